@@ -1,0 +1,113 @@
+# Shared build settings and the helpers every folder uses.
+
+add_library(tsl_options INTERFACE)
+target_include_directories(tsl_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(tsl_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)
+if(TSL_SANITIZE)
+  target_compile_options(tsl_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tsl_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# tsl_library(name SOURCES a.cpp ... [DEPS lib ...] [PRIVATE_DEPS lib ...])
+function(tsl_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC tsl_options Threads::Threads ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# tsl_tests(name SOURCES a_test.cpp ... [DEPS lib ...])
+# One GoogleTest executable per library; headless drivers so CI needs no display or sound card.
+function(tsl_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TSL_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE tsl_options ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# tsl_fuzz_target(name SOURCES fuzz.cpp ... DEPS lib ... [SEEDER target])
+# The source defines LLVMFuzzerTestOneInput. With TSL_FUZZ (clang) it links libFuzzer for real
+# fuzzing (scripts/fuzz.sh); otherwise it links our replay driver and CTest runs it over the seed
+# corpus plus a fixed number of deterministic mutations of each seed, so the target never rots.
+# SEEDER is an executable that writes seed files into the folder given as its only argument.
+function(tsl_fuzz_target name)
+  cmake_parse_arguments(A "" "SEEDER" "SOURCES;DEPS" ${ARGN})
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  if(TSL_FUZZ)
+    add_executable(fuzz_${name} ${A_SOURCES})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE tsl_options ${A_DEPS})
+  elseif(TSL_TESTS)
+    add_executable(fuzz_${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    target_link_libraries(fuzz_${name} PRIVATE tsl_options ${A_DEPS})
+  else()
+    return()
+  endif()
+  if(A_SEEDER)
+    add_test(NAME fuzz_${name}_seed COMMAND ${A_SEEDER} ${corpus})
+    set_tests_properties(fuzz_${name}_seed PROPERTIES FIXTURES_SETUP fuzz_${name}_corpus)
+  endif()
+  if(NOT TSL_FUZZ)
+    add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${corpus})
+    set_tests_properties(fuzz_${name} PROPERTIES FIXTURES_REQUIRED fuzz_${name}_corpus
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  endif()
+endfunction()
+
+# Folders with several independent members (fuzz targets, benchmarks, end-to-end suites) add
+# every subfolder that has a CMakeLists.txt.
+function(tsl_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tsl_folder_library(name [DEPS lib ...] [PRIVATE_DEPS lib ...] [TEST_DEPS lib ...])
+# The library of one folder: every *.cpp of the folder except *_test.cpp and *_main.cpp.
+# Every *_test.cpp goes into the folder's one test executable, name_test.
+# Every *_main.cpp becomes a program named after the file (tsl_pack_main.cpp -> tsl-pack).
+function(tsl_folder_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(lib_sources "")
+  set(test_sources "")
+  set(main_sources "")
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(src MATCHES "_main\\.cpp$")
+      list(APPEND main_sources ${src})
+    else()
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  if(lib_sources)
+    tsl_library(${name} SOURCES ${lib_sources} DEPS ${A_DEPS} PRIVATE_DEPS ${A_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE tsl_options ${A_DEPS})
+  endif()
+  foreach(src IN LISTS main_sources)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_main$" "" stem ${stem})
+    string(REPLACE "_" "-" program ${stem})
+    add_executable(${program} ${src})
+    target_link_libraries(${program} PRIVATE ${name})
+  endforeach()
+  if(test_sources)
+    tsl_tests(${name}_test SOURCES ${test_sources} DEPS ${name} ${A_TEST_DEPS})
+  endif()
+endfunction()
