@@ -1,0 +1,59 @@
+// Debugger output, message boxes, the cursor display count, module and path names, thread ids
+// and the names and texts of platform error codes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// Sends a text to the debugger output (standard error here); written unchanged, no line feed added.
+void debug_output(const char* text);
+
+// Shows a modal box with an OK button. Without a display (or when the box cannot be shown) the
+// caption and the text go to standard error instead. Returns when the box is closed.
+void message_box(const std::string& caption, const std::string& text);
+
+// Test hook: while set, message_box calls it instead of showing anything. nullptr restores.
+using MessageBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
+void set_message_box_hook(MessageBoxHook hook);
+
+// Raises (true) or lowers (false) the cursor display count and returns the new count; the
+// cursor is shown over our windows while the count is 0 or more. The count starts at 0.
+int show_cursor(bool show);
+// The current display count, without changing it.
+int cursor_display_count();
+
+// Full path of the running executable.
+std::string module_file_name();
+// Absolute form of a path (relative to the working directory), with "." and ".." folded and
+// backslashes turned into slashes. The file need not exist.
+std::string full_path_name(const std::string& path);
+// Numeric id of the calling thread (the kernel's thread id).
+uint32_t current_thread_id();
+
+// Platform error codes. File-system failures are reported with these numbers.
+constexpr int32_t ERR_OK = 0;
+constexpr int32_t ERR_FILE_NOT_FOUND = 2;
+constexpr int32_t ERR_PATH_NOT_FOUND = 3;
+constexpr int32_t ERR_ACCESS_DENIED = 5;
+constexpr int32_t ERR_NOT_ENOUGH_MEMORY = 8;
+constexpr int32_t ERR_INVALID_PARAMETER = 87;
+constexpr int32_t ERR_FILENAME_TOO_LONG = 206;
+constexpr int32_t ERR_ALREADY_EXISTS = 183;
+
+// The calling thread's last platform error code (set by the calls that document it), and a
+// way to set it.
+int32_t last_error();
+void set_last_error(int32_t code);
+
+// Symbolic name of a platform error or result code ("DEVICE_LOST", "ALREADY_EXISTS", ...);
+// "Unknown" when the code has none.
+std::string error_name(int32_t code);
+// A short human-readable text for the code, ending with a line feed; "" when there is none.
+std::string error_text(int32_t code);
+// Lets another platform library add names for its own result codes (an existing entry is replaced).
+void register_error_code(int32_t code, const std::string& name, const std::string& text);
+
+}  // namespace plat

@@ -1,0 +1,33 @@
+// The user's documents folder, directories, case-insensitive file lookup for data written on a
+// case-insensitive file system, and code page 932 text conversion.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The user's documents folder: XDG_DOCUMENTS_DIR of the XDG user directories, else ~/Documents
+// (created when missing). No trailing slash.
+std::string documents_folder();
+// Test hook: a folder used instead of the documents folder; "" restores.
+void set_documents_folder_override(const std::string& path);
+
+// Creates one directory (the parent must exist). False with last_error set on failure,
+// ERR_ALREADY_EXISTS when it exists already, ERR_PATH_NOT_FOUND when the parent is missing.
+bool create_directory(const std::string& path);
+
+// Finds an existing file or directory. Backslashes count as separators. The exact name is tried
+// first; otherwise each component that is missing is matched ignoring ASCII case (the first in
+// byte order when several match). Returns the path found (with slashes) or "" when there is none.
+std::string resolve_path(const std::string& path);
+
+// Code page 932 text conversion. Bytes that are not valid code page 932 become U+FFFD;
+// characters that code page 932 lacks become '?'.
+std::u16string cp932_to_utf16(std::string_view text);
+std::string cp932_to_utf8(std::string_view text);
+std::string utf8_to_cp932(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+std::u16string utf8_to_utf16(std::string_view text);
+
+}  // namespace plat
