@@ -1,0 +1,74 @@
+#include "engine/io/loose_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/sys/files.h"
+
+namespace {
+
+std::string slashes(std::string a_path)
+{
+    std::replace(a_path.begin(), a_path.end(), '\\', '/');
+    return a_path;
+}
+
+} // namespace
+
+bool qio_is_relative(const char* a_path)
+{
+    return !a_path || (a_path[0] != '/' && a_path[0] != '\\');
+}
+
+std::string qio_join(const std::string& a_dir, const std::string& a_path)
+{
+    if (a_dir.empty())
+        return a_path;
+    if (a_dir.back() == '/' || a_dir.back() == '\\')
+        return a_dir + a_path;
+    return a_dir + "/" + a_path;
+}
+
+std::string qio_existing_path(const std::string& a_path)
+{
+    if (a_path.empty())
+        return {};
+    return plat::resolve_path(a_path);
+}
+
+bool qio_is_directory(const std::string& a_path)
+{
+    const std::string found = qio_existing_path(a_path);
+    std::error_code ec;
+    return !found.empty() && std::filesystem::is_directory(found, ec);
+}
+
+std::string qio_full_path(const std::string& a_path)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(slashes(a_path), ec);
+    return ec ? a_path : full.lexically_normal().string();
+}
+
+std::FILE* qio_fopen(const std::string& a_path, const char* a_mode)
+{
+    if (a_path.empty() || !a_mode)
+        return nullptr;
+    const std::string found = qio_existing_path(a_path);
+    if (!found.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(found, ec))
+            return nullptr;
+        return std::fopen(found.c_str(), a_mode);
+    }
+    if (a_mode[0] == 'r')
+        return nullptr;
+    return std::fopen(slashes(a_path).c_str(), a_mode);
+}
+
+std::string qio_file_name(const std::string& a_path)
+{
+    const size_t cut = a_path.find_last_of("/\\");
+    return cut == std::string::npos ? a_path : a_path.substr(cut + 1);
+}

@@ -1,0 +1,22 @@
+// File-system helpers of the data sources: path joining, the relative test and the loose-file
+// lookup that accepts '\' separators and resolves names case-insensitively, so data laid out
+// for a case-insensitive file system is found here too.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// True unless the path starts at the root (either separator).
+bool qio_is_relative(const char* a_path);
+// a_dir and a_path joined by one separator.
+std::string qio_join(const std::string& a_dir, const std::string& a_path);
+// The existing file or directory a_path names (after separator and case resolution), or "".
+std::string qio_existing_path(const std::string& a_path);
+bool qio_is_directory(const std::string& a_path);
+// The absolute, normalised form of a path.
+std::string qio_full_path(const std::string& a_path);
+// fopen through the lookup; a path that does not exist yet is opened as written (with '/'
+// separators) so write modes can create it.
+std::FILE* qio_fopen(const std::string& a_path, const char* a_mode);
+// The part after the last separator of either kind.
+std::string qio_file_name(const std::string& a_path);

@@ -1,0 +1,28 @@
+// The ordered list of data search paths. Each entry is a directory (names are loose files in
+// it) or an archive file (names are its entries); the first entry that holds a name serves it.
+// Every operation holds one recursive lock for its whole run, archive scans and inflation
+// included, so the main thread and the loading worker never load data at the same time.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+class QStream;
+
+// Appends a path (trimmed, one trailing separator removed).
+void qfs_add_path(const char* a_path);
+// Forgets every path (program end).
+void qfs_clear_paths();
+// Opens a relative path through the search paths, or an absolute path (or any path while the
+// list is empty) directly. The stream belongs to the caller.
+bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out);
+// Opens a relative path inside one search-path entry (directory or archive).
+bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out);
+// The full path of the first search-path directory holding a_path; archives are not consulted.
+bool qfs_find(const char* a_path, std::string* a_full);
+// qfs_find, then fopen of the path found; a_full is emptied when nothing is found.
+std::FILE* qfs_fopen(std::string* a_full, const char* a_path, const char* a_mode);
+
+// The lock every search-path operation holds.
+std::recursive_mutex& qfs_lock();
