@@ -1,0 +1,321 @@
+#include "platform/sys/files.h"
+
+#include <dirent.h>
+#include <iconv.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "platform/sys/debug.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_override_lock;
+std::string g_documents_override;
+
+std::string home_folder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/tmp";
+}
+
+std::string strip_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// XDG_DOCUMENTS_DIR from the user-dirs file, "" when not set there.
+std::string xdg_documents(const std::string& home) {
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        config = xdg;
+    else
+        config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        if (line.compare(start, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(start + key.size());
+        if (value.size() >= 2 && value.front() == '"') {
+            const auto end = value.find('"', 1);
+            value = value.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        }
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        else if (value.empty() || value.front() != '/')
+            continue;
+        found = strip_trailing_slashes(value);
+    }
+    // A documents folder equal to the home folder means "not set".
+    if (found == strip_trailing_slashes(home))
+        return "";
+    return found;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+// The entry of a folder whose name matches ignoring ASCII case (first in byte order), or "".
+std::string find_ignoring_case(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return "";
+    std::string best;
+    bool have = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate == "." || candidate == "..")
+            continue;
+        if (equal_ignoring_case(candidate, name) && (!have || candidate < best)) {
+            best = candidate;
+            have = true;
+        }
+    }
+    closedir(dir);
+    return best;
+}
+
+// ---- text conversion ----
+
+struct Converter {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    ~Converter() {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+    }
+};
+
+enum class Direction { Cp932ToUtf16, Utf8ToCp932, Utf8ToUtf16, Utf16ToUtf8 };
+
+iconv_t converter(Direction d) {
+    thread_local Converter converters[4];
+    Converter& c = converters[static_cast<int>(d)];
+    if (c.cd == reinterpret_cast<iconv_t>(-1)) {
+        static const char* const to[] = {"UTF-16LE", "CP932", "UTF-16LE", "UTF-8"};
+        static const char* const from[] = {"CP932", "UTF-8", "UTF-8", "UTF-16LE"};
+        c.cd = iconv_open(to[static_cast<int>(d)], from[static_cast<int>(d)]);
+    }
+    return c.cd;
+}
+
+// Length of the input character at p for skipping over it after a conversion failure.
+size_t skip_length(Direction d, const unsigned char* p, size_t left) {
+    size_t n = 1;
+    if (d == Direction::Utf8ToCp932 || d == Direction::Utf8ToUtf16) {
+        if (p[0] >= 0xF0 && p[0] < 0xF8)
+            n = 4;
+        else if (p[0] >= 0xE0)
+            n = 3;
+        else if (p[0] >= 0xC0)
+            n = 2;
+        // Stop at the first byte that cannot continue the character.
+        for (size_t i = 1; i < n && i < left; ++i)
+            if ((p[i] & 0xC0) != 0x80) {
+                n = i;
+                break;
+            }
+    } else if (d == Direction::Utf16ToUtf8) {
+        n = 2;
+    }
+    return std::min(n, left);
+}
+
+std::string convert(Direction d, const char* data, size_t size, const std::string& replacement) {
+    std::string out;
+    iconv_t cd = converter(d);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(data);
+    size_t in_left = size;
+    std::vector<char> buffer(std::max<size_t>(64, size * 4 + 16));
+    while (in_left > 0) {
+        char* dst = buffer.data();
+        size_t dst_left = buffer.size();
+        const size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
+        out.append(buffer.data(), buffer.size() - dst_left);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        out += replacement;
+        if (errno == EINVAL)  // cut off in the middle of a character
+            break;
+        const size_t skip = skip_length(d, reinterpret_cast<const unsigned char*>(in), in_left);
+        in += skip;
+        in_left -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* dst = buffer.data();
+    size_t dst_left = buffer.size();
+    iconv(cd, nullptr, nullptr, &dst, &dst_left);
+    out.append(buffer.data(), buffer.size() - dst_left);
+    return out;
+}
+
+std::u16string from_utf16le(const std::string& bytes) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return out;
+}
+
+std::string to_utf16le(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+const std::string kUtf16Replacement("\xFD\xFF", 2);  // U+FFFD, little-endian
+
+}  // namespace
+
+std::string documents_folder() {
+    {
+        std::lock_guard<std::mutex> guard(g_override_lock);
+        if (!g_documents_override.empty())
+            return g_documents_override;
+    }
+    const std::string home = home_folder();
+    std::string folder = xdg_documents(home);
+    if (folder.empty())
+        folder = strip_trailing_slashes(home) + "/Documents";
+    if (!exists(folder))
+        ::mkdir(folder.c_str(), 0777);
+    return folder;
+}
+
+void set_documents_folder_override(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_override_lock);
+    g_documents_override = strip_trailing_slashes(path);
+}
+
+bool create_directory(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty()) {
+        set_last_error(ERR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (::mkdir(p.c_str(), 0777) == 0) {
+        set_last_error(ERR_OK);
+        return true;
+    }
+    switch (errno) {
+    case EEXIST:
+        set_last_error(ERR_ALREADY_EXISTS);
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        set_last_error(ERR_PATH_NOT_FOUND);
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        set_last_error(ERR_ACCESS_DENIED);
+        break;
+    case ENAMETOOLONG:
+        set_last_error(ERR_FILENAME_TOO_LONG);
+        break;
+    case ENOMEM:
+    case ENOSPC:
+        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        break;
+    default:
+        set_last_error(ERR_INVALID_PARAMETER);
+        break;
+    }
+    return false;
+}
+
+std::string resolve_path(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty())
+        return "";
+    if (exists(p))
+        return p;
+    const bool absolute = p.front() == '/';
+    std::string current = absolute ? "/" : "";
+    size_t pos = 0;
+    bool first = true;
+    while (pos < p.size()) {
+        size_t end = p.find('/', pos);
+        if (end == std::string::npos)
+            end = p.size();
+        const std::string name = p.substr(pos, end - pos);
+        pos = end + 1;
+        if (name.empty())
+            continue;
+        const std::string prefix = current.empty() || current.back() == '/' ? current : current + "/";
+        std::string next = prefix + name;
+        if (name != "." && name != ".." && !exists(next)) {
+            const std::string match = find_ignoring_case(current.empty() ? "." : current, name);
+            if (match.empty())
+                return "";
+            next = prefix + match;
+        }
+        current = next;
+        first = false;
+    }
+    if (first || !exists(current))
+        return "";
+    return current;
+}
+
+std::u16string cp932_to_utf16(std::string_view text) {
+    return from_utf16le(convert(Direction::Cp932ToUtf16, text.data(), text.size(), kUtf16Replacement));
+}
+
+std::string cp932_to_utf8(std::string_view text) { return utf16_to_utf8(cp932_to_utf16(text)); }
+
+std::string utf8_to_cp932(std::string_view text) {
+    return convert(Direction::Utf8ToCp932, text.data(), text.size(), "?");
+}
+
+std::string utf16_to_utf8(std::u16string_view text) {
+    const std::string bytes = to_utf16le(text);
+    return convert(Direction::Utf16ToUtf8, bytes.data(), bytes.size(), "\xEF\xBF\xBD");
+}
+
+std::u16string utf8_to_utf16(std::string_view text) {
+    return from_utf16le(convert(Direction::Utf8ToUtf16, text.data(), text.size(), kUtf16Replacement));
+}
+
+}  // namespace plat

@@ -1,0 +1,760 @@
+#include "platform/sys/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/sys/clock.h"
+#include "platform/sys/debug.h"
+#include "platform/sys/internal.h"
+#include "platform/sys/keymap.h"
+
+namespace plat {
+
+struct Window::Impl {
+    SDL_Window* sdl = nullptr;
+    uint32_t id = 0;
+    std::string class_name;
+    uint32_t style = 0;
+    bool fullscreen = false;
+};
+
+namespace {
+
+// ---- video subsystem ----------------------------------------------------------------------
+
+std::mutex g_video_lock;
+bool g_video_tried = false;
+bool g_video_ok = false;
+bool g_screensaver_allowed = true;
+
+void apply_screensaver() {
+    if (g_screensaver_allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+// ---- windows, classes, timers, hooks ------------------------------------------------------
+
+struct Timer {
+    Window* window = nullptr;
+    uintptr_t id = 0;
+    uint32_t interval = 0;
+    uint32_t due = 0;
+};
+
+std::map<std::string, WindowClass> g_classes;
+std::vector<Window*> g_windows;  // creation order; the first live one is the main window
+std::map<Window*, WindowProc> g_procs;
+Window* g_active = nullptr;
+std::vector<Timer> g_timers;
+std::map<uintptr_t, MessageHook> g_hooks;
+uintptr_t g_next_hook = 1;
+uintptr_t g_next_block_hook = 1;
+
+std::mutex g_queue_lock;
+std::condition_variable g_queue_signal;
+std::deque<Message> g_queue;
+
+bool g_display_override = false;
+std::vector<DisplayMode> g_override_modes;
+int32_t g_override_desktop_w = 0;
+int32_t g_override_desktop_h = 0;
+
+// ---- termination signals ------------------------------------------------------------------
+
+std::atomic<int> g_signal_pending{0};
+std::once_flag g_signal_once;
+
+void on_terminate_signal(int sig) {
+    if (g_signal_pending.exchange(sig) != 0) {
+        // A second request while the first is still unanswered: stop for real.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+}
+
+void install_signal_handlers() {
+    std::call_once(g_signal_once, [] {
+        struct sigaction action {};
+        action.sa_handler = on_terminate_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    });
+}
+
+bool alive(const Window* window) {
+    return window && std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end() &&
+           !window->destroyed();
+}
+
+Window* main_window() {
+    for (Window* w : g_windows)
+        if (!w->destroyed())
+            return w;
+    return nullptr;
+}
+
+Window* window_from_sdl_id(uint32_t id) {
+    for (Window* w : g_windows)
+        if (w->id() == id && !w->destroyed())
+            return w;
+    return nullptr;
+}
+
+void enqueue(const Message& msg) {
+    {
+        std::lock_guard<std::mutex> guard(g_queue_lock);
+        g_queue.push_back(msg);
+    }
+    g_queue_signal.notify_all();
+}
+
+void post(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    Message msg;
+    msg.window = window;
+    msg.message = message;
+    msg.wparam = wparam;
+    msg.lparam = lparam;
+    msg.time = time_ms();
+    enqueue(msg);
+}
+
+// A close request from outside (signal, session end): like the close button of the main window.
+void request_close() {
+    if (Window* w = main_window())
+        post(w, WM_CLOSE, 0, 0);
+    else
+        post_quit(0);
+}
+
+intptr_t pack_xy(int x, int y) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+void translate_sdl_event(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        request_close();
+        break;
+    case SDL_WINDOWEVENT: {
+        Window* w = window_from_sdl_id(e.window.windowID);
+        if (!w)
+            break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            post(w, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            g_active = w;
+            post(w, WM_ACTIVATE, 1, 0);
+            post(w, WM_SETFOCUS, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (g_active == w)
+                g_active = nullptr;
+            post(w, WM_ACTIVATE, 0, 0);
+            post(w, WM_KILLFOCUS, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            post(w, WM_SIZE, 0, pack_xy(e.window.data1, e.window.data2));
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        Window* w = window_from_sdl_id(e.key.windowID);
+        if (!w)
+            w = g_active;
+        const int vk = detail::vk_for_scancode(e.key.keysym.scancode);
+        if (!w || vk == 0)
+            break;
+        const bool alt = (SDL_GetModState() & KMOD_ALT) != 0 || vk == 0x12;
+        const bool down = e.type == SDL_KEYDOWN;
+        uint32_t message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        intptr_t lparam = 1;
+        if (alt)
+            lparam |= intptr_t{1} << 29;
+        if (e.key.repeat || !down)
+            lparam |= intptr_t{1} << 30;
+        post(w, message, static_cast<uintptr_t>(vk), lparam);
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        if (Window* w = window_from_sdl_id(e.motion.windowID))
+            post(w, WM_MOUSEMOVE, 0, pack_xy(e.motion.x, e.motion.y));
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        Window* w = window_from_sdl_id(e.button.windowID);
+        if (!w)
+            break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        uint32_t message = 0;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        else if (e.button.button == SDL_BUTTON_MIDDLE)
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        if (message)
+            post(w, message, 0, pack_xy(e.button.x, e.button.y));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool timer_message_queued(const Timer& t) {
+    std::lock_guard<std::mutex> guard(g_queue_lock);
+    return std::any_of(g_queue.begin(), g_queue.end(), [&t](const Message& m) {
+        return m.message == WM_TIMER && m.window == t.window && m.wparam == t.id;
+    });
+}
+
+// Moves signals, window-system events and due timers into the queue.
+void collect() {
+    install_signal_handlers();
+    if (g_signal_pending.exchange(0) != 0)
+        request_close();
+    if (detail::video_running()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            translate_sdl_event(e);
+    }
+    const uint32_t now = time_ms();
+    for (Timer& t : g_timers) {
+        if (static_cast<int32_t>(now - t.due) >= 0 && !timer_message_queued(t)) {
+            post(t.window, WM_TIMER, t.id, 0);
+            t.due = now + t.interval;
+        }
+    }
+}
+
+bool queue_empty() {
+    std::lock_guard<std::mutex> guard(g_queue_lock);
+    return g_queue.empty();
+}
+
+void forget_window(Window* window) {
+    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [window](const Timer& t) { return t.window == window; }),
+                   g_timers.end());
+    {
+        std::lock_guard<std::mutex> guard(g_queue_lock);
+        g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [window](const Message& m) { return m.window == window; }),
+                      g_queue.end());
+    }
+    if (g_active == window)
+        g_active = nullptr;
+}
+
+}  // namespace
+
+// ---- internal services ----------------------------------------------------------------------
+
+namespace detail {
+
+bool ensure_video() {
+    std::lock_guard<std::mutex> guard(g_video_lock);
+    if (!g_video_tried) {
+        g_video_tried = true;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        g_video_ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (g_video_ok) {
+            apply_screensaver();
+            apply_cursor_visibility();
+        }
+    }
+    return g_video_ok;
+}
+
+bool video_running() { return g_video_ok; }
+
+bool headless_driver() {
+    const char* configured = std::getenv("SDL_VIDEODRIVER");
+    std::string driver = configured ? configured : "";
+    if (g_video_ok && SDL_GetCurrentVideoDriver())
+        driver = SDL_GetCurrentVideoDriver();
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev")
+        return true;
+    if (driver.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return true;
+    return false;
+}
+
+void apply_cursor_visibility() {
+    if (g_video_ok)
+        SDL_ShowCursor(cursor_display_count() >= 0 ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace detail
+
+bool video_available() { return detail::ensure_video(); }
+
+// ---- classes ------------------------------------------------------------------------------
+
+intptr_t default_window_proc(Window* window, uint32_t message, uintptr_t, intptr_t) {
+    if (message == WM_CLOSE && window)
+        window->destroy();
+    return 0;
+}
+
+bool register_window_class(const WindowClass& window_class) {
+    if (window_class.name.empty()) {
+        set_last_error(ERR_INVALID_PARAMETER);
+        return false;
+    }
+    if (g_classes.count(window_class.name)) {
+        set_last_error(ERR_ALREADY_EXISTS);
+        return false;
+    }
+    g_classes[window_class.name] = window_class;
+    return true;
+}
+
+bool unregister_window_class(const std::string& name) { return g_classes.erase(name) > 0; }
+
+// ---- windows ------------------------------------------------------------------------------
+
+Window::Window(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+std::unique_ptr<Window> Window::create(const std::string& class_name, const std::string& caption, uint32_t style,
+                                       int32_t x, int32_t y, int32_t width, int32_t height) {
+    install_signal_handlers();
+    const auto cls = g_classes.find(class_name);
+    if (cls == g_classes.end()) {
+        set_last_error(ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!detail::ensure_video()) {
+        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!(style & WS_CAPTION))
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (style & WS_THICKFRAME)
+        flags |= SDL_WINDOW_RESIZABLE;
+    const int sx = x == USE_DEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+    const int sy = y == USE_DEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+    const int sw = width == USE_DEFAULT || width <= 0 ? 640 : width;
+    const int sh = height == USE_DEFAULT || height <= 0 ? 480 : height;
+    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), sx, sy, sw, sh, flags);
+    if (!sdl) {
+        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->sdl = sdl;
+    impl->id = SDL_GetWindowID(sdl);
+    impl->class_name = class_name;
+    impl->style = style & ~WS_VISIBLE;
+    std::unique_ptr<Window> window(new Window(std::move(impl)));
+    g_windows.push_back(window.get());
+    g_procs[window.get()] = cls->second.proc;
+    if (style & WS_VISIBLE)
+        window->show(SW_SHOW);
+    return window;
+}
+
+Window::~Window() {
+    // Closing the object does not run the window procedure: whoever deletes it is done with it.
+    if (m_impl->sdl)
+        SDL_DestroyWindow(m_impl->sdl);
+    m_impl->sdl = nullptr;
+    forget_window(this);
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
+    g_procs.erase(this);
+}
+
+const std::string& Window::class_name() const { return m_impl->class_name; }
+
+void Window::set_caption(const std::string& text) {
+    if (m_impl->sdl)
+        SDL_SetWindowTitle(m_impl->sdl, text.c_str());
+}
+
+std::string Window::caption() const { return m_impl->sdl ? SDL_GetWindowTitle(m_impl->sdl) : ""; }
+
+void Window::set_client_size(int32_t width, int32_t height) {
+    if (m_impl->sdl && width > 0 && height > 0)
+        SDL_SetWindowSize(m_impl->sdl, width, height);
+}
+
+void Window::client_size(int32_t* width, int32_t* height) const {
+    int w = 0;
+    int h = 0;
+    if (m_impl->sdl)
+        SDL_GetWindowSize(m_impl->sdl, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+namespace {
+void border_sizes(SDL_Window* sdl, int* top, int* left, int* bottom, int* right) {
+    *top = *left = *bottom = *right = 0;
+    if (SDL_GetWindowBordersSize(sdl, top, left, bottom, right) != 0)
+        *top = *left = *bottom = *right = 0;
+}
+}  // namespace
+
+bool Window::window_rect(Rect* out) const {
+    if (!m_impl->sdl || !out)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(m_impl->sdl, &x, &y);
+    SDL_GetWindowSize(m_impl->sdl, &w, &h);
+    border_sizes(m_impl->sdl, &top, &left, &bottom, &right);
+    out->left = x - left;
+    out->top = y - top;
+    out->right = x + w + right;
+    out->bottom = y + h + bottom;
+    return true;
+}
+
+void Window::set_position(int32_t x, int32_t y) {
+    if (!m_impl->sdl)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    border_sizes(m_impl->sdl, &top, &left, &bottom, &right);
+    SDL_SetWindowPosition(m_impl->sdl, x + left, y + top);
+}
+
+void Window::client_to_screen(int32_t* x, int32_t* y) const {
+    int wx = 0, wy = 0;
+    if (m_impl->sdl)
+        SDL_GetWindowPosition(m_impl->sdl, &wx, &wy);
+    if (x)
+        *x += wx;
+    if (y)
+        *y += wy;
+}
+
+void Window::show(int command) {
+    SDL_Window* sdl = m_impl->sdl;
+    if (!sdl)
+        return;
+    switch (command) {
+    case SW_HIDE:
+        SDL_HideWindow(sdl);
+        if (g_active == this)
+            g_active = nullptr;
+        return;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        SDL_ShowWindow(sdl);
+        SDL_MinimizeWindow(sdl);
+        return;
+    case SW_SHOWMAXIMIZED:
+        SDL_ShowWindow(sdl);
+        SDL_MaximizeWindow(sdl);
+        break;
+    case SW_RESTORE:
+        SDL_ShowWindow(sdl);
+        SDL_RestoreWindow(sdl);
+        break;
+    default:
+        SDL_ShowWindow(sdl);
+        break;
+    }
+    g_active = this;
+    detail::apply_cursor_visibility();
+}
+
+bool Window::visible() const {
+    return m_impl->sdl && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_SHOWN) != 0 &&
+           (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_HIDDEN) == 0;
+}
+
+bool Window::minimized() const { return m_impl->sdl && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void Window::set_style(uint32_t style) {
+    if (!m_impl->sdl)
+        return;
+    m_impl->style = style & ~WS_VISIBLE;
+    SDL_SetWindowBordered(m_impl->sdl, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(m_impl->sdl, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    if (style & WS_VISIBLE) {
+        if (!visible())
+            show(SW_SHOW);
+    } else if (visible()) {
+        show(SW_HIDE);
+    }
+}
+
+uint32_t Window::style() const { return m_impl->style | (visible() ? WS_VISIBLE : 0); }
+
+bool Window::set_fullscreen(bool on, int32_t width, int32_t height) {
+    SDL_Window* sdl = m_impl->sdl;
+    if (!sdl)
+        return false;
+    if (!on) {
+        if (SDL_SetWindowFullscreen(sdl, 0) != 0)
+            return false;
+        m_impl->fullscreen = false;
+        return true;
+    }
+    int32_t dw = 0, dh = 0;
+    desktop_size(&dw, &dh);
+    bool exclusive = false;
+    if (width > 0 && height > 0 && (width != dw || height != dh)) {
+        SDL_DisplayMode wanted{};
+        wanted.w = width;
+        wanted.h = height;
+        SDL_DisplayMode closest{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(sdl));
+        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) && SDL_SetWindowDisplayMode(sdl, &closest) == 0)
+            exclusive = true;
+    }
+    if (SDL_SetWindowFullscreen(sdl, exclusive ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return false;
+    m_impl->fullscreen = true;
+    return true;
+}
+
+bool Window::fullscreen() const { return m_impl->fullscreen; }
+
+bool Window::on_display() const {
+    Rect r;
+    if (!window_rect(&r))
+        return false;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect b{};
+        if (SDL_GetDisplayBounds(i, &b) != 0)
+            continue;
+        if (r.left < b.x + b.w && r.right > b.x && r.top < b.y + b.h && r.bottom > b.y)
+            return true;
+    }
+    return false;
+}
+
+void Window::destroy() {
+    if (!m_impl->sdl)
+        return;
+    SDL_Window* sdl = m_impl->sdl;
+    forget_window(this);
+    send_message(this, WM_DESTROY, 0, 0);
+    m_impl->sdl = nullptr;
+    SDL_DestroyWindow(sdl);
+}
+
+bool Window::destroyed() const { return m_impl->sdl == nullptr; }
+
+void* Window::native() const { return m_impl->sdl; }
+
+uint32_t Window::id() const { return m_impl->id; }
+
+// ---- the queue ----------------------------------------------------------------------------
+
+bool peek_message(Message* out, bool remove) {
+    collect();
+    Message msg;
+    {
+        std::lock_guard<std::mutex> guard(g_queue_lock);
+        if (g_queue.empty())
+            return false;
+        msg = g_queue.front();
+        if (remove)
+            g_queue.pop_front();
+    }
+    if (remove) {
+        std::vector<MessageHook> hooks;
+        for (const auto& [handle, hook] : g_hooks)
+            hooks.push_back(hook);
+        for (const auto& hook : hooks)
+            hook(msg);
+    }
+    if (out)
+        *out = msg;
+    return true;
+}
+
+bool get_message(Message* out) {
+    Message msg;
+    while (!peek_message(&msg, true))
+        wait_message();
+    if (out)
+        *out = msg;
+    return msg.message != WM_QUIT;
+}
+
+void wait_message() {
+    for (;;) {
+        collect();
+        if (!queue_empty())
+            return;
+        if (manual_clock_installed() && !g_timers.empty()) {
+            // Waiting for a timer under the manual clock: let the time pass at once.
+            uint32_t now = time_ms();
+            int32_t soonest = INT32_MAX;
+            for (const Timer& t : g_timers)
+                soonest = std::min(soonest, static_cast<int32_t>(t.due - now));
+            if (soonest > 0)
+                advance_manual_clock(static_cast<uint32_t>(soonest));
+            continue;
+        }
+        if (detail::video_running()) {
+            SDL_WaitEventTimeout(nullptr, 10);
+        } else {
+            std::unique_lock<std::mutex> lock(g_queue_lock);
+            g_queue_signal.wait_for(lock, std::chrono::milliseconds(10), [] { return !g_queue.empty(); });
+        }
+    }
+}
+
+void translate_message(const Message&) {}
+
+intptr_t dispatch_message(const Message& msg) {
+    if (!alive(msg.window))
+        return 0;
+    return send_message(msg.window, msg.message, msg.wparam, msg.lparam);
+}
+
+intptr_t send_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    const auto it = g_procs.find(window);
+    if (!window || it == g_procs.end())
+        return 0;
+    WindowProc proc = it->second;
+    if (proc)
+        return proc(window, message, wparam, lparam);
+    return default_window_proc(window, message, wparam, lparam);
+}
+
+void post_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    post(window, message, wparam, lparam);
+}
+
+void post_quit(int exit_code) { post(nullptr, WM_QUIT, static_cast<uintptr_t>(exit_code), 0); }
+
+bool pump_messages(bool wait) {
+    Message msg;
+    while (peek_message(nullptr, false)) {
+        if (!get_message(&msg))
+            return false;
+        translate_message(msg);
+        dispatch_message(msg);
+    }
+    if (wait)
+        wait_message();
+    return true;
+}
+
+uintptr_t set_timer(Window* window, uintptr_t id, uint32_t ms) {
+    if (!alive(window) || id == 0)
+        return 0;
+    const uint32_t due = time_ms() + ms;
+    for (Timer& t : g_timers) {
+        if (t.window == window && t.id == id) {
+            t.interval = ms;
+            t.due = due;
+            return id;
+        }
+    }
+    g_timers.push_back(Timer{window, id, ms, due});
+    return id;
+}
+
+bool kill_timer(Window* window, uintptr_t id) {
+    const auto before = g_timers.size();
+    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
+                                  [&](const Timer& t) { return t.window == window && t.id == id; }),
+                   g_timers.end());
+    {
+        std::lock_guard<std::mutex> guard(g_queue_lock);
+        g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                                     [&](const Message& m) {
+                                         return m.message == WM_TIMER && m.window == window && m.wparam == id;
+                                     }),
+                      g_queue.end());
+    }
+    return g_timers.size() != before;
+}
+
+uintptr_t set_message_hook(MessageHook hook) {
+    const uintptr_t handle = g_next_hook++;
+    g_hooks[handle] = std::move(hook);
+    return handle;
+}
+
+bool remove_message_hook(uintptr_t handle) { return g_hooks.erase(handle) > 0; }
+
+uintptr_t set_keyboard_block_hook() { return g_next_block_hook++; }
+
+bool remove_keyboard_block_hook(uintptr_t handle) { return handle != 0; }
+
+Window* active_window() { return alive(g_active) ? g_active : nullptr; }
+
+void set_active_window(Window* window) { g_active = window; }
+
+// ---- displays -----------------------------------------------------------------------------
+
+void desktop_size(int32_t* width, int32_t* height) {
+    int32_t w = 640;
+    int32_t h = 480;
+    if (g_display_override && g_override_desktop_w > 0 && g_override_desktop_h > 0) {
+        w = g_override_desktop_w;
+        h = g_override_desktop_h;
+    } else if (detail::ensure_video()) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            w = mode.w;
+            h = mode.h;
+        }
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+std::vector<DisplayMode> display_modes() {
+    if (g_display_override)
+        return g_override_modes;
+    std::vector<DisplayMode> modes;
+    if (!detail::ensure_video())
+        return modes;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+            continue;
+        modes.push_back(DisplayMode{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+    }
+    return modes;
+}
+
+void override_display_modes(bool on, const std::vector<DisplayMode>& modes, int32_t desktop_width,
+                            int32_t desktop_height) {
+    g_display_override = on;
+    g_override_modes = on ? modes : std::vector<DisplayMode>{};
+    g_override_desktop_w = on ? desktop_width : 0;
+    g_override_desktop_h = on ? desktop_height : 0;
+}
+
+void set_screensaver_allowed(bool allowed) {
+    g_screensaver_allowed = allowed;
+    if (detail::video_running())
+        apply_screensaver();
+}
+
+}  // namespace plat
