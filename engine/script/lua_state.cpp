@@ -1,0 +1,282 @@
+// States, chunk loading, QLua and the error report.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "engine/app/log.h"
+#include "engine/io/stream.h"
+#include "engine/script/lua_binding.h"
+#include "engine/script/lua_internal.h"
+
+namespace {
+
+// Every chunk is read through this one buffer; the lock keeps two threads from loading at once.
+char g_reader_buffer[256];
+std::mutex g_reader_lock;
+
+std::string vformat(const char* a_fmt, va_list a_args)
+{
+    va_list copy;
+    va_copy(copy, a_args);
+    const int n = std::vsnprintf(nullptr, 0, a_fmt, copy);
+    va_end(copy);
+    if (n <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), a_fmt, a_args);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+// The file-name part of a path: what follows the last '\', '/' or ':'.
+const char* file_name_part(const char* a_path)
+{
+    const char* name = a_path;
+    for (const char* p = a_path; *p; ++p) {
+        if ((*p == '\\' || *p == '/' || *p == ':') && p[1] != '\0')
+            name = p + 1;
+    }
+    return name;
+}
+
+int l_gettable(lua_State* a_ls)
+{
+    lua_gettable(a_ls, 1);
+    return 1;
+}
+
+int l_settable(lua_State* a_ls)
+{
+    lua_settable(a_ls, 1);
+    return 0;
+}
+
+// A table without a metatable can be indexed without any chance of an error.
+bool plain_table(lua_State* a_ls, int a_index)
+{
+    if (!lua_istable(a_ls, a_index))
+        return false;
+    if (!lua_getmetatable(a_ls, a_index))
+        return true;
+    lua_pop(a_ls, 1);
+    return false;
+}
+
+int absolute(lua_State* a_ls, int a_index)
+{
+    return (a_index < 0 && a_index > LUA_REGISTRYINDEX) ? lua_gettop(a_ls) + a_index + 1 : a_index;
+}
+
+}  // namespace
+
+namespace qlua_detail {
+
+int32_t round_to_int(double a_value)
+{
+    if (!std::isfinite(a_value) || std::fabs(a_value) >= 9.0e18)
+        return 0;
+    const int64_t wide = static_cast<int64_t>(std::nearbyint(a_value));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+}
+
+int32_t trunc_to_int(double a_value)
+{
+    if (!std::isfinite(a_value) || a_value <= -2147483649.0 || a_value >= 2147483648.0)
+        return 0;
+    return static_cast<int32_t>(a_value);
+}
+
+bool gettable(lua_State* a_ls, int a_table)
+{
+    a_table = absolute(a_ls, a_table);
+    if (plain_table(a_ls, a_table)) {
+        lua_rawget(a_ls, a_table);
+        return true;
+    }
+    lua_checkstack(a_ls, 3);
+    lua_pushcfunction(a_ls, l_gettable);
+    lua_pushvalue(a_ls, a_table);
+    lua_pushvalue(a_ls, -3);
+    if (lua_pcall(a_ls, 2, 1, 0) == 0) {
+        lua_replace(a_ls, -2);
+        return true;
+    }
+    qlua_report_error(a_ls, "%s\n", text_of(a_ls, -1).c_str());
+    lua_pop(a_ls, 2);
+    lua_pushnil(a_ls);
+    return false;
+}
+
+bool getglobal(lua_State* a_ls, const char* a_name)
+{
+    lua_checkstack(a_ls, 2);
+    lua_pushstring(a_ls, a_name);
+    return gettable(a_ls, LUA_GLOBALSINDEX);
+}
+
+bool setglobal(lua_State* a_ls, const char* a_name)
+{
+    lua_checkstack(a_ls, 4);
+    if (plain_table(a_ls, LUA_GLOBALSINDEX)) {
+        lua_setfield(a_ls, LUA_GLOBALSINDEX, a_name);
+        return true;
+    }
+    lua_pushcfunction(a_ls, l_settable);
+    lua_pushvalue(a_ls, LUA_GLOBALSINDEX);
+    lua_pushstring(a_ls, a_name);
+    lua_pushvalue(a_ls, -4);
+    if (lua_pcall(a_ls, 3, 0, 0) == 0) {
+        lua_pop(a_ls, 1);
+        return true;
+    }
+    qlua_report_error(a_ls, "%s\n", text_of(a_ls, -1).c_str());
+    lua_pop(a_ls, 2);
+    return false;
+}
+
+std::string text_of(lua_State* a_ls, int a_index, bool* a_has_text)
+{
+    const int type = lua_type(a_ls, a_index);
+    const bool has_text = type == LUA_TSTRING || type == LUA_TNUMBER;
+    if (a_has_text)
+        *a_has_text = has_text;
+    if (!has_text)
+        return std::string();
+    // Convert a copy, so a number slot stays a number.
+    lua_checkstack(a_ls, 1);
+    lua_pushvalue(a_ls, a_index);
+    size_t len = 0;
+    const char* text = lua_tolstring(a_ls, -1, &len);
+    std::string result(text, len);
+    lua_pop(a_ls, 1);
+    return result;
+}
+
+}  // namespace qlua_detail
+
+// ---------------------------------------------------------------------------------------------
+// States and chunks
+
+const char* qlua_stream_reader(lua_State* a_ls, void* a_stream, size_t* a_size)
+{
+    QStream* stream = static_cast<QStream*>(a_stream);
+    const int32_t got = stream->read(g_reader_buffer, static_cast<int32_t>(sizeof g_reader_buffer));
+    if (got < 1) {
+        *a_size = 0;
+        return nullptr;
+    }
+    *a_size = static_cast<size_t>(got);
+    return g_reader_buffer;
+}
+
+bool qlua_dostream(lua_State* a_ls, QStream* a_stream)
+{
+    if (!a_ls || !a_stream)
+        return false;
+    const char* name = a_stream->getname();
+    int status;
+    {
+        std::lock_guard<std::mutex> guard(g_reader_lock);
+        status = lua_load(a_ls, qlua_stream_reader, a_stream, name);
+    }
+    if (status != 0) {
+        qlua_report_error(a_ls, "qis00: '%s'\n", name);
+        return false;
+    }
+    if (lua_pcall(a_ls, 0, 0, 0) != 0) {
+        qerr_printf("LuaScanError: %s [%s]\n", name, qlua_detail::text_of(a_ls, -1).c_str());
+        return false;
+    }
+    return true;
+}
+
+lua_State* qlua_open(QStream* a_stream)
+{
+    if (!a_stream)
+        return nullptr;
+    // The new state comes with the standard panic handler installed.
+    lua_State* ls = luaL_newstate();
+    if (!ls)
+        return nullptr;
+    luaL_openlibs(ls);
+    if (!qlua_dostream(ls, a_stream)) {
+        qlua_report_error(ls, "qis00: '%s'\n", a_stream->getname());
+        lua_close(ls);
+        return nullptr;
+    }
+    return ls;
+}
+
+// ---------------------------------------------------------------------------------------------
+// QLua
+
+QLua::~QLua()
+{
+    if (m_ls && m_owns_state)
+        lua_close(m_ls);
+}
+
+QLua* QLua::create(lua_State* a_ls, const char* a_name)
+{
+    QLua* lua = new QLua();
+    lua->m_ls = a_ls;
+    lua->m_name = a_name ? a_name : "";
+    return lua;
+}
+
+QLua* QLua::create_empty()
+{
+    QLua* lua = new QLua();
+    lua->m_name = "<empty>";
+    return lua;
+}
+
+QLuaref* QLua::getglobal_ref(const char* a_name)
+{
+    if (!m_ls)
+        return nullptr;
+    return new QLuaref(m_ls, a_name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports
+
+void qlua_report_error(lua_State* a_ls, const char* a_fmt, ...)
+{
+    va_list args;
+    va_start(args, a_fmt);
+    std::string text = "qis03\n" + vformat(a_fmt, args) + "\n\n[call]\n";
+    va_end(args);
+
+    char line[1024];
+    lua_Debug ar;
+    int level = 0;
+    if (a_ls) {
+        for (; lua_getstack(a_ls, level, &ar); ++level) {
+            lua_getinfo(a_ls, "lnS", &ar);
+            std::snprintf(line, sizeof line, ">> %s[%d]: %s(%s)\n", file_name_part(ar.source),
+                          ar.currentline, ar.name ? ar.name : "(null)", ar.namewhat ? ar.namewhat : "");
+            text += line;
+        }
+    }
+    if (level == 0)
+        text += ">> (none)\n";
+
+    text += "\n[stack]\n";
+    const int top = a_ls ? lua_gettop(a_ls) : 0;
+    for (int i = 1; i <= top; ++i) {
+        std::snprintf(line, sizeof line, "%d: '", i);
+        text += line;
+        text += qlua_detail::text_of(a_ls, i);
+        text += "' (";
+        text += lua_typename(a_ls, lua_type(a_ls, i));
+        text += ")\n";
+    }
+    qerr_handle(text.c_str());
+}
+
+void qlua_type_error(lua_State* a_ls, int32_t a_index, const char* a_expected)
+{
+    qlua_report_error(a_ls, "qis02: '%s': '%s'\n", a_expected, qlua_detail::text_of(a_ls, a_index).c_str());
+}

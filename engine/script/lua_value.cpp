@@ -1,0 +1,282 @@
+// Reading globals and tables of parameter scripts: the lenient QLua getters and the strict
+// qlua:: getters.
+#include <cstring>
+
+#include "engine/app/log.h"
+#include "engine/app/strutil.h"
+#include "engine/script/lua_binding.h"
+#include "engine/script/lua_internal.h"
+#include "engine/script/lua_value.h"
+
+namespace {
+
+using qlua_detail::round_to_int;
+
+// Pushes the global on construction and restores the stack height when it goes.
+class GlobalScope {
+public:
+    GlobalScope(lua_State* a_ls, const char* a_name) : m_ls(a_ls), m_height(lua_gettop(a_ls))
+    {
+        qlua_detail::getglobal(m_ls, a_name);
+    }
+    ~GlobalScope() { lua_settop(m_ls, m_height); }
+    GlobalScope(const GlobalScope&) = delete;
+    GlobalScope& operator=(const GlobalScope&) = delete;
+
+private:
+    lua_State* m_ls;
+    int m_height;
+};
+
+// Reads the integer at a_index: numbers and numeric texts rounded, other texts parsed.
+bool read_int(lua_State* a_ls, int a_index, int32_t* a_out, bool a_parse_text)
+{
+    if (lua_isnumber(a_ls, a_index)) {
+        *a_out = round_to_int(lua_tonumber(a_ls, a_index));
+        return true;
+    }
+    if (lua_type(a_ls, a_index) == LUA_TSTRING) {
+        if (!a_parse_text)
+            return false;
+        return qstr_to_int(lua_tostring(a_ls, a_index), a_out);
+    }
+    *a_out = 0;
+    return false;
+}
+
+bool read_float(lua_State* a_ls, int a_index, float* a_out, bool a_parse_text)
+{
+    if (lua_isnumber(a_ls, a_index)) {
+        *a_out = static_cast<float>(lua_tonumber(a_ls, a_index));
+        return true;
+    }
+    if (lua_type(a_ls, a_index) == LUA_TSTRING) {
+        if (!a_parse_text)
+            return false;
+        return qstr_to_float(lua_tostring(a_ls, a_index), a_out);
+    }
+    *a_out = 0.0f;
+    return false;
+}
+
+// Reads t[1] .. t[a_count] of the global table through a_read; false when the global is not a
+// table or any element failed. Texts are parsed only while every earlier element succeeded.
+template <class T, class Read>
+bool read_array(lua_State* a_ls, const char* a_name, T* a_out, int32_t a_count, Read a_read)
+{
+    if (!a_out || a_count < 1)
+        return false;
+    GlobalScope scope(a_ls, a_name);
+    if (!lua_istable(a_ls, -1))
+        return false;
+    const int table = lua_gettop(a_ls);
+    bool all = true;
+    for (int32_t i = 1; i <= a_count; ++i) {
+        lua_pushinteger(a_ls, i);
+        qlua_detail::gettable(a_ls, table);
+        if (!a_read(a_ls, -1, &a_out[i - 1], all))
+            all = false;
+        lua_pop(a_ls, 1);
+    }
+    return all;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lenient getters
+
+bool QLua::getglobal_int(const char* a_name, int32_t* a_out)
+{
+    if (!m_ls || !a_out)
+        return false;
+    GlobalScope scope(m_ls, a_name);
+    if (lua_type(m_ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(m_ls, -1) ? 1 : 0;
+        return true;
+    }
+    int32_t value = 0;
+    if (lua_isnumber(m_ls, -1) || lua_type(m_ls, -1) == LUA_TSTRING) {
+        const bool ok = read_int(m_ls, -1, &value, true);
+        *a_out = value;
+        return ok;
+    }
+    return false;
+}
+
+int32_t QLua::getint(const char* a_name)
+{
+    int32_t value = 0;
+    if (getglobal_int(a_name, &value))
+        return value;
+    qerr_printf("qis10: [%s] '%s'\n", m_name.c_str(), a_name);
+    return 0;
+}
+
+bool QLua::getglobal_float(const char* a_name, float* a_out)
+{
+    if (!m_ls || !a_out)
+        return false;
+    GlobalScope scope(m_ls, a_name);
+    if (lua_type(m_ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(m_ls, -1) ? 1.0f : 0.0f;
+        return true;
+    }
+    float value = 0.0f;
+    if (lua_isnumber(m_ls, -1) || lua_type(m_ls, -1) == LUA_TSTRING) {
+        const bool ok = read_float(m_ls, -1, &value, true);
+        *a_out = value;
+        return ok;
+    }
+    return false;
+}
+
+bool QLua::getglobal_bool(const char* a_name, bool* a_out)
+{
+    if (!m_ls || !a_out)
+        return false;
+    GlobalScope scope(m_ls, a_name);
+    if (lua_type(m_ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(m_ls, -1) != 0;
+        return true;
+    }
+    if (lua_isnumber(m_ls, -1)) {
+        *a_out = lua_tonumber(m_ls, -1) != 0.0;
+        return true;
+    }
+    return false;
+}
+
+bool QLua::getglobal_flag(const char* a_name, int32_t* a_out)
+{
+    if (!m_ls || !a_out)
+        return false;
+    GlobalScope scope(m_ls, a_name);
+    const int type = lua_type(m_ls, -1);
+    if (type == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(m_ls, -1) ? 1 : 0;
+        return true;
+    }
+    if (type != LUA_TNUMBER && type != LUA_TSTRING)
+        return false;
+    uint32_t value = 0;
+    const bool ok = qstr_to_uint(qlua_detail::text_of(m_ls, -1).c_str(), &value);
+    *a_out = static_cast<int32_t>(value);
+    return ok;
+}
+
+bool QLua::getglobal_strbuf(const char* a_name, char* a_buffer)
+{
+    constexpr int32_t kSize = 260;
+    if (!a_buffer)
+        return false;
+    if (!m_ls) {
+        a_buffer[0] = '\0';
+        return false;
+    }
+    GlobalScope scope(m_ls, a_name);
+    const int type = lua_type(m_ls, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER && type != LUA_TBOOLEAN)
+        return false;
+    qstr_copy(a_buffer, kSize, qlua_detail::text_of(m_ls, -1).c_str());
+    return true;
+}
+
+bool QLua::getglobal_ints(const char* a_name, int32_t* a_out, int32_t a_count)
+{
+    if (!m_ls)
+        return false;
+    return read_array(m_ls, a_name, a_out, a_count, read_int);
+}
+
+bool QLua::getglobal_floats(const char* a_name, float* a_out, int32_t a_count)
+{
+    if (!m_ls)
+        return false;
+    return read_array(m_ls, a_name, a_out, a_count, read_float);
+}
+
+QLuaPoint QLua::getvec2(const char* a_name)
+{
+    int32_t v[2] = {0, 0};
+    if (getglobal_ints(a_name, v, 2))
+        return QLuaPoint{v[0], v[1]};
+    qerr_printf("qis14: [%s] '%s'\n", m_name.c_str(), a_name);
+    qerr_printf("qis16: [%s] '%s'\n", m_name.c_str(), a_name);
+    return QLuaPoint{};
+}
+
+bool QLua::getrect(const char* a_name, int32_t a_rect[4])
+{
+    int32_t v[4] = {0, 0, 0, 0};
+    const bool ok = getglobal_ints(a_name, v, 4);
+    if (!ok) {
+        qerr_printf("qis14: [%s] '%s'\n", m_name.c_str(), a_name);
+        v[0] = v[1] = v[2] = v[3] = 0;
+    }
+    for (int i = 0; i < 4; ++i)
+        a_rect[i] = v[i];
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strict getters
+
+namespace qlua {
+
+int32_t getglobal_int(lua_State* a_ls, const char* a_name)
+{
+    GlobalScope scope(a_ls, a_name);
+    if (!lua_isnumber(a_ls, -1))
+        qassert_fail("qlua::getglobal_int", "lua_isnumber(ls, -1)", 281, "LuaValueIsNotNumber: %s\n", a_name);
+    return round_to_int(lua_tonumber(a_ls, -1));
+}
+
+float getglobal_float(lua_State* a_ls, const char* a_name)
+{
+    GlobalScope scope(a_ls, a_name);
+    if (!lua_isnumber(a_ls, -1))
+        qassert_fail("qlua::getglobal_float", "lua_isnumber(ls, -1)", 297, "LuaValueIsNotNumber: %s\n", a_name);
+    return static_cast<float>(lua_tonumber(a_ls, -1));
+}
+
+void getglobal_str(lua_State* a_ls, const char* a_name, char* a_buffer)
+{
+    constexpr int size = 64;
+    GlobalScope scope(a_ls, a_name);
+    bool has_text = false;
+    const std::string text = qlua_detail::text_of(a_ls, -1, &has_text);
+    if (!has_text)
+        qassert_fail("qlua::getglobal_str", "lua_isstring(ls, -1)", 329, "LuaValueIsNotString: %s\n", a_name);
+    if (!(static_cast<int64_t>(text.size()) <= size))
+        qassert_fail("qlua::getglobal_str", "(int)l <= size", 332, "%s", "");
+    std::memcpy(a_buffer, text.c_str(), text.size() + 1);
+}
+
+float getglobal_table_number(lua_State* a_ls, const char* a_name, int32_t a_index)
+{
+    GlobalScope scope(a_ls, a_name);
+    if (!lua_istable(a_ls, -1)) {
+        qlua_report_error(a_ls, "LuaValueIsNotTable: %s\n", a_name);
+        return 0.0f;
+    }
+    lua_pushinteger(a_ls, a_index + 1);
+    qlua_detail::gettable(a_ls, -2);
+    return static_cast<float>(lua_tonumber(a_ls, -1));
+}
+
+QLuaPoint getglobal_point(lua_State* a_ls, const char* a_name)
+{
+    QLuaPoint p;
+    p.x = qlua_detail::trunc_to_int(getglobal_table_number(a_ls, a_name, 0));
+    p.y = qlua_detail::trunc_to_int(getglobal_table_number(a_ls, a_name, 1));
+    return p;
+}
+
+void getglobal_rect(lua_State* a_ls, const char* a_name, int32_t a_rect[4])
+{
+    for (int32_t i = 0; i < 4; ++i)
+        a_rect[i] = qlua_detail::trunc_to_int(getglobal_table_number(a_ls, a_name, i));
+}
+
+}  // namespace qlua
