@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
+#include "engine/app/log.h"
+#include "engine/io/archive.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/stream.h"
 
@@ -29,6 +32,30 @@ std::string trim(const char* a_text)
     while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1])))
         --end;
     return s.substr(begin, end - begin);
+}
+
+// The name key of an archive: the first bytes of the file beside it with the extension ".key".
+// Without one, own-signature names cannot be unscrambled; that is logged once per archive.
+std::string archive_key(const std::string& a_archive)
+{
+    std::string key_path = a_archive;
+    const size_t slash = key_path.find_last_of("/\\");
+    const size_t dot = key_path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        key_path.resize(dot);
+    key_path += ".key";
+    std::string key(kQZipKeyLength, '\0');
+    std::FILE* file = qio_fopen(key_path, "rb");
+    const size_t got = file ? std::fread(key.data(), 1, key.size(), file) : 0;
+    if (file)
+        std::fclose(file);
+    if (got == key.size())
+        return key;
+    static std::set<std::string> reported;
+    if (reported.insert(a_archive).second)
+        qlog_printf("%s: no usable key file \"%s\"; entries with scrambled names are skipped\n",
+                    a_archive.c_str(), key_path.c_str());
+    return {};
 }
 
 } // namespace
@@ -105,7 +132,13 @@ bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QS
         *a_out = QFileStream::create_from_file(file, a_path);
         return *a_out != nullptr;
     }
-    return false;
+    // Anything else is taken as an archive, reopened and rescanned at every open.
+    QFileStream* archive = QFileStream::create_from_file(qio_fopen(a_entry, "rb"), a_entry);
+    if (!archive)
+        return false;
+    *a_out = qzip_open_entry(archive, a_path, archive_key(a_entry));
+    archive->release();
+    return *a_out != nullptr;
 }
 
 bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out)

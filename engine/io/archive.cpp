@@ -1,0 +1,217 @@
+#include "engine/io/archive.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/app/log.h"
+#include "engine/io/compress.h"
+#include "engine/io/crc32.h"
+#include "engine/io/loose_files.h"
+#include "engine/io/stream.h"
+
+namespace {
+
+constexpr size_t kMaxPath = 259;
+constexpr int32_t kHeaderSize = 30;
+constexpr int32_t kCipherHeader = 12;
+// Deflate expands at most about 1032 to 1; a declared size beyond that cannot be real.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
+const char* const kDataFormatError =
+    "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
+
+uint16_t le16(const uint8_t* a_p)
+{
+    return static_cast<uint16_t>(a_p[0] | (a_p[1] << 8));
+}
+
+uint32_t le32(const uint8_t* a_p)
+{
+    return static_cast<uint32_t>(a_p[0]) | (static_cast<uint32_t>(a_p[1]) << 8) |
+           (static_cast<uint32_t>(a_p[2]) << 16) | (static_cast<uint32_t>(a_p[3]) << 24);
+}
+
+QZipLocalHeader decode_header(const uint8_t* a_raw)
+{
+    QZipLocalHeader h;
+    h.m_signature = le32(a_raw);
+    h.m_version = le16(a_raw + 4);
+    h.m_flags = le16(a_raw + 6);
+    h.m_method = le16(a_raw + 8);
+    h.m_time = le16(a_raw + 10);
+    h.m_date = le16(a_raw + 12);
+    h.m_crc = le32(a_raw + 14);
+    h.m_compressed_size = le32(a_raw + 18);
+    h.m_uncompressed_size = le32(a_raw + 22);
+    h.m_name_length = le16(a_raw + 26);
+    h.m_extra_length = le16(a_raw + 28);
+    return h;
+}
+
+// Removes one trailing backslash.
+std::string without_backslash(std::string a_path)
+{
+    if (!a_path.empty() && a_path.back() == '\\')
+        a_path.pop_back();
+    return a_path;
+}
+
+bool name_matches(const std::string& a_wanted, const std::string& a_hash, const std::string& a_name)
+{
+    const std::string name = without_backslash(a_name);
+    return a_wanted == name || strcasecmp(a_wanted.c_str(), name.c_str()) == 0 || a_hash == name ||
+           strcasecmp(a_wanted.c_str(), qio_file_name(name).c_str()) == 0;
+}
+
+// Skips a_count bytes when they lie within the archive; false when they run past its end.
+bool skip_within(QStream* a_archive, int64_t a_size, uint32_t a_count)
+{
+    if (static_cast<int64_t>(a_archive->tell()) + a_count > a_size)
+        return false;
+    return a_count == 0 || a_archive->seek(static_cast<int32_t>(a_count), 1);
+}
+
+} // namespace
+
+std::string qzip_hash_name(const char* a_path)
+{
+    uint32_t table[256];
+    qcrc32_make_table(table);
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char* p = a_path ? a_path : ""; *p; ++p)
+        c = table[(c ^ static_cast<uint8_t>(*p)) & 0xFF] ^ (c >> 8);
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", c ^ 0xFFFFFFFFu);
+    return text;
+}
+
+void qzip_scramble_name(std::string& a_name, const std::string& a_key)
+{
+    if (a_key.empty())
+        return;
+    for (size_t i = 0; i < a_name.size(); ++i)
+        a_name[i] = static_cast<char>(a_name[i] ^ a_key[i % kQZipKeyLength % a_key.size()]);
+}
+
+void qzip_update_keys(QZipKeys& a_keys, uint8_t a_plain)
+{
+    const uint32_t* crc = qcrc32_table();
+    a_keys.m_key[0] = crc[(a_keys.m_key[0] ^ a_plain) & 0xFF] ^ (a_keys.m_key[0] >> 8);
+    a_keys.m_key[1] = (a_keys.m_key[1] + (a_keys.m_key[0] & 0xFF)) * 134775813u + 1;
+    a_keys.m_key[2] = crc[(a_keys.m_key[2] ^ (a_keys.m_key[1] >> 24)) & 0xFF] ^ (a_keys.m_key[2] >> 8);
+}
+
+uint8_t qzip_decrypt_byte(QZipKeys& a_keys, uint8_t a_byte)
+{
+    const uint32_t k = (a_keys.m_key[2] & 0xFFFF) | 2;
+    const uint8_t plain = a_byte ^ static_cast<uint8_t>((k * (k ^ 1)) >> 8);
+    qzip_update_keys(a_keys, plain);
+    return plain;
+}
+
+void qzip_decrypt_header(QZipKeys& a_keys, const uint8_t* a_header)
+{
+    a_keys = QZipKeys{};
+    for (int i = 0; i < kCipherHeader; ++i)
+        qzip_decrypt_byte(a_keys, a_header[i]);
+}
+
+int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader* a_header,
+                        const std::string& a_key)
+{
+    if (!a_archive || !a_path || std::strlen(a_path) > kMaxPath)
+        return -1;
+    const std::string wanted = without_backslash(a_path);
+    const std::string hash = qzip_hash_name(a_path);
+    const bool have_key = a_key.size() >= static_cast<size_t>(kQZipKeyLength);
+    const int64_t size = a_archive->getsize();
+    a_archive->seek(0, 0);
+    for (;;) {
+        // The end of the data, or anything but a local header (the central directory), ends
+        // the scan: the entry is not there.
+        uint8_t raw[kHeaderSize];
+        if (a_archive->peek(raw, 4) < 4)
+            return -1;
+        const uint32_t sig = le32(raw);
+        if (sig != kQZipLocalSig && sig != kQZipOwnLocalSig)
+            return -1;
+        if (a_archive->read(raw, kHeaderSize) != kHeaderSize)
+            return -1;
+        const QZipLocalHeader h = decode_header(raw);
+        if (h.m_name_length > kQZipMaxName) {
+            qerr_printf("%s", kDataFormatError);
+            return -1;
+        }
+        std::string name(h.m_name_length, '\0');
+        if (h.m_name_length > 0 && a_archive->read(name.data(), h.m_name_length) != h.m_name_length)
+            return -1;
+        if (!skip_within(a_archive, size, h.m_extra_length))
+            return -1;
+        const bool own = sig == kQZipOwnLocalSig;
+        if (own && have_key)
+            qzip_scramble_name(name, a_key.substr(0, kQZipKeyLength));
+        name.resize(std::strlen(name.c_str()));
+        if ((!own || have_key) && name_matches(wanted, hash, name)) {
+            if (h.m_compressed_size > static_cast<uint32_t>(INT32_MAX))
+                return -1;
+            if (a_header)
+                *a_header = h;
+            return static_cast<int32_t>(h.m_compressed_size);
+        }
+        if (!skip_within(a_archive, size, h.m_compressed_size))
+            return -1;
+        if (h.m_flags & 8) {
+            uint8_t dsig[4];
+            if (a_archive->peek(dsig, 4) == 4 &&
+                (le32(dsig) == kQZipDescriptorSig || le32(dsig) == kQZipOwnDescriptorSig))
+                a_archive->seek(4, 1);
+            uint8_t rest[12];
+            if (a_archive->read(rest, 12) != 12)
+                return -1;
+        }
+    }
+}
+
+QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key)
+{
+    QZipLocalHeader h;
+    const int32_t csize = qzip_find_entry(a_archive, a_path, &h, a_key);
+    if (csize < 0)
+        return nullptr;
+    const bool encrypted = h.m_flags & 1;
+    // An encrypted entry shorter than its cipher header holds nothing meaningful.
+    if (encrypted && csize < kCipherHeader)
+        return nullptr;
+    QMemoryStream* packed = QMemoryStream::create_copy(a_archive, csize, "");
+    if (encrypted) {
+        std::vector<uint8_t>& bytes = packed->bytes();
+        if (bytes.size() < static_cast<size_t>(kCipherHeader)) {
+            packed->release();
+            return nullptr;
+        }
+        QZipKeys keys;
+        qzip_decrypt_header(keys, bytes.data());
+        QMemoryStream* plain = QMemoryStream::create_sized(a_path, 0);
+        plain->bytes().resize(bytes.size() - kCipherHeader);
+        uint8_t* out = plain->bytes().data();
+        for (size_t i = kCipherHeader; i < bytes.size(); ++i)
+            out[i - kCipherHeader] = qzip_decrypt_byte(keys, bytes[i]);
+        packed->release();
+        packed = plain;
+    }
+    packed->seek(0, 0);
+    if (h.m_method == 0)
+        return packed;
+
+    int64_t declared = h.m_uncompressed_size;
+    if (declared > INT32_MAX || declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
+        qerr_printf("%s", kDataFormatError);
+        declared = 0;
+    }
+    QMemoryStream* out = QMemoryStream::create_sized(a_path, static_cast<int32_t>(declared));
+    qzlib_uncompress_stream(packed, out, false);
+    out->seek(0, 0);
+    packed->release();
+    return out;
+}

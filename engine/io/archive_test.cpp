@@ -1,0 +1,375 @@
+#include "engine/io/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/app/log.h"
+#include "engine/io/compress.h"
+#include "engine/io/crc32.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "tools/datakit/archive_writer.h"
+
+namespace {
+
+using datakit::ArchiveEntry;
+using datakit::ArchiveWriter;
+using datakit::Descriptor;
+
+const std::string kKey = "Tessaline-test-key-0123456789-abcdefghijklmnopqrstuvwxyz!!";
+
+std::vector<uint8_t> bytes_of(const std::string& a_text)
+{
+    return {a_text.begin(), a_text.end()};
+}
+
+std::vector<uint8_t> patterned(size_t a_size, uint32_t a_seed)
+{
+    std::vector<uint8_t> out(a_size);
+    uint32_t x = a_seed;
+    for (size_t i = 0; i < a_size; ++i) {
+        x = x * 1103515245u + 12345u;
+        // Mostly repetitive with some noise, so deflate has work to do.
+        out[i] = static_cast<uint8_t>((i % 97 < 60) ? 'a' + i % 7 : x >> 24);
+    }
+    return out;
+}
+
+std::vector<uint8_t> contents(QStream* a_stream)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(a_stream->getsize()));
+    a_stream->seek(0, 0);
+    if (!out.empty())
+        a_stream->read(out.data(), static_cast<int32_t>(out.size()));
+    return out;
+}
+
+std::string last_error()
+{
+    std::lock_guard guard(qerr_lock());
+    return qerr_get_thread_record()->m_last;
+}
+
+void clear_error()
+{
+    std::lock_guard guard(qerr_lock());
+    qerr_get_thread_record()->m_last.clear();
+}
+
+// The fixture archive: every entry form the reader accepts, in a fixed order.
+ArchiveWriter fixture_writer()
+{
+    ArchiveWriter w(kKey);
+    auto add = [&](std::string name, std::vector<uint8_t> data, auto&&... setup) {
+        ArchiveEntry e;
+        e.name = std::move(name);
+        e.data = std::move(data);
+        (setup(e), ...);
+        w.add(e);
+    };
+    auto own = [](ArchiveEntry& e) { e.own_signature = true; };
+    auto enc = [](ArchiveEntry& e) { e.encrypted = true; };
+    auto def = [](ArchiveEntry& e) { e.deflated = true; };
+    auto crc = [](ArchiveEntry& e) { e.crc_name = true; };
+    auto desc = [](Descriptor d) { return [d](ArchiveEntry& e) { e.descriptor = d; }; };
+
+    add("shadow.txt", bytes_of("archived"));
+    add("Data\\Hashed.bin", bytes_of("hashed"), crc);
+    add("Script\\Settings.luabin", bytes_of("settings = { speed = 3 }\n"), own, enc, def,
+        desc(Descriptor::Own));
+    add("plain\\unsigned.txt", bytes_of("after an unsigned descriptor"), desc(Descriptor::Unsigned));
+    add("order\\dup.txt", bytes_of("first"), own);
+    add("other\\DUP.TXT", bytes_of("second"));
+    add("enc.bin", bytes_of("12345"), enc, desc(Descriptor::Standard));
+    add("big.bin", patterned(200000, 7), def, own, enc);
+    ArchiveEntry padded;
+    padded.name = "padded.bin";
+    padded.data = bytes_of("short");
+    padded.deflated = true;
+    padded.declared_size = 9;
+    w.add(padded);
+    add("last.txt", bytes_of("the end"));
+    return w;
+}
+
+class DataSources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_old = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("tsl_io_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir / "loose");
+        std::filesystem::current_path(m_dir);
+        write_text("shadow.txt", "loose");
+        write_text("loose/only.txt", "only loose");
+        ASSERT_TRUE(fixture_writer().write_file("data_t.dat"));
+        ASSERT_TRUE(datakit::write_key_file("data_t.key", kKey));
+        qfs_clear_paths();
+    }
+    void TearDown() override
+    {
+        qfs_clear_paths();
+        std::filesystem::current_path(m_old);
+        std::filesystem::remove_all(m_dir);
+    }
+    static void write_text(const std::string& a_path, const std::string& a_text)
+    {
+        std::ofstream(a_path, std::ios::binary) << a_text;
+    }
+    // The bytes opened through the search paths, or "<none>".
+    static std::string open_text(const char* a_path)
+    {
+        QStream* s = nullptr;
+        if (!qfs_open(a_path, "rb", &s))
+            return "<none>";
+        const std::vector<uint8_t> got = contents(s);
+        s->release();
+        return {got.begin(), got.end()};
+    }
+
+    std::filesystem::path m_old, m_dir;
+};
+
+} // namespace
+
+TEST(ArchiveCrc, HashNameAndTable)
+{
+    EXPECT_EQ(qzip_hash_name("123456789"), "cbf43926");
+    EXPECT_EQ(qzip_hash_name(""), "00000000");
+    EXPECT_NE(qzip_hash_name("script\\settings.luabin"), qzip_hash_name("Script\\Settings.luabin"));
+    uint32_t table[256];
+    qcrc32_make_table(table);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[255], 0x2D02EF8Du);
+}
+
+TEST_F(DataSources, EntriesFoundByEveryMatchRule)
+{
+    qfs_add_path(" . ");
+    qfs_add_path("./data_t.dat");
+    struct Case {
+        const char* wanted;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"shadow.txt", "loose"},                       // a loose file shadows its entry
+        {"loose\\only.txt", "only loose"},             // '\' separators in loose paths
+        {"LOOSE/Only.TXT", "only loose"},              // loose lookup ignoring case
+        {"Script\\Settings.luabin", "settings = { speed = 3 }\n"},
+        {"script\\settings.luabin", "settings = { speed = 3 }\n"},
+        {"settings.luabin", "settings = { speed = 3 }\n"},
+        {"Data\\Hashed.bin", "hashed"},                // the CRC name by its exact path only
+        {"data\\hashed.bin", "<none>"},
+        {"Hashed.bin", "<none>"},
+        {"plain\\unsigned.txt", "after an unsigned descriptor"},
+        {"dup.txt", "first"},                          // the first match in file order wins
+        {"other\\dup.txt", "second"},
+        {"enc.bin", "12345"},                          // encrypted stored: the plain bytes
+        {"padded.bin", std::string("short\0\0\0\0", 9)},
+        {"last.txt", "the end"},
+        {"missing.txt", "<none>"},
+        {"", "<none>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(open_text(c.wanted), c.expected) << c.wanted;
+
+    QStream* big = nullptr;
+    ASSERT_TRUE(qfs_open("big.bin", "rb", &big));
+    EXPECT_EQ(contents(big), patterned(200000, 7));
+    EXPECT_STREQ(big->getname(), "big.bin");
+    big->release();
+}
+
+TEST_F(DataSources, OnlyTheArchiveAndDirectOpens)
+{
+    qfs_add_path("./data_t.dat");
+    EXPECT_EQ(open_text("shadow.txt"), "archived");
+    // qfs_find looks at directories only.
+    std::string full;
+    EXPECT_FALSE(qfs_find("shadow.txt", &full));
+    EXPECT_TRUE(full.empty());
+    // An absolute path is opened directly even with search paths set.
+    EXPECT_EQ(open_text((m_dir / "shadow.txt").c_str()), "loose");
+
+    qfs_clear_paths();
+    EXPECT_EQ(open_text("shadow.txt"), "loose");
+    qfs_add_path(".\\");
+    EXPECT_TRUE(qfs_find("shadow.txt", &full));
+    EXPECT_EQ(full, (m_dir / "shadow.txt").string());
+    std::FILE* f = qfs_fopen(&full, "missing", "rb");
+    EXPECT_EQ(f, nullptr);
+    EXPECT_TRUE(full.empty());
+
+    QFileStream* found = QFileStream::create("loose\\only.txt", "rb", true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->getname(), "only.txt");
+    found->release();
+}
+
+TEST_F(DataSources, WithoutKeyFileScrambledNamesAreSkipped)
+{
+    std::filesystem::remove("data_t.key");
+    qfs_add_path("./data_t.dat");
+    EXPECT_EQ(open_text("settings.luabin"), "<none>");
+    EXPECT_EQ(open_text("dup.txt"), "second");
+    EXPECT_EQ(open_text("Data\\Hashed.bin"), "hashed");
+    EXPECT_EQ(open_text("enc.bin"), "12345");
+    // A short key file counts as none.
+    write_text("data_t.key", "short");
+    EXPECT_EQ(open_text("settings.luabin"), "<none>");
+}
+
+TEST_F(DataSources, ThreadsOpeningEntriesAtOnceGetTheirBytes)
+{
+    qfs_add_path(".");
+    qfs_add_path("./data_t.dat");
+    const std::vector<uint8_t> big = patterned(200000, 7);
+    std::atomic<int> wrong{0};
+    auto worker = [&](int a_seed) {
+        for (int i = 0; i < 20; ++i) {
+            QStream* s = nullptr;
+            const bool want_big = (i + a_seed) % 2 == 0;
+            if (!qfs_open(want_big ? "big.bin" : "script\\settings.luabin", "rb", &s)) {
+                ++wrong;
+                continue;
+            }
+            const std::vector<uint8_t> got = contents(s);
+            if (want_big ? got != big : got != bytes_of("settings = { speed = 3 }\n"))
+                ++wrong;
+            s->release();
+        }
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Archive, CorruptArchivesFindNothing)
+{
+    ArchiveWriter w(kKey);
+    ArchiveEntry e;
+    e.name = "a.txt";
+    e.data = bytes_of("abc");
+    w.add(e);
+    e.name = "b.txt";
+    e.descriptor = Descriptor::Unsigned;
+    w.add(e);
+    const std::vector<uint8_t> good = w.finish(false);
+    auto find = [](std::vector<uint8_t> a_bytes, const char* a_name) {
+        QMemoryStream* s = QMemoryStream::create_from_buffer("a", a_bytes.data(),
+                                                             static_cast<int32_t>(a_bytes.size()));
+        QStream* entry = qzip_open_entry(s, a_name, kKey);
+        s->release();
+        std::string text = "<none>";
+        if (entry) {
+            const std::vector<uint8_t> got = contents(entry);
+            text.assign(got.begin(), got.end());
+            entry->release();
+        }
+        return text;
+    };
+    // Running off the end of an archive held in memory is "not found", as with a file.
+    EXPECT_EQ(find(good, "b.txt"), "abc");
+    EXPECT_EQ(find(good, "c.txt"), "<none>");
+    // Cut anywhere: not found before b's data starts, then the part of its data that is there.
+    const size_t second = 30 + 5 + 3;
+    const size_t data_at = second + 30 + 5;
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        const std::string want =
+            cut < data_at ? "<none>" : std::string("abc").substr(0, std::min<size_t>(cut - data_at, 3));
+        EXPECT_EQ(find({good.begin(), good.begin() + cut}, "b.txt"), want) << cut;
+    }
+
+    struct Patch {
+        size_t at;
+        uint32_t value;
+        int width;
+        std::string b;
+    };
+    const Patch patches[] = {
+        {18, 0xFFFFFFF0u, 4, "<none>"},     // a size that would seek backwards
+        {18, 0x7FFFFFFFu, 4, "<none>"},     // a size past the end
+        {26, 0xFFFFu, 2, "<none>"},         // a name longer than the name buffer
+        {28, 0x4000u, 2, "<none>"},         // an extra field past the end
+        {second, 0x12345678u, 4, "<none>"}, // a wrong signature ends the scan
+        {second + 6, 0x0001u, 2, "<none>"}, // encrypted, but shorter than the cipher header
+    };
+    for (const Patch& p : patches) {
+        std::vector<uint8_t> bad = good;
+        for (int i = 0; i < p.width; ++i)
+            bad[p.at + i] = static_cast<uint8_t>(p.value >> (8 * i));
+        EXPECT_EQ(find(bad, "b.txt"), p.b) << p.at;
+    }
+    // The found entry's size runs past the end: the bytes that are there.
+    std::vector<uint8_t> longer = good;
+    longer[second + 18] = 0x40;
+    EXPECT_EQ(find(longer, "b.txt").size(), good.size() - second - 35);
+}
+
+TEST(Archive, DeflateErrorsReportAndKeepWhatInflated)
+{
+    ArchiveWriter w;
+    ArchiveEntry e;
+    e.name = "z.bin";
+    e.data = patterned(5000, 3);
+    e.deflated = true;
+    w.add(e);
+    std::vector<uint8_t> bytes = w.finish(false);
+    bytes.resize(bytes.size() - 40);
+    QMemoryStream* s = QMemoryStream::create_from_buffer("a", bytes.data(), static_cast<int32_t>(bytes.size()));
+    clear_error();
+    QStream* entry = qzip_open_entry(s, "z.bin");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getsize(), 5000);
+    EXPECT_EQ(last_error().rfind("FailedToZInflate: ", 0), 0u) << last_error();
+    entry->release();
+
+    // A declared size no deflate stream can reach is refused before anything is allocated.
+    w = ArchiveWriter();
+    e.data = bytes_of("tiny");
+    e.declared_size = 0x7FFFFFF0u;
+    w.add(e);
+    bytes = w.finish(false);
+    QMemoryStream* s2 = QMemoryStream::create_from_buffer("a", bytes.data(), static_cast<int32_t>(bytes.size()));
+    entry = qzip_open_entry(s2, "z.bin");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(contents(entry), bytes_of("tiny"));
+    entry->release();
+    s2->release();
+    s->release();
+}
+
+TEST(Compress, WrappersRoundTripAndReport)
+{
+    const std::vector<uint8_t> plain = patterned(10000, 1);
+    std::vector<uint8_t> packed(20000);
+    const int32_t n = qzlib_compress2(packed.data(), 20000, plain.data(), 10000);
+    ASSERT_GT(n, 0);
+    std::vector<uint8_t> back(10000);
+    EXPECT_EQ(qzlib_uncompress(back.data(), 10000, packed.data(), n), 10000);
+    EXPECT_EQ(back, plain);
+
+    clear_error();
+    EXPECT_EQ(qzlib_uncompress(back.data(), 100, packed.data(), n), 0);
+    EXPECT_EQ(last_error(), "FailedToZUncompress: -5\n");
+    EXPECT_EQ(qzlib_compress2(packed.data(), 4, plain.data(), 10000), 0);
+    EXPECT_EQ(last_error(), "FailedToZCompress2: -5");
+
+    QMemoryStream* in = QMemoryStream::create_from_buffer("in", packed.data(), n);
+    QMemoryStream* out = new QMemoryStream();
+    EXPECT_EQ(qzlib_uncompress_stream(in, out, true), 10000);
+    EXPECT_EQ(out->bytes(), plain);
+    in->seek(0, 0);
+    EXPECT_EQ(qzlib_uncompress_stream(in, out, false), 0);
+    EXPECT_EQ(last_error().rfind("FailedToZInflate: ", 0), 0u);
+    in->release();
+    out->release();
+}

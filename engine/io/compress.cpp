@@ -1,0 +1,99 @@
+#include "engine/io/compress.h"
+
+#include <algorithm>
+
+#include <zlib.h>
+
+#include "engine/app/log.h"
+#include "engine/io/stream.h"
+
+namespace {
+
+constexpr int32_t kChunk = 1024;
+
+const char* message_of(const z_stream& a_z)
+{
+    return a_z.msg ? a_z.msg : "???";
+}
+
+} // namespace
+
+int32_t qzlib_compress2(void* a_dst, int32_t a_dst_capacity, const void* a_src, int32_t a_src_len)
+{
+    if (a_dst_capacity < 0 || a_src_len < 0) {
+        qerr_printf("FailedToZCompress2: %d", Z_BUF_ERROR);
+        return 0;
+    }
+    uLongf len = static_cast<uLongf>(a_dst_capacity);
+    const int rc = compress2(static_cast<Bytef*>(a_dst), &len, static_cast<const Bytef*>(a_src),
+                             static_cast<uLong>(a_src_len), 1);
+    if (rc != Z_OK) {
+        qerr_printf("FailedToZCompress2: %d", rc);
+        return 0;
+    }
+    return static_cast<int32_t>(len);
+}
+
+int32_t qzlib_uncompress(void* a_dst, int32_t a_dst_capacity, const void* a_src, int32_t a_src_len)
+{
+    if (a_dst_capacity < 0 || a_src_len < 0) {
+        qerr_printf("FailedToZUncompress: %d\n", Z_BUF_ERROR);
+        return 0;
+    }
+    uLongf len = static_cast<uLongf>(a_dst_capacity);
+    const int rc = uncompress(static_cast<Bytef*>(a_dst), &len, static_cast<const Bytef*>(a_src),
+                              static_cast<uLong>(a_src_len));
+    if (rc != Z_OK) {
+        qerr_printf("FailedToZUncompress: %d\n", rc);
+        return 0;
+    }
+    return static_cast<int32_t>(len);
+}
+
+int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_header)
+{
+    if (!a_in || !a_out)
+        return 0;
+    z_stream z{};
+    if (inflateInit2(&z, a_zlib_header ? 15 : -15) != Z_OK) {
+        qerr_printf("FailedToZInflateInit: %s\n", message_of(z));
+        return 0;
+    }
+    uint8_t in[kChunk];
+    uint8_t out[kChunk];
+    int32_t total = 0;
+    bool done = false;
+    while (!done) {
+        z.next_out = out;
+        z.avail_out = kChunk;
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) {
+                z.next_in = in;
+                z.avail_in = static_cast<uInt>(std::max(a_in->read(in, kChunk), 0));
+            }
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                done = true;
+                break;
+            }
+            if (rc != Z_OK) {
+                qerr_printf("FailedToZInflate: %s\n", message_of(z));
+                inflateEnd(&z);
+                return 0;
+            }
+        }
+        const int32_t have = kChunk - static_cast<int32_t>(z.avail_out);
+        if (!done) {
+            if (a_out->write(out, kChunk) != kChunk)
+                qassert_fail("qzlib_uncompress_stream", "0", 199, "%s", "");
+        } else if (have > 0 && a_out->write(out, have) != have) {
+            qassert_fail("qzlib_uncompress_stream", "0", 210, "%s", "");
+        }
+        total += have;
+    }
+    if (inflateEnd(&z) != Z_OK) {
+        qerr_printf("FailedToZInflateEnd: %s\n", message_of(z));
+        return 0;
+    }
+    return total;
+}

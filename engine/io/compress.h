@@ -1,0 +1,14 @@
+// Thin wrappers over zlib that report failures through the error handler.
+#pragma once
+
+#include <cstdint>
+
+class QStream;
+
+// zlib-format compression at level 1; the compressed length, or 0 after a report.
+int32_t qzlib_compress2(void* a_dst, int32_t a_dst_capacity, const void* a_src, int32_t a_src_len);
+// zlib-format decompression; the uncompressed length, or 0 after a report.
+int32_t qzlib_uncompress(void* a_dst, int32_t a_dst_capacity, const void* a_src, int32_t a_src_len);
+// Inflates a_in from its position into a_out: a zlib stream with a_zlib_header, raw deflate
+// without. Returns the bytes written, or 0 after a report.
+int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_header);
