@@ -281,11 +281,11 @@ std::string resolve_path(const std::string& path) {
             end = p.size();
         const std::string name = p.substr(pos, end - pos);
         pos = end + 1;
-        if (name.empty())
+        if (name.empty() || name == ".")
             continue;
         const std::string prefix = current.empty() || current.back() == '/' ? current : current + "/";
         std::string next = prefix + name;
-        if (name != "." && name != ".." && !exists(next)) {
+        if (name != ".." && !exists(next)) {
             const std::string match = find_ignoring_case(current.empty() ? "." : current, name);
             if (match.empty())
                 return "";

@@ -1,0 +1,101 @@
+#include "platform/sys/debug.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/sys/keys.h"
+
+namespace {
+
+TEST(ErrorCodes, NamesAndTexts) {
+    struct Case {
+        int32_t code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {static_cast<int32_t>(0x88760868u), "DEVICE_LOST"},
+        {static_cast<int32_t>(0x88760869u), "DEVICE_NOT_RESET"},
+        {plat::ERR_ALREADY_EXISTS, "ALREADY_EXISTS"},
+        {plat::ERR_PATH_NOT_FOUND, "PATH_NOT_FOUND"},
+        {12345678, "Unknown"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::error_name(c.code), c.name) << c.code;
+    EXPECT_EQ(plat::error_text(12345678), "");
+    const std::string text = plat::error_text(plat::ERR_ALREADY_EXISTS);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    plat::register_error_code(0x7777, "OWN_CODE", "own text\n");
+    EXPECT_EQ(plat::error_name(0x7777), "OWN_CODE");
+    EXPECT_EQ(plat::error_text(0x7777), "own text\n");
+}
+
+TEST(ErrorCodes, LastErrorIsPerThread) {
+    plat::set_last_error(plat::ERR_ACCESS_DENIED);
+    int32_t other = -1;
+    std::thread([&other] { other = plat::last_error(); }).join();
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(plat::last_error(), plat::ERR_ACCESS_DENIED);
+}
+
+TEST(MessageBox, TheHookReceivesCaptionAndTextUntilRemoved) {
+    std::string caption;
+    std::string text;
+    plat::set_message_box_hook([&](const std::string& c, const std::string& t) {
+        caption = c;
+        text = t;
+    });
+    plat::message_box("Tessaline", "内部エラー");
+    plat::set_message_box_hook(nullptr);
+    EXPECT_EQ(caption, "Tessaline");
+    EXPECT_EQ(text, "内部エラー");
+}
+
+TEST(Cursor, DisplayCountCountsUpAndDown) {
+    const int start = plat::cursor_display_count();
+    EXPECT_EQ(plat::show_cursor(false), start - 1);
+    EXPECT_EQ(plat::show_cursor(false), start - 2);
+    EXPECT_EQ(plat::show_cursor(true), start - 1);
+    EXPECT_EQ(plat::show_cursor(true), start);
+}
+
+TEST(Paths, FullPathNameFoldsDotsAndBackslashes) {
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(plat::full_path_name("a/../b\\c.log"), cwd + "/b/c.log");
+    EXPECT_EQ(plat::full_path_name("/x/./y/../z"), "/x/z");
+    EXPECT_FALSE(plat::module_file_name().empty());
+    EXPECT_EQ(plat::current_thread_id(), static_cast<uint32_t>(gettid()));
+}
+
+TEST(Keys, InjectedKeysReadAsHeld) {
+    plat::clear_injected_keys();
+    EXPECT_EQ(plat::async_key_state('Z'), 0);
+    plat::inject_key('Z', true);
+    plat::inject_key(plat::VK_MENU, true);
+    EXPECT_EQ(static_cast<uint16_t>(plat::async_key_state('Z')), 0x8000);
+    EXPECT_EQ(static_cast<uint16_t>(plat::async_key_state(plat::VK_MENU)), 0x8000);
+    EXPECT_EQ(plat::async_key_state('X'), 0);
+    plat::inject_key('Z', false);
+    EXPECT_EQ(plat::async_key_state('Z'), 0);
+    plat::clear_injected_keys();
+    EXPECT_EQ(plat::async_key_state(plat::VK_MENU), 0);
+    EXPECT_EQ(plat::async_key_state(-1), 0);
+    EXPECT_EQ(plat::async_key_state(256), 0);
+    plat::inject_key(300, true);  // ignored
+}
+
+TEST(Keys, InjectedMouse) {
+    plat::inject_mouse_position(true, 12, 34);
+    plat::inject_key(plat::VK_LBUTTON, true);
+    int x = 0, y = 0;
+    EXPECT_EQ(plat::mouse_state(&x, &y) & plat::MOUSE_LEFT, plat::MOUSE_LEFT);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+    plat::inject_mouse_position(false, 0, 0);
+    plat::clear_injected_keys();
+}
+
+}  // namespace

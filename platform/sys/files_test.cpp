@@ -1,0 +1,167 @@
+#include "platform/sys/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sys/debug.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tsl-sys-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    void touch(const std::string& relative) {
+        fs::create_directories(fs::path(m_root + "/" + relative).parent_path());
+        std::ofstream(m_root + "/" + relative) << "x";
+    }
+    std::string m_root;
+};
+
+using ResolvePath = TempFolder;
+
+TEST_F(ResolvePath, FindsFilesWhateverTheCaseAndSeparators) {
+    touch("Data/Sub/File.TXT");
+    touch("pair/A.txt");
+    touch("pair/a.txt");
+    touch("only/Upper.Bin");
+    struct Case {
+        const char* asked;
+        const char* found;  // relative to the root, "" for none
+    };
+    const Case cases[] = {
+        {"Data/Sub/File.TXT", "Data/Sub/File.TXT"},
+        {"data/sub/file.txt", "Data/Sub/File.TXT"},
+        {"DATA\\SUB\\FILE.txt", "Data/Sub/File.TXT"},
+        {"Data//Sub/./file.txt", "Data/Sub/File.TXT"},
+        {"pair/a.txt", "pair/a.txt"},  // the exact name wins over another spelling
+        {"pair/A.txt", "pair/A.txt"},
+        {"pair/A.TXT", "pair/A.txt"},  // several spellings: the first in byte order
+        {"only/upper.bin", "only/Upper.Bin"},
+        {"Data/Sub/missing.txt", ""},
+        {"Data/Nope/File.TXT", ""},
+        {"Data/Sub/File.TXT/below", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = *c.found ? m_root + "/" + c.found : "";
+        std::string asked = m_root + "/" + c.asked;
+        EXPECT_EQ(plat::resolve_path(asked), expected) << c.asked;
+    }
+    EXPECT_EQ(plat::resolve_path(""), "");
+}
+
+TEST_F(ResolvePath, AcceptsBackslashesInTheWholePath) {
+    touch("Deep/Er/x.dat");
+    std::string asked = m_root + "/deep/er/X.DAT";
+    for (char& ch : asked)
+        if (ch == '/')
+            ch = '\\';
+    EXPECT_EQ(plat::resolve_path(asked), m_root + "/Deep/Er/x.dat");
+}
+
+using Directories = TempFolder;
+
+TEST_F(Directories, CreateReportsExistingAndMissingParents) {
+    const std::string folder = m_root + "/VELM WORKS";
+    EXPECT_TRUE(plat::create_directory(folder));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(plat::create_directory(folder));
+    EXPECT_EQ(plat::last_error(), plat::ERR_ALREADY_EXISTS);
+    EXPECT_FALSE(plat::create_directory(m_root + "/missing/child"));
+    EXPECT_EQ(plat::last_error(), plat::ERR_PATH_NOT_FOUND);
+    EXPECT_TRUE(plat::create_directory(m_root + "\\VELM WORKS\\Tessaline"));
+    EXPECT_TRUE(fs::is_directory(folder + "/Tessaline"));
+}
+
+class DocumentsFolder : public TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        save("HOME", m_home);
+        save("XDG_CONFIG_HOME", m_config);
+        setenv("HOME", m_root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root + "/cfg").c_str(), 1);
+    }
+    void TearDown() override {
+        restore("HOME", m_home);
+        restore("XDG_CONFIG_HOME", m_config);
+        plat::set_documents_folder_override("");
+        TempFolder::TearDown();
+    }
+    static void save(const char* name, std::pair<bool, std::string>& slot) {
+        const char* value = std::getenv(name);
+        slot = {value != nullptr, value ? value : ""};
+    }
+    static void restore(const char* name, const std::pair<bool, std::string>& slot) {
+        if (slot.first)
+            setenv(name, slot.second.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::pair<bool, std::string> m_home;
+    std::pair<bool, std::string> m_config;
+};
+
+TEST_F(DocumentsFolder, ComesFromTheUserDirectoriesFile) {
+    fs::create_directories(m_root + "/cfg");
+    std::ofstream(m_root + "/cfg/user-dirs.dirs") << "# written by a tool\n"
+                                                   << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                   << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    fs::create_directories(m_root + "/Dokumente");
+    EXPECT_EQ(plat::documents_folder(), m_root + "/Dokumente");
+}
+
+TEST_F(DocumentsFolder, FallsBackToDocumentsUnderHomeAndCreatesIt) {
+    EXPECT_EQ(plat::documents_folder(), m_root + "/Documents");
+    EXPECT_TRUE(fs::is_directory(m_root + "/Documents"));
+}
+
+TEST_F(DocumentsFolder, TheTestOverrideWins) {
+    plat::set_documents_folder_override(m_root + "/elsewhere/");
+    EXPECT_EQ(plat::documents_folder(), m_root + "/elsewhere");
+}
+
+TEST(Cp932, JapaneseTextRoundTrips) {
+    const std::string utf8 = "スナップショット・日本語テキスト①ｱｲｳ \\~ abc";
+    const std::string cp932 = plat::utf8_to_cp932(utf8);
+    EXPECT_EQ(plat::cp932_to_utf8(cp932), utf8);
+    EXPECT_EQ(plat::cp932_to_utf16(cp932), plat::utf8_to_utf16(utf8));
+    EXPECT_EQ(plat::utf16_to_utf8(plat::cp932_to_utf16(cp932)), utf8);
+}
+
+TEST(Cp932, KnownBytesDecode) {
+    EXPECT_EQ(plat::cp932_to_utf16("\x93\xfa\x96\x7b"), u"日本");
+    EXPECT_EQ(plat::cp932_to_utf16("\xb1"), u"ｱ");
+    EXPECT_EQ(plat::utf8_to_cp932("日本"), "\x93\xfa\x96\x7b");
+}
+
+TEST(Cp932, BadInputIsReplacedNotFatal) {
+    struct Case {
+        std::string cp932;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {std::string("A\x81", 2), u"A\uFFFD"},                 // cut off after a lead byte
+        {std::string("A\xFF" "B", 3), u"A\uFFFD" "B"},         // not a code page 932 byte
+        {std::string("\x93\xfa\xFF\x96\x7b", 5), u"日\uFFFD本"},
+        {std::string("", 0), u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::cp932_to_utf16(c.cp932), c.utf16);
+    EXPECT_EQ(plat::utf8_to_cp932("a\xF0\x9F\x98\x80" "b"), "a?b");  // no such character in code page 932
+    EXPECT_EQ(plat::utf8_to_cp932("a\xC3"), "a?");                    // broken UTF-8
+}
+
+}  // namespace
