@@ -1,10 +1,9 @@
 #include "engine/app/path.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/app/strutil.h"
+#include "platform/sys/debug.h"
 
 namespace {
 
@@ -67,16 +66,8 @@ int qpath_compare(const char* a_a, const char* a_b, bool a_case_sensitive)
 
 std::string qpath_full(const char* a_name)
 {
-    std::string name = a_name && a_name[0] != '\0' ? a_name : ".";
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::filesystem::path path(name);
-    if (path.is_relative()) {
-        std::error_code error;
-        const std::filesystem::path current = std::filesystem::current_path(error);
-        if (!error)
-            path = current / path;
-    }
-    std::string full = path.lexically_normal().generic_string();
+    std::string full = plat::full_path_name(a_name && a_name[0] != '\0' ? a_name : ".");
+    // A folder is named without a trailing separator ("." gives the current folder itself).
     while (full.size() > 1 && full.back() == '/')
         full.pop_back();
     return full;

@@ -14,6 +14,6 @@ std::string qpath_join(const char* a_base, const char* a_part);
 // byte when a_case_sensitive. Negative, 0 or positive.
 int qpath_compare(const char* a_a, const char* a_b, bool a_case_sensitive);
 
-// The absolute path of the name against the current folder, with "." and ".." segments resolved
-// and no trailing separator; a null or empty name gives the current folder itself.
+// The absolute path of the name against the current folder, with "." and ".." segments folded;
+// a null or empty name gives the current folder itself.
 std::string qpath_full(const char* a_name);

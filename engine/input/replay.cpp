@@ -1,0 +1,121 @@
+#include "engine/input/replay.h"
+
+#include <cstring>
+
+#include "engine/app/log.h"
+#include "engine/io/stream.h"
+
+namespace {
+
+int32_t le32(const uint8_t* a_bytes)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a_bytes[0]) | static_cast<uint32_t>(a_bytes[1]) << 8 |
+                                static_cast<uint32_t>(a_bytes[2]) << 16 | static_cast<uint32_t>(a_bytes[3]) << 24);
+}
+
+uint16_t le16(const uint8_t* a_bytes)
+{
+    return static_cast<uint16_t>(a_bytes[0] | a_bytes[1] << 8);
+}
+
+// Reads exactly a_count bytes; false (after reading what there was) when fewer arrive.
+bool read_exact(QStream* a_stream, uint8_t* a_dst, int32_t a_count)
+{
+    return a_stream->read(a_dst, a_count) == a_count;
+}
+
+} // namespace
+
+QReplayHeader qreplay_read_header(QStream* a_stream, int32_t* a_seed)
+{
+    uint8_t header[QREPLAY_HEADER_SIZE] = {};
+    a_stream->read(header, QREPLAY_HEADER_SIZE);
+    *a_seed = le32(header + 8);
+    if (std::memcmp(header, REP_SIGN4, 4) != 0)
+        return QReplayHeader::bad_sign;
+    if (le32(header + 4) != QREPLAY_VERSION)
+        return QReplayHeader::bad_version;
+    if (*a_seed < 0)
+        return QReplayHeader::bad_seed;
+    return QReplayHeader::ok;
+}
+
+QReplayPlayer::QReplayPlayer(QStream* a_stream) : m_stream(a_stream)
+{
+    if (m_stream) {
+        m_stream->addref();
+        m_size = m_stream->getsize();
+    }
+    const QReplayHeader header = m_stream ? qreplay_read_header(m_stream, &m_seed) : QReplayHeader::bad_sign;
+    const char* const function = "QReplayPlayer::QReplayPlayer";
+    switch (header) {
+    case QReplayHeader::bad_sign:
+        qassert_fail(function, "memcmp(fmt, REP_SIGN4, 4) == 0", __LINE__, "%s", "リプレイのフォーマット");
+    case QReplayHeader::bad_version:
+        qassert_fail(function, "user_var == a_version", __LINE__, "%s", "リプレイのバージョン");
+    case QReplayHeader::bad_seed:
+        qassert_fail(function, "m_seed >= 0", __LINE__, "%s", "RandSeed");
+    case QReplayHeader::ok:
+        break;
+    }
+}
+
+QReplayPlayer::~QReplayPlayer() { qref_release(m_stream); }
+
+bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
+{
+    QKeyState state = {};
+    uint32_t user = 0;
+    const char* report = nullptr;
+    bool ok = false;
+
+    if (m_stream && m_stream->tell() < m_size) {
+        uint8_t bytes[36];
+        if (!read_exact(m_stream, bytes, 2)) {
+            report = "can not read replay signeture";
+        } else {
+            const uint16_t tag = le16(bytes);
+            if (tag == QREPLAY_TAG_SHORT || tag == QREPLAY_TAG_FULL) {
+                // A record cut short is as bad as a missing one: never hand out a partial state.
+                const int32_t values = tag == QREPLAY_TAG_SHORT ? 10 : 18;
+                if (!read_exact(m_stream, bytes, values * 2)) {
+                    report = "can not read replay key state";
+                } else {
+                    int16_t v[18] = {};
+                    for (int i = 0; i < values; ++i)
+                        v[i] = static_cast<int16_t>(le16(bytes + 2 * i));
+                    if (tag == QREPLAY_TAG_SHORT) {
+                        state = qin_keystate_expand(v);
+                    } else {
+                        state.x = v[0];
+                        state.y = v[1];
+                        std::memcpy(state.counter, v + 2, sizeof(state.counter));
+                    }
+                }
+            } else {
+                report = "replay signeture not matched";
+            }
+            if (!report) {
+                if (!read_exact(m_stream, bytes, 4))
+                    report = "can not read replay user data size";
+                else if (le32(bytes) != 4)
+                    report = "replay user data size not matched";
+                else if (!read_exact(m_stream, bytes, 4))
+                    report = "can not read replay user data";
+                else {
+                    user = static_cast<uint32_t>(le32(bytes));
+                    ok = true;
+                }
+            }
+        }
+    }
+    if (report)
+        qerr_handle(report);
+    if (!ok)
+        state = {};
+    if (a_state)
+        *a_state = ok ? state : QKeyState{};
+    if (a_user)
+        *a_user = ok ? user : 0;
+    return ok;
+}
