@@ -1,0 +1,289 @@
+// The lenient QLua getters and the strict qlua:: getters over a parameter file.
+#include "engine/script/lua_test_support.h"
+#include "engine/script/lua_value.h"
+
+namespace {
+
+using lua_test::LuaTest;
+using lua_test::ReportWatch;
+
+// A parameter file as the game's tuning scripts are written: a chunk that only assigns globals.
+const char* const kParams = R"(
+speed = 12
+ratio = 2.5
+odd = 3.5
+neg = -0.5
+hex = '0x10'
+octal = '017'
+spaced = ' 7 '
+word = 'abc'
+partial = '12abc'
+on = true
+off = false
+half = 0.5
+one = 1
+maxflag = '0xFFFFFFFF'
+minus = '-1'
+name = 'nao'
+tbl = { 1 }
+fn = print
+pos = { 3, 4 }
+rect = { 1, 2, 3, 4 }
+three = { 1, 2, 3 }
+texts = { '0x20', 5.5, '6' }
+bad_then_text = { {}, '12abc', 5 }
+bad_text_first = { '12abc', '9' }
+floats = { 0.25, '1.5' }
+r_pp = { '2.5e1', 'x' }
+point = { 1.9, -1.9 }
+frect = { 1.5, -2.5, 30.99, '4' }
+s64 = string.rep('a', 64)
+s65 = string.rep('b', 65)
+s259 = string.rep('c', 259)
+s300 = string.rep('d', 300)
+)";
+
+class LuaValueTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        lua_State* ls = lua_test::open_text(kParams, "params.lua");
+        ASSERT_NE(ls, nullptr);
+        m_lua = QLua::create(ls, "params.lua");
+    }
+    void TearDown() override
+    {
+        if (m_lua) {
+            EXPECT_EQ(lua_gettop(m_lua->state()), 0);  // every getter leaves the stack as it was
+            m_lua->release();
+        }
+        LuaTest::TearDown();
+    }
+    QLua* m_lua = nullptr;
+};
+
+TEST_F(LuaValueTest, IntegerFloatAndBoolGetters)
+{
+    struct Case {
+        const char* name;
+        bool int_ok;
+        int32_t int_value;  // also checked on failure: the parser's value
+        bool float_ok;
+        float float_value;
+        bool bool_ok;
+        bool bool_value;
+    };
+    const Case cases[] = {
+        {"speed", true, 12, true, 12.0f, true, true},
+        {"ratio", true, 2, true, 2.5f, true, true},
+        {"odd", true, 4, true, 3.5f, true, true},
+        {"neg", true, 0, true, -0.5f, true, true},
+        {"hex", true, 16, true, 16.0f, true, true},
+        {"octal", true, 17, true, 17.0f, true, true},  // Lua reads 017 as decimal, so it never reaches the parser
+        {"spaced", true, 7, true, 7.0f, true, true},
+        {"word", false, 0, false, 0.0f, false, false},
+        {"partial", false, 12, false, 12.0f, false, false},
+        {"on", true, 1, true, 1.0f, true, true},
+        {"off", true, 0, true, 0.0f, true, false},
+        {"missing", false, -7, false, -7.0f, false, false},
+        {"tbl", false, -7, false, -7.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t i = -7;
+        float f = -7.0f;
+        bool b = false;
+        EXPECT_EQ(m_lua->getglobal_int(c.name, &i), c.int_ok);
+        EXPECT_EQ(i, c.int_value);
+        EXPECT_EQ(m_lua->getglobal_float(c.name, &f), c.float_ok);
+        EXPECT_FLOAT_EQ(f, c.float_value);
+        EXPECT_EQ(m_lua->getglobal_bool(c.name, &b), c.bool_ok);
+        EXPECT_EQ(b, c.bool_value);
+    }
+}
+
+TEST_F(LuaValueTest, FlagAndTextGetters)
+{
+    struct Case {
+        const char* name;
+        bool flag_ok;
+        int32_t flag;  // also checked on failure: the parser's value, or untouched (-3)
+        bool text_ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"one", true, 1, true, "1"},
+        {"half", false, 0, true, "0.5"},
+        {"on", true, 1, true, ""},
+        {"off", true, 0, true, ""},
+        {"hex", true, 16, true, "0x10"},
+        {"maxflag", true, -1, true, "0xFFFFFFFF"},
+        {"minus", true, -1, true, "-1"},
+        {"name", false, 0, true, "nao"},
+        {"s259", false, 0, true, std::string(259, 'c')},
+        {"s300", false, 0, true, std::string(259, 'd')},
+        {"tbl", false, -3, false, "keep"},
+        {"fn", false, -3, false, "keep"},
+        {"missing", false, -3, false, "keep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t flag = -3;
+        char buf[260] = "keep";
+        EXPECT_EQ(m_lua->getglobal_flag(c.name, &flag), c.flag_ok);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(m_lua->getglobal_strbuf(c.name, buf), c.text_ok);
+        EXPECT_EQ(std::string(buf), c.text);
+    }
+    EXPECT_FALSE(m_lua->getglobal_strbuf("name", nullptr));
+}
+
+TEST_F(LuaValueTest, ArrayGetters)
+{
+    int32_t v[4] = {-1, -1, -1, -1};
+    EXPECT_FALSE(m_lua->getglobal_ints("three", v, 4));
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_EQ(v[2], 3);
+    EXPECT_EQ(v[3], 0);
+
+    int32_t t[3] = {};
+    EXPECT_TRUE(m_lua->getglobal_ints("texts", t, 3));
+    EXPECT_EQ(t[0], 32);
+    EXPECT_EQ(t[1], 6);  // 5.5 rounds to the even neighbour
+    EXPECT_EQ(t[2], 6);
+
+    // A text the parser rejects still leaves the parser's value; once an element failed, later
+    // texts are not parsed any more and keep what they held, while numbers are still read.
+    int32_t b[3] = {-1, -1, -1};
+    EXPECT_FALSE(m_lua->getglobal_ints("bad_then_text", b, 3));
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[1], -1);
+    EXPECT_EQ(b[2], 5);
+    int32_t c[2] = {-1, -1};
+    EXPECT_FALSE(m_lua->getglobal_ints("bad_text_first", c, 2));
+    EXPECT_EQ(c[0], 12);
+    EXPECT_EQ(c[1], 9);
+
+    EXPECT_FALSE(m_lua->getglobal_ints("speed", v, 2));
+    EXPECT_FALSE(m_lua->getglobal_ints("pos", nullptr, 2));
+    EXPECT_FALSE(m_lua->getglobal_ints("pos", v, 0));
+
+    float f[2] = {};
+    EXPECT_TRUE(m_lua->getglobal_floats("floats", f, 2));
+    EXPECT_FLOAT_EQ(f[0], 0.25f);
+    EXPECT_FLOAT_EQ(f[1], 1.5f);
+    EXPECT_FALSE(m_lua->getglobal_floats("r_pp", f, 2));
+    EXPECT_FLOAT_EQ(f[0], 25.0f);
+}
+
+TEST_F(LuaValueTest, ReportingGetters)
+{
+    ReportWatch watch;
+    EXPECT_EQ(m_lua->getint("speed"), 12);
+    EXPECT_EQ(watch.count(), 0);
+    EXPECT_EQ(m_lua->getint("missing"), 0);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(watch.last(), "qis10: [params.lua] 'missing'\n");
+
+    const QLuaPoint pos = m_lua->getvec2("pos");
+    EXPECT_EQ(pos.x, 3);
+    EXPECT_EQ(pos.y, 4);
+    const QLuaPoint none = m_lua->getvec2("three_missing");
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.y, 0);
+    EXPECT_EQ(watch.count(), 3);  // qis14, then qis16
+    EXPECT_EQ(watch.last(), "qis16: [params.lua] 'three_missing'\n");
+
+    int32_t r[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(m_lua->getrect("rect", r));
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(r[1], 2);
+    EXPECT_EQ(r[2], 3);
+    EXPECT_EQ(r[3], 4);
+    EXPECT_FALSE(m_lua->getrect("three", r));
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[2], 0);
+    EXPECT_EQ(watch.count(), 4);
+    EXPECT_EQ(watch.last(), "qis14: [params.lua] 'three'\n");
+}
+
+TEST_F(LuaValueTest, EmptyQLuaFailsLikeAMissingValue)
+{
+    QLua* empty = QLua::create_empty();
+    int32_t i = -1;
+    float f = -1;
+    bool b = true;
+    char buf[260] = "keep";
+    int32_t v[2] = {-1, -1};
+    EXPECT_FALSE(empty->getglobal_int("speed", &i));
+    EXPECT_FALSE(empty->getglobal_float("speed", &f));
+    EXPECT_FALSE(empty->getglobal_bool("on", &b));
+    EXPECT_FALSE(empty->getglobal_flag("one", &i));
+    EXPECT_FALSE(empty->getglobal_ints("pos", v, 2));
+    EXPECT_FALSE(empty->getglobal_strbuf("name", buf));
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(i, -1);
+    ReportWatch watch;
+    EXPECT_EQ(empty->getint("speed"), 0);
+    EXPECT_EQ(watch.last(), "qis10: [<empty>] 'speed'\n");
+    empty->release();
+}
+
+TEST_F(LuaValueTest, GlobalsGuardedByARaisingMetatableAreReportedNotFatal)
+{
+    lua_State* ls = m_lua->state();
+    ASSERT_EQ(luaL_dostring(ls, "setmetatable(_G, { __index = function(t, k) error('undeclared ' .. k, 2) end })"), 0);
+    ReportWatch watch;
+    int32_t i = 0;
+    EXPECT_FALSE(m_lua->getglobal_int("nope", &i));
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_NE(watch.last().find("undeclared nope"), std::string::npos);
+    EXPECT_TRUE(m_lua->getglobal_int("speed", &i));
+    EXPECT_EQ(i, 12);
+}
+
+TEST_F(LuaValueTest, StrictGetters)
+{
+    lua_State* ls = m_lua->state();
+    EXPECT_EQ(qlua::getglobal_int(ls, "odd"), 4);
+    EXPECT_EQ(qlua::getglobal_int(ls, "hex"), 16);
+    EXPECT_FLOAT_EQ(qlua::getglobal_float(ls, "ratio"), 2.5f);
+
+    char buf[65];
+    qlua::getglobal_str(ls, "s64", buf);
+    EXPECT_EQ(std::string(buf), std::string(64, 'a'));
+    qlua::getglobal_str(ls, "speed", buf);
+    EXPECT_STREQ(buf, "12");
+
+    const QLuaPoint p = qlua::getglobal_point(ls, "point");
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, -1);
+    int32_t r[4] = {};
+    qlua::getglobal_rect(ls, "frect", r);
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(r[1], -2);
+    EXPECT_EQ(r[2], 30);
+    EXPECT_EQ(r[3], 4);
+    EXPECT_FLOAT_EQ(qlua::getglobal_table_number(ls, "texts", 0), 32.0f);
+    EXPECT_FLOAT_EQ(qlua::getglobal_table_number(ls, "three", 5), 0.0f);
+
+    ReportWatch watch;
+    EXPECT_FLOAT_EQ(qlua::getglobal_table_number(ls, "speed", 0), 0.0f);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(watch.last().rfind("qis03\nLuaValueIsNotTable: speed\n", 0), 0u);
+    EXPECT_EQ(lua_gettop(ls), 0);
+}
+
+TEST_F(LuaValueTest, StrictGettersStopOnTheWrongType)
+{
+    lua_State* ls = m_lua->state();
+    char buf[65];
+    EXPECT_EXIT(qlua::getglobal_int(ls, "word"), ::testing::ExitedWithCode(1), "LuaValueIsNotNumber: word");
+    EXPECT_EXIT(qlua::getglobal_float(ls, "missing"), ::testing::ExitedWithCode(1), "qlua::getglobal_float");
+    EXPECT_EXIT(qlua::getglobal_str(ls, "tbl", buf), ::testing::ExitedWithCode(1), "LuaValueIsNotString: tbl");
+    EXPECT_EXIT(qlua::getglobal_str(ls, "s65", buf), ::testing::ExitedWithCode(1), "\\(int\\)l <= size");
+}
+
+}  // namespace
