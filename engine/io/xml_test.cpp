@@ -1,0 +1,235 @@
+#include "engine/io/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/log.h"
+#include "engine/io/stream.h"
+
+namespace {
+
+struct Parsed {
+    std::unique_ptr<QXmlNode> root;
+    std::string last_report;
+    int32_t stream_pos = 0;
+};
+
+Parsed parse(const std::string& a_text)
+{
+    {
+        std::lock_guard guard(qerr_lock());
+        qerr_get_thread_record()->m_last.clear();
+    }
+    QMemoryStream* s = QMemoryStream::create_from_buffer("doc", a_text.data(), static_cast<int32_t>(a_text.size()));
+    Parsed out;
+    out.root = qxml_parse_stream(s);
+    out.stream_pos = s->tell();
+    s->release();
+    std::lock_guard guard(qerr_lock());
+    out.last_report = qerr_get_thread_record()->m_last;
+    return out;
+}
+
+} // namespace
+
+TEST(XmlReader, EmptyElementWithQuotedAttributes)
+{
+    Parsed p = parse("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<a x='1' y=\"2\"/>");
+    ASSERT_TRUE(p.root);
+    EXPECT_EQ(p.root->m_tag, "a");
+    EXPECT_STREQ(p.root->getattr("x"), "1");
+    EXPECT_STREQ(p.root->getattr("Y"), "2");
+    EXPECT_TRUE(p.root->m_children.empty());
+    EXPECT_EQ(p.root->m_line, 0);
+}
+
+TEST(XmlReader, TreeWithCommentsAndChildren)
+{
+    Parsed p = parse("<?xml?>\n<!-- head -- still the comment -->\n<map name='m1'>\n"
+                     "  <!---->\n  <obj type='ANCHER' id='0'/>\n  <obj type='block'/>\n"
+                     "  <scene id='s1'></scene >\n  <obj type='ancher' id='1'>\n"
+                     "    <sub v='line\nfeed'/>\n  </OBJ>\n</map>trailing garbage");
+    ASSERT_TRUE(p.root) << p.last_report;
+    QXmlNode& map = *p.root;
+    ASSERT_EQ(map.m_children.size(), 4u);
+    EXPECT_EQ(map.m_children[3]->m_children[0]->m_tag, "sub");
+    EXPECT_STREQ(map.m_children[3]->m_children[0]->getattr("v"), "line\nfeed");
+    EXPECT_STREQ(map.find_ancher_obj(1)->getattr("id"), "1");
+    EXPECT_EQ(map.find_ancher_obj(2), nullptr);
+    EXPECT_EQ(map.find_child_index("OBJ", 0), 0);
+    EXPECT_EQ(map.find_child_index("obj", 2), 3);
+    EXPECT_EQ(map.find_child_index("obj", 3), -1);
+    EXPECT_EQ(map.find_child_index("obj", -1), -1);
+    EXPECT_EQ(map.find_child(nullptr, "TYPE", "Block"), map.m_children[1].get());
+    EXPECT_EQ(map.find_child("obj", "id", nullptr), map.m_children[0].get());
+    EXPECT_EQ(map.find_child("scene", "type", nullptr), nullptr);
+
+    QXmlNode copy(map);
+    map.clear();
+    EXPECT_TRUE(map.m_children.empty());
+    ASSERT_EQ(copy.m_children.size(), 4u);
+    EXPECT_STREQ(copy.m_children[3]->m_children[0]->getattr("v"), "line\nfeed");
+    EXPECT_STREQ(copy.getattr("name"), "m1");
+}
+
+TEST(XmlReader, MalformedDocumentsGiveTheirCodes)
+{
+    struct Case {
+        const char* doc;
+        const char* report;
+    };
+    const std::string deep = [] {
+        std::string d = "<?xml?>";
+        for (int i = 0; i < 300; ++i)
+            d += "<a>";
+        return d;
+    }();
+    const std::string long_value = "<?xml?><a v='" + std::string(300, 'x') + "'/>";
+    const std::string long_name = "<?xml?><a " + std::string(100, 'n') + "='1'/>";
+    const std::string long_tag = "<?xml?><" + std::string(300, 't') + "/>";
+    const Case cases[] = {
+        {"<?xml?><a></A>", "<ok>"},
+        {" <?xml?><a/>", "qix07\n"},
+        {"<?XML?><a/>", "qix07\n"},
+        {"\xEF\xBB\xBF<?xml?><a/>", "qix07\n"},
+        {"<?xml version='1.0'", "qix07\n"},
+        {"<?xml?><a></c>", "qix05: <a> ... <c/> [1]\n"},
+        {"<?xml?><a>t</a>", "qix03: 't' [1]\n"},
+        {"<?xml?><a><b x=<y/></a>", "qix04: 'y' [1]\n"},
+        {"<?xml?><a></a x>", "qix06: 'x' [1]\n"},
+        {"<?xml?><a x=1/>", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a x='it\"s'/>", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a x='it\"s='2'/>", "<ok>"},
+        {"<?xml?><a x='1' / >", "qix01 [LINE: 1]\n"},
+        {"<?xml?>\n\n<a\n x=1/>", "qix01 [LINE: 4]\n"},
+        {"<?xml?><!--\n\n--><a x=1/>", "qix01 [LINE: 1]\n"},
+        // The end of the input inside a comment or value, and texts the records cannot hold.
+        {"<?xml?><!-- never closed", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a><!-- never closed", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a x='never closed", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a x", "qix01 [LINE: 1]\n"},
+        {deep.c_str(), "qix01 [LINE: 1]\n"},
+        {long_value.c_str(), "qix01 [LINE: 1]\n"},
+        {long_name.c_str(), "qix01 [LINE: 1]\n"},
+        {long_tag.c_str(), "qix01 [LINE: 1]\n"},
+        {"<?xml?>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.doc);
+        const std::string got = p.root ? "<ok>" : (p.last_report.empty() ? "<none>" : p.last_report);
+        EXPECT_EQ(got, c.report) << c.doc;
+    }
+}
+
+TEST(XmlReader, RepeatedAttributeKeepsFirstPlace)
+{
+    Parsed p = parse("<?xml?><a x='1' y='2' X='3'/>");
+    ASSERT_TRUE(p.root);
+    ASSERT_EQ(p.root->m_attrs.size(), 2u);
+    EXPECT_STREQ(p.root->m_attrs[0].m_name, "X");
+    EXPECT_STREQ(p.root->m_attrs[0].m_value, "3");
+    EXPECT_STREQ(p.root->m_attrs[1].m_name, "y");
+}
+
+TEST(XmlReader, NumberAttributes)
+{
+    struct Case {
+        const char* value;  // null: the attribute is missing
+        int32_t as_int;
+        bool reported;
+        int32_t intdef;
+        float floatdef;
+    };
+    const Case cases[] = {
+        {"010", 8, false, 8, 10.0f},
+        {"0x10", 16, false, 16, 16.0f},
+        {"-12", -12, false, -12, -12.0f},
+        {"12px", 0, true, 99, 0.5f},
+        {"", 0, true, 99, 0.0f},
+        {"1.5", 0, true, 99, 1.5f},
+        {"99999999999", INT32_MAX, false, INT32_MAX, 99999999999.0f},
+        {nullptr, 0, true, 99, 0.5f},
+    };
+    for (const Case& c : cases) {
+        QXmlNode node("n");
+        if (c.value)
+            node.setattr("v", c.value);
+        std::lock_guard guard(qerr_lock());
+        qerr_get_thread_record()->m_last.clear();
+        EXPECT_EQ(node.getattr_int("v"), c.as_int) << (c.value ? c.value : "missing");
+        EXPECT_EQ(qerr_get_thread_record()->m_last, c.reported ? "qix10: 'v' [0]\n" : "")
+            << (c.value ? c.value : "missing");
+        EXPECT_EQ(node.getattr_intdef("v", 99), c.intdef);
+        EXPECT_FLOAT_EQ(node.getattr_floatdef("v", 0.5f), c.floatdef);
+    }
+}
+
+TEST(XmlReader, SetAttributeFormatsAndCuts)
+{
+    QXmlNode node("n");
+    node.setattrf("count", "%d-%s", 7, "x");
+    EXPECT_STREQ(node.getattr("COUNT"), "7-x");
+    node.setattr(std::string(200, 'k').c_str(), std::string(400, 'v').c_str());
+    EXPECT_EQ(std::strlen(node.m_attrs.back().m_name), 79u);
+    EXPECT_EQ(std::strlen(node.m_attrs.back().m_value), 255u);
+    EXPECT_EQ(node.getattr("missing"), nullptr);
+}
+
+TEST(XmlReader, SceneIndex)
+{
+    Parsed p = parse("<?xml?><seq><scene id='title'/><other id='x'/><scene/>"
+                     "<SCENE id='Stage1'/></seq>");
+    ASSERT_TRUE(p.root);
+    std::lock_guard guard(qerr_lock());
+    EXPECT_EQ(p.root->find_scene_index("title"), 0);
+    EXPECT_EQ(p.root->find_scene_index(nullptr), 0);
+    qerr_get_thread_record()->m_last.clear();
+    EXPECT_EQ(p.root->find_scene_index("stage1"), 2);
+    EXPECT_EQ(qerr_get_thread_record()->m_last, "qix08: id [0]\n");
+    EXPECT_EQ(p.root->find_scene_index("x"), -1);
+}
+
+TEST(XmlReader, BackToBackDocumentsInOneStream)
+{
+    const std::string first = "<?xml?><a k='1'>\n</a>";
+    const std::string text = first + "<?xml?>\n<b/>  ";
+    QMemoryStream* s = QMemoryStream::create_from_buffer("two", text.data(), static_cast<int32_t>(text.size()));
+    auto a = qxml_parse_stream(s);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->m_tag, "a");
+    EXPECT_EQ(s->tell(), static_cast<int32_t>(first.size()));
+    auto b = qxml_parse_stream(s);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->m_tag, "b");
+    EXPECT_EQ(s->tell(), static_cast<int32_t>(text.size()) - 2);
+    EXPECT_EQ(qxml_parse_stream(nullptr), nullptr);
+    s->release();
+}
+
+TEST(XmlReader, FileStreamEndInsideValue)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tsl_xml_" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(path, std::ios::binary) << "<?xml?><a x='open";
+    QFileStream* s = QFileStream::create(path.c_str(), "rb", false);
+    ASSERT_NE(s, nullptr);
+    std::lock_guard guard(qerr_lock());
+    qerr_get_thread_record()->m_last.clear();
+    EXPECT_EQ(qxml_parse_stream(s), nullptr);
+    EXPECT_EQ(qerr_get_thread_record()->m_last, "qix01 [LINE: 1]\n");
+    s->release();
+    std::ofstream(path, std::ios::binary) << "<?xml?><a x='1'/>";
+    s = QFileStream::create(path.c_str(), "rb", false);
+    auto root = qxml_parse_stream(s);
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(root->getattr("x"), "1");
+    EXPECT_EQ(s->tell(), s->getsize());
+    s->release();
+    std::filesystem::remove(path);
+}
