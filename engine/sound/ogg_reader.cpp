@@ -1,0 +1,137 @@
+// Ogg Vorbis through vorbisfile, read over the engine's own stream.
+#include "engine/sound/sound_reader.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/app/log.h"
+
+namespace {
+
+size_t ogg_read(void* a_ptr, size_t a_size, size_t a_count, void* a_source)
+{
+    if (a_size == 0)
+        return 0;
+    auto* stream = static_cast<QStream*>(a_source);
+    const size_t want = std::min<size_t>(a_size * a_count, 0x7FFFFFFF);
+    const int32_t got = stream->read(a_ptr, static_cast<int32_t>(want));
+    return got > 0 ? static_cast<size_t>(got) / a_size : 0;
+}
+
+int ogg_seek(void* a_source, ogg_int64_t a_offset, int a_whence)
+{
+    auto* stream = static_cast<QStream*>(a_source);
+    return stream->seek(static_cast<int32_t>(static_cast<uint32_t>(a_offset)), a_whence) ? 0 : -1;
+}
+
+long ogg_tell(void* a_source)
+{
+    return static_cast<QStream*>(a_source)->tell();
+}
+
+// Consecutive decoding errors after which a read gives up: a damaged link can report the same
+// error again and again without moving on.
+constexpr int kMaxErrorsInARow = 32;
+
+} // namespace
+
+QOggReader::QOggReader(QStream* a_source) : QSoundReader(a_source), m_vf(std::make_unique<OggVorbis_File>())
+{
+    QASSERT(a_source, "a_source");
+    const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
+    const int result = ov_open_callbacks(a_source, m_vf.get(), nullptr, 0, callbacks);
+    if (result != 0) {
+        // A stream that does not start as Ogg Vorbis is reported and gives no sound.
+        qerr_printf("qsr2: %d(0x%x)\n", result, static_cast<unsigned>(result));
+        return;
+    }
+    m_open = true;
+    const vorbis_info* info = ov_info(m_vf.get(), -1);
+    if (!info || info->channels < 1) {
+        qerr_printf("qsr2: %d(0x%x)\n", OV_EBADHEADER, static_cast<unsigned>(OV_EBADHEADER));
+        return;
+    }
+    const int64_t samples = total_samples();
+    const auto data_size = static_cast<uint32_t>(samples * info->channels * 2);
+    m_header = QWaveHeader::build(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), data_size);
+    m_valid = true;
+}
+
+QOggReader::~QOggReader()
+{
+    if (m_open)
+        ov_clear(m_vf.get());
+}
+
+int64_t QOggReader::total_samples()
+{
+    const ogg_int64_t total = m_open ? ov_pcm_total(m_vf.get(), -1) : 0;
+    return total > 0 ? total : 0;
+}
+
+int32_t QOggReader::read(void* a_buffer, int32_t a_bytes)
+{
+    if (!m_valid)
+        return 0;
+    auto* out = static_cast<char*>(a_buffer);
+    int32_t done = 0;
+    int errors = 0;
+    for (;;) {
+        const int32_t step = std::min<int32_t>(a_bytes - done, sizeof m_scratch);
+        if (step <= 0)
+            break;
+        int section = 0;
+        long got = ov_read(m_vf.get(), m_scratch, step, 0, 2, 1, &section);
+        if (got == 0 || got == OV_FALSE)
+            break;
+        if (got < 0) {
+            qerr_printf("qsr2: %d(0x%x)\n", static_cast<int>(got), static_cast<unsigned>(got));
+            if (++errors >= kMaxErrorsInARow)
+                break;
+            got = 0;
+        } else {
+            errors = 0;
+        }
+        std::memcpy(out + done, m_scratch, static_cast<size_t>(got));
+        done += static_cast<int32_t>(got);
+        if (step < static_cast<int32_t>(sizeof m_scratch))
+            break;
+    }
+    return done;
+}
+
+int32_t QOggReader::tell()
+{
+    if (!m_valid)
+        return 0;
+    return static_cast<int32_t>(ov_pcm_tell(m_vf.get()) * m_header.block_size());
+}
+
+int32_t QOggReader::getsize()
+{
+    return static_cast<int32_t>(total_samples() * m_header.block_size());
+}
+
+bool QOggReader::seek(int32_t a_offset, int32_t a_origin)
+{
+    if (!m_valid)
+        return false;
+    const int64_t sample = static_cast<int64_t>(a_offset) / m_header.block_size();
+    int64_t target = 0;
+    switch (a_origin) {
+    case 0: target = sample; break;
+    case 1: target = ov_pcm_tell(m_vf.get()) + sample; break;
+    case 2: target = total_samples() + sample; break;
+    default: target = 0; break;
+    }
+    return ov_pcm_seek(m_vf.get(), target) == 0;
+}
+
+bool QOggReader::eof()
+{
+    if (!m_valid)
+        return true;
+    return ov_pcm_tell(m_vf.get()) >= total_samples();
+}

@@ -1,0 +1,122 @@
+// Static buffers: a whole decoded sound in one device buffer, played once per pass; a watcher
+// thread notices the end of a pass and starts the next while loops remain.
+#include "engine/sound/sound_buffer.h"
+
+#include "engine/app/log.h"
+
+QStaticSoundBuffer* QStaticSoundBuffer::create(plat::AudioBuffer* a_dsbuf)
+{
+    QASSERT(a_dsbuf, "a_dsbuf");
+    uint32_t size = 0;
+    plat::PcmFormat format;
+    a_dsbuf->get_size(&size);
+    a_dsbuf->get_format(&format);
+    auto* b = new QStaticSoundBuffer();
+    // The header follows the device format; 8-bit sounds keep their own block size so
+    // positions in seconds stay right.
+    b->m_header = QWaveHeader::build(format.channels, format.samples_per_sec, size);
+    if (format.bits_per_sample != 16) {
+        b->m_header.set_u16(34, format.bits_per_sample);
+        b->m_header.set_u16(32, format.block_align);
+        b->m_header.set_u32(28, format.avg_bytes_per_sec);
+    }
+    b->m_length = size;
+    b->m_dsbuf = a_dsbuf;
+    a_dsbuf->addref();
+    a_dsbuf->set_volume(plat::kVolumeMax);
+    b->m_thread.start(b->m_lock, [b] { b->watch(); });
+    return b;
+}
+
+QStaticSoundBuffer* QStaticSoundBuffer::create(QSoundReader* a_reader)
+{
+    QASSERT(a_reader, "a_reader");
+    const QWaveHeader& h = a_reader->header();
+    plat::PcmFormat format;
+    format.channels = h.channels();
+    format.samples_per_sec = h.rate();
+    format.avg_bytes_per_sec = h.avg_bytes_per_sec();
+    format.block_align = h.block_align();
+    format.bits_per_sample = h.bits();
+    plat::AudioBuffer* dsbuf = qsound_create_dsbuffer(static_cast<int32_t>(h.data_size()), format);
+    if (!dsbuf)
+        return nullptr;
+    qsound_fill_buffer(dsbuf, 0, static_cast<int32_t>(h.data_size()), a_reader, nullptr, 0, 0);
+    QStaticSoundBuffer* b = create(dsbuf);
+    dsbuf->release();
+    return b;
+}
+
+QStaticSoundBuffer::~QStaticSoundBuffer()
+{
+    m_thread.finish(m_lock, 500);
+    if (m_dsbuf) {
+        m_dsbuf->stop();
+        m_dsbuf->release();
+    }
+}
+
+void QStaticSoundBuffer::watch()
+{
+    if (!m_playing)
+        return;
+    uint32_t status = 0;
+    m_dsbuf->get_status(&status);
+    if (status & plat::kStatusPlaying)
+        return;
+    if (m_loop_count == 0) {
+        m_playing = false;
+        return;
+    }
+    if (m_loop_count > 0)
+        --m_loop_count;
+    m_dsbuf->set_current_position(0);
+    m_dsbuf->play(0);
+}
+
+void QStaticSoundBuffer::play()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!m_playing)
+        m_dsbuf->play(0);
+    m_playing = true;
+}
+
+void QStaticSoundBuffer::stop()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_dsbuf->stop();
+    m_playing = false;
+}
+
+bool QStaticSoundBuffer::is_playing()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_playing;
+}
+
+void QStaticSoundBuffer::set_raw_volume(int32_t a_volume)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    apply_device_volume(m_dsbuf, a_volume);
+}
+
+int32_t QStaticSoundBuffer::get_raw_volume()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return read_device_volume(m_dsbuf);
+}
+
+void QStaticSoundBuffer::set_position(int32_t a_bytes)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_dsbuf->set_current_position(static_cast<uint32_t>(std::max(a_bytes, 0)));
+}
+
+int32_t QStaticSoundBuffer::get_position()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    uint32_t cursor = 0;
+    m_dsbuf->get_current_position(&cursor, nullptr);
+    return wrap_into_loop(static_cast<int32_t>(cursor), static_cast<int32_t>(m_length));
+}

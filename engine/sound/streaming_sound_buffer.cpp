@@ -1,0 +1,142 @@
+// Streaming buffers: a device buffer of two halves played looping; the refill thread reads the
+// next data into a half once the play cursor has left it, and stops the sound when the cursor
+// enters a half that has no more data.
+#include "engine/sound/sound_buffer.h"
+
+#include "engine/app/log.h"
+
+QStreamingSoundBuffer* QStreamingSoundBuffer::create(QSoundReader* a_reader)
+{
+    QASSERT(a_reader, "a_reader");
+    const QWaveHeader& h = a_reader->header();
+    plat::PcmFormat format;
+    format.channels = h.channels();
+    format.samples_per_sec = h.rate();
+    format.avg_bytes_per_sec = h.avg_bytes_per_sec();
+    format.block_align = h.block_align();
+    format.bits_per_sample = h.bits();
+    plat::AudioBuffer* dsbuf = qsound_create_dsbuffer(2 * kHalf, format);
+    if (!dsbuf)
+        return nullptr;
+    auto* b = new QStreamingSoundBuffer();
+    b->m_header = h;
+    b->m_reader = a_reader;
+    a_reader->addref();
+    b->m_dsbuf = dsbuf;
+    dsbuf->set_volume(plat::kVolumeMax);
+    b->m_thread.start(b->m_lock, [b] { b->refill(); });
+    return b;
+}
+
+QStreamingSoundBuffer::~QStreamingSoundBuffer()
+{
+    m_thread.finish(m_lock, 1000);
+    if (m_dsbuf) {
+        m_dsbuf->stop();
+        m_dsbuf->release();
+    }
+    qref_release(m_reader);
+}
+
+// Reads into a half at the reader's position; returns the bytes read.
+int32_t QStreamingSoundBuffer::fill_half(int32_t a_half, int32_t a_bytes)
+{
+    m_half_pos[a_half] = m_reader->tell();
+    return qsound_fill_buffer(m_dsbuf, a_half * kHalf, a_bytes, m_reader, &m_loop_count, m_loop_start, m_loop_end);
+}
+
+void QStreamingSoundBuffer::play()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (m_playing)
+        return;
+    if (m_needs_prefill) {
+        m_half_pos[0] = m_reader->tell();
+        m_half_pos[1] = m_half_pos[0] + kHalf;
+        const int32_t got = qsound_fill_buffer(m_dsbuf, 0, 2 * kHalf, m_reader, &m_loop_count, m_loop_start, m_loop_end);
+        if (got > 0) {
+            m_dsbuf->set_current_position(0);
+            m_dsbuf->play(plat::kPlayLooping);
+        }
+        // With nothing read at all the sound has ended before it began.
+        m_half_state[0] = got > 0 ? kFilled : kNoMoreData;
+        m_half_state[1] = got > kHalf ? kFilled : kNoMoreData;
+        m_last_half = 0;
+        m_needs_prefill = false;
+    } else {
+        m_dsbuf->play(plat::kPlayLooping);
+    }
+    m_playing = true;
+}
+
+void QStreamingSoundBuffer::refill()
+{
+    if (!m_playing)
+        return;
+    uint32_t cursor = 0;
+    m_dsbuf->get_current_position(&cursor, nullptr);
+    const int32_t half = static_cast<int32_t>(cursor) / kHalf;
+    if (m_last_half != half) {
+        // The cursor has left the other half: read the next data into it.
+        const int32_t done = m_last_half;
+        if (m_half_state[done] != kNoMoreData)
+            m_half_state[done] = fill_half(done, kHalf) > 0 ? kFilled : kNoMoreData;
+        m_last_half = half;
+    }
+    if (m_half_state[half] == kStale)
+        m_half_state[half] = fill_half(half, kHalf) > 0 ? kFilled : kNoMoreData;
+    if (m_half_state[half] == kNoMoreData) {
+        m_dsbuf->stop();
+        m_playing = false;
+    }
+}
+
+void QStreamingSoundBuffer::stop()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_dsbuf->stop();
+    m_playing = false;
+}
+
+bool QStreamingSoundBuffer::is_playing()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_playing;
+}
+
+void QStreamingSoundBuffer::set_raw_volume(int32_t a_volume)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    apply_device_volume(m_dsbuf, a_volume);
+}
+
+int32_t QStreamingSoundBuffer::get_raw_volume()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return read_device_volume(m_dsbuf);
+}
+
+void QStreamingSoundBuffer::set_position(int32_t a_bytes)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_needs_prefill = true;
+    m_reader->seek(a_bytes, 0);
+    m_half_state[0] = kStale;
+    m_half_state[1] = kStale;
+}
+
+int32_t QStreamingSoundBuffer::get_position()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    uint32_t cursor = 0;
+    m_dsbuf->get_current_position(&cursor, nullptr);
+    const int32_t half = static_cast<int32_t>(cursor) / kHalf;
+    const int32_t pos = m_half_pos[half] + static_cast<int32_t>(cursor) % kHalf;
+    return wrap_into_loop(pos, m_reader->getsize());
+}
+
+int32_t QStreamingSoundBuffer::getlength()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_reader->getsize();
+}
