@@ -106,8 +106,9 @@ TEST(GroupIndex, KeepsAFlatArraySortedThroughAMixedSequence)
         for (int32_t k = 0; k < index.m_count; ++k) {
             const QGroupRun& run = index.m_runs[k];
             ASSERT_GT(run.m_count, 0);
-            if (k > 0)
+            if (k > 0) {
                 ASSERT_LT(index.m_runs[k - 1].m_key, run.m_key);
+            }
             ASSERT_EQ(std::count(flat.begin(), flat.end(), run.m_key), run.m_count);
             covered += run.m_count;
         }
