@@ -29,6 +29,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/app/ref.h"
@@ -78,7 +79,7 @@ public:
     static QLua* create(lua_State* a_ls, const char* a_name);
     static QLua* create_empty();
 
-    lua_State* state() const { return m_ls; }
+    lua_State* state() const { return m_ls.get(); }
     const std::string& name() const { return m_name; }
 
     bool callf(const char* a_func, const char* a_format, ...);
@@ -103,11 +104,15 @@ public:
     bool getrect(const char* a_name, int32_t a_rect[4]);
 
 private:
+    struct Closer {
+        void operator()(lua_State* a_ls) const;
+    };
+
     QLua() = default;
 
     std::string m_name;
     bool m_owns_state = true;
-    lua_State* m_ls = nullptr;
+    std::unique_ptr<lua_State, Closer> m_ls;
 };
 
 // A registry reference to a Lua value. Release every QLuaref before its state is closed.

@@ -274,7 +274,7 @@ bool QLua::callf(const char* a_func, const char* a_format, ...)
         return false;
     va_list args;
     va_start(args, a_format);
-    const bool ok = qlua_call(m_ls, a_func, a_format, args);
+    const bool ok = qlua_call(m_ls.get(), a_func, a_format, args);
     va_end(args);
     return ok;
 }

@@ -117,6 +117,10 @@ bool getglobal(lua_State* a_ls, const char* a_name)
 
 bool setglobal(lua_State* a_ls, const char* a_name)
 {
+    if (!a_name) {
+        lua_pop(a_ls, 1);
+        return false;
+    }
     lua_checkstack(a_ls, 4);
     if (plain_table(a_ls, LUA_GLOBALSINDEX)) {
         lua_setfield(a_ls, LUA_GLOBALSINDEX, a_name);
@@ -211,16 +215,22 @@ lua_State* qlua_open(QStream* a_stream)
 // ---------------------------------------------------------------------------------------------
 // QLua
 
+void QLua::Closer::operator()(lua_State* a_ls) const
+{
+    lua_close(a_ls);
+}
+
 QLua::~QLua()
 {
-    if (m_ls && m_owns_state)
-        lua_close(m_ls);
+    // A state the QLua does not own is left open.
+    if (!m_owns_state)
+        (void)m_ls.release();
 }
 
 QLua* QLua::create(lua_State* a_ls, const char* a_name)
 {
     QLua* lua = new QLua();
-    lua->m_ls = a_ls;
+    lua->m_ls.reset(a_ls);
     lua->m_name = a_name ? a_name : "";
     return lua;
 }
@@ -236,7 +246,7 @@ QLuaref* QLua::getglobal_ref(const char* a_name)
 {
     if (!m_ls)
         return nullptr;
-    return new QLuaref(m_ls, a_name);
+    return new QLuaref(m_ls.get(), a_name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,8 @@
 // States, chunks, QLua and the error report.
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "engine/script/lua_test_support.h"
 
 namespace {
@@ -34,6 +38,36 @@ TEST_F(LuaStateTest, ChunksLongerThanTheReaderBufferLoadWhole)
     ASSERT_NE(ls, nullptr);
     lua_getglobal(ls, "v199");
     EXPECT_EQ(lua_tointeger(ls, -1), 199);
+}
+
+TEST_F(LuaStateTest, ChunksLoadedOnTwoThreadsAtOnceStayWhole)
+{
+    // Each thread's chunk spans many reads of the shared reader buffer; interleaved reads
+    // would mix the two texts.
+    auto chunk = [](char a_tag) {
+        std::string source;
+        for (int i = 0; i < 100; ++i)
+            source += std::string("v") + std::to_string(i) + " = '" + std::string(20, a_tag) + "'\n";
+        return source;
+    };
+    std::atomic<int> good{0};
+    auto work = [&](char a_tag) {
+        const std::string source = chunk(a_tag);
+        for (int round = 0; round < 20; ++round) {
+            lua_State* ls = lua_test::open_text(source);
+            if (!ls)
+                continue;
+            lua_getglobal(ls, "v99");
+            if (lua_isstring(ls, -1) && std::string(lua_tostring(ls, -1)) == std::string(20, a_tag))
+                ++good;
+            lua_close(ls);
+        }
+    };
+    std::thread a(work, 'a');
+    std::thread b(work, 'b');
+    a.join();
+    b.join();
+    EXPECT_EQ(good.load(), 40);
 }
 
 int write_bytes(lua_State*, const void* a_data, size_t a_size, void* a_out)

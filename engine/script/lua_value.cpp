@@ -88,16 +88,17 @@ bool read_array(lua_State* a_ls, const char* a_name, T* a_out, int32_t a_count, 
 
 bool QLua::getglobal_int(const char* a_name, int32_t* a_out)
 {
-    if (!m_ls || !a_out)
+    lua_State* const ls = m_ls.get();
+    if (!ls || !a_out)
         return false;
-    GlobalScope scope(m_ls, a_name);
-    if (lua_type(m_ls, -1) == LUA_TBOOLEAN) {
-        *a_out = lua_toboolean(m_ls, -1) ? 1 : 0;
+    GlobalScope scope(ls, a_name);
+    if (lua_type(ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(ls, -1) ? 1 : 0;
         return true;
     }
     int32_t value = 0;
-    if (lua_isnumber(m_ls, -1) || lua_type(m_ls, -1) == LUA_TSTRING) {
-        const bool ok = read_int(m_ls, -1, &value, true);
+    if (lua_isnumber(ls, -1) || lua_type(ls, -1) == LUA_TSTRING) {
+        const bool ok = read_int(ls, -1, &value, true);
         *a_out = value;
         return ok;
     }
@@ -115,16 +116,17 @@ int32_t QLua::getint(const char* a_name)
 
 bool QLua::getglobal_float(const char* a_name, float* a_out)
 {
-    if (!m_ls || !a_out)
+    lua_State* const ls = m_ls.get();
+    if (!ls || !a_out)
         return false;
-    GlobalScope scope(m_ls, a_name);
-    if (lua_type(m_ls, -1) == LUA_TBOOLEAN) {
-        *a_out = lua_toboolean(m_ls, -1) ? 1.0f : 0.0f;
+    GlobalScope scope(ls, a_name);
+    if (lua_type(ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(ls, -1) ? 1.0f : 0.0f;
         return true;
     }
     float value = 0.0f;
-    if (lua_isnumber(m_ls, -1) || lua_type(m_ls, -1) == LUA_TSTRING) {
-        const bool ok = read_float(m_ls, -1, &value, true);
+    if (lua_isnumber(ls, -1) || lua_type(ls, -1) == LUA_TSTRING) {
+        const bool ok = read_float(ls, -1, &value, true);
         *a_out = value;
         return ok;
     }
@@ -133,15 +135,16 @@ bool QLua::getglobal_float(const char* a_name, float* a_out)
 
 bool QLua::getglobal_bool(const char* a_name, bool* a_out)
 {
-    if (!m_ls || !a_out)
+    lua_State* const ls = m_ls.get();
+    if (!ls || !a_out)
         return false;
-    GlobalScope scope(m_ls, a_name);
-    if (lua_type(m_ls, -1) == LUA_TBOOLEAN) {
-        *a_out = lua_toboolean(m_ls, -1) != 0;
+    GlobalScope scope(ls, a_name);
+    if (lua_type(ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(ls, -1) != 0;
         return true;
     }
-    if (lua_isnumber(m_ls, -1)) {
-        *a_out = lua_tonumber(m_ls, -1) != 0.0;
+    if (lua_isnumber(ls, -1)) {
+        *a_out = lua_tonumber(ls, -1) != 0.0;
         return true;
     }
     return false;
@@ -149,51 +152,55 @@ bool QLua::getglobal_bool(const char* a_name, bool* a_out)
 
 bool QLua::getglobal_flag(const char* a_name, int32_t* a_out)
 {
-    if (!m_ls || !a_out)
+    lua_State* const ls = m_ls.get();
+    if (!ls || !a_out)
         return false;
-    GlobalScope scope(m_ls, a_name);
-    const int type = lua_type(m_ls, -1);
+    GlobalScope scope(ls, a_name);
+    const int type = lua_type(ls, -1);
     if (type == LUA_TBOOLEAN) {
-        *a_out = lua_toboolean(m_ls, -1) ? 1 : 0;
+        *a_out = lua_toboolean(ls, -1) ? 1 : 0;
         return true;
     }
     if (type != LUA_TNUMBER && type != LUA_TSTRING)
         return false;
     uint32_t value = 0;
-    const bool ok = qstr_to_uint(qlua_detail::text_of(m_ls, -1).c_str(), &value);
+    const bool ok = qstr_to_uint(qlua_detail::text_of(ls, -1).c_str(), &value);
     *a_out = static_cast<int32_t>(value);
     return ok;
 }
 
 bool QLua::getglobal_strbuf(const char* a_name, char* a_buffer)
 {
+    lua_State* const ls = m_ls.get();
     constexpr int32_t kSize = 260;
     if (!a_buffer)
         return false;
-    if (!m_ls) {
+    if (!ls) {
         a_buffer[0] = '\0';
         return false;
     }
-    GlobalScope scope(m_ls, a_name);
-    const int type = lua_type(m_ls, -1);
+    GlobalScope scope(ls, a_name);
+    const int type = lua_type(ls, -1);
     if (type != LUA_TSTRING && type != LUA_TNUMBER && type != LUA_TBOOLEAN)
         return false;
-    qstr_copy(a_buffer, kSize, qlua_detail::text_of(m_ls, -1).c_str());
+    qstr_copy(a_buffer, kSize, qlua_detail::text_of(ls, -1).c_str());
     return true;
 }
 
 bool QLua::getglobal_ints(const char* a_name, int32_t* a_out, int32_t a_count)
 {
-    if (!m_ls)
+    lua_State* const ls = m_ls.get();
+    if (!ls)
         return false;
-    return read_array(m_ls, a_name, a_out, a_count, read_int);
+    return read_array(ls, a_name, a_out, a_count, read_int);
 }
 
 bool QLua::getglobal_floats(const char* a_name, float* a_out, int32_t a_count)
 {
-    if (!m_ls)
+    lua_State* const ls = m_ls.get();
+    if (!ls)
         return false;
-    return read_array(m_ls, a_name, a_out, a_count, read_float);
+    return read_array(ls, a_name, a_out, a_count, read_float);
 }
 
 QLuaPoint QLua::getvec2(const char* a_name)
