@@ -665,6 +665,13 @@ uintptr_t set_timer(Window* window, uintptr_t id, uint32_t ms) {
     const uint32_t due = time_ms() + ms;
     for (Timer& t : g_timers) {
         if (t.window == window && t.id == id) {
+            // Restarting drops a tick that is queued but not yet taken.
+            std::lock_guard<std::mutex> guard(g_queue_lock);
+            g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                                         [&](const Message& m) {
+                                             return m.message == WM_TIMER && m.window == window && m.wparam == id;
+                                         }),
+                          g_queue.end());
             t.interval = ms;
             t.due = due;
             return id;
@@ -755,6 +762,12 @@ void set_screensaver_allowed(bool allowed) {
     g_screensaver_allowed = allowed;
     if (detail::video_running())
         apply_screensaver();
+}
+
+bool screensaver_allowed() {
+    if (detail::video_running())
+        return SDL_IsScreenSaverEnabled() == SDL_TRUE;
+    return g_screensaver_allowed;
 }
 
 }  // namespace plat

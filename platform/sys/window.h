@@ -222,6 +222,7 @@ void override_display_modes(bool on, const std::vector<DisplayMode>& modes, int3
 
 // Allows or forbids the screen saver and the display's power saving while the program runs.
 void set_screensaver_allowed(bool allowed);
+bool screensaver_allowed();
 
 // True when windows can be shown (a video driver could be started).
 bool video_available();

@@ -143,6 +143,19 @@ TEST_F(WindowTest, TimersFireOnTheClockAndRestartWhenSetAgain) {
     EXPECT_FALSE(plat::kill_timer(m_window.get(), 7));
 }
 
+TEST_F(WindowTest, RestartingATimerDropsItsQueuedTick) {
+    plat::install_manual_clock(0);
+    plat::set_timer(m_window.get(), 4, 100);
+    plat::advance_manual_clock(100);
+    EXPECT_TRUE(plat::peek_message(nullptr, false));  // the tick is queued now
+    plat::set_timer(m_window.get(), 4, 100);
+    plat::pump_messages(false);
+    EXPECT_TRUE(m_timers.empty());
+    plat::advance_manual_clock(100);
+    plat::pump_messages(false);
+    EXPECT_EQ(m_timers.size(), 1u);
+}
+
 TEST_F(WindowTest, MessageHooksSeeTakenMessages) {
     std::vector<uint32_t> hooked;
     const uintptr_t hook = plat::set_message_hook([&](const plat::Message& m) { hooked.push_back(m.message); });
