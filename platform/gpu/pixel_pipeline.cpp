@@ -1,0 +1,382 @@
+#include "platform/gpu/pixel_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/gpu/gpu_types.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat {
+namespace {
+
+std::atomic<bool> g_simd{true};
+
+inline uint32_t ch(uint32_t c, int i) { return (c >> (8 * i)) & 0xFF; }
+inline uint32_t pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
+  return b | g << 8 | r << 16 | a << 24;
+}
+inline uint32_t sat(int v) { return uint32_t(std::clamp(v, 0, 255)); }
+
+// Integer texel coordinate after the address mode; -1 means "outside, use the border colour".
+inline int64_t address(int64_t i, int64_t n, uint32_t mode) {
+  switch (mode) {
+    case tex_address::wrap: return ((i % n) + n) % n;
+    case tex_address::mirror: {
+      int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+      return m < n ? m : 2 * n - 1 - m;
+    }
+    case tex_address::border: return (i < 0 || i >= n) ? -1 : i;
+    case tex_address::mirror_once: {
+      int64_t m = i < 0 ? -i - 1 : i;
+      return std::min(m, n - 1);
+    }
+    default: return std::clamp<int64_t>(i, 0, n - 1);
+  }
+}
+
+inline double safe_coord(float f, uint32_t n) {
+  double v = double(f) * n;
+  if (!std::isfinite(v)) return 0.0;
+  return std::clamp(v, -1.0e9, 1.0e9);
+}
+
+inline uint32_t fetch(const TextureView& t, const SamplerSettings& s, int64_t x, int64_t y) {
+  int64_t ax = address(x, t.width, s.address_u), ay = address(y, t.height, s.address_v);
+  if (ax < 0 || ay < 0) return s.border_color;
+  return t.texels[size_t(ay) * t.stride + size_t(ax)];
+}
+
+inline uint32_t arg_value(uint32_t arg, uint32_t texel, uint32_t diffuse, uint32_t current,
+                          uint32_t specular, uint32_t tfactor) {
+  uint32_t v;
+  switch (arg & ta::select_mask) {
+    case ta::diffuse: v = diffuse; break;
+    case ta::current: v = current; break;
+    case ta::texture: v = texel; break;
+    case ta::tfactor: v = tfactor; break;
+    case ta::specular: v = specular; break;
+    default: v = current; break;
+  }
+  if (arg & ta::complement) v = ~v;
+  if (arg & ta::alpha_replicate) v = (v >> 24) * 0x01010101u;
+  return v;
+}
+
+inline uint32_t apply_op(uint32_t op, uint32_t a1, uint32_t a2, uint32_t diffuse_a,
+                         uint32_t texture_a, uint32_t factor_a, uint32_t current_a) {
+  switch (op) {
+    case top::select_arg1: return a1;
+    case top::select_arg2: return a2;
+    case top::modulate: return mul8(a1, a2);
+    case top::modulate_2x: return std::min(255u, mul8(a1, a2) * 2);
+    case top::modulate_4x: return std::min(255u, mul8(a1, a2) * 4);
+    case top::add: return std::min(255u, a1 + a2);
+    case top::add_signed: return sat(int(a1) + int(a2) - 128);
+    case top::add_signed_2x: return sat(2 * (int(a1) + int(a2) - 128));
+    case top::subtract: return a1 > a2 ? a1 - a2 : 0;
+    case top::add_smooth: return std::min(255u, a1 + a2 - mul8(a1, a2));
+    case top::blend_diffuse_alpha: return mul8(a1, diffuse_a) + mul8(a2, 255 - diffuse_a);
+    case top::blend_texture_alpha: return mul8(a1, texture_a) + mul8(a2, 255 - texture_a);
+    case top::blend_factor_alpha: return mul8(a1, factor_a) + mul8(a2, 255 - factor_a);
+    case top::blend_current_alpha: return mul8(a1, current_a) + mul8(a2, 255 - current_a);
+    default: return a1;
+  }
+}
+
+inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_t d, uint32_t sa,
+                             uint32_t da) {
+  switch (f) {
+    case blend::zero: return 0;
+    case blend::one: return 255;
+    case blend::src_color: return s;
+    case blend::inv_src_color: return 255 - s;
+    case blend::src_alpha: return sa;
+    case blend::inv_src_alpha: return 255 - sa;
+    case blend::dest_alpha: return da;
+    case blend::inv_dest_alpha: return 255 - da;
+    case blend::dest_color: return d;
+    case blend::inv_dest_color: return 255 - d;
+    case blend::src_alpha_sat: return alpha_channel ? 255 : std::min(sa, 255 - da);
+    case blend::both_src_alpha: return sa;
+    case blend::both_inv_src_alpha: return 255 - sa;
+    default: return 0;
+  }
+}
+
+inline uint32_t stencil_apply(uint32_t op, uint32_t s, uint32_t ref) {
+  switch (op) {
+    case stencil_op::zero: return 0;
+    case stencil_op::replace: return ref & 0xFF;
+    case stencil_op::incr_sat: return std::min(255u, s + 1);
+    case stencil_op::decr_sat: return s ? s - 1 : 0;
+    case stencil_op::invert: return ~s & 0xFF;
+    case stencil_op::incr: return (s + 1) & 0xFF;
+    case stencil_op::decr: return (s - 1) & 0xFF;
+    default: return s;
+  }
+}
+
+inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add,
+                                      SpanBlend blend) {
+  uint32_t v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i] = mul8(ch(t, i), ch(mod, i));
+    if (i < 3) v[i] = std::min(255u, v[i] + ch(add, i));
+  }
+  if (blend == SpanBlend::replace) return pack(v[0], v[1], v[2], v[3]);
+  uint32_t a = v[3], o[4];
+  for (int i = 0; i < 4; ++i) {
+    if (blend == SpanBlend::alpha)
+      o[i] = std::min(255u, mul8(v[i], a) + mul8(ch(d, i), 255 - a));
+    else
+      o[i] = std::min(255u, ch(d, i) + mul8(v[i], a));
+  }
+  return pack(o[0], o[1], o[2], o[3]);
+}
+
+#if defined(__SSE2__)
+inline __m128i mul8v(__m128i x, __m128i y) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend) {
+  const __m128i zero = _mm_setzero_si128();
+  if (blend == SpanBlend::replace) return s;
+  __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+  __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+  __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+  __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+  __m128i olo, ohi;
+  if (blend == SpanBlend::alpha) {
+    const __m128i full = _mm_set1_epi16(255);
+    olo = _mm_add_epi16(mul8v(slo, alo), mul8v(dlo, _mm_sub_epi16(full, alo)));
+    ohi = _mm_add_epi16(mul8v(shi, ahi), mul8v(dhi, _mm_sub_epi16(full, ahi)));
+  } else {
+    olo = _mm_add_epi16(dlo, mul8v(slo, alo));
+    ohi = _mm_add_epi16(dhi, mul8v(shi, ahi));
+  }
+  return _mm_packus_epi16(olo, ohi);
+}
+
+template <SpanBlend B>
+void simd_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
+                         uint32_t add) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), zero);
+  const __m128i add8 = _mm_set1_epi32(int(add & 0x00FFFFFF));
+  const bool identity = mod == 0xFFFFFFFFu;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (!identity) {
+      __m128i lo = mul8v(_mm_unpacklo_epi8(s, zero), mod16);
+      __m128i hi = mul8v(_mm_unpackhi_epi8(s, zero), mod16);
+      s = _mm_packus_epi16(lo, hi);
+    }
+    s = _mm_adds_epu8(s, add8);
+    __m128i d = B == SpanBlend::replace ? zero
+                                        : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
+  }
+  for (; i < count; ++i) dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add, B);
+}
+
+template <SpanBlend B>
+void simd_fill_blend(uint32_t* dst, uint32_t src, int count) {
+  const __m128i s = _mm_set1_epi32(int(src));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
+  }
+  for (; i < count; ++i) dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, B);
+}
+#endif
+
+}  // namespace
+
+void set_simd_enabled(bool on) { g_simd = on; }
+bool simd_enabled() {
+#if defined(__SSE2__)
+  return g_simd;
+#else
+  return false;
+#endif
+}
+
+int64_t point_texel_index(float u, uint32_t n, uint32_t mode) {
+  return address(int64_t(std::floor(safe_coord(u, n))), n, mode);
+}
+
+uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v,
+                        bool minify) {
+  if (!t.texels || !t.width || !t.height) return 0xFFFFFFFFu;
+  uint32_t filter = minify ? s.min_filter : s.mag_filter;
+  if (filter != tex_filter::linear) {
+    return fetch(t, s, int64_t(std::floor(safe_coord(u, t.width))),
+                 int64_t(std::floor(safe_coord(v, t.height))));
+  }
+  double fu = safe_coord(u, t.width) - 0.5, fv = safe_coord(v, t.height) - 0.5;
+  double iu = std::floor(fu), iv = std::floor(fv);
+  uint32_t wu = std::min(255u, uint32_t((fu - iu) * 256.0));
+  uint32_t wv = std::min(255u, uint32_t((fv - iv) * 256.0));
+  int64_t x0 = int64_t(iu), y0 = int64_t(iv);
+  uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
+  uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
+  uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv,
+           w11 = wu * wv;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 +
+                  32768) >> 16;
+    out |= c << (8 * i);
+  }
+  return out;
+}
+
+uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular) {
+  const StageSettings& st = ps.stage;
+  uint32_t out;
+  if (st.color_op == top::disable) {
+    out = diffuse;
+  } else {
+    uint32_t a1 = arg_value(st.color_arg1, texel, diffuse, diffuse, specular, st.texture_factor);
+    uint32_t a2 = arg_value(st.color_arg2, texel, diffuse, diffuse, specular, st.texture_factor);
+    uint32_t r[3];
+    for (int i = 0; i < 3; ++i)
+      r[i] = apply_op(st.color_op, ch(a1, i), ch(a2, i), diffuse >> 24, texel >> 24,
+                      st.texture_factor >> 24, diffuse >> 24);
+    uint32_t alpha;
+    if (st.alpha_op == top::disable) {
+      alpha = diffuse >> 24;
+    } else {
+      uint32_t b1 = arg_value(st.alpha_arg1, texel, diffuse, diffuse, specular, st.texture_factor);
+      uint32_t b2 = arg_value(st.alpha_arg2, texel, diffuse, diffuse, specular, st.texture_factor);
+      alpha = apply_op(st.alpha_op, b1 >> 24, b2 >> 24, diffuse >> 24, texel >> 24,
+                       st.texture_factor >> 24, diffuse >> 24);
+    }
+    out = pack(r[0], r[1], r[2], alpha);
+  }
+  if (ps.specular_enable) {
+    out = pack(std::min(255u, ch(out, 0) + ch(specular, 0)),
+               std::min(255u, ch(out, 1) + ch(specular, 1)),
+               std::min(255u, ch(out, 2) + ch(specular, 2)), out >> 24);
+  }
+  return out;
+}
+
+bool compare_value(uint32_t func, uint32_t value, uint32_t reference) {
+  switch (func) {
+    case cmp::never: return false;
+    case cmp::less: return value < reference;
+    case cmp::equal: return value == reference;
+    case cmp::less_equal: return value <= reference;
+    case cmp::greater: return value > reference;
+    case cmp::not_equal: return value != reference;
+    case cmp::greater_equal: return value >= reference;
+    default: return true;
+  }
+}
+
+uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst) {
+  uint32_t sa = src >> 24;
+  uint32_t da = ps.target_has_alpha ? dst >> 24 : 255;
+  uint32_t sf_kind = ps.src_blend, df_kind = ps.dest_blend;
+  if (sf_kind == blend::both_src_alpha) df_kind = blend::inv_src_alpha;
+  if (sf_kind == blend::both_inv_src_alpha) df_kind = blend::src_alpha;
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t s = ch(src, i), d = i == 3 ? da : ch(dst, i);
+    uint32_t r;
+    switch (ps.blend_op) {
+      case blend_op::min: r = std::min(s, d); break;
+      case blend_op::max: r = std::max(s, d); break;
+      default: {
+        bool ac = i == 3;
+        uint32_t S = mul8(s, blend_factor(sf_kind, ac, s, d, sa, da));
+        uint32_t D = mul8(d, blend_factor(df_kind, ac, s, d, sa, da));
+        if (ps.blend_op == blend_op::subtract) r = S > D ? S - D : 0;
+        else if (ps.blend_op == blend_op::rev_subtract) r = D > S ? D - S : 0;
+        else r = std::min(255u, S + D);
+      }
+    }
+    out |= r << (8 * i);
+  }
+  return out;
+}
+
+void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z) {
+  if (ps.alpha_test && !compare_value(ps.alpha_func, src >> 24, ps.alpha_ref & 0xFF)) return;
+  if (ps.depth && (ps.stencil_enable || ps.z_enable)) {
+    uint32_t* dp = ps.depth + size_t(y) * ps.depth_stride + size_t(x);
+    uint32_t word = *dp, st = word & 0xFF, zv = word >> 8;
+    uint32_t new_st = st, new_z = zv;
+    bool keep_going = true;
+    if (ps.stencil_enable &&
+        !compare_value(ps.stencil_func, ps.stencil_ref & ps.stencil_mask & 0xFF,
+                       st & ps.stencil_mask)) {
+      new_st = stencil_apply(ps.stencil_fail, st, ps.stencil_ref);
+      keep_going = false;
+    } else {
+      uint32_t z24 = depth_to_24(z);
+      if (ps.z_enable && !compare_value(ps.z_func, z24, zv)) {
+        if (ps.stencil_enable) new_st = stencil_apply(ps.stencil_z_fail, st, ps.stencil_ref);
+        keep_going = false;
+      } else {
+        if (ps.stencil_enable) new_st = stencil_apply(ps.stencil_pass, st, ps.stencil_ref);
+        if (ps.z_enable && ps.z_write) new_z = z24;
+      }
+    }
+    uint32_t wm = ps.stencil_write_mask & 0xFF;
+    new_st = (st & ~wm) | (new_st & wm);
+    *dp = new_z << 8 | new_st;
+    if (!keep_going) return;
+  }
+  uint32_t* cp = ps.color + size_t(y) * ps.color_stride + size_t(x);
+  uint32_t dst = *cp;
+  uint32_t out = ps.blend_enable ? blend_colors(ps, src, dst) : src;
+  if (ps.write_mask != 0xF) {
+    uint32_t m = ((ps.write_mask & color_write::red) ? 0x00FF0000u : 0) |
+                 ((ps.write_mask & color_write::green) ? 0x0000FF00u : 0) |
+                 ((ps.write_mask & color_write::blue) ? 0x000000FFu : 0) |
+                 ((ps.write_mask & color_write::alpha) ? 0xFF000000u : 0);
+    out = (out & m) | (dst & ~m);
+  }
+  *cp = out;
+}
+
+void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
+                         uint32_t add_rgb, SpanBlend blend) {
+#if defined(__SSE2__)
+  if (g_simd) {
+    switch (blend) {
+      case SpanBlend::replace: simd_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
+      case SpanBlend::alpha: simd_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
+      case SpanBlend::additive: simd_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+    }
+  }
+#endif
+  for (int i = 0; i < count; ++i) dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, blend);
+}
+
+void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend) {
+  if (blend == SpanBlend::replace) {
+    std::fill(dst, dst + count, src);
+    return;
+  }
+#if defined(__SSE2__)
+  if (g_simd) {
+    if (blend == SpanBlend::alpha) simd_fill_blend<SpanBlend::alpha>(dst, src, count);
+    else simd_fill_blend<SpanBlend::additive>(dst, src, count);
+    return;
+  }
+#endif
+  for (int i = 0; i < count; ++i) dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, blend);
+}
+
+}  // namespace plat

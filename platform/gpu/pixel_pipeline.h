@@ -1,0 +1,105 @@
+// The per-pixel half of the fixed-function pipeline: texture sampling, the texture-stage combiner,
+// the specular add, alpha test, stencil and depth tests, blending and the colour-write mask.
+//
+// All colour arithmetic is done on 8-bit channels. A product of two channels is rounded to the
+// nearest value, mul8(a, b) = round(a * b / 255) (never a tie, since 255 is odd); sums are
+// saturated to 0..255. Interpolated colours are rounded to the nearest channel value before they
+// enter the combiner.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+inline uint32_t mul8(uint32_t a, uint32_t b) {
+  uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+struct TextureView {
+  const uint32_t* texels = nullptr;  // A8R8G8B8 words; null when no texture is bound
+  uint32_t stride = 0;               // in words
+  uint32_t width = 0, height = 0;
+};
+
+struct SamplerSettings {
+  uint32_t address_u = 3, address_v = 3;  // clamp
+  uint32_t mag_filter = 1, min_filter = 1;  // point
+  uint32_t border_color = 0;
+};
+
+struct StageSettings {
+  uint32_t color_op = 4, color_arg1 = 2, color_arg2 = 1;
+  uint32_t alpha_op = 2, alpha_arg1 = 2, alpha_arg2 = 1;
+  uint32_t texture_factor = 0xFFFFFFFFu;
+};
+
+// Everything the pixel stage needs for one draw call, decoded from the device states.
+struct PixelState {
+  uint32_t* color = nullptr;  // render target, A8R8G8B8 or X8R8G8B8 words
+  uint32_t color_stride = 0;  // in words
+  bool target_has_alpha = true;
+  uint32_t* depth = nullptr;  // depth-stencil words (depth << 8 | stencil), or null
+  uint32_t depth_stride = 0;
+
+  bool z_enable = false, z_write = true;
+  uint32_t z_func = 4;
+  bool stencil_enable = false;
+  uint32_t stencil_func = 8, stencil_ref = 0, stencil_mask = 0xFF, stencil_write_mask = 0xFF;
+  uint32_t stencil_fail = 1, stencil_z_fail = 1, stencil_pass = 1;
+  bool alpha_test = false;
+  uint32_t alpha_func = 8, alpha_ref = 0;
+  bool blend_enable = false;
+  uint32_t blend_op = 1, src_blend = 2, dest_blend = 1;
+  uint32_t write_mask = 0xF;
+  bool specular_enable = false;
+
+  StageSettings stage;
+  TextureView texture;
+  SamplerSettings sampler;
+  bool stage_reads_texture = false;  // the combiner uses the texture argument
+};
+
+// Texel fetch at texture coordinates (u, v) with the sampler's address mode and the minification
+// or magnification filter. Point: texel floor(u * W). Linear: the four texels around
+// (u * W - 0.5, v * H - 0.5) weighted by the fractions quantised to 1/256, rounded once at the end.
+// Without a texture the result is opaque white.
+uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v, bool minify);
+
+// The texel index a point sample of coordinate u takes on an axis of n texels with the address
+// mode, or -1 for a border texel.
+int64_t point_texel_index(float u, uint32_t n, uint32_t mode);
+
+// The texture-stage combiner (stage 0) and the specular add.
+uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular);
+
+bool compare_value(uint32_t func, uint32_t value, uint32_t reference);
+
+// Blends a source colour over a destination colour with the blend state (no write mask).
+uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst);
+
+// Alpha test, stencil and depth tests, blend and write mask for one pixel of the target.
+// z is the depth in [0, 1] (clamped here).
+void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z);
+
+// Depth value as stored in the 24 depth bits.
+inline uint32_t depth_to_24(float z) {
+  if (!(z > 0.0f)) return 0;
+  if (z >= 1.0f) return 0xFFFFFF;
+  return uint32_t(z * 16777215.0f + 0.5f);
+}
+
+// Fast span kernels. They assume: no depth or stencil test, a target row pointer.
+// Textured span: src[i] is the texel for pixel i; the combiner is "texel x constant" per channel
+// (mod, 255 for identity), then the specular rgb is added, then the blend kind applies.
+enum class SpanBlend { replace, alpha, additive };
+void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
+                         uint32_t add_rgb, SpanBlend blend);
+// Same with one constant source colour (already combined).
+void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
+
+// Disables the vector kernels (tests compare both).
+void set_simd_enabled(bool on);
+bool simd_enabled();
+
+}  // namespace plat

@@ -1,0 +1,511 @@
+#include "platform/gpu/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+constexpr double kGuardBand = 8192.0;  // pixels beyond the viewport kept without x/y clipping
+constexpr int64_t kSub = 256;          // sub-pixel steps per pixel
+
+inline int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+inline int64_t snap(double v) { return int64_t(std::llround(v * double(kSub))); }
+
+inline uint32_t to_byte(float f) {
+  if (!(f > 0.0f)) return 0;
+  if (f >= 255.0f) return 255;
+  return uint32_t(f + 0.5f);
+}
+inline uint32_t color_word(const float* c) {
+  return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
+}
+
+struct Plane {
+  double base = 0, gx = 0, gy = 0;
+  double at(double x, double y) const { return base + gx * x + gy * y; }
+};
+
+Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f1, double x2,
+                 double y2, double f2, double area) {
+  Plane p;
+  p.gx = ((f1 - f0) * (y2 - y0) - (f2 - f0) * (y1 - y0)) / area;
+  p.gy = ((f2 - f0) * (x1 - x0) - (f1 - f0) * (x2 - x0)) / area;
+  p.base = f0 - p.gx * x0 - p.gy * y0;
+  return p;
+}
+
+RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, float t) {
+  RasterVertex r;
+  auto L = [t](float p, float q) { return p + (q - p) * t; };
+  r.x = L(a.x, b.x); r.y = L(a.y, b.y); r.z = L(a.z, b.z); r.w = L(a.w, b.w);
+  for (int i = 0; i < 4; ++i) {
+    r.diffuse[i] = L(a.diffuse[i], b.diffuse[i]);
+    r.specular[i] = L(a.specular[i], b.specular[i]);
+  }
+  r.u = L(a.u, b.u); r.v = L(a.v, b.v);
+  return r;
+}
+
+enum class CombineKind { constant, modulate, general };
+
+}  // namespace
+
+Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const {
+  ScreenVertex s;
+  if (rs_.pretransformed) {
+    s.x = v.x;
+    s.y = v.y;
+    s.z = v.z;
+    s.rhw = v.w != 0.0f ? 1.0f / v.w : 1.0f;
+  } else {
+    const Viewport& vp = rs_.viewport;
+    float rhw = 1.0f / v.w;
+    s.x = double(vp.x) + (double(v.x) * rhw + 1.0) * double(vp.width) * 0.5;
+    s.y = double(vp.y) + (1.0 - double(v.y) * rhw) * double(vp.height) * 0.5;
+    s.z = vp.min_z + v.z * rhw * (vp.max_z - vp.min_z);
+    s.rhw = rhw;
+  }
+  for (int i = 0; i < 4; ++i) {
+    s.a[i] = v.diffuse[i];
+    s.a[4 + i] = v.specular[i];
+  }
+  s.a[8] = v.u;
+  s.a[9] = v.v;
+  return s;
+}
+
+// Sutherland-Hodgman in clip space: the near plane (z >= 0), a positive w, and the guard band in
+// x and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
+void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) const {
+  const Viewport& vp = rs_.viewport;
+  double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
+  double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
+  auto dist = [&](const RasterVertex& v, int plane) -> double {
+    switch (plane) {
+      case 0: return v.z;
+      case 1: return v.w - 1e-6;
+      case 2: return gx * v.w - v.x;
+      case 3: return gx * v.w + v.x;
+      case 4: return gy * v.w - v.y;
+      default: return gy * v.w + v.y;
+    }
+  };
+  for (int plane = 0; plane < 6 && !poly.empty(); ++plane) {
+    bool any_out = false;
+    for (const auto& v : poly) any_out |= dist(v, plane) < 0;
+    if (!any_out) continue;
+    std::vector<RasterVertex> out;
+    out.reserve(poly.size() + 2);
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const RasterVertex& a = poly[i];
+      const RasterVertex& b = poly[(i + 1) % poly.size()];
+      double da = dist(a, plane), db = dist(b, plane);
+      if (da >= 0) out.push_back(a);
+      if ((da >= 0) != (db >= 0)) out.push_back(lerp(a, b, float(da / (da - db))));
+    }
+    poly.swap(out);
+  }
+}
+
+void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                          const RasterVertex& flat) {
+  float flat_attrs[8];
+  const float* fl = nullptr;
+  if (rs_.shade == shade::flat) {
+    for (int i = 0; i < 4; ++i) {
+      flat_attrs[i] = flat.diffuse[i];
+      flat_attrs[4 + i] = flat.specular[i];
+    }
+    fl = flat_attrs;
+  }
+  poly_.assign({a, b, c});
+  if (!rs_.pretransformed) clip_polygon(poly_);
+  if (poly_.size() < 3) return;
+  std::vector<ScreenVertex> sv;
+  sv.reserve(poly_.size());
+  for (const auto& v : poly_) sv.push_back(to_screen(v));
+  if (rs_.fill == fill::solid) {
+    for (size_t i = 1; i + 1 < sv.size(); ++i) raster_triangle(sv[0], sv[i], sv[i + 1], fl);
+    return;
+  }
+  // Culling still applies to wireframe and point fill; decide on the whole polygon.
+  double area = 0;
+  for (size_t i = 0; i < sv.size(); ++i) {
+    const auto& p = sv[i];
+    const auto& q = sv[(i + 1) % sv.size()];
+    area += (q.x - p.x) * (q.y + p.y);
+  }
+  // The shoelace sum above is negative for clockwise (on a y-down screen).
+  if ((rs_.cull == cull::cw && area < 0) || (rs_.cull == cull::ccw && area > 0)) return;
+  if (rs_.fill == fill::wireframe) {
+    for (size_t i = 0; i < sv.size(); ++i) raster_line(sv[i], sv[(i + 1) % sv.size()], fl);
+  } else {
+    for (const auto& p : sv) raster_point(p, fl);
+  }
+}
+
+void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
+                                 const ScreenVertex& c0, const float* flat) {
+  int64_t X[3] = {snap(a0.x), snap(b0.x), snap(c0.x)};
+  int64_t Y[3] = {snap(a0.y), snap(b0.y), snap(c0.y)};
+  const ScreenVertex* V[3] = {&a0, &b0, &c0};
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return;
+  // area > 0: clockwise on the y-down screen.
+  if (rs_.cull == cull::cw && area > 0) return;
+  if (rs_.cull == cull::ccw && area < 0) return;
+  if (area < 0) {
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    std::swap(V[1], V[2]);
+    area = -area;
+  }
+  ++stats_.triangles;
+  int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
+  int64_t row0 = std::max<int64_t>(ceil_div(miny, kSub), rs_.clip_top);
+  int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_.clip_bottom - 1);
+  if (row0 > row1) return;
+
+  // Attribute planes over the snapped positions.
+  double px[3], py[3];
+  for (int i = 0; i < 3; ++i) {
+    px[i] = double(X[i]) / kSub;
+    py[i] = double(Y[i]) / kSub;
+  }
+  double darea = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+  bool persp = !(V[0]->rhw == V[1]->rhw && V[1]->rhw == V[2]->rhw);
+  auto plane_of = [&](auto get) {
+    return make_plane(px[0], py[0], get(*V[0]), px[1], py[1], get(*V[1]), px[2], py[2],
+                      get(*V[2]), darea);
+  };
+  Plane zp = plane_of([](const ScreenVertex& s) { return double(s.z); });
+  Plane qp = plane_of([](const ScreenVertex& s) { return double(s.rhw); });
+  bool const_color = flat != nullptr;
+  if (!const_color) {
+    const_color = true;
+    for (int i = 0; i < 8; ++i)
+      const_color &= V[0]->a[i] == V[1]->a[i] && V[1]->a[i] == V[2]->a[i];
+  }
+  const bool textured = ps_.stage_reads_texture && ps_.texture.texels;
+  Plane ap[kAttrs];
+  int first_attr = const_color ? 8 : 0, last_attr = textured ? kAttrs : 8;
+  for (int k = first_attr; k < last_attr; ++k) {
+    ap[k] = persp ? plane_of([k](const ScreenVertex& s) { return double(s.a[k]) * s.rhw; })
+                  : plane_of([k](const ScreenVertex& s) { return double(s.a[k]); });
+  }
+  uint32_t const_diffuse = 0, const_specular = 0;
+  if (const_color) {
+    const float* src = flat ? flat : V[0]->a;
+    const_diffuse = color_word(src);
+    const_specular = color_word(src + 4);
+  }
+  bool minify = false;
+  if (textured) {
+    double q0 = V[0]->rhw;
+    auto grad = [&](const Plane& p, double f0, bool x) {
+      double g = x ? p.gx : p.gy;
+      if (!persp) return g;
+      double gq = x ? qp.gx : qp.gy;
+      return (g - f0 * gq) / q0;
+    };
+    double m = std::max({std::fabs(grad(ap[8], V[0]->a[8], true)) * ps_.texture.width,
+                         std::fabs(grad(ap[8], V[0]->a[8], false)) * ps_.texture.width,
+                         std::fabs(grad(ap[9], V[0]->a[9], true)) * ps_.texture.height,
+                         std::fabs(grad(ap[9], V[0]->a[9], false)) * ps_.texture.height});
+    minify = m > 1.0;
+  }
+
+  struct Edge { int64_t ax, ay, dx, dy, t; };
+  Edge e[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    e[i].ax = X[i];
+    e[i].ay = Y[i];
+    e[i].dx = X[j] - X[i];
+    e[i].dy = Y[j] - Y[i];
+    bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
+    e[i].t = top_left ? 0 : 1;
+  }
+  float attrs[kAttrs];
+  for (int64_t row = row0; row <= row1; ++row) {
+    int64_t Yp = row * kSub;
+    int64_t xl = rs_.clip_left, xr = int64_t(rs_.clip_right) - 1;
+    for (const Edge& ed : e) {
+      int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
+      if (ed.dy == 0) {
+        if (C < ed.t) { xl = 1; xr = 0; }
+      } else if (ed.dy < 0) {
+        xl = std::max(xl, ceil_div(ed.t - C, -ed.dy * kSub));
+      } else {
+        xr = std::min(xr, floor_div(C - ed.t, ed.dy * kSub));
+      }
+    }
+    double yd = double(row);
+    for (int64_t x = xl; x <= xr; ++x) {
+      double xd = double(x);
+      float z = float(zp.at(xd, yd));
+      if (persp) {
+        double q = qp.at(xd, yd);
+        for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd) / q);
+      } else {
+        for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd));
+      }
+      uint32_t dif = const_color ? const_diffuse : color_word(attrs);
+      uint32_t spe = const_color ? const_specular : color_word(attrs + 4);
+      uint32_t texel = textured ? sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify)
+                                : 0xFFFFFFFFu;
+      write_fragment(ps_, int(x), int(row), combine_stage(ps_, texel, dif, spe), z);
+    }
+  }
+}
+
+void Rasterizer::shade_pixel(int x, int y, const float* attrs, float z, bool minify) {
+  if (x < rs_.clip_left || x >= rs_.clip_right || y < rs_.clip_top || y >= rs_.clip_bottom) return;
+  const bool textured = ps_.stage_reads_texture && ps_.texture.texels;
+  uint32_t texel = textured ? sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify)
+                            : 0xFFFFFFFFu;
+  write_fragment(ps_, x, y, combine_stage(ps_, texel, color_word(attrs), color_word(attrs + 4)), z);
+}
+
+void Rasterizer::line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat) {
+  float flat_attrs[8];
+  const float* fl = nullptr;
+  if (rs_.shade == shade::flat) {
+    for (int i = 0; i < 4; ++i) {
+      flat_attrs[i] = flat.diffuse[i];
+      flat_attrs[4 + i] = flat.specular[i];
+    }
+    fl = flat_attrs;
+  }
+  if (rs_.pretransformed) {
+    raster_line(to_screen(a), to_screen(b), fl);
+    return;
+  }
+  // Clip the segment against the near plane and w > 0 (the guard band is handled by limiting
+  // the stepped range to the clip rectangle).
+  RasterVertex p = a, q = b;
+  for (int plane = 0; plane < 2; ++plane) {
+    auto d = [plane](const RasterVertex& v) { return plane == 0 ? double(v.z) : v.w - 1e-6; };
+    double dp = d(p), dq = d(q);
+    if (dp < 0 && dq < 0) return;
+    if (dp < 0) p = lerp(p, q, float(dp / (dp - dq)));
+    else if (dq < 0) q = lerp(p, q, float(dp / (dp - dq)));
+  }
+  raster_line(to_screen(p), to_screen(q), fl);
+}
+
+void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  bool xmajor = std::fabs(dx) >= std::fabs(dy);
+  double major0 = xmajor ? a.x : a.y, major1 = xmajor ? b.x : b.y;
+  double len = major1 - major0;
+  int lo_clip = xmajor ? rs_.clip_left : rs_.clip_top;
+  int hi_clip = xmajor ? rs_.clip_right - 1 : rs_.clip_bottom - 1;
+  float attrs[kAttrs];
+  auto emit = [&](double t, int64_t m) {
+    double minor = xmajor ? a.y + dy * t : a.x + dx * t;
+    int64_t n = int64_t(std::ceil(minor - 0.5));
+    double qa = a.rhw, qb = b.rhw;
+    double q = qa + (qb - qa) * t;
+    for (int k = 0; k < kAttrs; ++k) {
+      double fa = a.a[k] * qa, fb = b.a[k] * qb;
+      attrs[k] = float((fa + (fb - fa) * t) / q);
+    }
+    if (flat) std::memcpy(attrs, flat, sizeof(float) * 8);
+    float z = float(a.z + (b.z - a.z) * t);
+    int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
+    shade_pixel(x, y, attrs, z, false);
+  };
+  if (len == 0.0) {
+    if (rs_.last_pixel) emit(0.0, int64_t(std::ceil(major0 - 0.5)));
+    return;
+  }
+  // Pixels whose major-axis centre lies in [start, end) (or (end, start] going backwards).
+  int64_t first, last, step;
+  if (len > 0) {
+    first = int64_t(std::ceil(major0));
+    last = int64_t(std::ceil(major1)) - 1;
+    step = 1;
+    first = std::max<int64_t>(first, lo_clip);
+    last = std::min<int64_t>(last, hi_clip);
+    for (int64_t m = first; m <= last; m += step) emit((double(m) - major0) / len, m);
+  } else {
+    first = int64_t(std::floor(major0));
+    last = int64_t(std::floor(major1)) + 1;
+    first = std::min<int64_t>(first, hi_clip);
+    last = std::max<int64_t>(last, lo_clip);
+    for (int64_t m = first; m >= last; --m) emit((double(m) - major0) / len, m);
+  }
+  if (rs_.last_pixel) {
+    int64_t m_end = int64_t(std::ceil(major1 - 0.5));
+    bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(major0)) && m_end <= int64_t(std::ceil(major1)) - 1)
+                         : (m_end <= int64_t(std::floor(major0)) && m_end >= int64_t(std::floor(major1)) + 1);
+    if (!drawn && m_end >= lo_clip && m_end <= hi_clip) emit(1.0, m_end);
+  }
+}
+
+void Rasterizer::point(const RasterVertex& a) {
+  if (!rs_.pretransformed && (a.z < 0 || a.w <= 0)) return;
+  raster_point(to_screen(a), nullptr);
+}
+
+void Rasterizer::raster_point(const ScreenVertex& a, const float* flat) {
+  float attrs[kAttrs];
+  std::memcpy(attrs, a.a, sizeof(attrs));
+  if (flat) std::memcpy(attrs, flat, sizeof(float) * 8);
+  shade_pixel(int(std::ceil(a.x - 0.5)), int(std::ceil(a.y - 0.5)), attrs, a.z, false);
+}
+
+bool Rasterizer::quad_fast(const RasterVertex v[4]) {
+  if (!rs_.fast_paths || rs_.fill != fill::solid) return false;
+  if (ps_.depth && (ps_.z_enable || ps_.stencil_enable)) return false;
+  ScreenVertex s[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!rs_.pretransformed && !(v[i].w > 0 && v[i].z >= 0)) return false;
+    s[i] = to_screen(v[i]);
+    if (!(std::fabs(s[i].x) < 16384.0 && std::fabs(s[i].y) < 16384.0)) return false;
+  }
+  int64_t X[4], Y[4];
+  for (int i = 0; i < 4; ++i) {
+    X[i] = snap(s[i].x);
+    Y[i] = snap(s[i].y);
+  }
+  if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[0] == X[1] || Y[0] == Y[2])
+    return false;
+  for (int i = 1; i < 4; ++i) {
+    if (s[i].rhw != s[0].rhw || s[i].z != s[0].z) return false;
+    for (int k = 0; k < 8; ++k)
+      if (s[i].a[k] != s[0].a[k]) return false;
+  }
+  const bool textured = ps_.stage_reads_texture && ps_.texture.texels;
+  if (textured && (s[0].a[8] != s[2].a[8] || s[1].a[8] != s[3].a[8] || s[0].a[9] != s[1].a[9] ||
+                   s[2].a[9] != s[3].a[9]))
+    return false;
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  ++stats_.fast_quads;
+  if (rs_.cull == cull::cw && area > 0) return true;
+  if (rs_.cull == cull::ccw && area < 0) return true;
+
+  double px[3], py[3];
+  for (int i = 0; i < 3; ++i) {
+    px[i] = double(X[i]) / kSub;
+    py[i] = double(Y[i]) / kSub;
+  }
+  double darea = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+  Plane up = make_plane(px[0], py[0], s[0].a[8], px[1], py[1], s[1].a[8], px[2], py[2], s[2].a[8], darea);
+  Plane vpl = make_plane(px[0], py[0], s[0].a[9], px[1], py[1], s[1].a[9], px[2], py[2], s[2].a[9], darea);
+  bool minify = false;
+  if (textured) {
+    double m = std::max({std::fabs(up.gx) * ps_.texture.width, std::fabs(up.gy) * ps_.texture.width,
+                         std::fabs(vpl.gx) * ps_.texture.height, std::fabs(vpl.gy) * ps_.texture.height});
+    minify = m > 1.0;
+    if ((minify ? ps_.sampler.min_filter : ps_.sampler.mag_filter) == tex_filter::linear) return false;
+  }
+  int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_.clip_left);
+  int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_.clip_right);
+  int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_.clip_top);
+  int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_.clip_bottom);
+  if (x0 >= x1 || y0 >= y1) return true;
+  const int n = int(x1 - x0);
+  const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
+  const float z = s[0].z;
+
+  // Which combiner: texel x per-channel constant, a constant colour, or the general one.
+  CombineKind kind = CombineKind::general;
+  uint32_t mod = 0xFFFFFFFFu;
+  const StageSettings& st = ps_.stage;
+  auto classify = [](uint32_t op, uint32_t a1, uint32_t a2) -> int {
+    bool t1 = a1 == ta::texture, t2 = a2 == ta::texture;
+    bool d1 = a1 == ta::diffuse || a1 == ta::current, d2 = a2 == ta::diffuse || a2 == ta::current;
+    if (op == top::modulate && ((t1 && d2) || (t2 && d1))) return 1;  // texel x diffuse
+    if ((op == top::select_arg1 && t1) || (op == top::select_arg2 && t2)) return 2;  // texel
+    return 0;
+  };
+  if (!textured) {
+    kind = CombineKind::constant;
+  } else {
+    int cc = classify(st.color_op, st.color_arg1, st.color_arg2);
+    int ac = classify(st.alpha_op, st.alpha_arg1, st.alpha_arg2);
+    if (cc && ac) {
+      uint32_t rgb = cc == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
+      uint32_t a = ac == 1 ? diffuse >> 24 : 255u;
+      mod = rgb | a << 24;
+      kind = CombineKind::modulate;
+    }
+  }
+  bool simple_target = !ps_.alpha_test && ps_.write_mask == 0xF;
+  SpanBlend blend_kind = SpanBlend::replace;
+  bool blend_known = true;
+  if (ps_.blend_enable) {
+    if (ps_.blend_op == blend_op::add && ps_.src_blend == blend::one && ps_.dest_blend == blend::zero)
+      blend_kind = SpanBlend::replace;
+    else if (ps_.blend_op == blend_op::add && ps_.src_blend == blend::src_alpha &&
+             ps_.dest_blend == blend::inv_src_alpha)
+      blend_kind = SpanBlend::alpha;
+    else if (ps_.blend_op == blend_op::add && ps_.src_blend == blend::src_alpha &&
+             ps_.dest_blend == blend::one)
+      blend_kind = SpanBlend::additive;
+    else
+      blend_known = false;
+  }
+  const bool fast_span = simple_target && blend_known && kind != CombineKind::general;
+  const uint32_t add = ps_.specular_enable ? (specular & 0x00FFFFFFu) : 0;
+
+  if (!textured) {
+    uint32_t src = combine_stage(ps_, 0xFFFFFFFFu, diffuse, specular);
+    for (int64_t y = y0; y < y1; ++y) {
+      uint32_t* row = ps_.color + size_t(y) * ps_.color_stride + size_t(x0);
+      if (fast_span) span_fill_blend(row, src, n, blend_kind);
+      else
+        for (int i = 0; i < n; ++i) write_fragment(ps_, int(x0 + i), int(y), src, z);
+    }
+    return true;
+  }
+
+  // Texel columns and rows, sampled as the triangle path would at each pixel centre.
+  std::vector<uint32_t> cols(static_cast<size_t>(n));
+  bool contiguous = true;
+  for (int i = 0; i < n; ++i) {
+    int64_t c = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_.texture.width,
+                                  ps_.sampler.address_u);
+    if (c < 0) return false;
+    cols[size_t(i)] = uint32_t(c);
+    if (i && cols[size_t(i)] != cols[size_t(i - 1)] + 1) contiguous = false;
+  }
+  std::vector<uint32_t> rows(size_t(y1 - y0));
+  for (int64_t y = y0; y < y1; ++y) {
+    int64_t r = point_texel_index(float(vpl.at(double(x0), double(y))), ps_.texture.height,
+                                  ps_.sampler.address_v);
+    if (r < 0) return false;
+    rows[size_t(y - y0)] = uint32_t(r);
+  }
+  std::vector<uint32_t> gather;
+  if (!contiguous) gather.resize(size_t(n));
+  for (int64_t y = y0; y < y1; ++y) {
+    const uint32_t* trow = ps_.texture.texels + size_t(rows[size_t(y - y0)]) * ps_.texture.stride;
+    uint32_t* drow = ps_.color + size_t(y) * ps_.color_stride + size_t(x0);
+    const uint32_t* src = trow + cols[0];
+    if (!contiguous) {
+      for (int i = 0; i < n; ++i) gather[size_t(i)] = trow[cols[size_t(i)]];
+      src = gather.data();
+    }
+    if (fast_span) {
+      if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
+        std::memcpy(drow, src, size_t(n) * 4);
+      else
+        span_modulate_blend(drow, src, n, mod, add, blend_kind);
+    } else {
+      for (int i = 0; i < n; ++i)
+        write_fragment(ps_, int(x0 + i), int(y), combine_stage(ps_, src[i], diffuse, specular), z);
+    }
+  }
+  return true;
+}
+
+}  // namespace plat

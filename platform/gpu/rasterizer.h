@@ -1,0 +1,76 @@
+// Turns transformed vertices into pixels: clipping against the near plane and a guard band,
+// viewport mapping, triangles with the top-left fill rule and perspective-correct attributes,
+// lines, points, and the fast path for screen-aligned rectangles.
+//
+// Pixel centres lie at integer coordinates. Vertex positions are snapped to 1/256 pixel; a pixel
+// belongs to a triangle when its centre is inside, or on a top or left edge.
+#pragma once
+
+#include <vector>
+
+#include "platform/gpu/gpu_types.h"
+#include "platform/gpu/pixel_pipeline.h"
+
+namespace plat {
+
+// A vertex after the vertex stage. Colours are channel values 0..255 in the word order of
+// A8R8G8B8 (index 0 blue, 1 green, 2 red, 3 alpha).
+struct RasterVertex {
+  float x = 0, y = 0, z = 0, w = 1;  // clip space; for pre-transformed input: screen x, y, z, 1/rhw
+  float diffuse[4] = {255, 255, 255, 255};
+  float specular[4] = {0, 0, 0, 0};
+  float u = 0, v = 0;
+};
+
+struct RasterSettings {
+  Viewport viewport;
+  int clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;  // right/bottom exclusive
+  uint32_t cull = cull::ccw;
+  uint32_t fill = fill::solid;
+  uint32_t shade = shade::gouraud;
+  bool last_pixel = true;
+  bool fast_paths = true;
+  bool pretransformed = false;
+};
+
+struct RasterStats {
+  uint32_t fast_quads = 0;
+  uint32_t triangles = 0;
+};
+
+class Rasterizer {
+ public:
+  Rasterizer(const RasterSettings& rs, const PixelState& ps) : rs_(rs), ps_(ps) {}
+  // flat: the vertex whose colours a flat-shaded primitive takes.
+  void triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                const RasterVertex& flat);
+  void line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat);
+  void point(const RasterVertex& a);
+  // Four vertices in strip order forming a screen-aligned rectangle; false when they do not
+  // qualify (the caller then draws two triangles).
+  bool quad_fast(const RasterVertex v[4]);
+  const RasterStats& stats() const { return stats_; }
+
+  static constexpr int kAttrs = 10;  // diffuse 4, specular 4, u, v
+
+ private:
+  struct ScreenVertex {
+    double x, y;
+    float z, rhw;
+    float a[kAttrs];
+  };
+  ScreenVertex to_screen(const RasterVertex& v) const;
+  void clip_polygon(std::vector<RasterVertex>& poly) const;
+  void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                       const float* flat);
+  void raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat);
+  void raster_point(const ScreenVertex& a, const float* flat);
+  void shade_pixel(int x, int y, const float* attrs, float z, bool minify);
+
+  const RasterSettings& rs_;
+  const PixelState& ps_;
+  RasterStats stats_;
+  std::vector<RasterVertex> poly_, scratch_;
+};
+
+}  // namespace plat
