@@ -1,6 +1,7 @@
 #include "engine/io/compress.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <zlib.h>
 
@@ -9,7 +10,9 @@
 
 namespace {
 
-constexpr int32_t kChunk = 1024;
+// Inflation works through one input and one output buffer of this size; larger chunks keep
+// zlib on its fast path and cut the per-call overhead.
+constexpr int32_t kChunk = 64 * 1024;
 
 const char* message_of(const z_stream& a_z)
 {
@@ -59,8 +62,10 @@ int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_heade
         qerr_printf("FailedToZInflateInit: %s\n", message_of(z));
         return 0;
     }
-    uint8_t in[kChunk];
-    uint8_t out[kChunk];
+    std::vector<uint8_t> in_buffer(kChunk);
+    std::vector<uint8_t> out_buffer(kChunk);
+    uint8_t* in = in_buffer.data();
+    uint8_t* out = out_buffer.data();
     int32_t total = 0;
     bool done = false;
     while (!done) {
