@@ -683,6 +683,7 @@ void joy_release()
 struct VirtualPad::Impl {
     std::string name;
     bool controller;
+    bool rumble = true;
     int naxes, nbuttons, nhats;
     SDL_JoystickID id = -1;
     std::vector<int16_t> axes;
@@ -724,7 +725,7 @@ struct VirtualPad::Impl {
         desc.axis_mask = naxes >= 32 ? 0xFFFFFFFFu : ((1u << naxes) - 1);
         desc.name = name.c_str();
         desc.userdata = this;
-        desc.Rumble = &Impl::on_rumble;
+        desc.Rumble = rumble ? &Impl::on_rumble : nullptr;
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index < 0)
             return false;
@@ -747,9 +748,11 @@ struct VirtualPad::Impl {
     }
 };
 
-VirtualPad::VirtualPad(const std::string& a_name, bool a_game_controller, int a_axes, int a_buttons, int a_hats)
+VirtualPad::VirtualPad(const std::string& a_name, bool a_game_controller, int a_axes, int a_buttons, int a_hats,
+                       bool a_rumble)
     : m_impl(std::make_unique<Impl>())
 {
+    m_impl->rumble = a_rumble;
     SdlPadSubsystem::up();
     m_impl->name = a_name;
     m_impl->controller = a_game_controller;

@@ -178,7 +178,9 @@ public:
         uint16_t low;
         uint16_t high;
     };
-    VirtualPad(const std::string& a_name, bool a_game_controller, int a_axes = 6, int a_buttons = 15, int a_hats = 0);
+    // a_rumble: the pad takes rumble requests (it has force feedback).
+    VirtualPad(const std::string& a_name, bool a_game_controller, int a_axes = 6, int a_buttons = 15, int a_hats = 0,
+               bool a_rumble = true);
     ~VirtualPad();
     VirtualPad(const VirtualPad&) = delete;
     VirtualPad& operator=(const VirtualPad&) = delete;

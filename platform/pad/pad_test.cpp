@@ -223,6 +223,14 @@ TEST_F(PadFixture, EffectsAreRefusedWithoutExclusiveUseOrRumble)
     std::unique_ptr<PadEffect> effect;
     EXPECT_EQ(shared_device->create_constant_force(10000, 10000, &effect), PAD_E_NOTEXCLUSIVE);
     EXPECT_FALSE(effect);
+
+    VirtualPad quiet("Quiet", true, 6, 15, 0, false);
+    auto device = open("Quiet");
+    ASSERT_TRUE(device);
+    PadCaps caps;
+    ASSERT_EQ(device->get_caps(&caps), PAD_OK);
+    EXPECT_FALSE(caps.force_feedback);
+    EXPECT_EQ(device->create_constant_force(10000, 10000, &effect), PAD_E_NOTIMPL);
 }
 
 TEST_F(PadFixture, InterfaceFailuresCanBeInjected)
