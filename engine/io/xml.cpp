@@ -49,12 +49,15 @@ public:
     }
 
     std::unique_ptr<QXmlNode> document();
-    // Moves the stream back over the look-ahead that was read but not used.
+    // Moves the stream back over the look-ahead that was read but not used, so it stands right
+    // after the last character the document used.
     void give_back()
     {
-        for (int i = 2; i >= 0; --i)
-            if (!m_end[i])
-                m_stream->seek(-1, 1);
+        int32_t back = 0;
+        for (int i = 0; i < 3; ++i)
+            back += m_len[i];
+        if (back > 0)
+            m_stream->seek(-back, 1);
     }
 
 private:
@@ -64,11 +67,14 @@ private:
         m_c[1] = m_c[2];
         m_end[0] = m_end[1];
         m_end[1] = m_end[2];
+        m_len[0] = m_len[1];
+        m_len[1] = m_len[2];
         // getc moves the position whenever it reads a byte; a position that stays put means
         // the stream has ended (memory streams then give 0, file streams 0xFF).
         const int32_t before = m_stream->tell();
         m_c[2] = m_stream->getc();
-        m_end[2] = m_stream->tell() == before;
+        m_len[2] = m_stream->tell() - before;
+        m_end[2] = m_len[2] == 0;
     }
     uint8_t c0() const { return m_c[0]; }
     uint8_t c1() const { return m_c[1]; }
@@ -134,6 +140,7 @@ private:
     int32_t m_line = 1;
     uint8_t m_c[3] = {};
     bool m_end[3] = {true, true, true};
+    int32_t m_len[3] = {};  // stream bytes behind each slot (2 for a CR LF read as LF)
     bool m_failed = false;
 };
 

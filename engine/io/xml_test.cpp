@@ -197,13 +197,15 @@ TEST(XmlReader, SceneIndex)
 
 TEST(XmlReader, BackToBackDocumentsInOneStream)
 {
-    const std::string first = "<?xml?><a k='1'>\n</a>";
-    const std::string text = first + "<?xml?>\n<b/>  ";
+    const std::string first = "<?xml?><a k='1'>\r\n</a>";
+    const std::string text = first + "\r\n\r\n<?xml?>\r\n<b/>  ";
     QMemoryStream* s = QMemoryStream::create_from_buffer("two", text.data(), static_cast<int32_t>(text.size()));
     auto a = qxml_parse_stream(s);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->m_tag, "a");
     EXPECT_EQ(s->tell(), static_cast<int32_t>(first.size()));
+    // The second document starts after white space; skip it as a caller would.
+    ASSERT_TRUE(s->seek(4, 1));
     auto b = qxml_parse_stream(s);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->m_tag, "b");
