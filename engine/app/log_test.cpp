@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/sys/debug.h"
 
 namespace {
@@ -26,11 +28,12 @@ class LogFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
         m_path = std::filesystem::temp_directory_path() /
-                 ("tsl_log_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
+                 ("tsl_log_test_" + std::to_string(getpid()) + "_" + name + ".log");
         qlog_open(m_path.c_str());
         m_report_size = read_all(m_path).size();
     }
@@ -39,8 +42,6 @@ protected:
         qlog_close(g_qlog);
         delete g_qlog;
         g_qlog = nullptr;
-        ::testing::internal::GetCapturedStdout();
-        ::testing::internal::GetCapturedStderr();
         std::filesystem::remove(m_path);
     }
     std::string written() { return read_all(m_path).substr(m_report_size); }
@@ -162,11 +163,9 @@ TEST_F(LogFile, ReportRaisedDuringABoxGoesToTheDebuggerOnly)
     });
     const uint32_t saved = qerr_flags;
     qerr_flags = 2;
-    ::testing::internal::GetCapturedStderr();
     ::testing::internal::CaptureStderr();
     qerr_printf("outer\n");
     const std::string err = ::testing::internal::GetCapturedStderr();
-    ::testing::internal::CaptureStderr();
     qerr_flags = saved;
     plat::set_message_box_hook(nullptr);
     EXPECT_EQ(boxes, 1);

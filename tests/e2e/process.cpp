@@ -1,0 +1,90 @@
+#include "tests/e2e/process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+GameProcess::GameProcess()
+{
+    char pattern[] = "/tmp/tsl_e2e_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    m_home = made ? made : "/tmp";
+}
+
+GameProcess::~GameProcess()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_home, ignored);
+}
+
+bool GameProcess::start(const std::filesystem::path& a_workdir)
+{
+    const std::filesystem::path workdir = a_workdir.empty() ? m_home : a_workdir;
+    m_pid = fork();
+    if (m_pid < 0)
+        return false;
+    if (m_pid == 0) {
+        setenv("HOME", m_home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DOCUMENTS_DIR");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (chdir(workdir.c_str()) != 0)
+            _exit(126);
+        // The log is also written to standard output and error; keep the test output readable.
+        const std::string out = (m_home / "stdout.txt").string();
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
+            _exit(126);
+        execl(TSL_PROGRAM, TSL_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return true;
+}
+
+void GameProcess::signal(int a_signal)
+{
+    if (m_pid > 0)
+        kill(m_pid, a_signal);
+}
+
+int GameProcess::wait(std::chrono::seconds a_timeout)
+{
+    int status = 0;
+    const bool ended = wait_until(
+        [&] {
+            return waitpid(m_pid, &status, WNOHANG) == m_pid;
+        },
+        a_timeout);
+    if (!ended)
+        return -1;
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool GameProcess::wait_until(const std::function<bool()>& a_condition, std::chrono::seconds a_timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + a_timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (a_condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return a_condition();
+}
+
+std::string GameProcess::read_log() const
+{
+    std::ifstream in(user_folder() / "tsl_trial.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

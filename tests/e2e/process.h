@@ -1,0 +1,36 @@
+// Runs the game as a child process with its own home folder, for tests of the whole program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class GameProcess {
+public:
+    // A fresh temporary home folder; the documents folder is its "Documents".
+    GameProcess();
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Starts the program headless in the given working folder (the home folder when empty).
+    bool start(const std::filesystem::path& a_workdir = {});
+    // Sends a signal to the program.
+    void signal(int a_signal);
+    // Waits for the program to end; its exit code, or -1 when it did not end in time or died by
+    // a signal.
+    int wait(std::chrono::seconds a_timeout);
+    // Polls until the condition holds or the time runs out.
+    static bool wait_until(const std::function<bool()>& a_condition, std::chrono::seconds a_timeout);
+
+    std::filesystem::path home() const { return m_home; }
+    std::filesystem::path user_folder() const { return m_home / "Documents" / "VELM WORKS" / "Tessaline"; }
+    std::string read_log() const;
+
+private:
+    std::filesystem::path m_home;
+    pid_t m_pid = -1;
+};
