@@ -310,7 +310,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
   float attrs[kAttrs];
   auto emit = [&](double t, int64_t m) {
     double minor = xmajor ? a.y + dy * t : a.x + dx * t;
-    int64_t n = int64_t(std::ceil(minor - 0.5));
+    int64_t n = int64_t(std::floor(minor + 0.5));
     double qa = a.rhw, qb = b.rhw;
     double q = qa + (qb - qa) * t;
     for (int k = 0; k < kAttrs; ++k) {
@@ -323,7 +323,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     shade_pixel(x, y, attrs, z, false);
   };
   if (len == 0.0) {
-    if (rs_.last_pixel) emit(0.0, int64_t(std::ceil(major0 - 0.5)));
+    if (rs_.last_pixel) emit(0.0, int64_t(std::floor(major0 + 0.5)));
     return;
   }
   // Pixels whose major-axis centre lies in [start, end) (or (end, start] going backwards).
@@ -343,7 +343,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     for (int64_t m = first; m >= last; --m) emit((double(m) - major0) / len, m);
   }
   if (rs_.last_pixel) {
-    int64_t m_end = int64_t(std::ceil(major1 - 0.5));
+    int64_t m_end = int64_t(std::floor(major1 + 0.5));
     bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(major0)) && m_end <= int64_t(std::ceil(major1)) - 1)
                          : (m_end <= int64_t(std::floor(major0)) && m_end >= int64_t(std::floor(major1)) + 1);
     if (!drawn && m_end >= lo_clip && m_end <= hi_clip) emit(1.0, m_end);
@@ -359,7 +359,7 @@ void Rasterizer::raster_point(const ScreenVertex& a, const float* flat) {
   float attrs[kAttrs];
   std::memcpy(attrs, a.a, sizeof(attrs));
   if (flat) std::memcpy(attrs, flat, sizeof(float) * 8);
-  shade_pixel(int(std::ceil(a.x - 0.5)), int(std::ceil(a.y - 0.5)), attrs, a.z, false);
+  shade_pixel(int(std::floor(a.x + 0.5)), int(std::floor(a.y + 0.5)), attrs, a.z, false);
 }
 
 bool Rasterizer::quad_fast(const RasterVertex v[4]) {
