@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/app/log.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
+#include "tools/datakit/keyscript.h"
 
 namespace {
 
@@ -290,6 +293,26 @@ TEST_F(InputFixture, MouseCountsItsButtons)
     EXPECT_EQ(g_mouse->m_right_count, 0);
     hold(plat::VK_LBUTTON, false, 1);
     EXPECT_EQ(g_mouse->m_left_count, 0);
+}
+
+TEST_F(InputFixture, KeyScriptsDriveTheKeyboardAsTheEngineCounts)
+{
+    const auto held = datakit::parse_keyscript("right*3 right+left*2 left+z*2 -, up+down*2 DOWN+X+c s+d+a");
+    const auto expected = datakit::keyscript_frames(held);
+    ASSERT_EQ(held.size(), expected.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        for (int vk : datakit::keyscript_virtual_keys())
+            plat::inject_key(vk, false);
+        for (int vk : datakit::held_virtual_keys(held[i]))
+            plat::inject_key(vk, true);
+        qin_update();
+        EXPECT_EQ(g_keystate.x, expected[i].x) << "frame " << i;
+        EXPECT_EQ(g_keystate.y, expected[i].y) << "frame " << i;
+        EXPECT_EQ(std::memcmp(g_keystate.counter, expected[i].counter, sizeof(g_keystate.counter)), 0) << "frame " << i;
+    }
+    EXPECT_THROW(datakit::parse_keyscript("right*x"), std::invalid_argument);
+    EXPECT_THROW(datakit::parse_keyscript("jump"), std::invalid_argument);
+    EXPECT_THROW(datakit::parse_keyscript("left+"), std::invalid_argument);
 }
 
 TEST_F(InputFixture, SecondLoadIsFatal)
