@@ -98,10 +98,10 @@ void MixerCore::mix_direct(BufferState& b, int32_t* acc, int32_t frames)
         b.cursor += static_cast<uint32_t>(n) * 4;
         done += n;
     }
-    if (b.playing && b.cursor >= size && !b.looping) {
-        // The last sample has been mixed: a buffer played once ends here.
+    if (b.playing && b.cursor >= size) {
+        // The last frame has been mixed: a looping buffer wraps, one played once ends here.
         b.cursor = 0;
-        b.playing = false;
+        b.playing = b.looping;
     }
 }
 
