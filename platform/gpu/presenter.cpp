@@ -21,7 +21,10 @@ struct Presenter::Impl {
   bool ensure_renderer() {
     if (renderer) return true;
     if (!window || renderer_failed) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // Headless drivers get the software renderer: nothing is shown, and no GL stack is loaded.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (!headless) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) renderer_failed = true;
     return renderer != nullptr;
