@@ -40,6 +40,7 @@ protected:
     {
         qin_unload();
         g_dinput_exclusive = false;
+        g_use_all_pads = false;
         plat::pad_fail_step(0);
         plat::set_active_window(nullptr);
         m_window.reset();
@@ -112,6 +113,25 @@ TEST_F(PadInputFixture, DevicePadsAreDetectedWithTheirLogSections)
         EXPECT_NE(lines.find(line), std::string::npos) << line;
     EXPECT_EQ(lines.find("排他モードでないため"), std::string::npos);
     std::filesystem::remove(log);
+}
+
+TEST_F(PadInputFixture, PadsPluggedInLaterAreSeenAtTheNextLoad)
+{
+    plat::VirtualPad first("First", true);
+    qin_load(m_window.get(), true);
+    ASSERT_EQ(g_pads->getcount(), 1);
+    plat::VirtualPad later("Later", true);
+    later.set_button(kButtonA, true);
+    g_use_all_pads = true;
+    qin_update();
+    EXPECT_EQ(g_pads->getcount(), 1);
+    EXPECT_EQ(g_keystate.counter[0], 0);
+    qin_unload();
+    qin_load(m_window.get(), true);
+    EXPECT_EQ(g_pads->getcount(), 2);
+    qin_update();
+    EXPECT_EQ(g_keystate.counter[0], 1);
+    g_use_all_pads = false;
 }
 
 TEST_F(PadInputFixture, DeviceAxisBeyondHalfTheRangeIsADirection)

@@ -165,6 +165,9 @@ int32_t scale_axis(int32_t a_raw, int32_t a_min, int32_t a_max, int32_t a_deadzo
     return static_cast<int32_t>(std::lround(value));
 }
 
+// The controller subsystem reads the controller mapping database the way SDL always does: its
+// built-in mappings, then the SDL_GAMECONTROLLERCONFIG variable and the file named by
+// SDL_GAMECONTROLLERCONFIG_FILE.
 struct SdlPadSubsystem {
     static bool up()
     {
