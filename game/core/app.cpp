@@ -42,6 +42,8 @@ bool tslCApp::init(int, int)
     if (g_qvideo)
         qassert_fail("qvideo_load", "g_qvideo==NULL", 1541, "Direct3D は既に生成されています");
     g_qvideo = QVideo::create_from_windowsize(m_window.get());
+    if (!g_qvideo)
+        return false;
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     if (!m_windowed)
