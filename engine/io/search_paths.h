@@ -2,6 +2,9 @@
 // it) or an archive file (names are its entries); the first entry that holds a name serves it.
 // Every operation holds one recursive lock for its whole run, archive scans and inflation
 // included, so the main thread and the loading worker never load data at the same time.
+// An archive's 58-character name key travels with it: the first 58 bytes of the file beside it
+// with the same name and the extension ".key" ("./data_t.dat" -> "./data_t.key"). Without that
+// file the archive still serves its standard-signature entries (logged once per archive).
 #pragma once
 
 #include <cstdio>
