@@ -1,10 +1,9 @@
 #include "platform/audio/audio.h"
+#include "platform/sys/clock.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -105,29 +104,40 @@ TEST(AudioDeviceCreate, PlatformRefusalIsReported)
 TEST(AudioDeviceCreate, WithoutSoundCardCursorsFollowTheClock)
 {
     // CTest runs with SDL's dummy driver: no output device, the clock drives the cursors.
+    install_manual_clock(1000);
     AudioDevice* d = nullptr;
     ASSERT_EQ(audio_create_device(&d), kAudioOk);
     if (d->output() == AudioOutput::Speakers) {
         d->release();
+        remove_manual_clock();
         GTEST_SKIP() << "a real audio device is open";
     }
     EXPECT_EQ(d->output(), AudioOutput::Clock);
     PcmFormat f = pcm(2, 44100, 16);
     BufferDesc desc;
-    desc.buffer_bytes = 44100 * 4 * 10;
+    desc.buffer_bytes = 44100 * 4;
     desc.format = &f;
     AudioBuffer* b = nullptr;
     ASSERT_EQ(d->create_buffer(desc, &b), kAudioOk);
     ASSERT_EQ(b->play(0), kAudioOk);
-    uint32_t c = 0;
-    for (int i = 0; i < 500 && c == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        b->get_current_position(&c, nullptr);
-    }
-    EXPECT_GT(c, 0u);
-    EXPECT_EQ(c % 4, 0u);
+    uint32_t c = 1;
+    b->get_current_position(&c, nullptr);
+    EXPECT_EQ(c, 0u);
+    advance_manual_clock(250);
+    b->get_current_position(&c, nullptr);
+    EXPECT_EQ(c, 11025u * 4);
+    // Past the end a buffer played once stops; a looping one wraps.
+    advance_manual_clock(1000);
+    uint32_t status = 1;
+    b->get_status(&status);
+    EXPECT_EQ(status, 0u);
+    b->play(kPlayLooping);
+    advance_manual_clock(1500);
+    b->get_current_position(&c, nullptr);
+    EXPECT_EQ(c, 22050u * 4);
     b->release();
     d->release();
+    remove_manual_clock();
 }
 
 TEST_F(CaptureDevice, PlaysOnceThenStopsAndRewinds)

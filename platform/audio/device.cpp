@@ -2,11 +2,11 @@
 // without one (no sound card, or SDL's dummy driver) the cursors follow the platform clock,
 // advanced whenever a buffer is asked about; in capture mode they move only when a test renders.
 #include "platform/audio/mixer.h"
+#include "platform/sys/clock.h"
 
 #include <SDL.h>
 
 #include <atomic>
-#include <chrono>
 #include <algorithm>
 #include <cstring>
 
@@ -18,10 +18,18 @@ std::atomic<int32_t> g_capture_rate{0};
 std::atomic<int32_t> g_fail_create{0};
 std::atomic<int32_t> g_fail_duplicate{0};
 
+// The platform clock (the manual clock under tests), widened across its 32-bit wrap.
 int64_t clock_now_ms()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    static std::mutex lock;
+    static uint32_t last = 0;
+    static int64_t high = 0;
+    std::lock_guard<std::mutex> hold(lock);
+    const uint32_t now = time_ms();
+    if (now < last)
+        high += int64_t{1} << 32;
+    last = now;
+    return high + now;
 }
 
 void sdl_callback(void* user, Uint8* stream, int len)
