@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/sys/rect.h"
+
 namespace plat {
 
 using GpuResult = int32_t;
@@ -222,8 +224,6 @@ struct Matrix {
   float operator()(int r, int c) const { return m[r][c]; }
   bool operator==(const Matrix&) const = default;
 };
-
-struct Rect { int32_t left = 0, top = 0, right = 0, bottom = 0; };
 
 struct Viewport {
   uint32_t x = 0, y = 0, width = 0, height = 0;

@@ -89,7 +89,9 @@ TEST(HalfFloat, RoundTripsAndSpecialValues) {
                         {65504.0f, 0x7BFF}, {1.0e6f, 0x7C00}, {5.9604645e-8f, 0x0001}};
   for (const Case& c : cases) {
     EXPECT_EQ(float_to_half(c.f), c.h) << c.f;
-    if (c.h != 0x7C00) EXPECT_EQ(half_to_float(c.h), c.f) << c.h;
+    if (c.h != 0x7C00) {
+      EXPECT_EQ(half_to_float(c.h), c.f) << c.h;
+    }
   }
   EXPECT_TRUE(std::isnan(half_to_float(0x7E00)));
   EXPECT_EQ(unit_to_byte(NAN), 0);

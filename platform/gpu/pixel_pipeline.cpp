@@ -7,7 +7,7 @@
 #include "platform/gpu/gpu_types.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace plat {
@@ -21,31 +21,8 @@ inline uint32_t pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
 }
 inline uint32_t sat(int v) { return uint32_t(std::clamp(v, 0, 255)); }
 
-// Integer texel coordinate after the address mode; -1 means "outside, use the border colour".
-inline int64_t address(int64_t i, int64_t n, uint32_t mode) {
-  switch (mode) {
-    case tex_address::wrap: return ((i % n) + n) % n;
-    case tex_address::mirror: {
-      int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
-      return m < n ? m : 2 * n - 1 - m;
-    }
-    case tex_address::border: return (i < 0 || i >= n) ? -1 : i;
-    case tex_address::mirror_once: {
-      int64_t m = i < 0 ? -i - 1 : i;
-      return std::min(m, n - 1);
-    }
-    default: return std::clamp<int64_t>(i, 0, n - 1);
-  }
-}
-
-inline double safe_coord(float f, uint32_t n) {
-  double v = double(f) * n;
-  if (!std::isfinite(v)) return 0.0;
-  return std::clamp(v, -1.0e9, 1.0e9);
-}
-
 inline uint32_t fetch(const TextureView& t, const SamplerSettings& s, int64_t x, int64_t y) {
-  int64_t ax = address(x, t.width, s.address_u), ay = address(y, t.height, s.address_v);
+  int64_t ax = address_texel(x, t.width, s.address_u), ay = address_texel(y, t.height, s.address_v);
   if (ax < 0 || ay < 0) return s.border_color;
   return t.texels[size_t(ay) * t.stride + size_t(ax)];
 }
@@ -139,9 +116,11 @@ inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint
 }
 
 #if defined(__SSE2__)
+// round(x * y / 255) per 16-bit lane: t = x y + 128, then (t * 257) >> 16, which equals
+// (t + (t >> 8)) >> 8 for every t these products reach.
 inline __m128i mul8v(__m128i x, __m128i y) {
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
 inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend) {
@@ -196,6 +175,73 @@ void simd_fill_blend(uint32_t* dst, uint32_t src, int count) {
   }
   for (; i < count; ++i) dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, B);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TSL_GPU_AVX2 1
+// The same kernels eight pixels at a time, chosen at run time on processors that have AVX2.
+__attribute__((target("avx2"))) inline __m256i mul8v256(__m256i x, __m256i y) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+template <SpanBlend B>
+__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  if (B == SpanBlend::replace) return s;
+  __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+  __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+  __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+  __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+  __m256i olo, ohi;
+  if (B == SpanBlend::alpha) {
+    const __m256i full = _mm256_set1_epi16(255);
+    olo = _mm256_add_epi16(mul8v256(slo, alo), mul8v256(dlo, _mm256_sub_epi16(full, alo)));
+    ohi = _mm256_add_epi16(mul8v256(shi, ahi), mul8v256(dhi, _mm256_sub_epi16(full, ahi)));
+  } else {
+    olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
+    ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));
+  }
+  return _mm256_packus_epi16(olo, ohi);
+}
+
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count,
+                                                         uint32_t mod, uint32_t add) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
+  const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
+  const bool identity = mod == 0xFFFFFFFFu;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (!identity) {
+      __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+      __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+      s = _mm256_packus_epi16(lo, hi);
+    }
+    s = _mm256_adds_epu8(s, add8);
+    __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
+  }
+  if (i < count) simd_modulate_blend<B>(dst + i, src + i, count - i, mod, add);
+}
+
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_fill_blend(uint32_t* dst, uint32_t src, int count) {
+  const __m256i s = _mm256_set1_epi32(int(src));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
+  }
+  if (i < count) simd_fill_blend<B>(dst + i, src, count - i);
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
 #endif
 
 }  // namespace
@@ -209,19 +255,12 @@ bool simd_enabled() {
 #endif
 }
 
-int64_t point_texel_index(float u, uint32_t n, uint32_t mode) {
-  return address(int64_t(std::floor(safe_coord(u, n))), n, mode);
-}
-
 uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v,
                         bool minify) {
   if (!t.texels || !t.width || !t.height) return 0xFFFFFFFFu;
   uint32_t filter = minify ? s.min_filter : s.mag_filter;
-  if (filter != tex_filter::linear) {
-    return fetch(t, s, int64_t(std::floor(safe_coord(u, t.width))),
-                 int64_t(std::floor(safe_coord(v, t.height))));
-  }
-  double fu = safe_coord(u, t.width) - 0.5, fv = safe_coord(v, t.height) - 0.5;
+  if (filter != tex_filter::linear) return sample_point(t, s, u, v);
+  double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
   double iu = std::floor(fu), iv = std::floor(fv);
   uint32_t wu = std::min(255u, uint32_t((fu - iu) * 256.0));
   uint32_t wv = std::min(255u, uint32_t((fv - iv) * 256.0));
@@ -353,6 +392,15 @@ void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z) {
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
                          uint32_t add_rgb, SpanBlend blend) {
 #if defined(__SSE2__)
+#if defined(TSL_GPU_AVX2)
+  if (g_simd && has_avx2()) {
+    switch (blend) {
+      case SpanBlend::replace: avx2_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
+      case SpanBlend::alpha: avx2_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
+      case SpanBlend::additive: avx2_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+    }
+  }
+#endif
   if (g_simd) {
     switch (blend) {
       case SpanBlend::replace: simd_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
@@ -370,6 +418,13 @@ void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend) {
     return;
   }
 #if defined(__SSE2__)
+#if defined(TSL_GPU_AVX2)
+  if (g_simd && has_avx2()) {
+    if (blend == SpanBlend::alpha) avx2_fill_blend<SpanBlend::alpha>(dst, src, count);
+    else avx2_fill_blend<SpanBlend::additive>(dst, src, count);
+    return;
+  }
+#endif
   if (g_simd) {
     if (blend == SpanBlend::alpha) simd_fill_blend<SpanBlend::alpha>(dst, src, count);
     else simd_fill_blend<SpanBlend::additive>(dst, src, count);

@@ -7,6 +7,9 @@
 // enter the combiner.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -66,9 +69,41 @@ struct PixelState {
 // Without a texture the result is opaque white.
 uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v, bool minify);
 
+// Integer texel coordinate i on an axis of n texels after the address mode (1 wrap, 2 mirror,
+// 3 clamp, 4 border, 5 mirror once); -1 means "outside, use the border colour".
+inline int64_t address_texel(int64_t i, int64_t n, uint32_t mode) {
+  switch (mode) {
+    case 1: return ((i % n) + n) % n;
+    case 2: {
+      int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+      return m < n ? m : 2 * n - 1 - m;
+    }
+    case 4: return (i < 0 || i >= n) ? -1 : i;
+    case 5: return std::min(i < 0 ? -i - 1 : i, n - 1);
+    default: return std::clamp<int64_t>(i, 0, n - 1);
+  }
+}
+
+// u x n as a double, with non-finite values taken as 0 and huge ones limited.
+inline double texel_coord(float u, uint32_t n) {
+  double v = double(u) * n;
+  if (!std::isfinite(v)) return 0.0;
+  return std::clamp(v, -1.0e9, 1.0e9);
+}
+
 // The texel index a point sample of coordinate u takes on an axis of n texels with the address
 // mode, or -1 for a border texel.
-int64_t point_texel_index(float u, uint32_t n, uint32_t mode);
+inline int64_t point_texel_index(float u, uint32_t n, uint32_t mode) {
+  return address_texel(int64_t(std::floor(texel_coord(u, n))), n, mode);
+}
+
+// Point sample (the texture must be bound).
+inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, float u, float v) {
+  int64_t x = point_texel_index(u, t.width, s.address_u);
+  int64_t y = point_texel_index(v, t.height, s.address_v);
+  if (x < 0 || y < 0) return s.border_color;
+  return t.texels[size_t(y) * t.stride + size_t(x)];
+}
 
 // The texture-stage combiner (stage 0) and the specular add.
 uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular);

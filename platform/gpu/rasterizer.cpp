@@ -54,6 +54,45 @@ RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, float t) {
 
 enum class CombineKind { constant, modulate, general };
 
+// Kinds of a combiner channel that reduce to "texel x something": 1 texel x diffuse, 2 the texel.
+int modulate_kind(uint32_t op, uint32_t a1, uint32_t a2) {
+  bool t1 = a1 == ta::texture, t2 = a2 == ta::texture;
+  bool d1 = a1 == ta::diffuse || a1 == ta::current, d2 = a2 == ta::diffuse || a2 == ta::current;
+  if (op == top::modulate && ((t1 && d2) || (t2 && d1))) return 1;
+  if ((op == top::select_arg1 && t1) || (op == top::select_arg2 && t2)) return 2;
+  return 0;
+}
+
+void modulate_kinds(const PixelState& ps, int* color, int* alpha) {
+  *color = modulate_kind(ps.stage.color_op, ps.stage.color_arg1, ps.stage.color_arg2);
+  *alpha = modulate_kind(ps.stage.alpha_op, ps.stage.alpha_arg1, ps.stage.alpha_arg2);
+}
+
+// The combiner for those kinds, then the specular add (spec carries rgb only, or 0).
+inline uint32_t modulate_texel(uint32_t t, uint32_t d, int color_kind, int alpha_kind, uint32_t spec) {
+  uint32_t out = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t tc = (t >> (8 * i)) & 0xFF;
+    uint32_t c = color_kind == 1 ? mul8(tc, (d >> (8 * i)) & 0xFF) : tc;
+    c = std::min(255u, c + ((spec >> (8 * i)) & 0xFF));
+    out |= c << (8 * i);
+  }
+  uint32_t a = alpha_kind == 1 ? mul8(t >> 24, d >> 24) : t >> 24;
+  return out | a << 24;
+}
+
+// The blend state as one of the span kernels' kinds; false for the others.
+bool span_blend_kind(const PixelState& ps, SpanBlend* kind) {
+  *kind = SpanBlend::replace;
+  if (!ps.blend_enable) return true;
+  if (ps.blend_op != blend_op::add) return false;
+  if (ps.src_blend == blend::one && ps.dest_blend == blend::zero) return true;
+  if (ps.src_blend != blend::src_alpha) return false;
+  if (ps.dest_blend == blend::inv_src_alpha) { *kind = SpanBlend::alpha; return true; }
+  if (ps.dest_blend == blend::one) { *kind = SpanBlend::additive; return true; }
+  return false;
+}
+
 }  // namespace
 
 Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const {
@@ -232,6 +271,16 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
     e[i].t = top_left ? 0 : 1;
   }
+  // How the pixels of a row are finished: straight into a row buffer that one blend kernel
+  // writes out (no depth, stencil or alpha test, full write mask, a common blend), or one by one.
+  SpanBlend blend_kind;
+  const bool row_path = !(ps_.depth && (ps_.z_enable || ps_.stencil_enable)) && !ps_.alpha_test &&
+                        ps_.write_mask == 0xF && span_blend_kind(ps_, &blend_kind);
+  int color_kind = 0, alpha_kind = 0;
+  modulate_kinds(ps_, &color_kind, &alpha_kind);
+  const bool modulate = color_kind && alpha_kind;
+  const bool point = !textured || (minify ? ps_.sampler.min_filter : ps_.sampler.mag_filter) != tex_filter::linear;
+  const uint32_t spec_mask = ps_.specular_enable ? 0x00FFFFFFu : 0;
   float attrs[kAttrs];
   for (int64_t row = row0; row <= row1; ++row) {
     int64_t Yp = row * kSub;
@@ -246,10 +295,12 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         xr = std::min(xr, floor_div(C - ed.t, ed.dy * kSub));
       }
     }
+    if (xl > xr) continue;
+    const int n = int(xr - xl + 1);
+    if (row_path && row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
     double yd = double(row);
     for (int64_t x = xl; x <= xr; ++x) {
       double xd = double(x);
-      float z = float(zp.at(xd, yd));
       if (persp) {
         double q = qp.at(xd, yd);
         for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd) / q);
@@ -258,10 +309,17 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
       }
       uint32_t dif = const_color ? const_diffuse : color_word(attrs);
       uint32_t spe = const_color ? const_specular : color_word(attrs + 4);
-      uint32_t texel = textured ? sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify)
-                                : 0xFFFFFFFFu;
-      write_fragment(ps_, int(x), int(row), combine_stage(ps_, texel, dif, spe), z);
+      uint32_t texel = !textured ? 0xFFFFFFFFu
+                       : point   ? sample_point(ps_.texture, ps_.sampler, attrs[8], attrs[9])
+                                 : sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify);
+      uint32_t src = modulate ? modulate_texel(texel, dif, color_kind, alpha_kind, spe & spec_mask)
+                              : combine_stage(ps_, texel, dif, spe);
+      if (row_path) row_buf_[size_t(x - xl)] = src;
+      else write_fragment(ps_, int(x), int(row), src, float(zp.at(xd, yd)));
     }
+    if (row_path)
+      span_modulate_blend(ps_.color + size_t(row) * ps_.color_stride + size_t(xl), row_buf_.data(), n,
+                          0xFFFFFFFFu, 0, blend_kind);
   }
 }
 
@@ -419,19 +477,11 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
   // Which combiner: texel x per-channel constant, a constant colour, or the general one.
   CombineKind kind = CombineKind::general;
   uint32_t mod = 0xFFFFFFFFu;
-  const StageSettings& st = ps_.stage;
-  auto classify = [](uint32_t op, uint32_t a1, uint32_t a2) -> int {
-    bool t1 = a1 == ta::texture, t2 = a2 == ta::texture;
-    bool d1 = a1 == ta::diffuse || a1 == ta::current, d2 = a2 == ta::diffuse || a2 == ta::current;
-    if (op == top::modulate && ((t1 && d2) || (t2 && d1))) return 1;  // texel x diffuse
-    if ((op == top::select_arg1 && t1) || (op == top::select_arg2 && t2)) return 2;  // texel
-    return 0;
-  };
   if (!textured) {
     kind = CombineKind::constant;
   } else {
-    int cc = classify(st.color_op, st.color_arg1, st.color_arg2);
-    int ac = classify(st.alpha_op, st.alpha_arg1, st.alpha_arg2);
+    int cc = 0, ac = 0;
+    modulate_kinds(ps_, &cc, &ac);
     if (cc && ac) {
       uint32_t rgb = cc == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
       uint32_t a = ac == 1 ? diffuse >> 24 : 255u;
@@ -440,20 +490,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
     }
   }
   bool simple_target = !ps_.alpha_test && ps_.write_mask == 0xF;
-  SpanBlend blend_kind = SpanBlend::replace;
-  bool blend_known = true;
-  if (ps_.blend_enable) {
-    if (ps_.blend_op == blend_op::add && ps_.src_blend == blend::one && ps_.dest_blend == blend::zero)
-      blend_kind = SpanBlend::replace;
-    else if (ps_.blend_op == blend_op::add && ps_.src_blend == blend::src_alpha &&
-             ps_.dest_blend == blend::inv_src_alpha)
-      blend_kind = SpanBlend::alpha;
-    else if (ps_.blend_op == blend_op::add && ps_.src_blend == blend::src_alpha &&
-             ps_.dest_blend == blend::one)
-      blend_kind = SpanBlend::additive;
-    else
-      blend_known = false;
-  }
+  SpanBlend blend_kind;
+  const bool blend_known = span_blend_kind(ps_, &blend_kind);
   const bool fast_span = simple_target && blend_known && kind != CombineKind::general;
   const uint32_t add = ps_.specular_enable ? (specular & 0x00FFFFFFu) : 0;
 

@@ -71,6 +71,7 @@ class Rasterizer {
   const PixelState& ps_;
   RasterStats stats_;
   std::vector<RasterVertex> poly_, scratch_;
+  std::vector<uint32_t> row_buf_;
 };
 
 }  // namespace plat

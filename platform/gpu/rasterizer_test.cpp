@@ -274,7 +274,9 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath) {
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) target()->row32(uint32_t(y))[x] = argb(uint32_t(x * 4), uint32_t(y * 4), 0x55, 0xAA);
       quad(c.l, c.t, c.r, c.b, c.diffuse, c.specular, c.u0, c.v0, c.u1, c.v1);
-      if (fast) EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
+      if (fast) {
+        EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
+      }
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) result[fast].push_back(pixel(x, y));
     }
