@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,12 +112,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& a_runs) override
     {
-        for (const Run& run : a_runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        // The mean of repetitions when there are any, else the single run.
+        for (const Run& run : a_runs) {
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (mean || (run.run_type == Run::RT_Iteration && !means.count(run.run_name.function_name)))
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (mean)
+                means.insert(run.run_name.function_name);
+        }
         ConsoleReporter::ReportRuns(a_runs);
     }
     std::map<std::string, double> times;
+    std::set<std::string> means;
 };
 
 }  // namespace
