@@ -309,19 +309,6 @@ uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, u
   return out;
 }
 
-bool compare_value(uint32_t func, uint32_t value, uint32_t reference) {
-  switch (func) {
-    case cmp::never: return false;
-    case cmp::less: return value < reference;
-    case cmp::equal: return value == reference;
-    case cmp::less_equal: return value <= reference;
-    case cmp::greater: return value > reference;
-    case cmp::not_equal: return value != reference;
-    case cmp::greater_equal: return value >= reference;
-    default: return true;
-  }
-}
-
 uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst) {
   uint32_t sa = src >> 24;
   uint32_t da = ps.target_has_alpha ? dst >> 24 : 255;

@@ -108,7 +108,18 @@ inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, flo
 // The texture-stage combiner (stage 0) and the specular add.
 uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular);
 
-bool compare_value(uint32_t func, uint32_t value, uint32_t reference);
+inline bool compare_value(uint32_t func, uint32_t value, uint32_t reference) {
+  switch (func) {
+    case 1: return false;                    // never
+    case 2: return value < reference;        // less
+    case 3: return value == reference;       // equal
+    case 4: return value <= reference;       // less or equal
+    case 5: return value > reference;        // greater
+    case 6: return value != reference;       // not equal
+    case 7: return value >= reference;       // greater or equal
+    default: return true;                    // always
+  }
+}
 
 // Blends a source colour over a destination colour with the blend state (no write mask).
 uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst);

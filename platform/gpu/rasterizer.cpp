@@ -166,8 +166,8 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
   poly_.assign({a, b, c});
   if (!rs_.pretransformed) clip_polygon(poly_);
   if (poly_.size() < 3) return;
-  std::vector<ScreenVertex> sv;
-  sv.reserve(poly_.size());
+  std::vector<ScreenVertex>& sv = screen_;
+  sv.clear();
   for (const auto& v : poly_) sv.push_back(to_screen(v));
   if (rs_.fill == fill::solid) {
     for (size_t i = 1; i + 1 < sv.size(); ++i) raster_triangle(sv[0], sv[i], sv[i + 1], fl);
@@ -276,6 +276,10 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   SpanBlend blend_kind;
   const bool row_path = !(ps_.depth && (ps_.z_enable || ps_.stencil_enable)) && !ps_.alpha_test &&
                         ps_.write_mask == 0xF && span_blend_kind(ps_, &blend_kind);
+  // The common 3D case: depth test only, colour replaced.
+  const bool depth_replace = !row_path && ps_.depth && ps_.z_enable && !ps_.stencil_enable &&
+                             !ps_.alpha_test && ps_.write_mask == 0xF &&
+                             span_blend_kind(ps_, &blend_kind) && blend_kind == SpanBlend::replace;
   int color_kind = 0, alpha_kind = 0;
   modulate_kinds(ps_, &color_kind, &alpha_kind);
   const bool modulate = color_kind && alpha_kind;
@@ -302,8 +306,8 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     for (int64_t x = xl; x <= xr; ++x) {
       double xd = double(x);
       if (persp) {
-        double q = qp.at(xd, yd);
-        for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd) / q);
+        double inv_q = 1.0 / qp.at(xd, yd);
+        for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd) * inv_q);
       } else {
         for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd));
       }
@@ -314,8 +318,18 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
                                  : sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify);
       uint32_t src = modulate ? modulate_texel(texel, dif, color_kind, alpha_kind, spe & spec_mask)
                               : combine_stage(ps_, texel, dif, spe);
-      if (row_path) row_buf_[size_t(x - xl)] = src;
-      else write_fragment(ps_, int(x), int(row), src, float(zp.at(xd, yd)));
+      if (row_path) {
+        row_buf_[size_t(x - xl)] = src;
+      } else if (depth_replace) {
+        uint32_t* dp = ps_.depth + size_t(row) * ps_.depth_stride + size_t(x);
+        uint32_t z24 = depth_to_24(float(zp.at(xd, yd)));
+        if (compare_value(ps_.z_func, z24, *dp >> 8)) {
+          if (ps_.z_write) *dp = z24 << 8 | (*dp & 0xFF);
+          ps_.color[size_t(row) * ps_.color_stride + size_t(x)] = src;
+        }
+      } else {
+        write_fragment(ps_, int(x), int(row), src, float(zp.at(xd, yd)));
+      }
     }
     if (row_path)
       span_modulate_blend(ps_.color + size_t(row) * ps_.color_stride + size_t(xl), row_buf_.data(), n,

@@ -72,6 +72,7 @@ class Rasterizer {
   RasterStats stats_;
   std::vector<RasterVertex> poly_, scratch_;
   std::vector<uint32_t> row_buf_;
+  std::vector<ScreenVertex> screen_;
 };
 
 }  // namespace plat

@@ -117,8 +117,8 @@ struct Scene {
     dev->set_texture(0, sprite.get());
     Matrix proj = matrix_perspective_fov_lh(0.6981311f, 4.0f / 3.0f, 1.0f, 2000.0f);
     dev->set_transform(ts::projection, &proj);
+    dev->clear(0, nullptr, clear_flag::zbuffer, 0, 1.0f, 0);
     for (int i = 0; i < n; ++i) {
-      dev->clear(0, nullptr, clear_flag::zbuffer, 0, 1.0f, 0);
       Matrix w = matrix_multiply(matrix_rotation_y(0.1f * i),
                                  matrix_translation(float((i % 20) * 16 - 152), float((i / 20) * 14 - 63), 300));
       dev->set_transform(ts::world, &w);
