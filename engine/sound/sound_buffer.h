@@ -89,7 +89,6 @@ public:
     void finish(std::recursive_mutex& a_lock, int a_wait_ms);
     // Test hook: returns once the thread has run at least one whole poll after this call.
     void wait_polls(std::recursive_mutex& a_lock);
-    bool running() const { return m_thread.joinable() && !m_ended; }
 
 private:
     std::thread m_thread;
