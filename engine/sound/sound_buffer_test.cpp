@@ -268,6 +268,27 @@ TEST_F(SoundTest, StaticPositionWrapsIntoTheLoopWhileLoopsRemain)
     b->release();
 }
 
+TEST_F(SoundTest, EightBitSoundKeepsItsOwnBlockSize)
+{
+    // One second of 8-bit mono at 8000 Hz: positions in seconds follow its own format.
+    const std::string path = write("byte.wav", datakit::wave_file(1, 8000, 8, std::vector<uint8_t>(8000, 0xA0)));
+    for (bool streamed : {false, true}) {
+        QSoundBuffer* b = QStaticSoundBuffer::create_dupplicated(path.c_str(), streamed);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FLOAT_EQ(b->getlength_sec(), 1.0f);
+        b->set_position_sec(0.5f);
+        if (streamed)
+            b->play(); // a stream takes up the new position when it is next started
+        EXPECT_FLOAT_EQ(b->get_position_sec(), 0.5f);
+        b->release();
+    }
+    QSoundBuffer* b = QStaticSoundBuffer::create_dupplicated(path.c_str(), false);
+    b->play();
+    const auto out = render(100);
+    EXPECT_NEAR(out[100], (0xA0 - 0x80) * 256, 64);
+    b->release();
+}
+
 TEST_F(SoundTest, StaticFileIsDecodedOnceAndDuplicatesPlayApart)
 {
     const auto data = ramp(1000);
