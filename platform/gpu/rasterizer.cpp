@@ -285,6 +285,15 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   const bool modulate = color_kind && alpha_kind;
   const bool point = !textured || (minify ? ps_.sampler.min_filter : ps_.sampler.mag_filter) != tex_filter::linear;
   const uint32_t spec_mask = ps_.specular_enable ? 0x00FFFFFFu : 0;
+  // Rows of one colour and point-sampled texels go through the vector kernel whole: texels
+  // are gathered first, then multiplied, lit and blended together.
+  const bool texel_rows = row_path && const_color && modulate && textured && point;
+  uint32_t row_mod = 0xFFFFFFFFu;
+  if (texel_rows) {
+    uint32_t rgb = color_kind == 1 ? const_diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
+    uint32_t a = alpha_kind == 1 ? const_diffuse >> 24 : 255u;
+    row_mod = rgb | a << 24;
+  }
   float attrs[kAttrs];
   for (int64_t row = row0; row <= row1; ++row) {
     int64_t Yp = row * kSub;
@@ -303,6 +312,47 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     const int n = int(xr - xl + 1);
     if (row_path && row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
     double yd = double(row);
+    if (texel_rows) {
+      uint32_t* buf = row_buf_.data();
+      const Plane& pu = ap[8];
+      const Plane& pv = ap[9];
+      if (persp) {
+        for (int64_t x = xl; x <= xr; ++x) {
+          double xd = double(x), inv_q = 1.0 / qp.at(xd, yd);
+          *buf++ = sample_point(ps_.texture, ps_.sampler, float(pu.at(xd, yd) * inv_q),
+                                float(pv.at(xd, yd) * inv_q));
+        }
+      } else {
+        for (int64_t x = xl; x <= xr; ++x) {
+          double xd = double(x);
+          *buf++ = sample_point(ps_.texture, ps_.sampler, float(pu.at(xd, yd)), float(pv.at(xd, yd)));
+        }
+      }
+      span_modulate_blend(ps_.color + size_t(row) * ps_.color_stride + size_t(xl), row_buf_.data(), n,
+                          row_mod, const_specular & spec_mask, blend_kind);
+      continue;
+    }
+    if (depth_replace && const_color && modulate && point) {
+      // Depth-tested faces of one colour: only the pixels that pass are sampled.
+      uint32_t* drow = ps_.depth + size_t(row) * ps_.depth_stride;
+      uint32_t* crow = ps_.color + size_t(row) * ps_.color_stride;
+      const uint32_t spec = const_specular & spec_mask;
+      for (int64_t x = xl; x <= xr; ++x) {
+        double xd = double(x);
+        uint32_t z24 = depth_to_24(float(zp.at(xd, yd)));
+        if (!compare_value(ps_.z_func, z24, drow[x] >> 8)) continue;
+        if (ps_.z_write) drow[x] = z24 << 8 | (drow[x] & 0xFF);
+        uint32_t texel = 0xFFFFFFFFu;
+        if (textured) {
+          double inv_q = persp ? 1.0 / qp.at(xd, yd) : 1.0;
+          float u = persp ? float(ap[8].at(xd, yd) * inv_q) : float(ap[8].at(xd, yd));
+          float v = persp ? float(ap[9].at(xd, yd) * inv_q) : float(ap[9].at(xd, yd));
+          texel = sample_point(ps_.texture, ps_.sampler, u, v);
+        }
+        crow[x] = modulate_texel(texel, const_diffuse, color_kind, alpha_kind, spec);
+      }
+      continue;
+    }
     for (int64_t x = xl; x <= xr; ++x) {
       double xd = double(x);
       if (persp) {
