@@ -10,6 +10,12 @@ if(TSL_SANITIZE)
   target_link_options(tsl_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(TSL_FUZZ)
+  # Every library is instrumented for coverage, so libFuzzer is guided through the parsers
+  # themselves and not only through the fuzz entry points.
+  target_compile_options(tsl_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
