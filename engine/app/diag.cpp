@@ -162,11 +162,11 @@ void qsys_report_cpu(const QCpuInfo& a_info) {
     qlog_unindent();
 }
 
-std::string qsys_format_display_modes(const std::vector<plat::DisplayMode>& a_modes) {
+std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_modes) {
     std::string text;
     char buffer[64];
-    const plat::DisplayMode* previous = nullptr;
-    for (const plat::DisplayMode& mode : a_modes) {
+    const plat::ScreenMode* previous = nullptr;
+    for (const plat::ScreenMode& mode : a_modes) {
         if (!previous || mode.width != previous->width || mode.height != previous->height) {
             if (!text.empty())
                 text += "\n";
@@ -191,12 +191,12 @@ void qsys_report_display() {
     qlog_unindent();
 }
 
-void qdisplay_pick_mode_from(const std::vector<plat::DisplayMode>& a_modes, int32_t a_w, int32_t a_h,
+void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32_t a_w, int32_t a_h,
                              bool a_keepaspect, int32_t a_aw, int32_t a_ah, int32_t* a_out_w, int32_t* a_out_h) {
     const bool landscape = a_aw >= a_ah;
-    const plat::DisplayMode* best = nullptr;
+    const plat::ScreenMode* best = nullptr;
     int64_t best_area = 0;
-    for (const plat::DisplayMode& mode : a_modes) {
+    for (const plat::ScreenMode& mode : a_modes) {
         if (mode.width < a_w || mode.height < a_h)
             continue;
         bool shape_ok;

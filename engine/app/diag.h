@@ -44,7 +44,7 @@ void qsys_report_cpu(const QCpuInfo& a_info);
 // "[Display Settings]" and one line per display size.
 void qsys_report_display();
 // The lines of the display section for a list of modes (neighbouring equal sizes merged).
-std::string qsys_format_display_modes(const std::vector<plat::DisplayMode>& a_modes);
+std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_modes);
 
 // The smallest display mode of at least a_w × a_h; with a_keepaspect exactly of the aspect's
 // shape, else of the aspect's orientation. a_aspect (two ints) or null for the desktop size.
@@ -52,5 +52,5 @@ std::string qsys_format_display_modes(const std::vector<plat::DisplayMode>& a_mo
 void qdisplay_pick_mode(int32_t a_w, int32_t a_h, bool a_keepaspect, const int32_t* a_aspect, int32_t* a_out_w,
                         int32_t* a_out_h);
 // The same choice over a given list of modes.
-void qdisplay_pick_mode_from(const std::vector<plat::DisplayMode>& a_modes, int32_t a_w, int32_t a_h,
+void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32_t a_w, int32_t a_h,
                              bool a_keepaspect, int32_t a_aw, int32_t a_ah, int32_t* a_out_w, int32_t* a_out_h);

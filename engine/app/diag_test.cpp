@@ -13,7 +13,7 @@
 
 namespace {
 
-using Modes = std::vector<plat::DisplayMode>;
+using Modes = std::vector<plat::ScreenMode>;
 
 TEST(DisplayPickMode, ChoosesTheSmallestQualifyingMode) {
     const Modes modes = {{1920, 1080, 32, 60}, {1280, 1024, 32, 60}, {1280, 960, 32, 60}, {1024, 768, 32, 60},

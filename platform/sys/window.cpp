@@ -66,7 +66,7 @@ std::condition_variable g_queue_signal;
 std::deque<Message> g_queue;
 
 bool g_display_override = false;
-std::vector<DisplayMode> g_override_modes;
+std::vector<ScreenMode> g_override_modes;
 int32_t g_override_desktop_w = 0;
 int32_t g_override_desktop_h = 0;
 
@@ -734,10 +734,10 @@ void desktop_size(int32_t* width, int32_t* height) {
         *height = h;
 }
 
-std::vector<DisplayMode> display_modes() {
+std::vector<ScreenMode> display_modes() {
     if (g_display_override)
         return g_override_modes;
-    std::vector<DisplayMode> modes;
+    std::vector<ScreenMode> modes;
     if (!detail::ensure_video())
         return modes;
     const int count = SDL_GetNumDisplayModes(0);
@@ -745,15 +745,15 @@ std::vector<DisplayMode> display_modes() {
         SDL_DisplayMode mode{};
         if (SDL_GetDisplayMode(0, i, &mode) != 0)
             continue;
-        modes.push_back(DisplayMode{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+        modes.push_back(ScreenMode{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
     }
     return modes;
 }
 
-void override_display_modes(bool on, const std::vector<DisplayMode>& modes, int32_t desktop_width,
+void override_display_modes(bool on, const std::vector<ScreenMode>& modes, int32_t desktop_width,
                             int32_t desktop_height) {
     g_display_override = on;
-    g_override_modes = on ? modes : std::vector<DisplayMode>{};
+    g_override_modes = on ? modes : std::vector<ScreenMode>{};
     g_override_desktop_w = on ? desktop_width : 0;
     g_override_desktop_h = on ? desktop_height : 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/rect.h"
+
 namespace plat {
 
 class Window;
@@ -69,13 +71,6 @@ constexpr int SW_RESTORE = 9;
 
 // A position that lets the window system choose.
 constexpr int32_t USE_DEFAULT = static_cast<int32_t>(0x80000000u);
-
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
 
 struct Message {
     Window* window = nullptr;  // null for thread messages (WM_QUIT)
@@ -207,17 +202,17 @@ void set_active_window(Window* window);
 // Size of the primary display's desktop (640 × 480 when there is no display).
 void desktop_size(int32_t* width, int32_t* height);
 
-struct DisplayMode {
+struct ScreenMode {
     int32_t width = 0;
     int32_t height = 0;
     int32_t bits = 0;     // colour depth
     int32_t refresh = 0;  // Hz, 0 unknown
 };
 // The primary display's modes in the window system's order; empty without a display.
-std::vector<DisplayMode> display_modes();
+std::vector<ScreenMode> display_modes();
 // Test hook: replaces the reported modes (and desktop size when nonzero); an empty list with
 // on = false restores the real ones.
-void override_display_modes(bool on, const std::vector<DisplayMode>& modes, int32_t desktop_width = 0,
+void override_display_modes(bool on, const std::vector<ScreenMode>& modes, int32_t desktop_width = 0,
                             int32_t desktop_height = 0);
 
 // Allows or forbids the screen saver and the display's power saving while the program runs.

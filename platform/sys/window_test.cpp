@@ -182,7 +182,7 @@ TEST_F(WindowTest, DeletedWindowsLeaveNoMessagesBehind) {
 }
 
 TEST(Displays, OverriddenModesAndDesktop) {
-    const std::vector<plat::DisplayMode> modes = {{800, 600, 32, 60}, {640, 480, 16, 60}};
+    const std::vector<plat::ScreenMode> modes = {{800, 600, 32, 60}, {640, 480, 16, 60}};
     plat::override_display_modes(true, modes, 1920, 1080);
     ASSERT_EQ(plat::display_modes().size(), 2u);
     EXPECT_EQ(plat::display_modes()[1].bits, 16);
