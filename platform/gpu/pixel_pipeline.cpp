@@ -261,10 +261,9 @@ uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u,
   uint32_t filter = minify ? s.min_filter : s.mag_filter;
   if (filter != tex_filter::linear) return sample_point(t, s, u, v);
   double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
-  double iu = std::floor(fu), iv = std::floor(fv);
-  uint32_t wu = std::min(255u, uint32_t((fu - iu) * 256.0));
-  uint32_t wv = std::min(255u, uint32_t((fv - iv) * 256.0));
-  int64_t x0 = int64_t(iu), y0 = int64_t(iv);
+  int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
+  uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
+  uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
   uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
   uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
   uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv,

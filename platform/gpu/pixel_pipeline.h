@@ -91,10 +91,16 @@ inline double texel_coord(float u, uint32_t n) {
   return std::clamp(v, -1.0e9, 1.0e9);
 }
 
+// floor() for the limited range texel_coord returns, without a library call.
+inline int64_t floor_to_int(double v) {
+  int64_t i = int64_t(v);
+  return double(i) > v ? i - 1 : i;
+}
+
 // The texel index a point sample of coordinate u takes on an axis of n texels with the address
 // mode, or -1 for a border texel.
 inline int64_t point_texel_index(float u, uint32_t n, uint32_t mode) {
-  return address_texel(int64_t(std::floor(texel_coord(u, n))), n, mode);
+  return address_texel(floor_to_int(texel_coord(u, n)), n, mode);
 }
 
 // Point sample (the texture must be bound).
