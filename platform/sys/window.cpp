@@ -182,7 +182,7 @@ void translate_sdl_event(const SDL_Event& e) {
         const int vk = detail::vk_for_scancode(e.key.keysym.scancode);
         if (!w || vk == 0)
             break;
-        const bool alt = (SDL_GetModState() & KMOD_ALT) != 0 || vk == 0x12;
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == 0x12;
         const bool down = e.type == SDL_KEYDOWN;
         uint32_t message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
         intptr_t lparam = 1;
