@@ -259,6 +259,7 @@ void Device::allow_reset() {
 }
 
 GpuResult Device::reset(PresentParameters* pp) {
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if (!pp) return gpu_err_invalid_call;
   if (life_ == Life::lost) return gpu_err_device_lost;
   PresentParameters p = *pp;
@@ -289,8 +290,8 @@ GpuResult Device::reset(PresentParameters* pp) {
 }
 
 GpuResult Device::present(const Rect*, const Rect*, void*, const void*) {
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if (life_ != Life::ok) return gpu_err_device_lost;
-  if (in_scene_) return gpu_err_invalid_call;
   presenter_->present(back_buffer_->row32(0), back_buffer_->width(), back_buffer_->height(),
                       back_buffer_->pitch(), back_buffer_->format() == fmt::a8r8g8b8);
   ++presents_;
@@ -424,6 +425,7 @@ GpuResult Device::set_depth_stencil_surface(Surface* s) {
 
 GpuResult Device::stretch_rect(Surface* src, const Rect* sr, Surface* dst, const Rect* dr,
                                uint32_t filter) {
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if (!src || !dst || !src->is_color32() || !dst->is_color32()) return gpu_err_invalid_call;
   Rect s = sr ? *sr : Rect{0, 0, int32_t(src->width()), int32_t(src->height())};
   Rect d = dr ? *dr : Rect{0, 0, int32_t(dst->width()), int32_t(dst->height())};
@@ -457,6 +459,7 @@ GpuResult Device::stretch_rect(Surface* src, const Rect* sr, Surface* dst, const
 }
 
 GpuResult Device::get_render_target_data(Surface* rt, Surface* dst) {
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if (!rt || !dst || rt->width() != dst->width() || rt->height() != dst->height() ||
       rt->format() != dst->format() || !rt->is_color32())
     return gpu_err_invalid_call;
@@ -483,6 +486,7 @@ GpuResult Device::end_scene() {
 
 GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
                         uint32_t stencil) {
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && !depth_) return gpu_err_invalid_call;
   if (!render_target_) return gpu_err_invalid_call;
   if (life_ != Life::ok) return gpu_ok;
@@ -702,6 +706,7 @@ GpuResult Device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index,
 
 GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, uint32_t stride,
                        uint32_t first, uint32_t vcount, const uint32_t* indices) {
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if (life_ != Life::ok) return gpu_ok;
   if (!render_target_) return gpu_err_invalid_call;
   VertexLayout layout;

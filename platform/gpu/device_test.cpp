@@ -1,5 +1,6 @@
 // Device life, defaults, resources, formats and render targets.
 #include <cstring>
+#include <thread>
 
 #include "platform/gpu/gpu_test_support.h"
 #include "platform/gpu/pixel_format.h"
@@ -284,6 +285,26 @@ TEST_F(DeviceLife, SceneBracketsAndInvalidCalls) {
   fill(0);
   EXPECT_EQ(dev->draw_indexed_primitive_up(prim::triangle_list, 0, 3, 1, idx, fmt::index16, v, sizeof(EngineVertex)), gpu_ok);
   EXPECT_EQ(pixel(1, 1), 0u);
+}
+
+TEST_F(DeviceLife, ATextureIsFilledOnAnotherThreadWhileTheMainThreadDraws) {
+  // A converted format, so that every draw also rebuilds the sampled copy under the lock.
+  GpuRef<Texture> t;
+  ASSERT_EQ(dev->create_texture(16, 16, 1, 0, fmt::a4r4g4b4, pool::managed, t.put()), gpu_ok);
+  dev->set_texture(0, t.get());
+  std::thread filler([&] {
+    for (int i = 0; i < 200; ++i) {
+      LockedRect lr;
+      if (t->lock_rect(0, &lr, nullptr, 0) != gpu_ok) continue;
+      for (int y = 0; y < 16; ++y)
+        std::memset(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, (i & 1) ? 0xFF : 0x00, 32);
+      t->unlock_rect(0);
+    }
+  });
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(quad(0, 0, 16, 16), gpu_ok);
+  filler.join();
+  uint32_t c = pixel(4, 4);
+  EXPECT_TRUE(c == 0xFFFFFFFFu || c == 0u) << std::hex << c;  // one whole frame or the other
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ GpuResult Surface::get_desc(SurfaceDesc* out) const {
 }
 
 GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags) {
+  std::lock_guard<std::recursive_mutex> hold(mutex());
   if (!out || !lockable_ || locked_ || desc_.format == fmt::d24s8) return gpu_err_invalid_call;
   uint32_t x = 0, y = 0;
   if (rect) {
@@ -66,6 +67,7 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags) 
 }
 
 GpuResult Surface::unlock_rect() {
+  std::lock_guard<std::recursive_mutex> hold(mutex());
   if (!locked_) return gpu_err_invalid_call;
   locked_ = false;
   dirty_ = true;
@@ -81,6 +83,7 @@ const uint32_t* Surface::texels(uint32_t* stride) {
     *stride = pitch_ / 4;
     return reinterpret_cast<const uint32_t*>(storage_.data());
   }
+  std::lock_guard<std::recursive_mutex> hold(mutex());
   if (dirty_) {
     decoded_.resize(size_t(desc_.width) * desc_.height);
     decode_to_argb(desc_.format, storage_.data(), pitch_, desc_.width, desc_.height,

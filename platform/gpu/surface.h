@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gpu/gpu_types.h"
@@ -13,9 +14,12 @@ class Device;
 class Texture;
 
 // Bookkeeping shared between a device and the resources it made: the resources of the default
-// pool that are still alive (a device cannot be reset while any exists).
+// pool that are still alive (a device cannot be reset while any exists), and the lock that
+// serialises device calls with lock and unlock calls from other threads (a movie thread fills its
+// texture while the main thread draws).
 struct ResourceLedger {
   std::atomic<int> default_pool_alive{0};
+  std::recursive_mutex mutex;
 };
 
 class Surface : public GpuObject {
@@ -70,6 +74,8 @@ class Surface : public GpuObject {
   bool lockable_ = true;
   bool counted_ = false;
   std::shared_ptr<ResourceLedger> ledger_;
+  std::recursive_mutex own_mutex_;  // for surfaces made without a device
+  std::recursive_mutex& mutex() { return ledger_ ? ledger_->mutex : own_mutex_; }
 };
 
 class Texture : public GpuObject {
