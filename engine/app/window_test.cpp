@@ -36,8 +36,9 @@ void reset_cursor() {
 class QWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (plat::video_available())
+        if (plat::video_available()) {
             ASSERT_TRUE(qwin_register_class());
+        }
     }
     static void TearDownTestSuite() { plat::unregister_window_class("tessaline"); }
 
