@@ -303,8 +303,9 @@ TEST_F(DeviceLife, ATextureIsFilledOnAnotherThreadWhileTheMainThreadDraws) {
   });
   for (int i = 0; i < 200; ++i) EXPECT_EQ(quad(0, 0, 16, 16), gpu_ok);
   filler.join();
-  uint32_t c = pixel(4, 4);
-  EXPECT_TRUE(c == 0xFFFFFFFFu || c == 0u) << std::hex << c;  // one whole frame or the other
+  // The last fill (all ones) is what the next draw samples.
+  EXPECT_EQ(quad(0, 0, 16, 16), gpu_ok);
+  EXPECT_EQ(pixel(4, 4), 0xFFFFFFFFu);
 }
 
 }  // namespace
