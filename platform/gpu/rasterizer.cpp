@@ -17,6 +17,13 @@ inline int64_t floor_div(int64_t a, int64_t b) {
 inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 inline int64_t snap(double v) { return int64_t(std::llround(v * double(kSub))); }
 
+// Screen coordinates the fixed-point edge arithmetic can take; anything else (non-finite values,
+// pre-transformed vertices far outside) is not drawn.
+constexpr double kMaxScreen = 4.0e6;
+inline bool sane(double v) { return std::isfinite(v) && std::fabs(v) < kMaxScreen; }
+// A coordinate limited to a range that converts to an integer safely.
+inline double limited(double v) { return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0; }
+
 inline uint32_t to_byte(float f) {
   if (!(f > 0.0f)) return 0;
   if (f >= 255.0f) return 255;
@@ -191,6 +198,7 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
 
 void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
                                  const ScreenVertex& c0, const float* flat) {
+  if (!(sane(a0.x) && sane(a0.y) && sane(b0.x) && sane(b0.y) && sane(c0.x) && sane(c0.y))) return;
   int64_t X[3] = {snap(a0.x), snap(b0.x), snap(c0.x)};
   int64_t Y[3] = {snap(a0.y), snap(b0.y), snap(c0.y)};
   const ScreenVertex* V[3] = {&a0, &b0, &c0};
@@ -423,7 +431,9 @@ void Rasterizer::line(const RasterVertex& a, const RasterVertex& b, const Raster
 }
 
 void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat) {
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
   double dx = b.x - a.x, dy = b.y - a.y;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
   bool xmajor = std::fabs(dx) >= std::fabs(dy);
   double major0 = xmajor ? a.x : a.y, major1 = xmajor ? b.x : b.y;
   double len = major1 - major0;
@@ -432,7 +442,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
   float attrs[kAttrs];
   auto emit = [&](double t, int64_t m) {
     double minor = xmajor ? a.y + dy * t : a.x + dx * t;
-    int64_t n = int64_t(std::floor(minor + 0.5));
+    int64_t n = int64_t(std::floor(limited(minor) + 0.5));
     double qa = a.rhw, qb = b.rhw;
     double q = qa + (qb - qa) * t;
     for (int k = 0; k < kAttrs; ++k) {
@@ -445,29 +455,31 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     shade_pixel(x, y, attrs, z, false);
   };
   if (len == 0.0) {
-    if (rs_.last_pixel) emit(0.0, int64_t(std::floor(major0 + 0.5)));
+    if (rs_.last_pixel) emit(0.0, int64_t(std::floor(limited(major0) + 0.5)));
     return;
   }
+  // Only the stepping range is limited; the interpolation uses the real end points.
+  const double m0 = limited(major0), m1 = limited(major1);
   // Pixels whose major-axis centre lies in [start, end) (or (end, start] going backwards).
   int64_t first, last, step;
   if (len > 0) {
-    first = int64_t(std::ceil(major0));
-    last = int64_t(std::ceil(major1)) - 1;
+    first = int64_t(std::ceil(m0));
+    last = int64_t(std::ceil(m1)) - 1;
     step = 1;
     first = std::max<int64_t>(first, lo_clip);
     last = std::min<int64_t>(last, hi_clip);
     for (int64_t m = first; m <= last; m += step) emit((double(m) - major0) / len, m);
   } else {
-    first = int64_t(std::floor(major0));
-    last = int64_t(std::floor(major1)) + 1;
+    first = int64_t(std::floor(m0));
+    last = int64_t(std::floor(m1)) + 1;
     first = std::min<int64_t>(first, hi_clip);
     last = std::max<int64_t>(last, lo_clip);
     for (int64_t m = first; m >= last; --m) emit((double(m) - major0) / len, m);
   }
   if (rs_.last_pixel) {
-    int64_t m_end = int64_t(std::floor(major1 + 0.5));
-    bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(major0)) && m_end <= int64_t(std::ceil(major1)) - 1)
-                         : (m_end <= int64_t(std::floor(major0)) && m_end >= int64_t(std::floor(major1)) + 1);
+    int64_t m_end = int64_t(std::floor(m1 + 0.5));
+    bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(m0)) && m_end <= int64_t(std::ceil(m1)) - 1)
+                         : (m_end <= int64_t(std::floor(m0)) && m_end >= int64_t(std::floor(m1)) + 1);
     if (!drawn && m_end >= lo_clip && m_end <= hi_clip) emit(1.0, m_end);
   }
 }
@@ -481,6 +493,7 @@ void Rasterizer::raster_point(const ScreenVertex& a, const float* flat) {
   float attrs[kAttrs];
   std::memcpy(attrs, a.a, sizeof(attrs));
   if (flat) std::memcpy(attrs, flat, sizeof(float) * 8);
+  if (!sane(a.x) || !sane(a.y)) return;
   shade_pixel(int(std::floor(a.x + 0.5)), int(std::floor(a.y + 0.5)), attrs, a.z, false);
 }
 

@@ -235,6 +235,29 @@ TEST_F(Raster, GuardBandHandlesHugeTriangles) {
     for (int x = 0; x < 64; x += 9) EXPECT_EQ(pixel(x, y), 0xFF123456u);
 }
 
+TEST_F(Raster, NonFiniteAndHugeCoordinatesAreSkippedSafely) {
+  const float inf = INFINITY, nan = NAN;
+  fill(0);
+  tri(nan, 0, 10, 0, 0, 10);
+  tri(0, 0, inf, 0, 0, 10);
+  tri(-1e30f, -1e30f, 1e30f, 0, 0, 1e30f, 0xFF00FF00u);
+  EngineVertex line[2] = {{-1e30f, 5, 0}, {1e30f, 5, 0}};
+  EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 1, line, sizeof(EngineVertex)), gpu_ok);
+  EngineVertex nan_line[2] = {{nan, 5, 0}, {3, 5, 0}};
+  EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 1, nan_line, sizeof(EngineVertex)), gpu_ok);
+  EngineVertex pts[2] = {{1e30f, 1e30f, 0}, {nan, 2, 0}};
+  EXPECT_EQ(dev->draw_primitive_up(prim::point_list, 2, pts, sizeof(EngineVertex)), gpu_ok);
+  // Pre-transformed vertices far outside are not drawn.
+  struct Tl { float x, y, z, rhw; uint32_t c; };
+  dev->set_fvf(fvf::xyzrhw | fvf::diffuse);
+  Tl t[3] = {{-1e20f, -1e20f, 0, 1, 0xFFFFFFFFu}, {1e20f, 0, 0, 1, 0xFFFFFFFFu}, {0, 1e20f, 0, 1, 0xFFFFFFFFu}};
+  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, t, sizeof(Tl)), gpu_ok);
+  // Ordinary pre-transformed vertices are screen pixels.
+  Tl small[3] = {{0, 0, 0, 1, 0xFF0000FFu}, {8, 0, 0, 1, 0xFF0000FFu}, {0, 8, 0, 1, 0xFF0000FFu}};
+  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, small, sizeof(Tl)), gpu_ok);
+  EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
+}
+
 TEST_F(Raster, GouraudAndFlatShading) {
   dev->set_render_state(rs::alpha_blend_enable, 0);
   EngineVertex v[3] = {{0, 0, 0, 0, 0, -1, 0xFF000000u}, {64, 0, 0, 0, 0, -1, 0xFFFF0000u},
