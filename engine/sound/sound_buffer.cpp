@@ -242,3 +242,28 @@ void QSoundThread::wait_polls(std::recursive_mutex& a_lock)
     m_wake.notify_all();
     m_wake.wait(hold, [&] { return m_polls >= target || m_ended; });
 }
+
+void QDeviceSoundBuffer::stop()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_dsbuf->stop();
+    m_playing = false;
+}
+
+bool QDeviceSoundBuffer::is_playing()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_playing;
+}
+
+void QDeviceSoundBuffer::set_raw_volume(int32_t a_volume)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    apply_device_volume(m_dsbuf, a_volume);
+}
+
+int32_t QDeviceSoundBuffer::get_raw_volume()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return read_device_volume(m_dsbuf);
+}

@@ -98,7 +98,29 @@ private:
     uint64_t m_polls = 0;
 };
 
-class QStaticSoundBuffer : public QSoundBuffer {
+// What the static and the streaming buffer share: one device buffer played under the buffer's
+// lock, with the polling thread that watches or refills it.
+class QDeviceSoundBuffer : public QSoundBuffer {
+public:
+    void stop() override;
+    bool is_playing() override;
+    void set_raw_volume(int32_t a_volume) override;
+    int32_t get_raw_volume() override;
+
+    plat::AudioBuffer* dsbuf() const { return m_dsbuf; }
+    QSoundThread& thread() { return m_thread; }
+    std::recursive_mutex& lock() { return m_lock; }
+
+protected:
+    QDeviceSoundBuffer() = default;
+
+    std::recursive_mutex m_lock;
+    plat::AudioBuffer* m_dsbuf = nullptr;
+    bool m_playing = false;
+    QSoundThread m_thread;
+};
+
+class QStaticSoundBuffer : public QDeviceSoundBuffer {
 public:
     // From a device buffer (one reference added), or from a reader decoded whole; null when the
     // device buffer cannot be made.
@@ -112,30 +134,18 @@ public:
 
     QSoundReader* getreader() override { return nullptr; }
     void play() override;
-    void stop() override;
-    bool is_playing() override;
-    void set_raw_volume(int32_t a_volume) override;
-    int32_t get_raw_volume() override;
     void set_position(int32_t a_bytes) override;
     int32_t get_position() override;
     int32_t getlength() override { return static_cast<int32_t>(m_length); }
-
-    plat::AudioBuffer* dsbuf() const { return m_dsbuf; }
-    QSoundThread& thread() { return m_thread; }
-    std::recursive_mutex& lock() { return m_lock; }
 
 private:
     QStaticSoundBuffer() = default;
     void watch();
 
-    plat::AudioBuffer* m_dsbuf = nullptr;
     uint32_t m_length = 0;
-    bool m_playing = false;
-    std::recursive_mutex m_lock;
-    QSoundThread m_thread;
 };
 
-class QStreamingSoundBuffer : public QSoundBuffer {
+class QStreamingSoundBuffer : public QDeviceSoundBuffer {
 public:
     static constexpr int32_t kHalf = 262144;
 
@@ -145,17 +155,9 @@ public:
 
     QSoundReader* getreader() override { return m_reader; }
     void play() override;
-    void stop() override;
-    bool is_playing() override;
-    void set_raw_volume(int32_t a_volume) override;
-    int32_t get_raw_volume() override;
     void set_position(int32_t a_bytes) override;
     int32_t get_position() override;
     int32_t getlength() override;
-
-    plat::AudioBuffer* dsbuf() const { return m_dsbuf; }
-    QSoundThread& thread() { return m_thread; }
-    std::recursive_mutex& lock() { return m_lock; }
 
 private:
     enum HalfState : int32_t { kStale = 0, kFilled = 1, kNoMoreData = 3 };
@@ -164,15 +166,11 @@ private:
     void refill();
     int32_t fill_half(int32_t a_half, int32_t a_bytes);
 
-    std::recursive_mutex m_lock;
     QSoundReader* m_reader = nullptr;
-    plat::AudioBuffer* m_dsbuf = nullptr;
     bool m_needs_prefill = true;
-    bool m_playing = false;
     int32_t m_half_state[2] = {kStale, kStale};
     int32_t m_last_half = 0;
     int32_t m_half_pos[2] = {0, 0};
-    QSoundThread m_thread;
 };
 
 // The file-name cache: one decoded source buffer per file name (byte-wise, case-sensitive).

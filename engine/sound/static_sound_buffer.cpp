@@ -82,31 +82,6 @@ void QStaticSoundBuffer::play()
     m_playing = true;
 }
 
-void QStaticSoundBuffer::stop()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_dsbuf->stop();
-    m_playing = false;
-}
-
-bool QStaticSoundBuffer::is_playing()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return m_playing;
-}
-
-void QStaticSoundBuffer::set_raw_volume(int32_t a_volume)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    apply_device_volume(m_dsbuf, a_volume);
-}
-
-int32_t QStaticSoundBuffer::get_raw_volume()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return read_device_volume(m_dsbuf);
-}
-
 void QStaticSoundBuffer::set_position(int32_t a_bytes)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);

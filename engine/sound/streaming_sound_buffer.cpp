@@ -91,31 +91,6 @@ void QStreamingSoundBuffer::refill()
     }
 }
 
-void QStreamingSoundBuffer::stop()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_dsbuf->stop();
-    m_playing = false;
-}
-
-bool QStreamingSoundBuffer::is_playing()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return m_playing;
-}
-
-void QStreamingSoundBuffer::set_raw_volume(int32_t a_volume)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    apply_device_volume(m_dsbuf, a_volume);
-}
-
-int32_t QStreamingSoundBuffer::get_raw_volume()
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return read_device_volume(m_dsbuf);
-}
-
 void QStreamingSoundBuffer::set_position(int32_t a_bytes)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the sound reader factory as an Ogg Vorbis file (and whatever else
-// they look like), then reads, seeks and loops through what it accepts.
+// Feeds arbitrary bytes to the sound reader factory as a sound file (Ogg Vorbis, WAVE, or
+// whatever else they look like), then reads, seeks and loops through what it accepts. The ogg
+// and wave targets share this entry point and differ in their seed corpus.
 #include <cstdint>
 #include <vector>
 
