@@ -801,7 +801,8 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
   rset.fast_paths = fast_paths_;
   rset.pretransformed = layout.pretransformed;
 
-  Rasterizer r(rset, ps);
+  Rasterizer& r = raster_;
+  r.begin(rset, ps);
   // Indices outside the given vertex range make their primitive be skipped.
   auto valid = [&](uint32_t i) { return !indices || (indices[i] >= first && indices[i] - first < vcount); };
   auto V = [&](uint32_t i) -> const RasterVertex& {

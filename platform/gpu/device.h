@@ -167,6 +167,7 @@ class Device : public GpuObject {
   std::vector<bool> light_on_;
   uint32_t fvf_ = 0;
   std::vector<RasterVertex> vbuf_;
+  Rasterizer raster_;
 };
 
 }  // namespace plat

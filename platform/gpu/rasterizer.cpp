@@ -104,13 +104,13 @@ bool span_blend_kind(const PixelState& ps, SpanBlend* kind) {
 
 Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const {
   ScreenVertex s;
-  if (rs_.pretransformed) {
+  if (rs_->pretransformed) {
     s.x = v.x;
     s.y = v.y;
     s.z = v.z;
     s.rhw = v.w != 0.0f ? 1.0f / v.w : 1.0f;
   } else {
-    const Viewport& vp = rs_.viewport;
+    const Viewport& vp = rs_->viewport;
     float rhw = 1.0f / v.w;
     s.x = double(vp.x) + (double(v.x) * rhw + 1.0) * double(vp.width) * 0.5;
     s.y = double(vp.y) + (1.0 - double(v.y) * rhw) * double(vp.height) * 0.5;
@@ -129,7 +129,7 @@ Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const {
 // Sutherland-Hodgman in clip space: the near plane (z >= 0), a positive w, and the guard band in
 // x and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
 void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) const {
-  const Viewport& vp = rs_.viewport;
+  const Viewport& vp = rs_->viewport;
   double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
   double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
   auto dist = [&](const RasterVertex& v, int plane) -> double {
@@ -163,7 +163,7 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
                           const RasterVertex& flat) {
   float flat_attrs[8];
   const float* fl = nullptr;
-  if (rs_.shade == shade::flat) {
+  if (rs_->shade == shade::flat) {
     for (int i = 0; i < 4; ++i) {
       flat_attrs[i] = flat.diffuse[i];
       flat_attrs[4 + i] = flat.specular[i];
@@ -171,12 +171,12 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
     fl = flat_attrs;
   }
   poly_.assign({a, b, c});
-  if (!rs_.pretransformed) clip_polygon(poly_);
+  if (!rs_->pretransformed) clip_polygon(poly_);
   if (poly_.size() < 3) return;
   std::vector<ScreenVertex>& sv = screen_;
   sv.clear();
   for (const auto& v : poly_) sv.push_back(to_screen(v));
-  if (rs_.fill == fill::solid) {
+  if (rs_->fill == fill::solid) {
     for (size_t i = 1; i + 1 < sv.size(); ++i) raster_triangle(sv[0], sv[i], sv[i + 1], fl);
     return;
   }
@@ -188,8 +188,8 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
     area += (q.x - p.x) * (q.y + p.y);
   }
   // The shoelace sum above is negative for clockwise (on a y-down screen).
-  if ((rs_.cull == cull::cw && area < 0) || (rs_.cull == cull::ccw && area > 0)) return;
-  if (rs_.fill == fill::wireframe) {
+  if ((rs_->cull == cull::cw && area < 0) || (rs_->cull == cull::ccw && area > 0)) return;
+  if (rs_->fill == fill::wireframe) {
     for (size_t i = 0; i < sv.size(); ++i) raster_line(sv[i], sv[(i + 1) % sv.size()], fl);
   } else {
     for (const auto& p : sv) raster_point(p, fl);
@@ -205,8 +205,8 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return;
   // area > 0: clockwise on the y-down screen.
-  if (rs_.cull == cull::cw && area > 0) return;
-  if (rs_.cull == cull::ccw && area < 0) return;
+  if (rs_->cull == cull::cw && area > 0) return;
+  if (rs_->cull == cull::ccw && area < 0) return;
   if (area < 0) {
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
@@ -215,8 +215,8 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   }
   ++stats_.triangles;
   int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
-  int64_t row0 = std::max<int64_t>(ceil_div(miny, kSub), rs_.clip_top);
-  int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_.clip_bottom - 1);
+  int64_t row0 = std::max<int64_t>(ceil_div(miny, kSub), rs_->clip_top);
+  int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_->clip_bottom - 1);
   if (row0 > row1) return;
 
   // Attribute planes over the snapped positions.
@@ -239,7 +239,7 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     for (int i = 0; i < 8; ++i)
       const_color &= V[0]->a[i] == V[1]->a[i] && V[1]->a[i] == V[2]->a[i];
   }
-  const bool textured = ps_.stage_reads_texture && ps_.texture.texels;
+  const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
   Plane ap[kAttrs];
   int first_attr = const_color ? 8 : 0, last_attr = textured ? kAttrs : 8;
   for (int k = first_attr; k < last_attr; ++k) {
@@ -261,10 +261,10 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
       double gq = x ? qp.gx : qp.gy;
       return (g - f0 * gq) / q0;
     };
-    double m = std::max({std::fabs(grad(ap[8], V[0]->a[8], true)) * ps_.texture.width,
-                         std::fabs(grad(ap[8], V[0]->a[8], false)) * ps_.texture.width,
-                         std::fabs(grad(ap[9], V[0]->a[9], true)) * ps_.texture.height,
-                         std::fabs(grad(ap[9], V[0]->a[9], false)) * ps_.texture.height});
+    double m = std::max({std::fabs(grad(ap[8], V[0]->a[8], true)) * ps_->texture.width,
+                         std::fabs(grad(ap[8], V[0]->a[8], false)) * ps_->texture.width,
+                         std::fabs(grad(ap[9], V[0]->a[9], true)) * ps_->texture.height,
+                         std::fabs(grad(ap[9], V[0]->a[9], false)) * ps_->texture.height});
     minify = m > 1.0;
   }
 
@@ -282,17 +282,17 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   // How the pixels of a row are finished: straight into a row buffer that one blend kernel
   // writes out (no depth, stencil or alpha test, full write mask, a common blend), or one by one.
   SpanBlend blend_kind;
-  const bool row_path = !(ps_.depth && (ps_.z_enable || ps_.stencil_enable)) && !ps_.alpha_test &&
-                        ps_.write_mask == 0xF && span_blend_kind(ps_, &blend_kind);
+  const bool row_path = !(ps_->depth && (ps_->z_enable || ps_->stencil_enable)) && !ps_->alpha_test &&
+                        ps_->write_mask == 0xF && span_blend_kind(*ps_, &blend_kind);
   // The common 3D case: depth test only, colour replaced.
-  const bool depth_replace = !row_path && ps_.depth && ps_.z_enable && !ps_.stencil_enable &&
-                             !ps_.alpha_test && ps_.write_mask == 0xF &&
-                             span_blend_kind(ps_, &blend_kind) && blend_kind == SpanBlend::replace;
+  const bool depth_replace = !row_path && ps_->depth && ps_->z_enable && !ps_->stencil_enable &&
+                             !ps_->alpha_test && ps_->write_mask == 0xF &&
+                             span_blend_kind(*ps_, &blend_kind) && blend_kind == SpanBlend::replace;
   int color_kind = 0, alpha_kind = 0;
-  modulate_kinds(ps_, &color_kind, &alpha_kind);
+  modulate_kinds(*ps_, &color_kind, &alpha_kind);
   const bool modulate = color_kind && alpha_kind;
-  const bool point = !textured || (minify ? ps_.sampler.min_filter : ps_.sampler.mag_filter) != tex_filter::linear;
-  const uint32_t spec_mask = ps_.specular_enable ? 0x00FFFFFFu : 0;
+  const bool point = !textured || (minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) != tex_filter::linear;
+  const uint32_t spec_mask = ps_->specular_enable ? 0x00FFFFFFu : 0;
   // Rows of one colour and point-sampled texels go through the vector kernel whole: texels
   // are gathered first, then multiplied, lit and blended together.
   const bool texel_rows = row_path && const_color && modulate && textured && point;
@@ -305,7 +305,7 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   float attrs[kAttrs];
   for (int64_t row = row0; row <= row1; ++row) {
     int64_t Yp = row * kSub;
-    int64_t xl = rs_.clip_left, xr = int64_t(rs_.clip_right) - 1;
+    int64_t xl = rs_->clip_left, xr = int64_t(rs_->clip_right) - 1;
     for (const Edge& ed : e) {
       int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
       if (ed.dy == 0) {
@@ -327,35 +327,35 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
       if (persp) {
         for (int64_t x = xl; x <= xr; ++x) {
           double xd = double(x), inv_q = 1.0 / qp.at(xd, yd);
-          *buf++ = sample_point(ps_.texture, ps_.sampler, float(pu.at(xd, yd) * inv_q),
+          *buf++ = sample_point(ps_->texture, ps_->sampler, float(pu.at(xd, yd) * inv_q),
                                 float(pv.at(xd, yd) * inv_q));
         }
       } else {
         for (int64_t x = xl; x <= xr; ++x) {
           double xd = double(x);
-          *buf++ = sample_point(ps_.texture, ps_.sampler, float(pu.at(xd, yd)), float(pv.at(xd, yd)));
+          *buf++ = sample_point(ps_->texture, ps_->sampler, float(pu.at(xd, yd)), float(pv.at(xd, yd)));
         }
       }
-      span_modulate_blend(ps_.color + size_t(row) * ps_.color_stride + size_t(xl), row_buf_.data(), n,
+      span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
                           row_mod, const_specular & spec_mask, blend_kind);
       continue;
     }
     if (depth_replace && const_color && modulate && point) {
       // Depth-tested faces of one colour: only the pixels that pass are sampled.
-      uint32_t* drow = ps_.depth + size_t(row) * ps_.depth_stride;
-      uint32_t* crow = ps_.color + size_t(row) * ps_.color_stride;
+      uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
+      uint32_t* crow = ps_->color + size_t(row) * ps_->color_stride;
       const uint32_t spec = const_specular & spec_mask;
       for (int64_t x = xl; x <= xr; ++x) {
         double xd = double(x);
         uint32_t z24 = depth_to_24(float(zp.at(xd, yd)));
-        if (!compare_value(ps_.z_func, z24, drow[x] >> 8)) continue;
-        if (ps_.z_write) drow[x] = z24 << 8 | (drow[x] & 0xFF);
+        if (!compare_value(ps_->z_func, z24, drow[x] >> 8)) continue;
+        if (ps_->z_write) drow[x] = z24 << 8 | (drow[x] & 0xFF);
         uint32_t texel = 0xFFFFFFFFu;
         if (textured) {
           double inv_q = persp ? 1.0 / qp.at(xd, yd) : 1.0;
           float u = persp ? float(ap[8].at(xd, yd) * inv_q) : float(ap[8].at(xd, yd));
           float v = persp ? float(ap[9].at(xd, yd) * inv_q) : float(ap[9].at(xd, yd));
-          texel = sample_point(ps_.texture, ps_.sampler, u, v);
+          texel = sample_point(ps_->texture, ps_->sampler, u, v);
         }
         crow[x] = modulate_texel(texel, const_diffuse, color_kind, alpha_kind, spec);
       }
@@ -372,48 +372,48 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
       uint32_t dif = const_color ? const_diffuse : color_word(attrs);
       uint32_t spe = const_color ? const_specular : color_word(attrs + 4);
       uint32_t texel = !textured ? 0xFFFFFFFFu
-                       : point   ? sample_point(ps_.texture, ps_.sampler, attrs[8], attrs[9])
-                                 : sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify);
+                       : point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
+                                 : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], minify);
       uint32_t src = modulate ? modulate_texel(texel, dif, color_kind, alpha_kind, spe & spec_mask)
-                              : combine_stage(ps_, texel, dif, spe);
+                              : combine_stage(*ps_, texel, dif, spe);
       if (row_path) {
         row_buf_[size_t(x - xl)] = src;
       } else if (depth_replace) {
-        uint32_t* dp = ps_.depth + size_t(row) * ps_.depth_stride + size_t(x);
+        uint32_t* dp = ps_->depth + size_t(row) * ps_->depth_stride + size_t(x);
         uint32_t z24 = depth_to_24(float(zp.at(xd, yd)));
-        if (compare_value(ps_.z_func, z24, *dp >> 8)) {
-          if (ps_.z_write) *dp = z24 << 8 | (*dp & 0xFF);
-          ps_.color[size_t(row) * ps_.color_stride + size_t(x)] = src;
+        if (compare_value(ps_->z_func, z24, *dp >> 8)) {
+          if (ps_->z_write) *dp = z24 << 8 | (*dp & 0xFF);
+          ps_->color[size_t(row) * ps_->color_stride + size_t(x)] = src;
         }
       } else {
-        write_fragment(ps_, int(x), int(row), src, float(zp.at(xd, yd)));
+        write_fragment(*ps_, int(x), int(row), src, float(zp.at(xd, yd)));
       }
     }
     if (row_path)
-      span_modulate_blend(ps_.color + size_t(row) * ps_.color_stride + size_t(xl), row_buf_.data(), n,
+      span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
                           0xFFFFFFFFu, 0, blend_kind);
   }
 }
 
 void Rasterizer::shade_pixel(int x, int y, const float* attrs, float z, bool minify) {
-  if (x < rs_.clip_left || x >= rs_.clip_right || y < rs_.clip_top || y >= rs_.clip_bottom) return;
-  const bool textured = ps_.stage_reads_texture && ps_.texture.texels;
-  uint32_t texel = textured ? sample_texture(ps_.texture, ps_.sampler, attrs[8], attrs[9], minify)
+  if (x < rs_->clip_left || x >= rs_->clip_right || y < rs_->clip_top || y >= rs_->clip_bottom) return;
+  const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
+  uint32_t texel = textured ? sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], minify)
                             : 0xFFFFFFFFu;
-  write_fragment(ps_, x, y, combine_stage(ps_, texel, color_word(attrs), color_word(attrs + 4)), z);
+  write_fragment(*ps_, x, y, combine_stage(*ps_, texel, color_word(attrs), color_word(attrs + 4)), z);
 }
 
 void Rasterizer::line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat) {
   float flat_attrs[8];
   const float* fl = nullptr;
-  if (rs_.shade == shade::flat) {
+  if (rs_->shade == shade::flat) {
     for (int i = 0; i < 4; ++i) {
       flat_attrs[i] = flat.diffuse[i];
       flat_attrs[4 + i] = flat.specular[i];
     }
     fl = flat_attrs;
   }
-  if (rs_.pretransformed) {
+  if (rs_->pretransformed) {
     raster_line(to_screen(a), to_screen(b), fl);
     return;
   }
@@ -437,8 +437,8 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
   bool xmajor = std::fabs(dx) >= std::fabs(dy);
   double major0 = xmajor ? a.x : a.y, major1 = xmajor ? b.x : b.y;
   double len = major1 - major0;
-  int lo_clip = xmajor ? rs_.clip_left : rs_.clip_top;
-  int hi_clip = xmajor ? rs_.clip_right - 1 : rs_.clip_bottom - 1;
+  int lo_clip = xmajor ? rs_->clip_left : rs_->clip_top;
+  int hi_clip = xmajor ? rs_->clip_right - 1 : rs_->clip_bottom - 1;
   float attrs[kAttrs];
   auto emit = [&](double t, int64_t m) {
     double minor = xmajor ? a.y + dy * t : a.x + dx * t;
@@ -455,7 +455,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     shade_pixel(x, y, attrs, z, false);
   };
   if (len == 0.0) {
-    if (rs_.last_pixel) emit(0.0, int64_t(std::floor(limited(major0) + 0.5)));
+    if (rs_->last_pixel) emit(0.0, int64_t(std::floor(limited(major0) + 0.5)));
     return;
   }
   // Only the stepping range is limited; the interpolation uses the real end points.
@@ -476,7 +476,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     last = std::max<int64_t>(last, lo_clip);
     for (int64_t m = first; m >= last; --m) emit((double(m) - major0) / len, m);
   }
-  if (rs_.last_pixel) {
+  if (rs_->last_pixel) {
     int64_t m_end = int64_t(std::floor(m1 + 0.5));
     bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(m0)) && m_end <= int64_t(std::ceil(m1)) - 1)
                          : (m_end <= int64_t(std::floor(m0)) && m_end >= int64_t(std::floor(m1)) + 1);
@@ -485,7 +485,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
 }
 
 void Rasterizer::point(const RasterVertex& a) {
-  if (!rs_.pretransformed && (a.z < 0 || a.w <= 0)) return;
+  if (!rs_->pretransformed && (a.z < 0 || a.w <= 0)) return;
   raster_point(to_screen(a), nullptr);
 }
 
@@ -498,11 +498,11 @@ void Rasterizer::raster_point(const ScreenVertex& a, const float* flat) {
 }
 
 bool Rasterizer::quad_fast(const RasterVertex v[4]) {
-  if (!rs_.fast_paths || rs_.fill != fill::solid) return false;
-  if (ps_.depth && (ps_.z_enable || ps_.stencil_enable)) return false;
+  if (!rs_->fast_paths || rs_->fill != fill::solid) return false;
+  if (ps_->depth && (ps_->z_enable || ps_->stencil_enable)) return false;
   ScreenVertex s[4];
   for (int i = 0; i < 4; ++i) {
-    if (!rs_.pretransformed && !(v[i].w > 0 && v[i].z >= 0)) return false;
+    if (!rs_->pretransformed && !(v[i].w > 0 && v[i].z >= 0)) return false;
     s[i] = to_screen(v[i]);
     if (!(std::fabs(s[i].x) < 16384.0 && std::fabs(s[i].y) < 16384.0)) return false;
   }
@@ -518,14 +518,14 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
     for (int k = 0; k < 8; ++k)
       if (s[i].a[k] != s[0].a[k]) return false;
   }
-  const bool textured = ps_.stage_reads_texture && ps_.texture.texels;
+  const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
   if (textured && (s[0].a[8] != s[2].a[8] || s[1].a[8] != s[3].a[8] || s[0].a[9] != s[1].a[9] ||
                    s[2].a[9] != s[3].a[9]))
     return false;
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   ++stats_.fast_quads;
-  if (rs_.cull == cull::cw && area > 0) return true;
-  if (rs_.cull == cull::ccw && area < 0) return true;
+  if (rs_->cull == cull::cw && area > 0) return true;
+  if (rs_->cull == cull::ccw && area < 0) return true;
 
   double px[3], py[3];
   for (int i = 0; i < 3; ++i) {
@@ -537,15 +537,15 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
   Plane vpl = make_plane(px[0], py[0], s[0].a[9], px[1], py[1], s[1].a[9], px[2], py[2], s[2].a[9], darea);
   bool minify = false;
   if (textured) {
-    double m = std::max({std::fabs(up.gx) * ps_.texture.width, std::fabs(up.gy) * ps_.texture.width,
-                         std::fabs(vpl.gx) * ps_.texture.height, std::fabs(vpl.gy) * ps_.texture.height});
+    double m = std::max({std::fabs(up.gx) * ps_->texture.width, std::fabs(up.gy) * ps_->texture.width,
+                         std::fabs(vpl.gx) * ps_->texture.height, std::fabs(vpl.gy) * ps_->texture.height});
     minify = m > 1.0;
-    if ((minify ? ps_.sampler.min_filter : ps_.sampler.mag_filter) == tex_filter::linear) return false;
+    if ((minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) == tex_filter::linear) return false;
   }
-  int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_.clip_left);
-  int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_.clip_right);
-  int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_.clip_top);
-  int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_.clip_bottom);
+  int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_->clip_left);
+  int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_->clip_right);
+  int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_->clip_top);
+  int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
   if (x0 >= x1 || y0 >= y1) return true;
   const int n = int(x1 - x0);
   const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
@@ -558,7 +558,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
     kind = CombineKind::constant;
   } else {
     int cc = 0, ac = 0;
-    modulate_kinds(ps_, &cc, &ac);
+    modulate_kinds(*ps_, &cc, &ac);
     if (cc && ac) {
       uint32_t rgb = cc == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
       uint32_t a = ac == 1 ? diffuse >> 24 : 255u;
@@ -566,45 +566,47 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
       kind = CombineKind::modulate;
     }
   }
-  bool simple_target = !ps_.alpha_test && ps_.write_mask == 0xF;
+  bool simple_target = !ps_->alpha_test && ps_->write_mask == 0xF;
   SpanBlend blend_kind;
-  const bool blend_known = span_blend_kind(ps_, &blend_kind);
+  const bool blend_known = span_blend_kind(*ps_, &blend_kind);
   const bool fast_span = simple_target && blend_known && kind != CombineKind::general;
-  const uint32_t add = ps_.specular_enable ? (specular & 0x00FFFFFFu) : 0;
+  const uint32_t add = ps_->specular_enable ? (specular & 0x00FFFFFFu) : 0;
 
   if (!textured) {
-    uint32_t src = combine_stage(ps_, 0xFFFFFFFFu, diffuse, specular);
+    uint32_t src = combine_stage(*ps_, 0xFFFFFFFFu, diffuse, specular);
     for (int64_t y = y0; y < y1; ++y) {
-      uint32_t* row = ps_.color + size_t(y) * ps_.color_stride + size_t(x0);
+      uint32_t* row = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
       if (fast_span) span_fill_blend(row, src, n, blend_kind);
       else
-        for (int i = 0; i < n; ++i) write_fragment(ps_, int(x0 + i), int(y), src, z);
+        for (int i = 0; i < n; ++i) write_fragment(*ps_, int(x0 + i), int(y), src, z);
     }
     return true;
   }
 
   // Texel columns and rows, sampled as the triangle path would at each pixel centre.
-  std::vector<uint32_t> cols(static_cast<size_t>(n));
+  std::vector<uint32_t>& cols = cols_;
+  cols.resize(static_cast<size_t>(n));
   bool contiguous = true;
   for (int i = 0; i < n; ++i) {
-    int64_t c = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_.texture.width,
-                                  ps_.sampler.address_u);
+    int64_t c = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_->texture.width,
+                                  ps_->sampler.address_u);
     if (c < 0) return false;
     cols[size_t(i)] = uint32_t(c);
     if (i && cols[size_t(i)] != cols[size_t(i - 1)] + 1) contiguous = false;
   }
-  std::vector<uint32_t> rows(size_t(y1 - y0));
+  std::vector<uint32_t>& rows = rows_;
+  rows.resize(size_t(y1 - y0));
   for (int64_t y = y0; y < y1; ++y) {
-    int64_t r = point_texel_index(float(vpl.at(double(x0), double(y))), ps_.texture.height,
-                                  ps_.sampler.address_v);
+    int64_t r = point_texel_index(float(vpl.at(double(x0), double(y))), ps_->texture.height,
+                                  ps_->sampler.address_v);
     if (r < 0) return false;
     rows[size_t(y - y0)] = uint32_t(r);
   }
-  std::vector<uint32_t> gather;
+  std::vector<uint32_t>& gather = gather_;
   if (!contiguous) gather.resize(size_t(n));
   for (int64_t y = y0; y < y1; ++y) {
-    const uint32_t* trow = ps_.texture.texels + size_t(rows[size_t(y - y0)]) * ps_.texture.stride;
-    uint32_t* drow = ps_.color + size_t(y) * ps_.color_stride + size_t(x0);
+    const uint32_t* trow = ps_->texture.texels + size_t(rows[size_t(y - y0)]) * ps_->texture.stride;
+    uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
     const uint32_t* src = trow + cols[0];
     if (!contiguous) {
       for (int i = 0; i < n; ++i) gather[size_t(i)] = trow[cols[size_t(i)]];
@@ -617,7 +619,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
         span_modulate_blend(drow, src, n, mod, add, blend_kind);
     } else {
       for (int i = 0; i < n; ++i)
-        write_fragment(ps_, int(x0 + i), int(y), combine_stage(ps_, src[i], diffuse, specular), z);
+        write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);
     }
   }
   return true;

@@ -40,7 +40,15 @@ struct RasterStats {
 
 class Rasterizer {
  public:
-  Rasterizer(const RasterSettings& rs, const PixelState& ps) : rs_(rs), ps_(ps) {}
+  Rasterizer() = default;
+  Rasterizer(const RasterSettings& rs, const PixelState& ps) { begin(rs, ps); }
+  // Starts a draw call with these settings (kept by reference until the next begin); the
+  // working buffers are kept from call to call.
+  void begin(const RasterSettings& rs, const PixelState& ps) {
+    rs_ = &rs;
+    ps_ = &ps;
+    stats_ = {};
+  }
   // flat: the vertex whose colours a flat-shaded primitive takes.
   void triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                 const RasterVertex& flat);
@@ -67,12 +75,13 @@ class Rasterizer {
   void raster_point(const ScreenVertex& a, const float* flat);
   void shade_pixel(int x, int y, const float* attrs, float z, bool minify);
 
-  const RasterSettings& rs_;
-  const PixelState& ps_;
+  const RasterSettings* rs_ = nullptr;
+  const PixelState* ps_ = nullptr;
   RasterStats stats_;
   std::vector<RasterVertex> poly_, scratch_;
   std::vector<uint32_t> row_buf_;
   std::vector<ScreenVertex> screen_;
+  std::vector<uint32_t> cols_, rows_, gather_;
 };
 
 }  // namespace plat
