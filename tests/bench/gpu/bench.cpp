@@ -119,8 +119,10 @@ struct Scene {
     dev->set_transform(ts::projection, &proj);
     dev->clear(0, nullptr, clear_flag::zbuffer, 0, 1.0f, 0);
     for (int i = 0; i < n; ++i) {
+      // As the boss cells are drawn: 1000 units in front of a 40 degree camera (about 8 pixels
+      // per cube), in a 20 x 10 block.
       Matrix w = matrix_multiply(matrix_rotation_y(0.1f * i),
-                                 matrix_translation(float((i % 20) * 16 - 152), float((i / 20) * 14 - 63), 300));
+                                 matrix_translation(float((i % 20) * 16 - 152), float((i / 20) * 14 - 63), 1000));
       dev->set_transform(ts::world, &w);
       cube->draw_subset(0);
     }
