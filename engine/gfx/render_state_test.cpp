@@ -162,8 +162,8 @@ TEST_F(RenderTargets, PushClearsTheNewTargetAndPopRestoresTheOldOne)
     EXPECT_EQ(target(), back_buffer());
     EXPECT_EQ(pixel(5, 5), 0xFF00FF00u);
 
-    // Pushing again clears what the target held.
-    qvideo_push_rendertarget(rt);
+    // Beginning it again clears what the target held.
+    rt->begin();
     EXPECT_EQ(level0->row32(3)[7], 0x00000000u);
     qvideo_pop_rendertarget();
     EXPECT_TRUE(g_rendertarget_stack.empty());

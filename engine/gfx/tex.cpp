@@ -87,6 +87,11 @@ void QTexRenderTarget::restore_device()
     tex->release();
 }
 
+void QTexRenderTarget::begin()
+{
+    qvideo_push_rendertarget(this);
+}
+
 QSurf::QSurf(plat::Surface* a_surface)
 {
     m_kind = QIMG_KIND_SURF;

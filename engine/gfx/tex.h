@@ -62,6 +62,9 @@ public:
     ~QTexRenderTarget() override;
     void release_device();
     void restore_device();
+    // Makes the texture the current render target (saved state on the render-target stack);
+    // qvideo_pop_rendertarget ends it.
+    void begin();
 };
 
 // Surface images (the capture surface); the video code only pushes them as render targets.
