@@ -10,6 +10,8 @@
 
 #include "platform/sys/rect.h"
 
+#include "platform/sys/rect.h"
+
 namespace plat {
 
 using GpuResult = int32_t;
