@@ -235,6 +235,30 @@ TEST_F(Raster, GuardBandHandlesHugeTriangles) {
     for (int x = 0; x < 64; x += 9) EXPECT_EQ(pixel(x, y), 0xFF123456u);
 }
 
+TEST_F(Raster, RotatedSpritesGiveTheSameBytesWithAndWithoutVectorKernels) {
+  auto tex = make_texture(16, 16, [](uint32_t x, uint32_t y) { return (x * 16 + y) << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33; });
+  dev->set_texture(0, tex.get());
+  dev->set_render_state(rs::specular_enable, 1);
+  Matrix screen;
+  dev->get_transform(ts::world, &screen);
+  Matrix world = matrix_multiply(matrix_multiply(matrix_rotation_z(0.7f), matrix_translation(30, 20, 0)), screen);
+  for (uint32_t dst : {blend::inv_src_alpha, blend::one}) {
+    set_blend(blend_op::add, blend::src_alpha, dst);
+    std::vector<uint32_t> out[2];
+    for (int simd = 0; simd < 2; ++simd) {
+      set_simd_enabled(simd == 1);
+      fill(0xFF204060u);
+      dev->set_transform(ts::world, &world);
+      quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) out[simd].push_back(pixel(x, y));
+    }
+    set_simd_enabled(true);
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_NE(pixel(30, 20), 0xFF204060u);  // something was drawn
+  }
+}
+
 TEST_F(Raster, NonFiniteAndHugeCoordinatesAreSkippedSafely) {
   const float inf = INFINITY, nan = NAN;
   fill(0);
@@ -291,9 +315,12 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath) {
     set_blend(blend_op::add, c.src, c.dst);
     dev->set_sampler_state(0, samp::address_u, c.addr);
     dev->set_sampler_state(0, samp::address_v, c.addr);
-    std::vector<uint32_t> result[2];
-    for (int fast = 0; fast < 2; ++fast) {
+    // Runs: the general path, the fast path, and the fast path with the plain (non-vector) kernels.
+    std::vector<uint32_t> result[3];
+    for (int run = 0; run < 3; ++run) {
+      const int fast = run > 0;
       dev->set_fast_paths(fast != 0);
+      set_simd_enabled(run < 2);
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) target()->row32(uint32_t(y))[x] = argb(uint32_t(x * 4), uint32_t(y * 4), 0x55, 0xAA);
       quad(c.l, c.t, c.r, c.b, c.diffuse, c.specular, c.u0, c.v0, c.u1, c.v1);
@@ -301,9 +328,11 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath) {
         EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
       }
       for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) result[fast].push_back(pixel(x, y));
+        for (int x = 0; x < 64; ++x) result[run].push_back(pixel(x, y));
     }
+    set_simd_enabled(true);
     EXPECT_EQ(result[0], result[1]) << c.l << "," << c.t;
+    EXPECT_EQ(result[1], result[2]) << c.l << "," << c.t;
   }
 }
 
