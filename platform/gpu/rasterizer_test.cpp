@@ -82,6 +82,26 @@ TEST_F(Raster, CullModes) {
   }
 }
 
+TEST_F(Raster, WireframeAndPointFillModes) {
+  dev->set_render_state(rs::fill_mode, fill::wireframe);
+  fill(0);
+  tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(10, 2), 0xFFFFFFFFu);  // on the top edge
+  EXPECT_EQ(pixel(2, 10), 0xFFFFFFFFu);  // on the left edge
+  EXPECT_EQ(pixel(6, 6), 0u);            // inside stays empty
+  dev->set_render_state(rs::cull_mode, cull::cw);
+  fill(0);
+  tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);  // clockwise: culled in every fill mode
+  EXPECT_EQ(pixel(10, 2), 0u);
+  dev->set_render_state(rs::cull_mode, cull::none);
+  dev->set_render_state(rs::fill_mode, fill::point);
+  fill(0);
+  tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(20, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(10, 2), 0u);
+}
+
 TEST_F(Raster, LinesCoverTheirSpanAndTheLastPixel) {
   counting();
   EngineVertex v[2] = {{2, 3, 0, 0, 0, -1, 0x01010101u}, {8, 3, 0, 0, 0, -1, 0x01010101u}};
