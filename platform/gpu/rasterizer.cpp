@@ -33,11 +33,6 @@ inline uint32_t color_word(const float* c) {
   return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
 }
 
-struct Plane {
-  double base = 0, gx = 0, gy = 0;
-  double at(double x, double y) const { return base + gx * x + gy * y; }
-};
-
 Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f1, double x2,
                  double y2, double f2, double area) {
   Plane p;
@@ -211,7 +206,6 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
     std::swap(V[1], V[2]);
-    area = -area;
   }
   ++stats_.triangles;
   int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
@@ -219,180 +213,198 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
   int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_->clip_bottom - 1);
   if (row0 > row1) return;
 
-  // Attribute planes over the snapped positions.
+  TriangleSetup t;
+  setup_attributes(X, Y, V, flat, &t);
+  choose_row_shader(&t);
+  Edge e[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    e[i] = {X[i], Y[i], X[j] - X[i], Y[j] - Y[i], 0};
+    bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
+    e[i].t = top_left ? 0 : 1;
+  }
+  for (int64_t row = row0; row <= row1; ++row) {
+    int64_t xl, xr;
+    row_span(e, row, &xl, &xr);
+    if (xl > xr) continue;
+    if (t.texel_rows) shade_texel_row(t, row, xl, xr);
+    else if (t.depth_rows) shade_depth_row(t, row, xl, xr);
+    else shade_row(t, row, xl, xr);
+  }
+}
+
+// The pixels [xl, xr] of a row whose centres are inside all three edges (top-left rule).
+void Rasterizer::row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const {
+  int64_t Yp = row * kSub;
+  *xl = rs_->clip_left;
+  *xr = int64_t(rs_->clip_right) - 1;
+  for (const Edge& ed : e) {
+    int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
+    if (ed.dy == 0) {
+      if (C < ed.t) { *xl = 1; *xr = 0; }
+    } else if (ed.dy < 0) {
+      *xl = std::max(*xl, ceil_div(ed.t - C, -ed.dy * kSub));
+    } else {
+      *xr = std::min(*xr, floor_div(C - ed.t, ed.dy * kSub));
+    }
+  }
+}
+
+// Attribute planes over the snapped positions, the constant colours and the filter choice.
+void Rasterizer::setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3],
+                                  const float* flat, TriangleSetup* t) const {
   double px[3], py[3];
   for (int i = 0; i < 3; ++i) {
     px[i] = double(X[i]) / kSub;
     py[i] = double(Y[i]) / kSub;
   }
   double darea = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-  bool persp = !(V[0]->rhw == V[1]->rhw && V[1]->rhw == V[2]->rhw);
+  t->persp = !(V[0]->rhw == V[1]->rhw && V[1]->rhw == V[2]->rhw);
   auto plane_of = [&](auto get) {
     return make_plane(px[0], py[0], get(*V[0]), px[1], py[1], get(*V[1]), px[2], py[2],
                       get(*V[2]), darea);
   };
-  Plane zp = plane_of([](const ScreenVertex& s) { return double(s.z); });
-  Plane qp = plane_of([](const ScreenVertex& s) { return double(s.rhw); });
-  bool const_color = flat != nullptr;
-  if (!const_color) {
-    const_color = true;
+  t->zp = plane_of([](const ScreenVertex& s) { return double(s.z); });
+  t->qp = plane_of([](const ScreenVertex& s) { return double(s.rhw); });
+  t->const_color = flat != nullptr;
+  if (!t->const_color) {
+    t->const_color = true;
     for (int i = 0; i < 8; ++i)
-      const_color &= V[0]->a[i] == V[1]->a[i] && V[1]->a[i] == V[2]->a[i];
+      t->const_color &= V[0]->a[i] == V[1]->a[i] && V[1]->a[i] == V[2]->a[i];
   }
-  const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
-  Plane ap[kAttrs];
-  int first_attr = const_color ? 8 : 0, last_attr = textured ? kAttrs : 8;
-  for (int k = first_attr; k < last_attr; ++k) {
-    ap[k] = persp ? plane_of([k](const ScreenVertex& s) { return double(s.a[k]) * s.rhw; })
-                  : plane_of([k](const ScreenVertex& s) { return double(s.a[k]); });
+  t->textured = ps_->stage_reads_texture && ps_->texture.texels;
+  t->first_attr = t->const_color ? 8 : 0;
+  t->last_attr = t->textured ? kAttrs : 8;
+  for (int k = t->first_attr; k < t->last_attr; ++k) {
+    t->ap[k] = t->persp ? plane_of([k](const ScreenVertex& s) { return double(s.a[k]) * s.rhw; })
+                        : plane_of([k](const ScreenVertex& s) { return double(s.a[k]); });
   }
-  uint32_t const_diffuse = 0, const_specular = 0;
-  if (const_color) {
+  if (t->const_color) {
     const float* src = flat ? flat : V[0]->a;
-    const_diffuse = color_word(src);
-    const_specular = color_word(src + 4);
+    t->const_diffuse = color_word(src);
+    t->const_specular = color_word(src + 4);
   }
-  bool minify = false;
-  if (textured) {
+  if (t->textured) {
+    // Minification when a pixel step covers more than one texel (gradients at the first vertex).
     double q0 = V[0]->rhw;
     auto grad = [&](const Plane& p, double f0, bool x) {
       double g = x ? p.gx : p.gy;
-      if (!persp) return g;
-      double gq = x ? qp.gx : qp.gy;
+      if (!t->persp) return g;
+      double gq = x ? t->qp.gx : t->qp.gy;
       return (g - f0 * gq) / q0;
     };
-    double m = std::max({std::fabs(grad(ap[8], V[0]->a[8], true)) * ps_->texture.width,
-                         std::fabs(grad(ap[8], V[0]->a[8], false)) * ps_->texture.width,
-                         std::fabs(grad(ap[9], V[0]->a[9], true)) * ps_->texture.height,
-                         std::fabs(grad(ap[9], V[0]->a[9], false)) * ps_->texture.height});
-    minify = m > 1.0;
+    double m = std::max({std::fabs(grad(t->ap[8], V[0]->a[8], true)) * ps_->texture.width,
+                         std::fabs(grad(t->ap[8], V[0]->a[8], false)) * ps_->texture.width,
+                         std::fabs(grad(t->ap[9], V[0]->a[9], true)) * ps_->texture.height,
+                         std::fabs(grad(t->ap[9], V[0]->a[9], false)) * ps_->texture.height});
+    t->minify = m > 1.0;
   }
+  t->point = !t->textured ||
+             (t->minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) != tex_filter::linear;
+}
 
-  struct Edge { int64_t ax, ay, dx, dy, t; };
-  Edge e[3];
-  for (int i = 0; i < 3; ++i) {
-    int j = (i + 1) % 3;
-    e[i].ax = X[i];
-    e[i].ay = Y[i];
-    e[i].dx = X[j] - X[i];
-    e[i].dy = Y[j] - Y[i];
-    bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
-    e[i].t = top_left ? 0 : 1;
+// How the pixels of a row are finished: into a row buffer that one blend kernel writes out (no
+// depth, stencil or alpha test, full write mask, a common blend), with an inline depth test and
+// plain writes (the common 3D case), or one by one through the whole pixel stage.
+void Rasterizer::choose_row_shader(TriangleSetup* t) const {
+  const PixelState& ps = *ps_;
+  const bool plain = !ps.alpha_test && ps.write_mask == 0xF && span_blend_kind(ps, &t->blend_kind);
+  t->row_path = plain && !(ps.depth && (ps.z_enable || ps.stencil_enable));
+  modulate_kinds(ps, &t->color_kind, &t->alpha_kind);
+  t->modulate = t->color_kind && t->alpha_kind;
+  t->spec_mask = ps.specular_enable ? 0x00FFFFFFu : 0;
+  t->depth_replace = plain && !t->row_path && ps.depth && ps.z_enable && !ps.stencil_enable &&
+                     t->blend_kind == SpanBlend::replace;
+  // Rows of one colour and point-sampled texels go through the vector kernel whole: texels are
+  // gathered first, then multiplied, lit and blended together.
+  t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured && t->point;
+  // Depth-tested faces of one colour: only the pixels that pass are sampled.
+  t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
+  if (t->texel_rows) {
+    uint32_t rgb = t->color_kind == 1 ? t->const_diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
+    uint32_t a = t->alpha_kind == 1 ? t->const_diffuse >> 24 : 255u;
+    t->row_mod = rgb | a << 24;
   }
-  // How the pixels of a row are finished: straight into a row buffer that one blend kernel
-  // writes out (no depth, stencil or alpha test, full write mask, a common blend), or one by one.
-  SpanBlend blend_kind;
-  const bool row_path = !(ps_->depth && (ps_->z_enable || ps_->stencil_enable)) && !ps_->alpha_test &&
-                        ps_->write_mask == 0xF && span_blend_kind(*ps_, &blend_kind);
-  // The common 3D case: depth test only, colour replaced.
-  const bool depth_replace = !row_path && ps_->depth && ps_->z_enable && !ps_->stencil_enable &&
-                             !ps_->alpha_test && ps_->write_mask == 0xF &&
-                             span_blend_kind(*ps_, &blend_kind) && blend_kind == SpanBlend::replace;
-  int color_kind = 0, alpha_kind = 0;
-  modulate_kinds(*ps_, &color_kind, &alpha_kind);
-  const bool modulate = color_kind && alpha_kind;
-  const bool point = !textured || (minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) != tex_filter::linear;
-  const uint32_t spec_mask = ps_->specular_enable ? 0x00FFFFFFu : 0;
-  // Rows of one colour and point-sampled texels go through the vector kernel whole: texels
-  // are gathered first, then multiplied, lit and blended together.
-  const bool texel_rows = row_path && const_color && modulate && textured && point;
-  uint32_t row_mod = 0xFFFFFFFFu;
-  if (texel_rows) {
-    uint32_t rgb = color_kind == 1 ? const_diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
-    uint32_t a = alpha_kind == 1 ? const_diffuse >> 24 : 255u;
-    row_mod = rgb | a << 24;
-  }
-  float attrs[kAttrs];
-  for (int64_t row = row0; row <= row1; ++row) {
-    int64_t Yp = row * kSub;
-    int64_t xl = rs_->clip_left, xr = int64_t(rs_->clip_right) - 1;
-    for (const Edge& ed : e) {
-      int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
-      if (ed.dy == 0) {
-        if (C < ed.t) { xl = 1; xr = 0; }
-      } else if (ed.dy < 0) {
-        xl = std::max(xl, ceil_div(ed.t - C, -ed.dy * kSub));
-      } else {
-        xr = std::min(xr, floor_div(C - ed.t, ed.dy * kSub));
-      }
+}
+
+void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
+  const int n = int(xr - xl + 1);
+  if (row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
+  uint32_t* buf = row_buf_.data();
+  const double yd = double(row);
+  if (t.persp) {
+    for (int64_t x = xl; x <= xr; ++x) {
+      double xd = double(x), inv_q = 1.0 / t.qp.at(xd, yd);
+      *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd) * inv_q),
+                            float(t.ap[9].at(xd, yd) * inv_q));
     }
-    if (xl > xr) continue;
-    const int n = int(xr - xl + 1);
-    if (row_path && row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
-    double yd = double(row);
-    if (texel_rows) {
-      uint32_t* buf = row_buf_.data();
-      const Plane& pu = ap[8];
-      const Plane& pv = ap[9];
-      if (persp) {
-        for (int64_t x = xl; x <= xr; ++x) {
-          double xd = double(x), inv_q = 1.0 / qp.at(xd, yd);
-          *buf++ = sample_point(ps_->texture, ps_->sampler, float(pu.at(xd, yd) * inv_q),
-                                float(pv.at(xd, yd) * inv_q));
-        }
-      } else {
-        for (int64_t x = xl; x <= xr; ++x) {
-          double xd = double(x);
-          *buf++ = sample_point(ps_->texture, ps_->sampler, float(pu.at(xd, yd)), float(pv.at(xd, yd)));
-        }
-      }
-      span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
-                          row_mod, const_specular & spec_mask, blend_kind);
-      continue;
-    }
-    if (depth_replace && const_color && modulate && point) {
-      // Depth-tested faces of one colour: only the pixels that pass are sampled.
-      uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
-      uint32_t* crow = ps_->color + size_t(row) * ps_->color_stride;
-      const uint32_t spec = const_specular & spec_mask;
-      for (int64_t x = xl; x <= xr; ++x) {
-        double xd = double(x);
-        uint32_t z24 = depth_to_24(float(zp.at(xd, yd)));
-        if (!compare_value(ps_->z_func, z24, drow[x] >> 8)) continue;
-        if (ps_->z_write) drow[x] = z24 << 8 | (drow[x] & 0xFF);
-        uint32_t texel = 0xFFFFFFFFu;
-        if (textured) {
-          double inv_q = persp ? 1.0 / qp.at(xd, yd) : 1.0;
-          float u = persp ? float(ap[8].at(xd, yd) * inv_q) : float(ap[8].at(xd, yd));
-          float v = persp ? float(ap[9].at(xd, yd) * inv_q) : float(ap[9].at(xd, yd));
-          texel = sample_point(ps_->texture, ps_->sampler, u, v);
-        }
-        crow[x] = modulate_texel(texel, const_diffuse, color_kind, alpha_kind, spec);
-      }
-      continue;
-    }
+  } else {
     for (int64_t x = xl; x <= xr; ++x) {
       double xd = double(x);
-      if (persp) {
-        double inv_q = 1.0 / qp.at(xd, yd);
-        for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd) * inv_q);
-      } else {
-        for (int k = first_attr; k < last_attr; ++k) attrs[k] = float(ap[k].at(xd, yd));
-      }
-      uint32_t dif = const_color ? const_diffuse : color_word(attrs);
-      uint32_t spe = const_color ? const_specular : color_word(attrs + 4);
-      uint32_t texel = !textured ? 0xFFFFFFFFu
-                       : point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
-                                 : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], minify);
-      uint32_t src = modulate ? modulate_texel(texel, dif, color_kind, alpha_kind, spe & spec_mask)
-                              : combine_stage(*ps_, texel, dif, spe);
-      if (row_path) {
-        row_buf_[size_t(x - xl)] = src;
-      } else if (depth_replace) {
-        uint32_t* dp = ps_->depth + size_t(row) * ps_->depth_stride + size_t(x);
-        uint32_t z24 = depth_to_24(float(zp.at(xd, yd)));
-        if (compare_value(ps_->z_func, z24, *dp >> 8)) {
-          if (ps_->z_write) *dp = z24 << 8 | (*dp & 0xFF);
-          ps_->color[size_t(row) * ps_->color_stride + size_t(x)] = src;
-        }
-      } else {
-        write_fragment(*ps_, int(x), int(row), src, float(zp.at(xd, yd)));
-      }
+      *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd)), float(t.ap[9].at(xd, yd)));
     }
-    if (row_path)
-      span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
-                          0xFFFFFFFFu, 0, blend_kind);
   }
+  span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
+                      t.row_mod, t.const_specular & t.spec_mask, t.blend_kind);
+}
+
+void Rasterizer::shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
+  uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
+  uint32_t* crow = ps_->color + size_t(row) * ps_->color_stride;
+  const uint32_t spec = t.const_specular & t.spec_mask;
+  const double yd = double(row);
+  for (int64_t x = xl; x <= xr; ++x) {
+    double xd = double(x);
+    uint32_t z24 = depth_to_24(float(t.zp.at(xd, yd)));
+    if (!compare_value(ps_->z_func, z24, drow[x] >> 8)) continue;
+    if (ps_->z_write) drow[x] = z24 << 8 | (drow[x] & 0xFF);
+    uint32_t texel = 0xFFFFFFFFu;
+    if (t.textured) {
+      double inv_q = t.persp ? 1.0 / t.qp.at(xd, yd) : 1.0;
+      float u = t.persp ? float(t.ap[8].at(xd, yd) * inv_q) : float(t.ap[8].at(xd, yd));
+      float v = t.persp ? float(t.ap[9].at(xd, yd) * inv_q) : float(t.ap[9].at(xd, yd));
+      texel = sample_point(ps_->texture, ps_->sampler, u, v);
+    }
+    crow[x] = modulate_texel(texel, t.const_diffuse, t.color_kind, t.alpha_kind, spec);
+  }
+}
+
+void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
+  const int n = int(xr - xl + 1);
+  if (t.row_path && row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
+  const double yd = double(row);
+  float attrs[kAttrs];
+  for (int64_t x = xl; x <= xr; ++x) {
+    double xd = double(x);
+    if (t.persp) {
+      double inv_q = 1.0 / t.qp.at(xd, yd);
+      for (int k = t.first_attr; k < t.last_attr; ++k) attrs[k] = float(t.ap[k].at(xd, yd) * inv_q);
+    } else {
+      for (int k = t.first_attr; k < t.last_attr; ++k) attrs[k] = float(t.ap[k].at(xd, yd));
+    }
+    uint32_t dif = t.const_color ? t.const_diffuse : color_word(attrs);
+    uint32_t spe = t.const_color ? t.const_specular : color_word(attrs + 4);
+    uint32_t texel = !t.textured ? 0xFFFFFFFFu
+                     : t.point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
+                                 : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], t.minify);
+    uint32_t src = t.modulate ? modulate_texel(texel, dif, t.color_kind, t.alpha_kind, spe & t.spec_mask)
+                              : combine_stage(*ps_, texel, dif, spe);
+    if (t.row_path) {
+      row_buf_[size_t(x - xl)] = src;
+    } else if (t.depth_replace) {
+      uint32_t* dp = ps_->depth + size_t(row) * ps_->depth_stride + size_t(x);
+      uint32_t z24 = depth_to_24(float(t.zp.at(xd, yd)));
+      if (compare_value(ps_->z_func, z24, *dp >> 8)) {
+        if (ps_->z_write) *dp = z24 << 8 | (*dp & 0xFF);
+        ps_->color[size_t(row) * ps_->color_stride + size_t(x)] = src;
+      }
+    } else {
+      write_fragment(*ps_, int(x), int(row), src, float(t.zp.at(xd, yd)));
+    }
+  }
+  if (t.row_path)
+    span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
+                        0xFFFFFFFFu, 0, t.blend_kind);
 }
 
 void Rasterizer::shade_pixel(int x, int y, const float* attrs, float z, bool minify) {

@@ -38,6 +38,12 @@ struct RasterStats {
   uint32_t triangles = 0;
 };
 
+// f(x, y) = base + gx x + gy y: one attribute over a triangle in screen space.
+struct Plane {
+  double base = 0, gx = 0, gy = 0;
+  double at(double x, double y) const { return base + gx * x + gy * y; }
+};
+
 class Rasterizer {
  public:
   Rasterizer() = default;
@@ -67,7 +73,26 @@ class Rasterizer {
     float z, rhw;
     float a[kAttrs];
   };
+  struct Edge { int64_t ax, ay, dx, dy, t; };
+  // Everything one triangle's rows need.
+  struct TriangleSetup {
+    Plane zp, qp, ap[kAttrs];
+    bool persp = false, const_color = false, textured = false, minify = false, point = true;
+    int first_attr = 0, last_attr = 0;
+    uint32_t const_diffuse = 0, const_specular = 0, spec_mask = 0, row_mod = 0xFFFFFFFFu;
+    int color_kind = 0, alpha_kind = 0;
+    bool modulate = false, row_path = false, depth_replace = false, texel_rows = false,
+         depth_rows = false;
+    SpanBlend blend_kind = SpanBlend::replace;
+  };
   ScreenVertex to_screen(const RasterVertex& v) const;
+  void row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const;
+  void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3],
+                        const float* flat, TriangleSetup* t) const;
+  void choose_row_shader(TriangleSetup* t) const;
+  void shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+  void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+  void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
   void clip_polygon(std::vector<RasterVertex>& poly) const;
   void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        const float* flat);
