@@ -711,7 +711,19 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
   if (!render_target_) return gpu_err_invalid_call;
   VertexLayout layout;
   if (!decode_fvf(fvf_, &layout)) return gpu_err_invalid_call;
+  vbuf_.resize(vcount);
+  process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount,
+                   vbuf_.data());
+  const PixelState ps = pixel_state();
+  const RasterSettings rset = raster_settings(layout.pretransformed);
+  raster_.begin(rset, ps);
+  GpuResult r = assemble(type, count, first, vcount, indices);
+  last_stats_ = raster_.stats();
+  mark_target_dirty();
+  return r;
+}
 
+VertexStageState Device::vertex_stage_state() const {
   VertexStageState vs;
   vs.world = world_;
   vs.view = view_;
@@ -730,9 +742,10 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
   if (vs.lighting)
     for (uint32_t i = 0; i < kMaxLights; ++i)
       if (light_on_[i]) vs.lights.push_back(lights_[i]);
-  vbuf_.resize(vcount);
-  process_vertices(vs, layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
+  return vs;
+}
 
+PixelState Device::pixel_state() const {
   PixelState ps;
   ps.color = render_target_->row32(0);
   ps.color_stride = render_target_->pitch() / 4;
@@ -784,7 +797,10 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
       ps.stage.color_op != top::disable &&
       (reads_texture(ps.stage.color_op, ps.stage.color_arg1, ps.stage.color_arg2) ||
        reads_texture(ps.stage.alpha_op, ps.stage.alpha_arg1, ps.stage.alpha_arg2));
+  return ps;
+}
 
+RasterSettings Device::raster_settings(bool pretransformed) const {
   RasterSettings rset;
   rset.viewport = viewport_;
   Rect clip{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
@@ -799,59 +815,59 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
   rset.shade = rs_[rs::shade_mode];
   rset.last_pixel = rs_[rs::last_pixel] != 0;
   rset.fast_paths = fast_paths_;
-  rset.pretransformed = layout.pretransformed;
+  rset.pretransformed = pretransformed;
+  return rset;
+}
 
+// Hands the primitives to the rasterizer. Indices outside the given vertex range make their
+// primitive be skipped. Strips alternate their winding; a strip or fan of two triangles is first
+// offered to the rectangle fast path.
+GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32_t vcount,
+                           const uint32_t* indices) {
   Rasterizer& r = raster_;
-  r.begin(rset, ps);
-  // Indices outside the given vertex range make their primitive be skipped.
   auto valid = [&](uint32_t i) { return !indices || (indices[i] >= first && indices[i] - first < vcount); };
-  auto V = [&](uint32_t i) -> const RasterVertex& {
-    return vbuf_[indices ? indices[i] - first : i];
-  };
+  auto V = [&](uint32_t i) -> const RasterVertex& { return vbuf_[indices ? indices[i] - first : i]; };
   switch (type) {
     case prim::point_list:
       for (uint32_t i = 0; i < count; ++i)
         if (valid(i)) r.point(V(i));
-      break;
+      return gpu_ok;
     case prim::line_list:
       for (uint32_t i = 0; i < count; ++i)
         if (valid(2 * i) && valid(2 * i + 1)) r.line(V(2 * i), V(2 * i + 1), V(2 * i));
-      break;
+      return gpu_ok;
     case prim::line_strip:
       for (uint32_t i = 0; i < count; ++i)
         if (valid(i) && valid(i + 1)) r.line(V(i), V(i + 1), V(i));
-      break;
+      return gpu_ok;
     case prim::triangle_list:
       for (uint32_t i = 0; i < count; ++i)
         if (valid(3 * i) && valid(3 * i + 1) && valid(3 * i + 2))
           r.triangle(V(3 * i), V(3 * i + 1), V(3 * i + 2), V(3 * i));
-      break;
+      return gpu_ok;
     case prim::triangle_strip: {
       if (count == 2 && !indices) {
         RasterVertex q[4] = {V(0), V(1), V(2), V(3)};
-        if (r.quad_fast(q)) break;
+        if (r.quad_fast(q)) return gpu_ok;
       }
       for (uint32_t i = 0; i < count; ++i) {
         if (!(valid(i) && valid(i + 1) && valid(i + 2))) continue;
         if (i % 2 == 0) r.triangle(V(i), V(i + 1), V(i + 2), V(i));
         else r.triangle(V(i + 1), V(i), V(i + 2), V(i));
       }
-      break;
+      return gpu_ok;
     }
     case prim::triangle_fan: {
       if (count == 2 && !indices) {
         RasterVertex q[4] = {V(0), V(1), V(3), V(2)};
-        if (r.quad_fast(q)) break;
+        if (r.quad_fast(q)) return gpu_ok;
       }
       for (uint32_t i = 0; i < count; ++i)
         if (valid(0) && valid(i + 1) && valid(i + 2)) r.triangle(V(0), V(i + 1), V(i + 2), V(i + 1));
-      break;
+      return gpu_ok;
     }
     default: return gpu_err_invalid_call;
   }
-  last_stats_ = r.stats();
-  mark_target_dirty();
-  return gpu_ok;
 }
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include "platform/gpu/gpu_types.h"
 #include "platform/gpu/rasterizer.h"
 #include "platform/gpu/surface.h"
+#include "platform/gpu/vertex_pipeline.h"
 
 namespace plat {
 
@@ -138,6 +139,11 @@ class Device : public GpuObject {
   void mark_target_dirty();
   GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
                  uint32_t first_vertex, uint32_t vertex_count, const uint32_t* indices);
+  VertexStageState vertex_stage_state() const;
+  PixelState pixel_state() const;
+  RasterSettings raster_settings(bool pretransformed) const;
+  GpuResult assemble(uint32_t type, uint32_t count, uint32_t first, uint32_t vertex_count,
+                     const uint32_t* indices);
 
   Gpu* gpu_;
   PresentParameters pp_;
