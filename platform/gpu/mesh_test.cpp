@@ -142,6 +142,37 @@ TEST_F(Meshes, PointLightAttenuatesWithDistance) {
   EXPECT_EQ(pixel(32, 32), 0xFF000000u);
 }
 
+TEST_F(Meshes, SpotLightLightsInsideItsCone) {
+  camera();
+  dev->set_render_state(rs::lighting, 1);
+  Light light;
+  light.type = light_type::spot;
+  light.diffuse = {1, 1, 1, 0};
+  light.position = {0, 0, 0};
+  light.direction = {0, 0, 1};
+  light.range = 1000;
+  light.attenuation0 = 1;
+  light.theta = 0.2f;
+  light.phi = 0.4f;
+  light.falloff = 1;
+  dev->set_light(0, &light);
+  dev->light_enable(0, true);
+  // Small quads facing the light: one on the axis, one far outside the cone.
+  auto lit = [&](float cx) {
+    fill(0xFF000000u);
+    EngineVertex v[4] = {{cx - 1, 1, 0, 0, 0, -1, 0xFFFFFFFFu}, {cx + 1, 1, 0, 0, 0, -1, 0xFFFFFFFFu},
+                         {cx - 1, -1, 0, 0, 0, -1, 0xFFFFFFFFu}, {cx + 1, -1, 0, 0, 0, -1, 0xFFFFFFFFu}};
+    dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
+  };
+  lit(0);
+  uint32_t centre = pixel(32, 32);
+  EXPECT_GT(centre & 0xFF, 0xF0u);  // nearly full: N.L just below 1 at the corners
+  lit(15);  // 15 / 50 rad off the axis, outside the 0.2 rad outer half-angle
+  int lit_pixels = 0;
+  for (int x = 0; x < 64; ++x) lit_pixels += (pixel(x, 32) & 0xFF) != 0;
+  EXPECT_EQ(lit_pixels, 0);
+}
+
 TEST_F(Meshes, UnlitVerticesKeepTheirColours) {
   camera();
   dev->set_render_state(rs::lighting, 0);

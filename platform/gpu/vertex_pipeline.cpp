@@ -39,7 +39,8 @@ void word_channels(uint32_t c, float out[4]) {
 
 struct ViewLight {
   uint32_t type;
-  Vec3 pos, dir;  // dir: towards the light for directional lights
+  Vec3 pos, dir;  // dir: towards the light for directional lights, the cone's axis for spots
+  float cos_theta = 1, cos_phi = 1;  // halves of the inner and outer cone angles
   const Light* src;
 };
 
@@ -88,13 +89,16 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
     Matrix inv;
     if (matrix_inverse(wv, &inv)) normal_m = matrix_transpose(inv);
     for (const Light& L : st.lights) {
-      ViewLight v{L.type, {}, {}, &L};
+      ViewLight v{L.type, {}, {}, 1, 1, &L};
       if (L.type == light_type::directional) {
         v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
-      } else if (L.type == light_type::point) {
-        v.pos = vec3_transform_coord(L.position, st.view);
       } else {
-        continue;  // spot lights are not used by the engine
+        v.pos = vec3_transform_coord(L.position, st.view);
+        if (L.type == light_type::spot) {
+          v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
+          v.cos_theta = std::cos(L.theta * 0.5f);
+          v.cos_phi = std::cos(L.phi * 0.5f);
+        }
       }
       lights.push_back(v);
     }
@@ -155,6 +159,14 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
         Ldir = dist > 0 ? d * (1.0f / dist) : Vec3{0, 0, 0};
         float den = L.attenuation0 + L.attenuation1 * dist + L.attenuation2 * dist * dist;
         atten = den > 0 ? 1.0f / den : 1.0f;
+        if (vl.type == light_type::spot) {
+          // Full inside the inner cone, none outside the outer one, a falloff power between.
+          float rho = vec3_dot(vl.dir, Ldir * -1.0f);
+          float spot = rho > vl.cos_theta ? 1.0f
+                       : rho <= vl.cos_phi ? 0.0f
+                                           : std::pow((rho - vl.cos_phi) / (vl.cos_theta - vl.cos_phi), L.falloff);
+          atten *= spot;
+        }
       }
       amb.r += atten * L.ambient.r; amb.g += atten * L.ambient.g; amb.b += atten * L.ambient.b;
       float ndl = vec3_dot(N, Ldir);

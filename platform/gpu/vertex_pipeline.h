@@ -39,8 +39,8 @@ struct VertexStageState {
 //   diffuse  = emissive + ambient_m x (ambient_rs + sum atten_i ambient_i)
 //              + sum atten_i diffuse_m x diffuse_i x max(0, N.L_i),   alpha = diffuse_m alpha
 //   specular = sum atten_i specular_m x specular_i x (N.H_i)^power  (only with specular enabled)
-// with atten = 1 for directional lights and 1 / (a0 + a1 d + a2 d^2) within range for point
-// lights, H = normalise(L + V) (V towards the eye at the origin, or (0, 0, -1) without the local
+// with atten = 1 for directional lights and 1 / (a0 + a1 d + a2 d^2) within range for point and
+// spot lights (spots also times the cone factor), H = normalise(L + V) (V towards the eye at the origin, or (0, 0, -1) without the local
 // viewer). Channels are clamped to [0, 1].
 void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data,
                       uint32_t stride, uint32_t count, RasterVertex* out);
