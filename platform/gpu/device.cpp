@@ -329,7 +329,9 @@ GpuResult Device::create_texture(uint32_t w, uint32_t h, uint32_t, uint32_t use,
   if (!info || w == 0 || h == 0 || pool_kind > pool::scratch) return gpu_err_invalid_call;
   if (w > caps_.max_texture_width || h > caps_.max_texture_height) return gpu_err_invalid_call;
   bool pow2 = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
-  if ((caps_.texture_caps & texture_caps::pow2) && !pow2) return gpu_err_invalid_call;
+  // Render targets may have any size, as on devices whose power-of-two rule is conditional.
+  if ((caps_.texture_caps & texture_caps::pow2) && !pow2 && !(use & usage::render_target))
+    return gpu_err_invalid_call;
   if ((caps_.texture_caps & texture_caps::square_only) && w != h) return gpu_err_invalid_call;
   if (use & usage::render_target) {
     if (pool_kind != pool::default_pool || !is_back_buffer_format(format)) return gpu_err_invalid_call;

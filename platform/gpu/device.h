@@ -122,6 +122,8 @@ class Device : public GpuObject {
   void simulate_device_lost();
   void allow_reset();
   void set_fast_paths(bool on) { fast_paths_ = on; }
+  // Replaces the capabilities this device reports and enforces (texture limits).
+  void set_caps(const DeviceCaps& caps) { caps_ = caps; }
   const RasterStats& last_draw_stats() const { return last_stats_; }
   uint32_t present_count() const { return presents_; }
 

@@ -222,7 +222,16 @@ TEST_F(DeviceLife, TextureLimitsFollowTheCapabilities) {
     EXPECT_EQ(dev->create_texture(c.w, c.h, 1, 0, fmt::a8r8g8b8, pool::managed, t.put()) == gpu_ok, c.ok)
         << c.w << "x" << c.h << " caps " << c.caps_bits << " max " << c.max;
   }
+  // The limits can also change on a device that exists.
+  make_device(64, 64);
+  DeviceCaps pow2 = Gpu::default_caps();
+  pow2.texture_caps = texture_caps::pow2;
+  dev->set_caps(pow2);
   GpuRef<Texture> t;
+  EXPECT_EQ(dev->create_texture(100, 60, 1, 0, fmt::a8r8g8b8, pool::managed, t.put()), gpu_err_invalid_call);
+  EXPECT_EQ(dev->create_texture(100, 60, 1, usage::render_target, fmt::a8r8g8b8, pool::default_pool, t.put()),
+            gpu_ok);  // render targets are exempt
+  t.reset();
   EXPECT_EQ(dev->create_texture(16, 16, 1, 0, 12345, pool::managed, t.put()), gpu_err_invalid_call);
   EXPECT_EQ(dev->create_texture(0, 16, 1, 0, fmt::a8r8g8b8, pool::managed, t.put()), gpu_err_invalid_call);
 }
