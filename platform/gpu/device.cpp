@@ -298,7 +298,7 @@ GpuResult Device::present(const Rect*, const Rect*, void*, const void*) {
   return gpu_ok;
 }
 
-GpuResult Device::get_direct3d(Gpu** out) {
+GpuResult Device::get_gpu(Gpu** out) {
   if (!out) return gpu_err_invalid_call;
   gpu_->add_ref();
   *out = gpu_;

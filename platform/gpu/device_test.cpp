@@ -60,7 +60,10 @@ TEST_F(DeviceLife, CreationAttemptsCanBeMadeToFail) {
             gpu_err_not_available);
   EXPECT_EQ(gpu->create_device(0, device_type::ref, nullptr, create_flag::software_vertex_processing, &pp, d.put()),
             gpu_ok);
-  EXPECT_TRUE(d);
+  ASSERT_TRUE(d);
+  GpuRef<Gpu> from;
+  ASSERT_EQ(d->get_gpu(from.put()), gpu_ok);
+  EXPECT_EQ(from.get(), gpu.get());
 }
 
 TEST_F(DeviceLife, LostDeviceReportsUntilReset) {
