@@ -13,6 +13,7 @@
 #include "platform/gpu/device.h"
 #include "platform/gpu/gpu_math.h"
 #include "platform/gpu/mesh.h"
+#include "platform/gpu/pixel_pipeline.h"
 
 using namespace plat;
 
@@ -156,6 +157,16 @@ void BM_FullScreenAlpha(benchmark::State& st) {
   for (auto _ : st) s.quad(s.full.get(), 0, 0, 640, 480, s.screen);
 }
 BENCHMARK(BM_FullScreenAlpha);
+
+// The same with the plain kernels, to show what the vector ones gain.
+void BM_FullScreenAlphaPlain(benchmark::State& st) {
+  Scene& s = scene();
+  s.blend(blend::src_alpha, blend::inv_src_alpha);
+  set_simd_enabled(false);
+  for (auto _ : st) s.quad(s.full.get(), 0, 0, 640, 480, s.screen);
+  set_simd_enabled(true);
+}
+BENCHMARK(BM_FullScreenAlphaPlain);
 
 void BM_FullScreenAdditive(benchmark::State& st) {
   Scene& s = scene();
