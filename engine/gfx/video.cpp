@@ -303,7 +303,7 @@ QVideo::QVideo(plat::Device* a_device, const plat::PresentParameters& a_pp)
     g_specular = 0xFFFFFFFF;
     m_device = a_device;
     m_device->add_ref();
-    m_device->get_direct3d(&m_d3d);
+    m_device->get_gpu(&m_d3d);
     m_pp = std::make_unique<plat::PresentParameters>(a_pp);
     m_width = static_cast<int>(m_pp->back_buffer_width);
     m_height = static_cast<int>(m_pp->back_buffer_height);

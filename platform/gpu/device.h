@@ -56,7 +56,6 @@ class Device : public GpuObject {
   // The factory object this device was made from, with a reference added.
   GpuResult get_gpu(Gpu** out);
   // Former name of get_gpu, kept until its callers have moved over.
-  [[deprecated("use get_gpu")]] GpuResult get_direct3d(Gpu** out) { return get_gpu(out); }
   GpuResult get_device_caps(DeviceCaps* out) const;
   const PresentParameters& present_parameters() const { return pp_; }
   GpuResult get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);

@@ -50,6 +50,8 @@ std::map<int32_t, ErrorEntry>& error_table() {
         {static_cast<int32_t>(0x8876086Au), {"NOT_AVAILABLE", "The requested feature is not available.\n"}},
         {static_cast<int32_t>(0x8876086Cu), {"INVALID_CALL", "The call is not valid.\n"}},
         {static_cast<int32_t>(0x8876017Cu), {"OUT_OF_VIDEO_MEMORY", "Out of video memory.\n"}},
+        {static_cast<int32_t>(0x88760827u), {"DRIVER_INTERNAL_ERROR", "The video driver failed.\n"}},
+        {static_cast<int32_t>(0x88760B59u), {"INVALID_DATA", "The data is not valid.\n"}},
         {static_cast<int32_t>(0x88780096u), {"BUFFER_LOST", "The sound buffer is lost.\n"}},
     };
     return table;
