@@ -352,7 +352,12 @@ plat::Font* qvideo_create_debugfont(const char* a_face)
     return font;
 }
 
-void qvideo_draw_debugtext(QVideo* a_video, const char* a_text, int32_t a_x, int32_t a_y)
+namespace {
+
+// Draws debug text with its top-left corner at the pixel that (a_x, a_y) projects to, inside its
+// own scene bracket; a_draw makes the font call for the text's character type.
+template <class Char, class Draw>
+void draw_debugtext(QVideo* a_video, const Char* a_text, int32_t a_x, int32_t a_y, Draw a_draw)
 {
     if (!a_video || !a_text)
         return;
@@ -364,24 +369,24 @@ void qvideo_draw_debugtext(QVideo* a_video, const char* a_text, int32_t a_x, int
     qvideo_project(static_cast<float>(a_x), static_cast<float>(a_y), 0.0f, &px, &py);
     open_scene(a_video);
     plat::Rect rect{px, py, px, py};
-    font->draw_text(nullptr, a_text, -1, &rect, plat::text_format::no_clip, g_color);
+    a_draw(font, &rect);
     close_scene(a_video);
+}
+
+} // namespace
+
+void qvideo_draw_debugtext(QVideo* a_video, const char* a_text, int32_t a_x, int32_t a_y)
+{
+    draw_debugtext(a_video, a_text, a_x, a_y, [&](plat::Font* a_font, plat::Rect* a_rect) {
+        a_font->draw_text(nullptr, a_text, -1, a_rect, plat::text_format::no_clip, g_color);
+    });
 }
 
 void qvideo_draw_debugtextw(QVideo* a_video, const wchar_t* a_text, int32_t a_x, int32_t a_y)
 {
-    if (!a_video || !a_text)
-        return;
-    plat::Font* font = debug_font(a_video);
-    if (!font)
-        return;
-    int32_t px = 0;
-    int32_t py = 0;
-    qvideo_project(static_cast<float>(a_x), static_cast<float>(a_y), 0.0f, &px, &py);
-    open_scene(a_video);
-    plat::Rect rect{px, py, px, py};
-    font->draw_text_w(nullptr, a_text, -1, &rect, plat::text_format::no_clip, g_color);
-    close_scene(a_video);
+    draw_debugtext(a_video, a_text, a_x, a_y, [&](plat::Font* a_font, plat::Rect* a_rect) {
+        a_font->draw_text_w(nullptr, a_text, -1, a_rect, plat::text_format::no_clip, g_color);
+    });
 }
 
 void qvideo_draw_debugtextf(QVideo* a_video, int32_t a_x, int32_t a_y, const char* a_fmt, ...)
