@@ -44,7 +44,8 @@ endfunction()
 # The source defines LLVMFuzzerTestOneInput. With TSL_FUZZ (clang) it links libFuzzer for real
 # fuzzing (scripts/fuzz.sh); otherwise it links our replay driver and CTest runs it over the seed
 # corpus plus a fixed number of deterministic mutations of each seed, so the target never rots.
-# SEEDER is an executable that writes seed files into the folder given as its only argument.
+# SEEDER is an executable, named seed_<name> by convention (scripts/fuzz.sh looks for it), that
+# writes seed files into the folder given as its only argument.
 function(tsl_fuzz_target name)
   cmake_parse_arguments(A "" "SEEDER" "SOURCES;DEPS" ${ARGN})
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
