@@ -218,6 +218,17 @@ plat::AudioBuffer* qsound_create_dsbuffer(int32_t a_bytes, const plat::PcmFormat
     return buffer;
 }
 
+plat::AudioBuffer* qsound_create_dsbuffer(int32_t a_bytes, const QWaveHeader& a_header)
+{
+    plat::PcmFormat format;
+    format.channels = a_header.channels();
+    format.samples_per_sec = a_header.rate();
+    format.avg_bytes_per_sec = a_header.avg_bytes_per_sec();
+    format.block_align = a_header.block_align();
+    format.bits_per_sample = a_header.bits();
+    return qsound_create_dsbuffer(a_bytes, format);
+}
+
 // ---- polling threads ----
 
 void QSoundThread::finish(std::recursive_mutex& a_lock, int a_wait_ms)

@@ -201,6 +201,8 @@ int32_t qsound_fill_buffer(plat::AudioBuffer* a_dsbuf, int32_t a_offset, int32_t
                            int32_t* a_loop_count, int32_t a_loop_start, int32_t a_loop_end);
 // A device buffer of a_bytes in the PCM format, or null after a report.
 plat::AudioBuffer* qsound_create_dsbuffer(int32_t a_bytes, const plat::PcmFormat& a_format);
+// The same, in the PCM format a reader's header describes.
+plat::AudioBuffer* qsound_create_dsbuffer(int32_t a_bytes, const QWaveHeader& a_header);
 
 class QSoundChannel {
 public:

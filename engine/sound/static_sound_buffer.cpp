@@ -32,13 +32,7 @@ QStaticSoundBuffer* QStaticSoundBuffer::create(QSoundReader* a_reader)
 {
     QASSERT(a_reader, "a_reader");
     const QWaveHeader& h = a_reader->header();
-    plat::PcmFormat format;
-    format.channels = h.channels();
-    format.samples_per_sec = h.rate();
-    format.avg_bytes_per_sec = h.avg_bytes_per_sec();
-    format.block_align = h.block_align();
-    format.bits_per_sample = h.bits();
-    plat::AudioBuffer* dsbuf = qsound_create_dsbuffer(static_cast<int32_t>(h.data_size()), format);
+    plat::AudioBuffer* dsbuf = qsound_create_dsbuffer(static_cast<int32_t>(h.data_size()), h);
     if (!dsbuf)
         return nullptr;
     qsound_fill_buffer(dsbuf, 0, static_cast<int32_t>(h.data_size()), a_reader, nullptr, 0, 0);

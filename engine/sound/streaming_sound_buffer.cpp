@@ -9,13 +9,7 @@ QStreamingSoundBuffer* QStreamingSoundBuffer::create(QSoundReader* a_reader)
 {
     QASSERT(a_reader, "a_reader");
     const QWaveHeader& h = a_reader->header();
-    plat::PcmFormat format;
-    format.channels = h.channels();
-    format.samples_per_sec = h.rate();
-    format.avg_bytes_per_sec = h.avg_bytes_per_sec();
-    format.block_align = h.block_align();
-    format.bits_per_sample = h.bits();
-    plat::AudioBuffer* dsbuf = qsound_create_dsbuffer(2 * kHalf, format);
+    plat::AudioBuffer* dsbuf = qsound_create_dsbuffer(2 * kHalf, h);
     if (!dsbuf)
         return nullptr;
     auto* b = new QStreamingSoundBuffer();
