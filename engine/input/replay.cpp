@@ -3,20 +3,10 @@
 #include <cstring>
 
 #include "engine/app/log.h"
+#include "engine/io/le_bytes.h"
 #include "engine/io/stream.h"
 
 namespace {
-
-int32_t le32(const uint8_t* a_bytes)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a_bytes[0]) | static_cast<uint32_t>(a_bytes[1]) << 8 |
-                                static_cast<uint32_t>(a_bytes[2]) << 16 | static_cast<uint32_t>(a_bytes[3]) << 24);
-}
-
-uint16_t le16(const uint8_t* a_bytes)
-{
-    return static_cast<uint16_t>(a_bytes[0] | a_bytes[1] << 8);
-}
 
 // Reads exactly a_count bytes; false (after reading what there was) when fewer arrive.
 bool read_exact(QStream* a_stream, uint8_t* a_dst, int32_t a_count)
@@ -30,10 +20,10 @@ QReplayHeader qreplay_read_header(QStream* a_stream, int32_t* a_seed)
 {
     uint8_t header[QREPLAY_HEADER_SIZE] = {};
     a_stream->read(header, QREPLAY_HEADER_SIZE);
-    *a_seed = le32(header + 8);
+    *a_seed = static_cast<int32_t>(qio_le32(header + 8));
     if (std::memcmp(header, REP_SIGN4, 4) != 0)
         return QReplayHeader::bad_sign;
-    if (le32(header + 4) != QREPLAY_VERSION)
+    if (qio_le32(header + 4) != static_cast<uint32_t>(QREPLAY_VERSION))
         return QReplayHeader::bad_version;
     if (*a_seed < 0)
         return QReplayHeader::bad_seed;
@@ -74,7 +64,7 @@ bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
         if (!read_exact(m_stream, bytes, 2)) {
             report = "can not read replay signeture";
         } else {
-            const uint16_t tag = le16(bytes);
+            const uint16_t tag = qio_le16(bytes);
             if (tag == QREPLAY_TAG_SHORT || tag == QREPLAY_TAG_FULL) {
                 // A record cut short is as bad as a missing one: never hand out a partial state.
                 const int32_t values = tag == QREPLAY_TAG_SHORT ? 10 : 18;
@@ -83,7 +73,7 @@ bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
                 } else {
                     int16_t v[18] = {};
                     for (int i = 0; i < values; ++i)
-                        v[i] = static_cast<int16_t>(le16(bytes + 2 * i));
+                        v[i] = static_cast<int16_t>(qio_le16(bytes + 2 * i));
                     if (tag == QREPLAY_TAG_SHORT) {
                         state = qin_keystate_expand(v);
                     } else {
@@ -98,12 +88,12 @@ bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
             if (!report) {
                 if (!read_exact(m_stream, bytes, 4))
                     report = "can not read replay user data size";
-                else if (le32(bytes) != 4)
+                else if (qio_le32(bytes) != 4)
                     report = "replay user data size not matched";
                 else if (!read_exact(m_stream, bytes, 4))
                     report = "can not read replay user data";
                 else {
-                    user = static_cast<uint32_t>(le32(bytes));
+                    user = static_cast<uint32_t>(qio_le32(bytes));
                     ok = true;
                 }
             }

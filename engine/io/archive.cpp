@@ -7,6 +7,7 @@
 #include "engine/app/log.h"
 #include "engine/io/compress.h"
 #include "engine/io/crc32.h"
+#include "engine/io/le_bytes.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/stream.h"
 
@@ -21,31 +22,20 @@ constexpr int64_t kMaxDeflateRatio = 1032;
 const char* const kDataFormatError =
     "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
 
-uint16_t le16(const uint8_t* a_p)
-{
-    return static_cast<uint16_t>(a_p[0] | (a_p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* a_p)
-{
-    return static_cast<uint32_t>(a_p[0]) | (static_cast<uint32_t>(a_p[1]) << 8) |
-           (static_cast<uint32_t>(a_p[2]) << 16) | (static_cast<uint32_t>(a_p[3]) << 24);
-}
-
 QZipLocalHeader decode_header(const uint8_t* a_raw)
 {
     QZipLocalHeader h;
-    h.m_signature = le32(a_raw);
-    h.m_version = le16(a_raw + 4);
-    h.m_flags = le16(a_raw + 6);
-    h.m_method = le16(a_raw + 8);
-    h.m_time = le16(a_raw + 10);
-    h.m_date = le16(a_raw + 12);
-    h.m_crc = le32(a_raw + 14);
-    h.m_compressed_size = le32(a_raw + 18);
-    h.m_uncompressed_size = le32(a_raw + 22);
-    h.m_name_length = le16(a_raw + 26);
-    h.m_extra_length = le16(a_raw + 28);
+    h.m_signature = qio_le32(a_raw);
+    h.m_version = qio_le16(a_raw + 4);
+    h.m_flags = qio_le16(a_raw + 6);
+    h.m_method = qio_le16(a_raw + 8);
+    h.m_time = qio_le16(a_raw + 10);
+    h.m_date = qio_le16(a_raw + 12);
+    h.m_crc = qio_le32(a_raw + 14);
+    h.m_compressed_size = qio_le32(a_raw + 18);
+    h.m_uncompressed_size = qio_le32(a_raw + 22);
+    h.m_name_length = qio_le16(a_raw + 26);
+    h.m_extra_length = qio_le16(a_raw + 28);
     return h;
 }
 
@@ -133,7 +123,7 @@ int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader*
         uint8_t raw[kHeaderSize];
         if (a_archive->peek(raw, 4) < 4)
             return -1;
-        const uint32_t sig = le32(raw);
+        const uint32_t sig = qio_le32(raw);
         if (sig != kQZipLocalSig && sig != kQZipOwnLocalSig)
             return -1;
         if (a_archive->read(raw, kHeaderSize) != kHeaderSize)
@@ -164,7 +154,7 @@ int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader*
         if (h.m_flags & 8) {
             uint8_t dsig[4];
             if (a_archive->peek(dsig, 4) == 4 &&
-                (le32(dsig) == kQZipDescriptorSig || le32(dsig) == kQZipOwnDescriptorSig))
+                (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
                 a_archive->seek(4, 1);
             uint8_t rest[12];
             if (a_archive->read(rest, 12) != 12)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/app/log.h"
+#include "engine/io/le_bytes.h"
 
 QWaveHeader QWaveHeader::build(uint16_t a_channels, uint32_t a_rate, uint32_t a_data_size)
 {
@@ -25,12 +26,12 @@ QWaveHeader QWaveHeader::build(uint16_t a_channels, uint32_t a_rate, uint32_t a_
 
 uint16_t QWaveHeader::u16(int a_at) const
 {
-    return static_cast<uint16_t>(m_bytes[a_at] | (m_bytes[a_at + 1] << 8));
+    return qio_le16(&m_bytes[a_at]);
 }
 
 uint32_t QWaveHeader::u32(int a_at) const
 {
-    return u16(a_at) | (static_cast<uint32_t>(u16(a_at + 2)) << 16);
+    return qio_le32(&m_bytes[a_at]);
 }
 
 void QWaveHeader::set_u16(int a_at, uint16_t a_value)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/app/log.h"
+#include "engine/io/le_bytes.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool read_u32(QStream* a_stream, uint32_t* a_value)
     uint8_t b[4] = {};
     if (a_stream->read(b, 4) != 4)
         return false;
-    *a_value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    *a_value = qio_le32(b);
     return true;
 }
 
@@ -36,7 +37,7 @@ bool read_u16(QStream* a_stream, uint16_t* a_value)
     uint8_t b[2] = {};
     if (a_stream->read(b, 2) != 2)
         return false;
-    *a_value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    *a_value = qio_le16(b);
     return true;
 }
 
