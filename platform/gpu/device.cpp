@@ -34,6 +34,30 @@ Rect intersect(const Rect& a, const Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+// The viewport as a rectangle, limited to the surface it draws on.
+Rect viewport_clip(const Viewport& vp, const Surface& target) {
+  Rect r{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
+  return intersect(r, {0, 0, int32_t(target.width()), int32_t(target.height())});
+}
+
+// A new depth-stencil surface holds the far depth (1.0) and stencil 0 everywhere.
+void fill_far_depth(Surface* s) {
+  for (uint32_t y = 0; y < s->height(); ++y) std::fill(s->row32(y), s->row32(y) + s->width(), 0xFFFFFF00u);
+}
+
+// Fills in what a request for a swap chain leaves open (a zero size takes width x height) and
+// says whether the device can make it.
+bool complete_present_parameters(PresentParameters* p, uint32_t width, uint32_t height,
+                                 const DeviceCaps& caps) {
+  if (p->back_buffer_width == 0) p->back_buffer_width = width;
+  if (p->back_buffer_height == 0) p->back_buffer_height = height;
+  if (p->back_buffer_format == fmt::unknown && p->windowed) p->back_buffer_format = fmt::x8r8g8b8;
+  if (p->back_buffer_count == 0) p->back_buffer_count = 1;
+  return is_back_buffer_format(p->back_buffer_format) && p->back_buffer_width <= caps.max_texture_width &&
+         p->back_buffer_height <= caps.max_texture_height &&
+         (!p->enable_auto_depth_stencil || p->auto_depth_stencil_format == fmt::d24s8);
+}
+
 template <class T>
 void replace_ref(T*& slot, T* value) {
   if (value) value->add_ref();
@@ -109,14 +133,7 @@ GpuResult Gpu::create_device(uint32_t adapter, uint32_t type, void* focus_window
     return gpu_err_invalid_call;
   }
   PresentParameters p = *pp;
-  if (p.back_buffer_width == 0) p.back_buffer_width = 640;
-  if (p.back_buffer_height == 0) p.back_buffer_height = 480;
-  if (p.back_buffer_format == fmt::unknown && p.windowed) p.back_buffer_format = fmt::x8r8g8b8;
-  if (p.back_buffer_count == 0) p.back_buffer_count = 1;
-  if (!is_back_buffer_format(p.back_buffer_format) || p.back_buffer_width > caps_.max_texture_width ||
-      p.back_buffer_height > caps_.max_texture_height ||
-      (p.enable_auto_depth_stencil && p.auto_depth_stencil_format != fmt::d24s8))
-    return gpu_err_invalid_call;
+  if (!complete_present_parameters(&p, 640, 480, caps_)) return gpu_err_invalid_call;
   *pp = p;
   void* window = p.device_window ? p.device_window : focus_window;
   auto* dev = new Device(this, p, caps_, window);
@@ -172,8 +189,7 @@ GpuResult Device::build_swap_chain() {
     d.format = fmt::d24s8;
     d.usage = usage::depth_stencil;
     auto_depth_ = Surface::create(this, d, false, ledger_, true);
-    for (uint32_t y = 0; y < d.height; ++y)
-      std::fill(auto_depth_->row32(y), auto_depth_->row32(y) + d.width, 0xFFFFFF00u);
+    fill_far_depth(auto_depth_);
   }
   replace_ref(render_target_, back_buffer_);
   replace_ref(depth_, auto_depth_);
@@ -263,13 +279,7 @@ GpuResult Device::reset(PresentParameters* pp) {
   if (!pp) return gpu_err_invalid_call;
   if (life_ == Life::lost) return gpu_err_device_lost;
   PresentParameters p = *pp;
-  if (p.back_buffer_width == 0) p.back_buffer_width = pp_.back_buffer_width;
-  if (p.back_buffer_height == 0) p.back_buffer_height = pp_.back_buffer_height;
-  if (p.back_buffer_format == fmt::unknown && p.windowed) p.back_buffer_format = fmt::x8r8g8b8;
-  if (p.back_buffer_count == 0) p.back_buffer_count = 1;
-  if (!is_back_buffer_format(p.back_buffer_format) || p.back_buffer_width > caps_.max_texture_width ||
-      p.back_buffer_height > caps_.max_texture_height ||
-      (p.enable_auto_depth_stencil && p.auto_depth_stencil_format != fmt::d24s8) ||
+  if (!complete_present_parameters(&p, pp_.back_buffer_width, pp_.back_buffer_height, caps_) ||
       ledger_->default_pool_alive.load() > 0) {
     // A failed reset leaves the device waiting for another reset.
     life_ = Life::not_reset;
@@ -374,7 +384,7 @@ GpuResult Device::create_depth_stencil_surface(uint32_t w, uint32_t h, uint32_t 
   d.width = w;
   d.height = h;
   Surface* s = Surface::create(this, d, false, ledger_);
-  for (uint32_t y = 0; y < h; ++y) std::fill(s->row32(y), s->row32(y) + w, 0xFFFFFF00u);
+  fill_far_depth(s);
   *out = s;
   return gpu_ok;
 }
@@ -492,9 +502,7 @@ GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
   if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && !depth_) return gpu_err_invalid_call;
   if (!render_target_) return gpu_err_invalid_call;
   if (life_ != Life::ok) return gpu_ok;
-  Rect vp{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
-          int32_t(viewport_.y + viewport_.height)};
-  vp = intersect(vp, {0, 0, int32_t(render_target_->width()), int32_t(render_target_->height())});
+  const Rect vp = viewport_clip(viewport_, *render_target_);
   std::vector<Rect> areas;
   if (count && rects) {
     for (uint32_t i = 0; i < count; ++i) areas.push_back(intersect(rects[i], vp));
@@ -665,9 +673,7 @@ bool Device::target_view(uint32_t** pixels, uint32_t* stride, Rect* clip) {
   if (!render_target_ || life_ != Life::ok) return false;
   *pixels = render_target_->row32(0);
   *stride = render_target_->pitch() / 4;
-  Rect vp{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
-          int32_t(viewport_.y + viewport_.height)};
-  *clip = intersect(vp, {0, 0, int32_t(render_target_->width()), int32_t(render_target_->height())});
+  *clip = viewport_clip(viewport_, *render_target_);
   render_target_->mark_dirty();
   return true;
 }
@@ -805,9 +811,7 @@ PixelState Device::pixel_state() const {
 RasterSettings Device::raster_settings(bool pretransformed) const {
   RasterSettings rset;
   rset.viewport = viewport_;
-  Rect clip{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
-            int32_t(viewport_.y + viewport_.height)};
-  clip = intersect(clip, {0, 0, int32_t(render_target_->width()), int32_t(render_target_->height())});
+  const Rect clip = viewport_clip(viewport_, *render_target_);
   rset.clip_left = clip.left;
   rset.clip_top = clip.top;
   rset.clip_right = clip.right;

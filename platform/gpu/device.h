@@ -55,7 +55,7 @@ class Device : public GpuObject {
                     void* window_override = nullptr, const void* dirty_region = nullptr);
   // The factory object this device was made from, with a reference added.
   GpuResult get_gpu(Gpu** out);
-  // Former name of get_gpu, kept until its callers have moved over.
+  // The capabilities this device reports and enforces.
   GpuResult get_device_caps(DeviceCaps* out) const;
   const PresentParameters& present_parameters() const { return pp_; }
   GpuResult get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);
