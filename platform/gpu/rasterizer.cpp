@@ -83,6 +83,14 @@ inline uint32_t modulate_texel(uint32_t t, uint32_t d, int color_kind, int alpha
   return out | a << 24;
 }
 
+// The per-channel factor the span kernels multiply texels by for those kinds: the constant
+// diffuse colour where a channel is modulated, 1.0 (255) where it takes the texel alone.
+inline uint32_t modulate_word(int color_kind, int alpha_kind, uint32_t diffuse) {
+  uint32_t rgb = color_kind == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
+  uint32_t a = alpha_kind == 1 ? diffuse >> 24 : 255u;
+  return rgb | a << 24;
+}
+
 // The blend state as one of the span kernels' kinds; false for the others.
 bool span_blend_kind(const PixelState& ps, SpanBlend* kind) {
   *kind = SpanBlend::replace;
@@ -123,7 +131,7 @@ Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const {
 
 // Sutherland-Hodgman in clip space: the near plane (z >= 0), a positive w, and the guard band in
 // x and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
-void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) const {
+void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) {
   const Viewport& vp = rs_->viewport;
   double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
   double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
@@ -141,8 +149,8 @@ void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) const {
     bool any_out = false;
     for (const auto& v : poly) any_out |= dist(v, plane) < 0;
     if (!any_out) continue;
-    std::vector<RasterVertex> out;
-    out.reserve(poly.size() + 2);
+    std::vector<RasterVertex>& out = scratch_;
+    out.clear();
     for (size_t i = 0; i < poly.size(); ++i) {
       const RasterVertex& a = poly[i];
       const RasterVertex& b = poly[(i + 1) % poly.size()];
@@ -154,17 +162,19 @@ void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) const {
   }
 }
 
+// Flat shading: the colours of the given vertex (diffuse, then specular) in out, which is returned;
+// null when the primitive is shaded across its vertices.
+const float* Rasterizer::flat_colours(const RasterVertex& flat, float out[8]) const {
+  if (rs_->shade != shade::flat) return nullptr;
+  std::copy(flat.diffuse, flat.diffuse + 4, out);
+  std::copy(flat.specular, flat.specular + 4, out + 4);
+  return out;
+}
+
 void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                           const RasterVertex& flat) {
   float flat_attrs[8];
-  const float* fl = nullptr;
-  if (rs_->shade == shade::flat) {
-    for (int i = 0; i < 4; ++i) {
-      flat_attrs[i] = flat.diffuse[i];
-      flat_attrs[4 + i] = flat.specular[i];
-    }
-    fl = flat_attrs;
-  }
+  const float* fl = flat_colours(flat, flat_attrs);
   poly_.assign({a, b, c});
   if (!rs_->pretransformed) clip_polygon(poly_);
   if (poly_.size() < 3) return;
@@ -320,11 +330,7 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const {
   t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured && t->point;
   // Depth-tested faces of one colour: only the pixels that pass are sampled.
   t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
-  if (t->texel_rows) {
-    uint32_t rgb = t->color_kind == 1 ? t->const_diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
-    uint32_t a = t->alpha_kind == 1 ? t->const_diffuse >> 24 : 255u;
-    t->row_mod = rgb | a << 24;
-  }
+  if (t->texel_rows) t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
 }
 
 void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
@@ -417,14 +423,7 @@ void Rasterizer::shade_pixel(int x, int y, const float* attrs, float z, bool min
 
 void Rasterizer::line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat) {
   float flat_attrs[8];
-  const float* fl = nullptr;
-  if (rs_->shade == shade::flat) {
-    for (int i = 0; i < 4; ++i) {
-      flat_attrs[i] = flat.diffuse[i];
-      flat_attrs[4 + i] = flat.specular[i];
-    }
-    fl = flat_attrs;
-  }
+  const float* fl = flat_colours(flat, flat_attrs);
   if (rs_->pretransformed) {
     raster_line(to_screen(a), to_screen(b), fl);
     return;
@@ -572,9 +571,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
     int cc = 0, ac = 0;
     modulate_kinds(*ps_, &cc, &ac);
     if (cc && ac) {
-      uint32_t rgb = cc == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
-      uint32_t a = ac == 1 ? diffuse >> 24 : 255u;
-      mod = rgb | a << 24;
+      mod = modulate_word(cc, ac, diffuse);
       kind = CombineKind::modulate;
     }
   }

@@ -93,7 +93,9 @@ class Rasterizer {
   void shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
   void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
   void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
-  void clip_polygon(std::vector<RasterVertex>& poly) const;
+  const float* flat_colours(const RasterVertex& flat, float out[8]) const;
+  // Clips poly in place; scratch_ holds the other half of each pass.
+  void clip_polygon(std::vector<RasterVertex>& poly);
   void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        const float* flat);
   void raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat);
