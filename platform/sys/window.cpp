@@ -220,11 +220,22 @@ void translate_sdl_event(const SDL_Event& e) {
     }
 }
 
+bool is_tick_of(const Message& m, const Window* window, uintptr_t id) {
+    return m.message == WM_TIMER && m.window == window && m.wparam == id;
+}
+
 bool timer_message_queued(const Timer& t) {
     std::lock_guard<std::mutex> guard(g_queue_lock);
-    return std::any_of(g_queue.begin(), g_queue.end(), [&t](const Message& m) {
-        return m.message == WM_TIMER && m.window == t.window && m.wparam == t.id;
-    });
+    return std::any_of(g_queue.begin(), g_queue.end(),
+                       [&t](const Message& m) { return is_tick_of(m, t.window, t.id); });
+}
+
+// Drops a timer's tick that is queued but not yet taken.
+void drop_queued_tick(const Window* window, uintptr_t id) {
+    std::lock_guard<std::mutex> guard(g_queue_lock);
+    g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
+                                 [&](const Message& m) { return is_tick_of(m, window, id); }),
+                  g_queue.end());
 }
 
 // Moves signals, window-system events and due timers into the queue.
@@ -665,13 +676,7 @@ uintptr_t set_timer(Window* window, uintptr_t id, uint32_t ms) {
     const uint32_t due = time_ms() + ms;
     for (Timer& t : g_timers) {
         if (t.window == window && t.id == id) {
-            // Restarting drops a tick that is queued but not yet taken.
-            std::lock_guard<std::mutex> guard(g_queue_lock);
-            g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
-                                         [&](const Message& m) {
-                                             return m.message == WM_TIMER && m.window == window && m.wparam == id;
-                                         }),
-                          g_queue.end());
+            drop_queued_tick(window, id);
             t.interval = ms;
             t.due = due;
             return id;
@@ -686,14 +691,7 @@ bool kill_timer(Window* window, uintptr_t id) {
     g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
                                   [&](const Timer& t) { return t.window == window && t.id == id; }),
                    g_timers.end());
-    {
-        std::lock_guard<std::mutex> guard(g_queue_lock);
-        g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
-                                     [&](const Message& m) {
-                                         return m.message == WM_TIMER && m.window == window && m.wparam == id;
-                                     }),
-                      g_queue.end());
-    }
+    drop_queued_tick(window, id);
     return g_timers.size() != before;
 }
 
