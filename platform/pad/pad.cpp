@@ -177,6 +177,31 @@ struct SdlPadSubsystem {
     static void down() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
 };
 
+// Opens device `index` as a game controller when SDL has a mapping for it, else as a plain
+// joystick. *a_gc is null for a plain joystick; *a_joy is null when the device cannot be opened.
+bool open_pad(int a_index, SDL_Joystick** a_joy, SDL_GameController** a_gc)
+{
+    if (SDL_IsGameController(a_index)) {
+        *a_gc = SDL_GameControllerOpen(a_index);
+        *a_joy = *a_gc ? SDL_GameControllerGetJoystick(*a_gc) : nullptr;
+    } else {
+        *a_gc = nullptr;
+        *a_joy = SDL_JoystickOpen(a_index);
+    }
+    return *a_joy != nullptr;
+}
+
+// Closes what open_pad opened (a controller owns its joystick).
+void close_pad(SDL_Joystick** a_joy, SDL_GameController** a_gc)
+{
+    if (*a_gc)
+        SDL_GameControllerClose(*a_gc);
+    else if (*a_joy)
+        SDL_JoystickClose(*a_joy);
+    *a_gc = nullptr;
+    *a_joy = nullptr;
+}
+
 struct Attached {
     int index;
     SDL_JoystickID id;
@@ -245,25 +270,8 @@ struct PadDeviceImpl {
         SdlPadSubsystem::down();
     }
 
-    bool open(int a_index)
-    {
-        if (SDL_IsGameController(a_index)) {
-            gc = SDL_GameControllerOpen(a_index);
-            joy = gc ? SDL_GameControllerGetJoystick(gc) : nullptr;
-        } else {
-            joy = SDL_JoystickOpen(a_index);
-        }
-        return joy != nullptr;
-    }
-    void close()
-    {
-        if (gc)
-            SDL_GameControllerClose(gc);
-        else if (joy)
-            SDL_JoystickClose(joy);
-        gc = nullptr;
-        joy = nullptr;
-    }
+    bool open(int a_index) { return open_pad(a_index, &joy, &gc); }
+    void close() { close_pad(&joy, &gc); }
     SDL_JoystickID id() const { return joy ? SDL_JoystickInstanceID(joy) : -1; }
     bool attached() const { return joy && SDL_JoystickGetAttached(joy) == SDL_TRUE; }
 
@@ -602,15 +610,8 @@ struct JoyCache {
     SDL_Joystick* joy[16] = {};
     SDL_GameController* gc[16] = {};
 
-    void close(uint32_t a_id)
-    {
-        if (gc[a_id])
-            SDL_GameControllerClose(gc[a_id]);
-        else if (joy[a_id])
-            SDL_JoystickClose(joy[a_id]);
-        gc[a_id] = nullptr;
-        joy[a_id] = nullptr;
-    }
+    bool open(uint32_t a_id, int a_index) { return open_pad(a_index, &joy[a_id], &gc[a_id]); }
+    void close(uint32_t a_id) { close_pad(&joy[a_id], &gc[a_id]); }
     bool held(SDL_JoystickID a_id) const
     {
         for (SDL_Joystick* j : joy)
@@ -643,13 +644,7 @@ uint32_t joy_get_pos(uint32_t a_id, JoyPos* a_out)
         const int index = static_cast<int>(a_id);
         if (index >= SDL_NumJoysticks() || g_joys.held(SDL_JoystickGetDeviceInstanceID(index)))
             return JOY_ERR_UNPLUGGED;
-        if (SDL_IsGameController(index)) {
-            g_joys.gc[a_id] = SDL_GameControllerOpen(index);
-            g_joys.joy[a_id] = g_joys.gc[a_id] ? SDL_GameControllerGetJoystick(g_joys.gc[a_id]) : nullptr;
-        } else {
-            g_joys.joy[a_id] = SDL_JoystickOpen(index);
-        }
-        if (!g_joys.joy[a_id])
+        if (!g_joys.open(a_id, index))
             return JOY_ERR_UNPLUGGED;
     }
     RawState raw;
