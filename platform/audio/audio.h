@@ -116,6 +116,8 @@ private:
     friend int32_t audio_create_device(AudioDevice** out);
     AudioDevice();
     ~AudioDevice();
+    // Sets up the conversion of a new buffer state and adds it to the mix (mixer lock held).
+    int32_t add_buffer(std::shared_ptr<BufferState> state, AudioBuffer** out);
 
     std::shared_ptr<MixerCore> m_core;
     std::atomic<uint32_t> m_refs{1};

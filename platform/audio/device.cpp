@@ -180,12 +180,7 @@ int32_t AudioDevice::create_buffer(const BufferDesc& desc, AudioBuffer** out)
     state->format = *desc.format;
     state->samples = std::make_shared<std::vector<uint8_t>>(desc.buffer_bytes, 0);
     Guard hold(*m_core);
-    m_core->prepare(*state);
-    if (!state->direct && !state->converter)
-        return kAudioBadFormat;
-    m_core->attach(state);
-    *out = new AudioBuffer(m_core, std::move(state));
-    return kAudioOk;
+    return add_buffer(std::move(state), out);
 }
 
 int32_t AudioDevice::duplicate_buffer(AudioBuffer* source, AudioBuffer** out)
@@ -201,6 +196,11 @@ int32_t AudioDevice::duplicate_buffer(AudioBuffer* source, AudioBuffer** out)
     state->samples = source->m_state->samples;
     state->volume = source->m_state->volume;
     state->gain_q16 = source->m_state->gain_q16;
+    return add_buffer(std::move(state), out);
+}
+
+int32_t AudioDevice::add_buffer(std::shared_ptr<BufferState> state, AudioBuffer** out)
+{
     m_core->prepare(*state);
     if (!state->direct && !state->converter)
         return kAudioBadFormat;
