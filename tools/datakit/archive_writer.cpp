@@ -5,24 +5,14 @@
 
 #include <zlib.h>
 
+#include "tools/datakit/le_bytes.h"
+
 namespace datakit {
 
 namespace {
 
 constexpr size_t kKeyLength = 58;
 constexpr size_t kMaxName = 1023;
-
-void put16(std::vector<uint8_t>& a_out, uint32_t a_value)
-{
-    a_out.push_back(static_cast<uint8_t>(a_value));
-    a_out.push_back(static_cast<uint8_t>(a_value >> 8));
-}
-
-void put32(std::vector<uint8_t>& a_out, uint32_t a_value)
-{
-    put16(a_out, a_value & 0xFFFF);
-    put16(a_out, a_value >> 16);
-}
 
 const uint32_t* crc_table()
 {

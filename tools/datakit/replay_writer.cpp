@@ -2,35 +2,25 @@
 
 #include <fstream>
 
+#include "tools/datakit/le_bytes.h"
+
 namespace datakit {
 
 ReplayWriter::ReplayWriter(int32_t a_seed, int32_t a_version, const std::string& a_sign)
 {
     for (size_t i = 0; i < 4; ++i)
         m_bytes.push_back(i < a_sign.size() ? static_cast<uint8_t>(a_sign[i]) : 0);
-    put32(static_cast<uint32_t>(a_version));
-    put32(static_cast<uint32_t>(a_seed));
-}
-
-void ReplayWriter::put16(uint16_t a_value)
-{
-    m_bytes.push_back(static_cast<uint8_t>(a_value));
-    m_bytes.push_back(static_cast<uint8_t>(a_value >> 8));
-}
-
-void ReplayWriter::put32(uint32_t a_value)
-{
-    put16(static_cast<uint16_t>(a_value));
-    put16(static_cast<uint16_t>(a_value >> 16));
+    put32(m_bytes, static_cast<uint32_t>(a_version));
+    put32(m_bytes, static_cast<uint32_t>(a_seed));
 }
 
 void ReplayWriter::add_record(uint16_t a_tag, const std::vector<int16_t>& a_values, uint32_t a_user_size,
                               const std::vector<uint8_t>& a_user)
 {
-    put16(a_tag);
+    put16(m_bytes, a_tag);
     for (int16_t v : a_values)
-        put16(static_cast<uint16_t>(v));
-    put32(a_user_size);
+        put16(m_bytes, static_cast<uint16_t>(v));
+    put32(m_bytes, a_user_size);
     m_bytes.insert(m_bytes.end(), a_user.begin(), a_user.end());
 }
 
@@ -38,8 +28,9 @@ namespace {
 
 std::vector<uint8_t> user_bytes(uint32_t a_user)
 {
-    return {static_cast<uint8_t>(a_user), static_cast<uint8_t>(a_user >> 8), static_cast<uint8_t>(a_user >> 16),
-            static_cast<uint8_t>(a_user >> 24)};
+    std::vector<uint8_t> bytes;
+    put32(bytes, a_user);
+    return bytes;
 }
 
 std::vector<int16_t> frame_values(const KeyFrame& a_frame, int a_buttons)

@@ -39,8 +39,6 @@ public:
     bool write_file(const std::string& a_path) const;
 
 private:
-    void put16(uint16_t a_value);
-    void put32(uint32_t a_value);
     std::vector<uint8_t> m_bytes;
 };
 

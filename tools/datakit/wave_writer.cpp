@@ -3,21 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/datakit/le_bytes.h"
+
 namespace datakit {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 
 void put_tag(std::vector<uint8_t>& out, const std::string& tag)
 {
