@@ -93,7 +93,7 @@ bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
                 else if (!read_exact(m_stream, bytes, 4))
                     report = "can not read replay user data";
                 else {
-                    user = static_cast<uint32_t>(qio_le32(bytes));
+                    user = qio_le32(bytes);
                     ok = true;
                 }
             }
@@ -101,8 +101,6 @@ bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
     }
     if (report)
         qerr_handle(report);
-    if (!ok)
-        state = {};
     if (a_state)
         *a_state = ok ? state : QKeyState{};
     if (a_user)
