@@ -11,6 +11,19 @@
 QApp* g_app = nullptr;
 QVideoBase* g_qvideo_base = nullptr;
 
+namespace {
+
+// The window's top-left corner, or (0, 0) when there is no window to ask.
+void store_window_corner(plat::Window* a_hwnd, int32_t a_pos[2])
+{
+    plat::Rect rect;
+    const bool known = a_hwnd && a_hwnd->window_rect(&rect);
+    a_pos[0] = known ? rect.left : 0;
+    a_pos[1] = known ? rect.top : 0;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Frames-per-second meter
 
@@ -260,30 +273,15 @@ void QApp::get_draw_rect(QRect* a_rect) const
 void QApp::before_reset()
 {
     qlog_printf("リセット開始\n");
-    if (!m_fullscreen) {
-        plat::Rect rect;
-        if (m_hwnd && m_hwnd->window_rect(&rect)) {
-            m_winpos[0] = rect.left;
-            m_winpos[1] = rect.top;
-        } else {
-            m_winpos[0] = 0;
-            m_winpos[1] = 0;
-        }
-    }
+    if (!m_fullscreen)
+        store_window_corner(m_hwnd, m_winpos);
     before_display_change();
 }
 
 void QApp::after_reset()
 {
     if (m_fullscreen) {
-        plat::Rect rect;
-        if (m_hwnd && m_hwnd->window_rect(&rect)) {
-            m_fullpos[0] = rect.left;
-            m_fullpos[1] = rect.top;
-        } else {
-            m_fullpos[0] = 0;
-            m_fullpos[1] = 0;
-        }
+        store_window_corner(m_hwnd, m_fullpos);
         m_fullpos_valid = true;
         if (m_hwnd) {
             m_hwnd->show(plat::SW_SHOWMAXIMIZED);
