@@ -718,7 +718,8 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
   if (life_ != Life::ok) return gpu_ok;
   if (!render_target_) return gpu_err_invalid_call;
   VertexLayout layout;
-  if (!decode_fvf(fvf_, &layout)) return gpu_err_invalid_call;
+  // Vertices closer together than their format's size would be read past the caller's data.
+  if (!decode_fvf(fvf_, &layout) || stride < layout.size) return gpu_err_invalid_call;
   vbuf_.resize(vcount);
   process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount,
                    vbuf_.data());

@@ -299,6 +299,26 @@ TEST_F(DeviceLife, SceneBracketsAndInvalidCalls) {
   EXPECT_EQ(pixel(1, 1), 0u);
 }
 
+TEST_F(DeviceLife, VerticesAreReadOnlyWithinTheirFormat) {
+  // A stride shorter than the format's vertex would read past the last vertex: refused.
+  std::vector<uint8_t> packed(3 * 20);
+  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, packed.data(), 20), gpu_err_invalid_call);
+  // A first coordinate set of one float has no v: it reads 0, not the bytes after the vertex.
+  struct UOnlyVertex {
+    float x, y, z, u;
+  };
+  struct {
+    UOnlyVertex v;
+    float after;
+  } data = {{4, 4, 0, 0.5f}, 0.9f};
+  auto tex = make_texture(1, 2, [](uint32_t, uint32_t y) { return y ? 0xFF00FF00u : 0xFFFF0000u; });
+  dev->set_texture(0, tex.get());
+  dev->set_fvf(fvf::xyz | fvf::tex1 | 3u << 16);
+  fill(0);
+  EXPECT_EQ(dev->draw_primitive_up(prim::point_list, 1, &data.v, sizeof(UOnlyVertex)), gpu_ok);
+  EXPECT_EQ(pixel(4, 4), 0xFFFF0000u);
+}
+
 TEST_F(DeviceLife, ATextureIsFilledOnAnotherThreadWhileTheMainThreadDraws) {
   // A converted format, so that every draw also rebuilds the sampled copy under the lock.
   GpuRef<Texture> t;

@@ -60,7 +60,10 @@ bool decode_fvf(uint32_t f, VertexLayout* out) {
   if (f & fvf::specular) { l.specular = int(off); off += 4; }
   uint32_t tex = (f & fvf::tex_count_mask) >> fvf::tex_count_shift;
   if (tex > 8) return false;
-  if (tex) l.tex0 = int(off);
+  if (tex) {
+    l.tex0 = int(off);
+    l.tex0_u_only = (f >> 16 & 3) == 3;
+  }
   // Texture coordinate sets are two floats each unless their size bits say otherwise.
   for (uint32_t i = 0; i < tex; ++i) {
     uint32_t code = (f >> (16 + 2 * i)) & 3;
@@ -119,7 +122,7 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
     }
     if (layout.tex0 >= 0) {
       o.u = rdf(p + layout.tex0);
-      o.v = rdf(p + layout.tex0 + 4);
+      o.v = layout.tex0_u_only ? 0.0f : rdf(p + layout.tex0 + 4);
     } else {
       o.u = o.v = 0;
     }

@@ -14,6 +14,7 @@ struct VertexLayout {
   uint32_t size = 0;  // bytes per vertex
   bool pretransformed = false;
   int normal = -1, diffuse = -1, specular = -1, tex0 = -1;  // byte offsets, -1 when absent
+  bool tex0_u_only = false;  // the first coordinate set is one float: v reads 0
 };
 
 // Layout of a flexible vertex format; false for formats this device does not draw (positions
