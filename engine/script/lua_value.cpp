@@ -28,35 +28,60 @@ private:
     int m_height;
 };
 
-// Reads the integer at a_index: numbers and numeric texts rounded, other texts parsed.
-bool read_int(lua_State* a_ls, int a_index, int32_t* a_out, bool a_parse_text)
+float to_float(double a_value)
+{
+    return static_cast<float>(a_value);
+}
+
+// Reads the number at a_index: numbers and numeric texts converted through a_convert, other
+// texts parsed through a_parse when a_parse_text is set (false, untouched, when not); anything
+// else gives 0 and false.
+template <class T>
+bool read_number(lua_State* a_ls, int a_index, T* a_out, bool a_parse_text, T (*a_convert)(double),
+                 bool (*a_parse)(const char*, T*))
 {
     if (lua_isnumber(a_ls, a_index)) {
-        *a_out = round_to_int(lua_tonumber(a_ls, a_index));
+        *a_out = a_convert(lua_tonumber(a_ls, a_index));
         return true;
     }
     if (lua_type(a_ls, a_index) == LUA_TSTRING) {
         if (!a_parse_text)
             return false;
-        return qstr_to_int(lua_tostring(a_ls, a_index), a_out);
+        return a_parse(lua_tostring(a_ls, a_index), a_out);
     }
-    *a_out = 0;
+    *a_out = T{};
     return false;
+}
+
+// Numbers and numeric texts rounded to the nearest integer, other texts parsed.
+bool read_int(lua_State* a_ls, int a_index, int32_t* a_out, bool a_parse_text)
+{
+    return read_number(a_ls, a_index, a_out, a_parse_text, round_to_int, qstr_to_int);
 }
 
 bool read_float(lua_State* a_ls, int a_index, float* a_out, bool a_parse_text)
 {
-    if (lua_isnumber(a_ls, a_index)) {
-        *a_out = static_cast<float>(lua_tonumber(a_ls, a_index));
+    return read_number(a_ls, a_index, a_out, a_parse_text, to_float, qstr_to_float);
+}
+
+// The lenient single getters: a boolean gives 1 or 0, a number or text is read through
+// a_read (texts parsed); anything else leaves a_out alone and gives false.
+template <class T, class Read>
+bool read_global(lua_State* a_ls, const char* a_name, T* a_out, Read a_read)
+{
+    if (!a_ls || !a_out)
+        return false;
+    GlobalScope scope(a_ls, a_name);
+    if (lua_type(a_ls, -1) == LUA_TBOOLEAN) {
+        *a_out = lua_toboolean(a_ls, -1) ? T{1} : T{0};
         return true;
     }
-    if (lua_type(a_ls, a_index) == LUA_TSTRING) {
-        if (!a_parse_text)
-            return false;
-        return qstr_to_float(lua_tostring(a_ls, a_index), a_out);
-    }
-    *a_out = 0.0f;
-    return false;
+    if (!lua_isnumber(a_ls, -1) && lua_type(a_ls, -1) != LUA_TSTRING)
+        return false;
+    T value{};
+    const bool ok = a_read(a_ls, -1, &value, true);
+    *a_out = value;
+    return ok;
 }
 
 // Reads t[1] .. t[a_count] of the global table through a_read; false when the global is not a
@@ -88,21 +113,7 @@ bool read_array(lua_State* a_ls, const char* a_name, T* a_out, int32_t a_count, 
 
 bool QLua::getglobal_int(const char* a_name, int32_t* a_out)
 {
-    lua_State* const ls = m_ls.get();
-    if (!ls || !a_out)
-        return false;
-    GlobalScope scope(ls, a_name);
-    if (lua_type(ls, -1) == LUA_TBOOLEAN) {
-        *a_out = lua_toboolean(ls, -1) ? 1 : 0;
-        return true;
-    }
-    int32_t value = 0;
-    if (lua_isnumber(ls, -1) || lua_type(ls, -1) == LUA_TSTRING) {
-        const bool ok = read_int(ls, -1, &value, true);
-        *a_out = value;
-        return ok;
-    }
-    return false;
+    return read_global(m_ls.get(), a_name, a_out, read_int);
 }
 
 int32_t QLua::getint(const char* a_name)
@@ -116,21 +127,7 @@ int32_t QLua::getint(const char* a_name)
 
 bool QLua::getglobal_float(const char* a_name, float* a_out)
 {
-    lua_State* const ls = m_ls.get();
-    if (!ls || !a_out)
-        return false;
-    GlobalScope scope(ls, a_name);
-    if (lua_type(ls, -1) == LUA_TBOOLEAN) {
-        *a_out = lua_toboolean(ls, -1) ? 1.0f : 0.0f;
-        return true;
-    }
-    float value = 0.0f;
-    if (lua_isnumber(ls, -1) || lua_type(ls, -1) == LUA_TSTRING) {
-        const bool ok = read_float(ls, -1, &value, true);
-        *a_out = value;
-        return ok;
-    }
-    return false;
+    return read_global(m_ls.get(), a_name, a_out, read_float);
 }
 
 bool QLua::getglobal_bool(const char* a_name, bool* a_out)
