@@ -51,6 +51,13 @@ protected:
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
+    void push_window_event(SDL_WindowEventID event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = m_window->id();
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
     std::vector<Seen> pumped() {
         m_seen.clear();
         plat::pump_messages(false);
@@ -89,11 +96,7 @@ TEST_F(Events, MouseMovesCloseButtonAndFocus) {
     move.motion.x = 321;
     move.motion.y = 123;
     SDL_PushEvent(&move);
-    SDL_Event focus{};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.windowID = m_window->id();
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&focus);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     const std::vector<Seen> seen = pumped();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0].message, plat::WM_MOUSEMOVE);
@@ -103,11 +106,7 @@ TEST_F(Events, MouseMovesCloseButtonAndFocus) {
     EXPECT_EQ(seen[1].wparam, 0u);
     EXPECT_EQ(plat::active_window(), nullptr);
 
-    SDL_Event close{};
-    close.type = SDL_WINDOWEVENT;
-    close.window.windowID = m_window->id();
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_PushEvent(&close);
+    push_window_event(SDL_WINDOWEVENT_CLOSE);
     const std::vector<Seen> closing = pumped();
     ASSERT_GE(closing.size(), 2u);
     EXPECT_EQ(closing[0].message, plat::WM_CLOSE);
