@@ -17,27 +17,30 @@ int32_t QSoundChannel::play(QSoundBuffer* a_buffer)
     return static_cast<int32_t>(m_buffers.size()) - 1;
 }
 
-void QSoundChannel::fadeout(int32_t a_frames)
+namespace {
+
+// Starts every buffer's fade from where it stands to a_target over a_frames.
+void start_fades(std::vector<QSoundBuffer*>& a_buffers, float a_target, int32_t a_frames, bool a_stop_at_end)
 {
-    for (QSoundBuffer* b : m_buffers) {
+    for (QSoundBuffer* b : a_buffers) {
         b->m_fade_start = b->m_fade;
-        b->m_fade_target = 0.0f;
+        b->m_fade_target = a_target;
         b->m_fade_left = a_frames;
         b->m_fade_length = a_frames;
-        b->m_stop_at_fade_end = true;
+        b->m_stop_at_fade_end = a_stop_at_end;
     }
+}
+
+} // namespace
+
+void QSoundChannel::fadeout(int32_t a_frames)
+{
+    start_fades(m_buffers, 0.0f, a_frames, true);
 }
 
 void QSoundChannel::fade_to(int32_t a_volume, int32_t a_frames)
 {
-    const float target = static_cast<float>(std::clamp(a_volume, 0, 255)) / 255.0f;
-    for (QSoundBuffer* b : m_buffers) {
-        b->m_fade_start = b->m_fade;
-        b->m_fade_target = target;
-        b->m_fade_left = a_frames;
-        b->m_fade_length = a_frames;
-        b->m_stop_at_fade_end = false;
-    }
+    start_fades(m_buffers, static_cast<float>(std::clamp(a_volume, 0, 255)) / 255.0f, a_frames, false);
 }
 
 void QSoundChannel::update()
