@@ -702,14 +702,15 @@ GpuResult Device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index,
   if (index_format != fmt::index16 && index_format != fmt::index32) return gpu_err_invalid_call;
   if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
   if (count == 0 || num_vertices == 0) return gpu_ok;
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   uint32_t n = vertex_count_for(type, count);
-  std::vector<uint32_t> idx(n);
+  ibuf_.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
-    idx[i] = index_format == fmt::index16 ? static_cast<const uint16_t*>(indices)[i]
-                                          : static_cast<const uint32_t*>(indices)[i];
+    ibuf_[i] = index_format == fmt::index16 ? static_cast<const uint16_t*>(indices)[i]
+                                            : static_cast<const uint32_t*>(indices)[i];
   }
   return draw(type, count, static_cast<const uint8_t*>(vertices), stride, min_index, num_vertices,
-              idx.data());
+              ibuf_.data());
 }
 
 GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, uint32_t stride,

@@ -176,7 +176,9 @@ class Device : public GpuObject {
   std::vector<Light> lights_;
   std::vector<bool> light_on_;
   uint32_t fvf_ = 0;
+  // Working buffers kept from draw to draw: transformed vertices and widened indices.
   std::vector<RasterVertex> vbuf_;
+  std::vector<uint32_t> ibuf_;
   Rasterizer raster_;
 };
 
