@@ -33,7 +33,7 @@ namespace {
 
 std::mutex g_video_lock;
 bool g_video_tried = false;
-bool g_video_ok = false;
+std::atomic<bool> g_video_ok{false};  // read from any thread (message boxes, key state)
 bool g_screensaver_allowed = true;
 
 void apply_screensaver() {
