@@ -12,8 +12,10 @@
 GameProcess::GameProcess()
 {
     char pattern[] = "/tmp/tsl_e2e_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    m_home = made ? made : "/tmp";
+    // Without a folder of its own the process is never started: the destructor removes the
+    // home folder, and that must never be a shared one.
+    if (const char* made = mkdtemp(pattern))
+        m_home = made;
 }
 
 GameProcess::~GameProcess()
@@ -23,11 +25,14 @@ GameProcess::~GameProcess()
         waitpid(m_pid, nullptr, 0);
     }
     std::error_code ignored;
-    std::filesystem::remove_all(m_home, ignored);
+    if (!m_home.empty())
+        std::filesystem::remove_all(m_home, ignored);
 }
 
 bool GameProcess::start(const std::filesystem::path& a_workdir)
 {
+    if (m_home.empty())
+        return false;
     const std::filesystem::path workdir = a_workdir.empty() ? m_home : a_workdir;
     m_pid = fork();
     if (m_pid < 0)

@@ -10,7 +10,8 @@
 
 class GameProcess {
 public:
-    // A fresh temporary home folder; the documents folder is its "Documents".
+    // A fresh temporary home folder (empty when none could be made, and then start fails); the
+    // documents folder is its "Documents".
     GameProcess();
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
