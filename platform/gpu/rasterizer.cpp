@@ -42,6 +42,22 @@ Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f
   return p;
 }
 
+// Three snapped positions in pixels and twice their signed area, over which attribute planes
+// are set up.
+struct PixelCorners {
+  double x[3], y[3], area;
+  PixelCorners(const int64_t X[], const int64_t Y[]) {
+    for (int i = 0; i < 3; ++i) {
+      x[i] = double(X[i]) / kSub;
+      y[i] = double(Y[i]) / kSub;
+    }
+    area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  }
+  Plane plane(double f0, double f1, double f2) const {
+    return make_plane(x[0], y[0], f0, x[1], y[1], f1, x[2], y[2], f2, area);
+  }
+};
+
 RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, float t) {
   RasterVertex r;
   auto L = [t](float p, float q) { return p + (q - p) * t; };
@@ -263,17 +279,9 @@ void Rasterizer::row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t*
 // Attribute planes over the snapped positions, the constant colours and the filter choice.
 void Rasterizer::setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3],
                                   const float* flat, TriangleSetup* t) const {
-  double px[3], py[3];
-  for (int i = 0; i < 3; ++i) {
-    px[i] = double(X[i]) / kSub;
-    py[i] = double(Y[i]) / kSub;
-  }
-  double darea = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+  const PixelCorners corners(X, Y);
   t->persp = !(V[0]->rhw == V[1]->rhw && V[1]->rhw == V[2]->rhw);
-  auto plane_of = [&](auto get) {
-    return make_plane(px[0], py[0], get(*V[0]), px[1], py[1], get(*V[1]), px[2], py[2],
-                      get(*V[2]), darea);
-  };
+  auto plane_of = [&](auto get) { return corners.plane(get(*V[0]), get(*V[1]), get(*V[2])); };
   t->zp = plane_of([](const ScreenVertex& s) { return double(s.z); });
   t->qp = plane_of([](const ScreenVertex& s) { return double(s.rhw); });
   t->const_color = flat != nullptr;
@@ -538,14 +546,9 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
   if (rs_->cull == cull::cw && area > 0) return true;
   if (rs_->cull == cull::ccw && area < 0) return true;
 
-  double px[3], py[3];
-  for (int i = 0; i < 3; ++i) {
-    px[i] = double(X[i]) / kSub;
-    py[i] = double(Y[i]) / kSub;
-  }
-  double darea = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-  Plane up = make_plane(px[0], py[0], s[0].a[8], px[1], py[1], s[1].a[8], px[2], py[2], s[2].a[8], darea);
-  Plane vpl = make_plane(px[0], py[0], s[0].a[9], px[1], py[1], s[1].a[9], px[2], py[2], s[2].a[9], darea);
+  const PixelCorners corners(X, Y);
+  Plane up = corners.plane(s[0].a[8], s[1].a[8], s[2].a[8]);
+  Plane vpl = corners.plane(s[0].a[9], s[1].a[9], s[2].a[9]);
   bool minify = false;
   if (textured) {
     double m = std::max({std::fabs(up.gx) * ps_->texture.width, std::fabs(up.gy) * ps_->texture.width,
