@@ -16,6 +16,7 @@
 #include "platform/sys/debug.h"
 #include "platform/sys/internal.h"
 #include "platform/sys/keymap.h"
+#include "platform/sys/keys.h"
 
 namespace plat {
 
@@ -182,7 +183,7 @@ void translate_sdl_event(const SDL_Event& e) {
         const int vk = detail::vk_for_scancode(e.key.keysym.scancode);
         if (!w || vk == 0)
             break;
-        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == 0x12;
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
         const bool down = e.type == SDL_KEYDOWN;
         uint32_t message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
         intptr_t lparam = 1;
