@@ -63,7 +63,7 @@ GpuResult load_surface_from_memory(Surface* dst, const void* dst_palette, const 
   const Rect& s = *src_rect;
   if (d.left < 0 || d.top < 0 || d.right > int32_t(dst->width()) || d.bottom > int32_t(dst->height()) ||
       d.left >= d.right || d.top >= d.bottom || s.left < 0 || s.top < 0 || s.left >= s.right ||
-      s.top >= s.bottom || src_pitch < uint32_t(s.right) * 4)
+      s.top >= s.bottom || src_pitch < uint64_t(s.right) * 4)
     return gpu_err_invalid_call;
   const int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
   auto src_px = [&](int x, int y) {

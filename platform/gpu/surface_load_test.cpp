@@ -56,6 +56,11 @@ TEST_F(SurfaceLoad, ScalesRectanglesAndAppliesTheColourKey) {
   EXPECT_EQ(load_surface_from_memory(t->surface(), nullptr, &bad, pic, fmt::a8r8g8b8, 8, nullptr, &s,
                                      tex_filter::point, 0),
             gpu_err_invalid_call);
+  // A source row far wider than the pitch, even where its byte count overflows 32 bits.
+  Rect wide{0x40000000, 0, 0x40000002, 2}, small{0, 0, 2, 2};
+  EXPECT_EQ(load_surface_from_memory(t->surface(), nullptr, &small, pic, fmt::a8r8g8b8, 8, nullptr, &wide,
+                                     tex_filter::point, 0),
+            gpu_err_invalid_call);
 }
 
 }  // namespace
