@@ -17,16 +17,20 @@ constexpr uint64_t kMaxSurfaceBytes = 256ull << 20;
 
 bool is_back_buffer_format(uint32_t f) { return f == fmt::a8r8g8b8 || f == fmt::x8r8g8b8; }
 
+// Vertices that n primitives of a type use; 0 for an unknown type or when more than 32 bits
+// would be needed to count them.
 uint32_t vertex_count_for(uint32_t type, uint32_t n) {
+  uint64_t v = 0;
   switch (type) {
-    case prim::point_list: return n;
-    case prim::line_list: return 2 * n;
-    case prim::line_strip: return n + 1;
-    case prim::triangle_list: return 3 * n;
+    case prim::point_list: v = n; break;
+    case prim::line_list: v = 2ull * n; break;
+    case prim::line_strip: v = n + 1ull; break;
+    case prim::triangle_list: v = 3ull * n; break;
     case prim::triangle_strip:
-    case prim::triangle_fan: return n + 2;
-    default: return 0;
+    case prim::triangle_fan: v = n + 2ull; break;
+    default: break;
   }
+  return v > UINT32_MAX ? 0 : uint32_t(v);
 }
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -688,9 +692,10 @@ void Device::mark_target_dirty() {
 GpuResult Device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices,
                                     uint32_t stride) {
   if (!vertices || stride == 0) return gpu_err_invalid_call;
-  uint32_t n = vertex_count_for(type, count);
   if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
   if (count == 0) return gpu_ok;
+  uint32_t n = vertex_count_for(type, count);
+  if (n == 0) return gpu_err_invalid_call;
   return draw(type, count, static_cast<const uint8_t*>(vertices), stride, 0, n, nullptr);
 }
 
@@ -702,8 +707,9 @@ GpuResult Device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index,
   if (index_format != fmt::index16 && index_format != fmt::index32) return gpu_err_invalid_call;
   if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
   if (count == 0 || num_vertices == 0) return gpu_ok;
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   uint32_t n = vertex_count_for(type, count);
+  if (n == 0) return gpu_err_invalid_call;
+  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   ibuf_.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
     ibuf_[i] = index_format == fmt::index16 ? static_cast<const uint16_t*>(indices)[i]

@@ -303,6 +303,14 @@ TEST_F(DeviceLife, VerticesAreReadOnlyWithinTheirFormat) {
   // A stride shorter than the format's vertex would read past the last vertex: refused.
   std::vector<uint8_t> packed(3 * 20);
   EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, packed.data(), 20), gpu_err_invalid_call);
+  // A primitive count whose vertex count does not fit 32 bits is refused, not wrapped around.
+  EngineVertex few[3] = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
+  const uint16_t idx[3] = {0, 1, 2};
+  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 0x55555556u, few, sizeof(EngineVertex)),
+            gpu_err_invalid_call);
+  EXPECT_EQ(dev->draw_indexed_primitive_up(prim::triangle_list, 0, 3, 0x55555556u, idx, fmt::index16, few,
+                                           sizeof(EngineVertex)),
+            gpu_err_invalid_call);
   // A first coordinate set of one float has no v: it reads 0, not the bytes after the vertex.
   struct UOnlyVertex {
     float x, y, z, u;
