@@ -3,6 +3,7 @@
 // and written at once in the running one.
 #include "engine/script/chunk_translate.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cinttypes>
@@ -112,9 +113,9 @@ Layout parse_header(const uint8_t* a_h)
 
 class Translator {
 public:
-    Translator(const uint8_t* a_data, size_t a_size, const Layout& a_src, const Layout& a_dst,
-               std::vector<uint8_t>& a_out)
-        : m_begin(a_data), m_p(a_data), m_end(a_data + a_size), m_src(a_src), m_dst(a_dst), m_out(a_out)
+    // a_out must have room for the whole translation (see output_bound).
+    Translator(const uint8_t* a_data, size_t a_size, const Layout& a_src, const Layout& a_dst, uint8_t* a_out)
+        : m_begin(a_data), m_p(a_data), m_end(a_data + a_size), m_src(a_src), m_dst(a_dst), m_out(a_out), m_w(a_out)
     {
         m_int_min = -(int64_t{1} << (8 * m_dst.int_size - 1));
         m_int_max = (int64_t{1} << (8 * m_dst.int_size - 1)) - 1;
@@ -123,7 +124,24 @@ public:
         m_min_function = m_src.size_t_size + 2 * m_src.int_size + 4 + 6 * m_src.int_size;
     }
 
-    void skip_header() { take(QLUA_CHUNK_HEADER_SIZE, "header"); }
+    // Every value grows at most by the largest ratio of its running size to its chunk size;
+    // everything else is copied byte for byte.
+    static size_t output_bound(size_t a_size, const Layout& a_src, const Layout& a_dst)
+    {
+        uint32_t factor = 1;
+        factor = std::max(factor, (a_dst.int_size + a_src.int_size - 1) / a_src.int_size);
+        factor = std::max(factor, (a_dst.size_t_size + a_src.size_t_size - 1) / a_src.size_t_size);
+        factor = std::max(factor, (a_dst.number_size + a_src.number_size - 1) / a_src.number_size);
+        return a_size * factor;
+    }
+
+    void header(const uint8_t* a_native)
+    {
+        take(QLUA_CHUNK_HEADER_SIZE, "header");
+        write(a_native, QLUA_CHUNK_HEADER_SIZE);
+    }
+
+    size_t written() const { return static_cast<size_t>(m_w - m_out); }
 
     void function(int a_depth)
     {
@@ -137,7 +155,7 @@ public:
         const size_t instructions = count("instruction", m_src.instruction_size);
         const uint8_t* code = take(instructions * m_src.instruction_size, "instructions");
         if (m_src.little == m_dst.little) {
-            m_out.insert(m_out.end(), code, code + instructions * 4);
+            write(code, instructions * 4);
         } else {
             for (size_t i = 0; i < instructions; ++i, code += 4)
                 put_unsigned(get_unsigned(code, 4, m_src.little), 4);
@@ -181,6 +199,17 @@ private:
 
     static uint64_t get_unsigned(const uint8_t* a_p, uint32_t a_size, bool a_little)
     {
+        constexpr bool host_little = std::endian::native == std::endian::little;
+        if (a_size == 4) {
+            uint32_t v;
+            std::memcpy(&v, a_p, 4);
+            return a_little == host_little ? v : __builtin_bswap32(v);
+        }
+        if (a_size == 8) {
+            uint64_t v;
+            std::memcpy(&v, a_p, 8);
+            return a_little == host_little ? v : __builtin_bswap64(v);
+        }
         uint64_t value = 0;
         if (a_little) {
             for (uint32_t i = a_size; i-- > 0;)
@@ -202,20 +231,23 @@ private:
 
     void put_unsigned(uint64_t a_value, uint32_t a_size)
     {
-        const size_t at = m_out.size();
-        m_out.resize(at + a_size);
-        uint8_t* p = m_out.data() + at;
-        for (uint32_t i = 0; i < a_size; ++i) {
-            const uint8_t byte = static_cast<uint8_t>(a_value >> (8 * i));
-            p[m_dst.little ? i : a_size - 1 - i] = byte;
+        constexpr bool host_little = std::endian::native == std::endian::little;
+        if (host_little && m_dst.little) {
+            std::memcpy(m_w, &a_value, a_size);
+        } else {
+            for (uint32_t i = 0; i < a_size; ++i)
+                m_w[m_dst.little ? i : a_size - 1 - i] = static_cast<uint8_t>(a_value >> (8 * i));
         }
+        m_w += a_size;
     }
 
-    void copy(size_t a_count, const char* a_what)
+    void write(const uint8_t* a_src, size_t a_count)
     {
-        const uint8_t* p = take(a_count, a_what);
-        m_out.insert(m_out.end(), p, p + a_count);
+        std::memcpy(m_w, a_src, a_count);
+        m_w += a_count;
     }
+
+    void copy(size_t a_count, const char* a_what) { write(take(a_count, a_what), a_count); }
 
     int64_t read_int(const char* a_what)
     {
@@ -281,7 +313,7 @@ private:
     {
         const size_t at = offset();
         const uint8_t tag = *take(1, "constant type");
-        m_out.push_back(tag);
+        *m_w++ = tag;
         switch (tag) {
         case kTagNil:
             break;
@@ -304,7 +336,8 @@ private:
     const uint8_t* m_end;
     Layout m_src;
     Layout m_dst;
-    std::vector<uint8_t>& m_out;
+    uint8_t* m_out;
+    uint8_t* m_w;
     int64_t m_int_min = 0;
     int64_t m_int_max = 0;
     uint64_t m_size_max = 0;
@@ -340,12 +373,11 @@ bool qlua_translate_chunk(const uint8_t* a_data, size_t a_size, std::vector<uint
         const Layout dst = parse_header(native_header);
         if (dst.integral)
             fail("the running Lua's integer numbers cannot hold translated chunks");
-        // Strings grow when size_t does; the rest keeps its size or shrinks.
-        a_out->reserve(a_size + a_size / 2 + QLUA_CHUNK_HEADER_SIZE);
-        a_out->insert(a_out->end(), native_header, native_header + QLUA_CHUNK_HEADER_SIZE);
-        Translator translator(a_data, a_size, src, dst, *a_out);
-        translator.skip_header();
+        a_out->resize(Translator::output_bound(a_size, src, dst));
+        Translator translator(a_data, a_size, src, dst, a_out->data());
+        translator.header(native_header);
         translator.function(1);
+        a_out->resize(translator.written());
     } catch (const ChunkError& error) {
         *a_error = error.text;
         return false;
