@@ -8,6 +8,7 @@
 #include "engine/io/le_bytes.h"
 #include "engine/script/chunk_translate.h"
 #include "engine/script/lua_test_support.h"
+#include "tools/datakit/le_bytes.h"
 #include "tools/datakit/lua_chunk_writer.h"
 
 namespace {
@@ -302,6 +303,39 @@ TEST_F(ChunkTranslateTest, ValuesTheRunningLayoutCannotHoldAreRefused)
     bad_constant[constants_at + 4] = 9;
     EXPECT_EQ(load_error(bad_constant, "t.luabin"),
               "t.luabin: bad constant type 9 at byte " + std::to_string(constants_at + 4) + " in precompiled chunk");
+}
+
+// A 32-bit chunk of functions each holding the next, a_depth levels in all.
+Bytes nested_chunk(int a_depth)
+{
+    Bytes b = {0x1B, 'L', 'u', 'a', 0x51, 0, 1, 4, 4, 4, 8, 0};
+    auto open = [&](bool a_more) {
+        for (uint32_t v : {0u, 0u, 0u})  // no source name, line numbers
+            datakit::put32(b, v);
+        b.insert(b.end(), {0, 0, 2, 2});
+        datakit::put32(b, 1);
+        datakit::put32(b, 0x0080001E);  // return
+        datakit::put32(b, 0);           // no constants
+        datakit::put32(b, a_more ? 1 : 0);
+    };
+    for (int i = 0; i < a_depth; ++i)
+        open(i + 1 < a_depth);
+    for (int i = 0; i < a_depth; ++i)
+        for (int k = 0; k < 3; ++k)  // no line info, locals or upvalue names
+            datakit::put32(b, 0);
+    return b;
+}
+
+TEST_F(ChunkTranslateTest, NestingIsLimitedAsLuaLimitsIt)
+{
+    Bytes out;
+    std::string error;
+    const Bytes deepest = nested_chunk(200);
+    EXPECT_TRUE(qlua_translate_chunk(deepest.data(), deepest.size(), &out, &error)) << error;
+    EXPECT_EQ(out.size(), deepest.size() + 200 * 4);  // each source name length grows by 4 bytes
+    const Bytes deeper = nested_chunk(201);
+    EXPECT_FALSE(qlua_translate_chunk(deeper.data(), deeper.size(), &out, &error));
+    EXPECT_EQ(error, "functions nested deeper than 200 levels in precompiled chunk");
 }
 
 }  // namespace
