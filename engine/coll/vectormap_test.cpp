@@ -53,7 +53,7 @@ TEST(VectorMap, HitRectCountsUpToItsCapacity)
 
 TEST(VectorMap, ProbeDistanceCountsWholeFreeSteps)
 {
-    Map m({left_facing_wall(114, 0, 100)});  // rect right edge 10 at x 100: the wall is 4.5 steps away... at 114
+    Map m({left_facing_wall(114, 0, 100)});  // from x 99.5 the box's right edge is 4.5 steps short of it
     const QRectF box{0, 0, 10, 10};
     struct Case {
         float x, dx, dy, max, expected;
