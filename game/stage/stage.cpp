@@ -1,0 +1,3 @@
+#include "game/stage/stage.h"
+
+QRandom* g_stageRand = nullptr;
