@@ -41,7 +41,6 @@ void write_data_tree(const fs::path& a_dir, const std::vector<DataTreeFile>& a_f
             write_file_bytes(a_dir / name, file.data);
             continue;
         }
-        std::replace(name.begin(), name.end(), '/', '\\');
         ArchiveEntry entry;
         entry.name = name;
         entry.data = file.data;

@@ -11,7 +11,9 @@
 namespace datakit {
 
 struct DataTreeFile {
-    std::string name;          // relative path, '/' or '\' separated
+    // Relative path. Loose files accept '/' or '\' separators; an archived file is stored under
+    // this name exactly, as the game asks for it.
+    std::string name;
     std::vector<uint8_t> data;
     bool archived = false;     // packed into the archive instead of written loose
 };
@@ -20,8 +22,8 @@ struct DataTreeFile {
 std::string test_name_key();
 
 // Writes every loose file under a_dir (creating folders) and packs the archived ones into
-// a_dir / a_archive (own signatures and scrambled names, deflated and encrypted, names with '\'
-// separators) with the key file beside it. No archive is written when nothing is archived.
+// a_dir / a_archive (own signatures and scrambled names, deflated and encrypted) with the key
+// file beside it. No archive is written when nothing is archived.
 // Throws std::runtime_error naming the file that could not be written.
 void write_data_tree(const std::filesystem::path& a_dir, const std::vector<DataTreeFile>& a_files,
                      const std::string& a_key, const std::string& a_archive = "data_t.dat");
