@@ -2,7 +2,10 @@
 
 #include <lua.hpp>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
+#include <thread>
 #include <iterator>
 
 #include "engine/io/stream.h"
@@ -204,6 +207,37 @@ TEST_F(MissingFileDeathTest, TheApplicationsExitHandlerEndsTheProcess)
             tslData_LoadXmlbin("nothere.xml");
         },
         ::testing::ExitedWithCode(tslData_MissingFileExitCode), "nothere\\.xmlbin(.|\n)*shut down with 2");
+}
+
+} // namespace
+
+namespace {
+
+// The loading worker and the main thread load, share and clear the caches at the same time.
+TEST_F(DataTreeTest, CachesServeTwoThreadsAtOnce)
+{
+    write({loose("a.xmlbin", "<?xml?><a v='1'><c/></a>"), packed("b.xmlbin", "<?xml?><b v='2'/>"),
+           packed("s.luabin", "x = 1\n")});
+    std::atomic<bool> failed{false};
+    const auto load = [&](const char* a_doc, const char* a_value, int a_rounds) {
+        for (int i = 0; i < a_rounds; ++i) {
+            std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin(a_doc);
+            if (!doc || std::strcmp(doc->getattr("v"), a_value) != 0)
+                failed = true;
+            QStream* script = tslData_OpenLuabin("s.lua");
+            if (script->getsize() != 6)
+                failed = true;
+            script->release();
+            if (i % 7 == 0) {
+                tslData_ClearXmlCache();
+                tslData_ClearLuabinCache();
+            }
+        }
+    };
+    std::thread worker(load, "a.xml", "1", 300);
+    load("b.xml", "2", 300);
+    worker.join();
+    EXPECT_FALSE(failed);
 }
 
 } // namespace

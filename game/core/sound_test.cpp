@@ -1,6 +1,8 @@
 #include "game/core/sound.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 #include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
@@ -303,6 +305,31 @@ TEST_F(SoundManagerTest, TableThatFailsToRunResolvesNothing)
     tslSound_LoadTable();
     tslSound_ResolveName("@menu_ok", file);
     EXPECT_STREQ(file, "se/ok.wav");
+}
+
+} // namespace
+
+namespace {
+
+// A stage's start reloads the sound table on the loading worker while the main thread runs
+// frames that resolve names.
+TEST_F(SoundManagerTest, TableReloadsBesideTheFrameStep)
+{
+    start();
+    std::thread worker([] {
+        for (int i = 0; i < 50; ++i)
+            tslSound_LoadTable();
+    });
+    int resolved = 0;
+    for (int i = 0; i < 200; ++i) {
+        char file[tslSound_NameSize];
+        tslSound_ResolveName("@menu_ok", file);
+        resolved += std::strcmp(file, "se/ok.wav") == 0;
+        float offset = 0;
+        EXPECT_TRUE(tslSound_LookupBGM("title", nullptr, &offset, nullptr, nullptr, nullptr));
+    }
+    worker.join();
+    EXPECT_EQ(resolved, 200);
 }
 
 } // namespace
