@@ -208,14 +208,17 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     const fs::path key_out = a_options.out_dir / kKeyName;
     std::error_code ec;
     const bool key_same = fs::exists(key_out, ec) && read_file(key_out) == std::vector<uint8_t>(key.begin(), key.end());
-    if (repack || !key_same || !fs::exists(archive, ec)) {
+    const bool any_archived =
+        std::any_of(items.begin(), items.end(), [](const ManifestItem& a_item) { return a_item.archived; });
+    if (repack || !key_same || (any_archived && !fs::exists(archive, ec))) {
         std::vector<DataTreeFile> files;
         for (const ManifestItem& item : items)
             if (item.archived)
                 files.push_back({item.target, read_file(work / "archive" / item.target), true});
         fs::remove(archive, ec);
+        fs::remove(key_out, ec);
         write_data_tree(a_options.out_dir, files, key, kArchive);
-        result.packed = true;
+        result.packed = any_archived;
     }
     write_state(state_path, new_state);
     return result;
