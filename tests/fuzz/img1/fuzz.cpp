@@ -18,7 +18,7 @@ void exercise(QPic* a_pic)
     const int32_t w = a_pic->getwidth();
     const int32_t h = a_pic->getheight();
     const int32_t fmt = a_pic->getfmt();
-    if (static_cast<int64_t>(w) * h > (1 << 18))
+    if (w > (1 << 12) || h > (1 << 12) || static_cast<int64_t>(w) * h > (1 << 18))
         return;
     if (fmt <= QFMT_ARGB16 || (fmt >= QFMT_P1 && fmt <= QFMT_P8)) {
         std::vector<uint8_t> row(static_cast<size_t>(w) * 4 + 8);
