@@ -227,6 +227,7 @@ QPic::QPic(int32_t a_width, int32_t a_height, int32_t a_format)
 
 QPic* QPic::create(int32_t a_width, int32_t a_height, int32_t a_format)
 {
+    // Pitch and height each fit in 32 bits, so their product fits in 64.
     const int64_t size = qimg_calc_pitch(a_format, a_width) * a_height;
     if (a_width < 0 || a_height < 0) {
         qerr_printf("Invalid memory size: %d", static_cast<int32_t>(std::clamp<int64_t>(size, INT32_MIN, -1)));

@@ -54,7 +54,8 @@ bool qimg_read_header(QStream* a_strm, int32_t* a_width, int32_t* a_height, int3
     const uint32_t fmt = qio_le32(head + 8);
     if (fmt > static_cast<uint32_t>(QFMT_A8) || w > INT32_MAX || h > INT32_MAX)
         return data_error();
-    const int64_t pixel_bytes = qimg_calc_pitch(static_cast<int32_t>(fmt), w) * h;
+    const int64_t pitch = qimg_calc_pitch(static_cast<int32_t>(fmt), w);
+    const int64_t pixel_bytes = h > 0 && pitch > kMaxPixelBytes / h ? kMaxPixelBytes + 1 : pitch * h;
     if (pixel_bytes > kMaxPixelBytes) {
         qerr_printf("Require too many memory: %d", static_cast<int32_t>(std::min<int64_t>(pixel_bytes, INT32_MAX)));
         return data_error();
