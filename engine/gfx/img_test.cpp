@@ -7,6 +7,8 @@
 
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/img.h"
+#include "engine/gfx/img1_io.h"
+#include "engine/io/stream.h"
 
 namespace {
 
@@ -307,6 +309,42 @@ TEST(Pic, ExportsGiveOneBytePerPixel)
     EXPECT_EQ(out[3], 0x7F);
     qimg_export_grayscale(argb.get(), out.data(), 4);
     EXPECT_EQ(out[3], 0x40);
+}
+
+} // namespace
+
+namespace {
+
+// Texture images go through the same image interface: locking, saving, channel copies.
+class TextureImages : public gfx_test::VideoFixture {};
+
+TEST_F(TextureImages, LockSaveAndCopyThroughTheImageInterface)
+{
+    QTex* tex = make_tex(4, 2, [](uint32_t x, uint32_t y) { return 0x80000000u | (x << 16) | y; });
+    EXPECT_EQ(tex->getfmt(), QFMT_ARGB32);
+    int32_t pitch = 0;
+    void* first = tex->lock(QIMG_LOCK_READ, &pitch);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tex->lock(QIMG_LOCK_READ, nullptr), first);
+    tex->unlock();
+    tex->unlock();
+
+    QMemoryStream* s = new QMemoryStream;
+    tex->save_stream(s);
+    s->seek(0, 0);
+    PicPtr pic(qimg_load(s));
+    s->release();
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(px32(pic.get(), 3, 1), 0x80030001u);
+
+    PicPtr mixed(QPic::create_copy_channels(tex, nullptr, nullptr, tex, 0));
+    EXPECT_EQ(px32(mixed.get(), 3, 1), 0x03030000u);
+    tex->release();
+
+    auto* target = new QTexRenderTarget(8, 8);
+    EXPECT_FALSE(target->is_lockable(QIMG_LOCK_READ));
+    EXPECT_EQ(target->lock(QIMG_LOCK_READ, &pitch), nullptr);
+    target->release();
 }
 
 } // namespace
