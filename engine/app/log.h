@@ -57,6 +57,10 @@ std::recursive_mutex& qerr_lock();
 // "%d(0x%X) '%s' '%s'": the code, its symbolic name and the system text.
 std::string qerr_code_text(int32_t a_code);
 
+// The standard report for malformed data: a report (qerr_handle), not a stop.
+inline constexpr char QERR_DATA_FORMAT[] =
+    "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
+
 // Fatal stops: show the text, then end the process with exit code 1.
 [[noreturn]] void qassert_fail(const char* a_function, const char* a_expr, int a_line, const char* a_fmt, ...)
     __attribute__((format(printf, 4, 5)));

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "engine/app/log.h"
+#include "engine/gfx/bounds.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
@@ -121,8 +122,7 @@ void draw_packed(QImg* a_image, int32_t a_x, int32_t a_y, int32_t a_ox, int32_t 
         if (g_debug_bounds) {
             const uint32_t saved = g_color;
             g_color = 0x7F00FF00;
-            for (const QRect& r : *a_image->m_bounds)
-                qvideo_draw_rect(r.left, r.top, r.right, r.bottom);
+            qbound_draw_rects(a_image->m_bounds.get());
             g_color = saved;
         }
     }
@@ -263,6 +263,11 @@ void qvideo_fill_rect(const QRect& a_rect)
     set_pos(v[2], static_cast<float>(a_rect.left), static_cast<float>(a_rect.bottom));
     set_pos(v[3], static_cast<float>(a_rect.right), static_cast<float>(a_rect.bottom));
     draw_untextured(plat::prim::triangle_strip, 2, v);
+}
+
+void qvideo_draw_untextured(uint32_t a_type, uint32_t a_count, const QVertex* a_vertices)
+{
+    draw_untextured(a_type, a_count, a_vertices);
 }
 
 void qvideo_fill_triangle(float a_x0, float a_y0, float a_x1, float a_y1, float a_x2, float a_y2)

@@ -36,6 +36,8 @@ void qvideo_lineto(float a_x, float a_y);
 void qvideo_draw_rect(int32_t a_left, int32_t a_top, int32_t a_right, int32_t a_bottom);
 void qvideo_fill_rect(const QRect& a_rect);
 void qvideo_fill_triangle(float a_x0, float a_y0, float a_x1, float a_y1, float a_x2, float a_y2);
+// Untextured primitives from memory in the engine's vertex format, through the world top.
+void qvideo_draw_untextured(uint32_t a_type, uint32_t a_count, const QVertex* a_vertices);
 // A sector around the world origin from a_start to a_end (radians), one triangle per step.
 void qvideo_fill_arc(float a_radius, float a_start, float a_end, float a_step);
 

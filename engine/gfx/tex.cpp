@@ -42,16 +42,49 @@ bool QTex::load(plat::Texture* a_src)
         qassert_fail("QTex::load", "a_src", __LINE__, "%s", "");
     a_src->get_level_desc(0, &m_desc);
     switch (m_desc.format) {
-    case plat::fmt::x8r8g8b8: m_format = QFMT_XRGB32; break;
-    case plat::fmt::a4r4g4b4: m_format = QFMT_ARGB16; break;
-    case plat::fmt::a8: m_format = QFMT_A8; break;
-    default: m_format = QFMT_ARGB32; break;
+    case plat::fmt::x8r8g8b8: set_format(QFMT_XRGB32); break;
+    case plat::fmt::a4r4g4b4: set_format(QFMT_ARGB16); break;
+    case plat::fmt::a8: set_format(QFMT_A8); break;
+    default: set_format(QFMT_ARGB32); break;
     }
     a_src->add_ref();
     m_d3dtex = a_src;
     m_imgwidth = static_cast<int32_t>(m_desc.width);
     m_imgheight = static_cast<int32_t>(m_desc.height);
     return true;
+}
+
+void* QTex::lock(int32_t a_mode, int32_t* a_pitch)
+{
+    if (m_locked == 0) {
+        if (!is_lockable(a_mode)) {
+            qerr_handle("レンダーターゲットをロックする事はできません\n");
+            if (a_pitch)
+                *a_pitch = 0;
+            return nullptr;
+        }
+        const plat::GpuResult hr = m_d3dtex ? m_d3dtex->lock_rect(0, &m_lockedrect, nullptr, plat::lock_flag::no_sys_lock)
+                                            : plat::gpu_err_invalid_call;
+        if (plat::gpu_failed(hr)) {
+            qerr_printf_win32(hr, "FailedToTextureLockRect\n");
+            if (a_pitch)
+                *a_pitch = 0;
+            return nullptr;
+        }
+    }
+    ++m_locked;
+    if (a_pitch)
+        *a_pitch = m_lockedrect.pitch;
+    return m_lockedrect.bits;
+}
+
+void QTex::unlock()
+{
+    --m_locked;
+    if (!(m_locked >= 0))
+        qassert_fail("QTex::unlock", "m_locked >= 0", __LINE__, "%s", "");
+    if (m_locked == 0 && m_d3dtex)
+        m_d3dtex->unlock_rect(0);
 }
 
 QTexRenderTarget::QTexRenderTarget(int32_t a_width, int32_t a_height)
@@ -106,6 +139,33 @@ QSurf::~QSurf()
 {
     if (m_surface)
         m_surface->release();
+}
+
+void* QSurf::lock(int32_t a_mode, int32_t* a_pitch)
+{
+    if (m_locked == 0) {
+        const plat::GpuResult hr = m_surface ? m_surface->lock_rect(&m_lockedrect, nullptr, plat::lock_flag::no_sys_lock)
+                                             : plat::gpu_err_invalid_call;
+        if (plat::gpu_failed(hr)) {
+            qerr_printf_win32(hr, "LockRect\n");
+            if (a_pitch)
+                *a_pitch = 0;
+            return nullptr;
+        }
+    }
+    ++m_locked;
+    if (a_pitch)
+        *a_pitch = m_lockedrect.pitch;
+    return m_lockedrect.bits;
+}
+
+void QSurf::unlock()
+{
+    --m_locked;
+    if (!(m_locked >= 0))
+        qassert_fail("QSurf::unlock", "m_locked >= 0", __LINE__, "%s", "");
+    if (m_locked == 0 && m_surface)
+        m_surface->unlock_rect();
 }
 
 void qvideo_release_rendertargets()

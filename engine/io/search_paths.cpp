@@ -84,6 +84,12 @@ void qfs_clear_paths()
     path_list().shrink_to_fit();
 }
 
+std::vector<std::string> qfs_get_paths()
+{
+    std::lock_guard guard(qfs_lock());
+    return path_list();
+}
+
 bool qfs_find(const char* a_path, std::string* a_full)
 {
     std::lock_guard guard(qfs_lock());

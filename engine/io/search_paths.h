@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QStream;
 
@@ -17,6 +18,8 @@ class QStream;
 void qfs_add_path(const char* a_path);
 // Forgets every path (program end).
 void qfs_clear_paths();
+// The entries in search order, as they were added (for reports naming where a file was looked for).
+std::vector<std::string> qfs_get_paths();
 // Opens a relative path through the search paths, or an absolute path (or any path while the
 // list is empty) directly. The stream belongs to the caller.
 bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out);

@@ -7,7 +7,8 @@
 
 #include "engine/app/log.h"
 #include "engine/app/strutil.h"
-#include "game/core/chara_services.h"
+#include "game/core/params.h"
+#include "game/core/sound.h"
 #include "game/core/game_flags.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"

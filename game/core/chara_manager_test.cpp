@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/core/chara_manager.h"
-#include "game/core/chara_services.h"
+#include "game/core/load_idle.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"

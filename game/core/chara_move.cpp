@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "game/core/chara.h"
-#include "game/core/chara_services.h"
+#include "game/core/params.h"
+#include "game/core/sound.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage_map.h"
 

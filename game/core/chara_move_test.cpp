@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/script/lua_test_support.h"
+#include "game/core/params.h"
 #include "game/core/chara.h"
 #include "game/core/chara_test_support.h"
 
@@ -384,15 +386,19 @@ TEST(CharaKnockback, PushDestinationStopsAtTheViewLimitsAndTheMap)
     EXPECT_EQ(dest.x, 998.0f);
 }
 
-// The check distance of the settings table, for the push-back test; the real table takes
-// precedence once it is linked in.
-__attribute__((weak)) float tslSettings_GetFloat(const char* a_key)
-{
-    return std::string(a_key) == "PlayerAttackKnockbackCheckDist" ? 40.0f : 0.0f;
-}
+// A settings table that holds the push-back check distance, for the push-back test.
+struct KnockbackSettings {
+    KnockbackSettings()
+    {
+        tslSettings = QLua::create(lua_test::open_text("PlayerAttackKnockbackCheckDist = 40\n", "settings.lua"),
+                                   "settings.lua");
+    }
+    ~KnockbackSettings() { tslSettings_Release(); }
+};
 
 TEST(CharaKnockback, PlayerAttackerIsPushedBackFromAnEnemyAtTheViewLimit)
 {
+    KnockbackSettings settings;
     TestStage stage({});
     stage.SetCamera(960, 240);  // left limit 672
     struct Case {

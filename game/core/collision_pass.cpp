@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
+#include <lua.hpp>
+
+#include "engine/script/lua_value.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
+#include "game/core/params.h"
 #include "game/stage/camera.h"
 
 std::vector<tslHitRecord> g_hitList;
@@ -107,15 +112,30 @@ void sweep_attack_box(QColl* a_tree, QCollHook* a_hook, tslCChara* a_attacker, c
     }
 }
 
+// The percentage of "AttackPercentTable" for the attacker's number of hits, read as the game
+// reads it. Nothing applies it: the damage is whatever the attacker's OnAttackHit writes, and
+// the game is balanced that way.
+void read_attack_percent(int32_t a_hits)
+{
+    if (!tslSettings || !tslSettings->state())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(tslSettings_Lock());
+    lua_State* ls = tslSettings->state();
+    lua_getglobal(ls, "AttackPercentTable");
+    const int32_t length = lua_istable(ls, -1) ? static_cast<int32_t>(lua_objlen(ls, -1)) : 0;
+    lua_pop(ls, 1);
+    const float percent = qlua::getglobal_table_number(ls, "AttackPercentTable", std::min(a_hits, length) - 1);
+    (void)percent;
+}
+
 void dispatch_hits()
 {
+    read_attack_percent(static_cast<int32_t>(g_hitList.size()));
     // Records are copied out: the handlers may write into their copy, not into the list.
     for (size_t i = 0; i < g_hitList.size(); ++i) {
         tslHitRecord hit = g_hitList[i];
         tslCChara* attacker = hit.attacker;
         tslCChara* victim = hit.victim;
-        // The settings' "AttackPercentTable" is not applied here: the damage is whatever the
-        // attacker's OnAttackHit writes, which is how the game is balanced.
         attacker->OnAttackHit(&hit);
         bool damaged = false;
         if (victim->m_flags & TSL_CHARA_DAMAGEABLE)
@@ -174,7 +194,8 @@ void tslCollision_AttackPass(int32_t a_victim_group, int32_t a_attacker_group)
             if (near_view(attacker, box))
                 sweep_attack_box(tree, &hook, attacker, box, index);
         }
-        dispatch_hits();
+        if (!g_hitList.empty())
+            dispatch_hits();
     }
 
     if (victims)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/script/lua_test_support.h"
 #include "game/core/collision_pass.h"
+#include "game/core/params.h"
 #include "game/stage/world_test_support.h"
 
 namespace {
@@ -107,6 +109,19 @@ TEST(AttackPass, RecordsAreDispatchedToBothSidesInOrder)
     tslCollision_AttackPass(2, 1);
     EXPECT_EQ(a2->log, "hit;result0;");
     EXPECT_TRUE(v2->damaged_by.empty());
+}
+
+TEST(AttackPass, TheAttackPercentTableScalesNothing)
+{
+    tslSettings = QLua::create(lua_test::open_text("AttackPercentTable = { 100, 50 }\n", "settings.lua"), "settings.lua");
+    TestWorld world;
+    BoxChara* attacker = shot(world, {130, 100}, {30, 0}, {-4, -4, 4, 4});
+    BoxChara* victim = target(world, {0, 0}, {{0, 0, 640, 480}}, kVictimFlags | TSL_CHARA_REHITTABLE);
+    tslCollision_AttackPass(2, 1);
+    ASSERT_EQ(victim->damaged_by.size(), 8u);  // past the table's end
+    for (const tslHitRecord& hit : victim->damaged_by)
+        EXPECT_EQ(hit.damage, 7);
+    tslSettings_Release();
 }
 
 TEST(AttackPass, HitSetsAndMaxVictimsAcrossTicks)

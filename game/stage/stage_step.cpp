@@ -4,7 +4,7 @@
 #include "engine/gfx/render_state.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
-#include "game/core/chara_services.h"
+#include "game/core/load_idle.h"
 #include "game/core/collision_pass.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage_map.h"

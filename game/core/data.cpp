@@ -1,0 +1,198 @@
+#include "game/core/data.h"
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "engine/app/log.h"
+#include "engine/io/loose_files.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "engine/io/xml.h"
+#include "engine/script/lua_binding.h"
+#include "game/core/app.h"
+#include "platform/sys/debug.h"
+
+namespace {
+
+constexpr size_t kPathMax = 260;
+
+// The luabin cache: one memory stream per logical name, holding one reference each.
+struct LuabinCache {
+    std::recursive_mutex lock;
+    std::map<std::string, QMemoryStream*> streams;
+};
+
+LuabinCache& luabin_cache()
+{
+    static LuabinCache cache;
+    return cache;
+}
+
+struct XmlCache {
+    std::recursive_mutex lock;
+    std::map<std::string, std::unique_ptr<QXmlNode>> documents;
+};
+
+XmlCache& xml_cache()
+{
+    static XmlCache cache;
+    return cache;
+}
+
+std::atomic<tslDataExitHandler> g_exit_handler{nullptr};
+
+// The windowed flag of the game's application; a run without one (tools, tests) counts as
+// windowed, so the box is not lost.
+bool running_windowed()
+{
+    const auto* app = dynamic_cast<const tslCApp*>(g_app);
+    return !app || app->m_windowed;
+}
+
+// "where" lines: the search-path entries in order, with their absolute paths.
+std::string searched_places()
+{
+    const std::vector<std::string> entries = qfs_get_paths();
+    if (entries.empty())
+        return "\t" + qio_full_path(".") + "\n";
+    std::string text;
+    for (const std::string& entry : entries) {
+        text += "\t" + qio_full_path(entry);
+        if (!qio_is_directory(entry))
+            text += " (archive)";
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string tslData_CookedName(const char* a_name, const char* a_ext)
+{
+    std::string name = a_name ? a_name : "";
+    if (name.size() > kPathMax - 1)
+        name.resize(kPathMax - 1);
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        name.resize(dot);
+    name += a_ext ? a_ext : "";
+    if (name.size() > kPathMax - 1)
+        name.resize(kPathMax - 1);
+    return name;
+}
+
+void tslData_SetExitHandler(tslDataExitHandler a_handler)
+{
+    g_exit_handler.store(a_handler);
+}
+
+void tslData_FileNotFound(const char* a_name)
+{
+    const std::string name = a_name ? a_name : "";
+    const std::string places = searched_places();
+    if (running_windowed())
+        plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n\nlooked for in:\n" + places);
+    qlog_printf("DATA FILE NOT FOUND\n");
+    qlog_indent();
+    qlog_printf("file: %s\n", name.c_str());
+    qlog_printf("looked for in:\n%s", places.c_str());
+    qlog_unindent();
+    if (tslDataExitHandler handler = g_exit_handler.load())
+        handler(tslData_MissingFileExitCode);
+    std::exit(tslData_MissingFileExitCode);
+}
+
+QStream* tslData_OpenRequired(const char* a_path)
+{
+    QStream* stream = nullptr;
+    if (!qfs_open(a_path, "rb", &stream) || !stream)
+        tslData_FileNotFound(a_path);
+    return stream;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripts
+
+QStream* tslData_OpenLuabin(const char* a_name)
+{
+    const std::string key = a_name ? a_name : "";
+    LuabinCache& cache = luabin_cache();
+    std::unique_lock hold(cache.lock);
+    auto found = cache.streams.find(key);
+    if (found == cache.streams.end()) {
+        const std::string cooked = tslData_CookedName(key.c_str(), ".luabin");
+        QStream* file = nullptr;
+        if (!qfs_open(cooked.c_str(), "rb", &file) || !file) {
+            // Nothing is held while the program shuts down.
+            hold.unlock();
+            tslData_FileNotFound(cooked.c_str());
+        }
+        QMemoryStream* copy = QMemoryStream::create_copy(file, -1, cooked.c_str());
+        file->release();
+        found = cache.streams.emplace(key, copy).first;
+    }
+    QMemoryStream* stream = found->second;
+    stream->addref();
+    stream->seek(0, 0);
+    return stream;
+}
+
+void tslData_ClearLuabinCache()
+{
+    LuabinCache& cache = luabin_cache();
+    std::lock_guard hold(cache.lock);
+    for (auto& [name, stream] : cache.streams)
+        stream->release();
+    cache.streams.clear();
+}
+
+QLua* tslData_LoadDebugLua()
+{
+    QFileStream* stream = QFileStream::create("_debug.lua", "rb", true);
+    lua_State* ls = qlua_open(stream);
+    if (stream)
+        stream->release();
+    if (!ls)
+        ls = luaL_newstate();
+    return QLua::create(ls, "<debug>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name)
+{
+    const std::string key = a_name ? a_name : "";
+    XmlCache& cache = xml_cache();
+    std::unique_lock hold(cache.lock);
+    const auto found = cache.documents.find(key);
+    if (found != cache.documents.end())
+        return std::make_unique<QXmlNode>(*found->second);
+
+    const std::string cooked = tslData_CookedName(key.c_str(), ".xmlbin");
+    QStream* file = nullptr;
+    if (!qfs_open(cooked.c_str(), "rb", &file) || !file) {
+        hold.unlock();
+        tslData_FileNotFound(cooked.c_str());
+    }
+    std::unique_ptr<QXmlNode> document = qxml_parse_stream(file);
+    file->release();
+    if (document)
+        cache.documents.emplace(key, std::make_unique<QXmlNode>(*document));
+    return document;
+}
+
+void tslData_ClearXmlCache()
+{
+    XmlCache& cache = xml_cache();
+    std::lock_guard hold(cache.lock);
+    for (auto& [name, document] : cache.documents)
+        document->clear();
+    cache.documents.clear();
+}

@@ -1,0 +1,57 @@
+// The game's data layer: every script and document of the game is read through these functions.
+// A logical name ("title.lua", "map/a.xml") is turned into the name of the cooked file the data
+// holds ("title.luabin", "map/a.xmlbin"), found through the data sources (loose files first, then
+// the archive) and kept in a cache by its logical name until the cache is cleared.
+//
+// The caches are used by the main thread and by the loading worker: each has its own lock, held
+// for a whole lookup-and-load, so a name is never loaded twice and a clear never runs in the
+// middle of a load. A data file that is missing ends the program (tslData_FileNotFound).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QStream;
+class QLua;
+class QXmlNode;
+
+// The name of the cooked file: a_name with the extension of its last path component (from its
+// last '.') replaced by a_ext (".luabin"), or a_ext appended when it has none. Like the fixed
+// 260-byte path buffer it stands for, the result keeps at most 259 characters.
+std::string tslData_CookedName(const char* a_name, const char* a_ext);
+
+// The cooked chunk of a script ("boss.lua" -> "boss.luabin") as a memory stream shared by every
+// user of the name, rewound to 0, with one added reference for the caller. Users read it
+// completely (qlua_open) before the next request for that name. A missing file ends the program.
+QStream* tslData_OpenLuabin(const char* a_name);
+// Releases every cached chunk; streams still held by callers stay valid.
+void tslData_ClearLuabinCache();
+
+// The optional "_debug.lua" (plain Lua text from the data folder), run with the standard
+// libraries, in a QLua named "<debug>". A missing or failing file gives a bare state.
+QLua* tslData_LoadDebugLua();
+
+// A document ("map/a.xml" -> "map/a.xmlbin") owned by the caller: the first request parses the
+// file and caches a deep copy, later ones get deep copies of the cached document. Null when the
+// file does not parse (nothing is cached then). A missing file ends the program.
+std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name);
+// Deletes every cached document.
+void tslData_ClearXmlCache();
+
+// Opens a data file with mode "rb" through the data sources; a missing one ends the program.
+QStream* tslData_OpenRequired(const char* a_path);
+
+// The end of the program for a missing data file: when the game runs in a window a message box
+// ("DATA FILE NOT FOUND", empty caption) names the file and the places it was looked for; the
+// log gets "DATA FILE NOT FOUND\n" and the same names; then the exit handler runs with
+// tslData_MissingFileExitCode. Never returns.
+[[noreturn]] void tslData_FileNotFound(const char* a_name);
+
+inline constexpr int32_t tslData_MissingFileExitCode = 2;
+
+// The application installs its normal shut-down here; the handler ends the process with the
+// code it is given (it must not return). Without one the process ends through std::exit, which
+// still runs the exit handlers. Null restores the default.
+using tslDataExitHandler = void (*)(int32_t a_code);
+void tslData_SetExitHandler(tslDataExitHandler a_handler);

@@ -1,0 +1,243 @@
+#include "game/core/data.h"
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <iterator>
+
+#include "engine/io/stream.h"
+#include "engine/io/xml.h"
+#include "engine/script/lua_binding.h"
+#include "game/core/app.h"
+#include "game/core/core_test_support.h"
+
+namespace {
+
+using core_test::DataTreeTest;
+using core_test::loose;
+using core_test::packed;
+
+std::string read_all(QStream* a_stream)
+{
+    std::string text(static_cast<size_t>(a_stream->getsize() - a_stream->tell()), '\0');
+    a_stream->read(text.data(), static_cast<int32_t>(text.size()));
+    return text;
+}
+
+std::string file_text(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CookedName, ReplacesTheExtensionOfTheLastComponent)
+{
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* cooked;
+    } cases[] = {
+        {"boss.lua", ".luabin", "boss.luabin"},
+        {"map/a.xml", ".xmlbin", "map/a.xmlbin"},
+        {"title", ".luabin", "title.luabin"},
+        {"stage.v2/intro", ".luabin", "stage.v2/intro.luabin"},
+        {"stage.v2\\intro", ".luabin", "stage.v2\\intro.luabin"},
+        {"a.b.edg", ".edgex", "a.b.edgex"},
+        {"stageclear.edg", ".anilist", "stageclear.anilist"},
+        {"", ".luabin", ".luabin"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tslData_CookedName(c.name, c.ext), c.cooked) << c.name;
+    // The path buffer holds 259 characters.
+    EXPECT_EQ(tslData_CookedName(std::string(300, 'x').c_str(), ".luabin").size(), 259u);
+}
+
+TEST_F(DataTreeTest, ScriptIsReadOnceAndSharedRewound)
+{
+    write({packed("title.luabin", "value = 1\n"), loose("loose.luabin", "value = 2\n"),
+           packed("loose.luabin", "value = 3\n")});
+    QStream* first = tslData_OpenLuabin("title");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->getname(), "title.luabin");
+    EXPECT_EQ(first->refcount(), 2); // the cache's and ours
+    EXPECT_EQ(read_all(first), "value = 1\n");
+
+    QStream* second = tslData_OpenLuabin("title");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->tell(), 0);
+    EXPECT_EQ(second->refcount(), 3);
+
+    // The logical name is the key: "title.lua" is another entry of the same file.
+    QStream* other = tslData_OpenLuabin("title.lua");
+    EXPECT_NE(other, first);
+
+    // Loose files come before the archive.
+    QStream* loose_first = tslData_OpenLuabin("loose.lua");
+    EXPECT_EQ(read_all(loose_first), "value = 2\n");
+
+    // Clearing the cache leaves the callers' streams usable.
+    tslData_ClearLuabinCache();
+    EXPECT_EQ(first->refcount(), 2);
+    first->seek(0, 0);
+    EXPECT_EQ(read_all(first), "value = 1\n");
+    first->release();
+    second->release();
+    other->release();
+    loose_first->release();
+}
+
+TEST_F(DataTreeTest, DocumentIsParsedOnceAndHandedOutAsCopies)
+{
+    write({loose("map/a.xmlbin", "<?xml version=\"1.0\"?>\n<map name=\"first\"><obj id=\"1\"/></map>")});
+    std::unique_ptr<QXmlNode> first = tslData_LoadXmlbin("map/a.xml");
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(first->getattr("name"), "first");
+
+    // The file changes on disk: the cache answers without reading it again.
+    write({loose("map/a.xmlbin", "<?xml?><map name=\"second\"/>")});
+    first->setattr("name", "changed by its owner");
+    std::unique_ptr<QXmlNode> second = tslData_LoadXmlbin("map/a.xml");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_STREQ(second->getattr("name"), "first");
+    ASSERT_EQ(second->m_children.size(), 1u);
+    EXPECT_STREQ(second->m_children[0]->getattr("id"), "1");
+
+    // After a clear the file is read afresh; documents handed out stay whole.
+    tslData_ClearXmlCache();
+    std::unique_ptr<QXmlNode> third = tslData_LoadXmlbin("map/a.xml");
+    ASSERT_TRUE(third);
+    EXPECT_STREQ(third->getattr("name"), "second");
+    EXPECT_STREQ(second->m_children[0]->getattr("id"), "1");
+}
+
+TEST_F(DataTreeTest, DocumentThatDoesNotParseIsNotCached)
+{
+    write({packed("bad.xmlbin", "<?xml?><map name=\"x\"")});
+    EXPECT_EQ(tslData_LoadXmlbin("bad.jml"), nullptr);
+    write({loose("bad.xmlbin", "<?xml?><map name=\"fixed\"/>")});
+    std::unique_ptr<QXmlNode> fixed = tslData_LoadXmlbin("bad.jml");
+    ASSERT_TRUE(fixed);
+    EXPECT_STREQ(fixed->getattr("name"), "fixed");
+}
+
+TEST_F(DataTreeTest, DebugScriptRunsWithLibrariesOrGivesABareState)
+{
+    const struct {
+        const char* source; // null: no file
+        bool has_libraries;
+        int32_t value;
+    } cases[] = {
+        {nullptr, false, 0},
+        {"value = string.len('abc')\n", true, 3},
+        {"value = (\n", false, 0}, // does not compile
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_dir / "_debug.lua");
+        if (c.source)
+            write({loose("_debug.lua", c.source)});
+        QLua* lua = tslData_LoadDebugLua();
+        ASSERT_NE(lua, nullptr);
+        EXPECT_EQ(lua->name(), "<debug>");
+        ASSERT_NE(lua->state(), nullptr);
+        lua_getglobal(lua->state(), "string");
+        EXPECT_EQ(!lua_isnil(lua->state(), -1), c.has_libraries) << (c.source ? c.source : "(none)");
+        lua_pop(lua->state(), 1);
+        int32_t value = 0;
+        lua->getglobal_int("value", &value);
+        EXPECT_EQ(value, c.value);
+        lua->release();
+    }
+}
+
+// ---- a missing data file ----
+
+using MissingFileDeathTest = DataTreeTest;
+
+TEST_F(MissingFileDeathTest, ExitsNonZeroNamingTheFileAndWhereItWasLookedFor)
+{
+    static std::filesystem::path box;
+    box = m_dir / "box.txt";
+    const std::filesystem::path log = m_dir / "missing.log";
+    for (const bool windowed : {true, false}) {
+        std::filesystem::remove(log);
+        std::filesystem::remove(box);
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook([](const std::string& a_caption, const std::string& a_text) {
+                    std::ofstream(box) << "[" << a_caption << "]" << a_text;
+                });
+                qlog_open(log.c_str());
+                tslCApp app;
+                app.m_windowed = windowed;
+                g_app = &app;
+                tslData_OpenLuabin("scripts/nothere.lua");
+            },
+            ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
+        const std::string text = file_text(log);
+        EXPECT_NE(text.find("DATA FILE NOT FOUND\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("file: scripts/nothere.luabin\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(m_dir.string() + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find((m_dir / "data_t.dat").string() + " (archive)\n"), std::string::npos) << text;
+        // Only a windowed run shows the box: no caption, the file and the places.
+        if (windowed) {
+            EXPECT_EQ(file_text(box).rfind("[]DATA FILE NOT FOUND\n\nscripts/nothere.luabin\n\nlooked for in:\n\t" +
+                                           m_dir.string() + "\n",
+                                       0),
+                      0u)
+                << file_text(box);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(box));
+        }
+    }
+}
+
+TEST_F(MissingFileDeathTest, TheApplicationsExitHandlerEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            tslData_SetExitHandler([](int32_t a_code) {
+                std::fprintf(stderr, "shut down with %d\n", a_code);
+                std::fflush(stderr);
+                std::_Exit(a_code);
+            });
+            tslData_LoadXmlbin("nothere.xml");
+        },
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "nothere\\.xmlbin(.|\n)*shut down with 2");
+}
+
+} // namespace
+
+namespace {
+
+// The loading worker and the main thread load, share and clear the caches at the same time.
+TEST_F(DataTreeTest, CachesServeTwoThreadsAtOnce)
+{
+    write({loose("a.xmlbin", "<?xml?><a v='1'><c/></a>"), packed("b.xmlbin", "<?xml?><b v='2'/>"),
+           packed("s.luabin", "x = 1\n")});
+    std::atomic<bool> failed{false};
+    const auto load = [&](const char* a_doc, const char* a_value, int a_rounds) {
+        for (int i = 0; i < a_rounds; ++i) {
+            std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin(a_doc);
+            if (!doc || std::strcmp(doc->getattr("v"), a_value) != 0)
+                failed = true;
+            QStream* script = tslData_OpenLuabin("s.lua");
+            if (script->getsize() != 6)
+                failed = true;
+            script->release();
+            if (i % 7 == 0) {
+                tslData_ClearXmlCache();
+                tslData_ClearLuabinCache();
+            }
+        }
+    };
+    std::thread worker(load, "a.xml", "1", 300);
+    load("b.xml", "2", 300);
+    worker.join();
+    EXPECT_FALSE(failed);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The sample data set (build/sample) read through the game's own loaders: every key the game
+// reads is there with its type, and every sound the table names plays.
+#include <lua.hpp>
+
+#include "engine/io/search_paths.h"
+#include "engine/script/lua_binding.h"
+#include "game/core/core_test_support.h"
+#include "game/core/params.h"
+#include "game/core/sound.h"
+#include "platform/audio/audio.h"
+
+namespace {
+
+using core_test::ReportWatch;
+
+class SampleDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qerr_flags = 0;
+        qfs_clear_paths();
+        qfs_add_path(TSL_SAMPLE_DIR);
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    }
+    void TearDown() override
+    {
+        tslSettings_Release();
+        tslData_ClearLuabinCache();
+        qfs_clear_paths();
+    }
+};
+
+TEST_F(SampleDataTest, TuningTablesHoldEveryKey)
+{
+    ReportWatch reports;
+    tslParams_LoadCutin();
+    tslParams_LoadEffect();
+    tslParams_LoadSlash();
+    tslParams_LoadStage();
+    tslParams_LoadTitle();
+    tslParams_LoadEnemy();
+    tslParams_LoadPause();
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    EXPECT_EQ(tslParams_Effect.AFTERIMAGE_SPECULAR >> 24, 0xFFu);
+    EXPECT_GT(tslParams_Stage.dig9_rect_wh.right, tslParams_Stage.dig9_rect_wh.left);
+}
+
+TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
+{
+    tslSettings_Load();
+    ReportWatch reports;
+    for (const char* key : {"NaoNoShotTime", "TitleMenuSubjectPadConfigX"})
+        tslSettings_GetInt(key);
+    for (const char* key : {"PlayerAttackKnockbackCheckDist", "PlayerAttackKnockbackInitSpeed",
+                            "PlayerBouncePermissibleSinRange", "PlayerBounceSpeedX", "PlayerBounceSpeedY"})
+        tslSettings_GetFloat(key);
+    for (const char* key :
+         {"GoSignRightArrowPos", "GoSignRightPadPos", "GoSignRightGoPos", "GoSignLeftArrowPos", "GoSignLeftPadPos",
+          "GoSignLeftGoPos", "GaugeShadowOffset", "JumpSignJumpPos", "JumpSignArrowPos", "JumpSignPadPos",
+          "NaoLightingPowderStandPos", "NaoLightingPowderLookingUpPos", "NaoLightingPowderCrouchPos",
+          "RieLightingPowderStandPos", "RieLightingPowderLookingUpPos", "RieLightingPowderCrouchPos",
+          "TitleMenuRootPos", "TitleMenuStageSelPos", "TitleMenuOptionPos", "TitleMenuPadSelPos"})
+        tslSettings_GetPair(key);
+    for (const char* key : {"PlayerDamageRect_Jump", "PlayerDamageRect_Stand", "PlayerDamageRect_Crouch"}) {
+        QRect rect;
+        tslSettings_GetRect(key, &rect);
+    }
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+
+    // The keys the game reads through the table's own accessors are all there.
+    std::vector<std::string> keys = {
+        "AttackPercentTable", "PlayerSlidingPermissibleSinRange", "PlayerJumpAttackMinHeight",
+        "EnemyAttackKnockbackTime", "EnemyAttackKnockbackDist", "EnemyAttackKnockbackRestoreTime",
+        "GaugeShadowAlpha", "GoSignBlinkAlphaMin", "GoSignBlinkAlphaMax", "GoSignBlinkAlphaCycle",
+        "GoSignLimitDistance", "GoSignIndicatorInterval", "GoSignRingBlinkAlphaMin", "GoSignRingBlinkAlphaMax",
+        "JumpSignBlinkAlphaMin", "JumpSignBlinkAlphaMax", "JumpSignBlinkAlphaCycle", "JumpSignIndicatorInterval",
+        "JumpSignRingBlinkAlphaMin", "JumpSignRingBlinkAlphaMax", "DownloadingRingEffectTime",
+        "DownloadingRingEffectAlphaStart", "DownloadingRingEffectAlphaEnd", "DownloadingRingEffectScalingStart",
+        "DownloadingRingEffectScalingEnd", "RaderOutsideRingCycle", "RaderOutsideRingScalingStart",
+        "RaderOutsideRingScalingEnd", "RaderOutsideRingAlphaStart", "RaderOutsideRingAlphaEnd", "ShadowMode",
+        "ShadowAlphaMax", "ShadowAlphaMin", "ShadowDistMax", "ShadowWidth", "ShadowHeight",
+        "SeptumAnimationInterval", "SeptumAnimationFadeOutTime", "SeptumEnemyCounterAnimationTime",
+        "SeptumEnemyCounterBlinkTime", "SeptumFlashInTime", "SeptumFlashOutTime", "SeptumBlinkCycle",
+        "SeptumBlinkAlphaMin", "SeptumBlinkAlphaMax", "Stage2Boss_ThermoA", "Stage2Boss_ThermoB",
+        "Stage2Boss_ThermoC", "Stage2Boss_ThermoD", "Stage2Boss_ThermoE", "Stage2Boss_ThermoF", "FolmyneHP",
+        "IzuminusHP", "TitleMenuCursorBlinkInterval", "AdvertiseCoreYSpeed_Front", "AdvertiseCoreYSpeed_Back",
+        "AdvertiseCodeX", "AdvertiseFilmScrollSpeed", "AdvertiseTiemoutSec"};
+    for (const char* mana :
+         {"ScrollRateMin", "ScrollRateMax", "BrightnessMin", "BrightnessMax", "Scaling", "PosMaxY", "BaseSpeedX",
+          "BaseSpeedY", "MotionRangeMin", "MotionRangeMax", "MotionParamMin", "MotionParamMax", "LifeTime",
+          "FadeInTime", "FadeOutTime"})
+        for (const char kind : {'0', '1', 'T', 'P', 'F'})
+            keys.push_back(std::string("ManaEffect") + mana + "_" + kind);
+    std::lock_guard hold(tslSettings_Lock());
+    lua_State* ls = tslSettings->state();
+    ASSERT_NE(ls, nullptr);
+    for (const std::string& key : keys) {
+        lua_getglobal(ls, key.c_str());
+        EXPECT_FALSE(lua_isnil(ls, -1)) << key;
+        lua_pop(ls, 1);
+    }
+}
+
+TEST_F(SampleDataTest, EverySoundOfTheTablePlays)
+{
+    plat::audio_use_capture(44100);
+    tslSoundManager manager;
+    int window = 0;
+    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+    plat::audio_use_capture(0);
+    g_sound = &manager;
+    ASSERT_FALSE(manager.m_disabled);
+
+    // Every string global is an "@" name whose file decodes.
+    std::vector<std::string> names;
+    lua_State* ls = manager.m_table->state();
+    ASSERT_NE(ls, nullptr);
+    lua_pushnil(ls);
+    while (lua_next(ls, LUA_GLOBALSINDEX)) {
+        if (lua_type(ls, -2) == LUA_TSTRING && lua_type(ls, -1) == LUA_TSTRING)
+            names.push_back(std::string("@") + lua_tostring(ls, -2));
+        lua_pop(ls, 1);
+    }
+    EXPECT_GT(names.size(), 10u);
+    ReportWatch reports;
+    for (const std::string& name : names) {
+        if (name == "@_VERSION")
+            continue;
+        tslSound_Groups[3].clear();
+        tslSound_PlayInGroup(3, name.c_str(), 0, 0, 0, 0, false);
+        EXPECT_EQ(tslSound_Groups[3].m_buffers.size(), 1u) << name;
+    }
+    for (const char* tag : {"title", "stage1", "boss", "stageclear"}) {
+        tslSound_Clear();
+        tslSound_Play(0, tag);
+        EXPECT_EQ(tslSound_Groups[0].m_buffers.size(), 1u) << tag;
+        EXPECT_FALSE(manager.m_music.empty()) << tag;
+    }
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    tslSound_Exit(&manager);
+    g_sound = nullptr;
+}
+
+} // namespace

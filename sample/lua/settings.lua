@@ -1,0 +1,125 @@
+-- settings.lua: the game's settings table, read by name while the game runs.
+-- Sample values of our own; the names are the ones the game looks up.
+
+-- Character framework and its collision pass
+PlayerAttackKnockbackCheckDist = 48.0
+AttackPercentTable = { 100, 80, 60, 50, 40 }
+
+-- Player characters
+NaoNoShotTime = 20
+NaoLightingPowderStandPos = { 24, -40 }
+NaoLightingPowderLookingUpPos = { 8, -64 }
+NaoLightingPowderCrouchPos = { 24, -20 }
+RieLightingPowderStandPos = { 22, -38 }
+RieLightingPowderLookingUpPos = { 6, -62 }
+RieLightingPowderCrouchPos = { 22, -18 }
+PlayerDamageRect_Jump = { -10, -44, 10, -8 }
+PlayerDamageRect_Stand = { -10, -52, 10, 0 }
+PlayerDamageRect_Crouch = { -12, -30, 12, 0 }
+PlayerBouncePermissibleSinRange = 0.5
+PlayerBounceSpeedX = 3.0
+PlayerBounceSpeedY = -6.0
+PlayerSlidingPermissibleSinRange = 0.25
+PlayerJumpAttackMinHeight = 16
+
+-- Enemies
+PlayerAttackKnockbackInitSpeed = 4.0
+EnemyAttackKnockbackTime = 12
+EnemyAttackKnockbackDist = 24.0
+EnemyAttackKnockbackRestoreTime = 8
+
+-- HUD, items and effects
+GaugeShadowOffset = { 2, 2 }
+GaugeShadowAlpha = 128
+GoSignRightArrowPos = { 560, 200 }
+GoSignRightPadPos = { 580, 240 }
+GoSignRightGoPos = { 560, 160 }
+GoSignLeftArrowPos = { 80, 200 }
+GoSignLeftPadPos = { 60, 240 }
+GoSignLeftGoPos = { 80, 160 }
+GoSignBlinkAlphaMin = 64
+GoSignBlinkAlphaMax = 255
+GoSignBlinkAlphaCycle = 40
+GoSignLimitDistance = 320
+GoSignIndicatorInterval = 90
+GoSignRingBlinkAlphaMin = 32
+GoSignRingBlinkAlphaMax = 192
+JumpSignJumpPos = { 320, 120 }
+JumpSignArrowPos = { 320, 160 }
+JumpSignPadPos = { 320, 200 }
+JumpSignBlinkAlphaMin = 64
+JumpSignBlinkAlphaMax = 255
+JumpSignBlinkAlphaCycle = 40
+JumpSignIndicatorInterval = 90
+JumpSignRingBlinkAlphaMin = 32
+JumpSignRingBlinkAlphaMax = 192
+DownloadingRingEffectTime = 30
+DownloadingRingEffectAlphaStart = 255
+DownloadingRingEffectAlphaEnd = 0
+DownloadingRingEffectScalingStart = 0.5
+DownloadingRingEffectScalingEnd = 2.0
+RaderOutsideRingCycle = 60
+RaderOutsideRingScalingStart = 0.5
+RaderOutsideRingScalingEnd = 1.5
+RaderOutsideRingAlphaStart = 200
+RaderOutsideRingAlphaEnd = 0
+
+-- Mana particles, one set per kind letter: 0 and 1 in stages, T title, P pause, F bosses.
+for _, kind in ipairs({ "0", "1", "T", "P", "F" }) do
+  _G["ManaEffectScrollRateMin_" .. kind] = 0.2
+  _G["ManaEffectScrollRateMax_" .. kind] = 1.0
+  _G["ManaEffectBrightnessMin_" .. kind] = 96
+  _G["ManaEffectBrightnessMax_" .. kind] = 255
+  _G["ManaEffectScaling_" .. kind] = 0.5
+  _G["ManaEffectPosMaxY_" .. kind] = 400
+  _G["ManaEffectBaseSpeedX_" .. kind] = -0.5
+  _G["ManaEffectBaseSpeedY_" .. kind] = -1.0
+  _G["ManaEffectMotionRangeMin_" .. kind] = 2.0
+  _G["ManaEffectMotionRangeMax_" .. kind] = 8.0
+  _G["ManaEffectMotionParamMin_" .. kind] = 0.02
+  _G["ManaEffectMotionParamMax_" .. kind] = 0.08
+  _G["ManaEffectLifeTime_" .. kind] = 240
+  _G["ManaEffectFadeInTime_" .. kind] = 20
+  _G["ManaEffectFadeOutTime_" .. kind] = 30
+end
+
+ShadowMode = 1
+ShadowAlphaMax = 128
+ShadowAlphaMin = 32
+ShadowDistMax = 200
+ShadowWidth = 48
+ShadowHeight = 12
+
+-- Stage
+SeptumAnimationInterval = 4
+SeptumAnimationFadeOutTime = 30
+SeptumEnemyCounterAnimationTime = 20
+SeptumEnemyCounterBlinkTime = 10
+SeptumFlashInTime = 8
+SeptumFlashOutTime = 16
+SeptumBlinkCycle = 60
+SeptumBlinkAlphaMin = 64
+SeptumBlinkAlphaMax = 255
+
+-- Bosses
+Stage2Boss_ThermoA = 0.5
+Stage2Boss_ThermoB = 0.5
+Stage2Boss_ThermoC = 0.02
+Stage2Boss_ThermoD = 2.0
+Stage2Boss_ThermoE = 0.01
+Stage2Boss_ThermoF = 0.1
+FolmyneHP = 3000
+IzuminusHP = 4000
+
+-- Title and menus
+TitleMenuRootPos = { 320, 300 }
+TitleMenuStageSelPos = { 320, 260 }
+TitleMenuOptionPos = { 320, 240 }
+TitleMenuPadSelPos = { 320, 240 }
+TitleMenuSubjectPadConfigX = 160
+TitleMenuCursorBlinkInterval = 30
+AdvertiseCoreYSpeed_Front = 1.5
+AdvertiseCoreYSpeed_Back = 0.75
+AdvertiseCodeX = 32
+AdvertiseFilmScrollSpeed = 2.0
+AdvertiseTiemoutSec = 10

@@ -1,0 +1,29 @@
+-- sound.lua: the sound table. Each "@name" the game plays is a global here naming its file;
+-- BGMTable lists the music by tag with where it starts and how it loops (seconds).
+
+-- Menus
+menu_ok = "se/menu_ok.ogg"
+menu_cancel = "se/menu_cancel.ogg"
+menu_cursor = "se/menu_cursor.ogg"
+title_se = "se/menu_ok.ogg"
+
+-- Play
+change_weapon = "se/change_weapon.ogg"
+shot_attack = "se/shot.ogg"
+shot_hitmap = "se/hit.ogg"
+enemy_shot_hitmap = "se/hit.ogg"
+nao_jump = "se/jump.ogg"
+nao_highjump = "se/jump.ogg"
+nao_damage0 = "se/damage.ogg"
+nao_damage1 = "se/damage.ogg"
+nao_dead = "se/down.ogg"
+nao_down = "se/down.ogg"
+boss_dead = "se/down.ogg"
+gameover = "se/down.ogg"
+
+BGMTable = {
+  { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },
+  { Tag = "stage1", File = "bgm/stage.ogg", Offset = 0.0, LoopStart = 0.0, LoopEnd = 0.0, LoopCount = -1 },
+  { Tag = "boss", File = "bgm/boss.ogg", Offset = 0.0, LoopStart = 1.0, LoopEnd = 3.0, LoopCount = -1 },
+  { Tag = "stageclear", File = "bgm/jingle.ogg", Offset = 0.0, LoopStart = 0.0, LoopEnd = 0.0, LoopCount = 0 },
+}

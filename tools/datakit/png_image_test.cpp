@@ -1,0 +1,136 @@
+// PNG <-> IMG1 conversion of the data kit, and the tsl-img program both ways.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "tools/datakit/img1_writer.h"
+#include "tools/datakit/png_image.h"
+#include "tools/datakit/wave_writer.h"
+
+namespace {
+
+datakit::PngPicture rgba_picture()
+{
+    datakit::PngPicture pic;
+    pic.width = 5;
+    pic.height = 3;
+    for (uint32_t i = 0; i < 15; ++i)
+        pic.argb.push_back(i == 7 ? 0u : (0x10u + i * 0x11) << 24 | i * 0x0A0B0C);
+    return pic;
+}
+
+datakit::PngPicture palette_picture()
+{
+    datakit::PngPicture pic;
+    pic.width = 5;
+    pic.height = 3;
+    pic.indexed = true;
+    pic.palette = {0xFF102030, 0x00FFFFFF, 0x80405060};
+    for (uint32_t i = 0; i < 15; ++i) {
+        pic.indices.push_back(static_cast<uint8_t>(i % 3));
+        pic.argb.push_back(pic.palette[i % 3]);
+    }
+    return pic;
+}
+
+TEST(PngImage, EncodesAndDecodesBothKinds)
+{
+    for (const datakit::PngPicture& pic : {rgba_picture(), palette_picture()}) {
+        const datakit::PngPicture back = datakit::png_decode(datakit::png_encode(pic));
+        EXPECT_EQ(back.width, pic.width);
+        EXPECT_EQ(back.indexed, pic.indexed);
+        EXPECT_EQ(back.argb, pic.argb);
+        EXPECT_EQ(back.indices, pic.indices);
+        EXPECT_EQ(back.palette, pic.palette);
+    }
+    EXPECT_THROW(datakit::png_decode({1, 2, 3}), std::runtime_error);
+}
+
+TEST(PngImage, ConvertsToEveryFormatAndBack)
+{
+    struct Case {
+        int32_t format;
+        bool palette_source;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {5, true}, {6, true}, {7, true}, {-1, true}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const datakit::PngPicture src = c.palette_source ? palette_picture() : rgba_picture();
+        datakit::PngToImg1Options options;
+        options.format = c.format;
+        options.origin_x = 2;
+        const datakit::Img1Image img = datakit::png_to_img1(src, options);
+        EXPECT_EQ(img.format, c.format >= 0 ? static_cast<uint32_t>(c.format) : (c.palette_source ? 7u : 0u));
+        EXPECT_EQ(img.origin_x, 2);
+        const datakit::PngPicture back = datakit::img1_to_png(datakit::img1_parse(datakit::img1_file(img)).image);
+        if (c.palette_source) {
+            EXPECT_EQ(img.palette->transparent, 1);
+            EXPECT_EQ(back.indices, src.indices);
+            EXPECT_EQ(std::vector<uint32_t>(back.palette.begin(), back.palette.begin() + 3), src.palette);
+        } else if (img.format == 0) {
+            EXPECT_EQ(back.argb, src.argb);
+        } else {
+            for (size_t i = 0; i < src.argb.size(); ++i) {
+                const uint32_t expected = img.format == 1 ? (src.argb[i] | 0xFF000000u) : src.argb[i];
+                const uint32_t mask = img.format == 2 ? 0xF0F0F0F0u : 0xFFFFFFFFu;
+                EXPECT_EQ(back.argb[i] & mask, expected & mask) << i;
+            }
+        }
+    }
+    datakit::PngToImg1Options four;
+    four.format = 4;
+    EXPECT_THROW(datakit::png_to_img1(palette_picture(), four), std::runtime_error);  // 3 colours
+    four.format = 7;
+    EXPECT_THROW(datakit::png_to_img1(rgba_picture(), four), std::runtime_error);
+}
+
+TEST(PngImage, BoundsAreRunsOfVisibleCells)
+{
+    datakit::PngPicture pic;
+    pic.width = 20;
+    pic.height = 10;
+    pic.argb.assign(200, 0);
+    pic.argb[3] = 0xFF000000;
+    pic.argb[9] = 0x01000000;
+    pic.argb[9 * 20 + 19] = 0xFF000000;
+    EXPECT_EQ(datakit::cell_bounds(pic, 8),
+              (std::vector<datakit::Img1Rect>{{0, 0, 16, 8}, {16, 8, 24, 16}}));
+}
+
+TEST(PngImage, TslImgConvertsBothWays)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tsl-img-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(datakit::write_bytes((dir / "in.png").string(), datakit::png_encode(rgba_picture())));
+    const std::string tool = TSL_IMG_PROGRAM;
+    const std::string to_img = tool + " --origin 3,-4 --compress --bounds 4 " + (dir / "in.png").string() + " " +
+                               (dir / "out.img").string();
+    ASSERT_EQ(std::system(to_img.c_str()), 0);
+    auto read = [](const std::filesystem::path& a_path) {
+        std::ifstream in(a_path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const datakit::Img1Parsed parsed = datakit::img1_parse(read(dir / "out.img"));
+    EXPECT_TRUE(parsed.compressed);
+    EXPECT_EQ(parsed.image.origin_x, 3);
+    EXPECT_EQ(parsed.image.origin_y, -4);
+    ASSERT_TRUE(parsed.image.bounds);
+    EXPECT_EQ(parsed.image.bounds->size(), 1u);
+
+    const std::string to_png = tool + " " + (dir / "out.img").string() + " " + (dir / "back.png").string();
+    ASSERT_EQ(std::system(to_png.c_str()), 0);
+    EXPECT_EQ(datakit::png_decode(read(dir / "back.png")).argb, rgba_picture().argb);
+
+    const std::string bad = tool + " --format 7 " + (dir / "in.png").string() + " " + (dir / "x.img").string() +
+                            " 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

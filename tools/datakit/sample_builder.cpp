@@ -1,0 +1,227 @@
+#include "tools/datakit/sample_builder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/datakit/data_tree.h"
+#include "tools/datakit/sound_synth.h"
+
+namespace datakit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kKeyLength = 58;
+constexpr const char* kArchive = "data_t.dat";
+constexpr const char* kKeyName = "data_t.key";
+
+std::vector<uint8_t> read_file(const fs::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + a_path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string shell_quote(const std::string& a_text)
+{
+    std::string out = "'";
+    for (char c : a_text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The time and size of a file as the state records them ("-" when it is missing), so any change
+// of a source or a tool is seen, whichever way its clock moved.
+std::string stamp_of(const fs::path& a_path)
+{
+    std::error_code ec;
+    const auto time = fs::last_write_time(a_path, ec);
+    if (ec)
+        return "-";
+    const auto size = fs::file_size(a_path, ec);
+    return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(ec ? 0 : size);
+}
+
+// What a target was made from, as the state file keeps it: its line and the stamps of its
+// source and tool.
+std::string recipe(const ManifestItem& a_item, const fs::path& a_source, const fs::path& a_tool)
+{
+    return std::string(a_item.archived ? "archive" : "loose") + " " + a_item.rule + " " + a_item.source + " " +
+           stamp_of(a_source) + (a_tool.empty() ? "" : " " + stamp_of(a_tool));
+}
+
+fs::path output_of(bool a_archived, const std::string& a_target, const fs::path& a_out_dir)
+{
+    return (a_archived ? a_out_dir / ".build" / "archive" : a_out_dir) / a_target;
+}
+
+std::map<std::string, std::string> read_state(const fs::path& a_path)
+{
+    std::map<std::string, std::string> state;
+    std::ifstream in(a_path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            state[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return state;
+}
+
+void write_state(const fs::path& a_path, const std::map<std::string, std::string>& a_state)
+{
+    std::string text;
+    for (const auto& [target, line] : a_state)
+        text += target + "\t" + line + "\n";
+    write_file_bytes(a_path, text_bytes(text));
+}
+
+// Makes one target's bytes by its rule.
+void make_target(const ManifestItem& a_item, const fs::path& a_source, const fs::path& a_output,
+                 const fs::path& a_tool_dir)
+{
+    if (a_item.rule == "copy") {
+        write_file_bytes(a_output, read_file(a_source));
+    } else if (a_item.rule == "sound") {
+        const std::vector<uint8_t> text = read_file(a_source);
+        write_file_bytes(a_output, sound_description_to_ogg(std::string(text.begin(), text.end())));
+    } else {
+        const fs::path tool = a_tool_dir / a_item.rule.substr(5);
+        fs::create_directories(a_output.parent_path());
+        const std::string command =
+            shell_quote(tool.string()) + " " + shell_quote(a_source.string()) + " " + shell_quote(a_output.string());
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error(tool.filename().string() + " failed");
+    }
+}
+
+} // namespace
+
+std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::string& a_name)
+{
+    std::vector<ManifestItem> items;
+    std::map<std::string, int> seen;
+    std::istringstream lines(a_text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream in(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+        if (words.empty())
+            continue;
+        const std::string where = a_name + ":" + std::to_string(number) + ": ";
+        if (words.size() != 4)
+            throw std::invalid_argument(where + "expected PLACE RULE SOURCE TARGET");
+        ManifestItem item;
+        if (words[0] != "loose" && words[0] != "archive")
+            throw std::invalid_argument(where + "place '" + words[0] + "' is neither loose nor archive");
+        item.archived = words[0] == "archive";
+        item.rule = words[1];
+        const bool tool = item.rule.rfind("tool:", 0) == 0 && item.rule.size() > 5;
+        if (item.rule != "copy" && item.rule != "sound" && !tool)
+            throw std::invalid_argument(where + "unknown rule '" + item.rule + "'");
+        item.source = words[2];
+        item.target = words[3];
+        if (item.target.find("..") != std::string::npos || item.target.front() == '/' ||
+            item.target.find('\\') != std::string::npos || item.target.front() == '.')
+            throw std::invalid_argument(where + "target '" + item.target + "' must be a plain relative path");
+        if (item.source.find("..") != std::string::npos || item.source.front() == '/')
+            throw std::invalid_argument(where + "source '" + item.source + "' must lie under the sample folder");
+        if (const auto [it, fresh] = seen.emplace(item.target, number); !fresh)
+            throw std::invalid_argument(where + "target '" + item.target + "' is already made on line " +
+                                        std::to_string(it->second));
+        item.line = number;
+        items.push_back(item);
+    }
+    return items;
+}
+
+SampleBuildResult build_sample(const SampleBuildOptions& a_options)
+{
+    const fs::path manifest_path = a_options.sample_dir / "manifest.txt";
+    const std::vector<uint8_t> manifest_bytes = read_file(manifest_path);
+    const std::vector<ManifestItem> items =
+        parse_manifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path.string());
+
+    const std::vector<uint8_t> key_bytes = read_file(a_options.key_file);
+    if (key_bytes.size() < kKeyLength)
+        throw std::runtime_error(a_options.key_file.string() + ": a name key needs " + std::to_string(kKeyLength) +
+                                 " bytes");
+    const std::string key(key_bytes.begin(), key_bytes.begin() + kKeyLength);
+
+    const fs::path work = a_options.out_dir / ".build";
+    const fs::path state_path = work / "state.txt";
+    std::map<std::string, std::string> old_state = read_state(state_path);
+    std::map<std::string, std::string> new_state;
+    SampleBuildResult result;
+    bool repack = false;
+
+    for (const ManifestItem& item : items) {
+        const fs::path source = a_options.sample_dir / item.source;
+        const fs::path output = output_of(item.archived, item.target, a_options.out_dir);
+        if (!fs::is_regular_file(source))
+            throw std::runtime_error(manifest_path.string() + ":" + std::to_string(item.line) + ": no source " +
+                                     source.string());
+        const fs::path tool = item.rule.rfind("tool:", 0) == 0 ? a_options.tool_dir / item.rule.substr(5) : fs::path();
+        const std::string made_from = recipe(item, source, tool);
+        const auto found = old_state.find(item.target);
+        if (found != old_state.end() && found->second != made_from) {
+            // Made otherwise before: the old output goes first (it may lie in the other place).
+            std::error_code ec;
+            fs::remove(output_of(found->second.rfind("archive", 0) == 0, item.target, a_options.out_dir), ec);
+            repack = repack || found->second.rfind("archive", 0) == 0;
+        }
+        if (found == old_state.end() || found->second != made_from || !fs::exists(output)) {
+            try {
+                make_target(item, source, output, a_options.tool_dir);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(source.string() + ": " + e.what());
+            }
+            if (a_options.log)
+                a_options.log(item.target);
+            ++result.built;
+            repack = repack || item.archived;
+        } else {
+            ++result.kept;
+        }
+        new_state[item.target] = made_from;
+        if (found != old_state.end())
+            old_state.erase(found);
+    }
+
+    // Whatever the manifest no longer makes goes.
+    for (const auto& [target, line] : old_state) {
+        std::error_code ec;
+        fs::remove(output_of(line.rfind("archive", 0) == 0, target, a_options.out_dir), ec);
+        repack = repack || line.rfind("archive", 0) == 0;
+    }
+
+    const fs::path archive = a_options.out_dir / kArchive;
+    const fs::path key_out = a_options.out_dir / kKeyName;
+    std::error_code ec;
+    const bool key_same = fs::exists(key_out, ec) && read_file(key_out) == std::vector<uint8_t>(key.begin(), key.end());
+    const bool any_archived =
+        std::any_of(items.begin(), items.end(), [](const ManifestItem& a_item) { return a_item.archived; });
+    if (repack || !key_same || (any_archived && !fs::exists(archive, ec))) {
+        std::vector<DataTreeFile> files;
+        for (const ManifestItem& item : items)
+            if (item.archived)
+                files.push_back({item.target, read_file(work / "archive" / item.target), true});
+        fs::remove(archive, ec);
+        fs::remove(key_out, ec);
+        write_data_tree(a_options.out_dir, files, key, kArchive);
+        result.packed = any_archived;
+    }
+    write_state(state_path, new_state);
+    return result;
+}
+
+} // namespace datakit
