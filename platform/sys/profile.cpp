@@ -1,6 +1,7 @@
 #include "platform/sys/profile.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/sys/files.h"
 
@@ -87,11 +88,20 @@ int32_t parse_profile_int(const std::string& text) {
 
 ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
     std::ifstream in(m_path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    split_lines(text);
+}
+
+ProfileFile::ProfileFile(std::string path, std::string_view text) : m_path(std::move(path)) { split_lines(text); }
+
+void ProfileFile::split_lines(std::string_view text) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        m_lines.push_back(line);
+            line.remove_suffix(1);
+        m_lines.emplace_back(line);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
 }
 

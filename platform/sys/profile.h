@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -16,6 +17,8 @@ class ProfileFile {
 public:
     // Reads the file; a missing or unreadable file reads as empty.
     explicit ProfileFile(std::string path);
+    // Takes the lines from a text instead of the file (the file is still the one save writes).
+    ProfileFile(std::string path, std::string_view text);
 
     // The value text (surrounding blanks removed, and one pair of enclosing quotes), or false
     // when the section or the key is missing.
@@ -40,6 +43,7 @@ private:
     int find_section(const std::string& section) const;
     // Index of the key's line within the section starting at header, or -1.
     int find_key(int header, const std::string& key) const;
+    void split_lines(std::string_view text);
 
     std::string m_path;
     std::vector<std::string> m_lines;
