@@ -80,6 +80,7 @@ bool tslCApp::init(int, int)
     g_qrand.m_draws = 0;
     qfs_add_path(".");
     qfs_add_path("./data_t.dat");
+    tslSnapshot_ContinueNumbering();
     // Hook for the data layer and the players: the script, document and shared-animation caches
     // and the players' two motion-animation sets are emptied here.
     tslGameFlags_Reset();

@@ -20,11 +20,9 @@ namespace {
 
 constexpr int32_t kNumbers = 1000;
 
-// Set once the folder has been looked at for the snapshots of earlier runs.
-bool g_numbered = false;
+} // namespace
 
-// One past the highest "snapshot_<n>.bmp" (n below 1000) in the folder, wrapped; 0 when none.
-int32_t next_free_number()
+void tslSnapshot_ContinueNumbering()
 {
     std::error_code ec;
     int32_t highest = -1;
@@ -42,18 +40,12 @@ int32_t next_free_number()
         if (error == std::errc() && end == last && number >= 0 && number < kNumbers && number > highest)
             highest = number;
     }
-    return (highest + 1) % kNumbers;
+    tslSnapshot_Count = (highest + 1) % kNumbers;
 }
-
-} // namespace
 
 std::string tslSnapshot_NextPath()
 {
     plat::create_directory(tslSnapshot_Folder);
-    if (!g_numbered) {
-        g_numbered = true;
-        tslSnapshot_Count = next_free_number();
-    }
     std::string path = std::string(tslSnapshot_Folder) + "/snapshot_" + std::to_string(tslSnapshot_Count) + ".bmp";
     tslSnapshot_Count = (tslSnapshot_Count + 1) % kNumbers;
     return path;

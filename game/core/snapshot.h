@@ -12,14 +12,16 @@ class Surface;
 inline constexpr const char* tslSnapshot_Folder = "スナップショット";
 inline constexpr int32_t tslSnapshot_FlashFrames = 20;
 
-// Number of the next file. A run starts after the highest number already in the folder (so the
-// snapshots of earlier runs are kept) and wraps at 1000.
+// Number of the next file; it wraps at 1000.
 extern int32_t tslSnapshot_Count;
 // Frames of white flash left.
 extern int32_t tslSnapshot_Flash;
 // No logo stamp while set (a conversation window is open, or the title runs).
 extern bool tslSnapshot_NoLogo;
 
+// Sets the counter one past the highest "snapshot_<n>.bmp" (n below 1000) already in the folder,
+// wrapping at 1000, so a new run keeps the snapshots of earlier runs; 0 when there are none.
+void tslSnapshot_ContinueNumbering();
 // The path of the next snapshot file (the folder is created first); the counter moves on.
 std::string tslSnapshot_NextPath();
 // Saves the surface as the next snapshot and starts the flash; nothing for a null surface.
