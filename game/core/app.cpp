@@ -85,8 +85,11 @@ bool tslCApp::init(int, int)
     // and the players' two motion-animation sets are emptied here.
     tslGameFlags_Reset();
     // Hook for the tuning tables: tslSettings_Load reads "settings.lua" here.
-    if (!ReadWindowIni())
+    if (!ReadWindowIni()) {
+        qlog_message_box("ウィンドウを作成できません\n");
+        m_exitcode = 1;
         return false;
+    }
     qwin_allow_screensaver = false;
     qwin_allow_monitor_off = false;
     plat::set_screensaver_allowed(false);
@@ -94,8 +97,12 @@ bool tslCApp::init(int, int)
     if (g_qvideo)
         qassert_fail("qvideo_load", "g_qvideo==NULL", 1541, "Direct3D は既に生成されています");
     g_qvideo = QVideo::create_from_windowsize(m_window.get());
-    if (!g_qvideo)
+    if (!g_qvideo) {
+        // Without a video device nothing can be shown: say so and end with a failure code.
+        qlog_message_box("ビデオデバイスを作成できません\n");
+        m_exitcode = 1;
         return false;
+    }
     // Hook for render targets: the 640 x 480 target every frame is drawn into is created here.
     ReadSoundIni();
     ReadGameIni();
@@ -266,7 +273,10 @@ void tslCApp::video_not_ready()
 void tslCApp::exit()
 {
     qwin_autocursor_stop();
-    SaveIni();
+    // A start-up that failed has not read the whole ini: saving would put defaults over the
+    // player's settings.
+    if (m_exitcode == 0)
+        SaveIni();
     if (m_scene)
         end_scene(m_scene);
     // Hook for the data layer and the players: the document cache, the shared animations, the
@@ -291,11 +301,13 @@ void tslCApp::exit()
     m_window.reset();
 }
 
-void tslCApp_Run()
+int tslCApp_Run()
 {
     auto* app = new tslCApp;
     g_app = app;
     QApp::run();
+    const int code = app->m_exitcode;
     delete app;
     g_app = nullptr;
+    return code;
 }

@@ -61,6 +61,7 @@ public:
     int m_padid = 0;
     tslStageSequence* m_sequence = nullptr;
     tslCScene* m_scene = nullptr;
+    int m_exitcode = 0;  // non-zero when start-up failed (no window or no video device)
 
     // The window, kept here; m_hwnd points at it while it exists.
     std::unique_ptr<plat::Window> m_window;
@@ -73,5 +74,6 @@ extern QMouse* tslApp_Mouse;
 // The ini file's name in the user folder.
 inline constexpr const char* tslApp_IniName = "tsl_trial.ini";
 
-// Creates the application object, runs the frame loop and deletes the object.
-void tslCApp_Run();
+// Creates the application object, runs the frame loop and deletes the object; the program's exit
+// code (non-zero when start-up failed).
+int tslCApp_Run();

@@ -111,4 +111,21 @@ TEST(Startup, WindowedZeroStartsInFullScreen)
     EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 0);
 }
 
+// Without a window system the program says so and ends with a failure code, leaving the
+// player's settings as they were.
+TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
+{
+    GameProcess game;
+    std::filesystem::create_directories(game.user_folder());
+    const std::string settings = "[Window]\r\nWinDoubleSize=1\r\n[Game]\r\nGamePadImage=2\r\n";
+    std::ofstream(game.user_folder() / "tsl_trial.ini") << settings;
+    game.set_video_driver("no-such-driver");
+    ASSERT_TRUE(game.start());
+    EXPECT_EQ(game.wait(seconds(60)), 1);
+    EXPECT_NE(game.read_log().find("[メッセージボックスを表示]\n\tウィンドウを作成できません\n"), std::string::npos)
+        << game.read_log();
+    std::ifstream in(game.user_folder() / "tsl_trial.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
+}
+
 } // namespace
