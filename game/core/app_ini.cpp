@@ -2,11 +2,13 @@
 // start-up, written whole at exit, when the window closes and at the moments of play that ask
 // for it. Each write keeps the keys of the file that the game does not know.
 #include <string>
+#include <vector>
 
 #include "engine/app/log.h"
 #include "engine/app/window.h"
 #include "engine/input/input.h"
 #include "game/core/app.h"
+#include "game/core/app_icon.h"
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
 #include "game/core/user_dir.h"
@@ -40,6 +42,8 @@ bool tslCApp::ReadWindowIni()
     m_fullpos_valid = false;
     m_fullpos[0] = 0;
     m_fullpos[1] = 0;
+    const std::vector<uint32_t> icon = tslApp_IconPixels();
+    m_window->set_icon(icon.data(), tslApp_IconSize, tslApp_IconSize);
     qwin_set_clientsize(m_hwnd, 640, 480);
     qwin_close_callback = &tslCApp::OnClose;
     qwin_close_user = 0;

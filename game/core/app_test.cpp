@@ -252,8 +252,9 @@ TEST_F(App, CaptionAtTheFirstFrameAndEverySixtieth)
         m_app->end_frame();
         const bool captioned = frame % 60 == 0;
         EXPECT_EQ(m_app->m_window->caption() != "-", captioned) << "frame " << frame;
-        if (frame == 0)
+        if (frame == 0) {
             EXPECT_EQ(m_app->m_window->caption(), "Tessaline - FPS 0/0");
+        }
     }
     EXPECT_EQ(m_app->m_frame, 121);
     EXPECT_EQ(log.events.size(), 121u) << "a scene that stays is never ended";
