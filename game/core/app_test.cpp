@@ -184,6 +184,26 @@ TEST_F(App, ClosingSavesThePositionOnceAndFullScreenSavesTheWindowPosition)
     EXPECT_EQ(ini("Window", "WinDoubleSize"), 1);
 }
 
+// The window goes where the ini puts it, unless no display would show it there.
+TEST_F(App, WindowPositionFromTheIniOrTheCornerWhenOffEveryDisplay)
+{
+    const struct {
+        const char* ini;
+        int32_t x, y;
+    } cases[] = {{"[Window]\nWinX=10\nWinY=20\n", 10, 20}, {"[Window]\nWinX=100000\nWinY=90000\n", 0, 0}};
+    for (const auto& c : cases) {
+        write_ini(c.ini);
+        ASSERT_TRUE(m_app->ReadWindowIni());
+        plat::Rect rect;
+        ASSERT_TRUE(m_app->m_window->window_rect(&rect));
+        EXPECT_EQ(rect.left, c.x) << c.ini;
+        EXPECT_EQ(rect.top, c.y) << c.ini;
+        m_app->m_hwnd = nullptr;
+        m_app->m_window.reset();
+        plat::unregister_window_class("tessaline");
+    }
+}
+
 TEST_F(App, AltEnterTogglesOnTheEnterEdgeOnlyWhileDisplayChangesAreAllowed)
 {
     start();
