@@ -44,6 +44,10 @@ lua_State* qlua_open(QStream* a_stream);
 // Loads the stream's bytes as one chunk named after the stream and runs it without arguments or
 // results. On failure the error message stays on the stack and the result is false.
 bool qlua_dostream(lua_State* a_ls, QStream* a_stream);
+// Loads the rest of the stream as one chunk named after the stream without running it: source
+// text, a precompiled chunk in the running layout, or one of another machine's layout, which is
+// translated first. Lua's status; the function or the error message is left on the stack.
+int qlua_loadstream(lua_State* a_ls, QStream* a_stream);
 // Lua reader over a QStream (a_stream): up to 256 bytes per call through one process-wide buffer.
 const char* qlua_stream_reader(lua_State* a_ls, void* a_stream, size_t* a_size);
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "engine/app/log.h"
 #include "engine/io/stream.h"
+#include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_internal.h"
 
@@ -66,6 +68,55 @@ bool plain_table(lua_State* a_ls, int a_index)
 int absolute(lua_State* a_ls, int a_index)
 {
     return (a_index < 0 && a_index > LUA_REGISTRYINDEX) ? lua_gettop(a_ls) + a_index + 1 : a_index;
+}
+
+// A whole chunk in memory, handed to Lua in one piece.
+struct WholeChunk {
+    const uint8_t* data;
+    size_t size;
+};
+
+const char* whole_chunk_reader(lua_State*, void* a_chunk, size_t* a_size)
+{
+    WholeChunk* chunk = static_cast<WholeChunk*>(a_chunk);
+    *a_size = chunk->size;
+    chunk->size = 0;
+    return *a_size ? reinterpret_cast<const char*>(chunk->data) : nullptr;
+}
+
+// The rest of the stream from its position: its own bytes when it holds them in memory (the
+// stream is then moved to its end), else a copy read into a_copy.
+WholeChunk rest_of_stream(QStream* a_stream, std::vector<uint8_t>* a_copy)
+{
+    const int32_t at = a_stream->tell();
+    const int32_t size = a_stream->getsize();
+    if (const uint8_t* data = a_stream->data(); data && at >= 0 && size >= at) {
+        a_stream->seek(0, 2);
+        return {data + at, static_cast<size_t>(size - at)};
+    }
+    if (size > at && at >= 0)
+        a_copy->reserve(static_cast<size_t>(size - at));
+    uint8_t block[4096];
+    for (int32_t got; (got = a_stream->read(block, static_cast<int32_t>(sizeof block))) > 0;)
+        a_copy->insert(a_copy->end(), block, block + got);
+    return {a_copy->data(), a_copy->size()};
+}
+
+// Translates a precompiled chunk of another layout and loads the result; a chunk that cannot be
+// translated leaves "<name>: <reason>" on the stack as a syntax error, as Lua does for its own
+// chunk errors.
+int load_foreign_chunk(lua_State* a_ls, QStream* a_stream, const char* a_name)
+{
+    std::vector<uint8_t> copy;
+    const WholeChunk source = rest_of_stream(a_stream, &copy);
+    std::vector<uint8_t> native;
+    std::string error;
+    if (!qlua_translate_chunk(source.data, source.size, &native, &error)) {
+        lua_pushfstring(a_ls, "%s: %s", a_name, error.c_str());
+        return LUA_ERRSYNTAX;
+    }
+    WholeChunk chunk{native.data(), native.size()};
+    return lua_load(a_ls, whole_chunk_reader, &chunk, a_name);
 }
 
 }  // namespace
@@ -174,16 +225,23 @@ const char* qlua_stream_reader(lua_State* a_ls, void* a_stream, size_t* a_size)
     return g_reader_buffer;
 }
 
+int qlua_loadstream(lua_State* a_ls, QStream* a_stream)
+{
+    const char* name = a_stream->getname();
+    uint8_t head[QLUA_CHUNK_HEADER_SIZE];
+    const int32_t got = a_stream->peek(head, static_cast<int32_t>(sizeof head));
+    if (qlua_chunk_kind(head, got > 0 ? static_cast<size_t>(got) : 0) == QLuaChunkKind::Foreign)
+        return load_foreign_chunk(a_ls, a_stream, name);
+    std::lock_guard<std::mutex> guard(g_reader_lock);
+    return lua_load(a_ls, qlua_stream_reader, a_stream, name);
+}
+
 bool qlua_dostream(lua_State* a_ls, QStream* a_stream)
 {
     if (!a_ls || !a_stream)
         return false;
     const char* name = a_stream->getname();
-    int status;
-    {
-        std::lock_guard<std::mutex> guard(g_reader_lock);
-        status = lua_load(a_ls, qlua_stream_reader, a_stream, name);
-    }
+    const int status = qlua_loadstream(a_ls, a_stream);
     if (status != 0) {
         qlua_report_error(a_ls, "qis00: '%s'\n", name);
         return false;

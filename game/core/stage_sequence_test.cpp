@@ -89,12 +89,15 @@ TEST_F(StageSequence, FactoryMakesTheSceneOfEachIdRange)
             EXPECT_EQ(stage->m_demo, 0);
             EXPECT_TRUE(stage->m_wantsloading);
         }
-        if (auto* intermission = dynamic_cast<tslCIntermission*>(scene.get()))
+        if (auto* intermission = dynamic_cast<tslCIntermission*>(scene.get())) {
             EXPECT_EQ(intermission->m_file, c.text);
-        if (auto* gameover = dynamic_cast<tslCGameoverScene*>(scene.get()))
+        }
+        if (auto* gameover = dynamic_cast<tslCGameoverScene*>(scene.get())) {
             EXPECT_EQ(gameover->m_word0 | gameover->m_word1, 0);
-        if (kind != "stage")
+        }
+        if (kind != "stage") {
             EXPECT_FALSE(scene->m_wantsloading) << "id " << c.id;
+        }
     }
 }
 

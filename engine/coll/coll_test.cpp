@@ -1,0 +1,184 @@
+#include "engine/coll/coll.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Records every reported item; can abort on a chosen report or end the query through the query
+// item's dead flag.
+class RecordingHook : public QCollHook {
+public:
+    bool hit(QCollItem* a_item, QCollItem* a_query) override
+    {
+        seen.push_back(a_item->index);
+        if (static_cast<int>(seen.size()) == abort_at)
+            return false;
+        if (static_cast<int>(seen.size()) == kill_query_at)
+            a_query->dead = 1;
+        return true;
+    }
+    std::vector<uint32_t> seen;
+    int abort_at = -1;
+    int kill_query_at = -1;
+};
+
+QCollItem box(float a_l, float a_t, float a_r, float a_b, uint32_t a_index = 0)
+{
+    QCollItem item;
+    item.left = a_l;
+    item.top = a_t;
+    item.right = a_r;
+    item.bottom = a_b;
+    item.index = a_index;
+    return item;
+}
+
+int depth_of(const QCollNode* a_node, uint32_t a_index, int a_depth = 0)
+{
+    if (!a_node)
+        return -1;
+    for (const QCollItem& item : a_node->m_items)
+        if (item.index == a_index)
+            return a_depth;
+    for (const QCollNode* child : a_node->m_child) {
+        const int d = depth_of(child, a_index, a_depth + 1);
+        if (d >= 0)
+            return d;
+    }
+    return -1;
+}
+
+std::vector<uint32_t> run_query(QColl& a_tree, QCollItem a_query, RecordingHook& a_hook, bool* a_result = nullptr)
+{
+    a_tree.hook = &a_hook;
+    const bool result = a_tree.query(&a_query);
+    a_tree.hook = nullptr;
+    if (a_result)
+        *a_result = result;
+    return a_hook.seen;
+}
+
+}  // namespace
+
+TEST(CollTree, MinimumCellIsTheFloorOrTheSideAfterEightHalvings)
+{
+    struct Case {
+        QRectF bounds;
+        float floor;
+        float width, height, cell;
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 480}, 32.0f, 40.0f, 30.0f, 32.0f},
+        {{0, 0, 6400, 960}, 32.0f, 200.0f, 120.0f, 120.0f},
+        {{-100, -100, 156, 156}, 0.0f, 16.0f, 16.0f, 16.0f},  // equal sides halve the height first
+    };
+    for (const Case& c : cases) {
+        float w = 0.0f;
+        float h = 0.0f;
+        QColl::split_size(c.bounds, &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        QColl tree;
+        tree.reset(c.bounds, c.floor);
+        EXPECT_EQ(tree.min_cell(), c.cell);
+    }
+}
+
+TEST(CollTree, ItemsSettleInTheDeepestNodeTheyDoNotStraddle)
+{
+    QColl tree;
+    tree.reset({0, 0, 640, 480}, 32.0f);
+    tree.insert(box(0, 0, 640, 480, 1));      // as large as the bounds
+    tree.insert(box(300, 10, 340, 20, 2));    // across the first split at x 320
+    tree.insert(box(320, 10, 330, 20, 3));    // left edge on the split line: goes right
+    tree.insert(box(310, 10, 320, 20, 4));    // right edge on the split line: straddles
+    tree.insert(box(10, 10, 12, 12, 5));      // small, far down the left
+    const QCollNode* root = tree.root();
+    EXPECT_EQ(depth_of(root, 1), 0);
+    EXPECT_EQ(depth_of(root, 2), 0);
+    EXPECT_EQ(depth_of(root, 4), 0);
+    EXPECT_GE(depth_of(root, 3), 1);
+    EXPECT_EQ(depth_of(root->m_child[1], 3), depth_of(root, 3) - 1);
+    EXPECT_GE(depth_of(root, 5), 4);
+    EXPECT_EQ(root->m_child[0]->m_right, 320.0f);
+}
+
+TEST(CollTree, QueriesReportExactlyTheOverlappingLiveItems)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-50.0f, 1050.0f);
+    std::uniform_real_distribution<float> size(0.0f, 120.0f);
+    QColl tree;
+    tree.reset({0, 0, 1000, 700}, 16.0f);
+    std::vector<QCollItem> items;
+    for (uint32_t i = 0; i < 400; ++i) {
+        const float l = pos(rng);
+        const float t = pos(rng) * 0.7f;
+        QCollItem item = box(l, t, l + size(rng), t + size(rng), i);
+        item.dead = (i % 17 == 0) ? 1 : 0;
+        items.push_back(item);
+        tree.insert(item);
+    }
+    for (int q = 0; q < 300; ++q) {
+        const float l = pos(rng);
+        const float t = pos(rng) * 0.7f;
+        const QCollItem query = box(l, t, l + size(rng) * 2.0f, t + size(rng) * 2.0f);
+        std::set<uint32_t> expected;
+        for (const QCollItem& it : items)
+            if (!it.dead && query.left < it.right && query.top < it.bottom && it.left < query.right &&
+                it.top < query.bottom)
+                expected.insert(it.index);
+        RecordingHook hook;
+        const std::vector<uint32_t> seen = run_query(tree, query, hook);
+        EXPECT_EQ(std::set<uint32_t>(seen.begin(), seen.end()), expected);
+        EXPECT_EQ(seen.size(), expected.size());
+    }
+}
+
+TEST(CollTree, EdgeContactIsNoOverlap)
+{
+    float cx = -1.0f;
+    float cy = -1.0f;
+    EXPECT_FALSE(qcoll_rect_overlap({0, 0, 10, 10}, {10, 0, 20, 10}, &cx, &cy));
+    EXPECT_FALSE(qcoll_rect_overlap({0, 0, 10, 10}, {0, 10, 10, 20}, &cx, &cy));
+    EXPECT_EQ(cx, -1.0f);
+    EXPECT_TRUE(qcoll_rect_overlap({0, 0, 10, 10}, {6, 2, 20, 5}, &cx, &cy));
+    EXPECT_EQ(cx, 8.0f);
+    EXPECT_EQ(cy, 3.5f);
+    EXPECT_TRUE(qcoll_rect_overlap({0, 0, 10, 10}, {5, 5, 6, 6}, nullptr, nullptr));
+
+    QColl tree;
+    tree.reset({0, 0, 640, 480}, 32.0f);
+    tree.insert(box(0, 0, 10, 10, 1));
+    RecordingHook hook;
+    EXPECT_TRUE(run_query(tree, box(10, 0, 20, 10), hook).empty());
+}
+
+TEST(CollTree, HookAbortEndsWithFalseAndDeadQueryEndsWithTrue)
+{
+    QColl tree;
+    tree.reset({0, 0, 640, 480}, 32.0f);
+    for (uint32_t i = 0; i < 5; ++i)
+        tree.insert(box(100, 100, 200, 200, i));
+    const QCollItem everything = box(0, 0, 640, 480);
+
+    RecordingHook abort_first;
+    abort_first.abort_at = 1;
+    bool result = true;
+    EXPECT_EQ(run_query(tree, everything, abort_first, &result).size(), 1u);
+    EXPECT_FALSE(result);
+
+    RecordingHook kill_first;
+    kill_first.kill_query_at = 1;
+    EXPECT_EQ(run_query(tree, everything, kill_first, &result).size(), 1u);
+    EXPECT_TRUE(result);
+
+    RecordingHook all;
+    EXPECT_EQ(run_query(tree, everything, all, &result), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(result);
+}

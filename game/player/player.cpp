@@ -1,0 +1,3 @@
+#include "game/player/player.h"
+
+tslCPlayer* g_player = nullptr;

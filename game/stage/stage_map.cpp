@@ -1,0 +1,22 @@
+#include "game/stage/stage_map.h"
+
+#include "engine/coll/vectormap.h"
+
+tslStageMap* g_stageMap = nullptr;
+
+QVectorMap* tslStageMap_World()
+{
+    return g_stageMap ? g_stageMap->world : nullptr;
+}
+
+float tslGround_GetHeightBelow(float a_x, float a_y)
+{
+    QVectorMap* world = tslStageMap_World();
+    if (!world)
+        return 0.0f;
+    const float start_y = a_y - 1.0f;
+    float distance = 0.0f;
+    if (!world->hit_segment({a_x, start_y}, {0.0f, 1.0f}, 0.0f, 1000.0f, &distance, nullptr))
+        return 0.0f;
+    return start_y + distance;
+}

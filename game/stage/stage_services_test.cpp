@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "engine/coll/vectormap.h"
+#include "game/core/chara_test_support.h"
+#include "game/stage/camera.h"
+#include "game/stage/stage_map.h"
+
+TEST(StageServices, ViewQueriesAroundTheCurrentCamera)
+{
+    TestStage stage({});
+    stage.SetCamera(1000, 500);
+    const tslCCamera* cam = tslCamera_Current();
+    EXPECT_TRUE(tslCamera_IsOnScreen(cam, 680, 260, 0, 0));
+    EXPECT_FALSE(tslCamera_IsOnScreen(cam, 679, 260, 0, 0));
+    EXPECT_TRUE(tslCamera_IsOnScreen(cam, 1320, 740, 0, 0));
+    EXPECT_TRUE(tslCamera_IsOnScreen(cam, 1320, 1040, 0, 300));
+    EXPECT_FALSE(tslCamera_IsOnScreen(cam, 1320, 1041, 0, 300));
+    EXPECT_EQ(tslCamera_ViewLeft(), 680.0f);
+    EXPECT_EQ(tslCamera_ViewRight(), 1320.0f);
+    const QRect view = tslCamera_GetViewRect();
+    EXPECT_EQ(view.left, 680);
+    EXPECT_EQ(view.bottom, 740);
+    // Near-view: the view widened by the box's own size; strict overlap.
+    EXPECT_TRUE(tslCamera_IsRectNearView(cam, {0, 0, 20, 10}, 661, 500));
+    EXPECT_FALSE(tslCamera_IsRectNearView(cam, {0, 0, 20, 10}, 640, 500));
+
+    Held<TestChara> c;
+    c->m_pos = {700, 300};
+    c->m_scroll = {0.5f, 0.0f};
+    QVec2 s = tslCamera_WorldToScreen(c.p, cam);
+    EXPECT_EQ(s.x, 700 + 320 - 500);
+    EXPECT_EQ(s.y, 300 + 240);
+    c->m_flags |= TSL_CHARA_SCREEN_SPACE;
+    s = tslCamera_WorldToScreen(c.p, cam);
+    EXPECT_EQ(s.x, 700.0f);
+
+    // Before a stage has cameras: no current camera; the view stands around the origin.
+    g_cameraHolder = nullptr;
+    EXPECT_EQ(tslCamera_Current(), nullptr);
+    EXPECT_EQ(tslCamera_ViewLeft(), -320.0f);
+}
+
+TEST(StageServices, GroundHeightBelowAPoint)
+{
+    EXPECT_EQ(tslGround_GetHeightBelow(100, 100), 0.0f);  // no map yet
+    TestStage stage({{0, 400, 1000, 400}, {0, 300, 500, 200}});
+    EXPECT_EQ(tslGround_GetHeightBelow(100, 100), 280.0f);
+    EXPECT_EQ(tslGround_GetHeightBelow(700, 100), 400.0f);
+    EXPECT_EQ(tslGround_GetHeightBelow(700, 400), 400.0f);  // the ray starts 1 above the point
+    EXPECT_EQ(tslGround_GetHeightBelow(700, 401), 0.0f);
+    EXPECT_EQ(tslGround_GetHeightBelow(700, -700), 0.0f);   // 1000 is the reach
+    EXPECT_EQ(tslGround_GetHeightBelow(1500, 100), 0.0f);
+}
