@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/log.h"
 #include "engine/app/window.h"
 #include "engine/input/input.h"
 #include "game/core/core_test_support.h"
@@ -182,6 +183,21 @@ TEST_F(App, ClosingSavesThePositionOnceAndFullScreenSavesTheWindowPosition)
     m_app->SaveIni();  // the save at exit
     EXPECT_EQ(ini("Window", "WinX"), 5) << "the position saved on closing stays";
     EXPECT_EQ(ini("Window", "WinDoubleSize"), 1);
+}
+
+// An ini that cannot be written is reported in the log (the settings stay in the program).
+TEST_F(App, UnwritableIniIsLogged)
+{
+    const std::string log_path = m_root + "/test.log";
+    qlog_open(log_path.c_str());
+    std::filesystem::remove_all(tslUserDir_GetPath(""));
+    m_app->SaveIni();
+    qlog_close(g_qlog);
+    delete g_qlog;
+    g_qlog = nullptr;
+    const std::string log = read_text(log_path);
+    EXPECT_NE(log.find("設定ファイルを書き込めません"), std::string::npos) << log;
+    EXPECT_NE(log.find("セーブデータを書き込めません"), std::string::npos) << log;
 }
 
 // The window goes where the ini puts it, unless no display would show it there.
