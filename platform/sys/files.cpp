@@ -1,12 +1,14 @@
 #include "platform/sys/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -67,6 +69,34 @@ std::string xdg_documents(const std::string& home) {
     if (found == strip_trailing_slashes(home))
         return "";
     return found;
+}
+
+// The platform error code for a C library error number.
+void set_error_from_errno(int error) {
+    switch (error) {
+    case EEXIST:
+        set_last_error(ERR_ALREADY_EXISTS);
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        set_last_error(ERR_PATH_NOT_FOUND);
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        set_last_error(ERR_ACCESS_DENIED);
+        break;
+    case ENAMETOOLONG:
+        set_last_error(ERR_FILENAME_TOO_LONG);
+        break;
+    case ENOMEM:
+    case ENOSPC:
+        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        break;
+    default:
+        set_last_error(ERR_INVALID_PARAMETER);
+        break;
+    }
 }
 
 bool exists(const std::string& path) {
@@ -237,30 +267,7 @@ bool create_directory(const std::string& path) {
         set_last_error(ERR_OK);
         return true;
     }
-    switch (errno) {
-    case EEXIST:
-        set_last_error(ERR_ALREADY_EXISTS);
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        set_last_error(ERR_PATH_NOT_FOUND);
-        break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        set_last_error(ERR_ACCESS_DENIED);
-        break;
-    case ENAMETOOLONG:
-        set_last_error(ERR_FILENAME_TOO_LONG);
-        break;
-    case ENOMEM:
-    case ENOSPC:
-        set_last_error(ERR_NOT_ENOUGH_MEMORY);
-        break;
-    default:
-        set_last_error(ERR_INVALID_PARAMETER);
-        break;
-    }
+    set_error_from_errno(errno);
     return false;
 }
 
@@ -316,6 +323,55 @@ std::string utf16_to_utf8(std::u16string_view text) {
 
 std::u16string utf8_to_utf16(std::string_view text) {
     return from_utf16le(convert(Direction::Utf8ToUtf16, text.data(), text.size(), kUtf16Replacement));
+}
+
+}  // namespace plat
+
+namespace plat {
+
+bool write_file_replacing(const std::string& path, const void* data, size_t size) {
+    std::string target = path;
+    std::replace(target.begin(), target.end(), '\\', '/');
+    // A name of our own beside the file (so the rename stays on one file system), created
+    // exclusively with the usual permissions.
+    static std::atomic<unsigned> s_serial{0};
+    const std::string temp =
+        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_serial.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        set_error_from_errno(errno);
+        return false;
+    }
+    const auto* bytes = static_cast<const char*>(data);
+    bool ok = true;
+    while (ok && size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok) {
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+    }
+    // The new contents must be on the disk before the name points at them.
+    ok = ok && ::fsync(fd) == 0;
+    int error = ok ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        set_error_from_errno(error);
+        return false;
+    }
+    set_last_error(ERR_OK);
+    return true;
 }
 
 }  // namespace plat

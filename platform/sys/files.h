@@ -2,6 +2,7 @@
 // case-insensitive file system, and code page 932 text conversion.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ void set_documents_folder_override(const std::string& path);
 // Creates one directory (the parent must exist). False with last_error set on failure,
 // ERR_ALREADY_EXISTS when it exists already, ERR_PATH_NOT_FOUND when the parent is missing.
 bool create_directory(const std::string& path);
+
+// Replaces a file's contents: the bytes go to a new file beside it, which is flushed to the disk
+// and renamed over the old one, so a failure at any point leaves the old file as it was. False
+// (last_error set, the temporary file removed) on failure.
+bool write_file_replacing(const std::string& path, const void* data, size_t size);
 
 // Finds an existing file or directory. Backslashes count as separators. The exact name is tried
 // first; otherwise each component that is missing is matched ignoring ASCII case (the first in
