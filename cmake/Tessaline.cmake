@@ -66,8 +66,11 @@ function(tsl_fuzz_target name)
   endif()
   if(NOT TSL_FUZZ)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${corpus})
+    # A target must keep the engine's error reports quiet ("■■" starts every logged report):
+    # a real fuzzing run would otherwise write gigabytes of them.
     set_tests_properties(fuzz_${name} PROPERTIES FIXTURES_REQUIRED fuzz_${name}_corpus
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+      FAIL_REGULAR_EXPRESSION "■■")
   endif()
 endfunction()
 
