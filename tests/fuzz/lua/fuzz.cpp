@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kMemoryCeiling = 64u << 20;
+constexpr size_t kMemoryCeiling = 16u << 20;
 constexpr int kBudget = 200000;  // instructions per phase
 
 struct Sandbox {
