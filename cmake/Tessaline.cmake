@@ -10,6 +10,11 @@ if(TSL_SANITIZE)
   target_link_options(tsl_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(TSL_TSAN)
+  target_compile_options(tsl_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tsl_options INTERFACE -fsanitize=thread)
+endif()
+
 if(TSL_FUZZ)
   # Every library is instrumented for coverage, so libFuzzer is guided through the parsers
   # themselves and not only through the fuzz entry points.
