@@ -229,7 +229,6 @@ QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::stri
         const int64_t declared = h.m_uncompressed_size;
         if (declared > INT32_MAX ||
             declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
-            qerr_printf("%s", kDataFormatError);
             return refuse(packed, a_path, "archive entry larger than its data can hold");
         }
         entry = QMemoryStream::create_sized(a_path, static_cast<int32_t>(declared));
