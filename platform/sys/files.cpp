@@ -106,12 +106,20 @@ bool exists(const std::string& path) {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// ASCII case is ignored in single-byte characters only: the second byte of a double-byte
+// character may look like a letter but stands for another character when changed.
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (cp932_is_lead_byte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+        } else if (fold(a[i]) != fold(b[i])) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -236,6 +244,37 @@ const std::string kUtf16Replacement("\xFD\xFF", 2);  // U+FFFD, little-endian
 
 }  // namespace
 
+bool cp932_is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+size_t cp932_last_separator(std::string_view path, std::string_view separators) {
+    size_t last = std::string_view::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (cp932_is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
+            ++i;
+        else if (separators.find(path[i]) != std::string_view::npos)
+            last = i;
+    }
+    return last;
+}
+
+std::string cp932_remove_trailing_separator(std::string_view path, std::string_view separators) {
+    const size_t last = cp932_last_separator(path, separators);
+    if (!path.empty() && last == path.size() - 1)
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::string cp932_slashes(std::string_view path) {
+    std::string out(path);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (cp932_is_lead_byte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
+            ++i;
+        else if (out[i] == '\\')
+            out[i] = '/';
+    }
+    return out;
+}
+
 std::string documents_folder() {
     {
         std::lock_guard<std::mutex> guard(g_override_lock);
@@ -257,8 +296,7 @@ void set_documents_folder_override(const std::string& path) {
 }
 
 bool create_directory(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = cp932_slashes(path);
     if (p.empty()) {
         set_last_error(ERR_PATH_NOT_FOUND);
         return false;
@@ -272,8 +310,7 @@ bool create_directory(const std::string& path) {
 }
 
 std::string resolve_path(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = cp932_slashes(path);
     if (p.empty())
         return "";
     if (exists(p))

@@ -28,6 +28,18 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
 // byte order when several match). Returns the path found (with slashes) or "" when there is none.
 std::string resolve_path(const std::string& path);
 
+// Code page 932 paths. The byte 0x5C ('\\') is also the second byte of many double-byte
+// characters, so separators are looked for character by character, never byte by byte.
+// True for the first byte of a double-byte character.
+bool cp932_is_lead_byte(unsigned char c);
+// Offset of the last separator (any byte of a_separators standing as a character of its own),
+// or npos when there is none.
+size_t cp932_last_separator(std::string_view path, std::string_view separators = "\\/");
+// The path without its last character when that character is one of a_separators.
+std::string cp932_remove_trailing_separator(std::string_view path, std::string_view separators = "\\/");
+// The path with every separator character ('\\' or '/') turned into '/'.
+std::string cp932_slashes(std::string_view path);
+
 // Code page 932 text conversion. Bytes that are not valid code page 932 become U+FFFD;
 // characters that code page 932 lacks become '?'.
 std::u16string cp932_to_utf16(std::string_view text);
