@@ -163,6 +163,16 @@ plat::Font* debug_font(QVideo* a_video)
 
 } // namespace
 
+void qvideo_open_scene(QVideo* a_video)
+{
+    open_scene(a_video);
+}
+
+void qvideo_close_scene(QVideo* a_video)
+{
+    close_scene(a_video);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blend modes and texture selection
 

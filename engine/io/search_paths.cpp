@@ -10,6 +10,7 @@
 #include "engine/io/archive.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/stream.h"
+#include "platform/sys/files.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ void qfs_add_path(const char* a_path)
 {
     std::lock_guard guard(qfs_lock());
     std::string path = trim(a_path);
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/') && path.size() > 1)
-        path.pop_back();
+    if (path.size() > 1)
+        path = plat::cp932_remove_trailing_separator(path);
     if (path.size() > kMaxPath)
         return;
     path_list().push_back(path);
@@ -106,6 +107,9 @@ bool qfs_find(const char* a_path, std::string* a_full)
     };
     if (path_list().empty() || !qio_is_relative(a_path))
         return found(qio_existing_path(a_path));
+    // A name that climbs out of the search paths with ".." is not theirs to give.
+    if (!qio_stays_inside(a_path))
+        return false;
     for (const std::string& entry : path_list())
         if (found(qio_existing_path(qio_join(entry, a_path))))
             return true;
@@ -134,6 +138,9 @@ bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QS
     if (!a_entry || !a_mode || !a_path || !a_out)
         return false;
     if (qio_is_directory(a_entry)) {
+        // Only files inside the folder: a relative name may not climb out of it with "..".
+        if (!qio_stays_inside(a_path))
+            return false;
         std::FILE* file = qio_fopen(qio_join(a_entry, a_path), a_mode);
         *a_out = QFileStream::create_from_file(file, a_path);
         return *a_out != nullptr;

@@ -28,7 +28,7 @@ int main()
     qlog_printf("Tessaline (Build %s-%s) r%d\n", __DATE__, __TIME__, kRevision);
     qlog_unindent();
 
-    tslCApp_Run();
+    const int code = tslCApp_Run();
 
     if (g_qlog) {
         qlog_close(g_qlog);
@@ -36,5 +36,5 @@ int main()
         g_qlog = nullptr;
     }
     plat::end_timer_period(1);
-    return 0;
+    return code;
 }

@@ -7,6 +7,7 @@
 #include "game/core/load_idle.h"
 #include "game/core/collision_pass.h"
 #include "game/stage/camera.h"
+#include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 
 namespace {
@@ -66,7 +67,7 @@ void tslStage_StepUpdateGroup(int32_t a_group)
 tslCScene* tslStage_OnFrameStep(tslCStage* a_stage)
 {
     if (!g_charaManager)
-        return nullptr;
+        return a_stage;
     g_charaManager->FlushScheduled();
     tslStage_StepUpdateGroup(2);
     tslCollision_ContactPass(6, 1);
@@ -83,13 +84,13 @@ tslCScene* tslStage_OnFrameStep(tslCStage* a_stage)
         tslStage_SetPlayerArea(false);
         g_charaManager->m_blockerChanged = 0;
     }
-    return nullptr;
+    return a_stage;
 }
 
 tslCScene* tslStage_Tick(tslCStage* a_stage)
 {
     if (!g_charaManager)
-        return nullptr;
+        return a_stage;
     tslStage_StepUpdateGroup(5);
     // Not while the loading worker runs a scene's start: it may be queueing characters.
     if (tslLoadIdle) {
@@ -97,7 +98,7 @@ tslCScene* tslStage_Tick(tslCStage* a_stage)
         g_charaManager->RemoveFlagged(TSL_CHARA_KILLED);
         g_charaManager->FlushPending();
     }
-    return nullptr;
+    return a_stage;
 }
 
 void tslStage_SetPlayerArea(bool a_include_waiting) {}

@@ -1,9 +1,9 @@
 // The order in which the stage's tick drives the character manager: the world step (the update
 // passes and the attack and contact passes), the rest of the tick with its end-of-tick clean-up,
-// the drawing of the draw layers and the map's teardown. Until a stage scene exists these run
-// with a null stage: the world then always runs and counts as in play, nothing is paused, there
-// is no player area to recompute, no background or shadow to draw, and the scene returned is the
-// stage passed in.
+// the drawing of the draw layers and the map's teardown. Until the stage's sequence, pause screen
+// and map are built, the world always runs and counts as in play, nothing is paused, there is
+// no player area to recompute, no background or shadow to draw, and the scene returned is the
+// stage passed in (which may be null: tests step a world without a stage scene).
 #pragma once
 
 #include <cstdint>

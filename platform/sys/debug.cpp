@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sys/files.h"
 #include "platform/sys/internal.h"
 
 namespace plat {
@@ -105,10 +106,7 @@ std::string module_file_name() {
 }
 
 std::string full_path_name(const std::string& path) {
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
+    const std::string p = cp932_slashes(path);
     std::error_code ec;
     std::filesystem::path fp(p);
     if (fp.is_relative()) {
