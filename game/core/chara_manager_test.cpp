@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/render_state.h"
 #include "game/core/chara_manager.h"
 #include "game/core/load_idle.h"
+#include "game/front/title.h"
+#include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
-#include "engine/gfx/render_state.h"
 #include "platform/gpu/gpu_math.h"
 
 namespace {
@@ -350,4 +352,26 @@ TEST(CharaManager, DrawLayersInAscendingOrderAtScreenPositions)
     EXPECT_EQ(world.m_manager.m_byDrawLayer->m_lock, 0);
     g_world_stack = nullptr;
     stack->release();
+}
+
+TEST(CharaManager, TitleEndsItsStepLikeAStageTickAndScenesEmptyTheManagerAtTheirEnd)
+{
+    TestWorld world;
+    tslCharaManager& m = world.m_manager;
+    BoxChara* killed = world.Join(new BoxChara);
+    killed->Kill();
+    auto* waiting = new BoxChara;
+    m.Add(waiting);
+    tslCTitle title;
+    EXPECT_EQ(title.Step(), &title);
+    EXPECT_EQ(m.m_active, (std::vector<tslCChara*>{waiting}));
+    EXPECT_EQ(m.m_removed, (std::vector<tslCChara*>{killed}));
+    title.End();
+    EXPECT_TRUE(m.m_active.empty() && m.m_removed.empty());
+
+    m.Add(new BoxChara);
+    m.Schedule(new BoxChara, 3);
+    tslCStage stage(0, 0);
+    stage.End();
+    EXPECT_TRUE(m.m_pending.empty() && m.m_schedule->entries.empty());
 }
