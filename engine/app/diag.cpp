@@ -167,6 +167,9 @@ std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_mod
     char buffer[64];
     const plat::ScreenMode* previous = nullptr;
     for (const plat::ScreenMode& mode : a_modes) {
+        // Headless video drivers list a mode without a size; it is no mode a screen can show.
+        if (mode.width <= 0 || mode.height <= 0)
+            continue;
         if (!previous || mode.width != previous->width || mode.height != previous->height) {
             if (!text.empty())
                 text += "\n";
