@@ -157,7 +157,7 @@ void halves_reached(const QCollNode* a_node, const QCollItem* a_query, bool* a_h
     }
 }
 
-}  // namespace
+} // namespace
 
 bool QColl::query_node(QCollNode* a_node, QCollItem* a_query)
 {

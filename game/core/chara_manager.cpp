@@ -77,7 +77,7 @@ void release_all(std::vector<tslCChara*>& a_charas)
     a_charas.clear();
 }
 
-}  // namespace
+} // namespace
 
 tslCharaManager::tslCharaManager()
     : m_schedule(std::make_unique<tslCharaSchedule>()),
@@ -211,7 +211,8 @@ void tslCharaManager::SetDrawLayer(tslCChara* a_chara, int32_t a_layer)
         m_byDrawLayer->Insert(a_chara, a_layer);
 }
 
-template <class Match> void tslCharaManager::KillMatching(int32_t a_group, Match a_match)
+template <class Match>
+void tslCharaManager::KillMatching(int32_t a_group, Match a_match)
 {
     int32_t count = 0;
     tslCChara** run = m_byCollGroup->GetGroupRange(a_group, &count);
@@ -234,7 +235,8 @@ void tslCharaManager::KillGroupOfKind(int32_t a_group, int32_t a_kind)
     KillMatching(a_group, [a_kind](tslCChara* a_chara) { return a_kind < 0 || a_chara->m_kind == a_kind; });
 }
 
-template <class Match> tslCChara* tslCharaManager::FindFirst(int32_t a_group, Match a_match)
+template <class Match>
+tslCChara* tslCharaManager::FindFirst(int32_t a_group, Match a_match)
 {
     if (a_group < 0) {
         for (tslCChara* chara : m_active) {

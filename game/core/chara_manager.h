@@ -35,7 +35,7 @@ public:
 
     QGroupIndex m_index;
     std::vector<tslCChara*> m_charas;
-    int32_t m_lock = 0;  // bookkeeping only: nothing refuses a change while it is raised
+    int32_t m_lock = 0; // bookkeeping only: nothing refuses a change while it is raised
 };
 
 struct tslCharaScheduleEntry {
@@ -46,7 +46,7 @@ struct tslCharaScheduleEntry {
 // Characters waiting for a later frame, by due frame; equal frames keep their scheduling order.
 struct tslCharaSchedule {
     std::multimap<int32_t, tslCharaScheduleEntry> entries;
-    int32_t frame = 0;  // advanced by one at every FlushScheduled
+    int32_t frame = 0; // advanced by one at every FlushScheduled
 };
 
 class tslCharaManager {
@@ -84,7 +84,7 @@ public:
     tslCChara* FindByType(int32_t a_group, int32_t a_type);
 
     std::unique_ptr<tslCharaSchedule> m_schedule;
-    uint8_t m_blockerChanged = 0;  // a blocker (flag 0x40000) joined or was released
+    uint8_t m_blockerChanged = 0; // a blocker (flag 0x40000) joined or was released
     std::vector<tslCChara*> m_pending;
     std::vector<tslCChara*> m_removed;
     std::vector<tslCChara*> m_active;
@@ -93,8 +93,10 @@ public:
     tslCCharaList* m_byDrawLayer;
 
 private:
-    template <class Match> tslCChara* FindFirst(int32_t a_group, Match a_match);
-    template <class Match> void KillMatching(int32_t a_group, Match a_match);
+    template <class Match>
+    tslCChara* FindFirst(int32_t a_group, Match a_match);
+    template <class Match>
+    void KillMatching(int32_t a_group, Match a_match);
 };
 
 // The manager, made by the application's initialisation and deleted at exit.

@@ -25,14 +25,14 @@ std::vector<tslCChara*> run_of(tslCCharaList* a_list, int32_t a_key)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CharaManager, ListKeepsKeysAscendingAndJoiningOrderWithinAKey)
 {
     tslCCharaList* list = new tslCCharaList;
     Held<BoxChara> a, b, c, d;
     int32_t count = -1;
-    EXPECT_EQ(list->GetGroupRange(3, &count), nullptr);  // empty list
+    EXPECT_EQ(list->GetGroupRange(3, &count), nullptr); // empty list
     EXPECT_EQ(count, 0);
     EXPECT_EQ(list->GetGroupRange(-1, &count), nullptr);
     EXPECT_EQ(list->m_lock, 0);
@@ -49,7 +49,7 @@ TEST(CharaManager, ListKeepsKeysAscendingAndJoiningOrderWithinAKey)
     EXPECT_EQ(run[1], c.p);
     EXPECT_EQ(list->m_lock, 1);
     list->Unlock();
-    EXPECT_EQ(list->GetGroupRange(5, &count), nullptr);  // missing key: no run, no lock
+    EXPECT_EQ(list->GetGroupRange(5, &count), nullptr); // missing key: no run, no lock
     EXPECT_EQ(count, 0);
     EXPECT_EQ(list->m_lock, 0);
     run = list->GetGroupRange(-1, &count);
@@ -76,11 +76,11 @@ TEST(CharaManager, ScheduleJoinsInOrderAndNeverStrandsAPassedEntry)
     auto* first = new BoxChara;
     auto* second = new BoxChara;
     auto* now = new BoxChara;
-    m.FlushScheduled();  // schedule frame 1
+    m.FlushScheduled(); // schedule frame 1
     m.Schedule(first, 2);
     m.Schedule(second, 2);
     m.Schedule(now, 0);
-    m.Schedule(early, -1);  // already due at a frame that has gone by
+    m.Schedule(early, -1); // already due at a frame that has gone by
     m.FlushScheduled();
     EXPECT_EQ(m.m_pending, (std::vector<tslCChara*>{early, now}));
     m.FlushScheduled();
@@ -178,7 +178,7 @@ TEST(CharaManager, HitStopFreezesStepsAndCountsDown)
     EXPECT_EQ(ignoring->log, "step;step;step;step;");
     EXPECT_EQ(ignoring->m_hitStop, 0);
     EXPECT_EQ(frozen->log, "");
-    EXPECT_EQ(frozen->m_hitStop, 3);  // skipped entirely: its hit-stop does not count down
+    EXPECT_EQ(frozen->m_hitStop, 3); // skipped entirely: its hit-stop does not count down
 }
 
 TEST(CharaManager, UpdatePassMovesEveryGroupAndClearsHitSets)
@@ -187,7 +187,7 @@ TEST(CharaManager, UpdatePassMovesEveryGroupAndClearsHitSets)
     std::vector<BoxChara*> charas;
     for (int32_t group : {0, 1, 2, 3, 4, 5}) {
         BoxChara* c = world.Join(new BoxChara(7, group, 0));
-        c->m_flags = 0;  // neither lands nor meets terrain
+        c->m_flags = 0; // neither lands nor meets terrain
         c->m_pos = {100, 100};
         c->m_vel = {2, 0};
         c->m_acc = {0, 1};
@@ -246,8 +246,8 @@ TEST(CharaManager, RemovalTeardownAndClear)
     EXPECT_EQ(m.m_blockerChanged, 0);
     EXPECT_EQ(m.m_schedule->frame, 0);
     EXPECT_TRUE(m.m_schedule->entries.empty() && m.m_pending.empty() && m.m_removed.empty() && m.m_active.empty());
-    EXPECT_TRUE(m.m_byCollGroup->m_charas.empty() && m.m_byUpdateGroup->m_charas.empty() &&
-                m.m_byDrawLayer->m_charas.empty());
+    EXPECT_TRUE(m.m_byCollGroup->m_charas.empty() && m.m_byUpdateGroup->m_charas.empty()
+                && m.m_byDrawLayer->m_charas.empty());
 }
 
 TEST(CharaManager, BlockerChangesAreFlaggedAndClearedByTheWorldStep)
@@ -263,7 +263,7 @@ TEST(CharaManager, BlockerChangesAreFlaggedAndClearedByTheWorldStep)
     EXPECT_EQ(m.m_blockerChanged, 0);
     blocker->Kill();
     tslStage_Tick(nullptr);
-    EXPECT_EQ(m.m_blockerChanged, 0);  // taken out, not yet released
+    EXPECT_EQ(m.m_blockerChanged, 0); // taken out, not yet released
     tslStage_Tick(nullptr);
     EXPECT_EQ(m.m_blockerChanged, 1);
 }
@@ -292,7 +292,7 @@ TEST(CharaManager, QueriesKillsAndDrawLayers)
     m.KillGroupOfKind(2, -1);
     EXPECT_TRUE(tslChara_IsKilled(b));
     EXPECT_FALSE(tslChara_IsKilled(c));
-    m.KillGroupOfKind(4, -1);  // an empty group
+    m.KillGroupOfKind(4, -1); // an empty group
 
     // Re-filing: the character goes to the end of its new layer's run; a character that has
     // not joined only keeps the new layer until it joins.
@@ -332,8 +332,8 @@ TEST(CharaManager, DrawLayersInAscendingOrderAtScreenPositions)
         c->m_pos = a_pos;
         c->on_draw = [&drawn, a_name](BoxChara*) {
             const plat::Matrix* top = g_world_stack->get_top();
-            drawn.push_back(std::string(a_name) + "@" + std::to_string(static_cast<int>(top->m[3][0])) + "," +
-                            std::to_string(static_cast<int>(top->m[3][1])));
+            drawn.push_back(std::string(a_name) + "@" + std::to_string(static_cast<int>(top->m[3][0])) + ","
+                            + std::to_string(static_cast<int>(top->m[3][1])));
         };
         return c;
     };

@@ -52,8 +52,8 @@ bool near_view(tslCChara* a_chara, const QRect& a_box)
     const tslCCamera* camera = tslCamera_Current();
     const QVec2 pos = a_chara->m_pos;
     const QVec2 vel = a_chara->m_vel;
-    return tslCamera_IsRectNearView(camera, a_box, pos.x - vel.x, pos.y - vel.y) ||
-           tslCamera_IsRectNearView(camera, a_box, pos.x, pos.y);
+    return tslCamera_IsRectNearView(camera, a_box, pos.x - vel.x, pos.y - vel.y)
+           || tslCamera_IsRectNearView(camera, a_box, pos.x, pos.y);
 }
 
 tslCChara* chara_of(const QCollItem* a_item)
@@ -161,7 +161,7 @@ int32_t on_sensor_meets(QCollItem* a_sensor, QCollItem* a_other, int32_t a_other
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- attack pass ----
 
@@ -339,7 +339,7 @@ bool overlaps(const tslBarrierRect& a_a, const tslBarrierRect& a_b)
     return a_b.left < a_a.right && a_b.top < a_a.bottom && a_b.right > a_a.left && a_b.bottom > a_a.top;
 }
 
-}  // namespace
+} // namespace
 
 void tslCollision_CollectDamageRects(tslBarrierRectList* a_list, tslCChara* const* a_charas, int32_t a_count)
 {
@@ -375,7 +375,7 @@ bool qcoll_overlap_rectlists(const tslBarrierRectList* a_a, tslCharaIdList* a_ou
             if (b.flag != 0 || !overlaps(a, b))
                 continue;
             if (a_out->count >= a_out->capacity)
-                return true;  // no room at all: never write past the caller's array
+                return true; // no room at all: never write past the caller's array
             a_out->ids[a_out->count++] = b.chara;
             if (a_out->count >= a_out->capacity)
                 return true;

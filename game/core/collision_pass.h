@@ -18,7 +18,11 @@ class tslCChara;
 class QCollHookFunc : public QCollHook {
 public:
     using Callback = int32_t (*)(QCollItem* a_item, QCollItem* a_query, void* a_user);
-    QCollHookFunc(Callback a_callback, void* a_user) : m_user(a_user), m_callback(a_callback) {}
+    QCollHookFunc(Callback a_callback, void* a_user)
+        : m_user(a_user),
+          m_callback(a_callback)
+    {
+    }
     virtual ~QCollHookFunc() = default;
     bool hit(QCollItem* a_item, QCollItem* a_query) override { return m_callback(a_item, a_query, m_user) == 0; }
 

@@ -39,7 +39,7 @@ std::vector<int32_t> attack_lefts(const BoxChara* a_attacker)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AttackPass, FastBoxesSweepTheirPathSlowBoxesAreTestedOnce)
 {
@@ -51,10 +51,14 @@ TEST(AttackPass, FastBoxesSweepTheirPathSlowBoxesAreTestedOnce)
         QRect victim_box;
         QVec2 victim_pos;
         uint32_t victim_flags;
-        std::vector<int32_t> lefts;  // left edge of the attack box of each record
+        std::vector<int32_t> lefts; // left edge of the attack box of each record
     } cases[] = {
         // 30 per frame, 8 x 8 box: tested at 0, 4, ... 28 from the previous position (100).
-        {"re-hittable victim gets one record per step", {30, 0}, whole, {0, 0}, kVictimFlags | TSL_CHARA_REHITTABLE,
+        {"re-hittable victim gets one record per step",
+         {30, 0},
+         whole,
+         {0, 0},
+         kVictimFlags | TSL_CHARA_REHITTABLE,
          {96, 100, 104, 108, 112, 116, 120, 124}},
         {"a box between the two positions is hit once", {30, 0}, between, {112, 100}, kVictimFlags, {104}},
         {"a box past the current position is not reached", {30, 0}, between, {138, 100}, kVictimFlags, {}},
@@ -78,7 +82,7 @@ TEST(AttackPass, RecordsAreDispatchedToBothSidesInOrder)
 {
     TestWorld world;
     BoxChara* attacker = shot(world, {100, 100}, {1, 1}, {0, -10, 20, 10});
-    attacker->m_facing = -1;  // the box is mirrored to {-20, -10, 0, 10}
+    attacker->m_facing = -1; // the box is mirrored to {-20, -10, 0, 10}
     attacker->points[2] = {-4, 0};
     BoxChara* victim = target(world, {90, 100}, {{-5, -5, 5, 5}}, kVictimFlags);
     victim->points[0] = {0, -8};
@@ -90,17 +94,17 @@ TEST(AttackPass, RecordsAreDispatchedToBothSidesInOrder)
     EXPECT_EQ(hit.attackerBox.left, 80);
     EXPECT_EQ(hit.attackerBox.right, 100);
     EXPECT_EQ(hit.victimBox.top, 95);
-    EXPECT_EQ(hit.attackerBoxValue, 201);  // GetBox's own value for attack box 0
+    EXPECT_EQ(hit.attackerBoxValue, 201); // GetBox's own value for attack box 0
     EXPECT_EQ(hit.victimBoxValue, 101);
-    EXPECT_EQ(hit.hitPoint.x, 90.0f);  // centre of {85..95} x {95..105}
+    EXPECT_EQ(hit.hitPoint.x, 90.0f); // centre of {85..95} x {95..105}
     EXPECT_EQ(hit.hitPoint.y, 100.0f);
-    EXPECT_FLOAT_EQ(hit.direction.x, -0.6f);  // (96, 100) -> (90, 92)
+    EXPECT_FLOAT_EQ(hit.direction.x, -0.6f); // (96, 100) -> (90, 92)
     EXPECT_FLOAT_EQ(hit.direction.y, -0.8f);
     EXPECT_EQ(hit.vector.x, 1.0f);
     EXPECT_EQ(hit.damage, 0);
     EXPECT_EQ(attacker->log, "hit;result1;");
     ASSERT_EQ(victim->damaged_by.size(), 1u);
-    EXPECT_EQ(victim->damaged_by[0].damage, 7);  // what OnAttackHit wrote
+    EXPECT_EQ(victim->damaged_by[0].damage, 7); // what OnAttackHit wrote
 
     // Without flag 0x400000 the victim is not asked, and the result says not damaged.
     TestWorld other;
@@ -113,12 +117,13 @@ TEST(AttackPass, RecordsAreDispatchedToBothSidesInOrder)
 
 TEST(AttackPass, TheAttackPercentTableScalesNothing)
 {
-    tslSettings = QLua::create(lua_test::open_text("AttackPercentTable = { 100, 50 }\n", "settings.lua"), "settings.lua");
+    tslSettings
+        = QLua::create(lua_test::open_text("AttackPercentTable = { 100, 50 }\n", "settings.lua"), "settings.lua");
     TestWorld world;
     BoxChara* attacker = shot(world, {130, 100}, {30, 0}, {-4, -4, 4, 4});
     BoxChara* victim = target(world, {0, 0}, {{0, 0, 640, 480}}, kVictimFlags | TSL_CHARA_REHITTABLE);
     tslCollision_AttackPass(2, 1);
-    ASSERT_EQ(victim->damaged_by.size(), 8u);  // past the table's end
+    ASSERT_EQ(victim->damaged_by.size(), 8u); // past the table's end
     for (const tslHitRecord& hit : victim->damaged_by)
         EXPECT_EQ(hit.damage, 7);
     tslSettings_Release();
@@ -164,7 +169,7 @@ TEST(AttackPass, HitSetsAndMaxVictimsAcrossTicks)
 
 TEST(AttackPass, OnlyBoxesNearTheViewTakePart)
 {
-    TestWorld world;  // the view is {0, 0, 640, 480}
+    TestWorld world; // the view is {0, 0, 640, 480}
     // Far outside: neither side is used.
     BoxChara* far_attacker = shot(world, {2000, 100}, {0, 0}, {-5, -5, 5, 5});
     target(world, {2000, 100}, {{-5, -5, 5, 5}}, kVictimFlags);
@@ -176,26 +181,25 @@ TEST(AttackPass, OnlyBoxesNearTheViewTakePart)
     EXPECT_TRUE(far_attacker->hits.empty());
     ASSERT_EQ(edge_attacker->hits.size(), 1u);
     EXPECT_EQ(edge_attacker->hits[0].victim, edge_victim);
-    EXPECT_EQ(edge_attacker->hits[0].attackerBox.left, 650);  // the sweep step at 15 of 20
+    EXPECT_EQ(edge_attacker->hits[0].attackerBox.left, 650); // the sweep step at 15 of 20
 }
 
 TEST(ContactPass, SensorsMeetBodyAttackAndDamageBoxes)
 {
-    TestWorld world;  // camera at (320, 240): screen and world coincide
+    TestWorld world; // camera at (320, 240): screen and world coincide
     BoxChara* sensor = world.Join(new BoxChara(2, 9, 0));
     sensor->m_pos = {100.7f, 100.2f};
     sensor->boxes[TSL_BOX_SENSOR] = {{-50, -50, 50, 50}, {-50, -50, 50, 50}};
     // The first sensor box retires at its first contact.
-    sensor->on_contact = [](BoxChara*, tslContactRecord* a_contact, bool* a_retire, bool*) {
-        *a_retire = a_contact->selfIndex == 0;
-    };
+    sensor->on_contact
+        = [](BoxChara*, tslContactRecord* a_contact, bool* a_retire, bool*) { *a_retire = a_contact->selfIndex == 0; };
     BoxChara* other = world.Join(new BoxChara(1, 9, 0));
     other->m_pos = {120, 110};
     for (int kind : {TSL_BOX_BODY, TSL_BOX_ATTACK, TSL_BOX_DAMAGE})
-        other->boxes[kind] = {{-5, -5, 5, 5}, {-5, -5, 5, 5}};  // only box 0 of each kind is used
+        other->boxes[kind] = {{-5, -5, 5, 5}, {-5, -5, 5, 5}}; // only box 0 of each kind is used
     tslCollision_ContactPass(2, 1);
 
-    std::vector<std::pair<int32_t, int32_t>> seen;  // (sensor index, other code)
+    std::vector<std::pair<int32_t, int32_t>> seen; // (sensor index, other code)
     for (const tslContactRecord& c : sensor->contacts)
         seen.push_back({c.selfIndex, c.otherCode});
     std::sort(seen.begin(), seen.begin() + 2);
@@ -247,21 +251,21 @@ TEST(CollisionRects, OverlapOfRectangleLists)
     Held<BoxChara> a, b, c;
     tslBarrierRectList one = {
         {0, 0, 0, 10, 10, a.p},
-        {0, 10, 0, 20, 10, b.p},  // touches the first: no overlap
-        {0, 5, 5, 15, 15, c.p},   // overlaps both
+        {0, 10, 0, 20, 10, b.p}, // touches the first: no overlap
+        {0, 5, 5, 15, 15, c.p},  // overlaps both
     };
     tslCChara* ids[4] = {};
     tslCharaIdList out{ids, 0, 4};
     EXPECT_FALSE(qcoll_overlap_rectlists(&one, &out, &one));
     EXPECT_EQ(out.count, 2);
-    EXPECT_EQ(ids[0], c.p);  // pair (0, 2) appends record 2's character
-    EXPECT_EQ(ids[1], c.p);  // pair (1, 2)
+    EXPECT_EQ(ids[0], c.p); // pair (0, 2) appends record 2's character
+    EXPECT_EQ(ids[1], c.p); // pair (1, 2)
 
     out = {ids, 0, 1};
     EXPECT_TRUE(qcoll_overlap_rectlists(&one, &out, &one));
     EXPECT_EQ(out.count, 1);
 
-    one[2].flag = 1;  // retired records take no part
+    one[2].flag = 1; // retired records take no part
     out = {ids, 0, 4};
     EXPECT_FALSE(qcoll_overlap_rectlists(&one, &out, &one));
     EXPECT_EQ(out.count, 0);
@@ -291,7 +295,7 @@ TEST(CollisionRects, CollectorsAndHandBuiltHits)
     tslCChara* charas[] = {a.p, b.p};
     tslBarrierRectList damage;
     tslCollision_CollectDamageRects(&damage, charas, 2);
-    ASSERT_EQ(damage.size(), 1u);  // box 0 only, and b has none
+    ASSERT_EQ(damage.size(), 1u); // box 0 only, and b has none
     EXPECT_EQ(damage[0].left, 94.0f);
     EXPECT_EQ(damage[0].right, 98.0f);
     EXPECT_EQ(damage[0].top, 46.0f);

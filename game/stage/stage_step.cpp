@@ -4,8 +4,8 @@
 #include "engine/gfx/render_state.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
-#include "game/core/load_idle.h"
 #include "game/core/collision_pass.h"
+#include "game/core/load_idle.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
@@ -40,7 +40,7 @@ void draw_chara(tslCChara* a_chara)
         qvideo_pop_world();
 }
 
-}  // namespace
+} // namespace
 
 void tslStage_StepUpdateGroup(int32_t a_group)
 {
@@ -101,7 +101,9 @@ tslCScene* tslStage_Tick(tslCStage* a_stage)
     return a_stage;
 }
 
-void tslStage_SetPlayerArea(bool a_include_waiting) {}
+void tslStage_SetPlayerArea(bool a_include_waiting)
+{
+}
 
 void tslStage_DrawLayers(int32_t a_first, int32_t a_last)
 {

@@ -16,7 +16,8 @@
 // Installs a fresh character manager (and the stage doubles of TestStage) for its lifetime.
 class TestWorld {
 public:
-    explicit TestWorld(const std::vector<QMapLine>& a_lines = {}) : m_stage(a_lines)
+    explicit TestWorld(const std::vector<QMapLine>& a_lines = {})
+        : m_stage(a_lines)
     {
         g_charaManager = &m_manager;
     }
@@ -36,7 +37,8 @@ public:
         ++m_tick;
     }
     // Queues a character (the manager takes the reference) and lets it join at once.
-    template <class T> T* Join(T* a_chara)
+    template <class T>
+    T* Join(T* a_chara)
     {
         m_manager.Add(a_chara);
         m_manager.FlushPending();
@@ -78,7 +80,7 @@ public:
             return 0;
         if (a_rect)
             *a_rect = list[static_cast<size_t>(a_index)];
-        return 100 * (a_kind + 1) + a_index + 1;  // a value the records can be checked against
+        return 100 * (a_kind + 1) + a_index + 1; // a value the records can be checked against
     }
     bool GetLocalPoint(QVec2* a_point, int32_t a_id) override
     {
@@ -128,7 +130,7 @@ public:
         results.push_back(a_damaged);
     }
 
-    std::vector<QRect> boxes[4];  // by kind: damage, attack, body, sensor
+    std::vector<QRect> boxes[4]; // by kind: damage, attack, body, sensor
     QVec2 points[4];
     int32_t steps = 0;
     int32_t frozen_steps = 0;
@@ -137,8 +139,8 @@ public:
     bool keep_hit_set = false;
     bool* destroyed = nullptr;
     std::string log;
-    std::vector<tslHitRecord> hits;        // as the attacker saw them before writing
-    std::vector<tslHitRecord> damaged_by;  // as the victim saw them
+    std::vector<tslHitRecord> hits;       // as the attacker saw them before writing
+    std::vector<tslHitRecord> damaged_by; // as the victim saw them
     std::vector<bool> results;
     std::vector<tslContactRecord> contacts;
     std::vector<tslCChara*> contact_with;

@@ -124,13 +124,13 @@ public:
     {
         for (const Run& run : a_runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds = run.GetAdjustedRealTime() / 1e6;  // microseconds
+                seconds = run.GetAdjustedRealTime() / 1e6; // microseconds
         ConsoleReporter::ReportRuns(a_runs);
     }
     double seconds = 0.0;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
