@@ -105,6 +105,11 @@ void qfs_add_key_folder(const char* a_folder)
         key_folders().emplace_back(a_folder);
 }
 
+std::string qfs_key_file_beside(const char* a_archive)
+{
+    return key_file_beside(a_archive ? a_archive : "");
+}
+
 std::string qfs_find_key_file(const char* a_archive)
 {
     std::lock_guard guard(qfs_lock());

@@ -21,6 +21,8 @@ void qfs_clear_paths();
 // Adds a folder where archives' key files are looked for when none lies beside the archive
 // (for data folders the player cannot write to).
 void qfs_add_key_folder(const char* a_folder);
+// The key file that travels beside an archive: its path with the extension ".key".
+std::string qfs_key_file_beside(const char* a_archive);
 // The existing key file of an archive (beside it, then in the key folders in order), or "".
 std::string qfs_find_key_file(const char* a_archive);
 // True when the archive can be read, has own-signature entries and no key file is found.
