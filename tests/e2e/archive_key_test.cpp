@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -48,6 +49,15 @@ void write_player_archive(const std::filesystem::path& a_dir)
     ASSERT_TRUE(writer.write_file((a_dir / "data_t.dat").string()));
 }
 
+// Runs tsl-key with the arguments; its exit code, its output in *a_output.
+int run_tsl_key(const std::string& a_args, const std::filesystem::path& a_output_file, std::string* a_output)
+{
+    const std::string command = "\"" TSL_KEY_PROGRAM "\" " + a_args + " > \"" + a_output_file.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    *a_output = read_text(a_output_file);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 bool window_is_up(const GameProcess& a_game)
 {
     const std::string log = a_game.read_log();
@@ -75,9 +85,9 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     EXPECT_NE(output.find(command), std::string::npos) << output;
     EXPECT_NE(game.read_log().find("tsl-key \"" + archive + "\""), std::string::npos);
 
-    const std::string run = "\"" TSL_KEY_PROGRAM "\" \"" + archive + "\" -o \"" + user_key + "\" > \"" +
-                            (game.home() / "tsl-key.txt").string() + "\" 2>&1";
-    ASSERT_EQ(std::system(run.c_str()), 0) << read_text(game.home() / "tsl-key.txt");
+    std::string tool_output;
+    ASSERT_EQ(run_tsl_key("\"" + archive + "\" -o \"" + user_key + "\"", game.home() / "tsl-key.txt", &tool_output), 0)
+        << tool_output;
     EXPECT_TRUE(std::filesystem::exists(user_key));
     EXPECT_FALSE(std::filesystem::exists(data / "data_t.key"));
 
@@ -85,4 +95,32 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60))) << game.read_log();
     game.signal(SIGINT);
     EXPECT_EQ(game.wait(seconds(60)), 0) << read_text(game.home() / "stdout.txt");
+}
+
+// Beside the archive by default; nothing at all when a key byte cannot be told.
+TEST(ArchiveKey, ToolWritesBesideTheArchiveOrNothing)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.home() / "data";
+    std::filesystem::create_directories(data);
+    write_player_archive(data);
+    std::string output;
+    EXPECT_EQ(run_tsl_key("\"" + (data / "data_t.dat").string() + "\"", game.home() / "out.txt", &output), 0);
+    EXPECT_NE(output.find("all 18 scrambled names can now be read"), std::string::npos) << output;
+    EXPECT_EQ(std::filesystem::file_size(data / "data_t.key"), 58u);
+
+    // One name of a length many known names share cannot decide its key bytes.
+    datakit::ArchiveWriter writer(std::string(58, 'k'));
+    datakit::ArchiveEntry e;
+    e.name = "logo.tex";
+    e.data = {1};
+    e.own_signature = true;
+    writer.add(e);
+    ASSERT_TRUE(writer.write_file((data / "one.dat").string()));
+    EXPECT_EQ(run_tsl_key("\"" + (data / "one.dat").string() + "\"", game.home() / "out.txt", &output), 1);
+    EXPECT_NE(output.find("key positions 0-7 are ambiguous"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(data / "one.key"));
+
+    EXPECT_EQ(run_tsl_key("", game.home() / "out.txt", &output), 2);
+    EXPECT_NE(output.find("usage: tsl-key ARCHIVE [-o KEYFILE]"), std::string::npos) << output;
 }
