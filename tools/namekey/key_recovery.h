@@ -6,9 +6,13 @@
 //  - the names must read as the file names the game is known to open (known_file_names(),
 //    whole or after a folder prefix, or as the eight hex digits of such a name's CRC-32): a
 //    position that such a name reaches takes a value under which one of them reads.
-// Where letter case alone is left open, the spelling the game uses decides. Anything still open
-// is reported as ambiguous and the key is not exact; positions no stored name reaches are
-// reported as uncovered (they are never needed).
+// Code page 932 structure narrows further (a byte that starts a character cannot be a second
+// byte only). Where the names then read as known file names under two values that differ only
+// in the case of letters, a name stored under its CRC-32 (lower-case hex digits) decides, and
+// failing that the game's own spelling of the names (these positions are listed: the other
+// value would change only the case of letters in names, which the reader ignores). Anything
+// still open is reported as ambiguous and the key is not exact; positions no stored name
+// reaches are reported as uncovered (never needed).
 #pragma once
 
 #include <array>
@@ -31,6 +35,8 @@ struct KeyRecovery {
     size_t own_entries = 0;  // entries whose names are scrambled
     size_t readable = 0;     // scrambled names whose every byte the key now reads
     size_t known = 0;        // scrambled names that read as a file name the game opens
+    // Exact positions decided by the game's spelling of letters alone (see above).
+    std::vector<int> by_spelling;
 
     // The positions in the given state, in order.
     std::vector<int> positions(KeyByte a_state) const;

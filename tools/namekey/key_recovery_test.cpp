@@ -156,15 +156,67 @@ TEST(KeyRecovery, UnknownNamesNeverGiveAWrongKey)
                     continue;
                 }
                 ++exact;
-                for (int p = 0; p < kQZipKeyLength; ++p)
-                    if (a.reached[p])
+                for (int p = 0; p < kQZipKeyLength; ++p) {
+                    if (!a.reached[p])
+                        continue;
+                    // A position told by spelling alone may hold the twin that reads "edge" for "Edge".
+                    const bool spelled = std::find(r.by_spelling.begin(), r.by_spelling.end(), p) != r.by_spelling.end();
+                    if (!spelled || r.key[p] != (a.key[p] ^ 0x20)) {
                         ASSERT_EQ(r.key[p], a.key[p]) << "seed " << seed << " count " << count << " position " << p;
+                    }
+                }
             }
         }
     }
     // Both outcomes occur, so the check above is not empty.
     EXPECT_GT(exact, 0);
     EXPECT_GT(undecided, 0);
+}
+
+// Where every name has a letter, two key values differing in one bit read every name, once in
+// each letter case. A CRC name (lower-case hex) tells them apart; otherwise the game's spelling
+// decides, the position is listed, and every entry still opens by its name.
+TEST(KeyRecovery, LetterCaseTwinsAreToldByCrcNamesOrSpelling)
+{
+    std::mt19937 rng(33);
+    const std::string key = random_key(rng);
+    std::vector<std::string> names;
+    for (const std::string& n : namekey::known_file_names())
+        if (n[0] >= 'a' && n[0] <= 'z' && rng() % 3 == 0)
+            names.push_back(n);
+    for (const bool with_crc : {false, true}) {
+        SCOPED_TRACE(with_crc ? "with CRC names" : "capitalised names only");
+        ArchiveWriter writer(key);
+        for (size_t i = 0; i < names.size(); ++i) {
+            ArchiveEntry e;
+            e.name = names[i];
+            e.name[0] = static_cast<char>(e.name[0] - 32);  // "Settings.luabin"
+            e.data = {static_cast<uint8_t>(i)};
+            e.own_signature = true;
+            e.crc_name = with_crc && i % 4 == 0;
+            if (e.crc_name)
+                e.name = names[i];
+            writer.add(e);
+        }
+        const std::vector<uint8_t> bytes = writer.finish();
+        const KeyRecovery r = namekey::recover_key(scan(bytes));
+        ASSERT_TRUE(r.exact());
+        for (int p = 0; p < kQZipKeyLength; ++p) {
+            if (r.state[p] != KeyByte::exact)
+                continue;
+            const bool spelled = std::find(r.by_spelling.begin(), r.by_spelling.end(), p) != r.by_spelling.end();
+            if (spelled)
+                EXPECT_TRUE(r.key[p] == key[p] || r.key[p] == (key[p] ^ 0x20)) << "position " << p;
+            else
+                EXPECT_EQ(r.key[p], key[p]) << "position " << p;
+        }
+        // The capitals read as the game's lower-case spelling unless a CRC name says otherwise.
+        const bool zero_spelled = std::find(r.by_spelling.begin(), r.by_spelling.end(), 0) != r.by_spelling.end();
+        EXPECT_EQ(zero_spelled, !with_crc);
+        EXPECT_EQ(r.key[0], with_crc ? key[0] : key[0] ^ 0x20);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(read_entry(bytes, names[i], r.key), std::vector<uint8_t>{static_cast<uint8_t>(i)}) << names[i];
+    }
 }
 
 TEST(KeyRecovery, TooFewNamesWriteNoKey)

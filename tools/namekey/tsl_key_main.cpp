@@ -99,6 +99,11 @@ int main(int argc, char** argv)
     }
     std::printf("tsl-key: all %zu scrambled names can now be read, %zu of them as file names the game opens\n",
                 r.own_entries, r.known);
+    if (!r.by_spelling.empty())
+        std::printf("tsl-key: key positions %s differ from their twins only in the letter case they give names; "
+                    "they were set so the names read as the game spells them (names are matched ignoring case, "
+                    "so every entry reads the same)\n",
+                    ranges(r.by_spelling).c_str());
     if (!uncovered.empty())
         std::printf("tsl-key: key positions %s are reached by no name and never needed (written as 0)\n",
                     ranges(uncovered).c_str());
