@@ -330,14 +330,25 @@ QPic* qtexpack_extract(QTexPackRegistry* a_reg, uint32_t a_handle)
     pic->m_oy = image->oy;
     QTex* page = image->page >= 0 ? qtexpack_page_texture(a_reg, image->page) : nullptr;
     if (page) {
+        const int64_t pw = pic->getwidth();
+        const int64_t ph = pic->getheight();
+        const int64_t tw = page->getwidth();
+        const int64_t th = page->getheight();
         for (const QTexPackPiece& p : image->pieces) {
-            // Pieces come from the file: the inclusive corners must be representable.
-            const int64_t r = static_cast<int64_t>(std::max(p.dx, p.sx)) + p.width - 1;
-            const int64_t b = static_cast<int64_t>(std::max(p.dy, p.sy)) + p.height - 1;
-            if (p.width <= 0 || p.height <= 0 || r > INT32_MAX || b > INT32_MAX)
+            // Pieces come from the file: each is first cut to the parts of the picture and the
+            // page it can cover, so the copy only ever sees coordinates inside both.
+            const int64_t l = std::max<int64_t>({0, -static_cast<int64_t>(p.dx), -static_cast<int64_t>(p.sx)});
+            const int64_t t = std::max<int64_t>({0, -static_cast<int64_t>(p.dy), -static_cast<int64_t>(p.sy)});
+            const int64_t r = std::min<int64_t>({p.width, pw - p.dx, tw - p.sx});
+            const int64_t b = std::min<int64_t>({p.height, ph - p.dy, th - p.sy});
+            if (l >= r || t >= b)
                 continue;
-            QImg::copyrect(pic, QRect{p.dx, p.dy, p.dx + (p.width - 1), p.dy + (p.height - 1)}, page,
-                           QRect{p.sx, p.sy, p.sx + (p.width - 1), p.sy + (p.height - 1)});
+            QImg::copyrect(pic,
+                           QRect{static_cast<int32_t>(p.dx + l), static_cast<int32_t>(p.dy + t),
+                                 static_cast<int32_t>(p.dx + r - 1), static_cast<int32_t>(p.dy + b - 1)},
+                           page,
+                           QRect{static_cast<int32_t>(p.sx + l), static_cast<int32_t>(p.sy + t),
+                                 static_cast<int32_t>(p.sx + r - 1), static_cast<int32_t>(p.sy + b - 1)});
         }
     }
     return pic;
