@@ -263,7 +263,7 @@ ImgPack imgpack_build(const std::vector<ImgPackSource>& a_sources, const ImgPack
         pack.images.push_back(std::move(img));
     }
     for (const PngPicture& page : pages)
-        pack.pages.push_back(ImgPackPage{size, size, img1_file(png_to_img1(page, PngToImg1Options{0}))});
+        pack.pages.push_back(ImgPackPage{size, size, img1_file(png_to_img1(page, PngToImg1Options{0}), {true})});
     return pack;
 }
 

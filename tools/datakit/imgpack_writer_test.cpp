@@ -111,6 +111,8 @@ TEST(ImgPack, ToolPacksAFolderOfPngAndImg1Pictures)
     img.origin_y = 39;
     ASSERT_TRUE(datakit::write_bytes((dir / "in" / "a_img.img").string(), datakit::img1_file(img)));
     ASSERT_TRUE(datakit::write_bytes((dir / "in" / "notes.txt").string(), {'h', 'i'}));
+    const std::string pack_text = "page 32 # overridden below\norigin b_png 15 -2\n";
+    ASSERT_TRUE(datakit::write_bytes((dir / "in" / "pack.txt").string(), {pack_text.begin(), pack_text.end()}));
     const std::string tool = TSL_IMGPACK_PROGRAM;
     const std::string run = tool + " --page 64 --cell 4 --records " + (dir / "rec").string() + " " +
                             (dir / "in").string() + " " + (dir / "_imgpack.imgs").string();
@@ -120,6 +122,9 @@ TEST(ImgPack, ToolPacksAFolderOfPngAndImg1Pictures)
     EXPECT_EQ(pack.images[0].name, "a_img");
     EXPECT_EQ(pack.images[0].origin_y, 39);
     EXPECT_EQ(pack.images[1].name, "b_png");
+    EXPECT_EQ(pack.images[1].origin_x, 15);
+    EXPECT_EQ(pack.images[1].origin_y, -2);
+    EXPECT_EQ(pack.pages.at(0).value1, 64u);
     EXPECT_EQ(assemble(pack, pack.images[1]).argb, picture(30, 20, 2).argb);
     EXPECT_EQ(read(dir / "rec" / "a_img.imgp"), datakit::imgp_record(pack.images[0].handle, 12, 40, 6, 39));
     const std::string bad = tool + " --page 100 " + (dir / "in").string() + " " + (dir / "x.imgs").string() +
