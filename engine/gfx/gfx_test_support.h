@@ -155,6 +155,7 @@ protected:
     plat::GpuRef<plat::Gpu> gpu;
 };
 
+#ifdef TSL_GOLDEN_DIR
 // Compares a surface with tests/golden/NAME exactly; TSL_UPDATE_GOLDEN=1 writes it anew instead
 // (look at every changed image before committing it).
 inline void expect_golden(plat::Surface* a_surface, const std::string& a_name)
@@ -181,5 +182,6 @@ inline void expect_golden(plat::Surface* a_surface, const std::string& a_name)
         diff += got.argb[i] != want.argb[i];
     EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
 }
+#endif
 
 } // namespace gfx_test
