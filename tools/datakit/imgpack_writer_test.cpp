@@ -76,7 +76,7 @@ TEST(ImgPack, ThePackerKeepsEachImageWholeOnOnePage)
     std::vector<datakit::ImgPackSource> sources;
     for (uint32_t n = 0; n < 6; ++n)
         sources.push_back({"p" + std::to_string(n), picture(20 + n * 4, 18 + n, n + 1), int32_t(n), -int32_t(n)});
-    sources.push_back({"clear", datakit::PngPicture{5, 5, std::vector<uint32_t>(25, 0)}, 0, 0});
+    sources.push_back({"clear", datakit::PngPicture{5, 5, std::vector<uint32_t>(25, 0), false, {}, {}}, 0, 0});
     const datakit::ImgPack pack = datakit::imgpack_build(sources, {64, 8});
     EXPECT_GT(pack.pages.size(), 1u);
     ASSERT_EQ(pack.images.size(), sources.size());

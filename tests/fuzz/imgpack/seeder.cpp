@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     };
     std::vector<datakit::ImgPackSource> sources = {
         {"a", picture(12, 10, 1), 2, 3},
-        {"empty", datakit::PngPicture{4, 4, std::vector<uint32_t>(16, 0)}, 0, 0},
+        {"empty", datakit::PngPicture{4, 4, std::vector<uint32_t>(16, 0), false, {}, {}}, 0, 0},
         {"b", picture(20, 6, 7), -1, 0},
         {"c", picture(9, 17, 3), 0, 5},
     };
