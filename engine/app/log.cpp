@@ -294,8 +294,10 @@ void qerr_handle(const char* a_message)
                 plat::message_box("", message);
             }
         }
+        // Lowered before the lock is let go, so a report of another thread that waited for it
+        // does not count this one as still in progress.
+        --state.depth;
     }
-    --state.depth;
 }
 
 void qerr_printf(const char* a_fmt, ...)
