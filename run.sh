@@ -2,6 +2,8 @@
 # Installs what is missing, builds the game (Release) in build/ and runs it on the sample data.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Clones in other folders share the compiler cache: paths are hashed relative to the clone.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 say() { echo "run.sh: $*" >&2; }
 started=$SECONDS
 say "checking the packages the build needs (scripts/deps.sh)"

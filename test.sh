@@ -3,6 +3,8 @@
 # in build-asan/ and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Clones in other folders share the compiler cache: paths are hashed relative to the clone.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 say() { echo "test.sh: $*" >&2; }
 started=$SECONDS
 jobs=$(nproc)
