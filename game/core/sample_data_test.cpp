@@ -6,6 +6,7 @@
 #include "engine/gfx/texpack.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
 #include "game/core/params.h"
@@ -32,6 +33,27 @@ protected:
         qfs_clear_paths();
     }
 };
+
+// The scripts in the archive are compiled chunks of the original data's 32-bit layout, so every
+// run goes through the chunk translation; the sound table stays Lua text.
+TEST_F(SampleDataTest, ScriptsAreThirtyTwoBitChunksExceptTheSoundTable)
+{
+    const struct {
+        const char* name;
+        QLuaChunkKind kind;
+    } cases[] = {{"settings.luabin", QLuaChunkKind::Foreign}, {"effect.luabin", QLuaChunkKind::Foreign},
+                 {"pause.luabin", QLuaChunkKind::Foreign}, {"sound.luabin", QLuaChunkKind::Text}};
+    for (const auto& c : cases) {
+        QStream* stream = nullptr;
+        ASSERT_TRUE(qfs_open(c.name, "rb", &stream)) << c.name;
+        uint8_t head[QLUA_CHUNK_HEADER_SIZE] = {};
+        const int32_t got = stream->read(head, sizeof head);
+        stream->release();
+        EXPECT_EQ(qlua_chunk_kind(head, static_cast<size_t>(got)), c.kind) << c.name;
+        if (c.kind == QLuaChunkKind::Foreign)
+            EXPECT_EQ(head[8], 4) << c.name << ": size_t of the 32-bit layout";
+    }
+}
 
 TEST_F(SampleDataTest, TuningTablesHoldEveryKey)
 {
