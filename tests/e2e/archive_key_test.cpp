@@ -124,3 +124,33 @@ TEST(ArchiveKey, ToolWritesBesideTheArchiveOrNothing)
     EXPECT_EQ(run_tsl_key("", game.home() / "out.txt", &output), 2);
     EXPECT_NE(output.find("usage: tsl-key ARCHIVE [-o KEYFILE]"), std::string::npos) << output;
 }
+
+// The sample data set rebuilt with a random key whose file is then removed: tsl-key recovers it
+// from the archive alone and the game starts on it with no error in its log.
+TEST(ArchiveKey, SampleDataWithARandomKeyIsRecoveredAndPlayed)
+{
+    GameProcess game;
+    std::mt19937 rng(std::random_device{}());
+    std::string key(58, '\0');
+    for (char& c : key)
+        c = static_cast<char>(rng());
+    const std::filesystem::path key_file = game.home() / "random.key";
+    std::ofstream(key_file, std::ios::binary).write(key.data(), static_cast<std::streamsize>(key.size()));
+    const std::filesystem::path data = game.home() / "sample";
+    const std::string build = "\"" TSL_SAMPLE_PROGRAM "\" --key \"" + key_file.string() + "\" \"" TSL_SAMPLE_SOURCE
+                              "\" \"" + data.string() + "\" > \"" + (game.home() / "sample.txt").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << read_text(game.home() / "sample.txt");
+    std::filesystem::remove(data / "data_t.key");
+
+    std::string output;
+    ASSERT_EQ(run_tsl_key("\"" + (data / "data_t.dat").string() + "\"", game.home() / "tsl-key.txt", &output), 0)
+        << output;
+    EXPECT_NE(output.find("scrambled names can now be read"), std::string::npos) << output;
+
+    ASSERT_TRUE(game.start(data));
+    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60))) << game.read_log();
+    game.signal(SIGINT);
+    EXPECT_EQ(game.wait(seconds(60)), 0) << read_text(game.home() / "stdout.txt");
+    // Every report of the error handler starts its log line with this mark.
+    EXPECT_EQ(game.read_log().find("\xE2\x96\xA0\xE2\x96\xA0"), std::string::npos) << game.read_log();
+}
