@@ -327,12 +327,18 @@ TEST_F(QueryTest, ThreatAheadSeesOnlyIncomingLevelShotsInTheView)
         QVec2 vel;
         bool ahead;
         bool behind;
+        bool above; // in the band 100 to 160 pixels above, 600 to either side
     };
     const Case cases[] = {
-        {"incoming", 1, {1100, 450}, {-4, 0}, true, false},    {"falling", 1, {1100, 450}, {-4, 2}, true, false},
-        {"rising", 1, {1100, 450}, {-4, -0.5f}, false, false}, {"receding", 1, {1100, 450}, {4, 0}, false, false},
-        {"off view", 1, {1400, 450}, {-4, 0}, false, false},   {"too high", 1, {1100, 380}, {-4, 0}, false, false},
-        {"behind", 1, {900, 450}, {4, 0}, false, true},        {"facing left", -1, {900, 450}, {4, 0}, true, false},
+        {"incoming", 1, {1100, 450}, {-4, 0}, true, false, false},
+        {"falling", 1, {1100, 450}, {-4, 2}, true, false, false},
+        {"rising", 1, {1100, 450}, {-4, -0.5f}, false, false, false},
+        {"receding", 1, {1100, 450}, {4, 0}, false, false, false},
+        {"off view", 1, {1400, 450}, {-4, 0}, false, false, false},
+        {"high", 1, {1100, 380}, {-4, 0}, false, false, true},
+        {"high, off view", 1, {1100, 250}, {-4, 0}, false, false, false},
+        {"behind", 1, {900, 450}, {4, 0}, false, true, false},
+        {"facing left", -1, {900, 450}, {4, 0}, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +347,7 @@ TEST_F(QueryTest, ThreatAheadSeesOnlyIncomingLevelShotsInTheView)
         EXPECT_EQ(tslAI_IsThreatAhead(k.p), c.ahead);
         EXPECT_EQ(tslAI_IsThreatBehind(k.p), c.behind);
         EXPECT_EQ(tslAI_IsThreatened(k.p), c.ahead || c.behind);
-        m_world.m_manager.RemoveFlagged(0);
+        EXPECT_EQ(tslAI_IsThreatAbove(k.p), c.above);
         s->Kill();
         m_world.m_manager.RemoveFlagged(TSL_CHARA_KILLED);
     }
