@@ -8,6 +8,8 @@
 #include "engine/io/stream.h"
 #include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_value.h"
+#include "game/core/data.h"
 #include "game/core/core_test_support.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
@@ -68,6 +70,19 @@ TEST_F(SampleDataTest, TuningTablesHoldEveryKey)
     EXPECT_EQ(reports.count(), 0) << reports.last();
     EXPECT_EQ(tslParams_Effect.AFTERIMAGE_SPECULAR >> 24, 0xFFu);
     EXPECT_GT(tslParams_Stage.dig9_rect_wh.right, tslParams_Stage.dig9_rect_wh.left);
+}
+
+// The effects also keep "effect.lua" as a state of their own and read two numbers from it with
+// the strict readers, which stop the program on anything but a number.
+TEST_F(SampleDataTest, EffectStateHoldsTheMuzzlePowderNumbers)
+{
+    QStream* stream = tslData_OpenLuabin("effect.lua");
+    lua_State* ls = qlua_open(stream);
+    stream->release();
+    ASSERT_NE(ls, nullptr);
+    EXPECT_GT(qlua::getglobal_float(ls, "muzp_s"), 0.0f);
+    EXPECT_GT(qlua::getglobal_float(ls, "muzp_c"), 0.0f);
+    lua_close(ls);
 }
 
 TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)

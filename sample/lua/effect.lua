@@ -44,3 +44,6 @@ DEAD_PAGE = 0
 DEAD_TIME = 40
 DEAD_SCALING = 1.0
 DEAD_SCALING_ADD = 0.03
+-- Read at run time from the effect state: muzzle-powder particle scale and chance (percent).
+muzp_s = 0.5
+muzp_c = 30.0
