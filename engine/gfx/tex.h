@@ -15,6 +15,9 @@ public:
     ~QTex() override;
     // Attaches a device texture to an empty image (adds a reference).
     bool load(plat::Texture* a_src);
+    // A white texture whose alpha is an 8-bit picture's bytes (format 7: the index, format 0:
+    // the blue byte); null after a report when the texture cannot be made.
+    static QTex* create_alpha(QImg* a_img);
     int32_t getwidth() const override { return static_cast<int32_t>(m_desc.width); }
     int32_t getheight() const override { return static_cast<int32_t>(m_desc.height); }
     // Locks level 0 on the first of nested locks; a texture in the default pool cannot be locked.
