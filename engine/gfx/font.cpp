@@ -98,7 +98,15 @@ bool QFont::load(QStream* a_strm)
             m_pages.push_back(nullptr);
             continue;
         }
-        m_pages.push_back(QTex::create_alpha(pic));
+        // Only 8-bit coverage (format 7) and 32-bit pictures (coverage in blue) make alpha
+        // pages; any other format in the file is malformed data, not a broken program.
+        const int32_t format = pic->getfmt();
+        if (format != QFMT_P8 && format != QFMT_ARGB32) {
+            qerr_handle(QERR_DATA_FORMAT);
+            m_pages.push_back(nullptr);
+        } else {
+            m_pages.push_back(QTex::create_alpha(pic));
+        }
         pic->release();
     }
 

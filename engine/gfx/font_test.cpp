@@ -144,6 +144,20 @@ TEST_F(Font, APageThatFailsStaysEmptyAndLaterPagesKeepTheirNumbers)
     font->release();
 }
 
+TEST_F(Font, APageOfAFormatWithoutCoverageIsReportedAndLeftEmpty)
+{
+    datakit::Fm1Font source = small_font({'a', 'b', 'c'});
+    source.pages[0] = datakit::img1_file(datakit::img1_blank(8, 4, 2));  // 16-bit ARGB
+    const int32_t reports = gfx_test::report_count();
+    QFont* font = load_font(datakit::fm1_file(source));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(gfx_test::report_count(), reports + 1);
+    EXPECT_EQ(gfx_test::last_report(), QERR_DATA_FORMAT);
+    EXPECT_EQ(font->m_pages[0], nullptr);
+    EXPECT_NE(font->m_pages[1], nullptr);
+    font->release();
+}
+
 TEST_F(Font, MalformedStreamsGiveNullWithTheDataFormatReport)
 {
     const std::vector<uint8_t> good = datakit::fm1_file(small_font({'a', 'b', 'c'}));

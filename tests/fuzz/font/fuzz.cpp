@@ -19,8 +19,6 @@ void make_device()
     if (made)
         return;
     made = true;
-    // The page failures are logged; keep them out of the fuzzer's own output.
-    qlog_open("/dev/null");
     plat::Gpu* gpu = plat::Gpu::create(32);
     plat::PresentParameters pp = g_default_present_parameters;
     pp.back_buffer_width = 64;
