@@ -234,3 +234,133 @@ TEST_F(LayoutDraw, TheTextureStageAlphaArgumentsAreRestoredAfterDrawing)
 }
 
 }  // namespace
+
+namespace {
+
+const char kSystemFont[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+// Compares the top-left w x h of the render target with tests/golden/NAME (RGB; the target's
+// alpha is not part of the picture). TSL_UPDATE_GOLDEN=1 writes the image instead.
+void compare_golden(plat::Surface* a_target, uint32_t a_width, uint32_t a_height, const std::string& a_name)
+{
+    datakit::PngPicture got;
+    got.width = a_width;
+    got.height = a_height;
+    for (uint32_t y = 0; y < a_height; ++y)
+        for (uint32_t x = 0; x < a_width; ++x)
+            got.argb.push_back(a_target->row32(y)[x] | 0xFF000000u);
+    const std::string path = std::string(TSL_GOLDEN_DIR) + "/" + a_name;
+    const char* update = std::getenv("TSL_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(datakit::write_bytes(path, datakit::png_encode(got))) << path;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden image " << path;
+    const datakit::PngPicture want =
+        datakit::png_decode(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    ASSERT_EQ(want.width, a_width);
+    ASSERT_EQ(want.height, a_height);
+    size_t diff = 0;
+    for (size_t i = 0; i < got.argb.size(); ++i)
+        diff += got.argb[i] != want.argb[i];
+    EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
+}
+
+class LayoutGolden : public VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        if (!std::filesystem::exists(kSystemFont))
+            GTEST_SKIP() << "no system font " << kSystemFont;
+        dir = std::filesystem::temp_directory_path() / ("tsl-layout-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        body = make_font("body", 20, 22);
+        ruby = make_font("ruby", 10, 11);
+    }
+    void TearDown() override
+    {
+        qref_release(body);
+        qref_release(ruby);
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+        VideoFixture::TearDown();
+    }
+
+    QFont* make_font(const std::string& a_name, int a_size, int a_cell)
+    {
+        const std::filesystem::path src = dir / (a_name + ".txt");
+        const std::filesystem::path out = dir / (a_name + ".font");
+        {
+            std::ofstream f(src);
+            f << "font " << kSystemFont << "\nsize " << a_size << "\ncell " << a_cell << " " << a_cell
+              << "\npage 128 128\ncode 0x20\ntext\n文字のかたちAbgy!しん。もじ\n";
+        }
+        const std::string cmd = std::string(TSL_FONT_PROGRAM) + " " + src.string() + " " + out.string();
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return load_font_file(out.string());
+    }
+
+    std::filesystem::path dir;
+    QFont* body = nullptr;
+    QFont* ruby = nullptr;
+};
+
+TEST_F(LayoutGolden, ARubyTextWithAColourDrawnTypedAndHalfTyped)
+{
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(ruby, nullptr);
+    const int32_t saved_mode = qlayout_glyph_mode;
+    qlayout_glyph_mode = 3;
+    qvideo_set_screen(640, 480);
+    fill(0xFF304050);
+    g_qvideo->setblend(1);
+    uint32_t arg1_before = 0, arg2_before = 0;
+    dev()->get_texture_stage_state(0, plat::tss::alpha_arg1, &arg1_before);
+    dev()->get_texture_stage_state(0, plat::tss::alpha_arg2, &arg2_before);
+
+    auto fill_page = [](QLayout& a_layout) {
+        a_layout.m_default_color = 0xFFFFFFFF;
+        a_layout.m_body_spread = a_layout.m_ruby_spread = true;
+        ++a_layout.m_locked;
+        a_layout.add_word(u"文字", -1, u"もじ", -1);
+        a_layout.add_word(u"の", -1, nullptr, 0);
+        a_layout.add_control(QLAYOUT_COLOR, 0xFFFF6040);
+        a_layout.add_word(u"かたち", -1, nullptr, 0);
+        a_layout.add_control(QLAYOUT_COLOR_END);
+        a_layout.add_control(QLAYOUT_BREAK);
+        a_layout.add_control(QLAYOUT_LARGE_ON);
+        a_layout.add_word(u"Abgy!", -1, nullptr, 0);
+        a_layout.add_control(QLAYOUT_LARGE_OFF);
+        a_layout.add_control(QLAYOUT_SHAKE_ON);
+        a_layout.add_word(u"字", -1, u"じ", -1);
+        a_layout.add_control(QLAYOUT_SHAKE_OFF);
+        a_layout.add_word(u"。", -1, nullptr, 0);
+        --a_layout.m_locked;
+        a_layout.arrange(22, 22, 11, 11, 2, 0);
+        a_layout.start_typing();
+    };
+    qcrt_srand(1);
+    QLayout done;
+    fill_page(done);
+    while (done.update()) {
+    }
+    done.draw(8, 4, body, ruby);
+
+    QLayout half;
+    fill_page(half);
+    for (int i = 0; i < 22; ++i)  // the third word half grown and faded in
+        half.update();
+    half.draw(8, 84, body, ruby);
+
+    uint32_t arg1 = 0, arg2 = 0;
+    dev()->get_texture_stage_state(0, plat::tss::alpha_arg1, &arg1);
+    dev()->get_texture_stage_state(0, plat::tss::alpha_arg2, &arg2);
+    EXPECT_EQ(arg1, arg1_before);
+    EXPECT_EQ(arg2, arg2_before);
+    qlayout_glyph_mode = saved_mode;
+    compare_golden(target(), 240, 160, "layout_text.png");
+}
+
+}  // namespace
