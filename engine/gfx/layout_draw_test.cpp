@@ -31,8 +31,12 @@ QFont* solid_font(const std::u16string& a_codes, int32_t a_cell)
 {
     datakit::Fm1Font f;
     f.cell_width = f.cell_height = a_cell;
-    f.page_width = a_cell * static_cast<int32_t>(a_codes.size());
-    f.page_height = a_cell;
+    // Power-of-two pages, as a device may require them.
+    f.page_width = f.page_height = 1;
+    while (f.page_width < a_cell * static_cast<int32_t>(a_codes.size()))
+        f.page_width *= 2;
+    while (f.page_height < a_cell)
+        f.page_height *= 2;
     f.codes.assign(a_codes.begin(), a_codes.end());
     f.pages = datakit::fm1_pages(std::vector<std::vector<uint8_t>>(a_codes.size(),
                                                                    std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
