@@ -60,3 +60,8 @@ void qvideo_draw_debugtextwf(QVideo* a_video, int32_t a_x, int32_t a_y, const wc
 // Number of primitive draw calls made by the operations above since the program started (for
 // tests that count triangles and quads).
 uint64_t qvideo_draw_calls();
+
+// One scene bracket of the video object: the device's scene begins when the depth goes from 0 to
+// 1 and ends when it comes back to 0, so brackets nest.
+void qvideo_open_scene(QVideo* a_video);
+void qvideo_close_scene(QVideo* a_video);
