@@ -80,3 +80,18 @@ float qrand_range_f(float a_a, float a_b)
 {
     return a_a + (a_b - a_a) * qrand_float();
 }
+
+namespace {
+thread_local uint32_t t_crt_state = 1;
+}
+
+int32_t qcrt_rand()
+{
+    t_crt_state = t_crt_state * 214013u + 2531011u;
+    return static_cast<int32_t>((t_crt_state >> 16) & 0x7FFF);
+}
+
+void qcrt_srand(uint32_t a_seed)
+{
+    t_crt_state = a_seed;
+}

@@ -31,3 +31,9 @@ int32_t qrand_int(QRandom* a_rand, int32_t a_n);
 float qrand_float();
 // a + (b - a) * qrand_float(): can return b itself.
 float qrand_range_f(float a_a, float a_b);
+
+// The C runtime's rand() and srand() of the original platform, for the draws that were made
+// with them: state x 214013 + 2531011, result bits 16-30 (0 .. 32767). Each thread has its own
+// state, seeded with 1 until srand.
+int32_t qcrt_rand();
+void qcrt_srand(uint32_t a_seed);

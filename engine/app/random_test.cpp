@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -125,3 +126,17 @@ TEST(Random, GlobalGeneratorIsSeededFromTheClockAtLoad)
 }
 
 }  // namespace
+
+TEST(CrtRandom, SequenceOfTheOriginalRuntimeWithItsOwnStatePerThread)
+{
+    const int32_t expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+    qcrt_srand(1);
+    for (int32_t v : expected)
+        EXPECT_EQ(qcrt_rand(), v);
+    // Another thread starts from seed 1 whatever this one did.
+    int32_t first_elsewhere = -1;
+    std::thread([&] { first_elsewhere = qcrt_rand(); }).join();
+    EXPECT_EQ(first_elsewhere, 41);
+    qcrt_srand(1);
+    EXPECT_EQ(qcrt_rand(), 41);
+}

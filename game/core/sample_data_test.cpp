@@ -1,7 +1,9 @@
 // The sample data set (build/sample) read through the game's own loaders: every key the game
-// reads is there with its type, every sound the table names plays, and the pictures load.
+// reads is there with its type, every sound the table names plays, and the pictures and the
+// message fonts load.
 #include <lua.hpp>
 
+#include "engine/gfx/font.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/texpack.h"
 #include "engine/io/search_paths.h"
@@ -234,3 +236,50 @@ TEST_F(SamplePictures, TheTexturePackAndTheLogoLoad)
 }
 
 } // namespace
+
+namespace {
+
+// The message window's body and ruby fonts, read from the sample archive onto a software device.
+class SampleFontTest : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        qfs_clear_paths();
+        qfs_add_path(TSL_SAMPLE_DIR);
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    }
+    void TearDown() override
+    {
+        qfs_clear_paths();
+        VideoFixture::TearDown();
+    }
+};
+
+TEST_F(SampleFontTest, MessageFontsLoadWithTheirCharacters)
+{
+    const struct {
+        const char* name;
+        std::u16string must_hold;
+    } fonts[] = {
+        {"msg_body.font", u" Aa0!。あアー文字亜腕"},
+        {"msg_ruby.font", u" Aaあアー"},
+    };
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.name);
+        ReportWatch reports;
+        QStream* s = nullptr;
+        ASSERT_TRUE(qfs_open(f.name, "rb", &s));
+        QFont* font = QFont::create(s);
+        s->release();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(reports.count(), 0) << reports.last();
+        for (char16_t c : f.must_hold)
+            EXPECT_EQ(font->m_codes.count(c), 1u) << static_cast<int>(c);
+        for (QTex* page : font->m_pages)
+            EXPECT_NE(page, nullptr);
+        font->release();
+    }
+}
+
+}  // namespace
