@@ -1,6 +1,7 @@
 #include "game/stage/stage.h"
 
 QRandom* g_stageRand = nullptr;
+tslDemoSettings* g_demo = nullptr;
 
 tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo) : m_sceneid(a_sceneid), m_demo(a_demo)
 {
