@@ -2,15 +2,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/input/keystate.h"
+#include "engine/io/search_paths.h"
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
+#include "tools/datakit/img1_writer.h"
 
 namespace {
 
@@ -75,6 +80,21 @@ protected:
     void SetUp() override
     {
         VideoFixture::SetUp();
+        // The data folder holds the wallpaper: one colour over the whole screen.
+        m_dir = std::filesystem::temp_directory_path() /
+                ("tsl_loading_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        datakit::Img1Image wallpaper = datakit::img1_blank(640, 480, 0);
+        for (size_t i = 0; i + 4 <= wallpaper.rows.size(); i += 4) {
+            const uint8_t px[4] = {0x60, 0x40, 0x20, 0xFF};  // 0xFF204060
+            std::memcpy(&wallpaper.rows[i], px, 4);
+        }
+        const std::vector<uint8_t> bytes = datakit::img1_file(wallpaper);
+        std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        qfs_clear_paths();
+        qfs_add_path(m_dir.c_str());
         tslGameFlags_Reset();
         tslGameFlags[8] = 1;
         g_keystate = QKeyState{};
@@ -86,6 +106,8 @@ protected:
         g_keystate = QKeyState{};
         if (tslLoading_Thread.joinable())
             tslLoading_Thread.join();
+        qfs_clear_paths();
+        std::filesystem::remove_all(m_dir);
         VideoFixture::TearDown();
     }
 
@@ -113,6 +135,7 @@ protected:
 
     tslDemoSettings* some_demo() { return reinterpret_cast<tslDemoSettings*>(&m_demo_storage); }
     int m_demo_storage = 0;
+    std::filesystem::path m_dir;
 };
 
 TEST_F(Loading, AnInstantLoadStillCreepsTheBarToFullAndThenWaitsAtMost1200Frames)
