@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/core/loading.h"
 #include "game/core/scene.h"
@@ -108,8 +109,9 @@ bool tslCApp::init(int, int)
     ReadSoundIni();
     ReadGameIni();
     ReadInputIni();
-    // Hook for the character manager (created here) and the texture packs ("_imgpack.imgs",
-    // loaded here; a missing index is handed over as null).
+    g_charaManager = new tslCharaManager;
+    // Hook for the texture packs ("_imgpack.imgs", loaded here; a missing index is handed over as
+    // null).
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     if (!m_windowed)
@@ -290,8 +292,10 @@ void tslCApp::exit()
         delete m_sequence;
         m_sequence = nullptr;
     }
-    // Hook for the players, the game sound manager and the character manager: the pad-vibration
-    // table is released, the sound manager ended and deleted, the character manager destroyed.
+    // Hook for the players and the game sound manager: the pad-vibration table is released, the
+    // sound manager ended and deleted.
+    delete g_charaManager;
+    g_charaManager = nullptr;
     // Hook for render targets: the 640 x 480 target is released here.
     qref_release(g_qvideo);
     delete tslApp_Mouse;

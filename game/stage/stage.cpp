@@ -1,5 +1,7 @@
 #include "game/stage/stage.h"
 
+#include "game/core/chara_manager.h"
+
 QRandom* g_stageRand = nullptr;
 tslDemoSettings* g_demo = nullptr;
 
@@ -20,6 +22,10 @@ void tslCStage::Start()
     SetProgress(100);
 }
 
-void tslCStage::End() {}
+void tslCStage::End()
+{
+    if (g_charaManager)
+        g_charaManager->Clear();
+}
 
 void tslCStage::OnDisplayChange() {}
