@@ -11,6 +11,8 @@
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/input/keystate.h"
+#include "engine/io/stream.h"
+#include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
@@ -271,9 +273,10 @@ void tslWallpaper_Create(tslWallpaper* a_wallpaper)
 {
     a_wallpaper->m_scale = 1.0f;
     a_wallpaper->m_angle = 0.0f;
-    // Hook for texture creation: "tsl_wallpaper.tex" is opened with qfs_open ("rb") and made into
-    // a texture with QTex::create_from_stream; a missing file is the data-file-missing stop.
-    a_wallpaper->m_tex = nullptr;
+    // A missing file ends the program.
+    QStream* stream = tslData_OpenRequired("tsl_wallpaper.tex");
+    a_wallpaper->m_tex = QTex::create_from_stream(stream);
+    stream->release();
 }
 
 void tslWallpaper_Draw(tslWallpaper* a_wallpaper)

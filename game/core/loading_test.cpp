@@ -12,6 +12,7 @@
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
 #include "game/core/app.h"
+#include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
@@ -249,7 +250,7 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         qvideo_close_scene(g_qvideo);
         // The tip's top edge stands at the tip position (160 moving up to 10).
         const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
-        EXPECT_EQ(pixel(2, y) & 0xFFFFFF, demo ? 0u : 0xFFFFFFu);
+        EXPECT_EQ(pixel(2, y) & 0xFFFFFF, demo ? 0x204060u : 0xFFFFFFu) << "the tip adds white over the wallpaper";
         gate.open = true;
         loading->m_tipimg = nullptr;
         finish(loading);  // joins the worker and deletes the scene it never handed over
@@ -404,6 +405,40 @@ TEST_F(Loading, TheApplicationWrapsASceneThatWantsLoadingAndTakesItBackStarted)
     app.m_scene = nullptr;
     target->End();
     delete target;
+}
+
+TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
+{
+    Gate gate;
+    gate.open = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    ASSERT_NE(loading->m_wallpaper, nullptr);
+    ASSERT_NE(loading->m_wallpaper->m_tex, nullptr);
+    fill(0xFF000000);
+    qvideo_open_scene(g_qvideo);
+    tslWallpaper_Draw(loading->m_wallpaper);
+    qvideo_close_scene(g_qvideo);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}})
+        EXPECT_EQ(pixel(x, y), 0xFF204060u) << x << "," << y;
+    for (int i = 0; i < 100; ++i)
+        loading->Step();
+    EXPECT_NEAR(loading->m_wallpaper->m_scale, 1.2f, 1e-4f);
+    EXPECT_NEAR(loading->m_wallpaper->m_angle, 0.2f, 1e-4f);
+    gate.open = true;
+    finish(loading);
+}
+
+TEST(LoadingWallpaper, AMissingWallpaperEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            qfs_clear_paths();
+            tslWallpaper wallpaper;
+            tslWallpaper_Create(&wallpaper);
+        },
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
 }
 
 } // namespace
