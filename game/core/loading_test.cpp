@@ -430,6 +430,19 @@ TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
     finish(loading);
 }
 
+TEST_F(Loading, TheSampleDataHoldsTheWallpaper)
+{
+    qfs_clear_paths();
+    qfs_add_path(TSL_SAMPLE_DIR);
+    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    tslWallpaper wallpaper;
+    tslWallpaper_Create(&wallpaper);
+    ASSERT_NE(wallpaper.m_tex, nullptr);
+    EXPECT_EQ(wallpaper.m_tex->m_imgwidth, 640);
+    EXPECT_EQ(wallpaper.m_tex->m_imgheight, 480);
+    qref_release(wallpaper.m_tex);
+}
+
 TEST(LoadingWallpaper, AMissingWallpaperEndsTheProgram)
 {
     EXPECT_EXIT(
