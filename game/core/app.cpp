@@ -15,6 +15,7 @@
 #include "engine/io/stream.h"
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
+#include "game/core/loading.h"
 #include "game/core/scene.h"
 #include "game/core/snapshot.h"
 #include "game/core/stage_sequence.h"
@@ -251,8 +252,10 @@ void tslCApp::end_frame()
         }
         m_scene = m_next;
         if (!m_scene->m_started) {
-            // Hook for the loading scene: a scene that wants loading is wrapped in tslCLoading
-            // here, which starts it on its worker; until then it starts here like any other.
+            // A scene that wants loading is wrapped in the loading scene, which starts it on its
+            // worker and hands it back started.
+            if (m_scene->m_wantsloading)
+                m_scene = new tslCLoading(m_scene);
             m_scene->Start();
             m_scene->m_started = true;
         }

@@ -4,6 +4,7 @@
 // cursor into a new scene.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -45,7 +46,9 @@ public:
         m_progress = a_progress;
     }
 
-    bool m_started = false;       // set by whoever starts the scene, cleared after its end
+    // Set by whoever starts the scene (the loading worker for a scene that wants loading, read by
+    // the main thread once the worker is done), cleared after its end.
+    std::atomic<bool> m_started{false};
     bool m_wantsloading = false;  // started behind a loading scene (only stages set it)
 
 private:

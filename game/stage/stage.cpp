@@ -3,6 +3,7 @@
 #include "game/core/chara_manager.h"
 
 QRandom* g_stageRand = nullptr;
+tslDemoSettings* g_demo = nullptr;
 
 tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo) : m_sceneid(a_sceneid), m_demo(a_demo)
 {

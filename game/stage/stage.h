@@ -11,6 +11,11 @@
 // no stage runs.
 extern QRandom* g_stageRand;
 
+// The demo settings of a stage made for the title's idle demo, from the stage's construction
+// until its end; null in play (and while no stage exists).
+struct tslDemoSettings;
+extern tslDemoSettings* g_demo;
+
 // The scene of a stage-sequence scene id (0..19). It wants loading, so the application starts it
 // behind the loading scene. Until the stage is built it draws nothing and stays current.
 class tslCStage : public tslCScene {

@@ -1,0 +1,403 @@
+#include "game/core/loading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/log.h"
+#include "engine/app/memory.h"
+#include "engine/app/random.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "engine/gfx/video.h"
+#include "engine/input/keystate.h"
+#include "engine/io/stream.h"
+#include "game/core/data.h"
+#include "game/core/game_flags.h"
+#include "game/hud/cutin_program_code.h"
+#include "game/stage/stage.h"
+
+std::thread tslLoading_Thread;
+std::atomic<int32_t> tslLoading_Running{0};
+std::atomic<int32_t> tslLoadIdle{1};
+tslLoadingDisc tslLoading_Disc;
+QTex* tslLoading_DiscTex[3] = {nullptr, nullptr, nullptr};
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// A tween standing still at a value.
+void set_still(QTweenI& a_tween, int32_t a_value)
+{
+    a_tween.m_current = a_value;
+    a_tween.start(a_value, 0);
+}
+
+void set_still(QTweenF& a_tween, float a_value)
+{
+    a_tween.m_current = a_value;
+    a_tween.start(a_value, 0);
+}
+
+// A run from a value to another.
+void run_from(QTweenI& a_tween, int32_t a_from, int32_t a_to, int32_t a_frames)
+{
+    set_still(a_tween, a_from);
+    a_tween.start(a_to, a_frames);
+}
+
+void run_from(QTweenF& a_tween, float a_from, float a_to, int32_t a_frames)
+{
+    set_still(a_tween, a_from);
+    a_tween.start(a_to, a_frames);
+}
+
+// One frame of the disc's spin: the angle moves on, the speed grows up to its maximum.
+void spin_disc()
+{
+    tslLoadingDisc& d = tslLoading_Disc;
+    d.angle += d.speed;
+    d.speed = std::min(d.speed + d.accel, d.maxspeed);
+}
+
+bool button_just_pressed()
+{
+    return g_keystate.counter[0] == 1 || g_keystate.counter[1] == 1 || g_keystate.counter[2] == 1;
+}
+
+// Colour white with an alpha.
+uint32_t white(int32_t a_alpha)
+{
+    return static_cast<uint32_t>(std::clamp(a_alpha, 0, 255)) << 24 | 0x00FFFFFFu;
+}
+
+void set_screen_for_target0()
+{
+    qvideo_set_screen(qvideo_get_target_width(), qvideo_get_target_height());
+}
+
+} // namespace
+
+tslCLoading::tslCLoading(tslCScene* a_scene) : m_scene(a_scene)
+{
+    m_tippage = qrand_int(&g_qrand, 7);
+    set_still(m_promptalpha, 0);
+    set_still(m_baralpha, 255);
+    set_still(m_discalpha, 255);
+    set_still(m_tipzoom, 1.0f);
+    set_still(m_disczoom, 1.0f);
+    m_disctarget = new QTexRenderTarget(640, 480);
+}
+
+tslCLoading::~tslCLoading()
+{
+    qref_release(m_disctarget);
+    // The program ended during the load: the scene the worker started is still ours.
+    if (m_scene && !m_handedover) {
+        if (m_scene->m_started) {
+            m_scene->End();
+            m_scene->m_started = false;
+        }
+        delete m_scene;
+        m_scene = nullptr;
+    }
+}
+
+void tslCLoading::Start()
+{
+    tslLoading_Disc = tslLoadingDisc{};
+    tslGameFlags[8] = 0;
+    tslLoading_MakeDiscTextures();
+    tslLoading_Disc.angle = 0.0f;
+    tslLoading_Disc.speed = 0.0f;
+    m_bar = QRect{140, 400, 500, 416};
+    set_still(m_progress, 0);
+    m_state = 0;
+    run_from(m_tipalpha, 0, 255, 20);
+    run_from(m_tippos, 160.0f, 10.0f, 1320);
+    m_wallpaper = new tslWallpaper;
+    tslWallpaper_Create(m_wallpaper);
+    m_deco = new tslLoadingDeco;
+    tslLoadingDeco_Create(m_deco, -10.0f, -6.0f);
+    // Hook for the shared animations: the tip page of "tips.edg" (resource 79), page 4 of
+    // "gauge.edg" (26) and pages 0 and 1 of "button.edg" (80) are taken here, on the main thread
+    // before the worker starts, into m_tipimg, m_gaugeimg and m_buttonimg.
+}
+
+tslCScene* tslCLoading::Step()
+{
+    m_tippos.step();
+    m_tipalpha.step();
+    m_promptalpha.step();
+    m_baralpha.step();
+    m_tipzoom.step();
+    m_disczoom.step();
+    m_discalpha.step();
+    if (m_wallpaper) {
+        m_wallpaper->m_scale += 0.002f;
+        m_wallpaper->m_angle += 0.002f;
+    }
+    if (m_deco) {
+        for (tslCCutinProgramCode* deco : m_deco->m_deco)
+            if (deco)
+                deco->Step();
+    }
+    // The worker's end is the end of the load: a start that returned without reporting 100 is
+    // shown as finished all the same instead of keeping the screen here for ever.
+    const bool worker_done = m_state != 0 && tslLoading_Running.load() == 0;
+    const int32_t progress = worker_done ? 100 : m_scene->GetProgress();
+    if (progress == m_progress.m_target)
+        m_progress.step();
+    else
+        m_progress.start(progress, 5);
+
+    switch (m_state) {
+    case 0:
+        if (!tslLoading_Thread.joinable()) {
+            tslLoading_Running = 1;
+            tslLoading_Thread = std::thread([this] { tslLoading_ThreadProc(this); });
+        }
+        m_state = 10;
+        break;
+    case 10:
+        spin_disc();
+        if (tslLoading_Running.load() == 0 && m_progress.m_current >= 100) {
+            qthread_join(tslLoading_Thread);
+            if (g_demo) {
+                m_handedover = true;
+                return m_scene;
+            }
+            tslLoadingDeco_Reset(m_deco);
+            m_baralpha.start(0, 30);
+            m_disczoom.start(1.8f, 30);
+            m_discalpha.start(0, 30);
+            m_promptalpha.start(255, 30);
+            m_timer = 1200;
+            m_state = 40;
+        }
+        break;
+    case 40:
+        ++m_frame;
+        spin_disc();
+        if (button_just_pressed() || m_timer <= 0) {
+            m_tipzoom.start(2.0f, 10);
+            m_tipalpha.start(0, 10);
+            m_promptalpha.start(0, 10);
+            m_timer = 20;
+            m_state = 50;
+        } else {
+            --m_timer;
+        }
+        break;
+    case 50:
+        ++m_frame;
+        if (m_timer > 0)
+            --m_timer;
+        if (m_timer == 0) {
+            m_handedover = true;
+            return m_scene;
+        }
+        break;
+    default:
+        break;
+    }
+    return this;
+}
+
+uint32_t tslLoading_ThreadProc(tslCLoading* a_loading)
+{
+    tslLoadIdle = 0;
+    a_loading->m_scene->Start();
+    a_loading->m_scene->m_started = true;
+    tslLoadIdle = 1;
+    tslLoading_Running = 0;
+    return 0;
+}
+
+void tslCLoading::End()
+{
+    for (QTex*& tex : tslLoading_DiscTex)
+        qref_release(tex);
+    if (m_wallpaper) {
+        qref_release(m_wallpaper->m_tex);
+        delete m_wallpaper;
+        m_wallpaper = nullptr;
+    }
+    if (m_deco) {
+        for (tslCCutinProgramCode*& deco : m_deco->m_deco) {
+            delete deco;
+            deco = nullptr;
+        }
+        delete m_deco;
+        m_deco = nullptr;
+    }
+    if (tslLoading_Running.load() == 1) {
+        qlog_puts("ロード中にアプリケーションを終了しました. ロードスレッドの終了を待っています\n");
+        qthread_join(tslLoading_Thread);
+        qlog_puts("ロードスレッドを終了しました\n");
+    }
+    // A worker that finished in this very frame has not been joined by a step yet.
+    qthread_join(tslLoading_Thread);
+    tslGameFlags[8] = 1;
+}
+
+void tslCLoading::OnDisplayChange()
+{
+    m_scene->OnDisplayChange();
+}
+
+void tslLoading_MakeDiscTextures()
+{
+    // Hook for the shared animations: with "cd.edg" (resource 76), texture 1 is a copy of layer
+    // 0 of page 0 (QTex::create_copyrect at its full size), texture 2 the same of layer 1, and
+    // texture 3 a copy of a 32-bit picture with the colours of layer 2 and the alpha of layer
+    // 3's red channel (255 without layer 3). Without the resource all three are none.
+    for (QTex*& tex : tslLoading_DiscTex)
+        tex = nullptr;
+}
+
+void tslCLoading::Draw()
+{
+    if (m_wallpaper)
+        tslWallpaper_Draw(m_wallpaper);
+    if (m_deco)
+        tslLoadingDeco_Draw(m_deco);
+    tslLoading_DrawDisc(this);
+    tslLoading_DrawBar(this);
+    if (!g_demo)
+        tslLoading_DrawTipAndPrompt(this);
+}
+
+void tslWallpaper_Create(tslWallpaper* a_wallpaper)
+{
+    a_wallpaper->m_scale = 1.0f;
+    a_wallpaper->m_angle = 0.0f;
+    // A missing file ends the program.
+    QStream* stream = tslData_OpenRequired("tsl_wallpaper.tex");
+    a_wallpaper->m_tex = QTex::create_from_stream(stream);
+    stream->release();
+}
+
+void tslWallpaper_Draw(tslWallpaper* a_wallpaper)
+{
+    qvideo_push_transform();
+    set_screen_for_target0();
+    g_color = 0xFFFFFFFF;
+    g_specular = 0;
+    g_qvideo->setblend(0);
+    qvideo_translate(320.0f, 240.0f, 0.0f);
+    qvideo_scale(a_wallpaper->m_scale, a_wallpaper->m_scale, 1.0f);
+    qvideo_rotate_z(a_wallpaper->m_angle);
+    if (a_wallpaper->m_tex)
+        qvideo_drawimage(a_wallpaper->m_tex, -320, -240);
+    qvideo_pop_transform();
+}
+
+void tslLoadingDeco_Create(tslLoadingDeco* a_deco, float a_first, float a_second)
+{
+    for (tslCCutinProgramCode*& deco : a_deco->m_deco) {
+        delete deco;
+        deco = nullptr;
+    }
+    a_deco->m_offset = 0;
+    a_deco->m_deco[0] = new tslCCutinProgramCode(2, a_first);
+    a_deco->m_deco[1] = new tslCCutinProgramCode(3, a_second);
+    for (tslCCutinProgramCode* deco : a_deco->m_deco)
+        deco->m_alpha.start(255, 30);
+}
+
+void tslLoadingDeco_Draw(tslLoadingDeco* a_deco)
+{
+    qvideo_push_transform();
+    set_screen_for_target0();
+    qvideo_translate(static_cast<float>(a_deco->m_offset), 0.0f, 0.0f);
+    for (tslCCutinProgramCode* deco : a_deco->m_deco)
+        if (deco)
+            deco->Draw();
+    qvideo_pop_transform();
+}
+
+void tslLoadingDeco_Reset(tslLoadingDeco* a_deco)
+{
+    if (!a_deco)
+        return;
+    for (tslCCutinProgramCode* deco : a_deco->m_deco)
+        if (deco)
+            deco->m_alpha.start(0, 30);
+}
+
+void tslLoading_DrawDisc(tslCLoading* a_loading)
+{
+    const tslLoadingDisc& d = tslLoading_Disc;
+    qvideo_push_transform();
+    qvideo_push_rendertarget(a_loading->m_disctarget);
+    qvideo_set_screen(640, 480);
+    qvideo_translate(d.x, d.y, d.z);
+    qvideo_set_perspective(d.fov, 4.0f / 3.0f, 1.0f, 10000.0f);
+    qvideo_rotate_x(d.tilt);
+    g_color = 0xFFFFFFFF;
+    g_specular = 0;
+    qvideo_push_transform();
+    qvideo_rotate_z(d.angle);
+    g_qvideo->setblend(1);
+    qvideo_drawimage(tslLoading_DiscTex[2], -127, -127);
+    qvideo_pop_transform();
+    g_qvideo->setblend(3);
+    qvideo_drawimage(tslLoading_DiscTex[1], -127, -127);
+    qvideo_push_transform();
+    qvideo_rotate_z(d.angle);
+    g_qvideo->setblend(6);
+    qvideo_drawimage(tslLoading_DiscTex[0], -127, -127);
+    qvideo_pop_transform();
+    qvideo_pop_rendertarget();
+    qvideo_pop_transform();
+
+    qvideo_push_transform();
+    qvideo_translate(320.0f, 240.0f, 0.0f);
+    qvideo_scale(a_loading->m_disczoom.m_current, a_loading->m_disczoom.m_current, 1.0f);
+    g_color = white(a_loading->m_discalpha.m_current);
+    g_specular = 0xFF000000;
+    g_qvideo->setblend(1);
+    qvideo_drawimage(a_loading->m_disctarget, -320, -240);
+    qvideo_pop_transform();
+}
+
+void tslLoading_DrawBar(tslCLoading* a_loading)
+{
+    const int32_t alpha = a_loading->m_baralpha.m_current;
+    const QRect& bar = a_loading->m_bar;
+    qvideo_push_transform();
+    set_screen_for_target0();
+    g_qvideo->setblend(1);
+    g_specular = 0;
+    g_color = white(alpha * 80 / 255);
+    qvideo_fill_rect(bar);
+    g_color = white(alpha);
+    qvideo_fill_rect(QRect{140, 400, 140 + 360 * a_loading->m_progress.m_current / 100, 416});
+    qvideo_pop_transform();
+}
+
+void tslLoading_DrawTipAndPrompt(tslCLoading* a_loading)
+{
+    const float zoom = a_loading->m_tipzoom.m_current;
+    qvideo_push_transform();
+    qvideo_translate(320.0f, 240.0f, 0.0f);
+    qvideo_scale(zoom, zoom, 1.0f);
+    g_qvideo->setblend(3);
+    g_specular = 0;
+    g_color = white(a_loading->m_tipalpha.m_current);
+    qvideo_translate(-320.0f, static_cast<float>(static_cast<int32_t>(a_loading->m_tippos.m_current - 240.0f)), 0.0f);
+    qvideo_drawimage(a_loading->m_tipimg, 0, 0);
+    qvideo_pop_transform();
+
+    const float pulse = 0.5f * (1.0f + std::sin(2.0f * kPi * static_cast<float>(a_loading->m_frame) / 120.0f));
+    qvideo_push_transform();
+    qvideo_translate(320.0f, 240.0f, 0.0f);
+    qvideo_scale(zoom, zoom, 1.0f);
+    g_color = white(static_cast<int32_t>(static_cast<float>(a_loading->m_promptalpha.m_current) * pulse));
+    qvideo_drawimage_ex(g_qvideo, a_loading->m_gaugeimg, -120, 142, 136, 158, 0, 144, 256, 160);
+    g_color = white(a_loading->m_promptalpha.m_current);
+    qvideo_drawimage(a_loading->m_buttonimg[(a_loading->m_frame / 20) % 2], 120, 142);
+    qvideo_pop_transform();
+}

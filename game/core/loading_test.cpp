@@ -1,0 +1,457 @@
+#include "game/core/loading.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/input/keystate.h"
+#include "engine/io/search_paths.h"
+#include "game/core/app.h"
+#include "game/core/data.h"
+#include "game/core/game_flags.h"
+#include "game/hud/cutin_program_code.h"
+#include "game/stage/stage.h"
+#include "tools/datakit/img1_writer.h"
+
+namespace {
+
+// A scene that wants loading; its start runs a test's load and records where it ran.
+class LoadScene : public tslCScene {
+public:
+    explicit LoadScene(std::function<void(LoadScene*)> a_load) : m_load(std::move(a_load)) { m_wantsloading = true; }
+    ~LoadScene() override
+    {
+        if (m_deleted)
+            *m_deleted = true;
+    }
+    tslCScene* Step() override { return this; }
+    void Draw() override {}
+    void Start() override
+    {
+        m_idle_in_start = tslLoadIdle.load();
+        m_start_thread = std::this_thread::get_id();
+        if (m_load)
+            m_load(this);
+        ++m_starts;
+    }
+    void End() override { ++m_ends; }
+    void OnDisplayChange() override {}
+
+    std::function<void(LoadScene*)> m_load;
+    std::atomic<int> m_starts{0};
+    std::atomic<int> m_ends{0};
+    std::atomic<int> m_idle_in_start{-1};
+    std::thread::id m_start_thread;
+    bool* m_deleted = nullptr;
+};
+
+// A load that raises the progress in steps, waiting for the gate before the last one.
+struct Gate {
+    std::atomic<bool> open{true};
+    void wait() const
+    {
+        while (!open.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+std::function<void(LoadScene*)> raising_load(Gate* a_gate, int32_t a_last = 100)
+{
+    return [a_gate, a_last](LoadScene* a_scene) {
+        for (int32_t p = 0; p < a_last; p += 25)
+            a_scene->SetProgress(p);
+        a_gate->wait();
+        a_scene->SetProgress(a_last);
+    };
+}
+
+void wait_for_worker()
+{
+    while (tslLoading_Running.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class Loading : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        // The data folder holds the wallpaper: one colour over the whole screen.
+        m_dir = std::filesystem::temp_directory_path() /
+                ("tsl_loading_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        datakit::Img1Image wallpaper = datakit::img1_blank(640, 480, 0);
+        for (size_t i = 0; i + 4 <= wallpaper.rows.size(); i += 4) {
+            const uint8_t px[4] = {0x60, 0x40, 0x20, 0xFF};  // 0xFF204060
+            std::memcpy(&wallpaper.rows[i], px, 4);
+        }
+        const std::vector<uint8_t> bytes = datakit::img1_file(wallpaper);
+        std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        qfs_clear_paths();
+        qfs_add_path(m_dir.c_str());
+        tslGameFlags_Reset();
+        tslGameFlags[8] = 1;
+        g_keystate = QKeyState{};
+        g_demo = nullptr;
+    }
+    void TearDown() override
+    {
+        g_demo = nullptr;
+        g_keystate = QKeyState{};
+        if (tslLoading_Thread.joinable())
+            tslLoading_Thread.join();
+        qfs_clear_paths();
+        std::filesystem::remove_all(m_dir);
+        VideoFixture::TearDown();
+    }
+
+    // Steps until the loading scene hands something else back; the number of steps taken.
+    static int steps_until_handover(tslCLoading* a_loading, tslCScene** a_next, int a_max = 5000)
+    {
+        for (int i = 1; i <= a_max; ++i) {
+            tslCScene* next = a_loading->Step();
+            if (next != a_loading) {
+                *a_next = next;
+                return i;
+            }
+        }
+        *a_next = nullptr;
+        return -1;
+    }
+
+    // Ends and deletes the loading scene as the application does after a hand-over.
+    static void finish(tslCLoading* a_loading)
+    {
+        a_loading->End();
+        a_loading->m_started = false;
+        delete a_loading;
+    }
+
+    tslDemoSettings* some_demo() { return reinterpret_cast<tslDemoSettings*>(&m_demo_storage); }
+    int m_demo_storage = 0;
+    std::filesystem::path m_dir;
+};
+
+TEST_F(Loading, AnInstantLoadStillCreepsTheBarToFullAndThenWaitsAtMost1200Frames)
+{
+    Gate gate;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    EXPECT_EQ(tslGameFlags[8], 0) << "display changes are held off during the load";
+    EXPECT_EQ(loading->Step(), loading);
+    EXPECT_EQ(loading->m_state, 10);
+    wait_for_worker();
+    EXPECT_TRUE(scene->m_started);
+    EXPECT_EQ(scene->m_idle_in_start, 0) << "the load-idle flag is down while the start runs";
+    EXPECT_EQ(tslLoadIdle.load(), 1);
+    EXPECT_NE(scene->m_start_thread, std::this_thread::get_id());
+
+    // Each change of the shown progress takes 5 frames: 0 -> 100 after the start was seen done.
+    std::vector<int32_t> shown;
+    while (loading->m_state == 10) {
+        ASSERT_EQ(loading->Step(), loading);
+        shown.push_back(loading->m_progress.m_current);
+        ASSERT_LT(shown.size(), 100u);
+    }
+    const std::vector<int32_t> expected{0, 20, 40, 60, 80, 100};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(loading->m_state, 40);
+    EXPECT_FALSE(tslLoading_Thread.joinable()) << "the worker is joined as soon as the load is over";
+
+    tslCScene* next = nullptr;
+    EXPECT_EQ(steps_until_handover(loading, &next), 1200 + 1 + 20) << "1200 frames of waiting, then 20 of fade";
+    EXPECT_EQ(next, scene);
+    EXPECT_EQ(scene->m_starts, 1);
+    finish(loading);
+    EXPECT_EQ(tslGameFlags[8], 1);
+    EXPECT_EQ(scene->m_ends, 0) << "the handed-over scene is not ended with the loading screen";
+    delete scene;
+}
+
+TEST_F(Loading, AButtonCountsOnlyOnceTheLoadIsOverAndOnlyOnTheFrameItGoesDown)
+{
+    Gate gate;
+    gate.open = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    loading->Step();
+    while (scene->GetProgress() != 75)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_keystate.counter[1] = 1;
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(loading->Step(), loading);
+    EXPECT_EQ(loading->m_state, 10) << "a press during the load is ignored";
+    EXPECT_EQ(loading->m_progress.m_current, 75);
+    gate.open = true;
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    // Held from before: not a fresh press.
+    g_keystate.counter[1] = 2;
+    for (int i = 0; i < 5; ++i)
+        loading->Step();
+    EXPECT_EQ(loading->m_state, 40);
+    // A fresh press during the 30-frame fade of the bar is taken.
+    g_keystate.counter[2] = 1;
+    loading->Step();
+    EXPECT_EQ(loading->m_state, 50);
+    EXPECT_EQ(loading->m_timer, 20);
+    tslCScene* next = nullptr;
+    EXPECT_EQ(steps_until_handover(loading, &next), 20);
+    EXPECT_EQ(next, scene);
+    finish(loading);
+    delete scene;
+}
+
+TEST_F(Loading, InADemoTheSceneIsHandedOverInTheFrameTheLoadIsSeenOver)
+{
+    g_demo = some_demo();
+    Gate gate;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    loading->Step();
+    wait_for_worker();
+    tslCScene* next = nullptr;
+    EXPECT_EQ(steps_until_handover(loading, &next), 6) << "the bar's 5-frame creep, then at once";
+    EXPECT_EQ(next, scene);
+    EXPECT_EQ(loading->m_state, 10) << "no waiting state";
+    finish(loading);
+    delete scene;
+}
+
+TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
+{
+    QTex* tip = make_tex(8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    for (bool demo : {false, true}) {
+        SCOPED_TRACE(demo);
+        g_demo = demo ? some_demo() : nullptr;
+        Gate gate;
+        gate.open = false;
+        auto* scene = new LoadScene(raising_load(&gate));
+        auto* loading = new tslCLoading(scene);
+        loading->Start();
+        loading->m_tipimg = tip;
+        for (int i = 0; i < 25; ++i)  // the tip has faded in
+            loading->Step();
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);  // as the application sets up every frame
+        qvideo_open_scene(g_qvideo);
+        loading->Draw();
+        qvideo_close_scene(g_qvideo);
+        // The tip's top edge stands at the tip position (160 moving up to 10).
+        const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
+        EXPECT_EQ(pixel(2, y) & 0xFFFFFF, demo ? 0x204060u : 0xFFFFFFu) << "the tip adds white over the wallpaper";
+        gate.open = true;
+        loading->m_tipimg = nullptr;
+        finish(loading);  // joins the worker and deletes the scene it never handed over
+    }
+    qref_release(tip);
+}
+
+TEST_F(Loading, TheBarShowsTheProgressOverItsDimBackground)
+{
+    Gate gate;
+    gate.open = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    loading->Step();
+    while (scene->GetProgress() != 75)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10; ++i)
+        loading->Step();
+    ASSERT_EQ(loading->m_progress.m_current, 75);
+    fill(0xFF000000);
+    qvideo_open_scene(g_qvideo);
+    tslLoading_DrawBar(loading);
+    qvideo_close_scene(g_qvideo);
+    const int32_t filled_end = 140 + 360 * 75 / 100;
+    EXPECT_EQ(pixel(140, 400), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(filled_end - 1, 415), 0xFFFFFFFFu);
+    const uint32_t dim = pixel(filled_end, 408) & 0xFF;
+    EXPECT_NEAR(static_cast<int>(dim), 80, 2) << "the background is white at alpha 80";
+    EXPECT_EQ(pixel(500, 408), 0xFF000000u);
+    EXPECT_EQ(pixel(140, 416), 0xFF000000u);
+    gate.open = true;
+    finish(loading);
+}
+
+TEST_F(Loading, AStartThatNeverReportsFullStillEndsTheLoad)
+{
+    Gate gate;
+    auto* scene = new LoadScene(raising_load(&gate, 30));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    loading->Step();
+    wait_for_worker();
+    EXPECT_EQ(scene->GetProgress(), 30);
+    for (int i = 0; i < 20 && loading->m_state == 10; ++i)
+        loading->Step();
+    EXPECT_EQ(loading->m_state, 40);
+    EXPECT_EQ(loading->m_progress.m_current, 100);
+    finish(loading);
+}
+
+TEST_F(Loading, EndingDuringTheLoadWaitsForTheWorkerAndReleasesTheScene)
+{
+    gfx_test::LogCapture log;
+    Gate gate;
+    gate.open = false;
+    bool deleted = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    scene->m_deleted = &deleted;
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    loading->Step();
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.open = true;
+    });
+    // As the application's exit does when the window closes mid-load.
+    loading->End();
+    EXPECT_TRUE(scene->m_started) << "End came back only after the worker had finished the start";
+    EXPECT_EQ(tslLoading_Running.load(), 0);
+    EXPECT_FALSE(tslLoading_Thread.joinable());
+    EXPECT_EQ(tslGameFlags[8], 1);
+    delete loading;
+    opener.join();
+    EXPECT_TRUE(deleted) << "a scene never handed over is ended and deleted with the loading screen";
+    const std::string text = log.text();
+    const size_t waiting = text.find("ロード中にアプリケーションを終了しました. ロードスレッドの終了を待っています\n");
+    const size_t done = text.find("ロードスレッドを終了しました\n");
+    ASSERT_NE(waiting, std::string::npos);
+    ASSERT_NE(done, std::string::npos);
+    EXPECT_LT(waiting, done);
+}
+
+TEST_F(Loading, DecorationsFadeInAtStartAndOutWhenTheLoadIsOver)
+{
+    Gate gate;
+    gate.open = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    ASSERT_NE(loading->m_deco, nullptr);
+    tslCCutinProgramCode* first = loading->m_deco->m_deco[0];
+    tslCCutinProgramCode* second = loading->m_deco->m_deco[1];
+    EXPECT_EQ(first->m_kind, 2);
+    EXPECT_EQ(first->m_param, -10.0f);
+    EXPECT_EQ(second->m_kind, 3);
+    EXPECT_EQ(second->m_param, -6.0f);
+    for (int i = 0; i < 31; ++i)
+        loading->Step();
+    EXPECT_EQ(first->m_alpha.m_current, 255);
+    EXPECT_EQ(second->m_alpha.m_current, 255);
+    gate.open = true;
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    for (int i = 0; i < 31; ++i)
+        loading->Step();
+    EXPECT_EQ(first->m_alpha.m_current, 0);
+    EXPECT_EQ(second->m_alpha.m_current, 0);
+    EXPECT_EQ(loading->m_baralpha.m_current, 0);
+    EXPECT_EQ(loading->m_promptalpha.m_current, 255);
+    EXPECT_FLOAT_EQ(loading->m_disczoom.m_current, 1.8f);
+    finish(loading);
+}
+
+TEST_F(Loading, TheApplicationWrapsASceneThatWantsLoadingAndTakesItBackStarted)
+{
+    // A scene whose step switches to one that wants loading.
+    class Switcher : public tslCScene {
+    public:
+        tslCScene* Step() override { return m_next; }
+        void Draw() override {}
+        void Start() override {}
+        void End() override {}
+        void OnDisplayChange() override {}
+        tslCScene* m_next = nullptr;
+    };
+    Gate gate;
+    auto* target = new LoadScene(raising_load(&gate));
+    auto* first = new Switcher;
+    first->m_next = target;
+    first->m_started = true;
+    tslCApp app;
+    app.m_scene = first;
+    app.m_next = app.m_scene->Step();
+    app.end_frame();
+    auto* loading = dynamic_cast<tslCLoading*>(app.m_scene);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->m_scene, target);
+    EXPECT_TRUE(loading->m_started);
+    EXPECT_EQ(tslGameFlags[8], 0);
+    g_keystate.counter[0] = 1;
+    for (int frame = 0; frame < 2000 && app.m_scene != target; ++frame) {
+        app.m_next = app.m_scene->Step();
+        app.end_frame();
+        if (tslLoading_Running.load() == 1)
+            wait_for_worker();
+    }
+    ASSERT_EQ(app.m_scene, target);
+    EXPECT_EQ(target->m_starts, 1) << "the application does not start a handed-over scene again";
+    EXPECT_EQ(tslGameFlags[8], 1);
+    app.m_scene = nullptr;
+    target->End();
+    delete target;
+}
+
+TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
+{
+    Gate gate;
+    gate.open = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    ASSERT_NE(loading->m_wallpaper, nullptr);
+    ASSERT_NE(loading->m_wallpaper->m_tex, nullptr);
+    fill(0xFF000000);
+    qvideo_open_scene(g_qvideo);
+    tslWallpaper_Draw(loading->m_wallpaper);
+    qvideo_close_scene(g_qvideo);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}})
+        EXPECT_EQ(pixel(x, y), 0xFF204060u) << x << "," << y;
+    for (int i = 0; i < 100; ++i)
+        loading->Step();
+    EXPECT_NEAR(loading->m_wallpaper->m_scale, 1.2f, 1e-4f);
+    EXPECT_NEAR(loading->m_wallpaper->m_angle, 0.2f, 1e-4f);
+    gate.open = true;
+    finish(loading);
+}
+
+TEST_F(Loading, TheSampleDataHoldsTheWallpaper)
+{
+    qfs_clear_paths();
+    qfs_add_path(TSL_SAMPLE_DIR);
+    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    tslWallpaper wallpaper;
+    tslWallpaper_Create(&wallpaper);
+    ASSERT_NE(wallpaper.m_tex, nullptr);
+    EXPECT_EQ(wallpaper.m_tex->m_imgwidth, 640);
+    EXPECT_EQ(wallpaper.m_tex->m_imgheight, 480);
+    qref_release(wallpaper.m_tex);
+}
+
+TEST(LoadingWallpaper, AMissingWallpaperEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            qfs_clear_paths();
+            tslWallpaper wallpaper;
+            tslWallpaper_Create(&wallpaper);
+        },
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// Writes short movies for tests and sample data with the FFmpeg encoders: an AVI file of one
+// video stream (and optionally a silent PCM sound stream) from frames given as pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace datakit {
+
+struct MovieSpec {
+    int width = 0;
+    int height = 0;
+    int fps = 25;
+    // An FFmpeg video encoder name: "ffv1" and "rawvideo" are lossless, "mpeg4" is not.
+    std::string codec = "ffv1";
+    // Adds a sound stream of 16-bit mono PCM (a quiet tone) beside the video.
+    bool with_sound = false;
+};
+
+// frames: each holds width x height pixels 0x00RRGGBB, top row first. False when the file
+// cannot be written or the encoder is missing.
+bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::vector<std::vector<uint32_t>>& a_frames);
+
+} // namespace datakit
