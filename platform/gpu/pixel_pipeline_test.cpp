@@ -264,5 +264,45 @@ TEST_F(PixelPipeline, DepthTestLessEqualAndWrite) {
   ds->release();
 }
 
+// Linear filtering of axis-aligned quads (halved, doubled, stretched by odd amounts, the alpha
+// taken from the texel alone or squared) gives the same pixels on the fast path as on the
+// triangle path.
+TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths) {
+  auto tex = make_texture(16, 12, [](uint32_t x, uint32_t y) {
+    return ((x * 37 + y * 11) & 0xFF) << 24 | ((x * 53) & 0xFF) << 16 | ((y * 29) & 0xFF) << 8 | ((x ^ y) * 17 & 0xFF);
+  });
+  dev->set_texture(0, tex.get());
+  dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
+  dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
+  struct Rect { float l, t, r, b, u0, v0, u1, v1; };
+  const Rect rects[] = {{0, 0, 8, 6, 0, 0, 1, 1},        // halved
+                        {0, 0, 32, 24, 0, 0, 0.5f, 0.5f},  // a quarter doubled
+                        {3, 2, 40, 17, 0.1f, 0.05f, 0.9f, 0.8f}};
+  const uint32_t alpha_args[][2] = {{ta::texture, ta::diffuse}, {ta::texture, ta::texture}};
+  const uint32_t diffuses[] = {0xFFFFFFFFu, 0xC080FF40u};
+  const bool blends[] = {false, true};
+  for (const Rect& r : rects)
+    for (const auto& args : alpha_args)
+      for (uint32_t diffuse : diffuses)
+        for (bool alpha_blend : blends) {
+          dev->set_texture_stage_state(0, tss::alpha_arg1, args[0]);
+          dev->set_texture_stage_state(0, tss::alpha_arg2, args[1]);
+          if (alpha_blend) set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
+          else set_blend(blend_op::add, blend::one, blend::zero);
+          std::vector<uint32_t> got[2];
+          for (bool fast : {true, false}) {
+            dev->set_fast_paths(fast);
+            fill(0xFF204060u);
+            quad(r.l, r.t, r.r, r.b, diffuse, 0, r.u0, r.v0, r.u1, r.v1);
+            if (fast) EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
+            for (int y = 0; y < 32; ++y)
+              for (int x = 0; x < 48; ++x) got[fast].push_back(pixel(x, y));
+          }
+          SCOPED_TRACE(::testing::Message() << r.r << " " << args[1] << " " << std::hex << diffuse << " " << alpha_blend);
+          EXPECT_EQ(got[0], got[1]);
+        }
+  dev->set_fast_paths(true);
+}
+
 }  // namespace
 }  // namespace plat::test

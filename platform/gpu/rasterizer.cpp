@@ -554,8 +554,11 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
     double m = std::max({std::fabs(up.gx) * ps_->texture.width, std::fabs(up.gy) * ps_->texture.width,
                          std::fabs(vpl.gx) * ps_->texture.height, std::fabs(vpl.gy) * ps_->texture.height});
     minify = m > 1.0;
-    if ((minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) == tex_filter::linear) return false;
   }
+  const bool linear =
+      textured && (minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) == tex_filter::linear;
+  // Border addressing mixes in a colour that is no texel: left to the triangle path.
+  if (linear && (ps_->sampler.address_u == 4 || ps_->sampler.address_v == 4)) return false;
   int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_->clip_left);
   int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_->clip_right);
   int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_->clip_top);
@@ -578,6 +581,19 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
       kind = CombineKind::modulate;
     }
   }
+  // Linear filtering also takes a texel's alpha squared (both alpha arguments the texel), as the
+  // blur's passes set it: the span kernels take the texel alone and the alpha is squared first.
+  bool square_alpha = false;
+  if (textured && linear && kind == CombineKind::general) {
+    int cc = 0, ac = 0;
+    modulate_kinds(*ps_, &cc, &ac);
+    const StageSettings& st = ps_->stage;
+    if (cc && st.alpha_op == top::modulate && st.alpha_arg1 == ta::texture && st.alpha_arg2 == ta::texture) {
+      square_alpha = true;
+      mod = modulate_word(cc, 2, diffuse);
+      kind = CombineKind::modulate;
+    }
+  }
   bool simple_target = !ps_->alpha_test && ps_->write_mask == 0xF;
   SpanBlend blend_kind;
   const bool blend_known = span_blend_kind(*ps_, &blend_kind);
@@ -592,6 +608,11 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
       else
         for (int i = 0; i < n; ++i) write_fragment(*ps_, int(x0 + i), int(y), src, z);
     }
+    return true;
+  }
+
+  if (linear) {
+    quad_linear_rows(up, vpl, x0, x1, y0, y1, fast_span, square_alpha, blend_kind, mod, add, diffuse, specular, z);
     return true;
   }
 
@@ -635,6 +656,76 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
     }
   }
   return true;
+}
+
+// The linear filter of sample_texture for a quad whose u runs along x and v along y: the
+// weighted sum over the four texels, c00 (256 - wu)(256 - wv) + c10 wu (256 - wv) + ..., is the
+// same integer as (256 - wv) h0 + wv h1 with h = c0 (256 - wu) + c1 wu filtered across one source
+// row (at most 65280, exact in 16 bits). Filtered rows are kept for the next pixel row, which
+// mostly reads the same two source rows.
+void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0,
+                                  int64_t y1, bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod,
+                                  uint32_t add,
+                                  uint32_t diffuse, uint32_t specular, float z) {
+  const TextureView& tex = ps_->texture;
+  const SamplerSettings& smp = ps_->sampler;
+  const size_t n = size_t(x1 - x0);
+  std::vector<uint32_t>& c0 = cols_;
+  c0.resize(n);
+  lin_c1_.resize(n);
+  lin_wu_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
+    const int64_t xi = floor_to_int(fu);
+    lin_wu_[i] = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
+    c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
+    lin_c1_[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
+  }
+  int64_t cached[2] = {-1, -1};
+  lin_h_[0].resize(4 * n);
+  lin_h_[1].resize(4 * n);
+  // The filtered source row r in one of the two buffers, reusing the buffer not in use by keep.
+  auto filtered = [&](int64_t r, int keep) -> const uint16_t* {
+    for (int b = 0; b < 2; ++b)
+      if (cached[b] == r) return lin_h_[b].data();
+    const int b = keep == 0 ? 1 : 0;
+    cached[b] = r;
+    uint16_t* h = lin_h_[b].data();
+    const uint8_t* trow = reinterpret_cast<const uint8_t*>(tex.texels + size_t(r) * tex.stride);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* t0 = trow + 4 * size_t(c0[i]);
+      const uint8_t* t1 = trow + 4 * size_t(lin_c1_[i]);
+      const uint32_t w1 = lin_wu_[i], w0 = 256 - w1;
+      for (int k = 0; k < 4; ++k) h[4 * i + size_t(k)] = uint16_t(t0[k] * w0 + t1[k] * w1);
+    }
+    return h;
+  };
+  std::vector<uint32_t>& out = gather_;
+  out.resize(n);
+  uint8_t* o8 = reinterpret_cast<uint8_t*>(out.data());
+  for (int64_t y = y0; y < y1; ++y) {
+    const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
+    const int64_t yi = floor_to_int(fv);
+    const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0)), w0 = 256 - w1;
+    const int64_t r0 = address_texel(yi, tex.height, smp.address_v);
+    const int64_t r1 = address_texel(yi + 1, tex.height, smp.address_v);
+    const uint16_t* h0 = filtered(r0, -1);
+    const int keep0 = h0 == lin_h_[0].data() ? 0 : 1;
+    const uint16_t* h1 = filtered(r1, keep0);
+    for (size_t k = 0; k < 4 * n; ++k) o8[k] = uint8_t((w0 * h0[k] + w1 * h1[k] + 32768) >> 16);
+    if (square_alpha && fast_span)
+      for (size_t i = 0; i < n; ++i) o8[4 * i + 3] = uint8_t(mul8(o8[4 * i + 3], o8[4 * i + 3]));
+    uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
+    if (fast_span) {
+      if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
+        std::memcpy(drow, out.data(), n * 4);
+      else
+        span_modulate_blend(drow, out.data(), int(n), mod, add, blend_kind);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        write_fragment(*ps_, int(x0 + int64_t(i)), int(y), combine_stage(*ps_, out[i], diffuse, specular), z);
+    }
+  }
 }
 
 }  // namespace plat
