@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/anim/edge_internal.h"
+#include "engine/anim/anim_textures.h"
 #include "engine/anim/edge_reader.h"
 #include "engine/app/log.h"
 #include "engine/gfx/img.h"
@@ -166,7 +166,7 @@ void QEdgePage::apply_mask_layers()
             continue;
         QImg* result = pic;
         if ((img->m_kind & QIMG_KIND_TEXTURE_BIT) && (mask->m_img->m_kind & QIMG_KIND_TEXTURE_BIT)) {
-            result = qedge_texture_copy(pic, 0);
+            result = qanim_texture_copy(pic, 0);
             pic->release();
             if (!result)
                 continue;
@@ -333,7 +333,7 @@ bool QEdge::load_cache(QStream* a_strm, QLoadFault* a_fault)
             layer->m_flag2 = flag2 != 0;
             layer->m_delay = static_cast<int32_t>(ldelay);
             layer->m_label = llabel;
-            layer->m_img = qedge_load_layer_image(a_strm);
+            layer->m_img = qanim_load_texture(a_strm);
         }
     }
     if (!read_sign(a_strm, 502, a_fault))
@@ -397,4 +397,24 @@ void QEdge::set_layer_origin(float a_fx, float a_fy)
                 img->m_ox = static_cast<int32_t>(static_cast<float>(img->getwidth()) * a_fx);
                 img->m_oy = static_cast<int32_t>(static_cast<float>(img->getheight()) * a_fy);
             }
+}
+
+bool QEdge::make_textures(uint32_t a_fill)
+{
+    bool ok = true;
+    for (QEdgePage* page : m_pages)
+        for (QEdgeLayer* layer : page->m_layers) {
+            QImg* img = layer->m_img;
+            if (img && (img->m_kind & QIMG_KIND_TEXTURE_BIT))
+                continue;
+            // A layer without an image has nothing to copy.
+            QImg* tex = img ? qanim_texture_copy(img, a_fill) : nullptr;
+            if (!tex) {
+                ok = false;
+                continue;
+            }
+            img->release();
+            layer->m_img = tex;
+        }
+    return ok;
 }
