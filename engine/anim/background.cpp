@@ -13,8 +13,8 @@
 
 namespace {
 
-// A layer record is sixteen words; a line four; an IMG1 stream at least 30 bytes.
-constexpr int64_t kMinLayer = 64;
+// A layer record is fifteen words; a line four; an IMG1 stream at least 30 bytes.
+constexpr int64_t kMinLayer = 60;
 constexpr int64_t kLineBytes = 16;
 constexpr int64_t kMinImage = 30;
 
