@@ -69,6 +69,16 @@ QImg* raw_layer_image(const QEdgeRawLayer& a_raw, int32_t a_width, int32_t a_hei
     return nullptr;
 }
 
+// Channel copies read 32-bit and 8-bit indexed images of some width; a cache document may hold
+// images of any format, which then keep their own alpha.
+bool channel_source(const QImg* a_img)
+{
+    if (!a_img || a_img->getwidth() <= 0)
+        return false;
+    const int32_t fmt = a_img->getfmt();
+    return fmt == QFMT_ARGB32 || fmt == QFMT_XRGB32 || (fmt == QFMT_P8 && a_img->m_palette);
+}
+
 // Cache-form fields.
 bool read_u32(QStream* a_strm, uint32_t* a_out, QLoadFault* a_fault)
 {
@@ -158,7 +168,7 @@ void QEdgePage::apply_mask_layers()
     for (size_t i = 0; i + 1 < m_layers.size(); ++i) {
         QEdgeLayer* layer = m_layers[i];
         QEdgeLayer* mask = m_layers[i + 1];
-        if (layer->m_hidden || !mask->m_hidden || !layer->m_img || !mask->m_img)
+        if (layer->m_hidden || !mask->m_hidden || !channel_source(layer->m_img) || !channel_source(mask->m_img))
             continue;
         QImg* img = layer->m_img;
         QPic* pic = QPic::create_copy_channels(mask->m_img, img, img, img, 0xFF);

@@ -387,3 +387,32 @@ TEST_F(EdgeTest, CacheFormRefusals)
 }
 
 } // namespace
+
+namespace {
+
+// Cache documents may hold images of any format; those the channel copy cannot read keep their
+// own alpha, and the hidden layers still leave the page.
+TEST_F(EdgeTest, MaskRunOverImagesWithoutChannels)
+{
+    datakit::QedgDoc doc;
+    datakit::QedgPage page;
+    page.width = 4;
+    page.height = 2;
+    for (uint32_t format : {2u, 0u}) {
+        datakit::QedgLayer layer;
+        layer.name = format == 2 ? "A" : "M";
+        layer.hidden = format == 0;
+        layer.image = datakit::img1_blank(4, 2, format);
+        page.layers.push_back(layer);
+    }
+    doc.pages.push_back(page);
+    QEdge* edge = load(datakit::qedg_file(doc), nullptr);
+    ASSERT_NE(edge, nullptr);
+    QImg* before = edge->m_pages[0]->m_layers[0]->m_img;
+    edge->apply_mask_layers();
+    ASSERT_EQ(edge->m_pages[0]->m_layers.size(), 1u);
+    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img, before);
+    edge->release();
+}
+
+} // namespace
