@@ -2,7 +2,10 @@
 // reads is there with its type, and every sound the table names plays.
 #include <lua.hpp>
 
+#include "engine/anim/background.h"
+#include "engine/anim/edge.h"
 #include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
 #include "game/core/params.h"
@@ -139,6 +142,32 @@ TEST_F(SampleDataTest, EverySoundOfTheTablePlays)
     EXPECT_EQ(reports.count(), 0) << reports.last();
     tslSound_Exit(&manager);
     g_sound = nullptr;
+}
+
+// The animation and background built by tsl-anim load through the engine's readers.
+TEST_F(SampleDataTest, AnimationAndBackgroundLoad)
+{
+    ReportWatch reports;
+    QStream* strm = nullptr;
+    ASSERT_TRUE(qfs_open("item.edgex", "rb", &strm));
+    QEdge* edge = QEdge::create_from_stream(strm);
+    strm->release();
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->m_bpp, 8);
+    EXPECT_EQ(edge->m_pages.size(), 2u);
+    edge->apply_palette();
+    edge->apply_mask_layers();
+    edge->release();
+
+    ASSERT_TRUE(qfs_open("stage1.bg", "rb", &strm));
+    auto* bg = new QBackground;
+    EXPECT_TRUE(bg->load(strm));
+    strm->release();
+    EXPECT_EQ(bg->m_layers.size(), 1u);
+    EXPECT_EQ(bg->m_lines->count(), 3);
+    EXPECT_NE(bg->m_lines2, nullptr);
+    bg->release();
+    EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 
 } // namespace
