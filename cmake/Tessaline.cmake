@@ -10,6 +10,11 @@ if(TSL_SANITIZE)
   target_link_options(tsl_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(TSL_TSAN)
+  target_compile_options(tsl_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tsl_options INTERFACE -fsanitize=thread)
+endif()
+
 if(TSL_FUZZ)
   # Every library is instrumented for coverage, so libFuzzer is guided through the parsers
   # themselves and not only through the fuzz entry points.
@@ -66,8 +71,11 @@ function(tsl_fuzz_target name)
   endif()
   if(NOT TSL_FUZZ)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${corpus})
+    # A target must keep the engine's error reports quiet ("■■" starts every logged report):
+    # a real fuzzing run would otherwise write gigabytes of them.
     set_tests_properties(fuzz_${name} PROPERTIES FIXTURES_REQUIRED fuzz_${name}_corpus
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+      FAIL_REGULAR_EXPRESSION "■■")
   endif()
 endfunction()
 

@@ -4,20 +4,14 @@
 
 #include "engine/app/strutil.h"
 #include "platform/sys/debug.h"
+#include "platform/sys/files.h"
 
 namespace {
 
-bool is_separator(char a_c)
-{
-    return a_c == '\\' || a_c == '/';
-}
-
+// Paths are code page 932: a trailing 0x5C may be the second byte of a double-byte character.
 std::string without_trailing_separator(const char* a_path)
 {
-    std::string path = a_path ? a_path : "";
-    if (!path.empty() && is_separator(path.back()))
-        path.pop_back();
-    return path;
+    return plat::cp932_remove_trailing_separator(a_path ? a_path : "");
 }
 
 unsigned char lower_ascii(unsigned char a_c)
@@ -32,13 +26,12 @@ std::string qpath_join(const char* a_base, const char* a_part)
     std::string out = a_base ? a_base : "";
     std::string part;
     qstr_trim(a_part, part);
-    if (!part.empty() && is_separator(part.back()))
-        part.pop_back();
+    part = plat::cp932_remove_trailing_separator(part);
     const size_t first = part.find_first_not_of("\\/");
     part.erase(0, first == std::string::npos ? part.size() : first);
     if (part.empty())
         return out;
-    if (!out.empty() && !is_separator(out.back()))
+    if (!out.empty() && plat::cp932_last_separator(out) != out.size() - 1)
         out += '/';
     out += part;
     return out;

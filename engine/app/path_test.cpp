@@ -24,6 +24,10 @@ TEST(Path, JoinTrimsThePartAndNeverLetsItReplaceTheBase)
         {"base", "/etc/passwd", "base/etc/passwd"},
         {"", "x", "x"},
         {nullptr, "x", "x"},
+        // Code page 932: 表 (95 5C) ends in the byte of a backslash but is a letter.
+        {"base", "\x95\x5C", "base/\x95\x5C"},
+        {"base", "\x95\x5C\\", "base/\x95\x5C"},
+        {"\x95\x5C", "x", "\x95\x5C/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qpath_join(c.base, c.part), c.joined) << (c.part ? c.part : "(null)");
@@ -41,6 +45,9 @@ TEST(Path, CompareIgnoresOneTrailingSeparator)
     EXPECT_EQ(qpath_compare(nullptr, "", false), 0);
     // Case folding is ASCII only: code page 932 bytes compare as they are.
     EXPECT_NE(qpath_compare("\x82\xA0", "\x82\xC0", false), 0);
+    // Only a separator of its own is trailing: 表 (95 5C) keeps its second byte.
+    EXPECT_EQ(qpath_compare("\x95\x5C\\", "\x95\x5C", true), 0);
+    EXPECT_NE(qpath_compare("\x95\x5C", "\x95", true), 0);
 }
 
 TEST(Path, FullPathAgainstTheCurrentFolder)

@@ -1,5 +1,6 @@
 #include "engine/gfx/draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -163,6 +164,16 @@ plat::Font* debug_font(QVideo* a_video)
 
 } // namespace
 
+void qvideo_open_scene(QVideo* a_video)
+{
+    open_scene(a_video);
+}
+
+void qvideo_close_scene(QVideo* a_video)
+{
+    close_scene(a_video);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blend modes and texture selection
 
@@ -196,7 +207,15 @@ bool QVideo::settexture(QImg* a_image)
     if (!a_image) {
         m_device->set_texture(0, nullptr);
     } else if (a_image->m_kind & QIMG_KIND_TEXTURE_BIT) {
-        m_device->set_texture(0, static_cast<QTex*>(a_image)->m_d3dtex);
+        plat::Texture* texture = static_cast<QTex*>(a_image)->m_d3dtex;
+        if (!texture) {
+            // A render target whose restore after a device reset was skipped, or a pack image
+            // (whose pixels live on its pages): nothing to draw with.
+            if (a_image->m_kind != QIMG_KIND_TEXPACK)
+                qerr_handle("テクスチャが失われているため描画できません\n");
+            return false;
+        }
+        m_device->set_texture(0, texture);
     } else {
         qerr_handle("互換性のないテクスチャが選択されたため、テクスチャの描画に失敗しました\n");
         return false;
@@ -207,6 +226,17 @@ bool QVideo::settexture(QImg* a_image)
 
 // ---------------------------------------------------------------------------------------------
 // Untextured primitives
+
+void qvideo_make_quad(QVertex* a_q, float a_l, float a_t, float a_r, float a_b, float a_sl, float a_st, float a_sr,
+                      float a_sb, float a_w, float a_h)
+{
+    quad(a_q, a_l, a_t, a_r, a_b, a_sl, a_st, a_sr, a_sb, a_w, a_h);
+}
+
+void qvideo_draw_up(uint32_t a_type, uint32_t a_count, const QVertex* a_vertices)
+{
+    draw_up(a_type, a_count, a_vertices);
+}
 
 void qvideo_init_vertices(QVertex* a_vertices, int32_t a_count, uint32_t a_diffuse, uint32_t a_specular)
 {
@@ -283,6 +313,14 @@ void qvideo_fill_triangle(float a_x0, float a_y0, float a_x1, float a_y1, float 
 void qvideo_fill_arc(float a_radius, float a_start, float a_end, float a_step)
 {
     if (!(a_step > 0.0f) || !(std::fabs(a_radius) > 0.00001f) || !(std::fabs(a_start - a_end) > 0.00001f))
+        return;
+    // Infinite or undefined values would never let the steps reach the end angle.
+    if (!std::isfinite(a_radius) || !std::isfinite(a_start) || !std::isfinite(a_end) || !std::isfinite(a_step))
+        return;
+    // Neither would a step smaller than the spacing of floats at the far end of the range: adding
+    // it to an angle there leaves the angle unchanged.
+    const float far = std::max(std::fabs(a_start), std::fabs(a_end));
+    if (a_start + a_step < a_end && std::nextafter(far, HUGE_VALF) - far > a_step)
         return;
     float px = a_radius * std::cos(a_start);
     float py = a_radius * std::sin(a_start);

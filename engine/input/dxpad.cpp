@@ -5,6 +5,7 @@
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
 #include "engine/input/input.h"
+#include "platform/sys/clock.h"
 
 namespace {
 
@@ -140,8 +141,20 @@ void QDxPad::vibration_thread()
 {
     const uint32_t start = qtime_get_ms();
     const int32_t duration = duration_ms(m_vib_seconds);
-    while (!m_vib_stop && static_cast<int32_t>(qtime_get_ms() - start) < duration)
-        qtime_busywait_ms(1);
+    std::unique_lock<std::mutex> hold(m_vib_mutex);
+    while (!m_vib_stop && static_cast<int32_t>(qtime_get_ms() - start) < duration) {
+        if (plat::manual_clock_installed()) {
+            // The test clock moves only when told: its wait passes at once.
+            hold.unlock();
+            qtime_busywait_ms(1);
+            hold.lock();
+        } else {
+            // Sleep a millisecond between looks at the clock (a stop request wakes it at
+            // once) rather than spinning a core for the whole rumble.
+            m_vib_wake.wait_for(hold, std::chrono::milliseconds(1), [this] { return m_vib_stop; });
+        }
+    }
+    hold.unlock();
     m_effect->stop();
 }
 
@@ -149,7 +162,11 @@ void QDxPad::stop_vibration()
 {
     if (!m_vib_thread.joinable())
         return;
-    m_vib_stop = true;
+    {
+        std::lock_guard<std::mutex> hold(m_vib_mutex);
+        m_vib_stop = true;
+    }
+    m_vib_wake.notify_all();
     m_vib_thread.join();
     m_vib_stop = false;
 }

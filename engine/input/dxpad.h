@@ -3,9 +3,10 @@
 // own per request.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,7 +41,10 @@ private:
     float m_vib_strength = 0.0f;
     float m_vib_seconds = 0.0f;
     std::thread m_vib_thread;
-    std::atomic<bool> m_vib_stop{false};
+    // The vibration thread sleeps on m_vib_wake; stop_vibration raises the flag and wakes it.
+    std::mutex m_vib_mutex;
+    std::condition_variable m_vib_wake;
+    bool m_vib_stop = false;
     plat::PadState m_devstate;
 };
 

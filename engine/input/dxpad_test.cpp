@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -251,6 +253,28 @@ TEST_F(PadInputFixture, VibrationPlaysForItsTimeAndReplacesARunningOne)
     seen = pad.rumbles();
     ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[7].low, 0);
+}
+
+TEST_F(PadInputFixture, VibrationSleepsWhileItRuns)
+{
+    plat::VirtualPad pad("Pad", true);
+    qin_load(m_window.get(), true);
+    ASSERT_NE(g_pad, nullptr);
+    auto cpu_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double before = cpu_ms();
+    g_pad->vibrate(1.0f, 0.4f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double used = cpu_ms() - before;
+    // A thread spinning for the rumble would use the whole 300 ms; a sleeping one a few.
+    EXPECT_LT(used, 100.0);
+    const auto seen = rumbles_after(pad, 2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].low, 0);  // and it still ends by itself
+    qin_unload();
 }
 
 TEST_F(PadInputFixture, VibrationNeedsForceFeedbackAndExclusiveUse)

@@ -18,36 +18,49 @@ bool read_exact(QStream* a_stream, uint8_t* a_dst, int32_t a_count)
 
 QReplayHeader qreplay_read_header(QStream* a_stream, int32_t* a_seed)
 {
+    *a_seed = 0;
     uint8_t header[QREPLAY_HEADER_SIZE] = {};
-    a_stream->read(header, QREPLAY_HEADER_SIZE);
-    *a_seed = static_cast<int32_t>(qio_le32(header + 8));
+    if (!a_stream || !read_exact(a_stream, header, QREPLAY_HEADER_SIZE))
+        return QReplayHeader::cut;
     if (std::memcmp(header, REP_SIGN4, 4) != 0)
         return QReplayHeader::bad_sign;
     if (qio_le32(header + 4) != static_cast<uint32_t>(QREPLAY_VERSION))
         return QReplayHeader::bad_version;
-    if (*a_seed < 0)
+    const int32_t seed = static_cast<int32_t>(qio_le32(header + 8));
+    if (seed < 0)
         return QReplayHeader::bad_seed;
+    *a_seed = seed;
     return QReplayHeader::ok;
 }
 
-QReplayPlayer::QReplayPlayer(QStream* a_stream) : m_stream(a_stream)
+QReplayPlayer* QReplayPlayer::open(QStream* a_stream)
 {
-    if (m_stream) {
-        m_stream->addref();
-        m_size = m_stream->getsize();
-    }
-    const QReplayHeader header = m_stream ? qreplay_read_header(m_stream, &m_seed) : QReplayHeader::bad_sign;
-    const char* const function = "QReplayPlayer::QReplayPlayer";
-    switch (header) {
-    case QReplayHeader::bad_sign:
-        qassert_fail(function, "memcmp(fmt, REP_SIGN4, 4) == 0", __LINE__, "%s", "リプレイのフォーマット");
-    case QReplayHeader::bad_version:
-        qassert_fail(function, "user_var == a_version", __LINE__, "%s", "リプレイのバージョン");
-    case QReplayHeader::bad_seed:
-        qassert_fail(function, "m_seed >= 0", __LINE__, "%s", "RandSeed");
+    int32_t seed = 0;
+    const char* report = nullptr;
+    switch (qreplay_read_header(a_stream, &seed)) {
     case QReplayHeader::ok:
+        return new QReplayPlayer(a_stream, seed);
+    case QReplayHeader::cut:
+        report = "can not read replay header";
+        break;
+    case QReplayHeader::bad_sign:
+        report = "memcmp(fmt, REP_SIGN4, 4) == 0: リプレイのフォーマット";
+        break;
+    case QReplayHeader::bad_version:
+        report = "user_var == a_version: リプレイのバージョン";
+        break;
+    case QReplayHeader::bad_seed:
+        report = "m_seed >= 0: RandSeed";
         break;
     }
+    qerr_handle(report);
+    return nullptr;
+}
+
+QReplayPlayer::QReplayPlayer(QStream* a_stream, int32_t a_seed) : m_stream(a_stream), m_seed(a_seed)
+{
+    m_stream->addref();
+    m_size = m_stream->getsize();
 }
 
 QReplayPlayer::~QReplayPlayer() { qref_release(m_stream); }

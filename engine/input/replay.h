@@ -19,15 +19,18 @@ constexpr int32_t QREPLAY_VERSION = 2;
 constexpr int32_t QREPLAY_HEADER_SIZE = 12;
 
 // Result of reading a replay header.
-enum class QReplayHeader { ok, bad_sign, bad_version, bad_seed };
+enum class QReplayHeader { ok, bad_sign, bad_version, bad_seed, cut };
 
-// Reads and checks the 12-byte header at the stream's position; a_seed receives the seed.
+// Reads and checks the 12-byte header at the stream's position; a_seed receives the seed of a
+// good header (0 otherwise).
 QReplayHeader qreplay_read_header(QStream* a_stream, int32_t* a_seed);
 
 class QReplayPlayer : public QRef {
 public:
-    // Takes a reference to the stream and reads the header; a bad header stops the program.
-    explicit QReplayPlayer(QStream* a_stream);
+    // A player over the stream, positioned at its first frame record, holding a reference to
+    // the stream. A header that is cut short or has a wrong sign, version or seed is reported
+    // and gives null: a broken replay is not played, and never stops the program.
+    static QReplayPlayer* open(QStream* a_stream);
     ~QReplayPlayer() override;
 
     int32_t getseed() const { return m_seed; }
@@ -36,6 +39,8 @@ public:
     bool read_frame(QKeyState* a_state, uint32_t* a_user);
 
 private:
+    QReplayPlayer(QStream* a_stream, int32_t a_seed);
+
     QStream* m_stream;
     int32_t m_seed = 0;
     int32_t m_size = 0;

@@ -48,7 +48,8 @@ QStream* stream_of(const std::vector<uint8_t>& a_bytes)
 QReplayPlayer* player_of(const std::vector<uint8_t>& a_bytes, QStream** a_stream = nullptr)
 {
     QStream* stream = stream_of(a_bytes);
-    auto* player = new QReplayPlayer(stream);
+    QReplayPlayer* player = QReplayPlayer::open(stream);
+    EXPECT_NE(player, nullptr);
     if (a_stream)
         *a_stream = stream;
     stream->release();
@@ -215,26 +216,42 @@ TEST(ReplayPlayer, KeyScriptRoundTrip)
     }
 }
 
-TEST(ReplayPlayerDeathTest, HeaderErrorsStopTheProgram)
+TEST(ReplayPlayer, BadHeadersAreReportedAndNotPlayed)
 {
+    const std::vector<uint8_t> good = datakit::ReplayWriter(77).bytes();
     struct Case {
         std::vector<uint8_t> bytes;
-        const char* message;
+        QReplayHeader header;
+        const char* report;
     };
-    const Case cases[] = {
-        {datakit::ReplayWriter(1, 2, "REPY").bytes(), "memcmp\\(fmt, REP_SIGN4, 4\\) == 0"},
-        {{'R', 'E', 'P'}, "memcmp\\(fmt, REP_SIGN4, 4\\) == 0"},
-        {datakit::ReplayWriter(1, 3).bytes(), "user_var == a_version"},
-        {datakit::ReplayWriter(-1).bytes(), "m_seed >= 0"},
+    std::vector<Case> cases = {
+        {datakit::ReplayWriter(1, 2, "REPY").bytes(), QReplayHeader::bad_sign,
+         "memcmp(fmt, REP_SIGN4, 4) == 0: リプレイのフォーマット"},
+        {datakit::ReplayWriter(1, 3).bytes(), QReplayHeader::bad_version, "user_var == a_version: リプレイのバージョン"},
+        {datakit::ReplayWriter(-1).bytes(), QReplayHeader::bad_seed, "m_seed >= 0: RandSeed"},
     };
+    // Cut anywhere inside the header, even after a whole sign and version.
+    for (size_t cut = 0; cut < 12; ++cut)
+        cases.push_back({{good.begin(), good.begin() + cut}, QReplayHeader::cut, "can not read replay header"});
     for (const Case& c : cases) {
-        EXPECT_DEATH(
-            {
-                QReplayPlayer* player = player_of(c.bytes);
-                player->release();
-            },
-            c.message);
+        QStream* stream = stream_of(c.bytes);
+        int32_t seed = 5;
+        EXPECT_EQ(qreplay_read_header(stream, &seed), c.header) << c.bytes.size();
+        EXPECT_EQ(seed, 0);
+        stream->seek(0, 0);
+        Reports reports;
+        EXPECT_EQ(QReplayPlayer::open(stream), nullptr) << c.bytes.size();
+        EXPECT_EQ(reports.count(), 1);
+        EXPECT_EQ(reports.last(), c.report);
+        stream->release();
     }
+    QStream* stream = stream_of(good);
+    QReplayPlayer* player = QReplayPlayer::open(stream);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getseed(), 77);
+    EXPECT_EQ(stream->tell(), 12);
+    player->release();
+    stream->release();
 }
 
 } // namespace

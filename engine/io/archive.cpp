@@ -10,6 +10,7 @@
 #include "engine/io/le_bytes.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/stream.h"
+#include "platform/sys/files.h"
 
 namespace {
 
@@ -39,12 +40,10 @@ QZipLocalHeader decode_header(const uint8_t* a_raw)
     return h;
 }
 
-// Removes one trailing backslash.
-std::string without_backslash(std::string a_path)
+// Removes one trailing backslash (a whole character: names are code page 932).
+std::string without_backslash(const std::string& a_path)
 {
-    if (!a_path.empty() && a_path.back() == '\\')
-        a_path.pop_back();
-    return a_path;
+    return plat::cp932_remove_trailing_separator(a_path, "\\");
 }
 
 bool name_matches(const std::string& a_wanted, const std::string& a_hash, const std::string& a_name)
@@ -63,6 +62,11 @@ bool skip_within(QStream* a_archive, int64_t a_size, uint32_t a_count)
 }
 
 } // namespace
+
+QZipLocalHeader qzip_decode_header(const uint8_t* a_raw)
+{
+    return decode_header(a_raw);
+}
 
 std::string qzip_hash_name(const char* a_path)
 {
@@ -163,6 +167,36 @@ int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader*
     }
 }
 
+namespace {
+
+// The CRC-32 values an entry's data may carry: the local header's, and with a data descriptor
+// also the descriptor's (writers that stream may leave the header's empty). Read with the
+// archive at the end of the entry's data.
+bool crc_matches(QStream* a_archive, const QZipLocalHeader& a_header, uint32_t a_crc)
+{
+    if (a_crc == a_header.m_crc)
+        return true;
+    if (!(a_header.m_flags & 8))
+        return false;
+    uint8_t descriptor[8];
+    if (a_archive->read(descriptor, 8) != 8)
+        return false;
+    const uint32_t first = qio_le32(descriptor);
+    if (first == kQZipDescriptorSig || first == kQZipOwnDescriptorSig)
+        return qio_le32(descriptor + 4) == a_crc;
+    return first == a_crc;
+}
+
+// Releases the entry's stream after reporting why it cannot be handed out.
+QStream* refuse(QStream* a_stream, const char* a_path, const char* a_why)
+{
+    qerr_printf("%s: %s\n", a_path, a_why);
+    qref_release(a_stream);
+    return nullptr;
+}
+
+}  // namespace
+
 QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key)
 {
     QZipLocalHeader h;
@@ -174,12 +208,11 @@ QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::stri
     if (encrypted && csize < kCipherHeader)
         return nullptr;
     QMemoryStream* packed = QMemoryStream::create_copy(a_archive, csize, "");
+    // A cut archive: the entry is not all there.
+    if (packed->getsize() != csize)
+        return refuse(packed, a_path, "archive entry cut short");
     if (encrypted) {
         std::vector<uint8_t>& bytes = packed->bytes();
-        if (bytes.size() < static_cast<size_t>(kCipherHeader)) {
-            packed->release();
-            return nullptr;
-        }
         QZipKeys keys;
         qzip_decrypt_header(keys, bytes.data());
         QMemoryStream* plain = QMemoryStream::create_sized(a_path, 0);
@@ -191,17 +224,28 @@ QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::stri
         packed = plain;
     }
     packed->seek(0, 0);
-    if (h.m_method == 0)
-        return packed;
-
-    int64_t declared = h.m_uncompressed_size;
-    if (declared > INT32_MAX || declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
-        qerr_printf("%s", kDataFormatError);
-        declared = 0;
+    QMemoryStream* entry = packed;
+    uint32_t crc = 0;
+    if (h.m_method == 0) {
+        crc = qcrc32(0, packed->data(), packed->bytes().size());
+    } else {
+        // Inflation stops at the declared size, so a crafted entry cannot grow memory without
+        // bound; the declared size itself cannot exceed what deflate can reach.
+        const int64_t declared = h.m_uncompressed_size;
+        if (declared > INT32_MAX ||
+            declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
+            return refuse(packed, a_path, "archive entry larger than its data can hold");
+        }
+        entry = QMemoryStream::create_sized(a_path, static_cast<int32_t>(declared));
+        int32_t inflated = 0;
+        const bool ok = qzlib_inflate_stream(packed, entry, false, static_cast<int32_t>(declared), &inflated);
+        packed->release();
+        if (!ok)
+            return refuse(entry, a_path, "archive entry does not inflate");
+        crc = qcrc32(0, entry->data(), static_cast<size_t>(inflated));
+        entry->seek(0, 0);
     }
-    QMemoryStream* out = QMemoryStream::create_sized(a_path, static_cast<int32_t>(declared));
-    qzlib_uncompress_stream(packed, out, false);
-    out->seek(0, 0);
-    packed->release();
-    return out;
+    if (!crc_matches(a_archive, h, crc))
+        return refuse(entry, a_path, "archive entry does not match its CRC-32");
+    return entry;
 }

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/app/log.h"
 #include "engine/io/compress.h"
 #include "engine/io/crc32.h"
+#include "engine/io/le_bytes.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "tools/datakit/archive_writer.h"
@@ -20,6 +22,11 @@ namespace {
 using datakit::ArchiveEntry;
 using datakit::ArchiveWriter;
 using datakit::Descriptor;
+
+// Code page 932 names: 表 (95 5C) and ソ (83 5C) end in the byte of '\\'.
+const std::string kHyou = "\x95\x5C";
+const std::string kSort = "\x83\x5C\x81\x5B\x83\x67.txt";  // ソート.txt
+const std::string kSortName = kHyou + "\\" + kSort;
 
 const std::string kKey = "Tessaline-test-key-0123456789-abcdefghijklmnopqrstuvwxyz!!";
 
@@ -93,6 +100,7 @@ ArchiveWriter fixture_writer()
     padded.deflated = true;
     padded.declared_size = 9;
     w.add(padded);
+    add(kSortName, bytes_of("sorted"), def);
     add("last.txt", bytes_of("the end"));
     return w;
 }
@@ -213,6 +221,48 @@ TEST_F(DataSources, OnlyTheArchiveAndDirectOpens)
     found->release();
 }
 
+TEST_F(DataSources, DoubleByteNamesKeepTheirSecondByte)
+{
+    qfs_add_path("./data_t.dat");
+    EXPECT_EQ(open_text(kSortName.c_str()), "sorted");
+    EXPECT_EQ(open_text((kSortName + "\\").c_str()), "sorted");  // one trailing backslash goes
+    EXPECT_EQ(open_text(kSort.c_str()), "sorted");                 // by the file-name part
+    EXPECT_EQ(open_text(("\x83\x5C" + kSort.substr(2)).c_str()), "sorted");
+    EXPECT_EQ(open_text("\x81\x5B\x83\x67.txt"), "<none>");       // not by a split character
+
+    // Loose files: the folder 表 holding ソート.txt, as a search path of its own and below ".".
+    std::filesystem::create_directory(kHyou);
+    write_text(kHyou + "/" + kSort, "loose sorted");
+    qfs_clear_paths();
+    qfs_add_path(" . ");
+    EXPECT_EQ(open_text(kSortName.c_str()), "loose sorted");
+    QFileStream* named = QFileStream::create(kSortName.c_str(), "rb", true);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(std::string(named->getname()), kSort);
+    named->release();
+    qfs_clear_paths();
+    qfs_add_path(kHyou.c_str());
+    EXPECT_EQ(open_text(kSort.c_str()), "loose sorted");
+}
+
+TEST_F(DataSources, RelativeNamesStayInsideTheirSearchPath)
+{
+    std::filesystem::create_directories("loose/sub");
+    qfs_add_path("loose");
+    std::string full;
+    const char* const outside[] = {"../shadow.txt", "..\\shadow.txt", "sub/../../shadow.txt",
+                                   "../loose/only.txt"};
+    for (const char* name : outside) {
+        EXPECT_EQ(open_text(name), "<none>") << name;
+        EXPECT_FALSE(qfs_find(name, &full)) << name;
+    }
+    EXPECT_EQ(open_text("sub/../only.txt"), "only loose");
+    EXPECT_EQ(open_text("./sub\\..\\only.txt"), "only loose");
+    EXPECT_TRUE(qfs_find("sub/../only.txt", &full));
+    // Absolute names are opened as they are.
+    EXPECT_EQ(open_text((m_dir / "loose" / ".." / "shadow.txt").c_str()), "loose");
+}
+
 TEST_F(DataSources, WithoutKeyFileScrambledNamesAreSkipped)
 {
     std::filesystem::remove("data_t.key");
@@ -279,12 +329,11 @@ TEST(Archive, CorruptArchivesFindNothing)
     // Running off the end of an archive held in memory is "not found", as with a file.
     EXPECT_EQ(find(good, "b.txt"), "abc");
     EXPECT_EQ(find(good, "c.txt"), "<none>");
-    // Cut anywhere: not found before b's data starts, then the part of its data that is there.
+    // Cut anywhere: nothing until b's data is all there; never a part of it.
     const size_t second = 30 + 5 + 3;
     const size_t data_at = second + 30 + 5;
     for (size_t cut = 0; cut < good.size(); ++cut) {
-        const std::string want =
-            cut < data_at ? "<none>" : std::string("abc").substr(0, std::min<size_t>(cut - data_at, 3));
+        const std::string want = cut < data_at + 3 ? "<none>" : "abc";
         EXPECT_EQ(find({good.begin(), good.begin() + cut}, "b.txt"), want) << cut;
     }
 
@@ -308,43 +357,113 @@ TEST(Archive, CorruptArchivesFindNothing)
             bad[p.at + i] = static_cast<uint8_t>(p.value >> (8 * i));
         EXPECT_EQ(find(bad, "b.txt"), p.b) << p.at;
     }
-    // The found entry's size runs past the end: the bytes that are there.
+    // The found entry's size runs past the end: refused, not the bytes that are there.
     std::vector<uint8_t> longer = good;
     longer[second + 18] = 0x40;
-    EXPECT_EQ(find(longer, "b.txt").size(), good.size() - second - 35);
+    EXPECT_EQ(find(longer, "b.txt"), "<none>");
 }
 
-TEST(Archive, DeflateErrorsReportAndKeepWhatInflated)
+// Opens a_name in an archive held in memory; the last report goes to a_report.
+QStream* open_in_memory(const std::vector<uint8_t>& a_bytes, const char* a_name, std::string* a_report = nullptr)
 {
-    ArchiveWriter w;
-    ArchiveEntry e;
-    e.name = "z.bin";
-    e.data = patterned(5000, 3);
-    e.deflated = true;
-    w.add(e);
-    std::vector<uint8_t> bytes = w.finish(false);
-    bytes.resize(bytes.size() - 40);
-    QMemoryStream* s = QMemoryStream::create_from_buffer("a", bytes.data(), static_cast<int32_t>(bytes.size()));
+    QMemoryStream* s = QMemoryStream::create_from_buffer("a", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
     clear_error();
-    QStream* entry = qzip_open_entry(s, "z.bin");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->getsize(), 5000);
-    EXPECT_EQ(last_error().rfind("FailedToZInflate: ", 0), 0u) << last_error();
-    entry->release();
-
-    // A declared size no deflate stream can reach is refused before anything is allocated.
-    w = ArchiveWriter();
-    e.data = bytes_of("tiny");
-    e.declared_size = 0x7FFFFFF0u;
-    w.add(e);
-    bytes = w.finish(false);
-    QMemoryStream* s2 = QMemoryStream::create_from_buffer("a", bytes.data(), static_cast<int32_t>(bytes.size()));
-    entry = qzip_open_entry(s2, "z.bin");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(contents(entry), bytes_of("tiny"));
-    entry->release();
-    s2->release();
+    QStream* entry = qzip_open_entry(s, a_name);
     s->release();
+    if (a_report)
+        *a_report = last_error();
+    return entry;
+}
+
+TEST(Archive, CorruptEntriesFailTheOpenWithAReport)
+{
+    auto archive = [](std::vector<uint8_t> a_data, bool a_deflated, bool a_encrypted,
+                      std::optional<uint32_t> a_declared = {}, Descriptor a_descriptor = Descriptor::None) {
+        ArchiveWriter w;
+        ArchiveEntry e;
+        e.name = "z.bin";
+        e.data = std::move(a_data);
+        e.deflated = a_deflated;
+        e.encrypted = a_encrypted;
+        e.declared_size = a_declared;
+        e.descriptor = a_descriptor;
+        w.add(e);
+        return w.finish(false);
+    };
+    const std::vector<uint8_t> plain = patterned(5000, 3);
+    const size_t data_at = 30 + 5;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* report;  // the start of the report
+    };
+    std::vector<Case> cases;
+    std::vector<uint8_t> cut = archive(plain, true, false);
+    cut.resize(cut.size() - 40);
+    cases.push_back({"cut archive", cut, "z.bin: archive entry cut short"});
+    // The sizes agree with the data, but the deflate stream stops early: inflation runs dry.
+    std::vector<uint8_t> dry = cut;
+    const uint32_t dry_size = qio_le32(dry.data() + 18) - 40;
+    for (int i = 0; i < 4; ++i)
+        dry[18 + i] = static_cast<uint8_t>(dry_size >> (8 * i));
+    cases.push_back({"deflate stream ends early", dry, "z.bin: archive entry does not inflate"});
+    std::vector<uint8_t> garbage = archive(plain, true, false);
+    garbage[data_at] = 0xFF;  // an invalid block type
+    cases.push_back({"invalid deflate data", garbage, "z.bin: archive entry does not inflate"});
+    cases.push_back({"more than declared", archive(plain, true, false, 4999), "z.bin: archive entry does not inflate"});
+    cases.push_back({"bomb", archive(std::vector<uint8_t>(4 << 20, 0), true, false, 100),
+                     "z.bin: archive entry does not inflate"});
+    cases.push_back({"unreachable declared size", archive(bytes_of("tiny"), true, false, 0x7FFFFFF0u),
+                     "z.bin: archive entry larger than its data can hold"});
+    std::vector<uint8_t> flipped = archive(plain, false, false);
+    flipped[data_at + 100] ^= 1;
+    cases.push_back({"stored byte changed", flipped, "z.bin: archive entry does not match its CRC-32"});
+    std::vector<uint8_t> sealed = archive(plain, true, true);
+    sealed[data_at + 3] ^= 0x40;  // the cipher header: every byte after it deciphers wrong
+    cases.push_back({"wrong cipher header", sealed, "z.bin: archive entry "});
+    std::vector<uint8_t> crc = archive(plain, true, false);
+    crc[14] ^= 1;
+    cases.push_back({"header CRC changed", crc, "z.bin: archive entry does not match its CRC-32"});
+    for (const Case& c : cases) {
+        std::string report;
+        QStream* entry = open_in_memory(c.bytes, "z.bin", &report);
+        EXPECT_EQ(entry, nullptr) << c.what;
+        EXPECT_EQ(report.rfind(c.report, 0), 0u) << c.what << ": " << report;
+        qref_release(entry);
+    }
+
+    // A descriptor may carry the CRC-32 the local header leaves empty.
+    for (Descriptor d : {Descriptor::Standard, Descriptor::Unsigned, Descriptor::Own}) {
+        std::vector<uint8_t> streamed = archive(plain, true, true, {}, d);
+        for (int i = 14; i < 18; ++i)
+            streamed[i] = 0;
+        QStream* entry = open_in_memory(streamed, "z.bin");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(contents(entry), plain);
+        entry->release();
+    }
+}
+
+TEST(Compress, BoundedInflationNeverWritesPastItsLimit)
+{
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    std::vector<uint8_t> packed(1 << 20);
+    const int32_t n = qzlib_compress2(packed.data(), 1 << 20, zeros.data(), 1 << 20);
+    ASSERT_GT(n, 0);
+    for (const int32_t limit : {1 << 20, (1 << 20) + 7, (1 << 20) - 1, 1000, 0}) {
+        QMemoryStream* in = QMemoryStream::create_from_buffer("in", packed.data(), n);
+        QMemoryStream* out = new QMemoryStream();
+        int32_t total = -1;
+        const bool fits = limit >= (1 << 20);
+        EXPECT_EQ(qzlib_inflate_stream(in, out, true, limit, &total), fits) << limit;
+        EXPECT_EQ(total, out->getsize()) << limit;
+        if (fits)
+            EXPECT_EQ(out->bytes(), zeros);
+        else
+            EXPECT_LE(total, limit);
+        in->release();
+        out->release();
+    }
 }
 
 TEST(Compress, WrappersRoundTripAndReport)

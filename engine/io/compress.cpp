@@ -53,14 +53,16 @@ int32_t qzlib_uncompress(void* a_dst, int32_t a_dst_capacity, const void* a_src,
     return static_cast<int32_t>(len);
 }
 
-int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_header)
+bool qzlib_inflate_stream(QStream* a_in, QStream* a_out, bool a_zlib_header, int32_t a_limit, int32_t* a_total)
 {
-    if (!a_in || !a_out)
-        return 0;
+    if (a_total)
+        *a_total = 0;
+    if (!a_in || !a_out || a_limit < 0)
+        return false;
     z_stream z{};
     if (inflateInit2(&z, a_zlib_header ? 15 : -15) != Z_OK) {
         qerr_printf("FailedToZInflateInit: %s\n", message_of(z));
-        return 0;
+        return false;
     }
     std::vector<uint8_t> in_buffer(kChunk);
     std::vector<uint8_t> out_buffer(kChunk);
@@ -69,8 +71,11 @@ int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_heade
     int32_t total = 0;
     bool done = false;
     while (!done) {
+        // One byte more than the limit leaves room for: inflating it means the data is longer.
+        const int32_t room = a_limit - total;
+        const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(kChunk, int64_t{room} + 1));
         z.next_out = out;
-        z.avail_out = kChunk;
+        z.avail_out = static_cast<uInt>(chunk);
         while (z.avail_out > 0) {
             if (z.avail_in == 0) {
                 z.next_in = in;
@@ -84,21 +89,34 @@ int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_heade
             if (rc != Z_OK) {
                 qerr_printf("FailedToZInflate: %s\n", message_of(z));
                 inflateEnd(&z);
-                return 0;
+                return false;
             }
         }
-        const int32_t have = kChunk - static_cast<int32_t>(z.avail_out);
+        const int32_t have = chunk - static_cast<int32_t>(z.avail_out);
+        if (have > room) {
+            qerr_printf("FailedToZInflate: %s\n", "more data than expected");
+            inflateEnd(&z);
+            return false;
+        }
         if (!done) {
-            if (a_out->write(out, kChunk) != kChunk)
+            if (a_out->write(out, have) != have)
                 qassert_fail("qzlib_uncompress_stream", "0", 199, "%s", "");
         } else if (have > 0 && a_out->write(out, have) != have) {
             qassert_fail("qzlib_uncompress_stream", "0", 210, "%s", "");
         }
         total += have;
+        if (a_total)
+            *a_total = total;
     }
     if (inflateEnd(&z) != Z_OK) {
         qerr_printf("FailedToZInflateEnd: %s\n", message_of(z));
-        return 0;
+        return false;
     }
-    return total;
+    return true;
+}
+
+int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_header)
+{
+    int32_t total = 0;
+    return qzlib_inflate_stream(a_in, a_out, a_zlib_header, INT32_MAX, &total) ? total : 0;
 }

@@ -12,3 +12,7 @@ int32_t qzlib_uncompress(void* a_dst, int32_t a_dst_capacity, const void* a_src,
 // Inflates a_in from its position into a_out: a zlib stream with a_zlib_header, raw deflate
 // without. Returns the bytes written, or 0 after a report.
 int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_header);
+// The same with an upper bound: true when the data ended within a_limit bytes; data that would
+// inflate to more is refused (reported, false) without writing more than a_limit bytes.
+// a_total receives the bytes written either way.
+bool qzlib_inflate_stream(QStream* a_in, QStream* a_out, bool a_zlib_header, int32_t a_limit, int32_t* a_total);

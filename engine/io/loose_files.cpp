@@ -1,6 +1,5 @@
 #include "engine/io/loose_files.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -8,10 +7,10 @@
 
 namespace {
 
-std::string slashes(std::string a_path)
+// Paths are code page 932: a 0x5C that ends a double-byte character is not a separator.
+std::string slashes(const std::string& a_path)
 {
-    std::replace(a_path.begin(), a_path.end(), '\\', '/');
-    return a_path;
+    return plat::cp932_slashes(a_path);
 }
 
 } // namespace
@@ -25,7 +24,7 @@ std::string qio_join(const std::string& a_dir, const std::string& a_path)
 {
     if (a_dir.empty())
         return a_path;
-    if (a_dir.back() == '/' || a_dir.back() == '\\')
+    if (plat::cp932_last_separator(a_dir) == a_dir.size() - 1)
         return a_dir + a_path;
     return a_dir + "/" + a_path;
 }
@@ -69,6 +68,27 @@ std::FILE* qio_fopen(const std::string& a_path, const char* a_mode)
 
 std::string qio_file_name(const std::string& a_path)
 {
-    const size_t cut = a_path.find_last_of("/\\");
+    const size_t cut = plat::cp932_last_separator(a_path);
     return cut == std::string::npos ? a_path : a_path.substr(cut + 1);
+}
+
+bool qio_stays_inside(const std::string& a_path)
+{
+    int depth = 0;
+    size_t begin = 0;
+    const std::string path = slashes(a_path);
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view part(path.data() + begin, end - begin);
+        if (part == "..") {
+            if (--depth < 0)
+                return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        begin = end + 1;
+    }
+    return true;
 }

@@ -18,5 +18,8 @@ std::string qio_full_path(const std::string& a_path);
 // fopen through the lookup; a path that does not exist yet is opened as written (with '/'
 // separators) so write modes can create it.
 std::FILE* qio_fopen(const std::string& a_path, const char* a_mode);
-// The part after the last separator of either kind.
+// The part after the last separator of either kind (code page 932: a double-byte character
+// whose second byte is 0x5C is part of a name).
 std::string qio_file_name(const std::string& a_path);
+// False when the relative path climbs above its starting folder with ".." at any point.
+bool qio_stays_inside(const std::string& a_path);

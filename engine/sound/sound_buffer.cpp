@@ -97,8 +97,33 @@ void QSoundBuffer::set_loop_range(float a_start, float a_end)
         const int64_t b = std::clamp<int64_t>(static_cast<int64_t>(avg * s), INT32_MIN, INT32_MAX);
         return static_cast<int32_t>(b - b % block_size());
     };
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_loop_start = to_bytes(a_start);
     m_loop_end = to_bytes(a_end);
+}
+
+void QSoundBuffer::set_loop_count(int32_t a_count)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_loop_count = a_count;
+}
+
+int32_t QSoundBuffer::get_loop_count()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_loop_count;
+}
+
+int32_t QSoundBuffer::get_loop_start()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_loop_start;
+}
+
+int32_t QSoundBuffer::get_loop_end()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_loop_end;
 }
 
 bool QSoundBuffer::step_fade()

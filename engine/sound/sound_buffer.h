@@ -1,5 +1,6 @@
 // Playing sounds: the common buffer base with volume, fades, positions and loop points; static
-// buffers holding a whole decoded sound (watched by a thread that restarts loops); streaming
+// buffers holding a whole decoded sound (watched by one thread shared by all of them, which
+// restarts loops); streaming
 // buffers refilled half by half from a reader by their own thread; the file-name cache whose
 // sources are duplicated (sharing sample memory); and the sound channel, a list of playing
 // buffers with a volume, a voice limit and group fades.
@@ -55,8 +56,18 @@ public:
 
     // One fade step (once a frame through the channel); true while the fade runs.
     bool step_fade();
-    // Loop section in seconds; an end at or below 0 means the sound's end.
+    // Loop section in seconds; an end at or below 0 means the sound's end. The loop fields are
+    // read by the buffer's thread while it plays, so they change only under the buffer's lock.
     void set_loop_range(float a_start, float a_end);
+    // Passes of the loop section still to play after the current one; negative: for ever.
+    void set_loop_count(int32_t a_count);
+    int32_t get_loop_count();
+    int32_t get_loop_start();
+    int32_t get_loop_end();
+
+    // The lock that guards the device calls, the flags and the loop fields (recursive: the
+    // buffer's own operations take it again).
+    std::recursive_mutex& lock() { return m_lock; }
 
     float m_fade_start = 0.0f;
     float m_fade_target = 0.0f;
@@ -65,14 +76,15 @@ public:
     int32_t m_fade_length = 0;
     bool m_stop_at_fade_end = false;
     int32_t m_volume = 255;
-    // Passes of the loop section still to play after the current one; negative: for ever.
-    int32_t m_loop_count = 0;
-    int32_t m_loop_start = 0;
-    int32_t m_loop_end = 0;
     QWaveHeader m_header;
 
 protected:
     QSoundBuffer() = default;
+
+    std::recursive_mutex m_lock;
+    int32_t m_loop_count = 0;
+    int32_t m_loop_start = 0;
+    int32_t m_loop_end = 0;
     int32_t block_size() const;
     // A position wrapped back into the loop section while loops remain.
     int32_t wrap_into_loop(int32_t a_pos, int32_t a_length) const;
@@ -80,8 +92,8 @@ protected:
     int32_t read_device_volume(plat::AudioBuffer* a_dsbuf);
 };
 
-// Runs a buffer's polling thread: every 10 ms until asked to stop; the owner's release asks and
-// joins it. Also lets tests wait until the thread has looked at the buffer again.
+// Runs a streaming buffer's refill thread: every 10 ms until asked to stop; the owner's release
+// asks and joins it. Also lets tests wait until the thread has looked at the buffer again.
 class QSoundThread {
 public:
     template <class Poll> void start(std::recursive_mutex& a_lock, Poll a_poll);
@@ -108,16 +120,15 @@ public:
     int32_t get_raw_volume() override;
 
     plat::AudioBuffer* dsbuf() const { return m_dsbuf; }
-    QSoundThread& thread() { return m_thread; }
-    std::recursive_mutex& lock() { return m_lock; }
+    // Test hook: returns once the thread that watches or refills the buffer has run at least
+    // one whole poll after this call.
+    virtual void wait_polls() = 0;
 
 protected:
     QDeviceSoundBuffer() = default;
 
-    std::recursive_mutex m_lock;
     plat::AudioBuffer* m_dsbuf = nullptr;
     bool m_playing = false;
-    QSoundThread m_thread;
 };
 
 class QStaticSoundBuffer : public QDeviceSoundBuffer {
@@ -137,12 +148,43 @@ public:
     void set_position(int32_t a_bytes) override;
     int32_t get_position() override;
     int32_t getlength() override { return static_cast<int32_t>(m_length); }
+    void wait_polls() override;
 
 private:
+    friend class QStaticSoundWatcher;
+
     QStaticSoundBuffer() = default;
+    // One look by the watcher (buffer lock held): restarts a finished pass while loops remain.
     void watch();
 
     uint32_t m_length = 0;
+};
+
+// The one thread that watches every static buffer (the game caches hundreds of sounds, each
+// with duplicates): every 10 ms it looks at each registered buffer under that buffer's lock.
+// It runs while at least one static buffer exists.
+class QStaticSoundWatcher {
+public:
+    static QStaticSoundWatcher& instance();
+
+    void add(QStaticSoundBuffer* a_buffer);
+    // Once this returns the watcher never looks at the buffer again; the thread ends with the
+    // last buffer.
+    void remove(QStaticSoundBuffer* a_buffer);
+    // Returns once at least one whole pass over the buffers has run after this call.
+    void wait_polls();
+
+private:
+    QStaticSoundWatcher() = default;
+    void run();
+
+    std::mutex m_life;  // held by add and remove, so starting and joining never overlap
+    std::mutex m_mutex; // guards the buffer list and the pass count
+    std::condition_variable m_wake;
+    std::vector<QStaticSoundBuffer*> m_buffers;
+    std::thread m_thread;
+    bool m_stop = false;
+    uint64_t m_passes = 0;
 };
 
 class QStreamingSoundBuffer : public QDeviceSoundBuffer {
@@ -158,6 +200,7 @@ public:
     void set_position(int32_t a_bytes) override;
     int32_t get_position() override;
     int32_t getlength() override;
+    void wait_polls() override { m_thread.wait_polls(m_lock); }
 
 private:
     enum HalfState : int32_t { kStale = 0, kFilled = 1, kNoMoreData = 3 };
@@ -165,7 +208,11 @@ private:
     QStreamingSoundBuffer() = default;
     void refill();
     int32_t fill_half(int32_t a_half, int32_t a_bytes);
+    // Refills the stale half under the play cursor with the device paused, so nothing is
+    // written where the mixer reads, and restarts play at that half's start.
+    void refill_under_cursor(int32_t a_half);
 
+    QSoundThread m_thread;
     QSoundReader* m_reader = nullptr;
     bool m_needs_prefill = true;
     int32_t m_half_state[2] = {kStale, kStale};

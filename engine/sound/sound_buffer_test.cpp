@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
@@ -100,7 +102,7 @@ protected:
         for (int i = 0; i < passes; ++i) {
             const auto part = render(frames);
             out.insert(out.end(), part.begin(), part.end());
-            b->thread().wait_polls(b->lock());
+            b->wait_polls();
         }
         return out;
     }
@@ -112,7 +114,7 @@ protected:
         while (b->is_playing() && static_cast<int32_t>(out.size() / 2) < max_frames) {
             const auto part = render(16384);
             out.insert(out.end(), part.begin(), part.end());
-            b->thread().wait_polls(b->lock());
+            b->wait_polls();
         }
         return out;
     }
@@ -224,7 +226,7 @@ TEST_F(SoundTest, StaticWavePlaysOnceOrLoops)
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->getlength(), kFrames * kFrame);
         EXPECT_FLOAT_EQ(b->getlength_sec(), static_cast<float>(kFrames) / kRate);
-        b->m_loop_count = c.loops;
+        b->set_loop_count(c.loops);
         b->play();
         EXPECT_EQ(render_static(b, kFrames, c.passes), c.expected);
         EXPECT_EQ(b->is_playing(), c.playing_after);
@@ -238,8 +240,8 @@ TEST_F(SoundTest, StaticPositionWrapsIntoTheLoopWhileLoopsRemain)
     auto* b = static_cast<QStaticSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), false));
     ASSERT_NE(b, nullptr);
     b->set_loop_range(0.25f, 0.75f);
-    EXPECT_EQ(b->m_loop_start, 11025 * kFrame);
-    EXPECT_EQ(b->m_loop_end, 33075 * kFrame);
+    EXPECT_EQ(b->get_loop_start(), 11025 * kFrame);
+    EXPECT_EQ(b->get_loop_end(), 33075 * kFrame);
     struct Case {
         int32_t loops;
         float set, get;
@@ -249,17 +251,17 @@ TEST_F(SoundTest, StaticPositionWrapsIntoTheLoopWhileLoopsRemain)
         {0, 0.875f, 0.875f}, {-1, -1.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        b->m_loop_count = c.loops;
+        b->set_loop_count(c.loops);
         b->set_position_sec(c.set);
         EXPECT_NEAR(b->get_position_sec(), c.get, 1e-4) << c.set;
     }
     // An inverted loop section leaves positions alone instead of wrapping for ever.
-    b->m_loop_count = -1;
+    b->set_loop_count(-1);
     b->set_loop_range(0.75f, 0.25f);
     b->set_position_sec(0.875f);
     EXPECT_NEAR(b->get_position_sec(), 0.875f, 1e-4);
     // Played to its end, a pass rewinds to the start.
-    b->m_loop_count = 0;
+    b->set_loop_count(0);
     b->set_position_sec(0.5f);
     b->play();
     render_static(b, kRate / 2, 1);
@@ -364,7 +366,7 @@ TEST_F(SoundTest, StreamingWaveFollowsLoopCounts)
         auto* b = static_cast<QStreamingSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), true));
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->getlength(), kFrames * kFrame);
-        b->m_loop_count = c.loops;
+        b->set_loop_count(c.loops);
         if (c.range)
             b->set_loop_range(static_cast<float>(a) / kRate, static_cast<float>(e) / kRate);
         b->play();
@@ -385,12 +387,12 @@ TEST_F(SoundTest, StreamingEndlessLoopStaysInsideTheSection)
     const std::string path = wave("loop.wav", ramp(kRate));
     auto* b = static_cast<QStreamingSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), true));
     ASSERT_NE(b, nullptr);
-    b->m_loop_count = -1;
+    b->set_loop_count(-1);
     b->set_loop_range(0.5f, 0.0f);
     b->play();
     for (int i = 0; i < 40; ++i) {
         render(16384);
-        b->thread().wait_polls(b->lock());
+        b->wait_polls();
         const float pos = b->get_position_sec();
         ASSERT_GE(pos, i < 2 ? 0.0f : 0.5f) << i;
         ASSERT_LT(pos, 1.0f) << i;
@@ -404,6 +406,61 @@ TEST_F(SoundTest, StreamingEndlessLoopStaysInsideTheSection)
     render(8);
     EXPECT_NEAR(b->get_position_sec(), 0.5f + 4.0f / kRate, 1e-5);
     b->release();
+}
+
+TEST_F(SoundTest, StreamingSeekWhilePlayingPlaysFromThere)
+{
+    // Three halves of sound, so that the seek lands in the middle of it.
+    constexpr int32_t kFrames = 3 * QStreamingSoundBuffer::kHalf / kFrame;
+    const auto data = ramp(kFrames);
+    auto* b = static_cast<QStreamingSoundBuffer*>(
+        QStaticSoundBuffer::create_dupplicated(wave("seek.wav", data).c_str(), true));
+    ASSERT_NE(b, nullptr);
+    b->play();
+    render(12345);  // not a whole period of the ramp
+    b->wait_polls();
+    // The refill writes the half under the cursor with the device paused and plays the new
+    // data from its start, never from where the cursor happened to be in the old data.
+    constexpr int32_t kTarget = 100000;
+    b->set_position(kTarget * kFrame);
+    b->wait_polls();
+    EXPECT_TRUE(b->is_playing());
+    EXPECT_EQ(render(4096), slice(data, kTarget, kTarget + 4096));
+    EXPECT_EQ(b->get_position(), (kTarget + 4096) * kFrame);
+    // A stop and resume goes on from there too.
+    b->stop();
+    b->play();
+    EXPECT_EQ(render(4096), slice(data, kTarget + 4096, kTarget + 8192));
+    b->release();
+}
+
+TEST_F(SoundTest, LoopsEndedWhilePlayingLetTheSoundsStop)
+{
+    const std::string path = wave("loops.wav", ramp(3000));
+    auto* s = static_cast<QStaticSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), false));
+    auto* t = static_cast<QStreamingSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), true));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(t, nullptr);
+    for (QSoundBuffer* b : {static_cast<QSoundBuffer*>(s), static_cast<QSoundBuffer*>(t)}) {
+        b->set_loop_count(-1);
+        b->play();
+    }
+    render_static(s, 3000, 3);
+    EXPECT_TRUE(s->is_playing());
+    EXPECT_TRUE(t->is_playing());
+    // Changed while the watcher and the refill thread read them.
+    for (QSoundBuffer* b : {static_cast<QSoundBuffer*>(s), static_cast<QSoundBuffer*>(t)}) {
+        b->set_loop_range(0.25f, 0.0f);
+        b->set_loop_count(0);
+        EXPECT_EQ(b->get_loop_start(), 11025 * kFrame);
+        EXPECT_EQ(b->get_loop_count(), 0);
+    }
+    render_stream(t, 1000000);
+    EXPECT_FALSE(t->is_playing());
+    render_static(s, 3000, 2);
+    EXPECT_FALSE(s->is_playing());
+    s->release();
+    t->release();
 }
 
 TEST_F(SoundTest, ShortStreamPlaysOnceAndStopsByItself)
@@ -459,14 +516,14 @@ TEST_F(SoundTest, OggPlaysStaticAndStreamedAsDecoded)
 
     auto* s = static_cast<QStaticSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), false));
     ASSERT_NE(s, nullptr);
-    s->m_loop_count = 1;
+    s->set_loop_count(1);
     s->play();
     EXPECT_EQ(render_static(s, frames, 2), concat({decoded, decoded}));
     s->release();
 
     auto* t = static_cast<QStreamingSoundBuffer*>(QStaticSoundBuffer::create_dupplicated(path.c_str(), true));
     ASSERT_NE(t, nullptr);
-    t->m_loop_count = 1;
+    t->set_loop_count(1);
     t->play();
     const auto out = render_stream(t, 10 * kRate);
     ASSERT_GE(out.size(), decoded.size() * 2);
@@ -476,9 +533,12 @@ TEST_F(SoundTest, OggPlaysStaticAndStreamedAsDecoded)
     t->release();
 }
 
-TEST_F(SoundTest, ReleasedBuffersLeaveNoThreads)
+TEST_F(SoundTest, StaticBuffersShareOneWatcherAndReleasedBuffersLeaveNoThreads)
 {
     const std::string path = wave("threads.wav", ramp(2000));
+    // A sanitizer may start a thread of its own with the first thread the program makes: let
+    // it do so before counting.
+    std::thread([] {}).join();
     const size_t before = count_threads();
     std::vector<QSoundBuffer*> buffers;
     for (int i = 0; i < 4; ++i) {
@@ -489,8 +549,9 @@ TEST_F(SoundTest, ReleasedBuffersLeaveNoThreads)
         ASSERT_NE(b, nullptr);
         b->play();
     }
-    // Four duplicates, four streams and the cached source each run a thread.
-    EXPECT_EQ(count_threads(), before + 9);
+    // The four streams run a refill thread each; the cached source and its four duplicates
+    // share one watcher.
+    EXPECT_EQ(count_threads(), before + 5);
     for (QSoundBuffer* b : buffers)
         b->release();
     qsound_cache_clear(m_cache);
@@ -534,7 +595,7 @@ TEST_F(SoundTest, FadeoutStopsAndRemovesAfterItsLastStep)
     channel.m_voice_limit = 0;
     for (int i = 0; i < 3; ++i) {
         QSoundBuffer* b = QStaticSoundBuffer::create_dupplicated(path.c_str(), false);
-        b->m_loop_count = -1;
+        b->set_loop_count(-1);
         channel.play(b);
         b->release();
     }
@@ -560,7 +621,7 @@ TEST_F(SoundTest, FadeToClampsAndKeepsPlaying)
     const std::string path = wave("fadeto.wav", ramp(1000));
     QSoundChannel channel;
     QSoundBuffer* b = QStaticSoundBuffer::create_dupplicated(path.c_str(), false);
-    b->m_loop_count = -1;
+    b->set_loop_count(-1);
     channel.play(b);
     b->release();
     channel.fade_to(0, 4);

@@ -79,9 +79,12 @@ TEST(WaveReader, ChunkLayoutsAreWalkedToTheData)
     extended.extended_format = true;
     datakit::WaveOptions odd_chunk;
     odd_chunk.chunks_before_data = {{"LIST", {1, 2, 3}}, {"fact", {4, 0, 0, 0}}};
+    datakit::WaveOptions extensible;
+    extensible.extensible = true;
     const Case cases[] = {
         {"canonical", {}, 44},
         {"18-byte format chunk", extended, 46},
+        {"extensible format chunk with PCM", extensible, 68},
         {"odd chunk before data", odd_chunk, 44 + 12 + 12},
     };
     for (const Case& c : cases) {
@@ -93,6 +96,7 @@ TEST(WaveReader, ChunkLayoutsAreWalkedToTheData)
         EXPECT_STREQ(r->getname(), "<wavereader>");
         EXPECT_EQ(r->getsource()->tell(), c.data_start);
         const QWaveHeader& h = r->header();
+        EXPECT_EQ(h.format_tag(), 1);
         EXPECT_EQ(h.channels(), 2);
         EXPECT_EQ(h.rate(), 22050u);
         EXPECT_EQ(h.avg_bytes_per_sec(), 22050u * 4);
@@ -123,6 +127,13 @@ TEST(WaveReader, BrokenFilesAreReportedAndRefused)
     huge_chunk[40] = 0xFF, huge_chunk[41] = 0xFF, huge_chunk[42] = 0xFF, huge_chunk[43] = 0x7F;
     std::vector<uint8_t> zero_channels = datakit::wave_file(2, 44100, 16, pcm);
     zero_channels[22] = 0;
+    datakit::WaveOptions extensible_float;
+    extensible_float.extensible = true;
+    extensible_float.sub_format = 3;
+    datakit::WaveOptions extensible_pcm;
+    extensible_pcm.extensible = true;
+    std::vector<uint8_t> short_extension = datakit::wave_file(2, 44100, 16, pcm, extensible_pcm);
+    short_extension[16] = 18;  // the format chunk ends before the sub-format
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -131,6 +142,8 @@ TEST(WaveReader, BrokenFilesAreReportedAndRefused)
     const Case cases[] = {
         {"not PCM", datakit::wave_file(2, 44100, 16, pcm, adpcm), kBadFormat},
         {"24-bit", datakit::wave_file(2, 44100, 24, pcm), kBadFormat},
+        {"extensible float", datakit::wave_file(2, 44100, 16, pcm, extensible_float), kBadFormat},
+        {"extensible without its sub-format", short_extension, kBadFormat},
         {"no channels", zero_channels, kBadFormat},
         {"no format chunk", bad_fmt_tag, kBadFormat},
         {"cut in the format chunk", std::vector<uint8_t>(no_data.begin(), no_data.begin() + 30),

@@ -1,6 +1,9 @@
-// Static buffers: a whole decoded sound in one device buffer, played once per pass; a watcher
-// thread notices the end of a pass and starts the next while loops remain.
+// Static buffers: a whole decoded sound in one device buffer, played once per pass; the watcher
+// thread shared by all static buffers notices the end of a pass and starts the next while
+// loops remain.
 #include "engine/sound/sound_buffer.h"
+
+#include <algorithm>
 
 #include "engine/app/log.h"
 
@@ -24,7 +27,7 @@ QStaticSoundBuffer* QStaticSoundBuffer::create(plat::AudioBuffer* a_dsbuf)
     b->m_dsbuf = a_dsbuf;
     a_dsbuf->addref();
     a_dsbuf->set_volume(plat::kVolumeMax);
-    b->m_thread.start(b->m_lock, [b] { b->watch(); });
+    QStaticSoundWatcher::instance().add(b);
     return b;
 }
 
@@ -43,7 +46,7 @@ QStaticSoundBuffer* QStaticSoundBuffer::create(QSoundReader* a_reader)
 
 QStaticSoundBuffer::~QStaticSoundBuffer()
 {
-    m_thread.finish(m_lock, 500);
+    QStaticSoundWatcher::instance().remove(this);
     if (m_dsbuf) {
         m_dsbuf->stop();
         m_dsbuf->release();
@@ -88,4 +91,69 @@ int32_t QStaticSoundBuffer::get_position()
     uint32_t cursor = 0;
     m_dsbuf->get_current_position(&cursor, nullptr);
     return wrap_into_loop(static_cast<int32_t>(cursor), static_cast<int32_t>(m_length));
+}
+
+void QStaticSoundBuffer::wait_polls()
+{
+    QStaticSoundWatcher::instance().wait_polls();
+}
+
+// ---- the watcher ----
+
+QStaticSoundWatcher& QStaticSoundWatcher::instance()
+{
+    // Never destroyed: buffers released during the program's exit may still unregister.
+    static QStaticSoundWatcher* watcher = new QStaticSoundWatcher();
+    return *watcher;
+}
+
+void QStaticSoundWatcher::add(QStaticSoundBuffer* a_buffer)
+{
+    std::lock_guard<std::mutex> life(m_life);
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_buffers.push_back(a_buffer);
+    if (!m_thread.joinable()) {
+        m_stop = false;
+        m_thread = std::thread([this] { run(); });
+    }
+}
+
+void QStaticSoundWatcher::remove(QStaticSoundBuffer* a_buffer)
+{
+    std::lock_guard<std::mutex> life(m_life);
+    std::thread ending;
+    {
+        // Taking the list's lock waits for a pass that is looking at the buffer.
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), a_buffer), m_buffers.end());
+        if (m_buffers.empty() && m_thread.joinable()) {
+            m_stop = true;
+            ending = std::move(m_thread);
+        }
+    }
+    m_wake.notify_all();
+    if (ending.joinable())
+        ending.join();
+}
+
+void QStaticSoundWatcher::wait_polls()
+{
+    std::unique_lock<std::mutex> hold(m_mutex);
+    const uint64_t target = m_passes + 2;
+    m_wake.wait(hold, [&] { return m_passes >= target || !m_thread.joinable(); });
+}
+
+void QStaticSoundWatcher::run()
+{
+    std::unique_lock<std::mutex> hold(m_mutex);
+    while (!m_stop) {
+        for (QStaticSoundBuffer* b : m_buffers) {
+            std::lock_guard<std::recursive_mutex> buffer(b->lock());
+            b->watch();
+        }
+        ++m_passes;
+        m_wake.notify_all();
+        m_wake.wait_for(hold, std::chrono::milliseconds(10), [this] { return m_stop; });
+    }
+    m_wake.notify_all();
 }

@@ -78,11 +78,29 @@ void QStreamingSoundBuffer::refill()
         m_last_half = half;
     }
     if (m_half_state[half] == kStale)
-        m_half_state[half] = fill_half(half, kHalf) > 0 ? kFilled : kNoMoreData;
+        refill_under_cursor(half);
     if (m_half_state[half] == kNoMoreData) {
         m_dsbuf->stop();
         m_playing = false;
     }
+}
+
+void QStreamingSoundBuffer::refill_under_cursor(int32_t a_half)
+{
+    // The mixer reads the half under the cursor: pause the device while it is written, then
+    // play the new data from the start of the half.
+    m_dsbuf->stop();
+    m_half_state[a_half] = fill_half(a_half, kHalf) > 0 ? kFilled : kNoMoreData;
+    if (m_half_state[a_half] != kFilled)
+        return;
+    // This fill has done the prefill's work: a resume after stop goes on from here.
+    m_needs_prefill = false;
+    // The other half is not being read now; it takes the data that follows.
+    const int32_t other = 1 - a_half;
+    if (m_half_state[other] == kStale)
+        m_half_state[other] = fill_half(other, kHalf) > 0 ? kFilled : kNoMoreData;
+    m_dsbuf->set_current_position(static_cast<uint32_t>(a_half * kHalf));
+    m_dsbuf->play(plat::kPlayLooping);
 }
 
 void QStreamingSoundBuffer::set_position(int32_t a_bytes)

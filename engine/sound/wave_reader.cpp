@@ -41,6 +41,21 @@ bool read_u16(QStream* a_stream, uint16_t* a_value)
     return true;
 }
 
+// The extensible format chunk (format tag 0xFFFE) names its format by a GUID whose first two
+// bytes are the ordinary format code; PCM is code 1 followed by this fixed tail.
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+const uint8_t kGuidTail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+
+// Reads the extension of an extensible format chunk (the reader stands after the bits per
+// sample): true when its sub-format is PCM.
+bool extensible_is_pcm(QStream* a_stream, uint32_t a_fmt_size)
+{
+    uint8_t ext[24];
+    if (a_fmt_size < 40 || a_stream->read(ext, 24) != 24)
+        return false;
+    return qio_le16(ext) >= 22 && qio_le16(ext + 8) == 1 && std::memcmp(ext + 10, kGuidTail, 14) == 0;
+}
+
 void report_truncated(const char* a_tag, uint32_t a_size)
 {
     qerr_printf("データが途中で終わっていまするため、ロードに失敗しました: Tag='%s' Size=%d\n", a_tag,
@@ -74,6 +89,9 @@ bool QWaveReader::walk()
         report_truncated("fmt ", fmt_size);
         return false;
     }
+    // Many tools write PCM in the extensible format chunk: it plays as plain PCM.
+    if (format_tag == kFormatExtensible && extensible_is_pcm(s, fmt_size))
+        format_tag = 1;
     // Only PCM of 8 or 16 bits can be played; anything else (compressed, float, a broken
     // format chunk) is refused here rather than played as noise or divided by a zero block.
     if (fmt_size < 16 || format_tag != 1 || channels == 0 || rate == 0 || avg == 0 || (bits != 8 && bits != 16)) {

@@ -3,16 +3,59 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/app/log.h"
 #include "engine/app/diag.h"
-#include "engine/app/window.h"
+#include "engine/app/log.h"
 #include "engine/app/random.h"
+#include "engine/app/window.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "engine/input/input.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "game/core/chara_manager.h"
+#include "game/core/game_flags.h"
+#include "game/core/scene.h"
+#include "game/core/snapshot.h"
+#include "game/core/stage_sequence.h"
+#include "game/front/title.h"
+#include "platform/sys/keys.h"
 #include "platform/sys/window.h"
+
+QKeyboard* tslApp_Keyboard = nullptr;
+QMouse* tslApp_Mouse = nullptr;
 
 namespace {
 
 constexpr const char* kTitle = "Tessaline";
+
+// Hold counter of a button: one more while it is down, 0 once it is up.
+int32_t hold_count(int32_t a_count, uint8_t a_down)
+{
+    return a_down ? a_count + 1 : 0;
+}
+
+// The stage sequence's document. Hook for the data layer: tslData_LoadXmlbin reads it (and ends
+// the program when it is missing) once that lands; until then a missing or broken document
+// leaves the sequence without one.
+std::unique_ptr<QXmlNode> load_sequence_document()
+{
+    QStream* stream = nullptr;
+    if (!qfs_open(tslStageSeq_FileName, "rb", &stream) || !stream)
+        return nullptr;
+    std::unique_ptr<QXmlNode> doc = qxml_parse_stream(stream);
+    stream->release();
+    return doc;
+}
+
+// Ends and deletes a scene that was current.
+void end_scene(tslCScene*& a_scene)
+{
+    a_scene->End();
+    a_scene->m_started = false;
+    delete a_scene;
+    a_scene = nullptr;
+}
 
 } // namespace
 
@@ -23,6 +66,9 @@ tslCApp::tslCApp()
     m_size[0] = 640;
     m_size[1] = 480;
     m_pickmode = true;
+    g_use_all_pads = true;
+    // Hook for opaque-bounds scanning and text layout: qbound_base_unit = 8, qbound_max_cells = 32
+    // and qlayout_glyph_mode = 3 are set here once those engine settings exist.
 }
 
 tslCApp::~tslCApp() = default;
@@ -33,8 +79,18 @@ bool tslCApp::init(int, int)
     std::srand(now);
     qrand_init(&g_qrand, now);
     g_qrand.m_draws = 0;
-    if (!ReadWindowIni())
+    qfs_add_path(".");
+    qfs_add_path("./data_t.dat");
+    tslSnapshot_ContinueNumbering();
+    // Hook for the data layer and the players: the script, document and shared-animation caches
+    // and the players' two motion-animation sets are emptied here.
+    tslGameFlags_Reset();
+    // Hook for the tuning tables: tslSettings_Load reads "settings.lua" here.
+    if (!ReadWindowIni()) {
+        qlog_message_box("ウィンドウを作成できません\n");
+        m_exitcode = 1;
         return false;
+    }
     qwin_allow_screensaver = false;
     qwin_allow_monitor_off = false;
     plat::set_screensaver_allowed(false);
@@ -42,40 +98,33 @@ bool tslCApp::init(int, int)
     if (g_qvideo)
         qassert_fail("qvideo_load", "g_qvideo==NULL", 1541, "Direct3D は既に生成されています");
     g_qvideo = QVideo::create_from_windowsize(m_window.get());
-    if (!g_qvideo)
+    if (!g_qvideo) {
+        // Without a video device nothing can be shown: say so and end with a failure code.
+        qlog_message_box("ビデオデバイスを作成できません\n");
+        m_exitcode = 1;
         return false;
+    }
+    // Hook for render targets: the 640 x 480 target every frame is drawn into is created here.
+    ReadSoundIni();
+    ReadGameIni();
+    ReadInputIni();
+    g_charaManager = new tslCharaManager;
+    // Hook for the texture packs ("_imgpack.imgs", loaded here; a missing index is handed over as
+    // null).
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     if (!m_windowed)
         change_video_mode(2);
     ApplyWindowSize();
+    m_sequence = new tslStageSequence;
+    m_sequence->m_doc = load_sequence_document();
+    m_scene = new tslCTitle;
+    m_scene->Start();
+    m_scene->m_started = true;
     if (m_frametimer)
         m_frametimer->restart(60);
+    tslGameFlags[8] = 1;
     return true;
-}
-
-bool tslCApp::ReadWindowIni()
-{
-    if (!qwin_register_class())
-        return false;
-    m_window = plat::Window::create("tessaline", "", plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX,
-                                    plat::USE_DEFAULT, plat::USE_DEFAULT, plat::USE_DEFAULT, plat::USE_DEFAULT);
-    if (!m_window)
-        return false;
-    m_hwnd = m_window.get();
-    m_fullpos_valid = false;
-    m_fullpos[0] = 0;
-    m_fullpos[1] = 0;
-    qwin_set_clientsize(m_hwnd, 640, 480);
-    qwin_close_callback = &tslCApp::OnClose;
-    qwin_close_user = 0;
-    m_window->set_position(0, 0);
-    m_pickmode = !m_keepaspect;
-    return true;
-}
-
-void tslCApp::OnClose(plat::Window*, uintptr_t)
-{
 }
 
 void tslCApp::ApplyWindowSize()
@@ -98,26 +147,116 @@ void tslCApp::adjust_window()
     ApplyWindowSize();
 }
 
+void tslCApp::before_display_change()
+{
+    if (m_scene)
+        m_scene->OnDisplayChange();
+}
+
 void tslCApp::update_input()
 {
+    if (tslApp_Mouse) {
+        qmouse_poll(tslApp_Mouse);
+        tslApp_Mouse->m_left_count = hold_count(tslApp_Mouse->m_left_count, tslApp_Mouse->m_left);
+        tslApp_Mouse->m_right_count = hold_count(tslApp_Mouse->m_right_count, tslApp_Mouse->m_right);
+        tslApp_Mouse->m_middle_count = hold_count(tslApp_Mouse->m_middle_count, tslApp_Mouse->m_middle);
+    }
+    if (!tslApp_Keyboard)
+        return;
+    qkeyboard_update(tslApp_Keyboard);
+    // Alt+Enter switches between window and full screen, on the frame Enter goes down. While a
+    // scene loads (flag 8 clear) it is ignored, not kept for later.
+    const int32_t* counter = tslApp_Keyboard->m_counter;
+    if (counter[plat::VK_MENU] >= 1 && counter[plat::VK_RETURN] == 1 && tslGameFlags[8] != 0) {
+        m_windowed = !m_windowed;
+        m_moderequest = m_windowed ? 3 : 2;
+    }
 }
 
 void tslCApp::step()
 {
+    // Hook for the game sound manager: the sound effects queued during the previous frame are
+    // played here (tslSound_FlushSE).
+    ReadSnapshotKey();
+    qin_update();
+    m_next = m_scene ? m_scene->Step() : nullptr;
 }
 
 void tslCApp::draw()
 {
+    if (m_snapshot & 1)
+        DrawSnapshotFrame();
+    else
+        DrawFrame();
+    qvideo_open_scene(g_qvideo);
+    tslSnapshot_DrawFlash();
+    qvideo_close_scene(g_qvideo);
+    // A failed present resets the device at the next frame, but only while display changes are
+    // allowed; during a load nothing is requested.
+    if (g_qvideo->present() < 0 && tslGameFlags[8] != 0)
+        m_moderequest = 1;
+}
+
+void tslCApp::DrawFrame()
+{
     g_qvideo->clear(0xFF000000);
-    g_qvideo->present();
+    qvideo_open_scene(g_qvideo);
+    // Hook for render targets: the scene draws into the 640 x 480 target, which is then scaled
+    // into the draw rectangle of the back buffer. Until targets exist it draws straight into the
+    // back buffer's 640 x 480 corner.
+    qvideo_set_screen(g_qvideo->m_width, g_qvideo->m_height);
+    if (m_scene)
+        m_scene->Draw();
+    if (m_bars)
+        DrawLetterbox();
+    qvideo_close_scene(g_qvideo);
+}
+
+void tslCApp::DrawLetterbox()
+{
+    const int32_t width = g_qvideo->m_width;
+    const int32_t height = g_qvideo->m_height;
+    g_color = 0xFF000000;
+    g_qvideo->setblend(0);
+    qvideo_set_screen(width, height);
+    if (width > m_drawsize[0]) {
+        qvideo_fill_rect(QRect{0, 0, (width - m_drawsize[0]) / 2, height});
+        qvideo_fill_rect(QRect{(width + m_drawsize[0]) / 2, 0, width, height});
+    } else {
+        qvideo_fill_rect(QRect{0, 0, width, (height - m_drawsize[1]) / 2});
+        qvideo_fill_rect(QRect{0, (height + m_drawsize[1]) / 2, width, height});
+    }
 }
 
 void tslCApp::end_frame()
 {
     if (m_frame % 60 == 0) {
+        // The meter's count is atomic: the meter's thread writes it once a second.
         const int fps = m_fpsmeter ? m_fpsmeter->last() : 0;
         qwin_set_title(m_hwnd, "%s - FPS %d/%d", kTitle, fps - m_skipped, fps);
         m_skipped = 0;
+    }
+    if (m_next != m_scene) {
+        if (m_scene) {
+            m_scene->End();
+            m_scene->m_started = false;
+        }
+        // Hook for the players: the pad-vibration table is released and the two motion-animation
+        // sets are emptied here.
+        delete m_scene;
+        m_scene = nullptr;
+        if (!m_next) {
+            m_quit = true;
+            return;
+        }
+        m_scene = m_next;
+        if (!m_scene->m_started) {
+            // Hook for the loading scene: a scene that wants loading is wrapped in tslCLoading
+            // here, which starts it on its worker; until then it starts here like any other.
+            m_scene->Start();
+            m_scene->m_started = true;
+        }
+        m_next = nullptr;
     }
     ++m_frame;
 }
@@ -136,16 +275,43 @@ void tslCApp::video_not_ready()
 void tslCApp::exit()
 {
     qwin_autocursor_stop();
+    // A start-up that failed has not read the whole ini: saving would put defaults over the
+    // player's settings.
+    if (m_exitcode == 0)
+        SaveIni();
+    if (m_scene)
+        end_scene(m_scene);
+    // Hook for the data layer and the players: the document cache, the shared animations, the
+    // two motion-animation sets and the script cache are emptied here.
+    if (m_sequence) {
+        if (m_sequence->m_doc)
+            m_sequence->m_doc->clear();
+        delete m_sequence;
+        m_sequence = nullptr;
+    }
+    // Hook for the players and the game sound manager: the pad-vibration table is released, the
+    // sound manager ended and deleted.
+    delete g_charaManager;
+    g_charaManager = nullptr;
+    // Hook for render targets: the 640 x 480 target is released here.
     qref_release(g_qvideo);
+    delete tslApp_Mouse;
+    tslApp_Mouse = nullptr;
+    delete tslApp_Keyboard;
+    tslApp_Keyboard = nullptr;
+    qin_unload();
+    // Hook for the tuning tables: the settings table is released here.
     m_hwnd = nullptr;
     m_window.reset();
 }
 
-void tslCApp_Run()
+int tslCApp_Run()
 {
     auto* app = new tslCApp;
     g_app = app;
     QApp::run();
+    const int code = app->m_exitcode;
     delete app;
     g_app = nullptr;
+    return code;
 }

@@ -1,7 +1,9 @@
 // The game's application object: builds the game's process-wide services, fills in the frame
-// loop's operations and tears everything down at exit.
+// loop's operations, keeps the current scene and switches scenes at the end of a frame, and tears
+// everything down at exit.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/app/app.h"
@@ -9,6 +11,10 @@
 namespace plat {
 class Window;
 }
+struct QKeyboard;
+struct QMouse;
+class tslCScene;
+struct tslStageSequence;
 
 class tslCApp : public QApp {
 public:
@@ -23,22 +29,51 @@ public:
     void skip_frame() override;
     void video_not_ready() override;
     void exit() override;
+    void before_display_change() override;
     void adjust_window() override;
 
-    // Creates the main window with a 640 x 480 client area.
+    // Creates the main window with a 640 x 480 client area and reads the "Window" section.
     bool ReadWindowIni();
-    void ApplyWindowSize();
+    // The ini sections "Sound", "Game" and "Input" (in that order at start-up).
+    void ReadSoundIni();
+    void ReadGameIni();
+    void ReadInputIni();
+    // Writes every key of the ini file (and the cleared level to the save store).
+    void SaveIni();
+    // The window's close callback: saves the ini, then keeps the position from being saved again.
     static void OnClose(plat::Window* a_window, uintptr_t a_user);
+    void ApplyWindowSize();
+    void DrawFrame();
+    void DrawLetterbox();
+    // The PrintScreen key and the flash counter, once per frame before the scene steps.
+    void ReadSnapshotKey();
+    void DrawSnapshotFrame();
 
-    int m_frame = 0;
-    int m_skipped = 0;
-    bool m_bars = false;
-    bool m_doublesize = false;
+    tslCScene* m_next = nullptr;  // the scene the current scene's step returned this frame
+    int m_frame = 0;              // frames ended since start-up
+    int m_snapshot = 0;           // bit 0: take a snapshot with this draw; bit 1: stamp the logo
+    bool m_posfrozen = false;     // once set, saving the ini no longer writes the window position
+    bool m_directinput = true;
+    int m_skipped = 0;            // draws skipped since the last caption update
+    bool m_bars = false;          // the draw area is smaller than the back buffer
+    bool m_doublesize = false;    // the client area is doubled to 1280 x 960 in window mode
     bool m_windowed = true;
+    int m_padid = 0;
+    tslStageSequence* m_sequence = nullptr;
+    tslCScene* m_scene = nullptr;
+    int m_exitcode = 0;  // non-zero when start-up failed (no window or no video device)
 
-private:
+    // The window, kept here; m_hwnd points at it while it exists.
     std::unique_ptr<plat::Window> m_window;
 };
 
-// Creates the application object, runs the frame loop and deletes the object.
-void tslCApp_Run();
+// The game's own keyboard and mouse (Alt+Enter and the snapshot key), beside the engine's input.
+extern QKeyboard* tslApp_Keyboard;
+extern QMouse* tslApp_Mouse;
+
+// The ini file's name in the user folder.
+inline constexpr const char* tslApp_IniName = "tsl_trial.ini";
+
+// Creates the application object, runs the frame loop and deletes the object; the program's exit
+// code (non-zero when start-up failed).
+int tslCApp_Run();

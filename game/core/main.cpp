@@ -1,8 +1,11 @@
 // Program entry: prepares the process-wide services (timer period, user folder, log, title,
 // error switches), runs the game's application object and tears everything down in reverse.
+#include <string>
+
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
 #include "game/core/app.h"
+#include "game/core/data_key.h"
 #include "game/core/user_dir.h"
 #include "platform/sys/clock.h"
 
@@ -28,7 +31,13 @@ int main()
     qlog_printf("Tessaline (Build %s-%s) r%d\n", __DATE__, __TIME__, kRevision);
     qlog_unindent();
 
-    tslCApp_Run();
+    // Without its key file the archive's scrambled names cannot be read: say how to recover it.
+    tslDataKey_AddUserFolder();
+    const std::string key_message = tslDataKey_MissingMessage(kTslDataArchive);
+    if (!key_message.empty())
+        qerr_fatal("%s", key_message.c_str());
+
+    const int code = tslCApp_Run();
 
     if (g_qlog) {
         qlog_close(g_qlog);
@@ -36,5 +45,5 @@ int main()
         g_qlog = nullptr;
     }
     plat::end_timer_period(1);
-    return 0;
+    return code;
 }

@@ -1,12 +1,14 @@
 #include "platform/sys/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +71,34 @@ std::string xdg_documents(const std::string& home) {
     return found;
 }
 
+// The platform error code for a C library error number.
+void set_error_from_errno(int error) {
+    switch (error) {
+    case EEXIST:
+        set_last_error(ERR_ALREADY_EXISTS);
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        set_last_error(ERR_PATH_NOT_FOUND);
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        set_last_error(ERR_ACCESS_DENIED);
+        break;
+    case ENAMETOOLONG:
+        set_last_error(ERR_FILENAME_TOO_LONG);
+        break;
+    case ENOMEM:
+    case ENOSPC:
+        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        break;
+    default:
+        set_last_error(ERR_INVALID_PARAMETER);
+        break;
+    }
+}
+
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -76,12 +106,20 @@ bool exists(const std::string& path) {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// ASCII case is ignored in single-byte characters only: the second byte of a double-byte
+// character may look like a letter but stands for another character when changed.
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (cp932_is_lead_byte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+        } else if (fold(a[i]) != fold(b[i])) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -206,6 +244,37 @@ const std::string kUtf16Replacement("\xFD\xFF", 2);  // U+FFFD, little-endian
 
 }  // namespace
 
+bool cp932_is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+size_t cp932_last_separator(std::string_view path, std::string_view separators) {
+    size_t last = std::string_view::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (cp932_is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
+            ++i;
+        else if (separators.find(path[i]) != std::string_view::npos)
+            last = i;
+    }
+    return last;
+}
+
+std::string cp932_remove_trailing_separator(std::string_view path, std::string_view separators) {
+    const size_t last = cp932_last_separator(path, separators);
+    if (!path.empty() && last == path.size() - 1)
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::string cp932_slashes(std::string_view path) {
+    std::string out(path);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (cp932_is_lead_byte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
+            ++i;
+        else if (out[i] == '\\')
+            out[i] = '/';
+    }
+    return out;
+}
+
 std::string documents_folder() {
     {
         std::lock_guard<std::mutex> guard(g_override_lock);
@@ -227,8 +296,7 @@ void set_documents_folder_override(const std::string& path) {
 }
 
 bool create_directory(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = cp932_slashes(path);
     if (p.empty()) {
         set_last_error(ERR_PATH_NOT_FOUND);
         return false;
@@ -237,36 +305,12 @@ bool create_directory(const std::string& path) {
         set_last_error(ERR_OK);
         return true;
     }
-    switch (errno) {
-    case EEXIST:
-        set_last_error(ERR_ALREADY_EXISTS);
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        set_last_error(ERR_PATH_NOT_FOUND);
-        break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        set_last_error(ERR_ACCESS_DENIED);
-        break;
-    case ENAMETOOLONG:
-        set_last_error(ERR_FILENAME_TOO_LONG);
-        break;
-    case ENOMEM:
-    case ENOSPC:
-        set_last_error(ERR_NOT_ENOUGH_MEMORY);
-        break;
-    default:
-        set_last_error(ERR_INVALID_PARAMETER);
-        break;
-    }
+    set_error_from_errno(errno);
     return false;
 }
 
 std::string resolve_path(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+    const std::string p = cp932_slashes(path);
     if (p.empty())
         return "";
     if (exists(p))
@@ -316,6 +360,55 @@ std::string utf16_to_utf8(std::u16string_view text) {
 
 std::u16string utf8_to_utf16(std::string_view text) {
     return from_utf16le(convert(Direction::Utf8ToUtf16, text.data(), text.size(), kUtf16Replacement));
+}
+
+}  // namespace plat
+
+namespace plat {
+
+bool write_file_replacing(const std::string& path, const void* data, size_t size) {
+    std::string target = path;
+    std::replace(target.begin(), target.end(), '\\', '/');
+    // A name of our own beside the file (so the rename stays on one file system), created
+    // exclusively with the usual permissions.
+    static std::atomic<unsigned> s_serial{0};
+    const std::string temp =
+        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_serial.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        set_error_from_errno(errno);
+        return false;
+    }
+    const auto* bytes = static_cast<const char*>(data);
+    bool ok = true;
+    while (ok && size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok) {
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+    }
+    // The new contents must be on the disk before the name points at them.
+    ok = ok && ::fsync(fd) == 0;
+    int error = ok ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        set_error_from_errno(error);
+        return false;
+    }
+    set_last_error(ERR_OK);
+    return true;
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // case-insensitive file system, and code page 932 text conversion.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,27 @@ void set_documents_folder_override(const std::string& path);
 // ERR_ALREADY_EXISTS when it exists already, ERR_PATH_NOT_FOUND when the parent is missing.
 bool create_directory(const std::string& path);
 
+// Replaces a file's contents: the bytes go to a new file beside it, which is flushed to the disk
+// and renamed over the old one, so a failure at any point leaves the old file as it was. False
+// (last_error set, the temporary file removed) on failure.
+bool write_file_replacing(const std::string& path, const void* data, size_t size);
+
 // Finds an existing file or directory. Backslashes count as separators. The exact name is tried
 // first; otherwise each component that is missing is matched ignoring ASCII case (the first in
 // byte order when several match). Returns the path found (with slashes) or "" when there is none.
 std::string resolve_path(const std::string& path);
+
+// Code page 932 paths. The byte 0x5C ('\\') is also the second byte of many double-byte
+// characters, so separators are looked for character by character, never byte by byte.
+// True for the first byte of a double-byte character.
+bool cp932_is_lead_byte(unsigned char c);
+// Offset of the last separator (any byte of a_separators standing as a character of its own),
+// or npos when there is none.
+size_t cp932_last_separator(std::string_view path, std::string_view separators = "\\/");
+// The path without its last character when that character is one of a_separators.
+std::string cp932_remove_trailing_separator(std::string_view path, std::string_view separators = "\\/");
+// The path with every separator character ('\\' or '/') turned into '/'.
+std::string cp932_slashes(std::string_view path);
 
 // Code page 932 text conversion. Bytes that are not valid code page 932 become U+FFFD;
 // characters that code page 932 lacks become '?'.

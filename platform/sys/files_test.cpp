@@ -71,6 +71,46 @@ TEST_F(ResolvePath, AcceptsBackslashesInTheWholePath) {
     EXPECT_EQ(plat::resolve_path(asked), m_root + "/Deep/Er/x.dat");
 }
 
+// Code page 932 names: 表 (95 5C) and ソ (83 5C) end in the byte of '\\', ア (83 41) in that of 'A'.
+const std::string kHyou = "\x95\x5C";
+const std::string kSorto = "\x83\x5C\x81\x5B\x83\x67.txt";  // ソート.txt
+
+TEST_F(ResolvePath, StepsOverDoubleByteCharacters) {
+    touch(kHyou + "/" + kSorto);
+    touch("kana/\x83\x41.txt");
+    // Only the lone 0x5C between the two names is a separator.
+    EXPECT_EQ(plat::resolve_path(m_root + "/" + kHyou + "\\" + kSorto), m_root + "/" + kHyou + "/" + kSorto);
+    EXPECT_EQ(plat::resolve_path(m_root + "\\KANA\\\x83\x41.TXT"), m_root + "/kana/\x83\x41.txt");
+    // The second byte of a double-byte character is never folded as a letter: ビ (83 61) is not ア.
+    EXPECT_EQ(plat::resolve_path(m_root + "/kana/\x83\x61.txt"), "");
+}
+
+TEST(Cp932Path, SeparatorsAreWholeCharacters) {
+    struct Case {
+        std::string path;
+        size_t last;            // cp932_last_separator
+        std::string trimmed;    // cp932_remove_trailing_separator
+        std::string slashes;    // cp932_slashes
+    };
+    const size_t none = std::string::npos;
+    const Case cases[] = {
+        {"a\\b", 1, "a\\b", "a/b"},
+        {"a/b\\", 3, "a/b", "a/b/"},
+        {kHyou, none, kHyou, kHyou},
+        {kHyou + "\\", 2, kHyou, kHyou + "/"},
+        {kHyou + "\\" + kSorto, 2, kHyou + "\\" + kSorto, kHyou + "/" + kSorto},
+        {"\xB1\\", 1, "\xB1", "\xB1/"},   // half-width katakana is one byte
+        {"x\x95", none, "x\x95", "x\x95"},  // a lead byte cut off at the end
+        {"", none, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::cp932_last_separator(c.path), c.last) << c.path;
+        EXPECT_EQ(plat::cp932_remove_trailing_separator(c.path), c.trimmed) << c.path;
+        EXPECT_EQ(plat::cp932_slashes(c.path), c.slashes) << c.path;
+    }
+    EXPECT_EQ(plat::cp932_remove_trailing_separator("a/", "\\"), "a/");
+}
+
 using Directories = TempFolder;
 
 TEST_F(Directories, CreateReportsExistingAndMissingParents) {

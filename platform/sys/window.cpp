@@ -403,6 +403,18 @@ void Window::set_caption(const std::string& text) {
         SDL_SetWindowTitle(m_impl->sdl, text.c_str());
 }
 
+bool Window::set_icon(const uint32_t* argb, int32_t width, int32_t height) {
+    if (!m_impl->sdl || !argb || width <= 0 || height <= 0)
+        return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return false;
+    SDL_SetWindowIcon(m_impl->sdl, surface);
+    SDL_FreeSurface(surface);
+    return true;
+}
+
 std::string Window::caption() const { return m_impl->sdl ? SDL_GetWindowTitle(m_impl->sdl) : ""; }
 
 void Window::set_client_size(int32_t width, int32_t height) {

@@ -110,6 +110,8 @@ public:
     const std::string& class_name() const;
 
     void set_caption(const std::string& text);  // UTF-8
+    // The window's icon from 32-bit ARGB pixels, rows from the top. False when it is refused.
+    bool set_icon(const uint32_t* argb, int32_t width, int32_t height);
     std::string caption() const;
 
     // Client area size.

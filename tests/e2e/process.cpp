@@ -41,7 +41,7 @@ bool GameProcess::start(const std::filesystem::path& a_workdir)
         setenv("HOME", m_home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DOCUMENTS_DIR");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", m_videodriver.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (chdir(workdir.c_str()) != 0)
             _exit(126);

@@ -27,6 +27,9 @@ public:
     // Polls until the condition holds or the time runs out.
     static bool wait_until(const std::function<bool()>& a_condition, std::chrono::seconds a_timeout);
 
+    // The window system's video driver for the next start ("offscreen" unless set).
+    void set_video_driver(const std::string& a_driver) { m_videodriver = a_driver; }
+
     std::filesystem::path home() const { return m_home; }
     std::filesystem::path user_folder() const { return m_home / "Documents" / "VELM WORKS" / "Tessaline"; }
     std::string read_log() const;
@@ -34,4 +37,5 @@ public:
 private:
     std::filesystem::path m_home;
     pid_t m_pid = -1;
+    std::string m_videodriver = "offscreen";
 };

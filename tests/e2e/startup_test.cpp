@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sys/profile.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -51,11 +52,80 @@ TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
     // Before the log opens, the second start reports both existing folders and goes on.
     std::ifstream out(game.home() / "stdout.txt");
     const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-    const std::string line = "**未初期化ログに対するメッセージ : 183(0xB7) 'ALREADY_EXISTS'";
+    const std::string line = "**未初期化ログに対するメッセージ : 183(0xB7) 'ERROR_ALREADY_EXISTS'";
     size_t count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
         ++count;
     EXPECT_GE(count, 2u) << text.substr(0, 2000);
+}
+
+// A test-only stage sequence in the working folder; the scenes after the title are not reached.
+void write_sequence(const std::filesystem::path& a_folder)
+{
+    std::ofstream(a_folder / "stageseq_trial.jml") << "<?xml version=\"1.0\"?>\n<stageseq><seq><scene id=\"0\"/>"
+                                                       "<scene id=\"201\"/></seq></stageseq>\n";
+}
+
+// Runs the program until its window is up, then closes it as the desktop would.
+void run_and_close(GameProcess& a_game)
+{
+    write_sequence(a_game.home());
+    ASSERT_TRUE(a_game.start());
+    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(a_game); }, seconds(60)));
+    a_game.signal(SIGINT);
+    ASSERT_EQ(a_game.wait(seconds(60)), 0);
+}
+
+TEST(Startup, FirstStartWritesTheIniWithItsDefaultsAtExit)
+{
+    GameProcess game;
+    run_and_close(game);
+    const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+    const struct {
+        const char* section;
+        const char* key;
+        int32_t value;
+    } keys[] = {
+        {"Window", "WinX", 0},          {"Window", "WinY", 0},         {"Window", "WinDoubleSize", 0},
+        {"Window", "WinWindowed", 1},   {"Window", "WinKeepAspect", 1}, {"Game", "GameAutoSlash", 1},
+        {"Game", "GamePadImage", 0},    {"Input", "DirectInput", 0},    {"Input", "KeyPadID", 0},
+        {"Input", "KeyButtonA", 0},     {"Input", "KeyButtonB", 1},     {"Input", "KeyButtonC", 2},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(plat::get_profile_int(k.section, k.key, -999, ini), k.value) << k.key;
+    EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav"), 8u);
+}
+
+TEST(Startup, WindowedZeroStartsInFullScreen)
+{
+    GameProcess game;
+    std::filesystem::create_directories(game.user_folder());
+    std::ofstream(game.user_folder() / "tsl_trial.ini") << "[Window]\r\nWinWindowed=0\r\n";
+    run_and_close(game);
+    const std::string log = game.read_log();
+    const size_t shown = log.find("[Display Settings]", log.find("[Display Settings]") + 1);
+    const size_t full = log.find("フルスクリーンでリセット");
+    ASSERT_NE(full, std::string::npos) << log;
+    EXPECT_GT(full, shown) << "full screen comes after the window is shown";
+    const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+    EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 0);
+}
+
+// Without a window system the program says so and ends with a failure code, leaving the
+// player's settings as they were.
+TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
+{
+    GameProcess game;
+    std::filesystem::create_directories(game.user_folder());
+    const std::string settings = "[Window]\r\nWinDoubleSize=1\r\n[Game]\r\nGamePadImage=2\r\n";
+    std::ofstream(game.user_folder() / "tsl_trial.ini") << settings;
+    game.set_video_driver("no-such-driver");
+    ASSERT_TRUE(game.start());
+    EXPECT_EQ(game.wait(seconds(60)), 1);
+    EXPECT_NE(game.read_log().find("[メッセージボックスを表示]\n\tウィンドウを作成できません\n"), std::string::npos)
+        << game.read_log();
+    std::ifstream in(game.user_folder() / "tsl_trial.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/io/stream.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_reader.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 // vorbisfile loses a few bytes of its own on some broken headers; that is the library's, not
 // ours, so the leak checker is told to let it pass.
@@ -18,7 +19,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qerr_flags = 0;
+    tsl_fuzz_quiet();
     QMemoryStream* stream = QMemoryStream::create_from_buffer("fuzz", data, static_cast<int32_t>(size));
     QSoundReader* reader = qsound_open_reader(stream);
     stream->release();

@@ -26,15 +26,24 @@ std::vector<uint8_t> wave_file(uint16_t channels, uint32_t rate, uint16_t bits, 
     put32(out, 0); // patched below
     put_tag(out, "WAVE");
     put_tag(out, "fmt ");
-    put32(out, options.extended_format ? 18 : 16);
-    put16(out, options.format_tag);
+    put32(out, options.extensible ? 40 : options.extended_format ? 18 : 16);
+    put16(out, options.extensible ? 0xFFFE : options.format_tag);
     put16(out, channels);
     put32(out, rate);
     put32(out, rate * block);
     put16(out, block);
     put16(out, bits);
-    if (options.extended_format)
+    if (options.extensible) {
+        put16(out, 22);                        // extra size
+        put16(out, bits);                      // valid bits per sample
+        put32(out, channels == 2 ? 3u : 4u);   // speaker mask: front left and right, or centre
+        // The sub-format GUID: the format code in its first field, then the fixed tail.
+        put16(out, options.sub_format);
+        const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        out.insert(out.end(), tail, tail + 14);
+    } else if (options.extended_format) {
         put16(out, 0);
+    }
     for (const auto& [tag, body] : options.chunks_before_data) {
         put_tag(out, tag);
         put32(out, static_cast<uint32_t>(body.size()));

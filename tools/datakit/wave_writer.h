@@ -1,6 +1,6 @@
 // Writes RIFF/WAVE files of PCM samples for test fixtures and sample data, including the chunk
-// layouts readers must cope with: an 18-byte format chunk, extra chunks before the data (odd
-// sizes padded to even), and other format tags.
+// layouts readers must cope with: an 18-byte format chunk, the 40-byte extensible format chunk,
+// extra chunks before the data (odd sizes padded to even), and other format tags.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@ namespace datakit {
 struct WaveOptions {
     uint16_t format_tag = 1;      // 1: PCM
     bool extended_format = false; // 18-byte format chunk ending in an extra size of 0
+    // 40-byte extensible format chunk (format tag 0xFFFE) whose sub-format GUID carries this
+    // format code (1: PCM); format_tag and extended_format are then not used.
+    bool extensible = false;
+    uint16_t sub_format = 1;
     // Chunks written between the format chunk and "data", each padded to an even size.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks_before_data;
 };

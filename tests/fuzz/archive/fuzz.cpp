@@ -8,9 +8,11 @@
 #include "engine/io/archive.h"
 #include "engine/io/stream.h"
 #include "tests/fuzz/archive/fuzz_key.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tsl_fuzz_quiet();
     if (size > (1u << 20))
         return 0;
     const std::string key = kFuzzArchiveKey;

@@ -1,27 +1,23 @@
-// Feeds arbitrary bytes to the replay reader. A bad header is the reader's fatal stop, so only
-// inputs whose header passes reach the player; every record after it must read as a whole record
-// or as a zero state, without reading outside the data.
+// Feeds arbitrary bytes to the replay reader through the game's own entry, QReplayPlayer::open:
+// a bad or cut header is reported and gives no player; every record after a good one must read
+// as a whole record or as a zero state, without reading outside the data.
 #include <cstdint>
 #include <cstdlib>
 
 #include "engine/app/log.h"
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        qerr_flags = 0;
-        return true;
-    }();
-    (void)quiet;
+    tsl_fuzz_quiet();
     if (size > (1u << 20))
         return 0;
     QMemoryStream* stream = QMemoryStream::create_from_buffer("fuzz.rep", data, static_cast<int32_t>(size));
-    int32_t seed = 0;
-    if (qreplay_read_header(stream, &seed) == QReplayHeader::ok && stream->seek(0, 0)) {
-        auto* player = new QReplayPlayer(stream);
-        if (player->getseed() != seed)
+    const bool whole_header = size >= 12;
+    if (QReplayPlayer* player = QReplayPlayer::open(stream)) {
+        if (!whole_header || player->getseed() < 0)
             std::abort();
         // Every read consumes at least one byte until the end, so size + 2 reads reach it.
         for (size_t i = 0; i < size + 2; ++i) {

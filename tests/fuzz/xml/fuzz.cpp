@@ -3,6 +3,7 @@
 
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void walk(QXmlNode& a_node, int a_depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tsl_fuzz_quiet();
     if (size > (1u << 20))
         return 0;
     QMemoryStream* s = QMemoryStream::create_from_buffer("fuzz", data, static_cast<int32_t>(size));

@@ -1,0 +1,323 @@
+#include "game/core/app.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/log.h"
+#include "engine/app/window.h"
+#include "engine/input/input.h"
+#include "game/core/user_folder_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/core/save_store.h"
+#include "game/core/scene.h"
+#include "platform/sys/keys.h"
+#include "platform/sys/profile.h"
+#include "platform/sys/window.h"
+
+namespace {
+
+// A scene that records what is done to it and answers its step from a script.
+struct SceneLog {
+    std::vector<std::string> events;
+};
+
+class TestScene : public tslCScene {
+public:
+    TestScene(SceneLog* a_log, std::string a_name) : m_log(a_log), m_name(std::move(a_name)) {}
+    ~TestScene() override { m_log->events.push_back(m_name + ".delete"); }
+    tslCScene* Step() override
+    {
+        m_log->events.push_back(m_name + ".step");
+        return m_next == kSelf ? this : m_next;
+    }
+    void Draw() override { m_log->events.push_back(m_name + ".draw"); }
+    void Start() override { m_log->events.push_back(m_name + ".start"); }
+    void End() override { m_log->events.push_back(m_name + ".end"); }
+    void OnDisplayChange() override {}
+
+    static inline tslCScene* const kSelf = reinterpret_cast<tslCScene*>(1);
+    SceneLog* m_log;
+    std::string m_name;
+    tslCScene* m_next = kSelf;
+};
+
+// An application object whose window and ini sections are built as start-up builds them, without
+// the video device, in a fresh user folder.
+class App : public UserFolderTest {
+protected:
+    void SetUp() override
+    {
+        UserFolderTest::SetUp();
+        tslGameFlags_Reset();
+        for (int i = 0; i < 16; ++i)
+            g_button_map[i] = static_cast<uint8_t>(i);
+        m_app = std::make_unique<tslCApp>();
+        g_app = m_app.get();
+    }
+    void TearDown() override
+    {
+        plat::clear_injected_keys();
+        plat::override_display_modes(false, {});
+        m_app->exit();
+        plat::unregister_window_class("tessaline");
+        g_app = nullptr;
+        m_app.reset();
+        UserFolderTest::TearDown();
+    }
+    void start()
+    {
+        ASSERT_TRUE(m_app->ReadWindowIni());
+        m_app->ReadSoundIni();
+        m_app->ReadGameIni();
+        m_app->ReadInputIni();
+        m_app->m_window->show(plat::SW_SHOW);
+        plat::set_active_window(m_app->m_window.get());
+    }
+    int32_t ini(const char* a_section, const char* a_key) const
+    {
+        return plat::get_profile_int(a_section, a_key, -999, user_path("tsl_trial.ini"));
+    }
+    void write_ini(const std::string& a_text) const
+    {
+        std::ofstream(user_path("tsl_trial.ini"), std::ios::binary) << a_text;
+    }
+
+    std::unique_ptr<tslCApp> m_app;
+    SceneLog log;  // outlives the scenes, which the exit in TearDown may still end
+};
+
+TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
+{
+    start();
+    EXPECT_TRUE(m_app->m_windowed);
+    EXPECT_FALSE(m_app->m_doublesize);
+    EXPECT_TRUE(m_app->m_keepaspect);
+    EXPECT_FALSE(m_app->m_pickmode);
+    EXPECT_FALSE(m_app->m_directinput);
+    EXPECT_EQ(m_app->m_padid, 0);
+    EXPECT_EQ(tslGameFlags[5], 1);
+    EXPECT_EQ(tslGameFlags[7], 1);
+    EXPECT_EQ(tslGameFlags[10], 0);
+    EXPECT_EQ(tslGameFlags[19], 0);
+    EXPECT_EQ(g_button_map[0] * 100 + g_button_map[1] * 10 + g_button_map[2], 12);
+    ASSERT_NE(tslApp_Keyboard, nullptr);
+    ASSERT_NE(tslApp_Mouse, nullptr);
+
+    m_app->SaveIni();
+    const struct {
+        const char* section;
+        const char* key;
+        int32_t value;
+    } keys[] = {
+        {"Window", "WinDoubleSize", 0}, {"Window", "WinWindowed", 1}, {"Window", "WinKeepAspect", 1},
+        {"Game", "GameAutoSlash", 1},   {"Game", "GamePadImage", 0},  {"Input", "DirectInput", 0},
+        {"Input", "KeyPadID", 0},       {"Input", "KeyButtonA", 0},   {"Input", "KeyButtonB", 1},
+        {"Input", "KeyButtonC", 2},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(ini(k.section, k.key), k.value) << k.key;
+    EXPECT_NE(ini("Window", "WinX"), -999);
+    EXPECT_NE(ini("Window", "WinY"), -999);
+    // The cleared level travels with the ini but lives in the save store.
+    EXPECT_EQ(read_bytes(user_path("tsl_trial.sav")).size(), 8u);
+    // The file is written in the fixed order of the save.
+    const std::string text = read_text(user_path("tsl_trial.ini"));
+    const char* order[] = {"[Window]", "WinX=", "WinY=", "WinDoubleSize=", "WinWindowed=", "WinKeepAspect=",
+                           "[Game]", "GameAutoSlash=", "GamePadImage=", "[Input]", "DirectInput=", "KeyPadID=",
+                           "KeyButtonA=", "KeyButtonB=", "KeyButtonC="};
+    size_t at = 0;
+    for (const char* item : order) {
+        const size_t found = text.find(item, at);
+        ASSERT_NE(found, std::string::npos) << item << " in\n" << text;
+        at = found;
+    }
+}
+
+TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)
+{
+    write_ini("[window]\nwindoublesize=1\nWinKeepAspect=0\n[Game]\nGamePadImage=2\nGameAutoSlash=0\n"
+              "[Input]\nDirectInput=0\nKeyPadID=5\nKeyButtonA=-1\nKeyButtonB=0x3\nMine=keep\n");
+    tslSaveStore_Set("GameClearedLevel", 3);
+    start();
+    EXPECT_TRUE(m_app->m_doublesize);
+    EXPECT_FALSE(m_app->m_keepaspect);
+    EXPECT_TRUE(m_app->m_pickmode);
+    EXPECT_EQ(tslGameFlags[19], 2);
+    EXPECT_EQ(tslGameFlags[7], 0);
+    EXPECT_EQ(tslGameFlags[10], 3);
+    EXPECT_EQ(m_app->m_padid, 0) << "no pad 5: pad 0 stays";
+    EXPECT_EQ(g_button_map[0], 255);
+    EXPECT_EQ(g_button_map[1], 3);
+
+    tslGameFlags[10] = 4;
+    m_app->SaveIni();
+    EXPECT_EQ(ini("Window", "WinDoubleSize"), 1);
+    EXPECT_EQ(ini("Input", "KeyPadID"), 0);
+    EXPECT_EQ(ini("Input", "KeyButtonA"), -1) << "written as a signed byte";
+    EXPECT_EQ(ini("Input", "KeyButtonB"), 3);
+    EXPECT_EQ(tslSaveStore_Get("GameClearedLevel"), 4);
+    std::string mine;
+    EXPECT_TRUE(plat::ProfileFile(user_path("tsl_trial.ini")).get_string("Input", "Mine", &mine));
+    EXPECT_EQ(mine, "keep");
+}
+
+TEST_F(App, ClosingSavesThePositionOnceAndFullScreenSavesTheWindowPosition)
+{
+    start();
+    m_app->m_fullscreen = true;
+    m_app->m_winpos[0] = 33;
+    m_app->m_winpos[1] = 44;
+    m_app->SaveIni();
+    EXPECT_EQ(ini("Window", "WinX"), 33) << "full screen saves where window mode returns to";
+    EXPECT_EQ(ini("Window", "WinY"), 44);
+
+    m_app->m_winpos[0] = 5;
+    m_app->m_winpos[1] = 6;
+    tslCApp::OnClose(m_app->m_hwnd, 0);
+    EXPECT_TRUE(m_app->m_posfrozen);
+    EXPECT_EQ(ini("Window", "WinX"), 5);
+    m_app->m_winpos[0] = 70;
+    m_app->m_doublesize = true;
+    m_app->SaveIni();  // the save at exit
+    EXPECT_EQ(ini("Window", "WinX"), 5) << "the position saved on closing stays";
+    EXPECT_EQ(ini("Window", "WinDoubleSize"), 1);
+}
+
+// An ini that cannot be written is reported in the log (the settings stay in the program).
+TEST_F(App, UnwritableIniIsLogged)
+{
+    const std::string log_path = m_root + "/test.log";
+    qlog_open(log_path.c_str());
+    std::filesystem::remove_all(tslUserDir_GetPath(""));
+    m_app->SaveIni();
+    qlog_close(g_qlog);
+    delete g_qlog;
+    g_qlog = nullptr;
+    const std::string log = read_text(log_path);
+    EXPECT_NE(log.find("設定ファイルを書き込めません"), std::string::npos) << log;
+    EXPECT_NE(log.find("セーブデータを書き込めません"), std::string::npos) << log;
+}
+
+// The window goes where the ini puts it, unless no display would show it there.
+TEST_F(App, WindowPositionFromTheIniOrTheCornerWhenOffEveryDisplay)
+{
+    const struct {
+        const char* ini;
+        int32_t x, y;
+    } cases[] = {{"[Window]\nWinX=10\nWinY=20\n", 10, 20}, {"[Window]\nWinX=100000\nWinY=90000\n", 0, 0}};
+    for (const auto& c : cases) {
+        write_ini(c.ini);
+        ASSERT_TRUE(m_app->ReadWindowIni());
+        plat::Rect rect;
+        ASSERT_TRUE(m_app->m_window->window_rect(&rect));
+        EXPECT_EQ(rect.left, c.x) << c.ini;
+        EXPECT_EQ(rect.top, c.y) << c.ini;
+        m_app->m_hwnd = nullptr;
+        m_app->m_window.reset();
+        plat::unregister_window_class("tessaline");
+    }
+}
+
+TEST_F(App, AltEnterTogglesOnTheEnterEdgeOnlyWhileDisplayChangesAreAllowed)
+{
+    start();
+    tslGameFlags[8] = 1;
+    struct Frame {
+        bool alt, enter;
+        bool windowed;  // afterwards
+        int request;
+    } frames[] = {
+        {true, false, true, 0},  {true, true, false, 2}, {true, true, false, 2},  // held: no repeat
+        {true, false, false, 2}, {true, true, true, 3},  {false, false, true, 3},
+        {false, true, true, 3},                                                  // Enter alone
+    };
+    for (const Frame& f : frames) {
+        plat::inject_key(plat::VK_MENU, f.alt);
+        plat::inject_key(plat::VK_RETURN, f.enter);
+        m_app->update_input();
+        EXPECT_EQ(m_app->m_windowed, f.windowed);
+        EXPECT_EQ(m_app->m_moderequest, f.request);
+    }
+    // While a scene loads the key is ignored, not kept for later.
+    tslGameFlags[8] = 0;
+    m_app->m_moderequest = 0;
+    plat::inject_key(plat::VK_MENU, true);
+    plat::inject_key(plat::VK_RETURN, false);
+    m_app->update_input();
+    plat::inject_key(plat::VK_RETURN, true);
+    m_app->update_input();
+    tslGameFlags[8] = 1;
+    m_app->update_input();
+    EXPECT_TRUE(m_app->m_windowed);
+    EXPECT_EQ(m_app->m_moderequest, 0);
+}
+
+TEST_F(App, DoubleSizeOnlyWhenTheDesktopHoldsIt)
+{
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    m_app->m_doublesize = true;
+    const struct {
+        int32_t width, height;
+        int32_t client_width, client_height;
+    } cases[] = {{1280, 1024, 1280, 960}, {1024, 768, 640, 480}, {1280, 959, 640, 480}, {1920, 1080, 1280, 960}};
+    for (const auto& c : cases) {
+        plat::override_display_modes(true, {{c.width, c.height, 32, 60}}, c.width, c.height);
+        m_app->ApplyWindowSize();
+        int32_t w = 0, h = 0;
+        m_app->m_window->client_size(&w, &h);
+        EXPECT_EQ(w, c.client_width) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.client_height) << c.width << "x" << c.height;
+    }
+    m_app->m_doublesize = false;
+    m_app->ApplyWindowSize();
+    int32_t w = 0, h = 0;
+    m_app->m_window->client_size(&w, &h);
+    EXPECT_EQ(w * 10000 + h, 640 * 10000 + 480);
+}
+
+TEST_F(App, CaptionAtTheFirstFrameAndEverySixtieth)
+{
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    m_app->m_scene = new TestScene(&log, "a");
+    m_app->m_scene->m_started = true;
+    for (int frame = 0; frame <= 120; ++frame) {
+        m_app->m_window->set_caption("-");
+        m_app->step();
+        m_app->end_frame();
+        const bool captioned = frame % 60 == 0;
+        EXPECT_EQ(m_app->m_window->caption() != "-", captioned) << "frame " << frame;
+        if (frame == 0) {
+            EXPECT_EQ(m_app->m_window->caption(), "Tessaline - FPS 0/0");
+        }
+    }
+    EXPECT_EQ(m_app->m_frame, 121);
+    EXPECT_EQ(log.events.size(), 121u) << "a scene that stays is never ended";
+}
+
+TEST_F(App, SceneSwitchEndsTheOldSceneAndStartsTheNewOneBeforeItsStep)
+{
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    auto* a = new TestScene(&log, "a");
+    auto* b = new TestScene(&log, "b");
+    auto* c = new TestScene(&log, "c");
+    c->m_started = true;  // as the loading scene hands over a scene it has started
+    a->m_started = true;
+    a->m_next = b;
+    b->m_next = c;
+    c->m_next = nullptr;
+    m_app->m_scene = a;
+    for (int frame = 0; frame < 3 && !m_app->m_quit; ++frame) {
+        m_app->step();
+        m_app->end_frame();
+    }
+    const std::vector<std::string> expected{"a.step", "a.end", "a.delete", "b.start", "b.step", "b.end",
+                                            "b.delete", "c.step", "c.end", "c.delete"};
+    EXPECT_EQ(log.events, expected);
+    EXPECT_TRUE(m_app->m_quit) << "a null step ends the program";
+    EXPECT_EQ(m_app->m_scene, nullptr) << "the exit then finds no scene to end";
+    EXPECT_EQ(m_app->m_frame, 2) << "the last frame is not counted";
+}
+
+} // namespace

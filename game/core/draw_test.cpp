@@ -1,0 +1,83 @@
+#include <string>
+
+#include "engine/gfx/gfx_test_support.h"
+#include "game/core/app.h"
+#include "game/core/scene.h"
+#include "game/core/screen_draw.h"
+#include "game/core/snapshot.h"
+
+namespace {
+
+using AppDraw = gfx_test::VideoFixture;
+
+// A scene that fills its whole screen with one colour.
+class FillScene : public tslCScene {
+public:
+    tslCScene* Step() override { return this; }
+    void Draw() override
+    {
+        g_color = 0xFFFFFFFF;
+        g_qvideo->setblend(0);
+        qvideo_fill_rect(QRect{0, 0, 640, 480});
+    }
+    void Start() override {}
+    void End() override {}
+    void OnDisplayChange() override {}
+};
+
+TEST_F(AppDraw, ScreenTransformPutsPixelsOnTheGrid)
+{
+    fill(0xFF000000);
+    tslDraw_SetScreenTransform();
+    g_color = 0xFFFF0000;
+    g_qvideo->setblend(0);
+    qvideo_open_scene(g_qvideo);
+    qvideo_fill_rect(QRect{10, 20, 11, 21});
+    qvideo_fill_rect(QRect{600, 400, 640, 480});
+    qvideo_close_scene(g_qvideo);
+    EXPECT_EQ(pixel(10, 20), 0xFFFF0000u);
+    for (auto [x, y] : {std::pair{9, 20}, {11, 20}, {10, 19}, {10, 21}, {599, 400}, {600, 399}})
+        EXPECT_EQ(pixel(x, y), 0xFF000000u) << x << "," << y;
+    EXPECT_EQ(pixel(600, 400), 0xFFFF0000u);
+    EXPECT_EQ(pixel(639, 479), 0xFFFF0000u);
+}
+
+TEST_F(AppDraw, LetterboxBarsBesideANarrowerDrawArea)
+{
+    tslCApp app;
+    app.m_scene = new FillScene;
+    app.m_drawsize[0] = 560;
+    app.m_drawsize[1] = 480;
+    app.m_bars = true;
+    app.DrawFrame();
+    for (int x : {0, 39, 600, 639})
+        EXPECT_EQ(pixel(x, 240), 0xFF000000u) << x;
+    for (int x : {40, 320, 599})
+        EXPECT_EQ(pixel(x, 240), 0xFFFFFFFFu) << x;
+    app.m_drawsize[0] = 640;
+    app.m_drawsize[1] = 400;
+    app.DrawFrame();
+    for (int y : {0, 39, 440, 479})
+        EXPECT_EQ(pixel(320, y), 0xFF000000u) << y;
+    EXPECT_EQ(pixel(320, 40), 0xFFFFFFFFu);
+    delete app.m_scene;
+    app.m_scene = nullptr;
+}
+
+TEST_F(AppDraw, FlashAddsWhiteAtItsAlpha)
+{
+    for (int frames : {20, 10, 1, 0}) {
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        tslSnapshot_Flash = frames;
+        qvideo_open_scene(g_qvideo);
+        tslSnapshot_DrawFlash();
+        qvideo_close_scene(g_qvideo);
+        const uint32_t level = static_cast<uint32_t>(frames * 255 / 20);
+        EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, level * 0x010101u) << frames;
+        EXPECT_EQ(pixel(639, 479) & 0xFFFFFF, level * 0x010101u) << frames;
+    }
+    tslSnapshot_Flash = 0;
+}
+
+} // namespace

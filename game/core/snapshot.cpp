@@ -1,0 +1,99 @@
+#include "game/core/snapshot.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "engine/app/app.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/video.h"
+#include "engine/input/keyboard.h"
+#include "game/core/app.h"
+#include "game/core/game_flags.h"
+#include "platform/sys/files.h"
+#include "platform/sys/keys.h"
+
+int32_t tslSnapshot_Count = 0;
+int32_t tslSnapshot_Flash = 0;
+bool tslSnapshot_NoLogo = false;
+
+namespace {
+
+constexpr int32_t kNumbers = 1000;
+
+} // namespace
+
+void tslSnapshot_ContinueNumbering()
+{
+    std::error_code ec;
+    int32_t highest = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(tslSnapshot_Folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view kPrefix = "snapshot_";
+        constexpr std::string_view kSuffix = ".bmp";
+        if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+            continue;
+        const char* first = name.data() + kPrefix.size();
+        const char* last = name.data() + name.size() - kSuffix.size();
+        int32_t number = -1;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last && number >= 0 && number < kNumbers && number > highest)
+            highest = number;
+    }
+    tslSnapshot_Count = (highest + 1) % kNumbers;
+}
+
+std::string tslSnapshot_NextPath()
+{
+    plat::create_directory(tslSnapshot_Folder);
+    std::string path = std::string(tslSnapshot_Folder) + "/snapshot_" + std::to_string(tslSnapshot_Count) + ".bmp";
+    tslSnapshot_Count = (tslSnapshot_Count + 1) % kNumbers;
+    return path;
+}
+
+void tslSnapshot_Save(plat::Surface* a_surface)
+{
+    if (!a_surface)
+        return;
+    const std::string path = tslSnapshot_NextPath();
+    // Hook for the BMP writer: qbmp_save (a_surface, path) writes the picture here; a file that
+    // cannot be written is reported there.
+    (void)path;
+    tslSnapshot_Flash = tslSnapshot_FlashFrames;
+}
+
+uint32_t tslSnapshot_FlashAlpha()
+{
+    return tslSnapshot_Flash > 0 ? static_cast<uint32_t>(tslSnapshot_Flash * 255 / tslSnapshot_FlashFrames) : 0;
+}
+
+void tslSnapshot_DrawFlash()
+{
+    if (tslSnapshot_Flash <= 0 || !g_qvideo)
+        return;
+    g_color = (tslSnapshot_FlashAlpha() << 24) | 0x00FFFFFFu;
+    g_qvideo->setblend(3);
+    qvideo_fill_rect(QRect{0, 0, 640, 480});
+}
+
+void tslCApp::ReadSnapshotKey()
+{
+    if (tslApp_Keyboard && tslApp_Keyboard->m_counter[plat::VK_SNAPSHOT] == 1) {
+        m_snapshot = 1;
+        if (!tslSnapshot_NoLogo && tslGameFlags[33] == 0 && tslApp_Keyboard->m_counter[plat::VK_SHIFT] < 1)
+            m_snapshot = 3;
+    }
+    if (tslSnapshot_Flash > 0)
+        --tslSnapshot_Flash;
+}
+
+void tslCApp::DrawSnapshotFrame()
+{
+    // Hook for render-target surfaces and the logo: a surface of the back buffer's size is pushed
+    // as the render target, the whole frame is composed into it (letterbox included), the logo
+    // "logo.tex" is stamped at (413, 379) when bit 1 of m_snapshot is set, and the surface is
+    // handed to tslSnapshot_Save. Until surfaces can be made the frame is drawn as usual and
+    // nothing is saved, as for a surface that cannot be created.
+    DrawFrame();
+    m_snapshot = 0;
+}

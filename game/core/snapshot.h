@@ -1,0 +1,32 @@
+// Screen snapshots: PrintScreen saves the frame as "スナップショット/snapshot_<n>.bmp" under the
+// working folder, followed by a white flash that fades over 20 frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+class Surface;
+}
+
+inline constexpr const char* tslSnapshot_Folder = "スナップショット";
+inline constexpr int32_t tslSnapshot_FlashFrames = 20;
+
+// Number of the next file; it wraps at 1000.
+extern int32_t tslSnapshot_Count;
+// Frames of white flash left.
+extern int32_t tslSnapshot_Flash;
+// No logo stamp while set (a conversation window is open, or the title runs).
+extern bool tslSnapshot_NoLogo;
+
+// Sets the counter one past the highest "snapshot_<n>.bmp" (n below 1000) already in the folder,
+// wrapping at 1000, so a new run keeps the snapshots of earlier runs; 0 when there are none.
+void tslSnapshot_ContinueNumbering();
+// The path of the next snapshot file (the folder is created first); the counter moves on.
+std::string tslSnapshot_NextPath();
+// Saves the surface as the next snapshot and starts the flash; nothing for a null surface.
+void tslSnapshot_Save(plat::Surface* a_surface);
+// The flash's alpha this frame: 255 right after a snapshot, then 242, 229, ... 12.
+uint32_t tslSnapshot_FlashAlpha();
+// Adds the flash over the whole 640 x 480 screen while it runs.
+void tslSnapshot_DrawFlash();

@@ -1,0 +1,26 @@
+// Writes seed ini files for the private-profile fuzz target.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    const char* files[] = {
+        ("[Window]\r\nWinX=0\r\nWinY=0\r\nWinDoubleSize=0\r\nWinWindowed=1\r\nWinKeepAspect=1\r\n"
+         "[Game]\r\nGameAutoSlash=1\r\nGamePadImage=0\r\n[Input]\r\nDirectInput=0\r\nKeyPadID=0\r\n"
+         "KeyButtonA=0\r\nKeyButtonB=1\r\nKeyButtonC=2\r\n[Sound]\r\nSoundBGMVolume=255\r\nSoundSEVolume=255\r\n"),
+        "; c\n[ window ]\nwinx = -12\nkey only\n\n[input\nKeyPadID=0x1f\n[]\n=7\n",
+        "[S]\nK=\"42\"\nL='x'\nM=0b101\nN=0o17\nO=4294967296\n",
+    };
+    int n = 0;
+    for (const char* text : files) {
+        std::ofstream out(dir / ("ini" + std::to_string(n++) + ".ini"), std::ios::binary);
+        out << text;
+    }
+    std::printf("wrote %d seeds to %s\n", n, dir.c_str());
+    return 0;
+}
