@@ -40,10 +40,7 @@ QAni* load_ani(const std::vector<uint8_t>& a_bytes, QLoadFault* a_fault)
     return ani;
 }
 
-class AniTest : public ::testing::Test {
-protected:
-    void SetUp() override { gfx_test::quiet_message_boxes(); }
-};
+class AniTest : public gfx_test::VideoFixture {};
 
 TEST_F(AniTest, RoundTripWithLoopSectionsVariantsAndInfo)
 {
@@ -149,6 +146,26 @@ TEST_F(AniTest, BadPageStaysEmptyAndBadFooterIsFatal)
     EXPECT_EQ(fault.kind, QLoadFault::assertion);
     EXPECT_EQ(fault.line, 575);
     EXPECT_EXIT(load_ani(no_footer, nullptr), ::testing::ExitedWithCode(1), "CheckAniFooterSign");
+    ani->release();
+}
+
+// Pictures that cannot become textures (other formats, empty ones) leave their layer empty
+// after a report; the stream stays in step.
+TEST_F(AniTest, LayersWhosePicturesCannotBeTextures)
+{
+    datakit::AniDoc doc = six_pages();
+    doc.pages[0].layers = {{-1, "argb16", datakit::img1_blank(4, 4, 2)},
+                           {-1, "empty", datakit::img1_blank(0, 4, 0)},
+                           {-1, "fine", datakit::img1_blank(4, 4, 7)}};
+    const int32_t before = gfx_test::report_count();
+    QAni* ani = load_ani(datakit::ani_file(doc), nullptr);
+    ASSERT_NE(ani, nullptr);
+    EXPECT_EQ(gfx_test::report_count(), before + 2);
+    const QAniPage* page = ani->m_pages[0];
+    ASSERT_EQ(page->layer_count(), 3);
+    EXPECT_EQ(page->m_layers[0]->m_tex, nullptr);
+    EXPECT_EQ(page->m_layers[1]->m_tex, nullptr);
+    EXPECT_NE(page->m_layers[2]->m_tex, nullptr);
     ani->release();
 }
 

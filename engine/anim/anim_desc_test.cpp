@@ -19,11 +19,11 @@
 
 namespace {
 
-class AnimDescTest : public ::testing::Test {
+class AnimDescTest : public gfx_test::VideoFixture {
 protected:
     void SetUp() override
     {
-        gfx_test::quiet_message_boxes();
+        VideoFixture::SetUp();
         char pattern[] = "/tmp/tsl-anim-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
@@ -42,7 +42,11 @@ protected:
         pal.argb.assign(8, 0);
         write("pal.png", datakit::png_encode(pal));
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_dir);
+        VideoFixture::TearDown();
+    }
 
     void write(const std::string& a_name, const std::vector<uint8_t>& a_bytes)
     {

@@ -16,10 +16,7 @@ QMemoryStream* stream_of(const std::vector<uint8_t>& a_bytes)
     return QMemoryStream::create_from_buffer("map.bg", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
 }
 
-class BackgroundTest : public ::testing::Test {
-protected:
-    void SetUp() override { gfx_test::quiet_message_boxes(); }
-};
+class BackgroundTest : public gfx_test::VideoFixture {};
 
 TEST_F(BackgroundTest, RoundTripWithBothLineLists)
 {

@@ -73,7 +73,7 @@ QImg* raw_layer_image(const QEdgeRawLayer& a_raw, int32_t a_width, int32_t a_hei
 // images of any format, which then keep their own alpha.
 bool channel_source(const QImg* a_img)
 {
-    if (!a_img || a_img->getwidth() <= 0)
+    if (!a_img || a_img->getwidth() <= 0 || a_img->getheight() <= 0)
         return false;
     const int32_t fmt = a_img->getfmt();
     return fmt == QFMT_ARGB32 || fmt == QFMT_XRGB32 || (fmt == QFMT_P8 && a_img->m_palette);
@@ -417,8 +417,9 @@ bool QEdge::make_textures(uint32_t a_fill)
             QImg* img = layer->m_img;
             if (img && (img->m_kind & QIMG_KIND_TEXTURE_BIT))
                 continue;
-            // A layer without an image has nothing to copy.
-            QImg* tex = img ? qanim_texture_copy(img, a_fill) : nullptr;
+            // A layer without an image, or with an empty one, has nothing to copy.
+            const bool empty = !img || img->getwidth() <= 0 || img->getheight() <= 0;
+            QImg* tex = empty ? nullptr : qanim_texture_copy(img, a_fill);
             if (!tex) {
                 ok = false;
                 continue;

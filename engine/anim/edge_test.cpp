@@ -8,6 +8,7 @@
 #include "engine/app/log.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/img.h"
+#include "engine/gfx/tex.h"
 #include "tools/datakit/anim_writer.h"
 
 namespace {
@@ -57,10 +58,7 @@ uint8_t index8(QImg* a_img, int32_t a_x, int32_t a_y)
     return v;
 }
 
-class EdgeTest : public ::testing::Test {
-protected:
-    void SetUp() override { gfx_test::quiet_message_boxes(); }
-};
+class EdgeTest : public gfx_test::VideoFixture {};
 
 // An 8-bit document with a palette and a page whose layers are A, mask M1, M2 and B.
 TEST_F(EdgeTest, EightBitWithPaletteAndMaskRun)
@@ -326,7 +324,9 @@ TEST_F(EdgeTest, CacheFormRoundTrip)
     QEdge* edge = load(datakit::qedg_file(doc), &fault);
     ASSERT_NE(edge, nullptr) << fault.kind;
     EXPECT_EQ(edge->m_name, "cache.edg");
-    EXPECT_EQ(edge->m_bpp, 8);
+    // Layer images load as textures, whose format gives the depth.
+    ASSERT_NE(edge->m_pages[0]->m_layers[0]->m_img, nullptr);
+    EXPECT_EQ(edge->m_bpp, qedge_bits_of_format(edge->m_pages[0]->m_layers[0]->m_img->getfmt()));
     EXPECT_EQ(edge->trans_index, -1);
     EXPECT_EQ(edge->m_palette_count, 0);
     ASSERT_EQ(edge->m_pages.size(), 1u);
@@ -343,11 +343,8 @@ TEST_F(EdgeTest, CacheFormRoundTrip)
     EXPECT_EQ(p->m_layers[0]->m_label, 0xFFFFA8A8u);
     EXPECT_TRUE(p->m_layers[1]->m_hidden);
     ASSERT_NE(p->m_layers[0]->m_img, nullptr);
-    EXPECT_EQ(p->m_layers[0]->m_img->getwidth(), 33);
-
-    edge->set_layer_origin(0.5f, 0.0f);
-    EXPECT_EQ(p->m_layers[0]->m_img->m_ox, 16);
-    EXPECT_EQ(p->m_layers[0]->m_img->m_oy, 0);
+    EXPECT_TRUE(p->m_layers[0]->m_img->m_kind & QIMG_KIND_TEXTURE_BIT);
+    EXPECT_EQ(static_cast<QTex*>(p->m_layers[0]->m_img)->m_imgwidth, 33);
     edge->clear();
     EXPECT_TRUE(edge->m_pages.empty());
     edge->release();
@@ -390,28 +387,49 @@ TEST_F(EdgeTest, CacheFormRefusals)
 
 namespace {
 
-// Cache documents may hold images of any format; those the channel copy cannot read keep their
-// own alpha, and the hidden layers still leave the page.
+QEdge* doc_of(std::vector<std::pair<QImg*, bool>> a_layers)
+{
+    auto* edge = new QEdge;
+    auto* page = new QEdgePage;
+    for (auto [img, hidden] : a_layers) {
+        auto* layer = new QEdgeLayer;
+        layer->m_img = img;
+        layer->m_hidden = hidden;
+        page->m_layers.push_back(layer);
+    }
+    edge->m_pages.push_back(page);
+    return edge;
+}
+
+// Images the channel copy cannot read keep their own alpha; the hidden layers still leave.
 TEST_F(EdgeTest, MaskRunOverImagesWithoutChannels)
 {
-    datakit::QedgDoc doc;
-    datakit::QedgPage page;
-    page.width = 4;
-    page.height = 2;
-    for (uint32_t format : {2u, 0u}) {
-        datakit::QedgLayer layer;
-        layer.name = format == 2 ? "A" : "M";
-        layer.hidden = format == 0;
-        layer.image = datakit::img1_blank(4, 2, format);
-        page.layers.push_back(layer);
-    }
-    doc.pages.push_back(page);
-    QEdge* edge = load(datakit::qedg_file(doc), nullptr);
-    ASSERT_NE(edge, nullptr);
-    QImg* before = edge->m_pages[0]->m_layers[0]->m_img;
+    QImg* a = new QPic(4, 2, QFMT_ARGB16);
+    QEdge* edge = doc_of({{a, false}, {new QPic(4, 2, QFMT_ARGB32), true}, {new QPic(0, 2, QFMT_ARGB32), false},
+                          {new QPic(0, 2, QFMT_ARGB32), true}});
     edge->apply_mask_layers();
-    ASSERT_EQ(edge->m_pages[0]->m_layers.size(), 1u);
-    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img, before);
+    ASSERT_EQ(edge->m_pages[0]->m_layers.size(), 2u);
+    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img, a);
+    edge->release();
+}
+
+TEST_F(EdgeTest, LayerOriginsAndTextures)
+{
+    QEdge* edge = doc_of({{new QPic(33, 5, QFMT_ARGB32), false}, {new QPic(0, 2, QFMT_ARGB32), false}});
+    edge->set_layer_origin(0.5f, 0.0f);
+    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img->m_ox, 16);
+    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img->m_oy, 0);
+    edge->set_layer_origin(0.5f, 1.0f);
+    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img->m_oy, 5);
+    // An empty picture cannot become a texture; the others do.
+    EXPECT_FALSE(edge->make_textures(0));
+    QImg* tex = edge->m_pages[0]->m_layers[0]->m_img;
+    ASSERT_TRUE(tex->m_kind & QIMG_KIND_TEXTURE_BIT);
+    EXPECT_EQ(tex->getwidth(), 64);
+    EXPECT_EQ(static_cast<QTex*>(tex)->m_imgwidth, 33);
+    EXPECT_EQ(tex->m_ox, 16);
+    EXPECT_FALSE(edge->make_textures(0));
+    EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img, tex);
     edge->release();
 }
 

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a raw EDGE2 document (the cache form has its own target), then puts
-// what loads through the palette, the mask layers, the layer origins and a frame player. The
+// what loads through the palette, the mask layers, textures, the layer origins and a frame player. The
 // first byte chooses the form: odd, the rest is an inflated body, wrapped here in a valid
 // header and zlib stream so that mutations reach the chunk walk; even, the rest is a file.
 #include <zlib.h>
@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     edge->apply_palette();
     edge->apply_mask_layers();
+    edge->make_textures(0);
     edge->set_layer_origin(0.5f, 0.0f);
     auto* player = new QEdgePlayer(edge, -1);
     for (int i = 0; i < 16; ++i)

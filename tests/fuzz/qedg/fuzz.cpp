@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!edge)
         return 0;
     edge->apply_mask_layers();
+    edge->make_textures(0);
     edge->set_layer_origin(0.5f, 0.0f);
     auto* player = new QEdgePlayer(edge, 0);
     for (int i = 0; i < 16; ++i)
