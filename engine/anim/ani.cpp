@@ -114,9 +114,9 @@ bool QAniPage::load(QStream* a_strm)
     if (!read_sign(a_strm, ANI_PAGE_HEADER_SIGN4))
         return data_error();
     int32_t info_count = 0;
-    if (!read_i32(a_strm, &m_base) || !read_i32(a_strm, &m_variants) || !read_i32(a_strm, &m_delay) ||
-        !read_i32(a_strm, &m_carried1) || !read_i32(a_strm, &m_blend) || !read_i32(a_strm, &m_carried2) ||
-        !read_i32(a_strm, &info_count))
+    if (!read_i32(a_strm, &m_base) || !read_i32(a_strm, &m_variants) || !read_i32(a_strm, &m_delay)
+        || !read_i32(a_strm, &m_carried1) || !read_i32(a_strm, &m_blend) || !read_i32(a_strm, &m_carried2)
+        || !read_i32(a_strm, &info_count))
         return data_error();
     if (info_count < 0 || info_count > bytes_left(a_strm) / kMinInfo)
         return data_error();
@@ -245,8 +245,8 @@ bool QAni::load(QStream* a_strm, const char* a_name, QLoadFault* a_fault)
     if (!read_sign(a_strm, ANI_HEADER_SIGN4))
         return data_error();
     int32_t page_count = 0;
-    bool ok = read_i32(a_strm, &m_ox) && read_i32(a_strm, &m_oy) && read_i32(a_strm, &m_facing) &&
-              read_i32(a_strm, &m_loop_count);
+    bool ok = read_i32(a_strm, &m_ox) && read_i32(a_strm, &m_oy) && read_i32(a_strm, &m_facing)
+              && read_i32(a_strm, &m_loop_count);
     for (auto& loop : m_loops)
         ok = ok && read_i32(a_strm, &loop[0]) && read_i32(a_strm, &loop[1]);
     for (int32_t& v : m_extra)
@@ -450,7 +450,8 @@ int32_t QAniPlay::calc_next_page(int32_t* a_page)
         m_leave_loop = false;
     }
     if (m_page != end) {
-        *a_page = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_page) + direction, INT32_MIN, INT32_MAX));
+        *a_page
+            = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_page) + direction, INT32_MIN, INT32_MAX));
         return 1;
     }
     *a_page = m_wrap ? restart : m_page;

@@ -33,7 +33,7 @@ public:
     QAniLayer() = default;
     ~QAniLayer() override;
 
-    int32_t m_blend = -1;  // negative: the page's
+    int32_t m_blend = -1; // negative: the page's
     std::string m_name;
     QImg* m_tex = nullptr;
 };
@@ -82,7 +82,7 @@ public:
     int32_t m_oy = 0;
     int32_t m_facing = -1;
     int32_t m_loop_count = 0;
-    std::array<std::array<int32_t, 2>, QANI_MAX_LOOPS> m_loops{};  // start, length
+    std::array<std::array<int32_t, 2>, QANI_MAX_LOOPS> m_loops{}; // start, length
     std::array<int32_t, 4> m_extra{};
     std::vector<QAniPage*> m_pages;
 };

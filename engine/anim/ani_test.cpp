@@ -247,7 +247,7 @@ TEST_F(AniTest, LeaveLoopAndPageStart)
     EXPECT_EQ(play->m_page, 5);
     EXPECT_FALSE(play->m_leave_loop);
     EXPECT_EQ(play->get_loop_index(), 1);
-    EXPECT_EQ(play->leave_loop(), 1);  // the section reaches the last page
+    EXPECT_EQ(play->leave_loop(), 1); // the section reaches the last page
     EXPECT_EQ(play->m_page, 0);
     EXPECT_EQ(play->m_wait, 2);
     play->m_backward = true;
@@ -256,7 +256,8 @@ TEST_F(AniTest, LeaveLoopAndPageStart)
     EXPECT_EQ(play->m_page, 1);
 
     // Page start: delay 3, offsets -1 and +2.
-    for (auto [offset, starts] : {std::pair{-1, std::vector<bool>{false, false}}, {2, {false, false, true, false, false}}}) {
+    for (auto [offset, starts] :
+         {std::pair{-1, std::vector<bool>{false, false}}, {2, {false, false, true, false, false}}}) {
         play->m_backward = false;
         play->m_delay_offset = offset;
         play->setpage(0);

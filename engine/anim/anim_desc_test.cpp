@@ -142,12 +142,12 @@ TEST_F(AnimDescTest, ErrorsNameTheLine)
         const char* text;
         const char* error;
     };
-    for (const Case& c : {Case{"edge2 8\npage p 1\nlayer l rgb.png\n", "3: rgb.png: 8-bit documents need palette PNGs"},
-                          Case{"edge2 16\n", "1: depth must be 8 or 24"},
-                          Case{"ani 0 0\nloop 0 1\nloop 0 1\nloop 0 1\nloop 0 1\nloop 0 1\n", "6: at most four"},
-                          Case{"bg\nimage rgb.png\n", "2: an image needs a layer"},
-                          Case{"qedg x\nlayer l missing.png\n", "2: a layer needs a page"},
-                          Case{"movie\n", "1: unknown format"}}) {
+    for (const Case& c :
+         {Case{"edge2 8\npage p 1\nlayer l rgb.png\n", "3: rgb.png: 8-bit documents need palette PNGs"},
+          Case{"edge2 16\n", "1: depth must be 8 or 24"},
+          Case{"ani 0 0\nloop 0 1\nloop 0 1\nloop 0 1\nloop 0 1\nloop 0 1\n", "6: at most four"},
+          Case{"bg\nimage rgb.png\n", "2: an image needs a layer"},
+          Case{"qedg x\nlayer l missing.png\n", "2: a layer needs a page"}, Case{"movie\n", "1: unknown format"}}) {
         SCOPED_TRACE(c.text);
         try {
             datakit::build_anim(c.text, m_dir);

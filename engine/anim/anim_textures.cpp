@@ -25,8 +25,8 @@ QImg* qanim_load_texture(QStream* a_strm)
     // is read past and refused as malformed, so the stream stays in step and the texture
     // loader never meets a picture it would stop the program for.
     uint8_t head[16];
-    if (a_strm->peek(head, sizeof head) == sizeof head && std::memcmp(head, "IMG1", 4) == 0 &&
-        !texture_source(qio_le32(head + 4), qio_le32(head + 8), qio_le32(head + 12))) {
+    if (a_strm->peek(head, sizeof head) == sizeof head && std::memcmp(head, "IMG1", 4) == 0
+        && !texture_source(qio_le32(head + 4), qio_le32(head + 8), qio_le32(head + 12))) {
         if (QPic* pic = qimg_load(a_strm))
             pic->release();
         qerr_handle(QERR_DATA_FORMAT);

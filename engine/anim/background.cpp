@@ -80,8 +80,8 @@ bool VwLINELIST::load(QStream* a_strm, QLoadFault* a_fault)
     if (ok) {
         m_lines.resize(static_cast<size_t>(count));
         for (QMapLine& line : m_lines)
-            ok = ok && read_i32(a_strm, &line.x1) && read_i32(a_strm, &line.y1) && read_i32(a_strm, &line.x2) &&
-                 read_i32(a_strm, &line.y2);
+            ok = ok && read_i32(a_strm, &line.x1) && read_i32(a_strm, &line.y1) && read_i32(a_strm, &line.x2)
+                 && read_i32(a_strm, &line.y2);
     }
     if (!ok || !read_sign(a_strm, SIGN_FOOT)) {
         m_lines.clear();
@@ -143,12 +143,12 @@ bool QBGLayer::load(QStream* a_strm)
 {
     reset();
     int32_t images = 0;
-    const bool ok = read_i32(a_strm, &m_param0) && read_i32(a_strm, &m_x) && read_i32(a_strm, &m_y) &&
-                    read_i32(a_strm, &m_depth) && read_float(a_strm, &m_factor[0]) &&
-                    read_float(a_strm, &m_factor[1]) && read_float(a_strm, &m_scale) &&
-                    read_float(a_strm, &m_paramf) && read_i32(a_strm, &m_blend) && read_i32(a_strm, &m_param2) &&
-                    read_i32(a_strm, &m_param3) && read_i32(a_strm, &m_param4) && read_i32(a_strm, &m_repeat) &&
-                    read_i32(a_strm, &m_param1) && read_i32(a_strm, &images);
+    const bool ok = read_i32(a_strm, &m_param0) && read_i32(a_strm, &m_x) && read_i32(a_strm, &m_y)
+                    && read_i32(a_strm, &m_depth) && read_float(a_strm, &m_factor[0])
+                    && read_float(a_strm, &m_factor[1]) && read_float(a_strm, &m_scale) && read_float(a_strm, &m_paramf)
+                    && read_i32(a_strm, &m_blend) && read_i32(a_strm, &m_param2) && read_i32(a_strm, &m_param3)
+                    && read_i32(a_strm, &m_param4) && read_i32(a_strm, &m_repeat) && read_i32(a_strm, &m_param1)
+                    && read_i32(a_strm, &images);
     if (!ok || images < 0 || images > bytes_left(a_strm) / kMinImage)
         return false;
     // An image that fails to load is left out; the signs that follow show whether the stream
@@ -228,8 +228,8 @@ bool QBackground::load(QStream* a_strm, QLoadFault* a_fault)
             return version_mismatch();
     }
     int32_t bounds[4] = {};
-    if (!read_sign(a_strm, "]qbL") || !read_i32(a_strm, &bounds[0]) || !read_i32(a_strm, &bounds[1]) ||
-        !read_i32(a_strm, &bounds[2]) || !read_i32(a_strm, &bounds[3]))
+    if (!read_sign(a_strm, "]qbL") || !read_i32(a_strm, &bounds[0]) || !read_i32(a_strm, &bounds[1])
+        || !read_i32(a_strm, &bounds[2]) || !read_i32(a_strm, &bounds[3]))
         return version_mismatch();
     m_left = static_cast<float>(bounds[0]);
     m_top = static_cast<float>(bounds[1]);

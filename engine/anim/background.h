@@ -16,8 +16,8 @@ class QImg;
 class QStream;
 
 // The stop every wrong sign of a background stream ends in.
-inline constexpr char QBG_VERSION_MISMATCH[] =
-    "背景ファイルのバージョンが一致しません。このエラーはキャッシュを消すと解決する場合があります\n";
+inline constexpr char QBG_VERSION_MISMATCH[]
+    = "背景ファイルのバージョンが一致しません。このエラーはキャッシュを消すと解決する場合があります\n";
 
 // Line segments in file order; the stage hands them to its collision map.
 class VwLINELIST {
@@ -53,14 +53,14 @@ public:
 
     int32_t m_blend = 0;
     int32_t m_repeat = 0;
-    int32_t m_param0 = 0;  // carried for the stage
-    int32_t m_param1 = 0;  // carried for the stage
+    int32_t m_param0 = 0; // carried for the stage
+    int32_t m_param1 = 0; // carried for the stage
     int32_t m_x = 0;
     int32_t m_y = 0;
-    int32_t m_depth = 0;   // negative: the stage gives the layer its own draw layer
+    int32_t m_depth = 0; // negative: the stage gives the layer its own draw layer
     float m_factor[2] = {1.0f, 1.0f};
     float m_scale = 1.0f;
-    float m_paramf = 0.0f;  // carried for the stage
+    float m_paramf = 0.0f; // carried for the stage
     int32_t m_param2 = 0;
     int32_t m_param3 = 255;
     int32_t m_param4 = 255;

@@ -101,11 +101,11 @@ TEST_F(AnimDrawTest, MirroredPageWithAVariant)
     qvideo_translate(40.0f, 24.0f, 0.0f);
     page->draw(0, 0, true, 1);
     qvideo_pop_world();
-    EXPECT_EQ(pixel(18, 30), 0xFF0000FFu);  // back layer 5
-    EXPECT_EQ(pixel(26, 30), 0xFF00FF00u);  // variant 1 = layer 3
-    EXPECT_EQ(pixel(30, 34), 0xFFFF0000u);  // layer 1
-    EXPECT_EQ(pixel(36, 28), 0xFFFFFFFFu);  // layer 0 on top
-    EXPECT_EQ(pixel(42, 30), 0xFF202020u);  // mirrored: nothing right of the origin
+    EXPECT_EQ(pixel(18, 30), 0xFF0000FFu); // back layer 5
+    EXPECT_EQ(pixel(26, 30), 0xFF00FF00u); // variant 1 = layer 3
+    EXPECT_EQ(pixel(30, 34), 0xFFFF0000u); // layer 1
+    EXPECT_EQ(pixel(36, 28), 0xFFFFFFFFu); // layer 0 on top
+    EXPECT_EQ(pixel(42, 30), 0xFF202020u); // mirrored: nothing right of the origin
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_NE(pixel(x, y), 0xFFFF00FFu) << x << "," << y;

@@ -123,12 +123,16 @@ int64_t bytes_left(QStream* a_strm)
 int32_t qedge_bits_of_format(int32_t a_format)
 {
     switch (a_format) {
-    case 0: case 1: case 3: return 32;
-    case 2: case 9: return 16;
+    case 0:
+    case 1:
+    case 3: return 32;
+    case 2:
+    case 9: return 16;
     case 4: return 1;
     case 5: return 2;
     case 6: return 4;
-    case 7: case 10: return 8;
+    case 7:
+    case 10: return 8;
     case 8: return 64;
     default: return 0;
     }
@@ -317,10 +321,10 @@ bool QEdge::load_cache(QStream* a_strm, QLoadFault* a_fault)
         auto* page = new QEdgePage;
         m_pages.push_back(page);
         uint32_t flag = 0, width = 0, height = 0, delay = 0, label = 0, layers = 0;
-        if (!read_name(a_strm, &page->m_name, a_fault) || !read_u32(a_strm, &flag, a_fault) ||
-            !read_u32(a_strm, &width, a_fault) || !read_u32(a_strm, &height, a_fault) ||
-            !read_u32(a_strm, &delay, a_fault) || !read_u32(a_strm, &label, a_fault) ||
-            !read_u32(a_strm, &layers, a_fault))
+        if (!read_name(a_strm, &page->m_name, a_fault) || !read_u32(a_strm, &flag, a_fault)
+            || !read_u32(a_strm, &width, a_fault) || !read_u32(a_strm, &height, a_fault)
+            || !read_u32(a_strm, &delay, a_fault) || !read_u32(a_strm, &label, a_fault)
+            || !read_u32(a_strm, &layers, a_fault))
             return false;
         page->m_flag = flag != 0;
         page->m_width = static_cast<int32_t>(width);
@@ -335,9 +339,9 @@ bool QEdge::load_cache(QStream* a_strm, QLoadFault* a_fault)
             auto* layer = new QEdgeLayer;
             page->m_layers.push_back(layer);
             uint32_t hidden = 0, flag2 = 0, ldelay = 0, llabel = 0;
-            if (!read_name(a_strm, &layer->m_name, a_fault) || !read_u32(a_strm, &hidden, a_fault) ||
-                !read_u32(a_strm, &flag2, a_fault) || !read_u32(a_strm, &ldelay, a_fault) ||
-                !read_u32(a_strm, &llabel, a_fault))
+            if (!read_name(a_strm, &layer->m_name, a_fault) || !read_u32(a_strm, &hidden, a_fault)
+                || !read_u32(a_strm, &flag2, a_fault) || !read_u32(a_strm, &ldelay, a_fault)
+                || !read_u32(a_strm, &llabel, a_fault))
                 return false;
             layer->m_hidden = hidden != 0;
             layer->m_flag2 = flag2 != 0;

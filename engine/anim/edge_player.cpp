@@ -16,12 +16,12 @@ struct BlendTag {
 
 // QVideo::setblend sets the render states each mode number stands for.
 constexpr BlendTag kBlendTags[] = {
-    {"@blend=one", 0, false},    {"@blend=add", 3, true},    {"@blend=screen", 2, true},
-    {"@blend=alpha", 1, false},  {"@blend=sub", 5, false},   {"@blend=alsub", 4, false},
-    {"@blend=neg", 7, false},
+    {"@blend=one", 0, false}, {"@blend=add", 3, true},    {"@blend=screen", 2, true}, {"@blend=alpha", 1, false},
+    {"@blend=sub", 5, false}, {"@blend=alsub", 4, false}, {"@blend=neg", 7, false},
 };
 
-template <class T> T* item(const std::vector<T*>& a_items, int32_t a_index)
+template <class T>
+T* item(const std::vector<T*>& a_items, int32_t a_index)
 {
     if (a_index < 0 || static_cast<size_t>(a_index) >= a_items.size())
         return nullptr;

@@ -165,14 +165,14 @@ bool QEdgeReader::read_document(QEdgeReader* a_reader, QEdgeRawDoc* a_doc, QLoad
     if (!seek(a_reader, 3007, -1, a_fault))
         return false;
     QEdgeReader settings = nested(*a_reader);
-    if (!expect_u8(&settings, 1000, &a_doc->setting_flag, a_fault) ||
-        !expect_bytes(&settings, 1001, 3, 3, &a_doc->setting_color, a_fault))
+    if (!expect_u8(&settings, 1000, &a_doc->setting_flag, a_fault)
+        || !expect_bytes(&settings, 1001, 3, 3, &a_doc->setting_color, a_fault))
         return false;
     if (!any(a_reader, a_fault))
         return false;
     QEdgeReader trans = nested(*a_reader);
-    return expect_u8(&trans, 1000, &a_doc->trans_index, a_fault) &&
-           expect_bytes(&trans, 1001, 3, 3, &a_doc->trans_color, a_fault);
+    return expect_u8(&trans, 1000, &a_doc->trans_index, a_fault)
+           && expect_bytes(&trans, 1001, 3, 3, &a_doc->trans_color, a_fault);
 }
 
 bool QEdgeReader::read_page(QEdgeReader* a_reader, QEdgeRawPage* a_page, int32_t a_bpp, QLoadFault* a_fault)
@@ -225,8 +225,8 @@ bool QEdgeReader::read_layer(QEdgeReader* a_reader, QEdgeRawLayer* a_layer, int3
     a_layer->datalen = a_reader->m_chunk_size;
     if (!any(a_reader, a_fault) || !any(a_reader, a_fault))
         return false;
-    if (!expect_bytes(a_reader, 1009, 4, 3, &a_layer->label, a_fault) ||
-        !expect_u32(a_reader, 2000, &a_layer->delay, a_fault))
+    if (!expect_bytes(a_reader, 1009, 4, 3, &a_layer->label, a_fault)
+        || !expect_u32(a_reader, 2000, &a_layer->delay, a_fault))
         return false;
     return any(a_reader, a_fault) && any(a_reader, a_fault);
 }

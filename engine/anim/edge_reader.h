@@ -37,12 +37,16 @@ struct QEdgeRawDoc {
     uint8_t trans_index = 0;
     const uint8_t* trans_color = nullptr;
     std::vector<QEdgeRawPage> pages;
-    std::vector<const uint8_t*> palettes;  // 768 bytes each
+    std::vector<const uint8_t*> palettes; // 768 bytes each
 };
 
 class QEdgeReader {
 public:
-    QEdgeReader(const uint8_t* a_begin, const uint8_t* a_end) : m_pos(a_begin), m_end(a_end) {}
+    QEdgeReader(const uint8_t* a_begin, const uint8_t* a_end)
+        : m_pos(a_begin),
+          m_end(a_end)
+    {
+    }
 
     // Checks the "EDGE2" sign and inflates the body into a_out, which must then hold exactly the
     // size the header gives.

@@ -187,14 +187,30 @@ TEST_F(EdgeTest, WidthFromAChunkOfAnotherTag)
 {
     using namespace datakit;
     const std::vector<uint8_t> page = edge2_join({
-        edge2_chunk(1000, {'p'}), edge2_u32(1001, 0), edge2_u8(1002, 0), edge2_u8(1003, 0), edge2_u8(1004, 0),
-        edge2_u32(1777, 8),  // width 8 in a four-byte chunk of another tag
-        edge2_u16(1006, 1), edge2_u32(1007, 0), edge2_u32(1008, 0), edge2_chunk(1009, {1, 2, 3, 0}),
-        edge2_u16(2002, 0), edge2_u32(2004, 0), edge2_u32(3000, 300),
+        edge2_chunk(1000, {'p'}),
+        edge2_u32(1001, 0),
+        edge2_u8(1002, 0),
+        edge2_u8(1003, 0),
+        edge2_u8(1004, 0),
+        edge2_u32(1777, 8), // width 8 in a four-byte chunk of another tag
+        edge2_u16(1006, 1),
+        edge2_u32(1007, 0),
+        edge2_u32(1008, 0),
+        edge2_chunk(1009, {1, 2, 3, 0}),
+        edge2_u16(2002, 0),
+        edge2_u32(2004, 0),
+        edge2_u32(3000, 300),
     });
     const std::vector<uint8_t> body = edge2_join({
-        edge2_u8(1000, 8), edge2_u16(2000, 1), edge2_u16(2001, 0), edge2_u32(2002, 0), edge2_chunk(2003, page),
-        edge2_u32(2004, 0), edge2_u16(3000, 0), edge2_u16(3001, 0), edge2_u16(3002, 0),
+        edge2_u8(1000, 8),
+        edge2_u16(2000, 1),
+        edge2_u16(2001, 0),
+        edge2_u32(2002, 0),
+        edge2_chunk(2003, page),
+        edge2_u32(2004, 0),
+        edge2_u16(3000, 0),
+        edge2_u16(3001, 0),
+        edge2_u16(3002, 0),
         edge2_chunk(3007, edge2_join({edge2_u8(1000, 0), edge2_chunk(1001, {0, 0, 0})})),
         edge2_chunk(3008, edge2_join({edge2_u8(1000, 5), edge2_chunk(1001, {1, 2, 3})})),
     });
@@ -221,19 +237,46 @@ std::vector<uint8_t> one_layer_file(uint8_t a_bpp, uint16_t a_width, std::vector
     using namespace datakit;
     // Written chunk by chunk, so that a layer may hold data the writer would refuse.
     const std::vector<uint8_t> layer = edge2_join({
-        edge2_chunk(1000, {'l'}), edge2_u32(1001, 0), edge2_u8(1002, 0), edge2_u8(1003, 0), edge2_u8(1004, 0),
-        edge2_u8(1005, 0), edge2_chunk(1066, a_pixels), edge2_u32(1007, 0), edge2_u32(1008, 0),
-        edge2_chunk(1009, {0, 0, 0, 0}), edge2_u32(2000, 100), edge2_u32(2001, 0), edge2_u32(2002, 0),
+        edge2_chunk(1000, {'l'}),
+        edge2_u32(1001, 0),
+        edge2_u8(1002, 0),
+        edge2_u8(1003, 0),
+        edge2_u8(1004, 0),
+        edge2_u8(1005, 0),
+        edge2_chunk(1066, a_pixels),
+        edge2_u32(1007, 0),
+        edge2_u32(1008, 0),
+        edge2_chunk(1009, {0, 0, 0, 0}),
+        edge2_u32(2000, 100),
+        edge2_u32(2001, 0),
+        edge2_u32(2002, 0),
     });
     const std::vector<uint8_t> page = edge2_join({
-        edge2_chunk(1000, {'p'}), edge2_u32(1001, 0), edge2_u8(1002, 0), edge2_u8(1003, 0), edge2_u8(1004, 0),
-        edge2_u16(1005, a_width), edge2_u16(1006, 1), edge2_u32(1007, 0), edge2_u32(1008, 0),
-        edge2_chunk(1009, {0, 0, 0, 0}), edge2_u16(2002, 1), edge2_chunk(2003, layer), edge2_u32(2004, 0),
+        edge2_chunk(1000, {'p'}),
+        edge2_u32(1001, 0),
+        edge2_u8(1002, 0),
+        edge2_u8(1003, 0),
+        edge2_u8(1004, 0),
+        edge2_u16(1005, a_width),
+        edge2_u16(1006, 1),
+        edge2_u32(1007, 0),
+        edge2_u32(1008, 0),
+        edge2_chunk(1009, {0, 0, 0, 0}),
+        edge2_u16(2002, 1),
+        edge2_chunk(2003, layer),
+        edge2_u32(2004, 0),
         edge2_u32(3000, 100),
     });
     return edge2_wrap(edge2_join({
-        edge2_u8(1000, a_bpp), edge2_u16(2000, 1), edge2_u16(2001, 0), edge2_u32(2002, 0), edge2_chunk(2003, page),
-        edge2_u32(2004, 0), edge2_u16(3000, 0), edge2_u16(3001, 0), edge2_u16(3002, 0),
+        edge2_u8(1000, a_bpp),
+        edge2_u16(2000, 1),
+        edge2_u16(2001, 0),
+        edge2_u32(2002, 0),
+        edge2_chunk(2003, page),
+        edge2_u32(2004, 0),
+        edge2_u16(3000, 0),
+        edge2_u16(3001, 0),
+        edge2_u16(3002, 0),
         edge2_chunk(3007, edge2_join({edge2_u8(1000, 0), edge2_chunk(1001, {0, 0, 0})})),
         edge2_chunk(3008, edge2_join({edge2_u8(1000, 0), edge2_chunk(1001, {0, 0, 0})})),
     }));
@@ -254,11 +297,11 @@ TEST_F(EdgeTest, MalformedDocumentsAreRefusedWithTheirCheck)
     std::vector<uint8_t> bigger_size = good;
     bigger_size[8] += 1;
     std::vector<uint8_t> huge_size = good;
-    huge_size[11] = 0x30;  // far more than the stream could inflate to
+    huge_size[11] = 0x30; // far more than the stream could inflate to
     std::vector<uint8_t> negative_size = good;
     negative_size[11] = 0x80;
     std::vector<uint8_t> body = datakit::edge2_body(doc);
-    body[2] = 2;  // the depth chunk claims two bytes
+    body[2] = 2; // the depth chunk claims two bytes
     std::vector<uint8_t> short_body = datakit::edge2_body(doc);
     short_body.resize(short_body.size() - 5);
 
@@ -365,7 +408,7 @@ TEST_F(EdgeTest, CacheFormRefusals)
     std::vector<uint8_t> no_end = good;
     no_end.back() = 'x';
     std::vector<uint8_t> many_pages = good;
-    many_pages[4 + 4 + 255] = 0xFF;  // page count
+    many_pages[4 + 4 + 255] = 0xFF; // page count
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -405,7 +448,9 @@ QEdge* doc_of(std::vector<std::pair<QImg*, bool>> a_layers)
 TEST_F(EdgeTest, MaskRunOverImagesWithoutChannels)
 {
     QImg* a = new QPic(4, 2, QFMT_ARGB16);
-    QEdge* edge = doc_of({{a, false}, {new QPic(4, 2, QFMT_ARGB32), true}, {new QPic(0, 2, QFMT_ARGB32), false},
+    QEdge* edge = doc_of({{a, false},
+                          {new QPic(4, 2, QFMT_ARGB32), true},
+                          {new QPic(0, 2, QFMT_ARGB32), false},
                           {new QPic(0, 2, QFMT_ARGB32), true}});
     edge->apply_mask_layers();
     ASSERT_EQ(edge->m_pages[0]->m_layers.size(), 2u);

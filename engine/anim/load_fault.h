@@ -8,9 +8,9 @@
 struct QLoadFault {
     enum Kind : int32_t {
         none = 0,
-        assertion,  // a fatal assertion: function, expression and line
-        fatal,      // a fatal message: text
-        reported,   // already reported (data-format error or a size report); the load just fails
+        assertion, // a fatal assertion: function, expression and line
+        fatal,     // a fatal message: text
+        reported,  // already reported (data-format error or a size report); the load just fails
     };
 
     Kind kind = none;

@@ -46,7 +46,8 @@ int32_t QBasePlayer::step()
 int32_t QBasePlayer::calc_next_frame(int32_t* a_frame, bool* a_clear_request)
 {
     const int32_t s = m_step;
-    const int32_t start = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_frame) + s, INT32_MIN, INT32_MAX));
+    const int32_t start
+        = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_frame) + s, INT32_MIN, INT32_MAX));
     *a_clear_request = false;
     if (getframekind(m_frame) != QFRAME_LOOP)
         return find_next_frame(start, s, true, a_frame);
@@ -198,7 +199,8 @@ int32_t QBasePlayer::leave_loop()
         return 0;
     const int32_t end = find_loop_end(m_step);
     int32_t next = m_frame;
-    const int32_t start = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(end) + m_step, INT32_MIN, INT32_MAX));
+    const int32_t start
+        = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(end) + m_step, INT32_MIN, INT32_MAX));
     const int32_t code = find_next_frame(start, m_step, true, &next);
     setframe(next);
     return code;

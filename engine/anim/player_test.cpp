@@ -19,7 +19,8 @@ constexpr int T = QFRAME_THIRD;
 class ScriptedPlayer : public QBasePlayer {
 public:
     ScriptedPlayer(std::vector<int32_t> a_kinds, std::vector<int32_t> a_delays = {})
-        : m_kinds(std::move(a_kinds)), m_delays(std::move(a_delays))
+        : m_kinds(std::move(a_kinds)),
+          m_delays(std::move(a_delays))
     {
         if (m_delays.empty())
             m_delays.assign(m_kinds.size(), 1);
@@ -66,7 +67,12 @@ TEST(BasePlayer, FrameKindSequences)
         {"skipped frame with wrap", {N, S, N}, 1, true, 0, {{2, 1}, {0, 2}, {2, 1}, {0, 2}}},
         {"backward wraps to the end", {N, N, N, N, N}, -1, true, 0, {{4, 2}, {3, 1}, {2, 1}}},
         {"no wrap stays on the last", {N, N, T}, 1, false, 1, {{2, 1}, {2, 3}, {2, 3}}},
-        {"loop section 2-4", {N, N, L, L, L, N}, 1, true, 0, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {2, 1}, {3, 1}, {4, 1}, {2, 1}}},
+        {"loop section 2-4",
+         {N, N, L, L, L, N},
+         1,
+         true,
+         0,
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {2, 1}, {3, 1}, {4, 1}, {2, 1}}},
         {"backward loop returns to its last frame", {N, L, L, N}, -1, true, 3, {{2, 1}, {1, 1}, {2, 1}, {1, 1}}},
     };
     for (const Case& c : cases) {
@@ -146,7 +152,7 @@ TEST(BasePlayer, WithoutWrapTheLastFrameIsSetAgain)
 TEST(BasePlayer, OrdinalsAndLoopSections)
 {
     ScriptedPlayer p({S, N, L, L, N, S, L, N});
-    EXPECT_EQ(p.m_frame, 1);  // the first playable frame
+    EXPECT_EQ(p.m_frame, 1); // the first playable frame
     EXPECT_EQ(p.index_to_ordinal(0), -1);
     EXPECT_EQ(p.index_to_ordinal(4), 3);
     EXPECT_EQ(p.index_to_ordinal(8), -1);
@@ -234,7 +240,7 @@ TEST(EdgePlayer, PageAndLayerModes)
     EXPECT_EQ(player->find_visible_layer(0), 0);
     EXPECT_EQ(player->find_visible_layer(1), -1);
 
-    player->set(edge, 7);  // out of range: no page, so the pages are played
+    player->set(edge, 7); // out of range: no page, so the pages are played
     EXPECT_EQ(player->m_page, nullptr);
     EXPECT_EQ(player->getframecount(), 3);
     player->set(nullptr, -1);

@@ -24,8 +24,8 @@ inline void setup()
     pp.back_buffer_width = 64;
     pp.back_buffer_height = 64;
     plat::Device* dev = nullptr;
-    if (gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp,
-                           &dev) != plat::gpu_ok)
+    if (gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp, &dev)
+        != plat::gpu_ok)
         return;
     d3ddev_set_default_renderstates(dev);
     d3ddev_set_default_texturestates(dev);

@@ -54,7 +54,8 @@ std::vector<uint8_t> read_all(const std::filesystem::path& a_path)
 // Positional words and "key value" options after them.
 class Words {
 public:
-    Words(const Statement& a_st, size_t a_positional) : m_st(a_st)
+    Words(const Statement& a_st, size_t a_positional)
+        : m_st(a_st)
     {
         if (a_st.words.size() < a_positional + 1)
             fail(a_st, "'" + a_st.words[0] + "' needs " + std::to_string(a_positional) + " values");

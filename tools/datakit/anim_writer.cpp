@@ -54,13 +54,13 @@ std::vector<uint8_t> edge2_layer(const EdgeRawLayer& a_layer, uint16_t a_width, 
         throw std::invalid_argument("EDGE2 layer '" + a_layer.name + "': pixel data does not fit the page");
     return edge2_join({
         edge2_chunk(1000, text(a_layer.name)),
-        edge2_u32(1001, 0),  // layer kind
+        edge2_u32(1001, 0), // layer kind
         edge2_u8(1002, a_layer.hidden ? 1 : 0),
         edge2_u8(1003, 0),   // locked
         edge2_u8(1004, 255), // opacity
         edge2_u8(1005, a_layer.second_flag),
         edge2_chunk(1006, a_layer.pixels),
-        edge2_u32(1007, 0),  // offset x, y
+        edge2_u32(1007, 0), // offset x, y
         edge2_u32(1008, 0),
         edge2_chunk(1009, label_bytes(a_layer.label)),
         edge2_u32(2000, a_layer.delay),
@@ -82,7 +82,7 @@ std::vector<uint8_t> edge2_page(const EdgeRawPage& a_page, uint8_t a_bpp)
         edge2_u32(1007, 0),
         edge2_u32(1008, 0),
         edge2_chunk(1009, label_bytes(a_page.label)),
-        edge2_u16(2000, 0),  // current layer
+        edge2_u16(2000, 0), // current layer
         edge2_u16(2001, 0),
         edge2_u16(2002, static_cast<uint16_t>(a_page.layers.size())),
     };
@@ -143,32 +143,36 @@ std::vector<uint8_t> edge2_body(const EdgeRawDoc& a_doc)
         throw std::invalid_argument("EDGE2: depth must be 8 or 24 bits");
     std::vector<std::vector<uint8_t>> chunks = {
         edge2_u8(1000, a_doc.bpp),
-        edge2_u16(1001, 0),  // canvas settings the reader passes over
+        edge2_u16(1001, 0), // canvas settings the reader passes over
         edge2_u16(2000, static_cast<uint16_t>(a_doc.pages.size())),
-        edge2_u16(2001, 0),  // current page
+        edge2_u16(2001, 0), // current page
         edge2_u32(2002, 0),
     };
     for (const EdgeRawPage& page : a_doc.pages) {
         if (a_doc.bpp == 8 && page.width % 4 != 0)
-            throw std::invalid_argument("EDGE2 page '" + page.name + "': 8-bit pages need a width that is a multiple of 4");
+            throw std::invalid_argument("EDGE2 page '" + page.name
+                                        + "': 8-bit pages need a width that is a multiple of 4");
         chunks.push_back(edge2_chunk(2003, edge2_page(page, a_doc.bpp)));
     }
     chunks.push_back(edge2_u32(2004, 0));
     chunks.push_back(edge2_u16(3000, static_cast<uint16_t>(a_doc.palettes.size())));
-    chunks.push_back(edge2_u16(3001, 0));  // current palette
+    chunks.push_back(edge2_u16(3001, 0)); // current palette
     chunks.push_back(edge2_u16(3002, 0));
     for (const auto& palette : a_doc.palettes) {
         std::vector<uint8_t> colors;
         for (uint32_t c : palette)
             put_bgr(colors, c);
-        chunks.push_back(edge2_chunk(3003, edge2_join({edge2_chunk(1000, text("palette")), edge2_chunk(1005, colors)})));
+        chunks.push_back(
+            edge2_chunk(3003, edge2_join({edge2_chunk(1000, text("palette")), edge2_chunk(1005, colors)})));
     }
     std::vector<uint8_t> setting_color;
     put_bgr(setting_color, a_doc.setting_color);
-    chunks.push_back(edge2_chunk(3007, edge2_join({edge2_u8(1000, a_doc.setting_flag), edge2_chunk(1001, setting_color)})));
+    chunks.push_back(
+        edge2_chunk(3007, edge2_join({edge2_u8(1000, a_doc.setting_flag), edge2_chunk(1001, setting_color)})));
     std::vector<uint8_t> trans_color;
     put_bgr(trans_color, a_doc.trans_color);
-    chunks.push_back(edge2_chunk(3008, edge2_join({edge2_u8(1000, a_doc.trans_index), edge2_chunk(1001, trans_color)})));
+    chunks.push_back(
+        edge2_chunk(3008, edge2_join({edge2_u8(1000, a_doc.trans_index), edge2_chunk(1001, trans_color)})));
     return edge2_join(chunks);
 }
 
@@ -294,7 +298,8 @@ std::vector<uint8_t> bg_layer_bytes(const BgLayer& a_layer)
         put32(out, static_cast<uint32_t>(v));
     for (float f : {a_layer.factor1, a_layer.factor2, a_layer.scale, a_layer.carried_f})
         put_float(out, f);
-    for (int32_t v : {a_layer.blend, a_layer.carried1, a_layer.carried2, a_layer.carried3, a_layer.repeat, a_layer.carried4})
+    for (int32_t v :
+         {a_layer.blend, a_layer.carried1, a_layer.carried2, a_layer.carried3, a_layer.repeat, a_layer.carried4})
         put32(out, static_cast<uint32_t>(v));
     put32(out, static_cast<uint32_t>(a_layer.images.size()));
     for (const Img1Image& image : a_layer.images)

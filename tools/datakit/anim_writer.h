@@ -27,9 +27,9 @@ struct EdgeRawLayer {
     std::string name;
     bool hidden = false;
     uint8_t second_flag = 0;
-    uint32_t label = 0xFFFFFFFF;  // 0xAARRGGBB; stored as red, green, blue and a zero byte
-    uint32_t delay = 100;         // as stored: hundredths of a tick
-    std::vector<uint8_t> pixels;  // rows top first: one index (8 bits) or B, G, R (24 bits)
+    uint32_t label = 0xFFFFFFFF; // 0xAARRGGBB; stored as red, green, blue and a zero byte
+    uint32_t delay = 100;        // as stored: hundredths of a tick
+    std::vector<uint8_t> pixels; // rows top first: one index (8 bits) or B, G, R (24 bits)
 };
 
 struct EdgeRawPage {
@@ -45,10 +45,10 @@ struct EdgeRawPage {
 struct EdgeRawDoc {
     uint8_t bpp = 8;
     std::vector<EdgeRawPage> pages;
-    std::vector<std::array<uint32_t, 256>> palettes;  // 0x00RRGGBB, stored blue, green, red
+    std::vector<std::array<uint32_t, 256>> palettes; // 0x00RRGGBB, stored blue, green, red
     uint8_t trans_index = 0;
-    uint32_t trans_color = 0;  // 0x00RRGGBB, stored blue, green, red
-    uint8_t setting_flag = 0;  // the 3007 block
+    uint32_t trans_color = 0; // 0x00RRGGBB, stored blue, green, red
+    uint8_t setting_flag = 0; // the 3007 block
     uint32_t setting_color = 0;
 };
 
@@ -62,7 +62,7 @@ struct QedgLayer {
     std::string name;
     bool hidden = false;
     bool second_flag = false;
-    uint32_t delay = 1;  // ticks
+    uint32_t delay = 1; // ticks
     uint32_t label = 0xFFFFFFFF;
     Img1Image image;
 };
@@ -86,7 +86,7 @@ std::vector<uint8_t> qedg_file(const QedgDoc& a_doc);
 
 // ---- .ani / .anilist -----------------------------------------------------------------------
 struct AniLayer {
-    int32_t blend = -1;  // negative: the page's
+    int32_t blend = -1; // negative: the page's
     std::string name;
     Img1Image image;
 };
@@ -113,7 +113,7 @@ struct AniDoc {
     int32_t origin_y = 0;
     int32_t facing = 1;
     int32_t loop_count = 0;
-    std::array<std::array<int32_t, 2>, 4> loops{};  // start, length
+    std::array<std::array<int32_t, 2>, 4> loops{}; // start, length
     std::array<int32_t, 4> extra{};
     std::vector<AniPage> pages;
 };
@@ -132,7 +132,7 @@ struct BgLayer {
     int32_t carried0 = 0;
     int32_t x = 0;
     int32_t y = 0;
-    int32_t draw_layer = 0;  // negative: the stage gives the layer its own draw layer
+    int32_t draw_layer = 0; // negative: the stage gives the layer its own draw layer
     float factor1 = 1.0f;
     float factor2 = 1.0f;
     float scale = 1.0f;
@@ -149,7 +149,7 @@ struct BgLayer {
 struct BgDoc {
     uint32_t spare = 0;
     std::vector<BgLayer> layers;
-    std::array<int32_t, 4> bounds{};  // left, top, right, bottom
+    std::array<int32_t, 4> bounds{}; // left, top, right, bottom
     std::vector<BgLine> primary;
     std::optional<std::vector<BgLine>> secondary;
 };

@@ -50,8 +50,8 @@ struct Fixture {
                 for (int x = 0; x < kSide; ++x) {
                     const int dx = x - 128 - p % 16, dy = y - 128;
                     const int d2 = dx * dx + dy * dy;
-                    layer.pixels[size_t(y) * kSide + x] =
-                        d2 > 100 * 100 ? 0 : static_cast<uint8_t>(1 + (d2 >> 11) + (rng() & 3));
+                    layer.pixels[size_t(y) * kSide + x]
+                        = d2 > 100 * 100 ? 0 : static_cast<uint8_t>(1 + (d2 >> 11) + (rng() & 3));
                 }
             page.layers.push_back(layer);
             doc.pages.push_back(page);
@@ -66,7 +66,8 @@ struct Fixture {
         *gpu.put() = plat::Gpu::create(32);
         plat::PresentParameters pp = g_default_present_parameters;
         plat::Device* dev = nullptr;
-        gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp, &dev);
+        gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp,
+                           &dev);
         d3ddev_set_default_renderstates(dev);
         d3ddev_set_identity_transforms(dev);
         g_qvideo = new QVideo(dev, pp);

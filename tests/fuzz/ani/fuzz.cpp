@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     anim_fuzz::setup();
-    QLinkedMemoryStream* strm = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
+    QLinkedMemoryStream* strm
+        = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
     QLoadFault fault;
     QAni* ani = QAni::create(strm, "fuzz", &fault);
     strm->release();

@@ -8,8 +8,8 @@ int main(int argc, char** argv)
         return 2;
     using namespace anim_seeds;
     return write_seeds(argv[1], {
-        {"three.ani", datakit::ani_file(ani_doc(3))},
-        {"one.ani", datakit::ani_file(ani_doc(1))},
-        {"none.ani", datakit::ani_file(ani_doc(0))},
-    });
+                                    {"three.ani", datakit::ani_file(ani_doc(3))},
+                                    {"one.ani", datakit::ani_file(ani_doc(1))},
+                                    {"none.ani", datakit::ani_file(ani_doc(0))},
+                                });
 }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     anim_fuzz::setup();
-    QLinkedMemoryStream* strm = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
+    QLinkedMemoryStream* strm
+        = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
     QLoadFault fault;
     QAniList* list = QAniList::create(strm, "fuzz", &fault);
     strm->release();

@@ -7,8 +7,8 @@ int main(int argc, char** argv)
         return 2;
     using namespace anim_seeds;
     return write_seeds(argv[1], {
-        {"tft.anilist", datakit::anilist_file({ani_doc(1), std::nullopt, ani_doc(2)})},
-        {"f.anilist", datakit::anilist_file({std::nullopt})},
-        {"empty.anilist", datakit::anilist_file({})},
-    });
+                                    {"tft.anilist", datakit::anilist_file({ani_doc(1), std::nullopt, ani_doc(2)})},
+                                    {"f.anilist", datakit::anilist_file({std::nullopt})},
+                                    {"empty.anilist", datakit::anilist_file({})},
+                                });
 }

@@ -8,9 +8,9 @@ int main(int argc, char** argv)
         return 2;
     using namespace anim_seeds;
     return write_seeds(argv[1], {
-        {"one.bg", datakit::bg_file(bg_doc(false))},
-        {"two.bg", datakit::bg_file(bg_doc(true))},
-        {"empty.bg", datakit::bg_file(datakit::BgDoc{})},
-        {"lines.bin", datakit::linelist_bytes({{1, 2, 3, 4}, {5, 6, 7, 8}})},
-    });
+                                    {"one.bg", datakit::bg_file(bg_doc(false))},
+                                    {"two.bg", datakit::bg_file(bg_doc(true))},
+                                    {"empty.bg", datakit::bg_file(datakit::BgDoc{})},
+                                    {"lines.bin", datakit::linelist_bytes({{1, 2, 3, 4}, {5, 6, 7, 8}})},
+                                });
 }

@@ -20,12 +20,12 @@ int main(int argc, char** argv)
         return 2;
     using namespace anim_seeds;
     return write_seeds(argv[1], {
-        {"pal8.body", lead(1, datakit::edge2_body(edge_doc(8, 3, 3, true)))},
-        {"nopal8.body", lead(1, datakit::edge2_body(edge_doc(8, 2, 2, false)))},
-        {"rgb24.body", lead(1, datakit::edge2_body(edge_doc(24, 3, 3, true)))},
-        {"one.body", lead(1, datakit::edge2_body(edge_doc(24, 1, 1, false)))},
-        {"empty.body", lead(1, datakit::edge2_body(edge_doc(8, 0, 0, false)))},
-        {"pal8.edgex", lead(0, datakit::edge2_file(edge_doc(8, 3, 3, true)))},
-        {"one.edgex", lead(0, datakit::edge2_file(edge_doc(24, 1, 1, false), 0))},
-    });
+                                    {"pal8.body", lead(1, datakit::edge2_body(edge_doc(8, 3, 3, true)))},
+                                    {"nopal8.body", lead(1, datakit::edge2_body(edge_doc(8, 2, 2, false)))},
+                                    {"rgb24.body", lead(1, datakit::edge2_body(edge_doc(24, 3, 3, true)))},
+                                    {"one.body", lead(1, datakit::edge2_body(edge_doc(24, 1, 1, false)))},
+                                    {"empty.body", lead(1, datakit::edge2_body(edge_doc(8, 0, 0, false)))},
+                                    {"pal8.edgex", lead(0, datakit::edge2_file(edge_doc(8, 3, 3, true)))},
+                                    {"one.edgex", lead(0, datakit::edge2_file(edge_doc(24, 1, 1, false), 0))},
+                                });
 }

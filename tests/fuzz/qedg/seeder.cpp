@@ -17,8 +17,8 @@ int main(int argc, char** argv)
         return 2;
     using namespace anim_seeds;
     return write_seeds(argv[1], {
-        {"two.edgex", body(datakit::qedg_file(qedg_doc(2)))},
-        {"one.edgex", body(datakit::qedg_file(qedg_doc(1)))},
-        {"none.edgex", body(datakit::qedg_file(qedg_doc(0)))},
-    });
+                                    {"two.edgex", body(datakit::qedg_file(qedg_doc(2)))},
+                                    {"one.edgex", body(datakit::qedg_file(qedg_doc(1)))},
+                                    {"none.edgex", body(datakit::qedg_file(qedg_doc(0)))},
+                                });
 }
