@@ -3,6 +3,8 @@
 // message fonts load.
 #include <lua.hpp>
 
+#include "engine/anim/background.h"
+#include "engine/anim/edge.h"
 #include "engine/gfx/font.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/texpack.h"
@@ -232,6 +234,34 @@ TEST_F(SamplePictures, TheTexturePackAndTheLogoLoad)
     EXPECT_LE(413 + tex->m_imgwidth, 640);
     EXPECT_LE(379 + tex->m_imgheight, 480);
     tex->release();
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
+// The animation and background built by tsl-anim load into textures as the game loads them.
+TEST_F(SamplePictures, TheAnimationAndTheBackgroundLoad)
+{
+    ReportWatch reports;
+    QStream* strm = nullptr;
+    ASSERT_TRUE(qfs_open("item.edgex", "rb", &strm));
+    QEdge* edge = QEdge::create_from_stream(strm);
+    strm->release();
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->m_bpp, 8);
+    EXPECT_EQ(edge->m_pages.size(), 2u);
+    edge->apply_palette();
+    edge->apply_mask_layers();
+    EXPECT_TRUE(edge->make_textures(0));
+    edge->release();
+
+    ASSERT_TRUE(qfs_open("stage1.bg", "rb", &strm));
+    auto* bg = new QBackground;
+    EXPECT_TRUE(bg->load(strm));
+    strm->release();
+    ASSERT_EQ(bg->m_layers.size(), 1u);
+    EXPECT_EQ(bg->m_layers[0]->m_images.size(), 2u);
+    EXPECT_EQ(bg->m_lines->count(), 3);
+    EXPECT_NE(bg->m_lines2, nullptr);
+    bg->release();
     EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 
