@@ -169,7 +169,7 @@ void tslSound_PlayFile(int32_t a_group, const char* a_file, float a_offset, int3
     QSoundBuffer* buffer = QStaticSoundBuffer::create_dupplicated(a_file, streamed);
     if (!buffer)
         return;
-    buffer->m_loop_count = a_loop_count;
+    buffer->set_loop_count(a_loop_count);
     buffer->set_loop_range(a_loop_start, a_loop_end);
     buffer->set_position_sec(a_offset);
     tslSound_Groups[a_group].play(buffer);

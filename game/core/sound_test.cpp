@@ -90,7 +90,7 @@ TEST_F(SoundManagerTest, SameMusicFileUnderAnotherTagKeepsPlaying)
     QSoundBuffer* music = group(0)[0];
     EXPECT_EQ(m_manager.m_music, "bgm/title.ogg");
     EXPECT_NE(music->getreader(), nullptr); // streamed
-    EXPECT_EQ(music->m_loop_count, -1);
+    EXPECT_EQ(music->get_loop_count(), -1);
 
     tslSound_Play(0, "title_again");
     tslSound_Play(0, "title");
@@ -199,8 +199,8 @@ TEST_F(SoundManagerTest, TagStreamPlaysTheResolvedNameWithTheTableLoop)
     QSoundBuffer* stream = group(5)[0];
     EXPECT_NE(stream->getreader(), nullptr);
     // The loop section in whole frames of 16-bit stereo (0.25 s and 0.75 s at 22050 Hz).
-    EXPECT_EQ(stream->m_loop_start, 5512 * 4);
-    EXPECT_EQ(stream->m_loop_end, 16537 * 4);
+    EXPECT_EQ(stream->get_loop_start(), 5512 * 4);
+    EXPECT_EQ(stream->get_loop_end(), 16537 * 4);
     EXPECT_TRUE(m_manager.m_music.empty());
 }
 
