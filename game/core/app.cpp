@@ -1,7 +1,10 @@
 #include "game/core/app.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
@@ -13,9 +16,12 @@
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "game/core/data.h"
 #include "game/core/game_flags.h"
+#include "game/core/params.h"
 #include "game/core/scene.h"
 #include "game/core/snapshot.h"
+#include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/front/title.h"
 #include "platform/sys/keys.h"
@@ -32,19 +38,6 @@ constexpr const char* kTitle = "Tessaline";
 int32_t hold_count(int32_t a_count, uint8_t a_down)
 {
     return a_down ? a_count + 1 : 0;
-}
-
-// The stage sequence's document. Hook for the data layer: tslData_LoadXmlbin reads it (and ends
-// the program when it is missing) once that lands; until then a missing or broken document
-// leaves the sequence without one.
-std::unique_ptr<QXmlNode> load_sequence_document()
-{
-    QStream* stream = nullptr;
-    if (!qfs_open(tslStageSeq_FileName, "rb", &stream) || !stream)
-        return nullptr;
-    std::unique_ptr<QXmlNode> doc = qxml_parse_stream(stream);
-    stream->release();
-    return doc;
 }
 
 // Ends and deletes a scene that was current.
@@ -81,10 +74,12 @@ bool tslCApp::init(int, int)
     qfs_add_path(".");
     qfs_add_path("./data_t.dat");
     tslSnapshot_ContinueNumbering();
-    // Hook for the data layer and the players: the script, document and shared-animation caches
-    // and the players' two motion-animation sets are emptied here.
+    tslData_ClearLuabinCache();
+    tslData_ClearXmlCache();
+    // Hook for the shared animations and the players: tslEdgeRes_Clear and the players' two
+    // motion-animation sets are emptied here.
     tslGameFlags_Reset();
-    // Hook for the tuning tables: tslSettings_Load reads "settings.lua" here.
+    tslSettings_Load();
     if (!ReadWindowIni()) {
         qlog_message_box("ウィンドウを作成できません\n");
         m_exitcode = 1;
@@ -115,7 +110,7 @@ bool tslCApp::init(int, int)
         change_video_mode(2);
     ApplyWindowSize();
     m_sequence = new tslStageSequence;
-    m_sequence->m_doc = load_sequence_document();
+    m_sequence->m_doc = tslData_LoadXmlbin(tslStageSeq_FileName);
     m_scene = new tslCTitle;
     m_scene->Start();
     m_scene->m_started = true;
@@ -173,8 +168,7 @@ void tslCApp::update_input()
 
 void tslCApp::step()
 {
-    // Hook for the game sound manager: the sound effects queued during the previous frame are
-    // played here (tslSound_FlushSE).
+    tslSound_FlushSE();
     ReadSnapshotKey();
     qin_update();
     m_next = m_scene ? m_scene->Step() : nullptr;
@@ -273,22 +267,29 @@ void tslCApp::video_not_ready()
 void tslCApp::exit()
 {
     qwin_autocursor_stop();
-    // A start-up that failed has not read the whole ini: saving would put defaults over the
-    // player's settings.
-    if (m_exitcode == 0)
+    // A start-up that stopped before the whole ini was read (no window, no video device, a
+    // missing data file) would put defaults over the player's settings.
+    if (m_iniread)
         SaveIni();
     if (m_scene)
         end_scene(m_scene);
-    // Hook for the data layer and the players: the document cache, the shared animations, the
-    // two motion-animation sets and the script cache are emptied here.
+    tslData_ClearXmlCache();
+    // Hook for the shared animations and the players: tslEdgeRes_Clear and the two
+    // motion-animation sets are emptied here.
+    tslData_ClearLuabinCache();
     if (m_sequence) {
         if (m_sequence->m_doc)
             m_sequence->m_doc->clear();
         delete m_sequence;
         m_sequence = nullptr;
     }
-    // Hook for the players, the game sound manager and the character manager: the pad-vibration
-    // table is released, the sound manager ended and deleted, the character manager destroyed.
+    // Hook for the players: the pad-vibration table is released here.
+    if (g_sound) {
+        tslSound_Exit(g_sound);
+        delete g_sound;
+        g_sound = nullptr;
+    }
+    // Hook for the character manager: it is destroyed here.
     // Hook for render targets: the 640 x 480 target is released here.
     qref_release(g_qvideo);
     delete tslApp_Mouse;
@@ -296,7 +297,7 @@ void tslCApp::exit()
     delete tslApp_Keyboard;
     tslApp_Keyboard = nullptr;
     qin_unload();
-    // Hook for the tuning tables: the settings table is released here.
+    tslSettings_Release();
     m_hwnd = nullptr;
     m_window.reset();
 }

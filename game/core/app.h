@@ -62,6 +62,7 @@ public:
     tslStageSequence* m_sequence = nullptr;
     tslCScene* m_scene = nullptr;
     int m_exitcode = 0;  // non-zero when start-up failed (no window or no video device)
+    bool m_iniread = false;  // every section of the ini has been read; only then is it saved
 
     // The window, kept here; m_hwnd points at it while it exists.
     std::unique_ptr<plat::Window> m_window;

@@ -86,6 +86,18 @@ bool GameProcess::wait_until(const std::function<bool()>& a_condition, std::chro
     return a_condition();
 }
 
+std::filesystem::path GameProcess::sample_data(const std::set<std::string>& a_leave_out)
+{
+    const std::filesystem::path folder = m_home / "data";
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(TSL_SAMPLE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!a_leave_out.count(name) && !std::filesystem::exists(folder / name))
+            std::filesystem::create_symlink(entry.path(), folder / name);
+    }
+    return folder;
+}
+
 std::string GameProcess::read_log() const
 {
     std::ifstream in(user_folder() / "tsl_trial.log", std::ios::binary);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 class GameProcess {
@@ -19,6 +20,10 @@ public:
 
     // Starts the program headless in the given working folder (the home folder when empty).
     bool start(const std::filesystem::path& a_workdir = {});
+    // A data folder "data" in the home folder: a link to every file and folder at the top of the
+    // sample data set but those named in a_leave_out. What the program writes there (snapshots)
+    // stays out of the data set.
+    std::filesystem::path sample_data(const std::set<std::string>& a_leave_out = {});
     // Sends a signal to the program.
     void signal(int a_signal);
     // Waits for the program to end; its exit code, or -1 when it did not end in time or died by
