@@ -266,6 +266,9 @@ void tslCApp::video_not_ready()
 
 void tslCApp::exit()
 {
+    if (m_exited)
+        return;
+    m_exited = true;
     qwin_autocursor_stop();
     // A start-up that stopped before the whole ini was read (no window, no video device, a
     // missing data file) would put defaults over the player's settings.
@@ -302,13 +305,60 @@ void tslCApp::exit()
     m_window.reset();
 }
 
+namespace {
+
+std::thread::id g_main_thread;
+// The exit code asked for by a missing data file on another thread; 0 when none.
+std::atomic<int32_t> g_requested_exit{0};
+
+// The application's exit (which runs once, also when it is under way already) and deletion.
+void shut_down_app()
+{
+    QApp* app = g_app;
+    if (!app)
+        return;
+    app->exit();
+    g_app = nullptr;
+    delete app;
+}
+
+// The data layer's exit for a missing file. On the main thread the normal shut-down runs at once
+// and the process ends with the code (the program's own exit handlers close the log). Any other
+// thread (the loading worker) must not tear down the window and the devices under the main
+// thread's feet: it asks the main thread to end its loop, which then shuts down and returns the
+// code, and waits here for the process to end.
+void exit_for_missing_file(int32_t a_code)
+{
+    if (std::this_thread::get_id() != g_main_thread) {
+        g_requested_exit.store(a_code);
+        if (g_app)
+            g_app->m_quit = true;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    shut_down_app();
+    std::exit(a_code);
+}
+
+} // namespace
+
+int32_t tslApp_RequestedExitCode()
+{
+    return g_requested_exit.load();
+}
+
 int tslCApp_Run()
 {
+    g_main_thread = std::this_thread::get_id();
+    g_requested_exit = 0;
     auto* app = new tslCApp;
     g_app = app;
+    tslData_SetExitHandler(&exit_for_missing_file);
     QApp::run();
-    const int code = app->m_exitcode;
-    delete app;
-    g_app = nullptr;
+    int code = app->m_exitcode;
+    tslData_SetExitHandler(nullptr);
+    shut_down_app();
+    if (const int32_t requested = g_requested_exit.load())
+        code = requested;
     return code;
 }

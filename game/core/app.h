@@ -63,6 +63,7 @@ public:
     tslCScene* m_scene = nullptr;
     int m_exitcode = 0;  // non-zero when start-up failed (no window or no video device)
     bool m_iniread = false;  // every section of the ini has been read; only then is it saved
+    bool m_exited = false;   // the exit operation has run (it runs once)
 
     // The window, kept here; m_hwnd points at it while it exists.
     std::unique_ptr<plat::Window> m_window;
@@ -76,5 +77,11 @@ extern QMouse* tslApp_Mouse;
 inline constexpr const char* tslApp_IniName = "tsl_trial.ini";
 
 // Creates the application object, runs the frame loop and deletes the object; the program's exit
-// code (non-zero when start-up failed).
+// code (non-zero when start-up failed or a data file was missing). While it runs, a missing data
+// file ends the program through the application's normal shut-down.
 int tslCApp_Run();
+
+// Non-zero once a missing data file on a thread other than the main one (the loading worker) has
+// asked the program to end with that code. That thread never returns: whatever would wait for it
+// at shut-down must not.
+int32_t tslApp_RequestedExitCode();

@@ -252,6 +252,33 @@ TEST_F(AppDeathTest, ExitReleasesTheSoundManagerTheSettingsAndTheCaches)
     chunk->release();
 }
 
+// A data file found missing on the loading worker: the worker leaves the shut-down to the main
+// thread, which ends its loop, shuts down as usual (the ini is saved) and exits with the code.
+TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
+{
+    write_data("settings.luabin", "NaoNoShotTime = 7\n");
+    write_data("stageseq_trial.xmlbin", "<?xml version=\"1.0\"?><stageseq><seq><scene id=\"0\"/></seq></stageseq>");
+    const std::string data = m_data;
+    EXPECT_EXIT(
+        {
+            if (chdir(data.c_str()) != 0)
+                std::_Exit(100);
+            std::thread worker([] {
+                // Once start-up has finished and frames run.
+                while (std::atomic_ref<int32_t>(tslGameFlags[8]).load() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                tslData_FileNotFound("stage/late.edgex");
+            });
+            worker.detach();
+            const int code = tslCApp_Run();
+            std::fprintf(stderr, "run returned %d after the shut-down\n", code);
+            std::fflush(stderr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "stage/late\\.edgex(.|\n)*run returned 2");
+    EXPECT_EQ(ini("Window", "WinWindowed"), 1) << "the normal shut-down saved the ini";
+}
+
 TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)
 {
     write_ini("[window]\nwindoublesize=1\nWinKeepAspect=0\n[Game]\nGamePadImage=2\nGameAutoSlash=0\n"

@@ -1,5 +1,7 @@
 // Program entry: prepares the process-wide services (timer period, user folder, log, title,
 // error switches), runs the game's application object and tears everything down in reverse.
+#include <cstdlib>
+
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
 #include "game/core/app.h"
@@ -10,6 +12,23 @@ namespace {
 
 // Our own build's date and time stand in the banner; the revision is not tracked.
 constexpr int kRevision = -1;
+
+// The end of the program after the application is gone: closes the log and ends the timer
+// period. Also run by the process's exit handlers, so that an exit for a missing data file,
+// which ends the process after the application's shut-down, closes the log as well.
+void close_program()
+{
+    static bool closed = false;
+    if (closed)
+        return;
+    closed = true;
+    if (g_qlog) {
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+    }
+    plat::end_timer_period(1);
+}
 
 } // namespace
 
@@ -27,14 +46,10 @@ int main()
     qlog_indent();
     qlog_printf("Tessaline (Build %s-%s) r%d\n", __DATE__, __TIME__, kRevision);
     qlog_unindent();
+    std::atexit(close_program);
 
     const int code = tslCApp_Run();
 
-    if (g_qlog) {
-        qlog_close(g_qlog);
-        delete g_qlog;
-        g_qlog = nullptr;
-    }
-    plat::end_timer_period(1);
+    close_program();
     return code;
 }

@@ -123,4 +123,29 @@ TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
 }
 
+// A data file that is missing: the log names it and where it was looked for, the program shuts
+// down as usual (its threads are ended) and exits with a failure code. The start-up that was cut
+// short leaves the player's ini alone.
+TEST(Startup, MissingDataFileExitsNonZeroNamingIt)
+{
+    const struct {
+        const char* leave_out;
+        const char* file;
+    } cases[] = {{"sound.luabin", "sound.luabin"}, {"data_t.dat", "settings.luabin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leave_out);
+        GameProcess game;
+        const std::filesystem::path data = game.sample_data({c.leave_out});
+        ASSERT_TRUE(game.start(data));
+        EXPECT_EQ(game.wait(seconds(60)), 2);
+        const std::string log = game.read_log();
+        const size_t missing = log.find("DATA FILE NOT FOUND\n");
+        ASSERT_NE(missing, std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("file: ") + c.file + "\n", missing), std::string::npos) << log;
+        EXPECT_NE(log.find(data.string(), missing), std::string::npos) << log;
+        EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", missing), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(game.user_folder() / "tsl_trial.ini"));
+    }
+}
+
 } // namespace
