@@ -4,9 +4,13 @@
 #include <filesystem>
 
 #include "engine/app/app.h"
+#include "engine/app/log.h"
+#include "engine/gfx/bitmap.h"
 #include "engine/gfx/draw.h"
+#include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/input/keyboard.h"
+#include "engine/io/stream.h"
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
 #include "platform/sys/files.h"
@@ -51,14 +55,17 @@ std::string tslSnapshot_NextPath()
     return path;
 }
 
-void tslSnapshot_Save(plat::Surface* a_surface)
+void tslSnapshot_Save(QSurf* a_surface)
 {
     if (!a_surface)
         return;
     const std::string path = tslSnapshot_NextPath();
-    // Hook for the BMP writer: qbmp_save (a_surface, path) writes the picture here; a file that
-    // cannot be written is reported there.
-    (void)path;
+    // The picture is composed in memory and then replaces the file in one step.
+    auto* bytes = new QMemoryStream;
+    qbmp_save(bytes, a_surface);
+    if (!plat::write_file_replacing(path, bytes->data(), static_cast<size_t>(bytes->getsize())))
+        qlog_printf("ファイルが見つかりません: '%s'\n", path.c_str());
+    bytes->release();
     tslSnapshot_Flash = tslSnapshot_FlashFrames;
 }
 
