@@ -10,6 +10,7 @@
 #include "engine/app/log.h"
 #include "engine/app/random.h"
 #include "engine/app/window.h"
+#include "engine/gfx/bounds.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
@@ -59,8 +60,9 @@ tslCApp::tslCApp()
     m_size[1] = 480;
     m_pickmode = true;
     g_use_all_pads = true;
-    // Hook for opaque-bounds scanning and text layout: qbound_base_unit = 8, qbound_max_cells = 32
-    // and qlayout_glyph_mode = 3 are set here once those engine settings exist.
+    qbound_base_unit = 8;
+    qbound_max_cells = 32;
+    // Hook for text layout: qlayout_glyph_mode = 3 is set here once that setting exists.
 }
 
 tslCApp::~tslCApp() = default;

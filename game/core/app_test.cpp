@@ -10,6 +10,7 @@
 
 #include "engine/app/log.h"
 #include "engine/app/window.h"
+#include "engine/gfx/bounds.h"
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/xml.h"
@@ -114,6 +115,21 @@ protected:
     std::unique_ptr<tslCApp> m_app;
     SceneLog log;  // outlives the scenes, which the exit in TearDown may still end
 };
+
+// The constructor sets the engine's settings the game relies on.
+TEST(AppSettings, ConstructorSetsTheEngineSettings)
+{
+    qbound_base_unit = 1;
+    qbound_max_cells = 1;
+    g_use_all_pads = false;
+    tslCApp app;
+    EXPECT_EQ(qbound_base_unit, 8);
+    EXPECT_EQ(qbound_max_cells, 32);
+    EXPECT_TRUE(g_use_all_pads);
+    EXPECT_TRUE(app.m_busywait);
+    EXPECT_TRUE(app.m_allowskip);
+    EXPECT_TRUE(app.m_pickmode);
+}
 
 TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
 {
