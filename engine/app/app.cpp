@@ -1,5 +1,8 @@
 #include "engine/app/app.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
 #include "engine/app/video_base.h"
@@ -28,7 +31,10 @@ void store_window_corner(plat::Window* a_hwnd, int32_t a_pos[2])
 // Frames-per-second meter
 
 QFpsMeter::QFpsMeter()
+    : m_second_end(qtime_get_ms() + 1000)
 {
+    // Both counts start at zero here, before the thread runs, so no frame counted by the main
+    // thread right after construction is lost.
     m_running = true;
     m_thread = std::thread(thread_proc, this);
 }
@@ -40,20 +46,22 @@ QFpsMeter::~QFpsMeter()
 
 void QFpsMeter::thread_proc(QFpsMeter* a_meter)
 {
-    {
-        std::lock_guard<std::mutex> guard(a_meter->m_lock);
-        a_meter->m_count = 0;
-        a_meter->m_last = 0;
-    }
+    std::unique_lock<std::mutex> lock(a_meter->m_lock);
     while (a_meter->m_running) {
-        // Wakes once a second; sleeping in short steps lets stop() end the thread promptly.
-        for (int slept = 0; slept < 1000 && a_meter->m_running; slept += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!a_meter->m_running)
-            break;
-        std::lock_guard<std::mutex> guard(a_meter->m_lock);
+        const int64_t left_ns = qtime_ns_until_ms(a_meter->m_second_end);
+        if (left_ns > 0) {
+            // The manual clock of tests moves without waking anybody: look at it every 10 ms.
+            const int64_t wait_ns = plat::manual_clock_installed() ? std::min<int64_t>(left_ns, 10000000) : left_ns;
+            a_meter->m_wake.wait_for(lock, std::chrono::nanoseconds(wait_ns));
+            continue;
+        }
         a_meter->m_last = a_meter->m_count.load();
         a_meter->m_count = 0;
+        a_meter->m_second_end += 1000;
+        // A whole second behind (the process was stopped): the next second starts now.
+        const uint32_t now = qtime_get_ms();
+        if (static_cast<int32_t>(now - a_meter->m_second_end) >= 0)
+            a_meter->m_second_end = now + 1000;
     }
 }
 
@@ -68,7 +76,11 @@ void QFpsMeter::stop()
     if (!m_running || !m_thread.joinable())
         return;
     qlog_printf("FPS計測スレッドの終了要求を出しました\n");
-    m_running = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_running = false;
+    }
+    m_wake.notify_all();
     m_thread.join();
     qlog_printf("FPS計測スレッドを終了しました\n");
 }
@@ -88,13 +100,18 @@ void QFrameTimer::restart(int a_fps)
     m_index = 0;
 }
 
+uint32_t QFrameTimer::due() const
+{
+    return m_fps <= 0 ? m_base : m_base + static_cast<uint32_t>(m_index * 1000 / m_fps);
+}
+
 int QFrameTimer::wait()
 {
     if (m_fps <= 0)
         return 0;
     const uint32_t now = qtime_get_ms();
     // Differences are taken in signed 32 bits so the schedule survives the clock's wrap.
-    const uint32_t due = m_base + static_cast<uint32_t>(m_index * 1000 / m_fps);
+    const uint32_t due = this->due();
     const int32_t early = static_cast<int32_t>(due - now);
     if (early > 0)
         return early;
@@ -159,9 +176,10 @@ void QApp::frame()
     if (m_frametimer) {
         const int wait = m_frametimer->wait();
         if (wait > 0) {
-            // Far enough ahead: give the processor back for a millisecond instead of spinning.
-            if (m_busywait && wait >= 3)
-                plat::sleep_ms(1);
+            // Early: sleep until the frame is due instead of spinning through the pump, so an
+            // idle game leaves the processor alone. The pump runs again before the frame.
+            if (m_busywait)
+                qtime_sleep_until_ms(m_frametimer->due());
             return;
         }
         late = wait < 0;

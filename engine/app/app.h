@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,8 @@ struct QRect {
     int32_t bottom = 0;
 };
 
-// Counts the frames run in the current second; a thread copies the count once a second.
+// Counts the frames run in the current second; a thread copies the count when each second of
+// the clock (qtime_get_ms) ends, so a steady 60 frames a second read 60.
 class QFpsMeter {
 public:
     QFpsMeter();
@@ -32,10 +34,12 @@ public:
     int last() const { return m_last; }
 
     std::mutex m_lock;
+    std::condition_variable m_wake;  // ends the thread's wait when it is asked to stop
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<int> m_last{0};
     std::atomic<int> m_count{0};
+    uint32_t m_second_end = 0;  // qtime_get_ms time at which the current second ends
 
 private:
     static void thread_proc(QFpsMeter* a_meter);
@@ -47,6 +51,8 @@ public:
     QFrameTimer();
     // Milliseconds early (positive), 0 to run now, -1 when late.
     int wait();
+    // The qtime_get_ms time at which the next frame is due.
+    uint32_t due() const;
     void restart(int a_fps);
 
     uint32_t m_base = 0;
@@ -86,7 +92,7 @@ public:
     int32_t m_screensize[2] = {0, 0};
     int32_t m_size[2] = {640, 480};
     int32_t m_drawsize[2] = {640, 480};
-    bool m_busywait = true;
+    bool m_busywait = true;  // an early frame sleeps until it is due instead of returning at once
     bool m_waitmessage = false;
     bool m_fullscreen = false;
     std::atomic<bool> m_quit{false};

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/app/diag.h"
 #include "engine/app/video_base.h"
 #include "platform/sys/clock.h"
 
@@ -115,6 +120,26 @@ TEST_F(FrameLoop, FiveLateFramesSkipFourDrawsAndDrawTheFifth)
     EXPECT_EQ(m_app->events.substr(0, 8), "DDSSSSDD");
 }
 
+// An early pass sleeps until its frame is due (on the manual clock: moves it there) instead of
+// returning to spin through the pump.
+TEST_F(FrameLoop, AnEarlyPassSleepsUntilTheFrameIsDue)
+{
+    m_app->frame();
+    EXPECT_EQ(m_app->steps, 1);
+    const uint32_t start = plat::time_ms();
+    m_app->frame();  // frame 1 is due 16 ms later
+    EXPECT_EQ(plat::time_ms() - start, 16u);
+    EXPECT_EQ(m_app->steps, 1);
+    m_app->frame();
+    EXPECT_EQ(m_app->steps, 2);
+    // Without the wait switch an early pass returns at once.
+    m_app->m_busywait = false;
+    const uint32_t before = plat::time_ms();
+    m_app->frame();
+    EXPECT_EQ(plat::time_ms(), before);
+    EXPECT_EQ(m_app->steps, 2);
+}
+
 TEST_F(FrameLoop, WithoutAReadyDeviceNothingSteps)
 {
     m_video.m_ready = false;
@@ -154,6 +179,61 @@ TEST(FrameTimer, SchedulesFramesOnTheSixtiethsOfASecond)
     }
     EXPECT_EQ(timer.wait(), 1000 - 983);
     plat::remove_manual_clock();
+}
+
+// The meter's second is a second of the clock, not of its own sleeps: what it reads does not
+// depend on how long the thread took to wake.
+TEST(FpsMeter, CountsTheFramesOfEachSecondOfTheClock)
+{
+    plat::install_manual_clock(7000);
+    {
+        QFpsMeter meter;
+        auto last_becomes = [&](int a_expected) {
+            for (int i = 0; i < 500 && meter.last() != a_expected; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return meter.last();
+        };
+        for (int i = 0; i < 30; ++i)
+            meter.count_frame();
+        plat::advance_manual_clock(500);
+        // More than a second of real time, half a second of the clock: no second has ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        EXPECT_EQ(meter.last(), 0);
+        for (int i = 0; i < 30; ++i)
+            meter.count_frame();
+        plat::advance_manual_clock(500);
+        EXPECT_EQ(last_becomes(60), 60);
+        // The next second ends exactly 1000 ms after the first one.
+        for (int i = 0; i < 45; ++i)
+            meter.count_frame();
+        plat::advance_manual_clock(999);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(meter.last(), 60);
+        plat::advance_manual_clock(1);
+        EXPECT_EQ(last_becomes(45), 45);
+    }
+    plat::remove_manual_clock();
+}
+
+TEST(FrameClock, SleepingUntilADueTimeIsPreciseAndLeavesTheProcessorAlone)
+{
+    auto thread_cpu_ns = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+    };
+    const uint32_t due = qtime_get_ms() + 40;
+    const int64_t cpu_before = thread_cpu_ns();
+    qtime_sleep_until_ms(due);
+    const int64_t cpu = thread_cpu_ns() - cpu_before;
+    const uint32_t woke = qtime_get_ms();
+    EXPECT_GE(static_cast<int32_t>(woke - due), 0);
+    EXPECT_LT(cpu, 10000000) << "ns of processor time while waiting 40 ms";
+    // A time that has come returns at once.
+    const uint32_t now = qtime_get_ms();
+    qtime_sleep_until_ms(now - 5);
+    EXPECT_LE(qtime_get_ms() - now, 1u);
+    EXPECT_EQ(qtime_ns_until_ms(now - 5), 0);
 }
 
 struct DrawAreaCase {

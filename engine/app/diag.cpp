@@ -50,6 +50,43 @@ void qtime_busywait_ms(int32_t a_ms) {
     plat::end_timer_period(1);
 }
 
+namespace {
+
+// The counter now, and the first counter value at which qtime_get_ms reads a_due; false when
+// that time has come already.
+bool due_counter(uint32_t a_due, int64_t* a_now, int64_t* a_target) {
+    const int64_t frequency = counter_frequency();
+    const int64_t counter = plat::perf_counter();
+    const int64_t now_ms = counter / frequency * 1000 + counter % frequency * 1000 / frequency;
+    const int32_t ahead = static_cast<int32_t>(a_due - static_cast<uint32_t>(now_ms));
+    if (ahead <= 0)
+        return false;
+    // due_ms × frequency / 1000 rounded up, split to stay within 64 bits.
+    const int64_t due_ms = now_ms + ahead;
+    *a_now = counter;
+    *a_target = due_ms / 1000 * frequency + (due_ms % 1000 * frequency + 999) / 1000;
+    return true;
+}
+
+}  // namespace
+
+void qtime_sleep_until_ms(uint32_t a_due) {
+    int64_t now = 0;
+    int64_t target = 0;
+    if (due_counter(a_due, &now, &target))
+        plat::sleep_until_counter(target);
+}
+
+int64_t qtime_ns_until_ms(uint32_t a_due) {
+    int64_t now = 0;
+    int64_t target = 0;
+    if (!due_counter(a_due, &now, &target))
+        return 0;
+    const int64_t frequency = counter_frequency();
+    const int64_t ticks = target - now;
+    return ticks / frequency * 1000000000 + ticks % frequency * 1000000000 / frequency;
+}
+
 void qtime_sleep_test() {
     plat::begin_timer_period(1);  // kept for the program's lifetime; the program entry ends it
     for (int32_t n = 1; n <= 10; ++n) {
@@ -167,6 +204,9 @@ std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_mod
     char buffer[64];
     const plat::ScreenMode* previous = nullptr;
     for (const plat::ScreenMode& mode : a_modes) {
+        // Headless video drivers list a mode without a size; it is no mode a screen can show.
+        if (mode.width <= 0 || mode.height <= 0)
+            continue;
         if (!previous || mode.width != previous->width || mode.height != previous->height) {
             if (!text.empty())
                 text += "\n";

@@ -26,6 +26,11 @@ struct QCpuInfo {
 uint32_t qtime_get_ms();
 // Spins (never sleeps) until at least a_ms milliseconds have passed; 0 or less returns at once.
 void qtime_busywait_ms(int32_t a_ms);
+// Sleeps until qtime_get_ms reaches a_due (less than about 24 days ahead), precisely and without
+// keeping the processor busy; returns at once when that time has come already.
+void qtime_sleep_until_ms(uint32_t a_due);
+// Nanoseconds until qtime_get_ms reaches a_due; 0 when that time has come already.
+int64_t qtime_ns_until_ms(uint32_t a_due);
 // Raises the timer resolution for the program's lifetime and logs "SLEEP(%d) = %d" for
 // busy-waits of 1 to 10 milliseconds.
 void qtime_sleep_test();

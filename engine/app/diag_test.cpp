@@ -75,6 +75,9 @@ TEST(DisplayReport, NeighbouringSizesMerge) {
          " 800 x  600 (32bits) (16bits) (32bits)\n"},
         {"wide numbers and small depths", {{1920, 1080, 8, 0}}, "1920 x 1080 ( 8bits)\n"},
         {"no modes", {}, "\n"},
+        {"modes without a size left out", {{0, 0, 32, 0}}, "\n"},
+        {"a sizeless mode between equal ones", {{640, 480, 32, 0}, {0, 0, 32, 60}, {640, 480, 32, 0}, {0, 480, 16, 0}},
+         " 640 x  480 (32bits)\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qsys_format_display_modes(c.modes), c.text) << c.what;

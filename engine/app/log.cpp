@@ -230,8 +230,6 @@ void qlog_message_box(const char* a_fmt, ...)
     qlog_puts("[メッセージボックスを表示]\n");
     qlog_indent();
     qlog_puts(text.c_str());
-    if (text.empty() || text.back() != '\n')
-        qlog_puts("\n");
     qlog_unindent();
     qcursor_restore cursor;
     plat::message_box(message_box_caption(), text);
@@ -243,6 +241,11 @@ void qlog_message_box(const char* a_fmt, ...)
 std::recursive_mutex& qerr_lock()
 {
     return error_state().lock;
+}
+
+int32_t qerr_depth()
+{
+    return error_state().depth.load();
 }
 
 QErrorRecord* qerr_get_thread_record()
@@ -266,9 +269,12 @@ std::string qerr_code_text(int32_t a_code)
 void qerr_handle(const char* a_message)
 {
     ErrorState& state = error_state();
-    const int32_t depth = ++state.depth;
+    ++state.depth;
     {
         std::lock_guard<std::recursive_mutex> guard(state.lock);
+        // Read only now: a report of another thread that held the lock meanwhile has lowered the
+        // count again, so more than 1 here means a report in progress on this very thread.
+        const int32_t depth = state.depth.load();
         const bool fresh = state.records.find(plat::current_thread_id()) == state.records.end();
         QErrorRecord* record = qerr_get_thread_record();
         if (!fresh) {

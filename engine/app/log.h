@@ -54,6 +54,8 @@ void qerr_handle(const char* a_message);
 // The calling thread's record, created when absent; hold qerr_lock() while using it.
 QErrorRecord* qerr_get_thread_record();
 std::recursive_mutex& qerr_lock();
+// Number of error reports in progress (raised before a report waits for the lock).
+int32_t qerr_depth();
 // "%d(0x%X) '%s' '%s'": the code, its symbolic name and the system text.
 std::string qerr_code_text(int32_t a_code);
 

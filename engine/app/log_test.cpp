@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -55,14 +57,18 @@ TEST(LogUninitialised, PrefixGoesToBothOutputs)
     ASSERT_EQ(g_qlog, nullptr);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
+    plat::set_debug_output_enabled(true);
     qlog_printf("SLEEP(%d) = %d\n", 1, 1);
     qlog_indent();  // no log: nothing to indent
     qlog_puts("100%\n");
+    // Without the debugger channel asked for, a line reaches the terminal once.
+    plat::set_debug_output_enabled(false);
+    qlog_puts("once\n");
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string expected =
         "**未初期化ログに対するメッセージ : SLEEP(1) = 1\n**未初期化ログに対するメッセージ : 100%\n";
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out, expected + "**未初期化ログに対するメッセージ : once\n");
     EXPECT_EQ(err, expected);
 }
 
@@ -163,13 +169,63 @@ TEST_F(LogFile, ReportRaisedDuringABoxGoesToTheDebuggerOnly)
     });
     const uint32_t saved = qerr_flags;
     qerr_flags = 2;
+    plat::set_debug_output_enabled(true);
     ::testing::internal::CaptureStderr();
     qerr_printf("outer\n");
     const std::string err = ::testing::internal::GetCapturedStderr();
+    plat::set_debug_output_enabled(false);
     qerr_flags = saved;
     plat::set_message_box_hook(nullptr);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(err, "エラーの再帰呼び出しが発生しています: inner\n");
+}
+
+// A report of another thread that waited for the lock while a box was open is not nested: once
+// the first box is closed it shows its own box.
+TEST_F(LogFile, AReportWaitingForAnotherThreadsBoxShowsItsOwnBox)
+{
+    std::mutex lock;
+    std::vector<std::string> shown;
+    std::thread other;
+    plat::set_message_box_hook([&](const std::string&, const std::string& text) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            shown.push_back(text);
+        }
+        if (text != "first\n")
+            return;
+        other = std::thread([] { qerr_printf("second\n"); });
+        // The other report has raised the count and waits for the lock this box holds.
+        while (qerr_depth() < 2)
+            std::this_thread::yield();
+    });
+    const uint32_t saved = qerr_flags;
+    qerr_flags = 2;
+    plat::set_debug_output_enabled(true);
+    ::testing::internal::CaptureStderr();
+    qerr_printf("first\n");
+    other.join();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    plat::set_debug_output_enabled(false);
+    qerr_flags = saved;
+    plat::set_message_box_hook(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"first\n", "second\n"}));
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(qerr_depth(), 0);
+}
+
+// The box text goes to the log as it is, one level deeper; no line feed is added to a text that
+// lacks one.
+TEST_F(LogFile, MessageBoxTextIsLoggedUnchanged)
+{
+    std::string shown;
+    plat::set_message_box_hook([&](const std::string&, const std::string& text) { shown = text; });
+    qlog_message_box("first %d\nsecond", 1);
+    qlog_puts(" went on\n");
+    qlog_message_box("%s", "ends\n");
+    plat::set_message_box_hook(nullptr);
+    EXPECT_EQ(shown, "ends\n");
+    EXPECT_EQ(written(), "[メッセージボックスを表示]\n\tfirst 1\n\tsecond went on\n[メッセージボックスを表示]\n\tends\n");
 }
 
 TEST(LogFatal, AssertionShowsItsBoxAndEndsWithCode1)

@@ -1,5 +1,6 @@
 #include "engine/gfx/draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -293,6 +294,14 @@ void qvideo_fill_triangle(float a_x0, float a_y0, float a_x1, float a_y1, float 
 void qvideo_fill_arc(float a_radius, float a_start, float a_end, float a_step)
 {
     if (!(a_step > 0.0f) || !(std::fabs(a_radius) > 0.00001f) || !(std::fabs(a_start - a_end) > 0.00001f))
+        return;
+    // Infinite or undefined values would never let the steps reach the end angle.
+    if (!std::isfinite(a_radius) || !std::isfinite(a_start) || !std::isfinite(a_end) || !std::isfinite(a_step))
+        return;
+    // Neither would a step smaller than the spacing of floats at the far end of the range: adding
+    // it to an angle there leaves the angle unchanged.
+    const float far = std::max(std::fabs(a_start), std::fabs(a_end));
+    if (a_start + a_step < a_end && std::nextafter(far, HUGE_VALF) - far > a_step)
         return;
     float px = a_radius * std::cos(a_start);
     float py = a_radius * std::sin(a_start);

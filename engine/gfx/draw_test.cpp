@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/gfx/gfx_test_support.h"
@@ -98,6 +99,8 @@ TEST_F(Draw, BlendModesOutsideTheTableStopTheProgram)
 
 TEST_F(Draw, ArcsAreOneTrianglePerStepStartedBelowTheEndPlusTheClosingOne)
 {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     const struct {
         float radius, start, end, step;
         uint64_t triangles;
@@ -105,6 +108,12 @@ TEST_F(Draw, ArcsAreOneTrianglePerStepStartedBelowTheEndPlusTheClosingOne)
         {50, 0, 1.0f, 0.25f, 4},  {50, 0, 0.5f, 1.0f, 1}, {50, 0.5f, 0, 0.25f, 1},
         {50, 0, 1.0f, 0, 0},      {0, 0, 1.0f, 0.25f, 0}, {50, 1.0f, 1.0f, 0.25f, 0},
         {-50, 0, 1.0f, -0.1f, 0}, {50, 0, 6.2831853f, 0.1f, 63},
+        // Values the steps could never reach the end with draw nothing; the loop always ends.
+        {50, 0, 1.0f, kNaN, 0},   {50, 0, kInf, 0.25f, 0},  {50, -kInf, 1.0f, 0.25f, 0},
+        {50, kNaN, 1.0f, 0.25f, 0}, {50, 0, 1.0f, kInf, 0}, {kInf, 0, 1.0f, 0.25f, 0},
+        {50, 1000.0f, 1001.0f, 1e-6f, 0}, {50, 0, 1.0f, 1e-9f, 0},
+        // A step at the spacing of floats there still advances: 16 steps of 1/64 from 1000.
+        {50, 1000.0f, 1000.25f, 1.0f / 64, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.radius << " " << c.start << " " << c.end << " " << c.step);

@@ -54,10 +54,13 @@ void qtransition_start(int32_t a_frames)
         return;
     t->m_total = a_frames;
     t->m_frames_left = a_frames;
-    const int32_t span = t->m_cols + t->m_rows;
+    // In 64 bits: (n - 10) x (c + r) overflows 32 bits for long runs. The result always lies
+    // between n and 10, so it fits the 32-bit delay again.
+    const int64_t span = int64_t{t->m_cols} + t->m_rows;
     for (int32_t r = 0; r < t->m_rows; ++r)
         for (int32_t c = 0; c < t->m_cols; ++c)
-            t->m_delays[static_cast<size_t>(r * t->m_cols + c)] = (a_frames - 10) * (c + r) / span + 10;
+            t->m_delays[static_cast<size_t>(r * t->m_cols + c)] =
+                static_cast<int32_t>((int64_t{a_frames} - 10) * (c + r) / span + 10);
 }
 
 float qtransition_progress(const QTransition& a_state, int32_t a_col, int32_t a_row)

@@ -147,6 +147,30 @@ TEST_F(Transition, AnEndedRunStaysBlackOnlyWhenItCovered)
     EXPECT_EQ(pixel(320, 240), 0xFFFFFFFFu);
 }
 
+// Runs of any length, down to the most negative count, keep their delays between the count and
+// 10 without overflowing on the way.
+TEST_F(Transition, DelaysOfVeryLongAndVeryNegativeRunsDoNotOverflow)
+{
+    const struct {
+        int32_t frames;
+        int64_t last;
+    } cases[] = {
+        {INT32_MAX, (int64_t{INT32_MAX} - 10) * 26 / 28 + 10},
+        {INT32_MIN, (int64_t{INT32_MIN} - 10) * 26 / 28 + 10},
+        {100000000, (int64_t{100000000} - 10) * 26 / 28 + 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        arm(c.frames, 0, 1);
+        EXPECT_EQ(delay(0, 0), 10);
+        EXPECT_EQ(delay(15, 11), c.last);
+    }
+    // One frame into the longest run: the top-left cell has done 1/10 of its way.
+    arm(INT32_MAX, 0, 1);
+    g_qtransition.m_frames_left = INT32_MAX - 1;
+    EXPECT_FLOAT_EQ(qtransition_progress(g_qtransition, 0, 0), 0.1f);
+}
+
 // A run far shorter than 10 frames gives cells a delay of zero or less; they count as done.
 TEST_F(Transition, CellsWithoutAPositiveDelayAreNeverDividedBy)
 {

@@ -317,7 +317,13 @@ TEST_F(InputFixture, KeyScriptsDriveTheKeyboardAsTheEngineCounts)
 
 TEST_F(InputFixture, SecondLoadIsFatal)
 {
-    EXPECT_DEATH(qin_load(m_window.get(), false), "g_pads == NULL");
+    // The box text reaches standard error through the debugger channel.
+    EXPECT_DEATH(
+        {
+            plat::set_debug_output_enabled(true);
+            qin_load(m_window.get(), false);
+        },
+        "g_pads == NULL");
 }
 
 } // namespace

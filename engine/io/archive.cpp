@@ -63,6 +63,11 @@ bool skip_within(QStream* a_archive, int64_t a_size, uint32_t a_count)
 
 } // namespace
 
+QZipLocalHeader qzip_decode_header(const uint8_t* a_raw)
+{
+    return decode_header(a_raw);
+}
+
 std::string qzip_hash_name(const char* a_path)
 {
     uint32_t table[256];

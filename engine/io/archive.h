@@ -37,6 +37,9 @@ struct QZipKeys {
     uint32_t m_key[3] = {0x12345678, 0x23456789, 0x34567890};
 };
 
+// Decodes the 30 bytes of a local file header.
+QZipLocalHeader qzip_decode_header(const uint8_t* a_raw);
+
 // Finds the first entry matching a_path (exact, ignoring case, by the hex CRC-32 of the path,
 // by file name). Returns its compressed size with the stream at its data, or -1. a_key is the
 // archive's name key (empty: own-signature names cannot be unscrambled and never match).

@@ -8,6 +8,7 @@
 
 #include "engine/app/log.h"
 #include "engine/io/archive.h"
+#include "engine/io/archive_scan.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/stream.h"
 #include "platform/sys/files.h"
@@ -35,18 +36,30 @@ std::string trim(const char* a_text)
     return s.substr(begin, end - begin);
 }
 
-// The name key of an archive: the first bytes of the file beside it with the extension ".key".
-// Without one, own-signature names cannot be unscrambled; that is logged once per archive.
-std::string archive_key(const std::string& a_archive)
+// The key file that travels beside an archive: its name with the extension ".key".
+std::string key_file_beside(const std::string& a_archive)
 {
     std::string key_path = a_archive;
     const size_t slash = key_path.find_last_of("/\\");
     const size_t dot = key_path.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         key_path.resize(dot);
-    key_path += ".key";
+    return key_path + ".key";
+}
+
+std::vector<std::string>& key_folders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+// The name key of an archive: the first bytes of its key file (qfs_find_key_file). Without
+// one, own-signature names cannot be unscrambled; that is logged once per archive.
+std::string archive_key(const std::string& a_archive)
+{
+    const std::string key_path = qfs_find_key_file(a_archive.c_str());
     std::string key(kQZipKeyLength, '\0');
-    std::FILE* file = qio_fopen(key_path, "rb");
+    std::FILE* file = key_path.empty() ? nullptr : qio_fopen(key_path, "rb");
     const size_t got = file ? std::fread(key.data(), 1, key.size(), file) : 0;
     if (file)
         std::fclose(file);
@@ -55,7 +68,7 @@ std::string archive_key(const std::string& a_archive)
     static std::set<std::string> reported;
     if (reported.insert(a_archive).second)
         qlog_printf("%s: no usable key file \"%s\"; entries with scrambled names are skipped\n",
-                    a_archive.c_str(), key_path.c_str());
+                    a_archive.c_str(), key_file_beside(a_archive).c_str());
     return {};
 }
 
@@ -83,6 +96,44 @@ void qfs_clear_paths()
     std::lock_guard guard(qfs_lock());
     path_list().clear();
     path_list().shrink_to_fit();
+    key_folders().clear();
+}
+
+void qfs_add_key_folder(const char* a_folder)
+{
+    std::lock_guard guard(qfs_lock());
+    if (a_folder && *a_folder)
+        key_folders().emplace_back(a_folder);
+}
+
+std::string qfs_key_file_beside(const char* a_archive)
+{
+    return key_file_beside(a_archive ? a_archive : "");
+}
+
+std::string qfs_find_key_file(const char* a_archive)
+{
+    std::lock_guard guard(qfs_lock());
+    if (!a_archive || !*a_archive)
+        return {};
+    const std::string beside = key_file_beside(a_archive);
+    std::string found = qio_existing_path(beside);
+    for (size_t i = 0; found.empty() && i < key_folders().size(); ++i)
+        found = qio_existing_path(qio_join(key_folders()[i], qio_file_name(beside)));
+    return found;
+}
+
+bool qfs_archive_needs_key(const char* a_archive)
+{
+    std::lock_guard guard(qfs_lock());
+    if (!a_archive || !*a_archive || !qfs_find_key_file(a_archive).empty())
+        return false;
+    QFileStream* archive = QFileStream::create_from_file(qio_fopen(a_archive, "rb"), a_archive);
+    if (!archive)
+        return false;
+    const bool own = qzip_has_own_entries(archive);
+    archive->release();
+    return own;
 }
 
 std::vector<std::string> qfs_get_paths()

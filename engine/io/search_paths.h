@@ -3,7 +3,8 @@
 // Every operation holds one recursive lock for its whole run, archive scans and inflation
 // included, so the main thread and the loading worker never load data at the same time.
 // An archive's 58-character name key travels with it: the first 58 bytes of the file beside it
-// with the same name and the extension ".key" ("./data_t.dat" -> "./data_t.key"). Without that
+// with the same name and the extension ".key" ("./data_t.dat" -> "./data_t.key"); when there is
+// none there, a file of that name in a key folder (qfs_add_key_folder) serves. Without a key
 // file the archive still serves its standard-signature entries (logged once per archive).
 #pragma once
 
@@ -16,10 +17,19 @@ class QStream;
 
 // Appends a path (trimmed, one trailing separator removed).
 void qfs_add_path(const char* a_path);
-// Forgets every path (program end).
+// Forgets every path and key folder (program end).
 void qfs_clear_paths();
 // The entries in search order, as they were added (for reports naming where a file was looked for).
 std::vector<std::string> qfs_get_paths();
+// Adds a folder where archives' key files are looked for when none lies beside the archive
+// (for data folders the player cannot write to).
+void qfs_add_key_folder(const char* a_folder);
+// The key file that travels beside an archive: its path with the extension ".key".
+std::string qfs_key_file_beside(const char* a_archive);
+// The existing key file of an archive (beside it, then in the key folders in order), or "".
+std::string qfs_find_key_file(const char* a_archive);
+// True when the archive can be read, has own-signature entries and no key file is found.
+bool qfs_archive_needs_key(const char* a_archive);
 // Opens a relative path through the search paths, or an absolute path (or any path while the
 // list is empty) directly. The stream belongs to the caller.
 bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out);

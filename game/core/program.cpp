@@ -1,10 +1,12 @@
 #include "game/core/program.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
 #include "game/core/app.h"
+#include "game/core/data_key.h"
 #include "game/core/user_dir.h"
 #include "platform/sys/clock.h"
 
@@ -47,6 +49,12 @@ int tslProgram_Main()
     qlog_printf("Tessaline (Build %s-%s) r%d\n", __DATE__, __TIME__, kRevision);
     qlog_unindent();
     std::atexit(close_program);
+
+    // Without its key file the archive's scrambled names cannot be read: say how to recover it.
+    tslDataKey_AddUserFolder();
+    const std::string key_message = tslDataKey_MissingMessage(kTslDataArchive);
+    if (!key_message.empty())
+        qerr_fatal("%s", key_message.c_str());
 
     const int code = tslCApp_Run();
 

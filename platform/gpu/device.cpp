@@ -95,6 +95,8 @@ DeviceCaps Gpu::default_caps() {
   c.max_texture_height = 4096;
   c.max_streams = 1;
   c.max_active_lights = kMaxLights;
+  c.max_primitive_count = 0xFFFFF;
+  c.max_vertex_index = 0xFFFFFF;
   return c;
 }
 
@@ -282,6 +284,12 @@ GpuResult Device::reset(PresentParameters* pp) {
   std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
   if (!pp) return gpu_err_invalid_call;
   if (life_ == Life::lost) return gpu_err_device_lost;
+  // The device's own bindings keep no resource alive across a reset: the bound texture is
+  // dropped and the swap chain's target and depth buffer come back before the live default-pool
+  // resources are counted.
+  replace_ref(texture_, static_cast<Texture*>(nullptr));
+  replace_ref(render_target_, back_buffer_);
+  replace_ref(depth_, auto_depth_);
   PresentParameters p = *pp;
   if (!complete_present_parameters(&p, pp_.back_buffer_width, pp_.back_buffer_height, caps_) ||
       ledger_->default_pool_alive.load() > 0) {
@@ -441,8 +449,9 @@ GpuResult Device::set_depth_stencil_surface(Surface* s) {
 
 GpuResult Device::stretch_rect(Surface* src, const Rect* sr, Surface* dst, const Rect* dr,
                                uint32_t filter) {
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+  std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
   if (!src || !dst || !src->is_color32() || !dst->is_color32()) return gpu_err_invalid_call;
+  wait_until_unlocked(hold, src);
   Rect s = sr ? *sr : Rect{0, 0, int32_t(src->width()), int32_t(src->height())};
   Rect d = dr ? *dr : Rect{0, 0, int32_t(dst->width()), int32_t(dst->height())};
   auto inside = [](const Rect& r, const Surface* sf) {
@@ -689,13 +698,20 @@ void Device::mark_target_dirty() {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+void Device::wait_until_unlocked(std::unique_lock<std::recursive_mutex>& hold, const Surface* s) {
+  while (s && s->locked_elsewhere()) ledger_->unlocked.wait(hold);
+}
+
 GpuResult Device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices,
                                     uint32_t stride) {
   if (!vertices || stride == 0) return gpu_err_invalid_call;
   if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
   if (count == 0) return gpu_ok;
+  if (count > caps_.max_primitive_count) return gpu_err_invalid_call;
   uint32_t n = vertex_count_for(type, count);
   if (n == 0) return gpu_err_invalid_call;
+  std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
+  wait_until_unlocked(hold, texture_ ? texture_->surface() : nullptr);
   return draw(type, count, static_cast<const uint8_t*>(vertices), stride, 0, n, nullptr);
 }
 
@@ -707,9 +723,13 @@ GpuResult Device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index,
   if (index_format != fmt::index16 && index_format != fmt::index32) return gpu_err_invalid_call;
   if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
   if (count == 0 || num_vertices == 0) return gpu_ok;
+  if (count > caps_.max_primitive_count || num_vertices - 1 > caps_.max_vertex_index ||
+      min_index > caps_.max_vertex_index)
+    return gpu_err_invalid_call;
   uint32_t n = vertex_count_for(type, count);
   if (n == 0) return gpu_err_invalid_call;
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+  std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
+  wait_until_unlocked(hold, texture_ ? texture_->surface() : nullptr);
   ibuf_.resize(n);
   for (uint32_t i = 0; i < n; ++i) {
     ibuf_[i] = index_format == fmt::index16 ? static_cast<const uint16_t*>(indices)[i]

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gpu/gpu_types.h"
@@ -111,7 +112,9 @@ class Device : public GpuObject {
   GpuResult set_fvf(uint32_t fvf);
   GpuResult get_fvf(uint32_t* fvf) const;
 
-  // Drawing from user memory, with the current vertex format.
+  // Drawing from user memory, with the current vertex format. Counts beyond the maximum primitive
+  // count or vertex index of the capabilities are refused. A draw whose texture another thread
+  // holds locked waits for the unlock.
   GpuResult draw_primitive_up(uint32_t type, uint32_t primitive_count, const void* vertices,
                               uint32_t stride);
   GpuResult draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices,
@@ -140,6 +143,9 @@ class Device : public GpuObject {
   Device(Gpu* gpu, const PresentParameters& pp, const DeviceCaps& caps, void* window);
   GpuResult build_swap_chain();
   void set_default_states();
+  // Waits (releasing hold meanwhile) while another thread holds s locked, so that a draw never
+  // samples pixels that are being written.
+  void wait_until_unlocked(std::unique_lock<std::recursive_mutex>& hold, const Surface* s);
   void mark_target_dirty();
   GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
                  uint32_t first_vertex, uint32_t vertex_count, const uint32_t* indices);

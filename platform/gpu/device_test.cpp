@@ -1,5 +1,7 @@
 // Device life, defaults, resources, formats and render targets.
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "platform/gpu/gpu_test_support.h"
@@ -87,6 +89,48 @@ TEST_F(DeviceLife, LostDeviceReportsUntilReset) {
   EXPECT_EQ(dev->reset(&pp), gpu_ok);
   EXPECT_EQ(dev->test_cooperative_level(), gpu_ok);
   EXPECT_EQ(dev->present(), gpu_ok);
+}
+
+TEST_F(DeviceLife, ResetSucceedsWhileTheDeviceItselfStillBindsDefaultPoolResources) {
+  // A frame of the game ends with its render-target texture bound: as the texture it drew last,
+  // and (in the other cases) as the target or with its own depth buffer. The application
+  // releases what it holds; the device's own bindings must not make the reset fail.
+  struct Case { bool target, texture, depth; };
+  const Case cases[] = {{false, true, false}, {true, false, false}, {false, false, true}, {true, true, true}};
+  for (const Case& c : cases) {
+    make_device(64, 64);
+    {
+      GpuRef<Surface> back;
+      ASSERT_EQ(dev->get_render_target(0, back.put()), gpu_ok);
+      GpuRef<Texture> rt;
+      GpuRef<Surface> surface, depth;
+      ASSERT_EQ(dev->create_texture(16, 8, 1, usage::render_target, fmt::a8r8g8b8, pool::default_pool, rt.put()),
+                gpu_ok);
+      ASSERT_EQ(rt->get_surface_level(0, surface.put()), gpu_ok);
+      ASSERT_EQ(dev->create_depth_stencil_surface(16, 8, fmt::d24s8, 0, 0, false, depth.put()), gpu_ok);
+      ASSERT_EQ(dev->set_render_target(0, surface.get()), gpu_ok);
+      quad(0, 0, 16, 8, 0xFFFF0000u);
+      if (!c.target) {
+        ASSERT_EQ(dev->set_render_target(0, back.get()), gpu_ok);
+      }
+      if (c.texture) dev->set_texture(0, rt.get());
+      if (c.depth) dev->set_depth_stencil_surface(depth.get());
+      quad(0, 0, 16, 8);
+    }
+    PresentParameters pp = dev->present_parameters();
+    EXPECT_EQ(dev->reset(&pp), gpu_ok) << c.target << c.texture << c.depth;
+    EXPECT_EQ(dev->test_cooperative_level(), gpu_ok);
+    // The device draws into its new back buffer with its own depth buffer and no texture.
+    GpuRef<Texture> texture;
+    GpuRef<Surface> target, back, depth;
+    dev->get_texture(0, texture.put());
+    EXPECT_EQ(texture.get(), nullptr);
+    dev->get_render_target(0, target.put());
+    dev->get_back_buffer(0, 0, 0, back.put());
+    EXPECT_EQ(target.get(), back.get());
+    ASSERT_EQ(dev->get_depth_stencil_surface(depth.put()), gpu_ok);
+    EXPECT_EQ(depth->width(), 64u);
+  }
 }
 
 TEST_F(DeviceLife, ResetChangesSizeRestoresDefaultsAndKeepsManagedTextures) {
@@ -346,6 +390,76 @@ TEST_F(DeviceLife, ATextureIsFilledOnAnotherThreadWhileTheMainThreadDraws) {
   // The last fill (all ones) is what the next draw samples.
   EXPECT_EQ(quad(0, 0, 16, 16), gpu_ok);
   EXPECT_EQ(pixel(4, 4), 0xFFFFFFFFu);
+}
+
+TEST_F(DeviceLife, ADrawNeverSamplesATextureHalfFilledOnAnotherThread) {
+  // The 32-bit format is sampled in place, the others through a converted copy.
+  struct Case { uint32_t format; uint8_t old_byte, new_byte; uint32_t new_argb; };
+  const Case cases[] = {{fmt::a8r8g8b8, 0x00, 0xFF, 0xFFFFFFFFu},
+                        {fmt::x8r8g8b8, 0x00, 0xFF, 0xFFFFFFFFu},
+                        {fmt::a4r4g4b4, 0x00, 0xFF, 0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    GpuRef<Texture> t;
+    ASSERT_EQ(dev->create_texture(16, 16, 1, 0, c.format, pool::managed, t.put()), gpu_ok);
+    LockedRect lr;
+    ASSERT_EQ(t->lock_rect(0, &lr, nullptr, 0), gpu_ok);
+    for (int y = 0; y < 16; ++y) std::memset(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, c.old_byte, size_t(lr.pitch));
+    t->unlock_rect(0);
+    dev->set_texture(0, t.get());
+    std::promise<void> half_written;
+    std::thread filler([&] {
+      LockedRect fill_lr;
+      ASSERT_EQ(t->lock_rect(0, &fill_lr, nullptr, 0), gpu_ok);
+      auto* bits = static_cast<uint8_t*>(fill_lr.bits);
+      for (int y = 0; y < 8; ++y) std::memset(bits + y * fill_lr.pitch, c.new_byte, size_t(fill_lr.pitch));
+      half_written.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int y = 8; y < 16; ++y) std::memset(bits + y * fill_lr.pitch, c.new_byte, size_t(fill_lr.pitch));
+      t->unlock_rect(0);
+    });
+    half_written.get_future().wait();
+    fill(0);
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    EXPECT_EQ(quad(0, 0, 16, 16), gpu_ok);
+    filler.join();
+    // The draw waited for the unlock: both halves show the new contents.
+    EXPECT_EQ(pixel(4, 2), c.new_argb) << "format " << c.format;
+    EXPECT_EQ(pixel(4, 13), c.new_argb) << "format " << c.format;
+    dev->set_texture(0, nullptr);
+  }
+}
+
+TEST_F(DeviceLife, PrimitiveCountsBeyondTheCapabilitiesAreRefused) {
+  EngineVertex few[3] = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
+  const uint16_t idx[3] = {0, 1, 2};
+  const uint32_t stride = sizeof(EngineVertex);
+  // The default limit: one more than the maximum is refused before anything is read or allocated.
+  DeviceCaps caps;
+  dev->get_device_caps(&caps);
+  EXPECT_EQ(caps.max_primitive_count, 0xFFFFFu);
+  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, caps.max_primitive_count + 1, few, stride),
+            gpu_err_invalid_call);
+  EXPECT_EQ(dev->draw_primitive_up(prim::point_list, 0x40000000u, few, stride), gpu_err_invalid_call);
+  EXPECT_EQ(dev->draw_indexed_primitive_up(prim::triangle_list, 0, 3, caps.max_primitive_count + 1, idx,
+                                           fmt::index16, few, stride),
+            gpu_err_invalid_call);
+  // Smaller limits, and the vertex range of indexed draws.
+  caps.max_primitive_count = 1;
+  caps.max_vertex_index = 2;
+  dev->set_caps(caps);
+  struct Case { uint32_t min_index, num_vertices, count; GpuResult result; };
+  const Case cases[] = {{0, 3, 1, gpu_ok},
+                        {0, 3, 2, gpu_err_invalid_call},
+                        {0, 4, 1, gpu_err_invalid_call},
+                        {3, 1, 1, gpu_err_invalid_call},
+                        {0, 0x40000000u, 1, gpu_err_invalid_call}};
+  for (const Case& c : cases)
+    EXPECT_EQ(dev->draw_indexed_primitive_up(prim::triangle_list, c.min_index, c.num_vertices, c.count, idx,
+                                             fmt::index16, few, stride),
+              c.result)
+        << c.min_index << " " << c.num_vertices << " " << c.count;
+  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, few, stride), gpu_ok);
+  EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 2, few, stride), gpu_err_invalid_call);
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ struct DeviceCaps {
   uint32_t max_streams = 1;
   uint32_t max_active_lights = 8;
   uint32_t max_simultaneous_textures = 1;
+  uint32_t max_primitive_count = 0xFFFFF;
+  uint32_t max_vertex_index = 0xFFFFFF;
 };
 
 // Reference-counted base of every device object. A new object holds one reference for its creator;

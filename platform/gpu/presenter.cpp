@@ -21,10 +21,20 @@ struct Presenter::Impl {
   bool ensure_renderer() {
     if (renderer) return true;
     if (!window || renderer_failed) return false;
-    // Headless drivers get the software renderer: nothing is shown, and no GL stack is loaded.
+    // A renderer named in SDL_RENDER_DRIVER is taken as it is. Otherwise headless drivers get
+    // the software renderer: nothing is shown, so no GL stack is loaded to show it. The window
+    // surface the software renderer draws into must not be backed by a GL renderer of its own
+    // either (SDL does that where it can, unless SDL_FRAMEBUFFER_ACCELERATION says otherwise).
     const char* driver = SDL_GetCurrentVideoDriver();
     bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    if (!headless) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen) {
+      renderer = SDL_CreateRenderer(window, -1, 0);
+    } else if (headless) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else {
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) renderer_failed = true;
     return renderer != nullptr;

@@ -1,6 +1,11 @@
 // The presenter's scaling and headless presentation.
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "platform/gpu/gpu_test_support.h"
 #include "platform/gpu/presenter.h"
 
@@ -21,6 +26,41 @@ TEST(Presenter, FitKeepsTheAspectRatioWithBars) {
     EXPECT_EQ(r.right, c.want.right);
     EXPECT_EQ(r.bottom, c.want.bottom);
   }
+}
+
+// Headless runs present through SDL's software renderer into a plain window surface: no GL
+// library is loaded for frames nobody sees (it costs a processor core's worth of idle work).
+TEST(Presenter, HeadlessPresentsLoadNoGlStack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(0);  // no such driver: nothing to check
+        SDL_Window* win = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        if (!win) std::exit(0);
+        {
+          GpuRef<Gpu> gpu(Gpu::create(32));
+          PresentParameters pp;
+          GpuRef<Device> dev;
+          if (gpu->create_device(0, device_type::hal, win, create_flag::hardware_vertex_processing, &pp,
+                                 dev.put()) != gpu_ok)
+            std::exit(2);
+          dev->present();
+          dev->present();
+        }
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+          if (line.find("libEGL") != std::string::npos || line.find("libGL") != std::string::npos) {
+            std::fprintf(stderr, "loaded: %s\n", line.c_str());
+            std::exit(1);
+          }
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Presenter, PresentSucceedsWithoutADisplay) {

@@ -60,6 +60,7 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags) 
     }
   }
   locked_ = true;
+  lock_owner_ = std::this_thread::get_id();
   out->pitch = int32_t(pitch_);
   out->bits = storage_.data() + size_t(y) * pitch_ + x;
   (void)flags;
@@ -70,7 +71,9 @@ GpuResult Surface::unlock_rect() {
   std::lock_guard<std::recursive_mutex> hold(mutex());
   if (!locked_) return gpu_err_invalid_call;
   locked_ = false;
+  lock_owner_ = std::thread::id();
   dirty_ = true;
+  if (ledger_) ledger_->unlocked.notify_all();
   return gpu_ok;
 }
 

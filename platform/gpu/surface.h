@@ -2,8 +2,10 @@
 // sampled; this device keeps one level per texture).
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/gpu_types.h"
@@ -16,10 +18,12 @@ class Texture;
 // Bookkeeping shared between a device and the resources it made: the resources of the default
 // pool that are still alive (a device cannot be reset while any exists), and the lock that
 // serialises device calls with lock and unlock calls from other threads (a movie thread fills its
-// texture while the main thread draws).
+// texture while the main thread draws). A draw that samples a surface another thread holds locked
+// waits on `unlocked` until that thread unlocks it.
 struct ResourceLedger {
   std::atomic<int> default_pool_alive{0};
   std::recursive_mutex mutex;
+  std::condition_variable_any unlocked;
 };
 
 class Surface : public GpuObject {
@@ -36,6 +40,8 @@ class Surface : public GpuObject {
   GpuResult lock_rect(LockedRect* out, const Rect* rect, uint32_t flags);
   GpuResult unlock_rect();
   bool is_locked() const { return locked_; }
+  // Locked by a thread other than the caller: its pixels may be half written.
+  bool locked_elsewhere() const { return locked_ && lock_owner_ != std::this_thread::get_id(); }
   bool lockable() const { return lockable_; }
 
   // Device-side access.
@@ -71,6 +77,7 @@ class Surface : public GpuObject {
   std::vector<uint32_t> decoded_;
   bool dirty_ = true;
   bool locked_ = false;
+  std::thread::id lock_owner_;
   bool lockable_ = true;
   bool counted_ = false;
   std::shared_ptr<ResourceLedger> ledger_;

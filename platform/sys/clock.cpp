@@ -1,6 +1,7 @@
 #include "platform/sys/clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <thread>
 
@@ -52,6 +53,31 @@ void busy_wait_ms(uint32_t ms) {
     }
     const uint32_t start = time_ms();
     while (time_ms() - start < ms) {
+    }
+}
+
+void sleep_until_counter(int64_t counter) {
+    if (g_manual.load()) {
+        // The manual counter moves in whole milliseconds: the first one at or after the target.
+        const int64_t per_ms = kFrequency / 1000;
+        const int64_t target_ms = counter <= 0 ? 0 : (counter + per_ms - 1) / per_ms;
+        int64_t now_ms = g_manual_ms.load();
+        while (now_ms < target_ms && !g_manual_ms.compare_exchange_weak(now_ms, target_ms)) {
+        }
+        return;
+    }
+    // A sleep wakes a little late (timer slack, scheduling); spinning the last part keeps the
+    // wake-up on time.
+    constexpr int64_t kSpinNs = 200000;
+    const int64_t wake = counter - kSpinNs;
+    if (real_ns() < wake) {
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(wake / kFrequency);
+        ts.tv_nsec = static_cast<long>(wake % kFrequency);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+    while (real_ns() < counter) {
     }
 }
 

@@ -17,6 +17,10 @@ void sleep_ms(uint32_t ms);
 // Spins until at least ms milliseconds have passed on time_ms (never sleeps). Under the manual
 // clock: advances it by ms and returns at once.
 void busy_wait_ms(uint32_t ms);
+// Waits until perf_counter reaches counter: sleeps until shortly before it and spins only the
+// last fraction of a millisecond, so the wait is precise without keeping a core busy. Returns at
+// once when the counter is already there. Under the manual clock: advances it to that time.
+void sleep_until_counter(int64_t counter);
 
 // Raises or restores the system timer resolution. Linux timers are already fine-grained, so
 // these only keep the bracket of the callers; begin returns true.

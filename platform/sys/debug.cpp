@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -33,35 +35,61 @@ std::mutex& error_table_lock() {
 }
 
 std::map<int32_t, ErrorEntry>& error_table() {
+    // The codes this program can meet: file and folder calls, the video device and its helper
+    // library, the sound device and the pads.
     static std::map<int32_t, ErrorEntry> table = {
-        {0, {"OK", "The operation completed successfully.\n"}},
-        {ERR_FILE_NOT_FOUND, {"FILE_NOT_FOUND", "The file was not found.\n"}},
-        {ERR_PATH_NOT_FOUND, {"PATH_NOT_FOUND", "The path was not found.\n"}},
-        {ERR_ACCESS_DENIED, {"ACCESS_DENIED", "Access is denied.\n"}},
-        {ERR_NOT_ENOUGH_MEMORY, {"NOT_ENOUGH_MEMORY", "Not enough memory.\n"}},
-        {ERR_INVALID_PARAMETER, {"INVALID_PARAMETER", "A parameter is not valid.\n"}},
-        {ERR_ALREADY_EXISTS, {"ALREADY_EXISTS", "The file or folder exists already.\n"}},
-        {ERR_FILENAME_TOO_LONG, {"FILENAME_TOO_LONG", "The file name is too long.\n"}},
-        {static_cast<int32_t>(0x80004005u), {"FAIL", "Unspecified failure.\n"}},
-        {static_cast<int32_t>(0x8007000Eu), {"OUT_OF_MEMORY", "Out of memory.\n"}},
-        {static_cast<int32_t>(0x80070057u), {"INVALID_ARG", "An argument is not valid.\n"}},
-        {static_cast<int32_t>(0x80004001u), {"NOT_IMPLEMENTED", "Not implemented.\n"}},
-        {static_cast<int32_t>(0x88760868u), {"DEVICE_LOST", "The video device is lost.\n"}},
-        {static_cast<int32_t>(0x88760869u), {"DEVICE_NOT_RESET", "The video device must be reset.\n"}},
-        {static_cast<int32_t>(0x8876086Au), {"NOT_AVAILABLE", "The requested feature is not available.\n"}},
-        {static_cast<int32_t>(0x8876086Cu), {"INVALID_CALL", "The call is not valid.\n"}},
-        {static_cast<int32_t>(0x8876017Cu), {"OUT_OF_VIDEO_MEMORY", "Out of video memory.\n"}},
-        {static_cast<int32_t>(0x88760827u), {"DRIVER_INTERNAL_ERROR", "The video driver failed.\n"}},
-        {static_cast<int32_t>(0x88760B59u), {"INVALID_DATA", "The data is not valid.\n"}},
-        {static_cast<int32_t>(0x88780096u), {"BUFFER_LOST", "The sound buffer is lost.\n"}},
+        {0, {"S_OK", "The operation completed successfully.\n"}},
+        {ERR_FILE_NOT_FOUND, {"ERROR_FILE_NOT_FOUND", "The file was not found.\n"}},
+        {ERR_PATH_NOT_FOUND, {"ERROR_PATH_NOT_FOUND", "The path was not found.\n"}},
+        {ERR_ACCESS_DENIED, {"ERROR_ACCESS_DENIED", "Access is denied.\n"}},
+        {ERR_NOT_ENOUGH_MEMORY, {"ERROR_NOT_ENOUGH_MEMORY", "Not enough memory.\n"}},
+        {ERR_INVALID_PARAMETER, {"ERROR_INVALID_PARAMETER", "A parameter is not valid.\n"}},
+        {ERR_ALREADY_EXISTS, {"ERROR_ALREADY_EXISTS", "The file or folder exists already.\n"}},
+        {ERR_FILENAME_TOO_LONG, {"ERROR_FILENAME_EXCED_RANGE", "The file name is too long.\n"}},
+        {static_cast<int32_t>(0x80004005u), {"E_FAIL", "Unspecified failure.\n"}},
+        {static_cast<int32_t>(0x8007000Eu), {"E_OUTOFMEMORY", "Out of memory.\n"}},
+        {static_cast<int32_t>(0x80070057u), {"E_INVALIDARG", "An argument is not valid.\n"}},
+        {static_cast<int32_t>(0x80004001u), {"E_NOTIMPL", "Not implemented.\n"}},
+        {static_cast<int32_t>(0x88760868u), {"D3DERR_DEVICELOST", "The video device is lost.\n"}},
+        {static_cast<int32_t>(0x88760869u), {"D3DERR_DEVICENOTRESET", "The video device must be reset.\n"}},
+        {static_cast<int32_t>(0x8876086Au), {"D3DERR_NOTAVAILABLE", "The requested feature is not available.\n"}},
+        {static_cast<int32_t>(0x8876086Cu), {"D3DERR_INVALIDCALL", "The call is not valid.\n"}},
+        {static_cast<int32_t>(0x8876017Cu), {"D3DERR_OUTOFVIDEOMEMORY", "Out of video memory.\n"}},
+        {static_cast<int32_t>(0x88760827u), {"D3DERR_DRIVERINTERNALERROR", "The video driver failed.\n"}},
+        {static_cast<int32_t>(0x88760B59u), {"D3DXERR_INVALIDDATA", "The data is not valid.\n"}},
+        {static_cast<int32_t>(0x88780064u), {"DSERR_BADFORMAT", "The sound format is not supported.\n"}},
+        {static_cast<int32_t>(0x88780078u), {"DSERR_NODRIVER", "No sound driver is available.\n"}},
+        {static_cast<int32_t>(0x88780096u), {"DSERR_BUFFERLOST", "The sound buffer is lost.\n"}},
+        {static_cast<int32_t>(0x80070002u), {"DIERR_NOTFOUND", "The input device was not found.\n"}},
+        {static_cast<int32_t>(0x8007000Cu), {"DIERR_NOTACQUIRED", "The input device is not acquired.\n"}},
+        {static_cast<int32_t>(0x8007001Eu), {"DIERR_INPUTLOST", "Access to the input device was lost.\n"}},
+        {static_cast<int32_t>(0x80040205u), {"DIERR_NOTEXCLUSIVEACQUIRED", "The input device is not acquired exclusively.\n"}},
+        {static_cast<int32_t>(0x8007047Eu), {"DIERR_OLDDIRECTINPUTVERSION", "The input interface version is too old.\n"}},
     };
     return table;
 }
 
+// -1 until the environment has been read, then 0 or 1.
+std::atomic<int> g_debug_output{-1};
+
 }  // namespace
 
+bool debug_output_enabled() {
+    int state = g_debug_output.load();
+    if (state < 0) {
+        const char* value = std::getenv("TSL_DEBUG_OUTPUT");
+        state = value && *value && std::strcmp(value, "0") != 0 ? 1 : 0;
+        int unknown = -1;
+        if (!g_debug_output.compare_exchange_strong(unknown, state))
+            state = unknown;
+    }
+    return state == 1;
+}
+
+void set_debug_output_enabled(bool on) { g_debug_output.store(on ? 1 : 0); }
+
 void debug_output(const char* text) {
-    if (!text)
+    if (!text || !debug_output_enabled())
         return;
     std::fputs(text, stderr);
     std::fflush(stderr);

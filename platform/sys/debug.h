@@ -8,8 +8,14 @@
 
 namespace plat {
 
-// Sends a text to the debugger output (standard error here); written unchanged, no line feed added.
+// Sends a text to the debugger output; written unchanged, no line feed added. Linux has no
+// debugger channel beside standard output, where the log already writes every line, so the texts
+// go to standard error only when the environment variable TSL_DEBUG_OUTPUT is set to a value other
+// than "" or "0".
 void debug_output(const char* text);
+// Whether debug_output writes. Test hook: set_debug_output_enabled overrides the environment.
+bool debug_output_enabled();
+void set_debug_output_enabled(bool on);
 
 // Shows a modal box with an OK button. Without a display (or when the box cannot be shown) the
 // caption and the text go to standard error instead. Returns when the box is closed.
@@ -48,8 +54,8 @@ constexpr int32_t ERR_ALREADY_EXISTS = 183;
 int32_t last_error();
 void set_last_error(int32_t code);
 
-// Symbolic name of a platform error or result code ("DEVICE_LOST", "ALREADY_EXISTS", ...);
-// "Unknown" when the code has none.
+// Symbolic name of a platform error or result code, as the original platform names it
+// ("ERROR_ALREADY_EXISTS", "D3DERR_DEVICELOST", ...); "Unknown" when the code has none.
 std::string error_name(int32_t code);
 // A short human-readable text for the code, ending with a line feed; "" when there is none.
 std::string error_text(int32_t code);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -15,11 +17,16 @@ TEST(ErrorCodes, NamesAndTexts) {
         int32_t code;
         const char* name;
     };
+    // The names the original platform gives its codes, as the log shows them.
     const Case cases[] = {
-        {static_cast<int32_t>(0x88760868u), "DEVICE_LOST"},
-        {static_cast<int32_t>(0x88760869u), "DEVICE_NOT_RESET"},
-        {plat::ERR_ALREADY_EXISTS, "ALREADY_EXISTS"},
-        {plat::ERR_PATH_NOT_FOUND, "PATH_NOT_FOUND"},
+        {static_cast<int32_t>(0x88760868u), "D3DERR_DEVICELOST"},
+        {static_cast<int32_t>(0x88760869u), "D3DERR_DEVICENOTRESET"},
+        {static_cast<int32_t>(0x8876086Cu), "D3DERR_INVALIDCALL"},
+        {static_cast<int32_t>(0x80004005u), "E_FAIL"},
+        {static_cast<int32_t>(0x88780078u), "DSERR_NODRIVER"},
+        {plat::ERR_ALREADY_EXISTS, "ERROR_ALREADY_EXISTS"},
+        {plat::ERR_PATH_NOT_FOUND, "ERROR_PATH_NOT_FOUND"},
+        {plat::ERR_FILENAME_TOO_LONG, "ERROR_FILENAME_EXCED_RANGE"},
         {12345678, "Unknown"},
     };
     for (const Case& c : cases)
@@ -39,6 +46,44 @@ TEST(ErrorCodes, LastErrorIsPerThread) {
     std::thread([&other] { other = plat::last_error(); }).join();
     EXPECT_EQ(other, 0);
     EXPECT_EQ(plat::last_error(), plat::ERR_ACCESS_DENIED);
+}
+
+// The debugger channel is silent unless the user asks for it, so a terminal shows each log line
+// once (the log writes standard output itself).
+TEST(DebugOutput, IsWrittenOnlyWhenTheEnvironmentAsksForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* value;  // nullptr: unset
+        bool written;
+    };
+    const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        EXPECT_EXIT(
+            {
+                if (c.value)
+                    setenv("TSL_DEBUG_OUTPUT", c.value, 1);
+                else
+                    unsetenv("TSL_DEBUG_OUTPUT");
+                std::fputs("<", stderr);
+                plat::debug_output("to the debugger\n");
+                std::fputs(">", stderr);
+                std::fflush(stderr);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), c.written ? "<to the debugger\n>" : "<>");
+    }
+}
+
+TEST(DebugOutput, TheTestHookOverridesTheEnvironment) {
+    const bool saved = plat::debug_output_enabled();
+    plat::set_debug_output_enabled(true);
+    ::testing::internal::CaptureStderr();
+    plat::debug_output("shown 100%\n");
+    plat::set_debug_output_enabled(false);
+    plat::debug_output("hidden\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "shown 100%\n");
+    plat::set_debug_output_enabled(saved);
 }
 
 TEST(MessageBox, TheHookReceivesCaptionAndTextUntilRemoved) {

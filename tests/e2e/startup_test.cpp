@@ -53,7 +53,7 @@ TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
     // Before the log opens, the second start reports both existing folders and goes on.
     std::ifstream out(game.home() / "stdout.txt");
     const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-    const std::string line = "**未初期化ログに対するメッセージ : 183(0xB7) 'ALREADY_EXISTS'";
+    const std::string line = "**未初期化ログに対するメッセージ : 183(0xB7) 'ERROR_ALREADY_EXISTS'";
     size_t count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
         ++count;

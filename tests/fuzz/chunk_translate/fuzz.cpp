@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "engine/script/chunk_translate.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tsl_fuzz_quiet();
     if (size > (1u << 20))
         return 0;
     qlua_chunk_kind(data, size);

@@ -9,9 +9,11 @@
 #include "game/core/save_store.h"
 #include "game/core/user_dir.h"
 #include "platform/sys/files.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tsl_fuzz_quiet();
     static const bool ready = [] {
         char pattern[] = "/tmp/tsl-fuzz-sav-XXXXXX";
         if (!mkdtemp(pattern))

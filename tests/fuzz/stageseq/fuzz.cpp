@@ -6,9 +6,11 @@
 #include "engine/io/stream.h"
 #include "game/core/scene.h"
 #include "game/core/stage_sequence.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    tsl_fuzz_quiet();
     if (size > (1u << 20))
         return 0;
     QMemoryStream* s = QMemoryStream::create_from_buffer("stageseq_trial.jml", data, static_cast<int32_t>(size));

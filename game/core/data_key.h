@@ -1,0 +1,17 @@
+// The data archive's name key on the game's side. The archive's scrambled entry names can only
+// be read with its key file; a player who owns the game recovers it once with the tool tsl-key.
+// The key file is looked for beside the archive and, for data folders the player cannot write
+// to, in the user folder.
+#pragma once
+
+#include <string>
+
+// The data archive the game reads after the loose files.
+inline constexpr const char* kTslDataArchive = "./data_t.dat";
+
+// Lets the data sources find archive key files in the user folder too. Called once at start-up,
+// before any data is read.
+void tslDataKey_AddUserFolder();
+// Empty when a_archive can be read as it is (no archive, no scrambled names, or its key file
+// found); otherwise the message that tells the player which command recovers the key.
+std::string tslDataKey_MissingMessage(const char* a_archive);

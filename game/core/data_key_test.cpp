@@ -1,0 +1,90 @@
+#include "game/core/data_key.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "platform/sys/files.h"
+#include "tools/datakit/archive_writer.h"
+
+namespace {
+
+const std::string kKey = "data-key-test-0123456789-abcdefghijklmnopqrstuvwxyzABCDEFG";
+
+class DataKey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_old = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() / ("tsl_datakey_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir / "docs" / "VELM WORKS" / "Tessaline");
+        std::filesystem::create_directories(m_dir / "game");
+        std::filesystem::current_path(m_dir / "game");
+        plat::set_documents_folder_override((m_dir / "docs").string());
+        qfs_clear_paths();
+    }
+    void TearDown() override
+    {
+        qfs_clear_paths();
+        plat::set_documents_folder_override("");
+        std::filesystem::current_path(m_old);
+        std::filesystem::remove_all(m_dir);
+    }
+    static void write_archive(bool a_scrambled)
+    {
+        datakit::ArchiveWriter w(kKey);
+        datakit::ArchiveEntry e;
+        e.name = "settings.luabin";
+        e.data = {'s'};
+        e.own_signature = a_scrambled;
+        w.add(e);
+        ASSERT_TRUE(w.write_file("data_t.dat"));
+    }
+    static bool opens_settings()
+    {
+        qfs_add_path(".");
+        qfs_add_path(kTslDataArchive);
+        QStream* s = nullptr;
+        const bool ok = qfs_open("settings.luabin", "rb", &s);
+        if (s)
+            s->release();
+        return ok;
+    }
+    std::filesystem::path m_old, m_dir;
+};
+
+} // namespace
+
+TEST_F(DataKey, NoArchiveOrNothingScrambledNeedsNoKey)
+{
+    tslDataKey_AddUserFolder();
+    EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
+    write_archive(false);
+    EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
+}
+
+TEST_F(DataKey, MissingKeyNamesTheCommandAndTheArchive)
+{
+    write_archive(true);
+    tslDataKey_AddUserFolder();
+    const std::string message = tslDataKey_MissingMessage(kTslDataArchive);
+    const std::string archive = (m_dir / "game" / "data_t.dat").string();
+    EXPECT_NE(message.find("tsl-key \"" + archive + "\"\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("-o \"" + (m_dir / "docs" / "VELM WORKS" / "Tessaline" / "data_t.key").string() + "\""),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(opens_settings());
+}
+
+TEST_F(DataKey, KeyInTheUserFolderIsUsed)
+{
+    write_archive(true);
+    ASSERT_TRUE(datakit::write_key_file((m_dir / "docs" / "VELM WORKS" / "Tessaline" / "data_t.key").string(), kKey));
+    tslDataKey_AddUserFolder();
+    EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
+    EXPECT_TRUE(opens_settings());
+}

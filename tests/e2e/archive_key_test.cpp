@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "tests/e2e/process.h"
+#include "tools/datakit/archive_writer.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+std::string read_text(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A player's data folder: an archive of the game's file names, scrambled with a key that is not
+// beside it.
+void write_player_archive(const std::filesystem::path& a_dir)
+{
+    std::mt19937 rng(22);
+    std::string key(58, '\0');
+    for (char& c : key)
+        c = static_cast<char>(rng());
+    const char* const names[] = {
+        "settings.luabin", "sound.luabin", "stageseq_trial.xmlbin", "_imgpack.imgs", "logo.tex",
+        "title.luabin", "effect01.edgex", "amavi_a_base.edgex", "tou_a_attack01.edgex", "cursor.edgex",
+        "msg_body.font", "msg_ruby.font", "stagelib.luabin", "enemy_folmyne_token.luabin", "demo_1.rep",
+        "matsuri_a_damage01.edgex", "izuminus_panel02.edgex", "stellarclocks_core.edgex",
+    };
+    datakit::ArchiveWriter writer(key);
+    bool in_folder = false;
+    for (const char* name : names) {
+        datakit::ArchiveEntry e;
+        e.name = in_folder ? std::string("data\\") + name : name;
+        in_folder = !in_folder;
+        e.data = {'d', 'a', 't', 'a'};
+        e.own_signature = true;
+        e.encrypted = true;
+        writer.add(e);
+    }
+    ASSERT_TRUE(writer.write_file((a_dir / "data_t.dat").string()));
+}
+
+// Runs tsl-key with the arguments; its exit code, its output in *a_output.
+int run_tsl_key(const std::string& a_args, const std::filesystem::path& a_output_file, std::string* a_output)
+{
+    const std::string command = "\"" TSL_KEY_PROGRAM "\" " + a_args + " > \"" + a_output_file.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    *a_output = read_text(a_output_file);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool window_is_up(const GameProcess& a_game)
+{
+    const std::string log = a_game.read_log();
+    const size_t first = log.find("[Display Settings]");
+    return first != std::string::npos && log.find("[Display Settings]", first + 1) != std::string::npos;
+}
+
+} // namespace
+
+// From "no key" to a running game: the game names the command, the command writes the key into
+// the user folder (the data folder stays untouched), and the game then starts.
+TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.home() / "game data";
+    std::filesystem::create_directories(data);
+    write_player_archive(data);
+
+    ASSERT_TRUE(game.start(data));
+    EXPECT_EQ(game.wait(seconds(60)), 1);
+    const std::string output = read_text(game.home() / "stdout.txt");
+    const std::string archive = (data / "data_t.dat").string();
+    const std::string user_key = (game.user_folder() / "data_t.key").string();
+    const std::string command = "tsl-key \"" + archive + "\" -o \"" + user_key + "\"";
+    EXPECT_NE(output.find(command), std::string::npos) << output;
+    EXPECT_NE(game.read_log().find("tsl-key \"" + archive + "\""), std::string::npos);
+
+    std::string tool_output;
+    ASSERT_EQ(run_tsl_key("\"" + archive + "\" -o \"" + user_key + "\"", game.home() / "tsl-key.txt", &tool_output), 0)
+        << tool_output;
+    EXPECT_TRUE(std::filesystem::exists(user_key));
+    EXPECT_FALSE(std::filesystem::exists(data / "data_t.key"));
+
+    ASSERT_TRUE(game.start(data));
+    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60))) << game.read_log();
+    game.signal(SIGINT);
+    EXPECT_EQ(game.wait(seconds(60)), 0) << read_text(game.home() / "stdout.txt");
+}
+
+// Beside the archive by default; nothing at all when a key byte cannot be told.
+TEST(ArchiveKey, ToolWritesBesideTheArchiveOrNothing)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.home() / "data";
+    std::filesystem::create_directories(data);
+    write_player_archive(data);
+    std::string output;
+    EXPECT_EQ(run_tsl_key("\"" + (data / "data_t.dat").string() + "\"", game.home() / "out.txt", &output), 0);
+    EXPECT_NE(output.find("all 18 scrambled names can now be read"), std::string::npos) << output;
+    EXPECT_EQ(std::filesystem::file_size(data / "data_t.key"), 58u);
+
+    // One name of a length many known names share cannot decide its key bytes.
+    datakit::ArchiveWriter writer(std::string(58, 'k'));
+    datakit::ArchiveEntry e;
+    e.name = "logo.tex";
+    e.data = {1};
+    e.own_signature = true;
+    writer.add(e);
+    ASSERT_TRUE(writer.write_file((data / "one.dat").string()));
+    EXPECT_EQ(run_tsl_key("\"" + (data / "one.dat").string() + "\"", game.home() / "out.txt", &output), 1);
+    EXPECT_NE(output.find("key positions 0-7 are ambiguous"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(data / "one.key"));
+
+    EXPECT_EQ(run_tsl_key("", game.home() / "out.txt", &output), 2);
+    EXPECT_NE(output.find("usage: tsl-key ARCHIVE [-o KEYFILE]"), std::string::npos) << output;
+}
