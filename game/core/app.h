@@ -62,8 +62,8 @@ public:
     tslStageSequence* m_sequence = nullptr;
     tslCScene* m_scene = nullptr;
     int m_exitcode = 0;  // non-zero when start-up failed (no window or no video device)
-    bool m_iniread = false;  // every section of the ini has been read; only then is it saved
-    bool m_exited = false;   // the exit operation has run (it runs once)
+    bool m_iniread = false; // every section of the ini has been read; only then is it saved
+    bool m_exited = false;  // the exit operation has run (it runs once)
 
     // The window, kept here; m_hwnd points at it while it exists.
     std::unique_ptr<plat::Window> m_window;

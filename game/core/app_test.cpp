@@ -15,14 +15,14 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/xml.h"
 #include "game/core/data.h"
-#include "game/core/params.h"
-#include "game/core/sound.h"
-#include "platform/audio/audio.h"
-#include "platform/sys/debug.h"
-#include "game/core/user_folder_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/core/params.h"
 #include "game/core/save_store.h"
 #include "game/core/scene.h"
+#include "game/core/sound.h"
+#include "game/core/user_folder_test_support.h"
+#include "platform/audio/audio.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
@@ -67,9 +67,8 @@ protected:
         write_data("sound.luabin", "menu_ok = 'se/ok.wav'\nBGMTable = {}\n");
         qfs_clear_paths();
         qfs_add_path(m_data.c_str());
-        plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-            std::fputs(a_text.c_str(), stderr);
-        });
+        plat::set_message_box_hook(
+            [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
         tslGameFlags_Reset();
         for (int i = 0; i < 16; ++i)
             g_button_map[i] = static_cast<uint8_t>(i);
@@ -185,8 +184,8 @@ TEST_F(App, SoundVolumesFromTheIniAndBackToIt)
     const struct {
         const char* ini;
         bool device;
-        int32_t music, effects;        // options after start-up
-        int32_t saved_music, saved_effects;  // in the file after the save
+        int32_t music, effects;             // options after start-up
+        int32_t saved_music, saved_effects; // in the file after the save
     } cases[] = {
         {"", true, 255, 255, 255, 255},
         {"[sound]\nsoundbgmvolume=100\nSoundSEVolume=0\n", true, 100, 0, 100, 0},
@@ -224,8 +223,9 @@ TEST_F(App, SoundVolumesFromTheIniAndBackToIt)
 TEST_F(App, DebugScriptRunsBeforeInputAndLeavesNoPendingErrors)
 {
     const std::string marker = m_data + "/ran.txt";
-    write_data("_debug.lua", "local f = io.open('" + marker + "', 'w') f:write('yes') f:close()\n"
-                             "error('from the debug script')\n");
+    write_data("_debug.lua", "local f = io.open('" + marker
+                                 + "', 'w') f:write('yes') f:close()\n"
+                                   "error('from the debug script')\n");
     ASSERT_TRUE(m_app->ReadWindowIni());
     int32_t carried = 0;
     {

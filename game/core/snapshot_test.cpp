@@ -10,8 +10,8 @@
 #include "engine/input/keyboard.h"
 #include "engine/io/le_bytes.h"
 #include "game/core/app.h"
-#include "game/core/user_folder_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/core/user_folder_test_support.h"
 #include "platform/gpu/surface.h"
 #include "platform/sys/keys.h"
 

@@ -87,8 +87,11 @@ TEST(SampleRun, StartUpFramesSnapshotAndCloseLeaveACleanLogTheIniAndTheSaveStore
     EXPECT_NE(log.find("FPS計測スレッドを終了しました\n"), std::string::npos) << log;
 
     const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
-    for (const auto& [section, key] : {std::pair{"Window", "WinX"}, {"Window", "WinWindowed"}, {"Game", "GameAutoSlash"},
-                                       {"Input", "KeyButtonC"}, {"Sound", "SoundBGMVolume"}})
+    for (const auto& [section, key] : {std::pair{"Window", "WinX"},
+                                       {"Window", "WinWindowed"},
+                                       {"Game", "GameAutoSlash"},
+                                       {"Input", "KeyButtonC"},
+                                       {"Sound", "SoundBGMVolume"}})
         EXPECT_NE(plat::get_profile_int(section, key, -999, ini), -999) << key;
     EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav"), 8u);
 }

@@ -80,11 +80,20 @@ TEST(Startup, FirstStartWritesTheIniWithItsDefaultsAtExit)
         const char* key;
         int32_t value;
     } keys[] = {
-        {"Window", "WinX", 0},          {"Window", "WinY", 0},         {"Window", "WinDoubleSize", 0},
-        {"Window", "WinWindowed", 1},   {"Window", "WinKeepAspect", 1}, {"Game", "GameAutoSlash", 1},
-        {"Game", "GamePadImage", 0},    {"Input", "DirectInput", 0},    {"Input", "KeyPadID", 0},
-        {"Input", "KeyButtonA", 0},     {"Input", "KeyButtonB", 1},     {"Input", "KeyButtonC", 2},
-        {"Sound", "SoundBGMVolume", 255}, {"Sound", "SoundSEVolume", 255},
+        {"Window", "WinX", 0},
+        {"Window", "WinY", 0},
+        {"Window", "WinDoubleSize", 0},
+        {"Window", "WinWindowed", 1},
+        {"Window", "WinKeepAspect", 1},
+        {"Game", "GameAutoSlash", 1},
+        {"Game", "GamePadImage", 0},
+        {"Input", "DirectInput", 0},
+        {"Input", "KeyPadID", 0},
+        {"Input", "KeyButtonA", 0},
+        {"Input", "KeyButtonB", 1},
+        {"Input", "KeyButtonC", 2},
+        {"Sound", "SoundBGMVolume", 255},
+        {"Sound", "SoundSEVolume", 255},
     };
     for (const auto& k : keys)
         EXPECT_EQ(plat::get_profile_int(k.section, k.key, -999, ini), k.value) << k.key;
