@@ -136,13 +136,44 @@ bool QColl::test_items(QCollNode* a_node, QCollItem* a_query)
     return true;
 }
 
+namespace {
+
+// Which halves of a node can hold an item overlapping the query. An item goes to half 0 only
+// when it ends before the split line and to half 1 only when it starts at or after it (items
+// crossing the line stay in the node), so a half the query cannot reach holds no overlap, even
+// for items lying outside the tree's bounds. Skipping it changes nothing the hook sees.
+void halves_reached(const QCollNode* a_node, const QCollItem* a_query, bool* a_half0, bool* a_half1)
+{
+    const float w = a_node->m_right - a_node->m_left;
+    const float h = a_node->m_bottom - a_node->m_top;
+    if (h <= w) {
+        const float cx = (a_node->m_left + a_node->m_right) * 0.5f;
+        *a_half0 = a_query->left < cx;
+        *a_half1 = a_query->right > cx;
+    } else {
+        const float cy = (a_node->m_top + a_node->m_bottom) * 0.5f;
+        *a_half0 = a_query->top < cy;
+        *a_half1 = a_query->bottom > cy;
+    }
+}
+
+} // namespace
+
 bool QColl::query_node(QCollNode* a_node, QCollItem* a_query)
 {
     if (!test_items(a_node, a_query))
         return false;
-    if (a_node->m_child[0] && !query_node(a_node->m_child[0], a_query))
+    return query_children(a_node, a_query);
+}
+
+bool QColl::query_children(QCollNode* a_node, QCollItem* a_query)
+{
+    bool half0 = false;
+    bool half1 = false;
+    halves_reached(a_node, a_query, &half0, &half1);
+    if (half0 && a_node->m_child[0] && !query_node(a_node->m_child[0], a_query))
         return false;
-    if (a_node->m_child[1] && !query_node(a_node->m_child[1], a_query))
+    if (half1 && a_node->m_child[1] && !query_node(a_node->m_child[1], a_query))
         return false;
     return true;
 }
@@ -179,11 +210,7 @@ bool QColl::query(QCollItem* a_query)
             return false;
         node = next;
     }
-    if (node->m_child[0] && !query_node(node->m_child[0], a_query))
-        return false;
-    if (node->m_child[1] && !query_node(node->m_child[1], a_query))
-        return false;
-    return true;
+    return query_children(node, a_query);
 }
 
 bool qcoll_rect_overlap(const QRectF& a_a, const QRectF& a_b, float* a_cx, float* a_cy)

@@ -63,6 +63,8 @@ public:
     // The caller sets `hook` just before and clears it just after.
     bool query(QCollItem* a_query);
     bool query_node(QCollNode* a_node, QCollItem* a_query);
+    // The subtrees of both halves of a node, each only when the query can reach into it.
+    bool query_children(QCollNode* a_node, QCollItem* a_query);
     bool test_items(QCollNode* a_node, QCollItem* a_query);
     static void free_node(QCollNode* a_node);
 

@@ -207,7 +207,15 @@ bool QVideo::settexture(QImg* a_image)
     if (!a_image) {
         m_device->set_texture(0, nullptr);
     } else if (a_image->m_kind & QIMG_KIND_TEXTURE_BIT) {
-        m_device->set_texture(0, static_cast<QTex*>(a_image)->m_d3dtex);
+        plat::Texture* texture = static_cast<QTex*>(a_image)->m_d3dtex;
+        if (!texture) {
+            // A render target whose restore after a device reset was skipped, or a pack image
+            // (whose pixels live on its pages): nothing to draw with.
+            if (a_image->m_kind != QIMG_KIND_TEXPACK)
+                qerr_handle("テクスチャが失われているため描画できません\n");
+            return false;
+        }
+        m_device->set_texture(0, texture);
     } else {
         qerr_handle("互換性のないテクスチャが選択されたため、テクスチャの描画に失敗しました\n");
         return false;
@@ -218,6 +226,17 @@ bool QVideo::settexture(QImg* a_image)
 
 // ---------------------------------------------------------------------------------------------
 // Untextured primitives
+
+void qvideo_make_quad(QVertex* a_q, float a_l, float a_t, float a_r, float a_b, float a_sl, float a_st, float a_sr,
+                      float a_sb, float a_w, float a_h)
+{
+    quad(a_q, a_l, a_t, a_r, a_b, a_sl, a_st, a_sr, a_sb, a_w, a_h);
+}
+
+void qvideo_draw_up(uint32_t a_type, uint32_t a_count, const QVertex* a_vertices)
+{
+    draw_up(a_type, a_count, a_vertices);
+}
 
 void qvideo_init_vertices(QVertex* a_vertices, int32_t a_count, uint32_t a_diffuse, uint32_t a_specular)
 {

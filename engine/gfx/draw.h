@@ -41,6 +41,14 @@ void qvideo_draw_untextured(uint32_t a_type, uint32_t a_count, const QVertex* a_
 // A sector around the world origin from a_start to a_end (radians), one triangle per step.
 void qvideo_fill_arc(float a_radius, float a_start, float a_end, float a_step);
 
+// A quad from (l, t) to (r, b) in strip order with the texel coordinates of a source rectangle
+// (in texels, shifted by g_texel_offset) of a w x h texture, in g_color and g_specular.
+void qvideo_make_quad(QVertex* a_q, float a_l, float a_t, float a_r, float a_b, float a_sl, float a_st, float a_sr,
+                      float a_sb, float a_w, float a_h);
+// Sends the world top and draws a_count primitives from memory with the current texture and
+// vertex format.
+void qvideo_draw_up(uint32_t a_type, uint32_t a_count, const QVertex* a_vertices);
+
 // Draws an image with its origin at (x, y); through its bounds list when it has one.
 void qvideo_drawimage(QImg* a_image, int32_t a_x, int32_t a_y);
 void qvideo_drawimage_plain(QImg* a_image, int32_t a_x, int32_t a_y);

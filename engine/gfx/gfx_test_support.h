@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +22,8 @@
 #include "platform/gpu/device.h"
 #include "platform/gpu/gpu_math.h"
 #include "platform/sys/debug.h"
+#include "tools/datakit/png_image.h"
+#include "tools/datakit/wave_writer.h"
 
 namespace gfx_test {
 
@@ -150,5 +154,34 @@ protected:
 
     plat::GpuRef<plat::Gpu> gpu;
 };
+
+#ifdef TSL_GOLDEN_DIR
+// Compares a surface with tests/golden/NAME exactly; TSL_UPDATE_GOLDEN=1 writes it anew instead
+// (look at every changed image before committing it).
+inline void expect_golden(plat::Surface* a_surface, const std::string& a_name)
+{
+    datakit::PngPicture got;
+    got.width = a_surface->width();
+    got.height = a_surface->height();
+    for (uint32_t y = 0; y < got.height; ++y)
+        got.argb.insert(got.argb.end(), a_surface->row32(y), a_surface->row32(y) + got.width);
+    const std::string path = std::string(TSL_GOLDEN_DIR) + "/" + a_name;
+    const char* update = std::getenv("TSL_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(datakit::write_bytes(path, datakit::png_encode(got))) << path;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden image " << path;
+    const datakit::PngPicture want =
+        datakit::png_decode({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ASSERT_EQ(want.width, got.width);
+    ASSERT_EQ(want.height, got.height);
+    size_t diff = 0;
+    for (size_t i = 0; i < got.argb.size(); ++i)
+        diff += got.argb[i] != want.argb[i];
+    EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
+}
+#endif
 
 } // namespace gfx_test

@@ -44,7 +44,8 @@ public:
     // Blend modes 0 to 10 (see draw.cpp); anything else stops the program.
     void setblend(int32_t a_mode);
     // Selects an image's texture on stage 0 (none for null). False, after a report, for an image
-    // that is not backed by a texture; the selection is then unchanged.
+    // that is not backed by a texture or whose texture is gone (a render target not restored
+    // after a reset); false without a report for a pack image. The selection is then unchanged.
     bool settexture(QImg* a_image);
     // Fills the whole current render target with one colour (ARGB).
     void clear(uint32_t a_color);

@@ -17,6 +17,7 @@
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "game/core/chara_manager.h"
 #include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
@@ -104,8 +105,9 @@ bool tslCApp::init(int, int)
     ReadSoundIni();
     ReadGameIni();
     ReadInputIni();
-    // Hook for the character manager (created here) and the texture packs ("_imgpack.imgs",
-    // loaded here; a missing index is handed over as null).
+    g_charaManager = new tslCharaManager;
+    // Hook for the texture packs ("_imgpack.imgs", loaded here; a missing index is handed over as
+    // null).
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     if (!m_windowed)
@@ -294,7 +296,8 @@ void tslCApp::exit()
         delete g_sound;
         g_sound = nullptr;
     }
-    // Hook for the character manager: it is destroyed here.
+    delete g_charaManager;
+    g_charaManager = nullptr;
     // Hook for render targets: the 640 x 480 target is released here.
     qref_release(g_qvideo);
     delete tslApp_Mouse;

@@ -1,8 +1,11 @@
 // The sample data set (build/sample) read through the game's own loaders: every key the game
-// reads is there with its type, and every sound the table names plays.
+// reads is there with its type, every sound the table names plays, and the pictures load.
 #include <lua.hpp>
 
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/texpack.h"
 #include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
 #include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
@@ -177,6 +180,58 @@ TEST_F(SampleDataTest, EverySoundOfTheTablePlays)
     EXPECT_EQ(reports.count(), 0) << reports.last();
     tslSound_Exit(&manager);
     g_sound = nullptr;
+}
+
+class SamplePictures : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        qfs_clear_paths();
+        qfs_add_path(TSL_SAMPLE_DIR);
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    }
+    void TearDown() override
+    {
+        qtexpack_free();
+        qfs_clear_paths();
+        VideoFixture::TearDown();
+    }
+};
+
+TEST_F(SamplePictures, TheTexturePackAndTheLogoLoad)
+{
+    ReportWatch reports;
+    QStream* pack = nullptr;
+    ASSERT_TRUE(qfs_open("_imgpack.imgs", "rb", &pack));
+    ASSERT_TRUE(qtexpack_load(pack));
+    pack->release();
+    EXPECT_GE(g_texpack.images.size(), 5u);
+    EXPECT_GE(g_texpack.pages.size(), 2u);
+    for (const auto& image : g_texpack.images) {
+        SCOPED_TRACE(image->name);
+        auto* tex = new QTexPack(image->handle, image->width, image->height);
+        int32_t pitch = 0;
+        const auto* bits = static_cast<const uint8_t*>(tex->lock(QIMG_LOCK_READ, &pitch));
+        ASSERT_NE(bits, nullptr);
+        int visible = 0;
+        for (int32_t y = 0; y < image->height; ++y)
+            for (int32_t x = 0; x < image->width; ++x)
+                visible += bits[y * pitch + 4 * x + 3] != 0;
+        EXPECT_GT(visible, image->width * image->height / 8);
+        tex->unlock();
+        tex->release();
+    }
+    QStream* logo = nullptr;
+    ASSERT_TRUE(qfs_open("logo.tex", "rb", &logo));
+    QTex* tex = QTex::create_from_stream(logo);
+    logo->release();
+    ASSERT_NE(tex, nullptr);
+    EXPECT_GT(tex->m_imgwidth, 0);
+    EXPECT_LE(413 + tex->m_imgwidth, 640);
+    EXPECT_LE(379 + tex->m_imgheight, 480);
+    tex->release();
+    EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 
 } // namespace

@@ -1,9 +1,19 @@
 #include "game/front/title.h"
 
+#include "game/core/chara.h"
+#include "game/core/chara_manager.h"
+#include "game/core/load_idle.h"
 #include "game/core/snapshot.h"
 
 tslCScene* tslCTitle::Step()
 {
+    // Ends like a stage tick: the characters killed during the last tick leave, those queued
+    // join; not while a loading worker may be queueing characters.
+    if (g_charaManager && tslLoadIdle) {
+        g_charaManager->DeleteRemoved();
+        g_charaManager->RemoveFlagged(TSL_CHARA_KILLED);
+        g_charaManager->FlushPending();
+    }
     return this;
 }
 
@@ -15,4 +25,6 @@ void tslCTitle::Start()
 void tslCTitle::End()
 {
     tslSnapshot_NoLogo = false;
+    if (g_charaManager)
+        g_charaManager->Clear();
 }

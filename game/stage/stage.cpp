@@ -1,5 +1,7 @@
 #include "game/stage/stage.h"
 
+#include "game/core/chara_manager.h"
+
 QRandom* g_stageRand = nullptr;
 
 tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo) : m_sceneid(a_sceneid), m_demo(a_demo)
@@ -19,6 +21,10 @@ void tslCStage::Start()
     SetProgress(100);
 }
 
-void tslCStage::End() {}
+void tslCStage::End()
+{
+    if (g_charaManager)
+        g_charaManager->Clear();
+}
 
 void tslCStage::OnDisplayChange() {}

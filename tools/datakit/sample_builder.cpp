@@ -48,12 +48,29 @@ std::string stamp_of(const fs::path& a_path)
     return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(ec ? 0 : size);
 }
 
+// The stamp of a source: of the file, or of every file in a folder (names with their stamps, in
+// name order), so that adding, removing or changing a picture of a folder is seen.
+std::string source_stamp(const fs::path& a_path)
+{
+    if (!fs::is_directory(a_path))
+        return stamp_of(a_path);
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(a_path))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string stamp = "dir";
+    for (const fs::path& file : files)
+        stamp += ";" + fs::relative(file, a_path).generic_string() + "=" + stamp_of(file);
+    return stamp;
+}
+
 // What a target was made from, as the state file keeps it: its line and the stamps of its
 // source and tool.
 std::string recipe(const ManifestItem& a_item, const fs::path& a_source, const fs::path& a_tool)
 {
     return std::string(a_item.archived ? "archive" : "loose") + " " + a_item.rule + " " + a_item.source + " " +
-           stamp_of(a_source) + (a_tool.empty() ? "" : " " + stamp_of(a_tool));
+           source_stamp(a_source) + (a_tool.empty() ? "" : " " + stamp_of(a_tool));
 }
 
 fs::path output_of(bool a_archived, const std::string& a_target, const fs::path& a_out_dir)
@@ -167,7 +184,8 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     for (const ManifestItem& item : items) {
         const fs::path source = a_options.sample_dir / item.source;
         const fs::path output = output_of(item.archived, item.target, a_options.out_dir);
-        if (!fs::is_regular_file(source))
+        const bool folder_ok = item.rule.rfind("tool:", 0) == 0 && fs::is_directory(source);
+        if (!fs::is_regular_file(source) && !folder_ok)
             throw std::runtime_error(manifest_path.string() + ":" + std::to_string(item.line) + ": no source " +
                                      source.string());
         const fs::path tool = item.rule.rfind("tool:", 0) == 0 ? a_options.tool_dir / item.rule.substr(5) : fs::path();

@@ -7,7 +7,8 @@
 //   RULE    "copy" (the source's bytes), "sound" (a sound description synthesised and encoded
 //           as Ogg Vorbis, see sound_synth.h) or "tool:NAME" (runs the data kit program NAME
 //           from the builder's own folder as: NAME SOURCE OUTPUT)
-//   SOURCE  a path under sample/
+//   SOURCE  a path under sample/ (for a tool, also a folder: the target is made again when any
+//           file in it changes)
 //   TARGET  the name the game asks for ('/' separated; archive entries are stored under it)
 // '#' starts a comment; blank lines are skipped.
 //

@@ -149,6 +149,29 @@ TEST_F(SampleBuilderTest, BadSourcesAreNamed)
     EXPECT_THROW(build(), std::runtime_error);
 }
 
+TEST_F(SampleBuilderTest, ToolsMayTakeAFolderWhichIsRemadeWhenAnyFileInItChanges)
+{
+    // A stand-in tool that joins the folder's files in name order.
+    m_options.tool_dir = m_root / "tools";
+    datakit::write_file_bytes(m_options.tool_dir / "join", datakit::text_bytes("#!/bin/sh\ncat \"$1\"/* > \"$2\"\n"));
+    fs::permissions(m_options.tool_dir / "join", fs::perms::owner_all);
+    source("pics/1.txt", "one ");
+    source("pics/2.txt", "two");
+    source("manifest.txt", "loose tool:join pics joined.txt\nloose copy pics copied.txt\n");
+    EXPECT_THROW(build(), std::runtime_error);  // only tools take folders
+    source("manifest.txt", "loose tool:join pics joined.txt\n");
+    EXPECT_EQ(build().built, 1);
+    EXPECT_EQ(read_data("joined.txt"), "one two");
+    EXPECT_EQ(build().built, 0);
+    source("pics/3.txt", " three");
+    EXPECT_EQ(build().built, 1);
+    EXPECT_EQ(read_data("joined.txt"), "one two three");
+    source("pics/1.txt", "ONE ");
+    touch(m_root / "sample" / "pics" / "1.txt");
+    EXPECT_EQ(build().built, 1);
+    EXPECT_EQ(read_data("joined.txt"), "ONE two three");
+}
+
 TEST(SoundSynth, DescriptionsGiveTheirLengthAndChannels)
 {
     const datakit::SynthSound s =

@@ -1,0 +1,140 @@
+#include "game/stage/stage_step.h"
+
+#include "engine/coll/vectormap.h"
+#include "engine/gfx/render_state.h"
+#include "game/core/chara.h"
+#include "game/core/chara_manager.h"
+#include "game/core/collision_pass.h"
+#include "game/core/load_idle.h"
+#include "game/stage/camera.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_map.h"
+
+namespace {
+
+// Groups 1 and 3 move with landing and terrain; every other group integrates freely.
+void step_chara(tslCChara* a_chara, int32_t a_group)
+{
+    if (a_group == 1 || a_group == 3) {
+        a_chara->StepAppearGuide();
+        if (!a_chara->m_hitVictims.empty() && a_chara->ShouldClearHitSet())
+            a_chara->m_hitVictims.clear();
+        a_chara->UpdateWatchers();
+        a_chara->Step();
+        a_chara->MoveDefault();
+    } else {
+        a_chara->Update();
+        a_chara->Integrate();
+    }
+}
+
+void draw_chara(tslCChara* a_chara)
+{
+    const QVec2 screen = tslCamera_WorldToScreen(a_chara, tslCamera_Current());
+    if (g_world_stack) {
+        g_world_stack->push();
+        qvideo_translate(screen.x, screen.y, 0.0f);
+    }
+    a_chara->Draw();
+    if (g_world_stack)
+        qvideo_pop_world();
+}
+
+} // namespace
+
+void tslStage_StepUpdateGroup(int32_t a_group)
+{
+    if (!g_charaManager)
+        return;
+    tslCCharaList* list = g_charaManager->m_byUpdateGroup;
+    int32_t count = 0;
+    tslCChara** run = list->GetGroupRange(a_group, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        tslCChara* chara = run[i];
+        if (chara->m_flags & TSL_CHARA_FROZEN)
+            continue;
+        if (chara->m_hitStop < 1 || (chara->m_flags & TSL_CHARA_IGNORES_HITSTOP))
+            step_chara(chara, a_group);
+        else
+            chara->StepFrozen();
+        if (chara->m_hitStop > 0)
+            --chara->m_hitStop;
+    }
+    if (run)
+        list->Unlock();
+}
+
+tslCScene* tslStage_OnFrameStep(tslCStage* a_stage)
+{
+    if (!g_charaManager)
+        return a_stage;
+    g_charaManager->FlushScheduled();
+    tslStage_StepUpdateGroup(2);
+    tslCollision_ContactPass(6, 1);
+    tslCollision_ContactPass(6, 2);
+    tslStage_StepUpdateGroup(0);
+    tslStage_StepUpdateGroup(1);
+    tslCollision_AttackPass(2, 1);
+    tslCollision_AttackPass(1, 2);
+    static const int32_t kContacts[][2] = {{2, 1}, {0, 1}, {1, 2}, {0, 2}, {3, 1}};
+    for (const auto& pair : kContacts)
+        tslCollision_ContactPass(pair[0], pair[1]);
+    tslStage_StepUpdateGroup(4);
+    if (g_charaManager->m_blockerChanged) {
+        tslStage_SetPlayerArea(false);
+        g_charaManager->m_blockerChanged = 0;
+    }
+    return a_stage;
+}
+
+tslCScene* tslStage_Tick(tslCStage* a_stage)
+{
+    if (!g_charaManager)
+        return a_stage;
+    tslStage_StepUpdateGroup(5);
+    // Not while the loading worker runs a scene's start: it may be queueing characters.
+    if (tslLoadIdle) {
+        g_charaManager->DeleteRemoved();
+        g_charaManager->RemoveFlagged(TSL_CHARA_KILLED);
+        g_charaManager->FlushPending();
+    }
+    return a_stage;
+}
+
+void tslStage_SetPlayerArea(bool a_include_waiting)
+{
+}
+
+void tslStage_DrawLayers(int32_t a_first, int32_t a_last)
+{
+    if (!g_charaManager)
+        return;
+    tslCCharaList* list = g_charaManager->m_byDrawLayer;
+    for (int32_t layer = a_first; layer <= a_last; ++layer) {
+        // A negative key would hand out the whole list: look the layer's run up directly.
+        int32_t start = 0;
+        int32_t count = 0;
+        if (qgroupindex_find(&list->m_index, layer, &start, &count) != 0 || count == 0)
+            continue;
+        ++list->m_lock;
+        for (int32_t i = start; i < start + count; ++i) {
+            tslCChara* chara = list->m_charas[static_cast<size_t>(i)];
+            if (!(chara->m_flags & (TSL_CHARA_KILLED | TSL_CHARA_HIDDEN)))
+                draw_chara(chara);
+        }
+        list->Unlock();
+    }
+}
+
+void tslStageMap_Release(tslStageMap* a_map)
+{
+    if (g_charaManager) {
+        g_charaManager->RemoveFlagged(TSL_CHARA_MAP_BOUND);
+        g_charaManager->DropPendingMapCharas();
+        g_charaManager->DropScheduledMapCharas();
+    }
+    if (!a_map)
+        return;
+    qref_release(a_map->world);
+    qref_release(a_map->floorWorld);
+}

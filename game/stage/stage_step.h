@@ -1,0 +1,28 @@
+// The order in which the stage's tick drives the character manager: the world step (the update
+// passes and the attack and contact passes), the rest of the tick with its end-of-tick clean-up,
+// the drawing of the draw layers and the map's teardown. Until the stage's sequence, pause screen
+// and map are built, the world always runs and counts as in play, nothing is paused, there is
+// no player area to recompute, no background or shadow to draw, and the scene returned is the
+// stage passed in (which may be null: tests step a world without a stage scene).
+#pragma once
+
+#include <cstdint>
+
+class tslCScene;
+class tslCStage;
+struct tslStageMap;
+
+// Steps every character of one update group.
+void tslStage_StepUpdateGroup(int32_t a_group);
+// The world step; returns the next scene.
+tslCScene* tslStage_OnFrameStep(tslCStage* a_stage);
+// The rest of the tick after the world step and the end-of-tick clean-up; returns the next scene.
+tslCScene* tslStage_Tick(tslCStage* a_stage);
+// Recomputes the player's horizontal movement range (with or without the characters still
+// waiting to join).
+void tslStage_SetPlayerArea(bool a_include_waiting);
+// Draws the live, visible characters of the draw layers first .. last in ascending order.
+void tslStage_DrawLayers(int32_t a_first, int32_t a_last);
+// Takes the map-bound characters out of the manager and releases the map's collision worlds.
+// The caller frees the record.
+void tslStageMap_Release(tslStageMap* a_map);
