@@ -13,6 +13,7 @@
 #include "engine/gfx/bounds.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
@@ -101,7 +102,7 @@ bool tslCApp::init(int, int)
         m_exitcode = 1;
         return false;
     }
-    // Hook for render targets: the 640 x 480 target every frame is drawn into is created here.
+    m_rendertarget = new QTexRenderTarget(640, 480);
     ReadSoundIni();
     ReadGameIni();
     ReadInputIni();
@@ -197,14 +198,28 @@ void tslCApp::DrawFrame()
 {
     g_qvideo->clear(0xFF000000);
     qvideo_open_scene(g_qvideo);
-    // Hook for render targets: the scene draws into the 640 x 480 target, which is then scaled
-    // into the draw rectangle of the back buffer. Until targets exist it draws straight into the
-    // back buffer's 640 x 480 corner.
-    qvideo_set_screen(g_qvideo->m_width, g_qvideo->m_height);
+    // The scene draws into the 640 x 480 target (a target whose surface cannot be taken is
+    // reported and the scene then draws where drawing goes already).
+    qvideo_push_rendertarget(m_rendertarget);
+    qvideo_set_screen(640, 480);
     if (m_scene)
         m_scene->Draw();
+    qvideo_pop_rendertarget();
     if (m_bars)
         DrawLetterbox();
+    // The target, scaled into the draw area of the back buffer.
+    g_color = 0xFFFFFFFF;
+    g_specular = 0;
+    g_qvideo->setblend(0);
+    QRect dst;
+    get_draw_rect(&dst);
+    if (g_world_stack)
+        g_world_stack->push();
+    qvideo_set_screen(g_qvideo->m_width, g_qvideo->m_height);
+    if (m_rendertarget)
+        m_rendertarget->drawrect(dst, QRect{0, 0, 640, 480});
+    if (g_world_stack)
+        qvideo_pop_world();
     qvideo_close_scene(g_qvideo);
 }
 
@@ -298,7 +313,7 @@ void tslCApp::exit()
     }
     delete g_charaManager;
     g_charaManager = nullptr;
-    // Hook for render targets: the 640 x 480 target is released here.
+    qref_release(m_rendertarget);
     qref_release(g_qvideo);
     delete tslApp_Mouse;
     tslApp_Mouse = nullptr;

@@ -13,6 +13,7 @@ class Window;
 }
 struct QKeyboard;
 struct QMouse;
+class QTexRenderTarget;
 class tslCScene;
 struct tslStageSequence;
 
@@ -52,6 +53,7 @@ public:
     tslCScene* m_next = nullptr;  // the scene the current scene's step returned this frame
     int m_frame = 0;              // frames ended since start-up
     int m_snapshot = 0;           // bit 0: take a snapshot with this draw; bit 1: stamp the logo
+    QTexRenderTarget* m_rendertarget = nullptr; // the 640 x 480 target every frame is drawn into
     bool m_posfrozen = false;     // once set, saving the ini no longer writes the window position
     bool m_directinput = true;
     int m_skipped = 0;            // draws skipped since the last caption update

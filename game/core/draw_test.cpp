@@ -1,10 +1,18 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/tex.h"
+#include "engine/io/le_bytes.h"
+#include "engine/io/search_paths.h"
 #include "game/core/app.h"
 #include "game/core/scene.h"
 #include "game/core/screen_draw.h"
 #include "game/core/snapshot.h"
+#include "tools/datakit/img1_writer.h"
 
 namespace {
 
@@ -42,9 +50,59 @@ TEST_F(AppDraw, ScreenTransformPutsPixelsOnTheGrid)
     EXPECT_EQ(pixel(639, 479), 0xFFFF0000u);
 }
 
+// A scene of four quarters (red, green / blue, white) with a yellow bottom-right pixel.
+class QuarterScene : public tslCScene {
+public:
+    tslCScene* Step() override { return this; }
+    void Draw() override
+    {
+        g_qvideo->setblend(0);
+        const struct {
+            QRect rect;
+            uint32_t color;
+        } parts[] = {{{0, 0, 320, 240}, 0xFFFF0000},
+                     {{320, 0, 640, 240}, 0xFF00FF00},
+                     {{0, 240, 320, 480}, 0xFF0000FF},
+                     {{320, 240, 640, 480}, 0xFFFFFFFF},
+                     {{639, 479, 640, 480}, 0xFFFFFF00}};
+        for (const auto& part : parts) {
+            g_color = part.color;
+            qvideo_fill_rect(part.rect);
+        }
+    }
+    void Start() override {}
+    void End() override {}
+    void OnDisplayChange() override {}
+};
+
+// The scene draws in 640 x 480 pixels into the application's target, which is scaled into the
+// draw area of the back buffer: here doubled.
+TEST_F(AppDraw, FrameIsDrawnAt640x480AndScaledIntoTheDrawArea)
+{
+    make_video(1280, 960);
+    tslCApp app;
+    app.m_rendertarget = new QTexRenderTarget(640, 480);
+    app.m_scene = new QuarterScene;
+    app.m_drawsize[0] = 1280;
+    app.m_drawsize[1] = 960;
+    app.DrawFrame();
+    const struct {
+        int x, y;
+        uint32_t color;
+    } expected[] = {{0, 0, 0xFFFF0000},      {639, 479, 0xFFFF0000}, {640, 0, 0xFF00FF00},   {1279, 0, 0xFF00FF00},
+                    {0, 480, 0xFF0000FF},    {639, 959, 0xFF0000FF}, {640, 480, 0xFFFFFFFF}, {1277, 957, 0xFFFFFFFF},
+                    {1278, 958, 0xFFFFFF00}, {1279, 959, 0xFFFFFF00}};
+    for (const auto& e : expected)
+        EXPECT_EQ(pixel(e.x, e.y) | 0xFF000000u, e.color) << e.x << "," << e.y;
+    delete app.m_scene;
+    app.m_scene = nullptr;
+    qref_release(app.m_rendertarget);
+}
+
 TEST_F(AppDraw, LetterboxBarsBesideANarrowerDrawArea)
 {
     tslCApp app;
+    app.m_rendertarget = new QTexRenderTarget(640, 480);
     app.m_scene = new FillScene;
     app.m_drawsize[0] = 560;
     app.m_drawsize[1] = 480;
@@ -62,6 +120,7 @@ TEST_F(AppDraw, LetterboxBarsBesideANarrowerDrawArea)
     EXPECT_EQ(pixel(320, 40), 0xFFFFFFFFu);
     delete app.m_scene;
     app.m_scene = nullptr;
+    qref_release(app.m_rendertarget);
 }
 
 TEST_F(AppDraw, FlashAddsWhiteAtItsAlpha)
