@@ -123,6 +123,89 @@ TEST_F(AppDraw, LetterboxBarsBesideANarrowerDrawArea)
     qref_release(app.m_rendertarget);
 }
 
+// A snapshot composes the frame into a surface of its own, stamps the logo when asked and saves
+// it; the back buffer keeps what it held.
+class SnapshotDraw : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        char pattern[] = "/tmp/tsl-snapdraw-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_oldcwd = cwd;
+        ASSERT_EQ(chdir(m_dir.c_str()), 0);
+        // A 16 x 8 logo: opaque magenta, its right half transparent.
+        datakit::Img1Image logo = datakit::img1_blank(16, 8, 0);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                qio_set_le32(&logo.rows[y * 64 + x * 4], 0xFFFF00FFu);
+        const std::vector<uint8_t> bytes = datakit::img1_file(logo);
+        std::ofstream(m_dir / "logo.tex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        qfs_clear_paths();
+        qfs_add_path(m_dir.c_str());
+        tslSnapshot_Count = 0;
+        m_app.m_rendertarget = new QTexRenderTarget(640, 480);
+        m_app.m_scene = new QuarterScene;
+    }
+    void TearDown() override
+    {
+        delete m_app.m_scene;
+        m_app.m_scene = nullptr;
+        qref_release(m_app.m_rendertarget);
+        qfs_clear_paths();
+        tslSnapshot_Flash = 0;
+        ASSERT_EQ(chdir(m_oldcwd.c_str()), 0);
+        std::filesystem::remove_all(m_dir);
+        gfx_test::VideoFixture::TearDown();
+    }
+    // Pixel (x, y) of a saved 640 x 480 snapshot as 0xRRGGBB.
+    uint32_t snapshot_pixel(int32_t a_number, int a_x, int a_y) const
+    {
+        std::ifstream in(m_dir / tslSnapshot_Folder / ("snapshot_" + std::to_string(a_number) + ".bmp"),
+                         std::ios::binary);
+        std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bmp.size() != 54u + 640u * 480u * 3u)
+            return 0xDEAD;
+        const uint8_t* px = &bmp[54 + static_cast<size_t>(479 - a_y) * 640 * 3 + static_cast<size_t>(a_x) * 3];
+        return static_cast<uint32_t>(px[2]) << 16 | static_cast<uint32_t>(px[1]) << 8 | px[0];
+    }
+
+    std::filesystem::path m_dir;
+    std::string m_oldcwd;
+    tslCApp m_app;
+};
+
+TEST_F(SnapshotDraw, FrameWithTheLogoAtItsPlaceUnlessLeftOut)
+{
+    for (const int bits : {3, 1}) {
+        SCOPED_TRACE(bits);
+        fill(0xFF123456);
+        m_app.m_snapshot = bits;
+        m_app.DrawSnapshotFrame();
+        EXPECT_EQ(m_app.m_snapshot, 0);
+        EXPECT_EQ(tslSnapshot_Flash, tslSnapshot_FlashFrames);
+        const int32_t number = tslSnapshot_Count - 1;
+        EXPECT_EQ(snapshot_pixel(number, 0, 0), 0xFF0000u);
+        EXPECT_EQ(snapshot_pixel(number, 639, 479), 0xFFFF00u);
+        EXPECT_EQ(snapshot_pixel(number, 400, 300), 0xFFFFFFu);
+        // The logo's opaque half at (413, 379) - (421, 387); its transparent half shows the frame.
+        const uint32_t stamped = bits & 2 ? 0xFF00FFu : 0xFFFFFFu;
+        EXPECT_EQ(snapshot_pixel(number, 413, 379), stamped);
+        EXPECT_EQ(snapshot_pixel(number, 420, 386), stamped);
+        EXPECT_EQ(snapshot_pixel(number, 412, 379), 0xFFFFFFu);
+        EXPECT_EQ(snapshot_pixel(number, 421, 379), 0xFFFFFFu);
+        EXPECT_EQ(snapshot_pixel(number, 413, 387), 0xFFFFFFu);
+        // The back buffer was not drawn.
+        EXPECT_EQ(pixel(0, 0), 0xFF123456u);
+        EXPECT_EQ(pixel(413, 379), 0xFF123456u);
+        tslSnapshot_Flash = 0;
+    }
+}
+
 TEST_F(AppDraw, FlashAddsWhiteAtItsAlpha)
 {
     for (int frames : {20, 10, 1, 0}) {

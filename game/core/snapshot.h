@@ -9,6 +9,9 @@ class QSurf;
 
 inline constexpr const char* tslSnapshot_Folder = "スナップショット";
 inline constexpr int32_t tslSnapshot_FlashFrames = 20;
+// Where the logo's origin is stamped, in back-buffer pixels.
+inline constexpr int32_t tslSnapshot_LogoX = 413;
+inline constexpr int32_t tslSnapshot_LogoY = 379;
 
 // Number of the next file; it wraps at 1000.
 extern int32_t tslSnapshot_Count;

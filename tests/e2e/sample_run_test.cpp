@@ -1,5 +1,6 @@
 // The program on the sample data set, driven like a player: start-up, 300 frames, PrintScreen,
-// then the window's close button. Checks what the run leaves behind.
+// then the window's close button. Checks what the run leaves behind: no error report, the ini,
+// the save store and the snapshot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,7 +66,7 @@ void script_run(const std::filesystem::path& a_errors)
     });
 }
 
-TEST(SampleRun, StartUpFramesSnapshotAndCloseLeaveACleanLogTheIniAndTheSaveStore)
+TEST(SampleRun, StartUpFramesSnapshotAndCloseLeaveACleanLogTheIniTheSaveStoreAndTheSnapshot)
 {
     GameProcess game;
     const std::filesystem::path data = game.sample_data();
@@ -94,6 +95,18 @@ TEST(SampleRun, StartUpFramesSnapshotAndCloseLeaveACleanLogTheIniAndTheSaveStore
                                        {"Sound", "SoundBGMVolume"}})
         EXPECT_NE(plat::get_profile_int(section, key, -999, ini), -999) << key;
     EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav"), 8u);
+
+    // PrintScreen took one snapshot: a 640 x 480 BMP of 24 bits in the working folder.
+    const std::filesystem::path folder = data / "スナップショット";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    const std::string bmp = file_text(folder / "snapshot_0.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(bmp.data());
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(qio_le32(bytes + 18), 640u);
+    EXPECT_EQ(qio_le32(bytes + 22), 480u);
+    EXPECT_EQ(qio_le16(bytes + 28), 24u);
 }
 
 } // namespace
