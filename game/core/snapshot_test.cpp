@@ -124,8 +124,6 @@ QSurf* pattern_surface()
             surface->row32(y)[x] = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF);
     auto* image = new QSurf(surface);
     surface->release();
-    if (image->getfmt() == QFMT_NONE)
-        image->set_format(QFMT_ARGB32);
     return image;
 }
 
@@ -147,7 +145,7 @@ TEST_F(Snapshot, SavesTheSurfaceAsABmpAndStartsTheFlash)
     EXPECT_EQ(qio_le16(&bmp[28]), 24u);
     const uint32_t offset = qio_le32(&bmp[10]);
     // Picture row y is file row 479 - y; pixels are blue, green, red.
-    for (const auto [x, y] : {std::pair{0, 0}, {639, 0}, {300, 200}, {5, 479}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {300, 200}, {5, 479}}) {
         const uint8_t* px = &bmp[offset + static_cast<size_t>(479 - y) * 640 * 3 + static_cast<size_t>(x) * 3];
         EXPECT_EQ(px[2], x & 0xFF) << x << "," << y;
         EXPECT_EQ(px[1], y & 0xFF) << x << "," << y;
