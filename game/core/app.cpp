@@ -14,6 +14,7 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
+#include "engine/gfx/texpack.h"
 #include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
@@ -107,8 +108,12 @@ bool tslCApp::init(int, int)
     ReadGameIni();
     ReadInputIni();
     g_charaManager = new tslCharaManager;
-    // Hook for the texture packs ("_imgpack.imgs", loaded here; a missing index is handed over as
-    // null).
+    // The texture-pack index; without the file the registry stays empty.
+    QStream* pack = nullptr;
+    qfs_open("_imgpack.imgs", "rb", &pack);
+    qtexpack_load(pack);
+    if (pack)
+        pack->release();
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     if (!m_windowed)

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/app/log.h"
+#include "engine/gfx/texpack.h"
 #include "engine/io/le_bytes.h"
 #include "game/core/app.h"
 #include "platform/sys/keys.h"
@@ -59,7 +60,9 @@ void script_run(const std::filesystem::path& a_errors)
                 std::lock_guard<std::recursive_mutex> guard(qerr_lock());
                 last = qerr_get_thread_record()->m_last;
             }
-            std::ofstream(errors, std::ios::binary) << "frame " << frame << "\n" << last;
+            std::ofstream(errors, std::ios::binary)
+                << "frame " << frame << "\npack images " << g_texpack.images.size() << "\n"
+                << last;
             plat::kill_timer(app->m_hwnd, kTickTimer);
             plat::post_message(app->m_hwnd, plat::WM_CLOSE, 0, 0);
         }
@@ -78,7 +81,10 @@ TEST(SampleRun, StartUpFramesSnapshotAndCloseLeaveACleanLogTheIniTheSaveStoreAnd
     const std::string reports = file_text(errors);
     ASSERT_EQ(reports.rfind("frame ", 0), 0u) << "the run never reached its frames";
     EXPECT_GE(std::stoi(reports.substr(6)), kSnapshotFrame + 30);
-    EXPECT_EQ(reports.substr(reports.find('\n') + 1), "") << "last error report of the main thread";
+    const size_t pack = reports.find("\npack images ");
+    ASSERT_NE(pack, std::string::npos);
+    EXPECT_GT(std::stoi(reports.substr(pack + 13)), 0) << "the texture-pack index was loaded";
+    EXPECT_EQ(reports.substr(reports.find('\n', pack + 1) + 1), "") << "last error report of the main thread";
 
     const std::string log = game.read_log();
     for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis00", "qix", "ファイルが見つかりません"})
