@@ -1,23 +1,32 @@
 #include "game/core/app.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
 #include "engine/app/random.h"
 #include "engine/app/window.h"
+#include "engine/gfx/bounds.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "engine/gfx/texpack.h"
 #include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "game/core/chara_manager.h"
+#include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/core/loading.h"
+#include "game/core/params.h"
 #include "game/core/scene.h"
 #include "game/core/snapshot.h"
+#include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/front/title.h"
 #include "platform/sys/keys.h"
@@ -34,19 +43,6 @@ constexpr const char* kTitle = "Tessaline";
 int32_t hold_count(int32_t a_count, uint8_t a_down)
 {
     return a_down ? a_count + 1 : 0;
-}
-
-// The stage sequence's document. Hook for the data layer: tslData_LoadXmlbin reads it (and ends
-// the program when it is missing) once that lands; until then a missing or broken document
-// leaves the sequence without one.
-std::unique_ptr<QXmlNode> load_sequence_document()
-{
-    QStream* stream = nullptr;
-    if (!qfs_open(tslStageSeq_FileName, "rb", &stream) || !stream)
-        return nullptr;
-    std::unique_ptr<QXmlNode> doc = qxml_parse_stream(stream);
-    stream->release();
-    return doc;
 }
 
 // Ends and deletes a scene that was current.
@@ -68,8 +64,9 @@ tslCApp::tslCApp()
     m_size[1] = 480;
     m_pickmode = true;
     g_use_all_pads = true;
-    // Hook for opaque-bounds scanning and text layout: qbound_base_unit = 8, qbound_max_cells = 32
-    // and qlayout_glyph_mode = 3 are set here once those engine settings exist.
+    qbound_base_unit = 8;
+    qbound_max_cells = 32;
+    // Hook for text layout: qlayout_glyph_mode = 3 is set here once that setting exists.
 }
 
 tslCApp::~tslCApp() = default;
@@ -83,10 +80,12 @@ bool tslCApp::init(int, int)
     qfs_add_path(".");
     qfs_add_path("./data_t.dat");
     tslSnapshot_ContinueNumbering();
-    // Hook for the data layer and the players: the script, document and shared-animation caches
-    // and the players' two motion-animation sets are emptied here.
+    tslData_ClearLuabinCache();
+    tslData_ClearXmlCache();
+    // Hook for the shared animations and the players: tslEdgeRes_Clear and the players' two
+    // motion-animation sets are emptied here.
     tslGameFlags_Reset();
-    // Hook for the tuning tables: tslSettings_Load reads "settings.lua" here.
+    tslSettings_Load();
     if (!ReadWindowIni()) {
         qlog_message_box("ウィンドウを作成できません\n");
         m_exitcode = 1;
@@ -105,20 +104,24 @@ bool tslCApp::init(int, int)
         m_exitcode = 1;
         return false;
     }
-    // Hook for render targets: the 640 x 480 target every frame is drawn into is created here.
+    m_rendertarget = new QTexRenderTarget(640, 480);
     ReadSoundIni();
     ReadGameIni();
     ReadInputIni();
     g_charaManager = new tslCharaManager;
-    // Hook for the texture packs ("_imgpack.imgs", loaded here; a missing index is handed over as
-    // null).
+    // The texture-pack index; without the file the registry stays empty.
+    QStream* pack = nullptr;
+    qfs_open("_imgpack.imgs", "rb", &pack);
+    qtexpack_load(pack);
+    if (pack)
+        pack->release();
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     if (!m_windowed)
         change_video_mode(2);
     ApplyWindowSize();
     m_sequence = new tslStageSequence;
-    m_sequence->m_doc = load_sequence_document();
+    m_sequence->m_doc = tslData_LoadXmlbin(tslStageSeq_FileName);
     m_scene = new tslCTitle;
     m_scene->Start();
     m_scene->m_started = true;
@@ -176,8 +179,7 @@ void tslCApp::update_input()
 
 void tslCApp::step()
 {
-    // Hook for the game sound manager: the sound effects queued during the previous frame are
-    // played here (tslSound_FlushSE).
+    tslSound_FlushSE();
     ReadSnapshotKey();
     qin_update();
     m_next = m_scene ? m_scene->Step() : nullptr;
@@ -202,14 +204,28 @@ void tslCApp::DrawFrame()
 {
     g_qvideo->clear(0xFF000000);
     qvideo_open_scene(g_qvideo);
-    // Hook for render targets: the scene draws into the 640 x 480 target, which is then scaled
-    // into the draw rectangle of the back buffer. Until targets exist it draws straight into the
-    // back buffer's 640 x 480 corner.
-    qvideo_set_screen(g_qvideo->m_width, g_qvideo->m_height);
+    // The scene draws into the 640 x 480 target (a target whose surface cannot be taken is
+    // reported and the scene then draws where drawing goes already).
+    qvideo_push_rendertarget(m_rendertarget);
+    qvideo_set_screen(640, 480);
     if (m_scene)
         m_scene->Draw();
+    qvideo_pop_rendertarget();
     if (m_bars)
         DrawLetterbox();
+    // The target, scaled into the draw area of the back buffer.
+    g_color = 0xFFFFFFFF;
+    g_specular = 0;
+    g_qvideo->setblend(0);
+    QRect dst;
+    get_draw_rect(&dst);
+    if (g_world_stack)
+        g_world_stack->push();
+    qvideo_set_screen(g_qvideo->m_width, g_qvideo->m_height);
+    if (m_rendertarget)
+        m_rendertarget->drawrect(dst, QRect{0, 0, 640, 480});
+    if (g_world_stack)
+        qvideo_pop_world();
     qvideo_close_scene(g_qvideo);
 }
 
@@ -277,44 +293,100 @@ void tslCApp::video_not_ready()
 
 void tslCApp::exit()
 {
+    if (m_exited)
+        return;
+    m_exited = true;
     qwin_autocursor_stop();
-    // A start-up that failed has not read the whole ini: saving would put defaults over the
-    // player's settings.
-    if (m_exitcode == 0)
+    // A start-up that stopped before the whole ini was read (no window, no video device, a
+    // missing data file) would put defaults over the player's settings.
+    if (m_iniread)
         SaveIni();
     if (m_scene)
         end_scene(m_scene);
-    // Hook for the data layer and the players: the document cache, the shared animations, the
-    // two motion-animation sets and the script cache are emptied here.
+    tslData_ClearXmlCache();
+    // Hook for the shared animations and the players: tslEdgeRes_Clear and the two
+    // motion-animation sets are emptied here.
+    tslData_ClearLuabinCache();
     if (m_sequence) {
         if (m_sequence->m_doc)
             m_sequence->m_doc->clear();
         delete m_sequence;
         m_sequence = nullptr;
     }
-    // Hook for the players and the game sound manager: the pad-vibration table is released, the
-    // sound manager ended and deleted.
+    // Hook for the players: the pad-vibration table is released here.
+    if (g_sound) {
+        tslSound_Exit(g_sound);
+        delete g_sound;
+        g_sound = nullptr;
+    }
     delete g_charaManager;
     g_charaManager = nullptr;
-    // Hook for render targets: the 640 x 480 target is released here.
+    qref_release(m_rendertarget);
     qref_release(g_qvideo);
     delete tslApp_Mouse;
     tslApp_Mouse = nullptr;
     delete tslApp_Keyboard;
     tslApp_Keyboard = nullptr;
     qin_unload();
-    // Hook for the tuning tables: the settings table is released here.
+    tslSettings_Release();
     m_hwnd = nullptr;
     m_window.reset();
 }
 
+namespace {
+
+std::thread::id g_main_thread;
+// The exit code asked for by a missing data file on another thread; 0 when none.
+std::atomic<int32_t> g_requested_exit{0};
+
+// The application's exit (which runs once, also when it is under way already) and deletion.
+void shut_down_app()
+{
+    QApp* app = g_app;
+    if (!app)
+        return;
+    app->exit();
+    g_app = nullptr;
+    delete app;
+}
+
+// The data layer's exit for a missing file. On the main thread the normal shut-down runs at once
+// and the process ends with the code (the program's own exit handlers close the log). Any other
+// thread (the loading worker) must not tear down the window and the devices under the main
+// thread's feet: it asks the main thread to end its loop, which then shuts down and returns the
+// code, and waits here for the process to end.
+void exit_for_missing_file(int32_t a_code)
+{
+    if (std::this_thread::get_id() != g_main_thread) {
+        g_requested_exit.store(a_code);
+        if (g_app)
+            g_app->m_quit = true;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    shut_down_app();
+    std::exit(a_code);
+}
+
+} // namespace
+
+int32_t tslApp_RequestedExitCode()
+{
+    return g_requested_exit.load();
+}
+
 int tslCApp_Run()
 {
+    g_main_thread = std::this_thread::get_id();
+    g_requested_exit = 0;
     auto* app = new tslCApp;
     g_app = app;
+    tslData_SetExitHandler(&exit_for_missing_file);
     QApp::run();
-    const int code = app->m_exitcode;
-    delete app;
-    g_app = nullptr;
+    int code = app->m_exitcode;
+    tslData_SetExitHandler(nullptr);
+    shut_down_app();
+    if (const int32_t requested = g_requested_exit.load())
+        code = requested;
     return code;
 }

@@ -7,10 +7,13 @@
 #include "engine/app/log.h"
 #include "engine/app/window.h"
 #include "engine/input/input.h"
+#include "engine/script/lua_binding.h"
 #include "game/core/app.h"
 #include "game/core/app_icon.h"
+#include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
+#include "game/core/sound.h"
 #include "game/core/user_dir.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/profile.h"
@@ -62,10 +65,18 @@ bool tslCApp::ReadWindowIni()
 
 void tslCApp::ReadSoundIni()
 {
-    // Hook for the game sound manager: it is created here for the window, then "SoundBGMVolume"
-    // and "SoundSEVolume" (default 255) become its music and effects volume options when it is
-    // enabled and the value lies in 0..255, and the volumes are applied. Until the manager
-    // exists there is nothing to read them into, and SaveIni leaves both keys as they are.
+    g_sound = new tslSoundManager;
+    tslSound_Init(g_sound, m_hwnd);
+    const plat::ProfileFile ini(ini_path());
+    const int32_t music = ini.get_int("Sound", "SoundBGMVolume", 255);
+    const int32_t effects = ini.get_int("Sound", "SoundSEVolume", 255);
+    if (!g_sound->m_disabled) {
+        if (music >= 0 && music <= 255)
+            g_sound->m_music_volume = music;
+        if (effects >= 0 && effects <= 255)
+            g_sound->m_effects_volume = effects;
+    }
+    tslSound_ApplyVolumes();
 }
 
 void tslCApp::ReadGameIni()
@@ -85,8 +96,7 @@ void tslCApp::ReadInputIni()
         record->m_carried += record->m_count_since_clear;
         record->m_count_since_clear = 0;
     }
-    // Hook for the data layer: the optional "_debug.lua" runs here (tslData_LoadDebugLua) and its
-    // state is released once "DirectInput" has been read.
+    QLua* debug = tslData_LoadDebugLua();
     {
         // Errors raised by the debug script leave nothing pending.
         std::lock_guard<std::recursive_mutex> guard(qerr_lock());
@@ -94,6 +104,7 @@ void tslCApp::ReadInputIni()
     }
     const plat::ProfileFile ini(ini_path());
     m_directinput = ini.get_int("Input", "DirectInput", 0) != 0;
+    qref_release(debug);
     // Device pads take the exclusive level, which vibration needs.
     g_dinput_exclusive = true;
     qin_load(m_hwnd, m_directinput);
@@ -110,6 +121,7 @@ void tslCApp::ReadInputIni()
     tslApp_Keyboard->m_window = m_hwnd;
     tslApp_Mouse = new QMouse;
     tslApp_Mouse->m_window = m_hwnd;
+    m_iniread = true;
 }
 
 void tslCApp::SaveIni()
@@ -133,8 +145,12 @@ void tslCApp::SaveIni()
     put_int(ini, "Game", "GamePadImage", tslGameFlags[19]);
     tslSaveStore_Set("GameClearedLevel", tslGameFlags[10]);
     put_int(ini, "Input", "DirectInput", m_directinput ? 1 : 0);
-    // Hook for the game sound manager: "Sound" gets "SoundBGMVolume" and "SoundSEVolume" from
-    // its volume options here, when it is enabled.
+    // Without a sound device the volumes read at start-up were never applied: the file keeps the
+    // player's values.
+    if (g_sound && !g_sound->m_disabled) {
+        put_int(ini, "Sound", "SoundBGMVolume", g_sound->m_music_volume);
+        put_int(ini, "Sound", "SoundSEVolume", g_sound->m_effects_volume);
+    }
     put_int(ini, "Input", "KeyPadID", m_padid);
     put_int(ini, "Input", "KeyButtonA", static_cast<int8_t>(g_button_map[0]));
     put_int(ini, "Input", "KeyButtonB", static_cast<int8_t>(g_button_map[1]));

@@ -2,16 +2,27 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app/log.h"
 #include "engine/app/window.h"
+#include "engine/gfx/bounds.h"
 #include "engine/input/input.h"
-#include "game/core/user_folder_test_support.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/xml.h"
+#include "game/core/data.h"
 #include "game/core/game_flags.h"
+#include "game/core/params.h"
 #include "game/core/save_store.h"
 #include "game/core/scene.h"
+#include "game/core/sound.h"
+#include "game/core/user_folder_test_support.h"
+#include "platform/audio/audio.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
@@ -50,6 +61,14 @@ protected:
     void SetUp() override
     {
         UserFolderTest::SetUp();
+        // The data folder: the sound table the sound manager loads at start-up.
+        m_data = m_root + "/data";
+        std::filesystem::create_directories(m_data);
+        write_data("sound.luabin", "menu_ok = 'se/ok.wav'\nBGMTable = {}\n");
+        qfs_clear_paths();
+        qfs_add_path(m_data.c_str());
+        plat::set_message_box_hook(
+            [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
         tslGameFlags_Reset();
         for (int i = 0; i < 16; ++i)
             g_button_map[i] = static_cast<uint8_t>(i);
@@ -64,6 +83,8 @@ protected:
         plat::unregister_window_class("tessaline");
         g_app = nullptr;
         m_app.reset();
+        qfs_clear_paths();
+        plat::set_message_box_hook(nullptr);
         UserFolderTest::TearDown();
     }
     void start()
@@ -83,10 +104,31 @@ protected:
     {
         std::ofstream(user_path("tsl_trial.ini"), std::ios::binary) << a_text;
     }
+    void write_data(const std::string& a_name, const std::string& a_text) const
+    {
+        std::ofstream(m_data + "/" + a_name, std::ios::binary) << a_text;
+    }
+
+    std::string m_data;
 
     std::unique_ptr<tslCApp> m_app;
     SceneLog log;  // outlives the scenes, which the exit in TearDown may still end
 };
+
+// The constructor sets the engine's settings the game relies on.
+TEST(AppSettings, ConstructorSetsTheEngineSettings)
+{
+    qbound_base_unit = 1;
+    qbound_max_cells = 1;
+    g_use_all_pads = false;
+    tslCApp app;
+    EXPECT_EQ(qbound_base_unit, 8);
+    EXPECT_EQ(qbound_max_cells, 32);
+    EXPECT_TRUE(g_use_all_pads);
+    EXPECT_TRUE(app.m_busywait);
+    EXPECT_TRUE(app.m_allowskip);
+    EXPECT_TRUE(app.m_pickmode);
+}
 
 TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
 {
@@ -133,6 +175,124 @@ TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
         ASSERT_NE(found, std::string::npos) << item << " in\n" << text;
         at = found;
     }
+}
+
+// The "Sound" section: values 0..255 become the volume options and the group volumes; others are
+// ignored. The save writes the options back; without a sound device the file keeps its values.
+TEST_F(App, SoundVolumesFromTheIniAndBackToIt)
+{
+    const struct {
+        const char* ini;
+        bool device;
+        int32_t music, effects;             // options after start-up
+        int32_t saved_music, saved_effects; // in the file after the save
+    } cases[] = {
+        {"", true, 255, 255, 255, 255},
+        {"[sound]\nsoundbgmvolume=100\nSoundSEVolume=0\n", true, 100, 0, 100, 0},
+        {"[Sound]\nSoundBGMVolume=-1\nSoundSEVolume=256\n", true, 255, 255, 255, 255},
+        {"[Sound]\nSoundBGMVolume=12\nSoundSEVolume=300\n", false, 255, 255, 12, 300},
+    };
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        write_ini(c.ini);
+        if (!c.device)
+            plat::audio_fail_next_create(plat::kAudioNoDriver);
+        m_app->ReadSoundIni();
+        ASSERT_NE(g_sound, nullptr);
+        EXPECT_EQ(g_sound->m_disabled, !c.device);
+        EXPECT_EQ(g_sound->m_music_volume, c.music);
+        EXPECT_EQ(g_sound->m_effects_volume, c.effects);
+        if (c.device) {
+            EXPECT_EQ(tslSound_GetGroupVolume(0), c.music);
+            EXPECT_EQ(tslSound_GetGroupVolume(5), c.music);
+            EXPECT_EQ(tslSound_GetGroupVolume(1), c.effects);
+            EXPECT_EQ(tslSound_GetGroupVolume(4), c.effects);
+        }
+        m_app->SaveIni();
+        EXPECT_EQ(ini("Sound", "SoundBGMVolume"), c.saved_music);
+        EXPECT_EQ(ini("Sound", "SoundSEVolume"), c.saved_effects);
+        tslSound_Exit(g_sound);
+        delete g_sound;
+        g_sound = nullptr;
+    }
+}
+
+// "_debug.lua" runs from the data folder with the standard libraries before "Input" is read;
+// what it reports leaves nothing pending, and what was pending before is carried.
+TEST_F(App, DebugScriptRunsBeforeInputAndLeavesNoPendingErrors)
+{
+    const std::string marker = m_data + "/ran.txt";
+    write_data("_debug.lua", "local f = io.open('" + marker
+                                 + "', 'w') f:write('yes') f:close()\n"
+                                   "error('from the debug script')\n");
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    int32_t carried = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(qerr_lock());
+        QErrorRecord* record = qerr_get_thread_record();
+        record->m_count_since_clear = 2;
+        carried = record->m_carried;
+    }
+    m_app->ReadInputIni();
+    EXPECT_EQ(read_text(marker), "yes");
+    std::lock_guard<std::recursive_mutex> guard(qerr_lock());
+    QErrorRecord* record = qerr_get_thread_record();
+    EXPECT_EQ(record->m_count_since_clear, 0);
+    EXPECT_EQ(record->m_carried, carried + 2);
+}
+
+using AppDeathTest = App;
+
+// The exit releases what start-up made: the sound manager, the settings table, both caches.
+TEST_F(AppDeathTest, ExitReleasesTheSoundManagerTheSettingsAndTheCaches)
+{
+    write_data("settings.luabin", "NaoNoShotTime = 7\n");
+    write_data("seq.xmlbin", "<?xml version=\"1.0\"?><seq/>");
+    tslSettings_Load();
+    ASSERT_NE(tslSettings, nullptr);
+    start();
+    ASSERT_NE(g_sound, nullptr);
+    QStream* chunk = tslData_OpenLuabin("settings.lua");
+    tslData_LoadXmlbin("seq.xml");
+    std::filesystem::remove(m_data + "/seq.xmlbin");
+    std::filesystem::remove(m_data + "/settings.luabin");
+    m_app->exit();
+    EXPECT_EQ(g_sound, nullptr);
+    EXPECT_EQ(tslSettings, nullptr);
+    // Both caches are empty: the files, now gone, would be read again (and found missing).
+    EXPECT_EXIT(tslData_OpenLuabin("settings.lua"), ::testing::ExitedWithCode(tslData_MissingFileExitCode),
+                "DATA FILE NOT FOUND");
+    EXPECT_EXIT(tslData_LoadXmlbin("seq.xml"), ::testing::ExitedWithCode(tslData_MissingFileExitCode),
+                "DATA FILE NOT FOUND");
+    chunk->release();
+}
+
+// A data file found missing on the loading worker: the worker leaves the shut-down to the main
+// thread, which ends its loop, shuts down as usual (the ini is saved) and exits with the code.
+TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
+{
+    write_data("settings.luabin", "NaoNoShotTime = 7\n");
+    write_data("stageseq_trial.xmlbin", "<?xml version=\"1.0\"?><stageseq><seq><scene id=\"0\"/></seq></stageseq>");
+    const std::string data = m_data;
+    EXPECT_EXIT(
+        {
+            if (chdir(data.c_str()) != 0)
+                std::_Exit(100);
+            std::thread worker([] {
+                // Once start-up has finished and frames run.
+                while (std::atomic_ref<int32_t>(tslGameFlags[8]).load() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                tslData_FileNotFound("stage/late.edgex");
+            });
+            worker.detach();
+            const int code = tslCApp_Run();
+            std::fprintf(stderr, "run returned %d after the shut-down\n", code);
+            std::fflush(stderr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "stage/late\\.edgex(.|\n)*run returned 2");
+    EXPECT_EQ(ini("Window", "WinWindowed"), 1) << "the normal shut-down saved the ini";
 }
 
 TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)

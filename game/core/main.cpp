@@ -1,49 +1,7 @@
-// Program entry: prepares the process-wide services (timer period, user folder, log, title,
-// error switches), runs the game's application object and tears everything down in reverse.
-#include <string>
-
-#include "engine/app/diag.h"
-#include "engine/app/log.h"
-#include "game/core/app.h"
-#include "game/core/data_key.h"
-#include "game/core/user_dir.h"
-#include "platform/sys/clock.h"
-
-namespace {
-
-// Our own build's date and time stand in the banner; the revision is not tracked.
-constexpr int kRevision = -1;
-
-} // namespace
+// Program entry.
+#include "game/core/program.h"
 
 int main()
 {
-    qtime_sleep_test();
-    tslUserDir_Create();
-    qlog_open(tslUserDir_GetPath("tsl_trial.log").c_str());
-    qapp_title = "Tessaline";
-    {
-        std::lock_guard<std::recursive_mutex> guard(qerr_lock());
-        qerr_flags = 0;
-    }
-    qlog_printf("[アプリケーション情報]\n");
-    qlog_indent();
-    qlog_printf("Tessaline (Build %s-%s) r%d\n", __DATE__, __TIME__, kRevision);
-    qlog_unindent();
-
-    // Without its key file the archive's scrambled names cannot be read: say how to recover it.
-    tslDataKey_AddUserFolder();
-    const std::string key_message = tslDataKey_MissingMessage(kTslDataArchive);
-    if (!key_message.empty())
-        qerr_fatal("%s", key_message.c_str());
-
-    const int code = tslCApp_Run();
-
-    if (g_qlog) {
-        qlog_close(g_qlog);
-        delete g_qlog;
-        g_qlog = nullptr;
-    }
-    plat::end_timer_period(1);
-    return code;
+    return tslProgram_Main();
 }

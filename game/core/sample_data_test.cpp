@@ -11,12 +11,14 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "engine/script/chunk_translate.h"
+#include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_value.h"
 #include "game/core/data.h"
 #include "game/core/core_test_support.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
+#include "game/core/stage_sequence.h"
 #include "platform/audio/audio.h"
 
 namespace {
@@ -143,6 +145,42 @@ TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
         EXPECT_FALSE(lua_isnil(ls, -1)) << key;
         lua_pop(ls, 1);
     }
+}
+
+// The stage sequence is read as the application reads it; every scene of the stage-select menu
+// is a stage of the sequence with its name and level.
+TEST_F(SampleDataTest, StageSequenceAndMenuReadBack)
+{
+    ReportWatch reports;
+    tslStageSequence sequence;
+    sequence.m_doc = tslData_LoadXmlbin(tslStageSeq_FileName);
+    ASSERT_NE(sequence.m_doc, nullptr);
+    std::vector<int32_t> ids;
+    for (sequence.m_cursor = 0; ids.empty() || ids.back() >= 0; ++sequence.m_cursor)
+        ids.push_back(tslStageSeq_GetSceneId(&sequence));
+    EXPECT_EQ(ids, (std::vector<int32_t>{0, 100, 1, -1}));
+
+    QXmlNode* menu = nullptr;
+    for (const auto& child : sequence.m_doc->m_children)
+        if (child->m_tag == "menu" && !menu)
+            menu = child.get();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->m_children.empty());
+    for (const auto& item : menu->m_children) {
+        const int32_t id = item->getattr_int("scene_id");
+        EXPECT_TRUE(id >= 0 && id <= 19) << id;
+        std::string name;
+        std::string map;
+        std::string script;
+        EXPECT_TRUE(tslStageSeq_GetName(id, &sequence, &name));
+        EXPECT_FALSE(name.empty()) << id;
+        EXPECT_GE(tslStageSeq_GetLevel(id, &sequence), 0) << id;
+        EXPECT_TRUE(tslStageSeq_GetMap(id, &sequence, &map));
+        EXPECT_TRUE(tslStageSeq_GetScriptFile(id, &sequence, &script));
+        EXPECT_EQ(tslStageSeq_FindSceneIdByMap(map.c_str(), &sequence), id);
+    }
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    tslData_ClearXmlCache();
 }
 
 TEST_F(SampleDataTest, EverySoundOfTheTablePlays)

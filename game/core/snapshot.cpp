@@ -4,11 +4,17 @@
 #include <filesystem>
 
 #include "engine/app/app.h"
+#include "engine/app/log.h"
+#include "engine/gfx/bitmap.h"
 #include "engine/gfx/draw.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/input/keyboard.h"
+#include "engine/io/stream.h"
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
+#include "game/front/logo.h"
 #include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 
@@ -51,14 +57,17 @@ std::string tslSnapshot_NextPath()
     return path;
 }
 
-void tslSnapshot_Save(plat::Surface* a_surface)
+void tslSnapshot_Save(QSurf* a_surface)
 {
     if (!a_surface)
         return;
     const std::string path = tslSnapshot_NextPath();
-    // Hook for the BMP writer: qbmp_save (a_surface, path) writes the picture here; a file that
-    // cannot be written is reported there.
-    (void)path;
+    // The picture is composed in memory and then replaces the file in one step.
+    auto* bytes = new QMemoryStream;
+    qbmp_save(bytes, a_surface);
+    if (!plat::write_file_replacing(path, bytes->data(), static_cast<size_t>(bytes->getsize())))
+        qlog_printf("ファイルが見つかりません: '%s'\n", path.c_str());
+    bytes->release();
     tslSnapshot_Flash = tslSnapshot_FlashFrames;
 }
 
@@ -89,11 +98,27 @@ void tslCApp::ReadSnapshotKey()
 
 void tslCApp::DrawSnapshotFrame()
 {
-    // Hook for render-target surfaces and the logo: a surface of the back buffer's size is pushed
-    // as the render target, the whole frame is composed into it (letterbox included), the logo
-    // "logo.tex" is stamped at (413, 379) when bit 1 of m_snapshot is set, and the surface is
-    // handed to tslSnapshot_Save. Until surfaces can be made the frame is drawn as usual and
-    // nothing is saved, as for a surface that cannot be created.
+    // The frame is composed into a surface of the back buffer's size instead of the back buffer,
+    // which keeps what it held; a surface that cannot be made takes no snapshot.
+    QSurf* surface = QSurf::create_rendertarget();
+    if (!surface) {
+        DrawFrame();
+        m_snapshot = 0;
+        return;
+    }
+    qvideo_push_rendertarget(surface);
+    qvideo_open_scene(g_qvideo);
     DrawFrame();
+    if (m_snapshot & 2) {
+        g_color = 0xFFFFFFFF;
+        g_specular = 0;
+        tslLogo_Acquire();
+        tslLogo_Draw(tslSnapshot_LogoX, tslSnapshot_LogoY);
+        tslLogo_Release();
+    }
+    qvideo_close_scene(g_qvideo);
+    qvideo_pop_rendertarget();
+    tslSnapshot_Save(surface);
     m_snapshot = 0;
+    surface->release();
 }

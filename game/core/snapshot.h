@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
-class Surface;
-}
+class QSurf;
 
 inline constexpr const char* tslSnapshot_Folder = "スナップショット";
 inline constexpr int32_t tslSnapshot_FlashFrames = 20;
+// Where the logo's origin is stamped, in back-buffer pixels.
+inline constexpr int32_t tslSnapshot_LogoX = 413;
+inline constexpr int32_t tslSnapshot_LogoY = 379;
 
 // Number of the next file; it wraps at 1000.
 extern int32_t tslSnapshot_Count;
@@ -24,8 +25,10 @@ extern bool tslSnapshot_NoLogo;
 void tslSnapshot_ContinueNumbering();
 // The path of the next snapshot file (the folder is created first); the counter moves on.
 std::string tslSnapshot_NextPath();
-// Saves the surface as the next snapshot and starts the flash; nothing for a null surface.
-void tslSnapshot_Save(plat::Surface* a_surface);
+// Saves the surface as the next snapshot (a BMP file written beside the old one and renamed over
+// it, so an interrupted write never leaves half a picture) and starts the flash; nothing for a
+// null surface.
+void tslSnapshot_Save(QSurf* a_surface);
 // The flash's alpha this frame: 255 right after a snapshot, then 242, 229, ... 12.
 uint32_t tslSnapshot_FlashAlpha();
 // Adds the flash over the whole 640 x 480 screen while it runs.

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/app/log.h"
+#include "engine/gfx/tex.h"
 #include "engine/input/keyboard.h"
+#include "engine/io/le_bytes.h"
 #include "game/core/app.h"
-#include "game/core/user_folder_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/core/user_folder_test_support.h"
+#include "platform/gpu/surface.h"
 #include "platform/sys/keys.h"
 
 namespace {
@@ -105,6 +109,70 @@ TEST_F(Snapshot, NumberingContinuesAfterEarlierRunsAndWrapsAtAThousand)
     tslSnapshot_Count = 999;
     EXPECT_EQ(tslSnapshot_NextPath(), "スナップショット/snapshot_999.bmp");
     EXPECT_EQ(tslSnapshot_Count, 0) << "the 1001st snapshot of a run overwrites number 0";
+}
+
+// A 640 x 480 surface of the back buffer's format holding a pattern.
+QSurf* pattern_surface()
+{
+    plat::SurfaceDesc desc;
+    desc.format = plat::fmt::a8r8g8b8;
+    desc.width = 640;
+    desc.height = 480;
+    plat::Surface* surface = plat::Surface::create(nullptr, desc, true, nullptr);
+    for (uint32_t y = 0; y < desc.height; ++y)
+        for (uint32_t x = 0; x < desc.width; ++x)
+            surface->row32(y)[x] = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF);
+    auto* image = new QSurf(surface);
+    surface->release();
+    return image;
+}
+
+// The snapshot is a 24-bit BMP of the surface, bottom-up; writing it leaves no other file.
+TEST_F(Snapshot, SavesTheSurfaceAsABmpAndStartsTheFlash)
+{
+    QSurf* image = pattern_surface();
+    tslSnapshot_Count = 41;
+    tslSnapshot_Save(image);
+    image->release();
+    EXPECT_EQ(tslSnapshot_Flash, tslSnapshot_FlashFrames);
+    EXPECT_EQ(tslSnapshot_Count, 42);
+    EXPECT_EQ(files_in(tslSnapshot_Folder), 1u);
+    const std::vector<uint8_t> bmp = read_bytes(std::string(tslSnapshot_Folder) + "/snapshot_41.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    EXPECT_EQ(bmp[0] * 256 + bmp[1], 'B' * 256 + 'M');
+    EXPECT_EQ(qio_le32(&bmp[18]), 640u);
+    EXPECT_EQ(qio_le32(&bmp[22]), 480u);
+    EXPECT_EQ(qio_le16(&bmp[28]), 24u);
+    const uint32_t offset = qio_le32(&bmp[10]);
+    // Picture row y is file row 479 - y; pixels are blue, green, red.
+    for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {300, 200}, {5, 479}}) {
+        const uint8_t* px = &bmp[offset + static_cast<size_t>(479 - y) * 640 * 3 + static_cast<size_t>(x) * 3];
+        EXPECT_EQ(px[2], x & 0xFF) << x << "," << y;
+        EXPECT_EQ(px[1], y & 0xFF) << x << "," << y;
+        EXPECT_EQ(px[0], (x + y) & 0xFF) << x << "," << y;
+    }
+}
+
+// A snapshot that cannot be written is logged; the old file of that number is left whole.
+TEST_F(Snapshot, UnwritableSnapshotIsLoggedAndLeavesTheOldFile)
+{
+    touch("snapshot_0.bmp");
+    const std::string log_path = m_root + "/test.log";
+    qlog_open(log_path.c_str());
+    std::filesystem::permissions(tslSnapshot_Folder,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    QSurf* image = pattern_surface();
+    tslSnapshot_Save(image);
+    image->release();
+    std::filesystem::permissions(tslSnapshot_Folder, std::filesystem::perms::owner_all);
+    qlog_close(g_qlog);
+    delete g_qlog;
+    g_qlog = nullptr;
+    if (geteuid() != 0) {
+        EXPECT_NE(read_text(log_path).find("snapshot_0.bmp"), std::string::npos) << read_text(log_path);
+        EXPECT_EQ(read_text(std::string(tslSnapshot_Folder) + "/snapshot_0.bmp"), "x");
+        EXPECT_EQ(files_in(tslSnapshot_Folder), 1u);
+    }
 }
 
 TEST_F(Snapshot, NoSurfaceSavesNothingAndStartsNoFlash)

@@ -123,9 +123,11 @@ void tslSound_Exit(tslSoundManager* a_manager)
         for (QSoundChannel& group : tslSound_Groups)
             group.clear();
         set_table(a_manager, nullptr);
-        qsound::ds_release();
         a_manager->m_disabled = true;
     }
+    // Also when the start-up was cut short after the device was made (a missing sound table
+    // ends the program through the normal shut-down).
+    qsound::ds_release();
     std::lock_guard hold(a_manager->m_lock);
     a_manager->m_queue.clear();
     a_manager->m_music.clear();

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "game/core/program.h"
+
 GameProcess::GameProcess()
 {
     char pattern[] = "/tmp/tsl_e2e_XXXXXX";
@@ -29,28 +31,53 @@ GameProcess::~GameProcess()
         std::filesystem::remove_all(m_home, ignored);
 }
 
+bool GameProcess::enter_child(const std::filesystem::path& a_workdir)
+{
+    const std::filesystem::path workdir = a_workdir.empty() ? m_home : a_workdir;
+    setenv("HOME", m_home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    setenv("SDL_VIDEODRIVER", m_videodriver.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (chdir(workdir.c_str()) != 0)
+        return false;
+    // The log is also written to standard output and error; keep the test output readable.
+    const std::string out = (m_home / "stdout.txt").string();
+    return freopen(out.c_str(), "w", stdout) && freopen(out.c_str(), "a", stderr);
+}
+
 bool GameProcess::start(const std::filesystem::path& a_workdir)
 {
     if (m_home.empty())
         return false;
-    const std::filesystem::path workdir = a_workdir.empty() ? m_home : a_workdir;
     m_pid = fork();
     if (m_pid < 0)
         return false;
     if (m_pid == 0) {
-        setenv("HOME", m_home.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DOCUMENTS_DIR");
-        setenv("SDL_VIDEODRIVER", m_videodriver.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (chdir(workdir.c_str()) != 0)
-            _exit(126);
-        // The log is also written to standard output and error; keep the test output readable.
-        const std::string out = (m_home / "stdout.txt").string();
-        if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
+        if (!enter_child(a_workdir))
             _exit(126);
         execl(TSL_PROGRAM, TSL_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
+    }
+    return true;
+}
+
+bool GameProcess::start_scripted(const std::filesystem::path& a_workdir, const std::function<void()>& a_script)
+{
+    if (m_home.empty())
+        return false;
+    std::fflush(nullptr);
+    m_pid = fork();
+    if (m_pid < 0)
+        return false;
+    if (m_pid == 0) {
+        if (!enter_child(a_workdir))
+            _exit(126);
+        a_script();
+        const int code = tslProgram_Main();
+        std::fflush(nullptr);
+        // The test's own exit handlers belong to the parent.
+        _exit(code);
     }
     return true;
 }
@@ -84,6 +111,18 @@ bool GameProcess::wait_until(const std::function<bool()>& a_condition, std::chro
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return a_condition();
+}
+
+std::filesystem::path GameProcess::sample_data(const std::set<std::string>& a_leave_out)
+{
+    const std::filesystem::path folder = m_home / "data";
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(TSL_SAMPLE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!a_leave_out.count(name) && !std::filesystem::exists(folder / name))
+            std::filesystem::create_symlink(entry.path(), folder / name);
+    }
+    return folder;
 }
 
 std::string GameProcess::read_log() const

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 class GameProcess {
@@ -19,6 +20,14 @@ public:
 
     // Starts the program headless in the given working folder (the home folder when empty).
     bool start(const std::filesystem::path& a_workdir = {});
+    // Starts the program's code in a child of this process, as start does, after a_script has
+    // run there: the script installs the platform's test hooks (injected keys, message hooks)
+    // that drive the run, which a separate program never reads.
+    bool start_scripted(const std::filesystem::path& a_workdir, const std::function<void()>& a_script);
+    // A data folder "data" in the home folder: a link to every file and folder at the top of the
+    // sample data set but those named in a_leave_out. What the program writes there (snapshots)
+    // stays out of the data set.
+    std::filesystem::path sample_data(const std::set<std::string>& a_leave_out = {});
     // Sends a signal to the program.
     void signal(int a_signal);
     // Waits for the program to end; its exit code, or -1 when it did not end in time or died by
@@ -35,6 +44,9 @@ public:
     std::string read_log() const;
 
 private:
+    // In the child: the environment, working folder and output files of a run; false on failure.
+    bool enter_child(const std::filesystem::path& a_workdir);
+
     std::filesystem::path m_home;
     pid_t m_pid = -1;
     std::string m_videodriver = "offscreen";

@@ -24,7 +24,7 @@ bool window_is_up(const GameProcess& a_game)
 TEST(Startup, RunsUntilInterruptedAndLeavesItsLog)
 {
     GameProcess game;
-    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.start(game.sample_data()));
     ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60)));
     game.signal(SIGINT);
     EXPECT_EQ(game.wait(seconds(60)), 0);
@@ -41,9 +41,10 @@ TEST(Startup, RunsUntilInterruptedAndLeavesItsLog)
 TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
 {
     GameProcess game;
+    const std::filesystem::path data = game.sample_data();
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove(game.user_folder() / "tsl_trial.log");
-        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.start(data));
         ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60)));
         game.signal(SIGTERM);
         ASSERT_EQ(game.wait(seconds(60)), 0);
@@ -59,18 +60,11 @@ TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
     EXPECT_GE(count, 2u) << text.substr(0, 2000);
 }
 
-// A test-only stage sequence in the working folder; the scenes after the title are not reached.
-void write_sequence(const std::filesystem::path& a_folder)
-{
-    std::ofstream(a_folder / "stageseq_trial.jml") << "<?xml version=\"1.0\"?>\n<stageseq><seq><scene id=\"0\"/>"
-                                                       "<scene id=\"201\"/></seq></stageseq>\n";
-}
-
-// Runs the program until its window is up, then closes it as the desktop would.
+// Runs the program on the sample data until its window is up, then closes it as the desktop
+// would.
 void run_and_close(GameProcess& a_game)
 {
-    write_sequence(a_game.home());
-    ASSERT_TRUE(a_game.start());
+    ASSERT_TRUE(a_game.start(a_game.sample_data()));
     ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(a_game); }, seconds(60)));
     a_game.signal(SIGINT);
     ASSERT_EQ(a_game.wait(seconds(60)), 0);
@@ -86,10 +80,20 @@ TEST(Startup, FirstStartWritesTheIniWithItsDefaultsAtExit)
         const char* key;
         int32_t value;
     } keys[] = {
-        {"Window", "WinX", 0},          {"Window", "WinY", 0},         {"Window", "WinDoubleSize", 0},
-        {"Window", "WinWindowed", 1},   {"Window", "WinKeepAspect", 1}, {"Game", "GameAutoSlash", 1},
-        {"Game", "GamePadImage", 0},    {"Input", "DirectInput", 0},    {"Input", "KeyPadID", 0},
-        {"Input", "KeyButtonA", 0},     {"Input", "KeyButtonB", 1},     {"Input", "KeyButtonC", 2},
+        {"Window", "WinX", 0},
+        {"Window", "WinY", 0},
+        {"Window", "WinDoubleSize", 0},
+        {"Window", "WinWindowed", 1},
+        {"Window", "WinKeepAspect", 1},
+        {"Game", "GameAutoSlash", 1},
+        {"Game", "GamePadImage", 0},
+        {"Input", "DirectInput", 0},
+        {"Input", "KeyPadID", 0},
+        {"Input", "KeyButtonA", 0},
+        {"Input", "KeyButtonB", 1},
+        {"Input", "KeyButtonC", 2},
+        {"Sound", "SoundBGMVolume", 255},
+        {"Sound", "SoundSEVolume", 255},
     };
     for (const auto& k : keys)
         EXPECT_EQ(plat::get_profile_int(k.section, k.key, -999, ini), k.value) << k.key;
@@ -120,12 +124,37 @@ TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
     const std::string settings = "[Window]\r\nWinDoubleSize=1\r\n[Game]\r\nGamePadImage=2\r\n";
     std::ofstream(game.user_folder() / "tsl_trial.ini") << settings;
     game.set_video_driver("no-such-driver");
-    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.start(game.sample_data()));
     EXPECT_EQ(game.wait(seconds(60)), 1);
     EXPECT_NE(game.read_log().find("[メッセージボックスを表示]\n\tウィンドウを作成できません\n"), std::string::npos)
         << game.read_log();
     std::ifstream in(game.user_folder() / "tsl_trial.ini");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
+}
+
+// A data file that is missing: the log names it and where it was looked for, the program shuts
+// down as usual (its threads are ended) and exits with a failure code. The start-up that was cut
+// short leaves the player's ini alone.
+TEST(Startup, MissingDataFileExitsNonZeroNamingIt)
+{
+    const struct {
+        const char* leave_out;
+        const char* file;
+    } cases[] = {{"sound.luabin", "sound.luabin"}, {"data_t.dat", "settings.luabin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leave_out);
+        GameProcess game;
+        const std::filesystem::path data = game.sample_data({c.leave_out});
+        ASSERT_TRUE(game.start(data));
+        EXPECT_EQ(game.wait(seconds(60)), 2);
+        const std::string log = game.read_log();
+        const size_t missing = log.find("DATA FILE NOT FOUND\n");
+        ASSERT_NE(missing, std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("file: ") + c.file + "\n", missing), std::string::npos) << log;
+        EXPECT_NE(log.find(data.string(), missing), std::string::npos) << log;
+        EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", missing), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(game.user_folder() / "tsl_trial.ini"));
+    }
 }
 
 } // namespace
