@@ -8,15 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "tools/datakit/archive_writer.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -107,37 +106,15 @@ void BM_ZlibUncompress(benchmark::State& a_state)
 BENCHMARK(BM_EngineOpenEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        // The mean of repetitions when there are any, else the single run.
-        for (const Run& run : a_runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (mean || (run.run_type == Run::RT_Iteration && !means.count(run.run_name.function_name)))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (mean)
-                means.insert(run.run_name.function_name);
-        }
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> means;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto engine = reporter.times.find("BM_EngineOpenEntry");
-    const auto zlib = reporter.times.find("BM_ZlibUncompress");
-    if (engine != reporter.times.end() && zlib != reporter.times.end() && engine->second > 0)
-        std::printf("archive entry read+inflate speed / zlib uncompress speed: %.2f (goal >= 0.80)\n",
-                    zlib->second / engine->second);
+    reporter.print_ratio("archive entry read+inflate speed / zlib uncompress speed: %.2f (goal >= 0.80)\n",
+                         "BM_ZlibUncompress", "BM_EngineOpenEntry");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "game/core/chara.h"
 #include "game/core/chara_test_support.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -75,28 +76,17 @@ void BM_MoveDefaultTick(benchmark::State& a_state)
 
 BENCHMARK(BM_MoveDefaultTick)->Unit(benchmark::kMicrosecond);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        for (const Run& run : a_runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds = run.GetAdjustedRealTime() / 1e6;  // microseconds
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    double seconds = 0.0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.seconds > 0.0)
+    const double seconds = reporter.time("BM_MoveDefaultTick") / 1e6;  // microseconds
+    if (seconds > 0.0)
         std::printf("%d characters MoveDefault, one tick over 2,000 lines: %.4f of a 16.7 ms frame (goal <= 0.02)\n",
-                    kCharas, reporter.seconds / 0.0167);
+                    kCharas, seconds / 0.0167);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "game/core/chara_manager.h"
 #include "game/core/collision_pass.h"
 #include "game/stage/world_test_support.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -118,29 +119,18 @@ void BM_AttackAndContactPasses(benchmark::State& a_state)
 
 BENCHMARK(BM_AttackAndContactPasses)->Unit(benchmark::kMicrosecond);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        for (const Run& run : a_runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds = run.GetAdjustedRealTime() / 1e6; // microseconds
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    double seconds = 0.0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.seconds > 0.0)
+    const double seconds = reporter.time("BM_AttackAndContactPasses") / 1e6;  // microseconds
+    if (seconds > 0.0)
         std::printf("attack and contact passes, %d characters and %d fast shots: %.4f of a 16.7 ms frame "
                     "(goal <= 0.03)\n",
-                    kCharas, kShots, reporter.seconds / 0.0167);
+                    kCharas, kShots, seconds / 0.0167);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/gpu/gpu_math.h"
 #include "platform/gpu/mesh.h"
 #include "platform/gpu/pixel_pipeline.h"
+#include "tests/bench/ratio_reporter.h"
 
 using namespace plat;
 
@@ -213,33 +213,25 @@ void BM_BusyFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_BusyFrame);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class FrameRatioReporter : public tsl_bench::RatioReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double base = times_["BM_Memcpy"];
+    double base = time("BM_Memcpy");
     if (base <= 0) return;
     std::printf("\nRatios to a memcpy of one 640x480x4 frame:\n");
-    for (const auto& [name, t] : times_) std::printf("  %-24s %8.2f x\n", name.c_str(), t / base);
-    auto busy = times_.find("BM_BusyFrame");
-    if (busy != times_.end())
+    for (const auto& [name, t] : times()) std::printf("  %-24s %8.2f x\n", name.c_str(), t / base);
+    if (has("BM_BusyFrame"))
       std::printf("Busy frame: %.3f ms = %.1f%% of a 16.7 ms frame (goal: at most 25%%)\n",
-                  busy->second / 1e6, busy->second / 1e6 / 16.7 * 100);
+                  time("BM_BusyFrame") / 1e6, time("BM_BusyFrame") / 1e6 / 16.7 * 100);
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  FrameRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

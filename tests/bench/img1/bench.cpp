@@ -8,15 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/img.h"
 #include "engine/gfx/img1_io.h"
 #include "engine/io/stream.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -131,46 +130,23 @@ BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UncompressPlusMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        for (const Run& run : a_runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (mean || (run.run_type == Run::RT_Iteration && !means.count(run.run_name.function_name)))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (mean)
-                means.insert(run.run_name.function_name);
-        }
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    double get(const char* a_name) const
-    {
-        const auto it = times.find(a_name);
-        return it == times.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> means;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double base = reporter.get("BM_UncompressPlusMemcpy");
-    const double copy = reporter.get("BM_Memcpy");
+    const double base = reporter.time("BM_UncompressPlusMemcpy");
+    const double copy = reporter.time("BM_Memcpy");
     if (base > 0) {
         std::printf("IMG1 'Z' load time / (uncompress + memcpy) time: %.2f (goal <= 1.30)\n",
-                    reporter.get("BM_LoadCompressed") / base);
+                    reporter.time("BM_LoadCompressed") / base);
         std::printf("IMG1 raw load time / (uncompress + memcpy) time: %.2f (goal <= 1.30)\n",
-                    reporter.get("BM_LoadRaw") / base);
+                    reporter.time("BM_LoadRaw") / base);
     }
     if (copy > 0)
-        std::printf("IMG1 raw load time / memcpy of the frame: %.2f\n", reporter.get("BM_LoadRaw") / copy);
+        std::printf("IMG1 raw load time / memcpy of the frame: %.2f\n", reporter.time("BM_LoadRaw") / copy);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
 #include "tools/datakit/lua_chunk_writer.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -122,42 +121,20 @@ BENCHMARK(BM_LoadNative)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load32Bit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Translate32Bit)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        for (const Run& run : a_runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (mean || (run.run_type == Run::RT_Iteration && !means.count(run.run_name.function_name)))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (mean)
-                means.insert(run.run_name.function_name);
-        }
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> means;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const char* a_name) {
-        const auto it = reporter.times.find(a_name);
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    const double native = time("BM_LoadNative");
-    if (native > 0 && time("BM_Translate32Bit") > 0)
+    const double native = reporter.time("BM_LoadNative");
+    if (native > 0 && reporter.time("BM_Translate32Bit") > 0)
         std::printf("translating the 32-bit chunk / loading the native chunk: %.2f (goal <= 2.00)\n",
-                    time("BM_Translate32Bit") / native);
-    if (native > 0 && time("BM_Load32Bit") > 0)
+                    reporter.time("BM_Translate32Bit") / native);
+    if (native > 0 && reporter.time("BM_Load32Bit") > 0)
         std::printf("loading the 32-bit chunk (translation included) / loading the native chunk: %.2f\n",
-                    time("BM_Load32Bit") / native);
+                    reporter.time("BM_Load32Bit") / native);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,9 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "tools/datakit/archive_writer.h"
 #include "tools/namekey/key_recovery.h"
 #include "tools/namekey/known_names.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -101,35 +100,15 @@ void BM_RecoverKey(benchmark::State& a_state)
 BENCHMARK(BM_ScanHeaders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecoverKey)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        for (const Run& run : a_runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (mean || (run.run_type == Run::RT_Iteration && !means.count(run.run_name.function_name)))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (mean)
-                means.insert(run.run_name.function_name);
-        }
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> means;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto scan = reporter.times.find("BM_ScanHeaders");
-    const auto recover = reporter.times.find("BM_RecoverKey");
-    if (scan != reporter.times.end() && recover != reporter.times.end() && scan->second > 0)
-        std::printf("key recovery time / header scan time: %.2f (goal <= 3.00)\n", recover->second / scan->second);
+    reporter.print_ratio("key recovery time / header scan time: %.2f (goal <= 3.00)\n", "BM_RecoverKey",
+                         "BM_ScanHeaders");
     benchmark::Shutdown();
     return 0;
 }

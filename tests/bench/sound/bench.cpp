@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/audio/audio.h"
 #include "tools/datakit/ogg_writer.h"
 #include "tools/datakit/wave_writer.h"
+#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -159,32 +159,18 @@ BENCHMARK(BM_BareOvRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix32Converted)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration (steadier than wall time on a busy machine) so
-// the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& a_runs) override
-    {
-        for (const Run& run : a_runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(a_runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qerr_flags = 0;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // CPU time per iteration: steadier than wall time on a busy machine.
+    tsl_bench::RatioReporter reporter(tsl_bench::RatioReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    if (t.count("BM_OggReader") && t.count("BM_BareOvRead") && t.at("BM_BareOvRead") > 0)
-        std::printf("Ogg reader CPU time / bare ov_read CPU time: %.3f (goal <= 1.05)\n",
-                    t.at("BM_OggReader") / t.at("BM_BareOvRead"));
+    const auto& t = reporter.times();
+    reporter.print_ratio("Ogg reader CPU time / bare ov_read CPU time: %.3f (goal <= 1.05)\n", "BM_OggReader",
+                         "BM_BareOvRead");
     // Times are in milliseconds per second of output: share of one core in percent = ms / 10.
     if (t.count("BM_Mix32"))
         std::printf("mixing 32 buffers: %.3f%% of one core (goal < 1%%)\n", t.at("BM_Mix32") / 10.0);

@@ -5,6 +5,7 @@
 
 #include "tests/fuzz/archive/fuzz_key.h"
 #include "tools/datakit/archive_writer.h"
+#include "tests/fuzz/seed_support.h"
 
 using datakit::ArchiveEntry;
 using datakit::Descriptor;
@@ -33,10 +34,9 @@ ArchiveEntry entry(const char* a_name, std::vector<uint8_t> a_data, bool a_own, 
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     std::vector<uint8_t> big(3000);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<uint8_t>(i % 13 == 0 ? i * 7 : 'a' + i % 5);

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "tools/datakit/archive_writer.h"
+#include "tests/fuzz/seed_support.h"
 
 using datakit::ArchiveEntry;
 using datakit::Descriptor;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     std::string key(58, '\0');
     for (size_t i = 0; i < key.size(); ++i)
         key[i] = static_cast<char>(i * 37 + 11);

@@ -1,13 +1,13 @@
 // Writes the chunk translator's seed corpus: a few scripts compiled by the running Lua and
 // rewritten in several machine layouts, with and without debug information.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <lua.hpp>
 
 #include "tools/datakit/lua_chunk_writer.h"
+#include "tests/fuzz/seed_support.h"
 
 namespace {
 
@@ -32,10 +32,9 @@ std::vector<uint8_t> compile(const char* a_source)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const char* scripts[] = {
         "x = {nil, true, false, 1.5, -3, '', 'text', string.rep('z', 300)}",
         "local n = 0\nfunction step(d, ...)\n  n = n + d\n  local count = select('#', ...)\n  return function() return n, count end\nend",
@@ -64,9 +63,8 @@ int main(int argc, char** argv)
         for (const Named& l : layouts) {
             for (bool strip : {false, true}) {
                 const std::vector<uint8_t> chunk = datakit::write_lua_chunk(own, l.layout, strip);
-                std::ofstream out(dir / ("s" + std::to_string(n++) + "_" + l.name + (strip ? "_s" : "") + ".luabin"),
-                                  std::ios::binary);
-                out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+                const std::string name = "s" + std::to_string(n++) + "_" + l.name + (strip ? "_s" : "") + ".luabin";
+                datakit::write_bytes((dir / name).string(), chunk);
             }
         }
     }

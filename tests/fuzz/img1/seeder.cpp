@@ -6,13 +6,13 @@
 
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/wave_writer.h"
+#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     int written = 0;
     for (uint32_t format = 0; format <= 10; ++format) {
         for (int variant = 0; variant < 4; ++variant) {

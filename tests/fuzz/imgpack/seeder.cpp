@@ -7,6 +7,7 @@
 
 #include "tools/datakit/imgpack_writer.h"
 #include "tools/datakit/wave_writer.h"
+#include "tests/fuzz/seed_support.h"
 
 namespace {
 
@@ -25,10 +26,9 @@ datakit::PngPicture picture(uint32_t a_w, uint32_t a_h, uint32_t a_seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     int written = 0;
     auto write = [&](const std::string& a_name, const std::vector<uint8_t>& a_bytes) {
         written += datakit::write_bytes((dir / a_name).string(), a_bytes) ? 1 : 0;

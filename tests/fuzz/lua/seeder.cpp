@@ -3,15 +3,15 @@
 // and chunks that fail to compile or to run.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const char* chunks[] = {
         "a = 12\nb = 2.5\ns = 'text'\nv = {3, 4}\nr = {1, 2, 3, 4}\nt = {1, 2, 3, 4, 5, 6}\n"
         "function f(x, y, z) return x + 1, z * 2, y .. '!', 0.25, true end\n",
@@ -33,8 +33,7 @@ int main(int argc, char** argv)
     };
     int n = 0;
     for (const char* chunk : chunks) {
-        std::ofstream out(dir / ("chunk" + std::to_string(n++) + ".lua"), std::ios::binary);
-        out << chunk;
+        tsl_fuzz::write_seed(dir / ("chunk" + std::to_string(n++) + ".lua"), chunk);
     }
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());
     return 0;

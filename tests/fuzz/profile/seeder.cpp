@@ -1,14 +1,14 @@
 // Writes seed ini files for the private-profile fuzz target.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const char* files[] = {
         ("[Window]\r\nWinX=0\r\nWinY=0\r\nWinDoubleSize=0\r\nWinWindowed=1\r\nWinKeepAspect=1\r\n"
          "[Game]\r\nGameAutoSlash=1\r\nGamePadImage=0\r\n[Input]\r\nDirectInput=0\r\nKeyPadID=0\r\n"
@@ -18,8 +18,7 @@ int main(int argc, char** argv)
     };
     int n = 0;
     for (const char* text : files) {
-        std::ofstream out(dir / ("ini" + std::to_string(n++) + ".ini"), std::ios::binary);
-        out << text;
+        tsl_fuzz::write_seed(dir / ("ini" + std::to_string(n++) + ".ini"), text);
     }
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());
     return 0;

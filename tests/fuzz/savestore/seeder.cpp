@@ -1,16 +1,15 @@
 // Writes seed save stores for the save-store fuzz target.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "tools/datakit/save_store_writer.h"
+#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const uint32_t level = datakit::save_store_key("GameClearedLevel");
     const std::vector<std::vector<uint8_t>> stores = {
         datakit::save_store({{level, 3}}),
@@ -19,8 +18,7 @@ int main(int argc, char** argv)
     };
     int n = 0;
     for (const auto& bytes : stores) {
-        std::ofstream out(dir / ("sav" + std::to_string(n++) + ".sav"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        datakit::write_bytes((dir / ("sav" + std::to_string(n++) + ".sav")).string(), bytes);
     }
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());
     return 0;

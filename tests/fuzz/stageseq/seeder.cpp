@@ -1,14 +1,14 @@
 // Writes seed stage sequences for the stage-sequence fuzz target.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const char* docs[] = {
         ("<?xml version=\"1.0\"?>\n<stageseq>\n<menu><menuitem scene_id=\"0\"/></menu>\n<seq>\n"
          "<scene id=\"0\" map=\"forest_a\" script=\"stage00\" level=\"1\" name=\"Forest\" hour=\"6\" min=\"30\"\n"
@@ -19,8 +19,7 @@ int main(int argc, char** argv)
     };
     int n = 0;
     for (const char* doc : docs) {
-        std::ofstream out(dir / ("seq" + std::to_string(n++) + ".jml"), std::ios::binary);
-        out << doc;
+        tsl_fuzz::write_seed(dir / ("seq" + std::to_string(n++) + ".jml"), doc);
     }
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());
     return 0;

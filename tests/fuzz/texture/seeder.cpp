@@ -2,16 +2,16 @@
 // inner and refused lock rectangles and uploads of equal, scaled and keyed rectangles.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_support.h"
+
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     // Coordinates are stored plus 4 (the target subtracts 4).
     auto at = [](int v) { return static_cast<uint8_t>(v + 4); };
     int n = 0;
@@ -30,8 +30,7 @@ int main(int argc, char** argv)
             seed.resize(32, 0);
             for (int i = 0; i < 256; ++i)
                 seed.push_back(static_cast<uint8_t>(i * 37 + format * 11 + variant));
-            std::ofstream(dir / ("seed" + std::to_string(n++) + ".bin"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+            datakit::write_bytes((dir / ("seed" + std::to_string(n++) + ".bin")).string(), seed);
         }
     }
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());

@@ -1,14 +1,14 @@
 // Writes seed documents for the XML fuzz target.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const char* docs[] = {
         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<a x='1' y=\"2\"/>",
         ("<?xml?>\n<!-- map -- data -->\n<map name='m1'>\n  <!---->\n"
@@ -21,8 +21,7 @@ int main(int argc, char** argv)
     };
     int n = 0;
     for (const char* doc : docs) {
-        std::ofstream out(dir / ("doc" + std::to_string(n++) + ".xml"), std::ios::binary);
-        out << doc;
+        tsl_fuzz::write_seed(dir / ("doc" + std::to_string(n++) + ".xml"), doc);
     }
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());
     return 0;

@@ -2,11 +2,12 @@
 // deflate data of text, runs and noise at several levels, stored blocks and the empty stream.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
+
+#include "tests/fuzz/seed_support.h"
 
 namespace {
 
@@ -29,10 +30,9 @@ std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& a_plain, int a_le
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::filesystem::path dir = tsl_fuzz::seed_folder(argc, argv);
+    if (dir.empty())
         return 2;
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     const std::string text = "The quick brown fox jumps over the lazy dog. The quick brown fox again.";
     std::vector<uint8_t> plains[3];
     plains[0].assign(text.begin(), text.end());
@@ -46,10 +46,9 @@ int main(int argc, char** argv)
                 std::vector<uint8_t> seed = {0x01, 0x00};  // room for 4096 bytes
                 const std::vector<uint8_t> packed = deflate_bytes(plain, level, bits);
                 seed.insert(seed.end(), packed.begin(), packed.end());
-                std::ofstream(dir / ("seed" + std::to_string(n++) + ".bin"), std::ios::binary)
-                    .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+                datakit::write_bytes((dir / ("seed" + std::to_string(n++) + ".bin")).string(), seed);
             }
-    std::ofstream(dir / "empty.bin", std::ios::binary).write("\x00\x10\x78\x01\x03\x00\x00\x00\x00\x01", 10);
+    tsl_fuzz::write_seed(dir / "empty.bin", std::string_view("\x00\x10\x78\x01\x03\x00\x00\x00\x00\x01", 10));
     std::printf("wrote %d seeds to %s\n", n + 1, dir.c_str());
     return 0;
 }
