@@ -7,6 +7,8 @@
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/anim/layout_objects.h"
+#include "engine/gfx/layout.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
@@ -134,3 +136,37 @@ TEST_F(AnimDrawTest, BackgroundStripsAre1024PixelsApart)
 }
 
 } // namespace
+
+// A frame player placed in a text layout's flow is measured, stepped and drawn by the layout.
+TEST_F(AnimDrawTest, FramePlayerInATextLayout)
+{
+    begin(64, 32, 0xFF000000);
+    auto* edge = new QEdge;
+    auto* page = new QEdgePage;
+    QTex* icon = make_tex(16, 16, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    page->m_layers.push_back(layer_of(icon, "icon", 0, false));
+    edge->m_pages.push_back(page);
+    auto* player = new QEdgePlayer(edge);
+
+    const QLayoutObjectOps saved = qlayout_object_ops;
+    qanim_register_layout_objects();
+    QLayout layout;
+    layout.m_default_color = 0xFFFFFFFF;
+    ++layout.m_locked;
+    layout.add_control(QLAYOUT_OBJECT, 0, player);
+    --layout.m_locked;
+    layout.arrange(16, 16, 8, 8, 0, 20);
+    layout.start_typing();
+    ASSERT_EQ(layout.m_items.size(), 1u);
+    EXPECT_EQ(layout.m_items[0]->m_width, 16);
+    for (int i = 0; i < 20; ++i)
+        layout.update();
+    layout.draw(8, 8, nullptr, nullptr);
+    // Drawn below the ruby line (8 high), its top-left corner at the point.
+    EXPECT_EQ(pixel(8 + layout.m_items[0]->m_x + 2, 8 + layout.m_items[0]->m_y + 8 + 2), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(60, 4), 0xFF000000u);
+    layout.clear();
+    qlayout_object_ops = saved;
+    player->release();
+    edge->release();
+}

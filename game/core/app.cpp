@@ -1,5 +1,8 @@
 #include "game/core/app.h"
 
+#include "engine/anim/layout_objects.h"
+#include "engine/gfx/layout.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -66,7 +69,8 @@ tslCApp::tslCApp()
     g_use_all_pads = true;
     qbound_base_unit = 8;
     qbound_max_cells = 32;
-    // Hook for text layout: qlayout_glyph_mode = 3 is set here once that setting exists.
+    qlayout_glyph_mode = 3;
+    qanim_register_layout_objects();
 }
 
 tslCApp::~tslCApp() = default;
