@@ -8,8 +8,8 @@
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
 #include "engine/anim/layout_objects.h"
-#include "engine/gfx/layout.h"
 #include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/layout.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 

@@ -10,7 +10,7 @@ QEdgePlayer* player_of(QRef* a_object)
     return dynamic_cast<QEdgePlayer*>(a_object);
 }
 
-}  // namespace
+} // namespace
 
 void qanim_register_layout_objects()
 {

@@ -9,7 +9,8 @@ namespace {
 constexpr double kHalfPi = static_cast<double>(1.570795f);
 constexpr double kPi = static_cast<double>(3.14159f);
 
-template <class T> void start_run(T& a_tween, decltype(T::m_target) a_target, int32_t a_frames, int32_t a_curve)
+template <class T>
+void start_run(T& a_tween, decltype(T::m_target) a_target, int32_t a_frames, int32_t a_curve)
 {
     a_tween.m_target = a_target;
     if (a_frames < 1) {
@@ -31,7 +32,7 @@ int32_t floor_to_int(float a_value)
     return static_cast<int32_t>(std::floor(a_value));
 }
 
-}  // namespace
+} // namespace
 
 float qtween_accel_f(int32_t a_t, int32_t a_n, float a_a, float a_b)
 {
@@ -99,17 +100,10 @@ bool QTweenI::step()
         // 64-bit product so long runs over wide ranges cannot overflow; truncates toward zero.
         m_current = static_cast<int32_t>((static_cast<int64_t>(m_target) - m_start) * t / m_total + m_start);
         break;
-    case QTWEEN_ACCEL:
-        m_current = qtween_accel_i(t, m_total, m_start, m_target);
-        break;
-    case QTWEEN_DECEL:
-        m_current = qtween_decel_i(t, m_total, m_start, m_target);
-        break;
-    case QTWEEN_SMOOTH:
-        m_current = qtween_smooth_i(t, m_total, m_start, m_target);
-        break;
-    default:
-        break;
+    case QTWEEN_ACCEL: m_current = qtween_accel_i(t, m_total, m_start, m_target); break;
+    case QTWEEN_DECEL: m_current = qtween_decel_i(t, m_total, m_start, m_target); break;
+    case QTWEEN_SMOOTH: m_current = qtween_smooth_i(t, m_total, m_start, m_target); break;
+    default: break;
     }
     return true;
 }
@@ -154,17 +148,10 @@ bool QTweenF::step()
     case QTWEEN_LINEAR:
         m_current = (m_target - m_start) * static_cast<float>(t) / static_cast<float>(m_total) + m_start;
         break;
-    case QTWEEN_ACCEL:
-        m_current = qtween_accel_f(t, m_total, m_start, m_target);
-        break;
-    case QTWEEN_DECEL:
-        m_current = qtween_decel_f(t, m_total, m_start, m_target);
-        break;
-    case QTWEEN_SMOOTH:
-        m_current = qtween_smooth_f(t, m_total, m_start, m_target);
-        break;
-    default:
-        break;
+    case QTWEEN_ACCEL: m_current = qtween_accel_f(t, m_total, m_start, m_target); break;
+    case QTWEEN_DECEL: m_current = qtween_decel_f(t, m_total, m_start, m_target); break;
+    case QTWEEN_SMOOTH: m_current = qtween_smooth_f(t, m_total, m_start, m_target); break;
+    default: break;
     }
     return true;
 }

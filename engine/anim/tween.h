@@ -7,9 +7,9 @@
 
 enum QTweenCurve : int32_t {
     QTWEEN_LINEAR = 0,
-    QTWEEN_ACCEL = 1,   // cubic ease-in
-    QTWEEN_DECEL = 2,   // sine ease-out
-    QTWEEN_SMOOTH = 3,  // cosine ease-in-out
+    QTWEEN_ACCEL = 1,  // cubic ease-in
+    QTWEEN_DECEL = 2,  // sine ease-out
+    QTWEEN_SMOOTH = 3, // cosine ease-in-out
 };
 
 // The curves at t frames done of n, from a to b.
@@ -21,13 +21,13 @@ int32_t qtween_decel_i(int32_t a_t, int32_t a_n, int32_t a_a, int32_t a_b);
 int32_t qtween_smooth_i(int32_t a_t, int32_t a_n, int32_t a_a, int32_t a_b);
 
 struct QTweenI {
-    int32_t m_previous = 0;     // the current value before the last step
-    int32_t m_start = 0;        // the value at the start of the run
-    int32_t m_target = 0;       // the value at the end of the run
-    int32_t m_current = 0;      // the value now
-    int32_t m_frames_left = 0;  // steps still to go; -1 when idle
-    int32_t m_total = 0;        // frames of the run
-    int32_t m_curve = 0;        // a QTweenCurve
+    int32_t m_previous = 0;    // the current value before the last step
+    int32_t m_start = 0;       // the value at the start of the run
+    int32_t m_target = 0;      // the value at the end of the run
+    int32_t m_current = 0;     // the value now
+    int32_t m_frames_left = 0; // steps still to go; -1 when idle
+    int32_t m_total = 0;       // frames of the run
+    int32_t m_curve = 0;       // a QTweenCurve
 
     // A linear run to a_target over a_frames; fewer than 1 frame jumps there at once.
     void start(int32_t a_target, int32_t a_frames);

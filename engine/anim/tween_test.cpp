@@ -27,7 +27,7 @@ TEST(TweenI, LinearRunsLandWithOneExtraStep)
     };
     const Case cases[] = {
         {0, 10, 4, {2, 5, 7, 10, 10}},
-        {0, -10, 3, {-3, -6, -10, -10}},  // truncated toward zero
+        {0, -10, 3, {-3, -6, -10, -10}}, // truncated toward zero
         {100, 0, 3, {67, 34, 0, 0}},
         {5, 5, 2, {5, 5, 5}},
     };
@@ -78,7 +78,7 @@ TEST(TweenI, RestartAndHandFilledRecords)
     tween.step();
     tween.step();
     EXPECT_EQ(tween.m_current, 20);
-    tween.start(0, 2);  // a restart runs from where the value stands
+    tween.start(0, 2); // a restart runs from where the value stands
     EXPECT_EQ(tween.m_start, 20);
     EXPECT_EQ(run_i(tween), (std::vector<int32_t>{10, 0, 0}));
 
@@ -135,7 +135,7 @@ TEST(TweenF, PreviousFollowsEveryStepAndStopHoldsStill)
     tween.start(4.0f, 2);
     tween.step();
     tween.step();
-    tween.step();  // landing
+    tween.step(); // landing
     EXPECT_FALSE(tween.step());
     EXPECT_EQ(tween.m_previous, 4.0f);
     tween.m_current = 9.0f;
@@ -158,12 +158,12 @@ TEST(TweenF, PreviousFollowsEveryStepAndStopHoldsStill)
 TEST(TweenCurves, IntegerFormsFloorTheFloatValue)
 {
     EXPECT_EQ(qtween_decel_i(1, 2, 0, 100), 70);
-    EXPECT_EQ(qtween_decel_i(1, 2, 100, 0), 29);  // 100 - 70.71 floors down
+    EXPECT_EQ(qtween_decel_i(1, 2, 100, 0), 29); // 100 - 70.71 floors down
     EXPECT_EQ(qtween_smooth_i(2, 4, 0, 100), 49);
     EXPECT_EQ(qtween_smooth_i(2, 4, 100, 0), 50);
-    EXPECT_EQ(qtween_accel_i(1, 2, 0, -10), -2);  // -1.25 floors to -2
+    EXPECT_EQ(qtween_accel_i(1, 2, 0, -10), -2); // -1.25 floors to -2
     EXPECT_FLOAT_EQ(qtween_accel_f(1, 2, 0.0f, 8.0f), 1.0f);
     EXPECT_NEAR(qtween_decel_f(3, 3, 0.0f, 1.0f), 1.0f, 1e-6f);
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ void store_window_corner(plat::Window* a_hwnd, int32_t a_pos[2])
     a_pos[1] = known ? rect.top : 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Frames-per-second meter
@@ -267,8 +267,8 @@ void QApp::update_draw_area()
             m_drawsize[0] = width;
             m_drawsize[1] = m_size[1] * width / m_size[0];
         }
-        qlog_printf("描画領域を更新します（アスペクト比固定）ディスプレイサイズ: %dx%d 描画領域: %dx%d\n", width, height,
-                    m_drawsize[0], m_drawsize[1]);
+        qlog_printf("描画領域を更新します（アスペクト比固定）ディスプレイサイズ: %dx%d 描画領域: %dx%d\n", width,
+                    height, m_drawsize[0], m_drawsize[1]);
     } else {
         m_drawsize[0] = width;
         m_drawsize[1] = height;
@@ -310,8 +310,8 @@ void QApp::after_reset()
         qlog_printf("フルスクリーンでリセット\n");
     } else {
         if (m_hwnd) {
-            m_hwnd->set_style(plat::WS_POPUP | plat::WS_VISIBLE | plat::WS_CAPTION | plat::WS_SYSMENU |
-                              plat::WS_MINIMIZEBOX);
+            m_hwnd->set_style(plat::WS_POPUP | plat::WS_VISIBLE | plat::WS_CAPTION | plat::WS_SYSMENU
+                              | plat::WS_MINIMIZEBOX);
             m_hwnd->show(plat::SW_RESTORE);
             if (m_fullpos_valid)
                 m_hwnd->set_position(m_fullpos[0], m_fullpos[1]);

@@ -34,12 +34,12 @@ public:
     int last() const { return m_last; }
 
     std::mutex m_lock;
-    std::condition_variable m_wake;  // ends the thread's wait when it is asked to stop
+    std::condition_variable m_wake; // ends the thread's wait when it is asked to stop
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<int> m_last{0};
     std::atomic<int> m_count{0};
-    uint32_t m_second_end = 0;  // qtime_get_ms time at which the current second ends
+    uint32_t m_second_end = 0; // qtime_get_ms time at which the current second ends
 
 private:
     static void thread_proc(QFpsMeter* a_meter);
@@ -92,7 +92,7 @@ public:
     int32_t m_screensize[2] = {0, 0};
     int32_t m_size[2] = {640, 480};
     int32_t m_drawsize[2] = {640, 480};
-    bool m_busywait = true;  // an early frame sleeps until it is due instead of returning at once
+    bool m_busywait = true; // an early frame sleeps until it is due instead of returning at once
     bool m_waitmessage = false;
     bool m_fullscreen = false;
     std::atomic<bool> m_quit{false};

@@ -58,7 +58,7 @@ public:
     void skip_frame() override { events += 'S'; }
     void video_not_ready() override { ++not_ready; }
 
-    std::string events;  // one letter per frame that ran: D drawn, S skipped
+    std::string events; // one letter per frame that ran: D drawn, S skipped
     std::vector<uint32_t> step_costs;
     int steps = 0;
     int not_ready = 0;
@@ -127,7 +127,7 @@ TEST_F(FrameLoop, AnEarlyPassSleepsUntilTheFrameIsDue)
     m_app->frame();
     EXPECT_EQ(m_app->steps, 1);
     const uint32_t start = plat::time_ms();
-    m_app->frame();  // frame 1 is due 16 ms later
+    m_app->frame(); // frame 1 is due 16 ms later
     EXPECT_EQ(plat::time_ms() - start, 16u);
     EXPECT_EQ(m_app->steps, 1);
     m_app->frame();
@@ -266,13 +266,12 @@ TEST_P(DrawArea, IsCentredInTheBackBuffer)
     EXPECT_EQ(rect.bottom, c.expected.bottom);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DrawArea,
-    ::testing::Values(DrawAreaCase{1920, 1080, true, true, {240, 0, 1680, 1080}},
-                      DrawAreaCase{1280, 1024, true, true, {0, 32, 1280, 992}},
-                      DrawAreaCase{1920, 1080, true, false, {0, 0, 1920, 1080}},
-                      DrawAreaCase{1920, 1080, false, true, {0, 0, 1920, 1080}},
-                      DrawAreaCase{640, 480, false, true, {0, 0, 640, 480}}));
+INSTANTIATE_TEST_SUITE_P(Cases, DrawArea,
+                         ::testing::Values(DrawAreaCase{1920, 1080, true, true, {240, 0, 1680, 1080}},
+                                           DrawAreaCase{1280, 1024, true, true, {0, 32, 1280, 992}},
+                                           DrawAreaCase{1920, 1080, true, false, {0, 0, 1920, 1080}},
+                                           DrawAreaCase{1920, 1080, false, true, {0, 0, 1920, 1080}},
+                                           DrawAreaCase{640, 480, false, true, {0, 0, 640, 480}}));
 
 TEST(DrawAreaWithoutDevice, IsCentredOnTheOrigin)
 {

@@ -10,12 +10,14 @@
 namespace {
 
 // The counter frequency, read on first use.
-int64_t counter_frequency() {
+int64_t counter_frequency()
+{
     static const int64_t frequency = plat::perf_frequency();
     return frequency;
 }
 
-std::string trim(const std::string& a_text) {
+std::string trim(const std::string& a_text)
+{
     const char* space = " \t\r\n\v\f";
     const auto first = a_text.find_first_not_of(space);
     if (first == std::string::npos)
@@ -24,11 +26,15 @@ std::string trim(const std::string& a_text) {
     return a_text.substr(first, last - first + 1);
 }
 
-const char* yes_no(bool a_flag) { return a_flag ? "YES" : "NO"; }
+const char* yes_no(bool a_flag)
+{
+    return a_flag ? "YES" : "NO";
+}
 
-}  // namespace
+} // namespace
 
-uint32_t qtime_get_ms() {
+uint32_t qtime_get_ms()
+{
     const int64_t frequency = counter_frequency();
     const int64_t counter = plat::perf_counter();
     // counter × 1000 / frequency without overflowing 64 bits.
@@ -36,7 +42,8 @@ uint32_t qtime_get_ms() {
     return static_cast<uint32_t>(ms);
 }
 
-void qtime_busywait_ms(int32_t a_ms) {
+void qtime_busywait_ms(int32_t a_ms)
+{
     plat::begin_timer_period(1);
     if (plat::manual_clock_installed()) {
         // The manual clock only moves when told to: let the wait pass at once.
@@ -54,7 +61,8 @@ namespace {
 
 // The counter now, and the first counter value at which qtime_get_ms reads a_due; false when
 // that time has come already.
-bool due_counter(uint32_t a_due, int64_t* a_now, int64_t* a_target) {
+bool due_counter(uint32_t a_due, int64_t* a_now, int64_t* a_target)
+{
     const int64_t frequency = counter_frequency();
     const int64_t counter = plat::perf_counter();
     const int64_t now_ms = counter / frequency * 1000 + counter % frequency * 1000 / frequency;
@@ -68,16 +76,18 @@ bool due_counter(uint32_t a_due, int64_t* a_now, int64_t* a_target) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void qtime_sleep_until_ms(uint32_t a_due) {
+void qtime_sleep_until_ms(uint32_t a_due)
+{
     int64_t now = 0;
     int64_t target = 0;
     if (due_counter(a_due, &now, &target))
         plat::sleep_until_counter(target);
 }
 
-int64_t qtime_ns_until_ms(uint32_t a_due) {
+int64_t qtime_ns_until_ms(uint32_t a_due)
+{
     int64_t now = 0;
     int64_t target = 0;
     if (!due_counter(a_due, &now, &target))
@@ -87,8 +97,9 @@ int64_t qtime_ns_until_ms(uint32_t a_due) {
     return ticks / frequency * 1000000000 + ticks % frequency * 1000000000 / frequency;
 }
 
-void qtime_sleep_test() {
-    plat::begin_timer_period(1);  // kept for the program's lifetime; the program entry ends it
+void qtime_sleep_test()
+{
+    plat::begin_timer_period(1); // kept for the program's lifetime; the program entry ends it
     for (int32_t n = 1; n <= 10; ++n) {
         const uint32_t start = qtime_get_ms();
         qtime_busywait_ms(n);
@@ -97,7 +108,8 @@ void qtime_sleep_test() {
     }
 }
 
-void qsys_report() {
+void qsys_report()
+{
     char date[32] = "";
     char time_text[32] = "";
     const std::time_t now = std::time(nullptr);
@@ -129,7 +141,8 @@ void qsys_report() {
     qsys_report_display();
 }
 
-std::string qsys_os_name(const plat::OsInfo& a_info) {
+std::string qsys_os_name(const plat::OsInfo& a_info)
+{
     std::string text = a_info.name.empty() ? "?" : a_info.name;
     if (!a_info.kernel.empty() || !a_info.machine.empty())
         text += " (" + trim(a_info.kernel + " " + a_info.machine) + ")";
@@ -138,7 +151,8 @@ std::string qsys_os_name(const plat::OsInfo& a_info) {
     return text;
 }
 
-void qsys_cpu_info(QCpuInfo* a_info) {
+void qsys_cpu_info(QCpuInfo* a_info)
+{
     std::memset(a_info, 0, sizeof *a_info);
     plat::CpuidResult r;
     if (plat::cpuid(0, &r)) {
@@ -157,7 +171,8 @@ void qsys_cpu_info(QCpuInfo* a_info) {
     a_info->m_mhz = qsys_cpu_mhz();
 }
 
-void qsys_cpu_brand(char* a_out) {
+void qsys_cpu_brand(char* a_out)
+{
     plat::CpuidResult r;
     if (!plat::cpuid(0x80000000u, &r) || r.eax < 0x80000004u) {
         std::snprintf(a_out, 48, "%s", "???");
@@ -174,7 +189,8 @@ void qsys_cpu_brand(char* a_out) {
     std::snprintf(a_out, 48, "%s", trim(std::string(raw, strnlen(raw, 48))).c_str());
 }
 
-int32_t qsys_cpu_mhz() {
+int32_t qsys_cpu_mhz()
+{
     plat::CpuidResult r;
     if (!plat::cpuid(1, &r) || !((r.edx >> 4) & 1))
         return 0;
@@ -184,7 +200,8 @@ int32_t qsys_cpu_mhz() {
     return static_cast<int32_t>(after - before) / 100000;
 }
 
-void qsys_report_cpu(const QCpuInfo& a_info) {
+void qsys_report_cpu(const QCpuInfo& a_info)
+{
     qlog_puts("[CPU]\n");
     qlog_indent();
     qlog_printf("Vender: %s\n", a_info.m_vendor);
@@ -199,7 +216,8 @@ void qsys_report_cpu(const QCpuInfo& a_info) {
     qlog_unindent();
 }
 
-std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_modes) {
+std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_modes)
+{
     std::string text;
     char buffer[64];
     const plat::ScreenMode* previous = nullptr;
@@ -224,15 +242,17 @@ std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_mod
     return text;
 }
 
-void qsys_report_display() {
+void qsys_report_display()
+{
     qlog_puts("[Display Settings]\n");
     qlog_indent();
     qlog_puts(qsys_format_display_modes(plat::display_modes()).c_str());
     qlog_unindent();
 }
 
-void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32_t a_w, int32_t a_h,
-                             bool a_keepaspect, int32_t a_aw, int32_t a_ah, int32_t* a_out_w, int32_t* a_out_h) {
+void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32_t a_w, int32_t a_h, bool a_keepaspect,
+                             int32_t a_aw, int32_t a_ah, int32_t* a_out_w, int32_t* a_out_h)
+{
     const bool landscape = a_aw >= a_ah;
     const plat::ScreenMode* best = nullptr;
     int64_t best_area = 0;
@@ -257,7 +277,8 @@ void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32
 }
 
 void qdisplay_pick_mode(int32_t a_w, int32_t a_h, bool a_keepaspect, const int32_t* a_aspect, int32_t* a_out_w,
-                        int32_t* a_out_h) {
+                        int32_t* a_out_h)
+{
     int32_t aw = 0;
     int32_t ah = 0;
     if (a_aspect) {

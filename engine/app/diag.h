@@ -11,9 +11,9 @@
 #include "platform/sys/window.h"
 
 struct QCpuInfo {
-    char m_vendor[16];  // at most 15 characters
-    char m_brand[48];   // at most 47 characters
-    int32_t m_mhz;      // measured clock
+    char m_vendor[16]; // at most 15 characters
+    char m_brand[48];  // at most 47 characters
+    int32_t m_mhz;     // measured clock
     bool m_mmx;
     bool m_sse;
     bool m_sse2;
@@ -57,5 +57,5 @@ std::string qsys_format_display_modes(const std::vector<plat::ScreenMode>& a_mod
 void qdisplay_pick_mode(int32_t a_w, int32_t a_h, bool a_keepaspect, const int32_t* a_aspect, int32_t* a_out_w,
                         int32_t* a_out_h);
 // The same choice over a given list of modes.
-void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32_t a_w, int32_t a_h,
-                             bool a_keepaspect, int32_t a_aw, int32_t a_ah, int32_t* a_out_w, int32_t* a_out_h);
+void qdisplay_pick_mode_from(const std::vector<plat::ScreenMode>& a_modes, int32_t a_w, int32_t a_h, bool a_keepaspect,
+                             int32_t a_aw, int32_t a_ah, int32_t* a_out_w, int32_t* a_out_h);

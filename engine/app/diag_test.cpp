@@ -15,7 +15,8 @@ namespace {
 
 using Modes = std::vector<plat::ScreenMode>;
 
-TEST(DisplayPickMode, ChoosesTheSmallestQualifyingMode) {
+TEST(DisplayPickMode, ChoosesTheSmallestQualifyingMode)
+{
     const Modes modes = {{1920, 1080, 32, 60}, {1280, 1024, 32, 60}, {1280, 960, 32, 60}, {1024, 768, 32, 60},
                          {800, 600, 32, 60},   {640, 480, 32, 60},   {480, 640, 32, 60}};
     struct Case {
@@ -43,7 +44,8 @@ TEST(DisplayPickMode, ChoosesTheSmallestQualifyingMode) {
     }
 }
 
-TEST(DisplayPickMode, EqualAreasKeepTheFirstAndTheDesktopIsTheDefaultAspect) {
+TEST(DisplayPickMode, EqualAreasKeepTheFirstAndTheDesktopIsTheDefaultAspect)
+{
     int32_t w = 0, h = 0;
     qdisplay_pick_mode_from({{1600, 600, 32, 0}, {1200, 800, 32, 0}}, 640, 480, false, 4, 3, &w, &h);
     EXPECT_EQ(w, 1600);
@@ -60,7 +62,8 @@ TEST(DisplayPickMode, EqualAreasKeepTheFirstAndTheDesktopIsTheDefaultAspect) {
     plat::override_display_modes(false, {});
 }
 
-TEST(DisplayReport, NeighbouringSizesMerge) {
+TEST(DisplayReport, NeighbouringSizesMerge)
+{
     struct Case {
         const char* what;
         Modes modes;
@@ -71,12 +74,14 @@ TEST(DisplayReport, NeighbouringSizesMerge) {
         {"equal neighbours once, a later repeat on its own line",
          {{640, 480, 32, 60}, {640, 480, 32, 75}, {800, 600, 32, 0}, {640, 480, 16, 0}},
          " 640 x  480 (32bits)\n 800 x  600 (32bits)\n 640 x  480 (16bits)\n"},
-        {"depth changes back and forth", {{800, 600, 32, 0}, {800, 600, 16, 0}, {800, 600, 32, 0}},
+        {"depth changes back and forth",
+         {{800, 600, 32, 0}, {800, 600, 16, 0}, {800, 600, 32, 0}},
          " 800 x  600 (32bits) (16bits) (32bits)\n"},
         {"wide numbers and small depths", {{1920, 1080, 8, 0}}, "1920 x 1080 ( 8bits)\n"},
         {"no modes", {}, "\n"},
         {"modes without a size left out", {{0, 0, 32, 0}}, "\n"},
-        {"a sizeless mode between equal ones", {{640, 480, 32, 0}, {0, 0, 32, 60}, {640, 480, 32, 0}, {0, 480, 16, 0}},
+        {"a sizeless mode between equal ones",
+         {{640, 480, 32, 0}, {0, 0, 32, 60}, {640, 480, 32, 0}, {0, 480, 16, 0}},
          " 640 x  480 (32bits)\n"},
     };
     for (const Case& c : cases)
@@ -88,23 +93,26 @@ protected:
     void TearDown() override { plat::remove_manual_clock(); }
 };
 
-TEST_F(ManualTime, BusyWaitAdvancesTheClockAndZeroReturnsAtOnce) {
+TEST_F(ManualTime, BusyWaitAdvancesTheClockAndZeroReturnsAtOnce)
+{
     plat::install_manual_clock(0xFFFFFFF0u);
     EXPECT_EQ(qtime_get_ms(), 0xFFFFFFF0u);
     qtime_busywait_ms(0x20);
-    EXPECT_EQ(qtime_get_ms(), 0x10u);  // wrapped
+    EXPECT_EQ(qtime_get_ms(), 0x10u); // wrapped
     qtime_busywait_ms(0);
     qtime_busywait_ms(-5);
     EXPECT_EQ(qtime_get_ms(), 0x10u);
 }
 
-TEST(RealTime, BusyWaitTakesAtLeastTheTime) {
+TEST(RealTime, BusyWaitTakesAtLeastTheTime)
+{
     const uint32_t start = qtime_get_ms();
     qtime_busywait_ms(3);
     EXPECT_GE(qtime_get_ms() - start, 3u);
 }
 
-TEST(SystemFacts, OsNameAndProcessorBrand) {
+TEST(SystemFacts, OsNameAndProcessorBrand)
+{
     EXPECT_EQ(qsys_os_name({"Debian GNU/Linux 12 (bookworm)", "Linux 6.1.0-18-amd64", "x86_64"}),
               "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64 x86_64)");
     EXPECT_EQ(qsys_os_name({}), "?");
@@ -122,7 +130,8 @@ TEST(SystemFacts, OsNameAndProcessorBrand) {
 
 class DiagLog : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/tsl-diag-XXXXXX";
         const int fd = mkstemp(pattern);
         ASSERT_GE(fd, 0);
@@ -130,7 +139,8 @@ protected:
         m_path = pattern;
         plat::install_manual_clock(5000);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (g_qlog) {
             qlog_close(g_qlog);
             delete g_qlog;
@@ -140,7 +150,8 @@ protected:
         plat::override_display_modes(false, {});
         unlink(m_path.c_str());
     }
-    std::string contents() {
+    std::string contents()
+    {
         qlog_close(g_qlog);
         delete g_qlog;
         g_qlog = nullptr;
@@ -152,7 +163,8 @@ protected:
     std::string m_path;
 };
 
-TEST_F(DiagLog, TheReportHeadsTheLogWithIndentedSections) {
+TEST_F(DiagLog, TheReportHeadsTheLogWithIndentedSections)
+{
     plat::override_display_modes(true, {{640, 480, 16, 0}, {640, 480, 32, 0}, {800, 600, 32, 0}});
     qlog_open(m_path.c_str());
     const std::string log = contents();
@@ -176,7 +188,8 @@ TEST_F(DiagLog, TheReportHeadsTheLogWithIndentedSections) {
     EXPECT_EQ(log.rfind("[Date Time]\n", 0), 0u);
 }
 
-TEST_F(DiagLog, SleepTestLogsEachMeasuredWait) {
+TEST_F(DiagLog, SleepTestLogsEachMeasuredWait)
+{
     qlog_open(m_path.c_str());
     qtime_sleep_test();
     const std::string log = contents();
@@ -184,4 +197,4 @@ TEST_F(DiagLog, SleepTestLogsEachMeasuredWait) {
         EXPECT_NE(log.find("SLEEP(" + std::to_string(n) + ") = " + std::to_string(n) + "\n"), std::string::npos) << n;
 }
 
-}  // namespace
+} // namespace

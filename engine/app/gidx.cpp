@@ -9,12 +9,12 @@ namespace {
 
 void resize_runs(QGroupIndex* a_index, int32_t a_count)
 {
-    a_index->m_runs = static_cast<QGroupRun*>(
-        qmem_realloc(a_index->m_runs, a_count * static_cast<int32_t>(sizeof(QGroupRun))));
+    a_index->m_runs
+        = static_cast<QGroupRun*>(qmem_realloc(a_index->m_runs, a_count * static_cast<int32_t>(sizeof(QGroupRun))));
     a_index->m_count = a_count;
 }
 
-}  // namespace
+} // namespace
 
 QGroupIndex::~QGroupIndex()
 {

@@ -11,8 +11,8 @@ struct QGroupRun {
 };
 
 struct QGroupIndex {
-    QGroupRun* m_runs = nullptr;  // ascending keys; grown and shrunk with qmem_realloc
-    int32_t m_count = 0;          // number of runs
+    QGroupRun* m_runs = nullptr; // ascending keys; grown and shrunk with qmem_realloc
+    int32_t m_count = 0;         // number of runs
 
     QGroupIndex() = default;
     ~QGroupIndex();

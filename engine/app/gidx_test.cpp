@@ -24,9 +24,9 @@ TEST(GroupIndex, InsertPositions)
     EXPECT_EQ(qgroupindex_insert(&index, 5), -1);
     EXPECT_EQ(runs(index), (std::vector<QGroupRun>{{5, 1}}));
     EXPECT_EQ(qgroupindex_insert(&index, 2), 0);
-    EXPECT_EQ(qgroupindex_insert(&index, 2), 1);   // end of its run, not the last run
-    EXPECT_EQ(qgroupindex_insert(&index, 5), -1);  // the last run grows at the end
-    EXPECT_EQ(qgroupindex_insert(&index, 3), 2);   // a new run between the two
+    EXPECT_EQ(qgroupindex_insert(&index, 2), 1);  // end of its run, not the last run
+    EXPECT_EQ(qgroupindex_insert(&index, 5), -1); // the last run grows at the end
+    EXPECT_EQ(qgroupindex_insert(&index, 3), 2);  // a new run between the two
     EXPECT_EQ(qgroupindex_insert(&index, 9), -1);
     EXPECT_EQ(runs(index), (std::vector<QGroupRun>{{2, 2}, {3, 1}, {5, 2}, {9, 1}}));
 }
@@ -41,7 +41,7 @@ TEST(GroupIndex, FindLocateAndRemove)
     EXPECT_EQ(qgroupindex_find(&index, 4, &start, &count), 0);
     EXPECT_EQ(start, 3);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(qgroupindex_find(&index, 5, &start, &count), -1);  // between two runs
+    EXPECT_EQ(qgroupindex_find(&index, 5, &start, &count), -1); // between two runs
     EXPECT_EQ(start, 0);
     EXPECT_EQ(count, 0);
 
@@ -62,7 +62,7 @@ TEST(GroupIndex, FindLocateAndRemove)
     EXPECT_EQ(runs(index), (std::vector<QGroupRun>{{1, 3}, {4, 2}, {7, 1}}));
 
     EXPECT_EQ(qgroupindex_remove(&index, 4, 1), 4);
-    EXPECT_EQ(qgroupindex_remove(&index, 4, 0), 3);  // the run's last element removes the run
+    EXPECT_EQ(qgroupindex_remove(&index, 4, 0), 3); // the run's last element removes the run
     EXPECT_EQ(runs(index), (std::vector<QGroupRun>{{1, 3}, {7, 1}}));
     EXPECT_EQ(qgroupindex_remove(&index, 7, 0), 3);
     EXPECT_EQ(qgroupindex_remove(&index, 1, 2), 2);
@@ -80,7 +80,7 @@ TEST(GroupIndex, FindLocateAndRemove)
 TEST(GroupIndex, KeepsAFlatArraySortedThroughAMixedSequence)
 {
     QGroupIndex index;
-    std::vector<int32_t> flat;  // the keys of the elements, as the owner holds them
+    std::vector<int32_t> flat; // the keys of the elements, as the owner holds them
     std::mt19937 pick(20110108);
     for (int step = 0; step < 3000; ++step) {
         const int32_t key = static_cast<int32_t>(pick() % 9) - 2;
@@ -126,4 +126,4 @@ TEST(GroupIndex, KeepsAFlatArraySortedThroughAMixedSequence)
     }
 }
 
-}  // namespace
+} // namespace

@@ -327,8 +327,9 @@ void qassert_fail(const char* a_function, const char* a_expr, int a_line, const 
     va_start(args, a_fmt);
     const std::string info = format_cut(1024, a_fmt, args);
     va_end(args);
-    qlog_message_box("内部エラーが発生したためプログラムを強制停止します\n発生場所: %s\n行番号  : %d\n評価式  : %s\n情報    : %s\n",
-                     a_function, a_line, a_expr, info.c_str());
+    qlog_message_box(
+        "内部エラーが発生したためプログラムを強制停止します\n発生場所: %s\n行番号  : %d\n評価式  : %s\n情報    : %s\n",
+        a_function, a_line, a_expr, info.c_str());
     end_process();
 }
 
@@ -347,7 +348,8 @@ void qsys_library_missing(const char* a_library)
     qlog_message_box(
         "ソフトウェアの実行に必要な DLL ファイル（ダイナミック・リンク・ライブラリ）が見つかりません\n\n%s\n"
         "[Microsoft Direct X の最新版はインストールされていますか？]\n"
-        "    このソフトウェアを動かすには Microsoft Direct X のバージョン 9.0 以上をインストールしている必要があります\n"
+        "    このソフトウェアを動かすには Microsoft Direct X のバージョン 9.0 "
+        "以上をインストールしている必要があります\n"
         "    DirectX 9.0 にもいくつか種類があり、早い時期に出た DirectX9.0 では対応していない場合がありますので、\n"
         "    必ず最新版の「Microsoft DirectX End User Runtime」をインストールしてください\n\n"
         "[USBメモリなど、ハードディスク以外の場所から起動していませんか？]\n"

@@ -33,8 +33,8 @@ struct QErrorRecord {
 };
 
 extern QLog* g_qlog;
-extern uint32_t qerr_flags;       // bit 0: log each report, bit 1: show it in a message box
-extern std::string qapp_title;    // caption of the log's message boxes
+extern uint32_t qerr_flags;    // bit 0: log each report, bit 1: show it in a message box
+extern std::string qapp_title; // caption of the log's message boxes
 
 // Log.
 void qlog_open(const char* a_path);
@@ -60,8 +60,8 @@ int32_t qerr_depth();
 std::string qerr_code_text(int32_t a_code);
 
 // The standard report for malformed data: a report (qerr_handle), not a stop.
-inline constexpr char QERR_DATA_FORMAT[] =
-    "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
+inline constexpr char QERR_DATA_FORMAT[] = "データフォーマットが正しくありません。未対応のデータを読もうとしているか、"
+                                           "データのバージョンが一致していない可能性があります\n";
 
 // Fatal stops: show the text, then end the process with exit code 1.
 [[noreturn]] void qassert_fail(const char* a_function, const char* a_expr, int a_line, const char* a_fmt, ...)
@@ -70,8 +70,8 @@ inline constexpr char QERR_DATA_FORMAT[] =
 // A required system library failed to load: explain, then stop.
 [[noreturn]] void qsys_library_missing(const char* a_library);
 
-#define QASSERT(expr, ...)                                                                   \
-    do {                                                                                     \
-        if (!(expr))                                                                         \
-            qassert_fail(__func__, #expr, __LINE__, __VA_ARGS__);                            \
+#define QASSERT(expr, ...)                                                                                             \
+    do {                                                                                                               \
+        if (!(expr))                                                                                                   \
+            qassert_fail(__func__, #expr, __LINE__, __VA_ARGS__);                                                      \
     } while (0)

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,8 +34,8 @@ protected:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        m_path = std::filesystem::temp_directory_path() /
-                 ("tsl_log_test_" + std::to_string(getpid()) + "_" + name + ".log");
+        m_path = std::filesystem::temp_directory_path()
+                 / ("tsl_log_test_" + std::to_string(getpid()) + "_" + name + ".log");
         qlog_open(m_path.c_str());
         m_report_size = read_all(m_path).size();
     }
@@ -59,15 +59,15 @@ TEST(LogUninitialised, PrefixGoesToBothOutputs)
     ::testing::internal::CaptureStderr();
     plat::set_debug_output_enabled(true);
     qlog_printf("SLEEP(%d) = %d\n", 1, 1);
-    qlog_indent();  // no log: nothing to indent
+    qlog_indent(); // no log: nothing to indent
     qlog_puts("100%\n");
     // Without the debugger channel asked for, a line reaches the terminal once.
     plat::set_debug_output_enabled(false);
     qlog_puts("once\n");
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::string expected =
-        "**未初期化ログに対するメッセージ : SLEEP(1) = 1\n**未初期化ログに対するメッセージ : 100%\n";
+    const std::string expected
+        = "**未初期化ログに対するメッセージ : SLEEP(1) = 1\n**未初期化ログに対するメッセージ : 100%\n";
     EXPECT_EQ(out, expected + "**未初期化ログに対するメッセージ : once\n");
     EXPECT_EQ(err, expected);
 }
@@ -88,7 +88,7 @@ TEST_F(LogFile, IndentationFollowsLineStarts)
     qlog_puts(" continued 50%\n");
     qlog_unindent();
     qlog_unindent();
-    qlog_unindent();  // stays at 0
+    qlog_unindent(); // stays at 0
     qlog_puts("d\n");
     EXPECT_EQ(written(), "[A]\n\t\ta\n\t\tb\n\t\tc continued 50%\nd\n");
 }
@@ -225,7 +225,8 @@ TEST_F(LogFile, MessageBoxTextIsLoggedUnchanged)
     qlog_message_box("%s", "ends\n");
     plat::set_message_box_hook(nullptr);
     EXPECT_EQ(shown, "ends\n");
-    EXPECT_EQ(written(), "[メッセージボックスを表示]\n\tfirst 1\n\tsecond went on\n[メッセージボックスを表示]\n\tends\n");
+    EXPECT_EQ(written(),
+              "[メッセージボックスを表示]\n\tfirst 1\n\tsecond went on\n[メッセージボックスを表示]\n\tends\n");
 }
 
 TEST(LogFatal, AssertionShowsItsBoxAndEndsWithCode1)
@@ -240,7 +241,8 @@ TEST(LogFatal, AssertionShowsItsBoxAndEndsWithCode1)
             qassert_fail("QVectorMap::unlock", "m_lock >= 0", 42, "lock count %d", -1);
         },
         ::testing::ExitedWithCode(1),
-        "BOX\\[Tessaline\\]内部エラーが発生したためプログラムを強制停止します\n発生場所: QVectorMap::unlock\n行番号  : 42\n"
+        "BOX\\[Tessaline\\]内部エラーが発生したためプログラムを強制停止します\n発生場所: QVectorMap::unlock\n行番号  : "
+        "42\n"
         "評価式  : m_lock >= 0\n情報    : lock count -1\n");
 }
 

@@ -44,7 +44,7 @@ bool inside(const QVec2& a_min, const QVec2& a_max, const QVec2& a_p)
     return a_p.x >= a_min.x && a_p.x <= a_max.x && a_p.y >= a_min.y && a_p.y <= a_max.y;
 }
 
-}  // namespace
+} // namespace
 
 float qmath_normalize_deg_f(float a_angle)
 {
@@ -190,8 +190,8 @@ int32_t qmath_line_side(const QVec2& a_p, const QVec2& a_q, const QVec2& a_a, co
     return product > 0.0f ? 1 : -1;
 }
 
-bool qmath_segment_intersect(const QVec2& a_a, const QVec2& a_b, const QVec2& a_c, const QVec2& a_d,
-                             QVec2* a_point, float* a_param)
+bool qmath_segment_intersect(const QVec2& a_a, const QVec2& a_b, const QVec2& a_c, const QVec2& a_d, QVec2* a_point,
+                             float* a_param)
 {
     const QVec2 ab = sub(a_b, a_a);
     const QVec2 cd = sub(a_d, a_c);
@@ -214,8 +214,7 @@ bool qmath_segment_rect(const QVec2& a_min, const QVec2& a_max, const QVec2& a_a
 {
     if (inside(a_min, a_max, a_a) && inside(a_min, a_max, a_b))
         return true;
-    const QVec2 corners[4] = {
-        {a_min.x, a_min.y}, {a_max.x, a_min.y}, {a_max.x, a_max.y}, {a_min.x, a_max.y}};
+    const QVec2 corners[4] = {{a_min.x, a_min.y}, {a_max.x, a_min.y}, {a_max.x, a_max.y}, {a_min.x, a_max.y}};
     for (int i = 0; i < 4; ++i) {
         const QVec2& e = corners[i];
         const QVec2& f = corners[(i + 1) % 4];

@@ -41,8 +41,8 @@ float qmath_hypot_f(float a_x, float a_y);
 // Geometry. A line runs from a to b; its front normal is (b.y - a.y, -(b.x - a.x)).
 float qmath_line_distance_f(const QVec2& a_p, const QVec2& a_a, const QVec2& a_b);
 int32_t qmath_line_side(const QVec2& a_p, const QVec2& a_q, const QVec2& a_a, const QVec2& a_b);
-bool qmath_segment_intersect(const QVec2& a_a, const QVec2& a_b, const QVec2& a_c, const QVec2& a_d,
-                             QVec2* a_point, float* a_param);
+bool qmath_segment_intersect(const QVec2& a_a, const QVec2& a_b, const QVec2& a_c, const QVec2& a_d, QVec2* a_point,
+                             float* a_param);
 bool qmath_segment_rect(const QVec2& a_min, const QVec2& a_max, const QVec2& a_a, const QVec2& a_b);
 QVec2 qmath_point_line_offset(const QVec2& a_p, const QVec2& a_a, const QVec2& a_b);
 QVec2 qmath_line_foot_offset(const QVec2& a_p, const QVec2& a_dir);

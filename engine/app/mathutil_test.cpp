@@ -36,9 +36,8 @@ TEST(MathRanges, NormalizeClampsAndRefusesAReversedRange)
     EXPECT_FLOAT_EQ(qmath_range_normalize_i(0, 0), 0.0f);
     EXPECT_DEATH(
         {
-            plat::set_message_box_hook([](const std::string&, const std::string& text) {
-                std::fputs(text.c_str(), stderr);
-            });
+            plat::set_message_box_hook(
+                [](const std::string&, const std::string& text) { std::fputs(text.c_str(), stderr); });
             qmath_range_normalize_i(1, -1);
         },
         "a_lower <= a_upper");
@@ -50,9 +49,8 @@ TEST(MathRanges, MapRangeFloatSwapsPairsTogetherAndClamps)
         float x, x0, x1, y0, y1, expected;
     };
     const Case cases[] = {
-        {10, 10, 0, 100, 200, 100}, {0, 10, 0, 100, 200, 200}, {2.5f, 10, 0, 100, 200, 175},
-        {5, 0, 10, 0, 1, 0.5f},     {-3, 0, 10, 4, 8, 4},      {30, 0, 10, 4, 8, 8},
-        {5, 5, 5.000001f, 1, 2, 1}, {9, 5, 5, 1, 2, 1},
+        {10, 10, 0, 100, 200, 100}, {0, 10, 0, 100, 200, 200}, {2.5f, 10, 0, 100, 200, 175}, {5, 0, 10, 0, 1, 0.5f},
+        {-3, 0, 10, 4, 8, 4},       {30, 0, 10, 4, 8, 8},      {5, 5, 5.000001f, 1, 2, 1},   {9, 5, 5, 1, 2, 1},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(qmath_map_range_f(c.x, c.x0, c.x1, c.y0, c.y1), c.expected) << c.x;
@@ -64,7 +62,7 @@ TEST(MathRanges, MapRangeIntegerTruncates)
         int32_t x, x0, x1, y0, y1, expected;
     };
     const Case cases[] = {
-        {5, 0, 10, 0, 100, 50}, {3, 0, 10, 0, -10, -3}, {1, 0, 3, 0, 10, 3},   {-1, 0, 10, 7, 9, 7},
+        {5, 0, 10, 0, 100, 50}, {3, 0, 10, 0, -10, -3}, {1, 0, 3, 0, 10, 3},    {-1, 0, 10, 7, 9, 7},
         {11, 0, 10, 7, 9, 9},   {4, 4, 4, 1, 2, 1},     {2, 10, 0, 100, 0, 20}, {10, 10, 0, 100, 0, 100},
     };
     for (const Case& c : cases)
@@ -109,7 +107,7 @@ TEST(MathScalars, CompareClampCeilAndLengths)
     EXPECT_FALSE(qmath_equal_f(1.0f, 1.0001f));
     EXPECT_FLOAT_EQ(qmath_clamp_f(5, 0, 3), 3);
     EXPECT_FLOAT_EQ(qmath_clamp_f(-5, 0, 3), 0);
-    EXPECT_FLOAT_EQ(qmath_clamp_f(1, 4, 2), 4);  // the lower bound wins when they cross
+    EXPECT_FLOAT_EQ(qmath_clamp_f(1, 4, 2), 4); // the lower bound wins when they cross
     EXPECT_EQ(qmath_ceil_multiple(10, 4), 12);
     EXPECT_EQ(qmath_ceil_multiple(8, 4), 8);
     EXPECT_EQ(qmath_ceil_multiple(-10, 4), -8);
@@ -154,10 +152,10 @@ TEST(MathGeometry, SegmentIntersection)
     const struct {
         QVec2 a, b, c, d;
     } misses[] = {
-        {{0, 0}, {10, 0}, {2, 0}, {8, 0}},    // collinear and overlapping
-        {{0, 0}, {10, 0}, {0, 1}, {10, 1}},   // parallel
-        {{0, 0}, {4, 0}, {5, -2}, {5, 2}},    // beyond the end of the first
-        {{0, 0}, {10, 0}, {5, 1}, {5, 3}},    // beyond the end of the second
+        {{0, 0}, {10, 0}, {2, 0}, {8, 0}},  // collinear and overlapping
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}}, // parallel
+        {{0, 0}, {4, 0}, {5, -2}, {5, 2}},  // beyond the end of the first
+        {{0, 0}, {10, 0}, {5, 1}, {5, 3}},  // beyond the end of the second
     };
     for (const auto& m : misses)
         EXPECT_FALSE(qmath_segment_intersect(m.a, m.b, m.c, m.d, &point, &s));
@@ -172,12 +170,12 @@ TEST(MathGeometry, SegmentAgainstClosedRectangle)
         QVec2 a, b;
         bool touches;
     } cases[] = {
-        {{2, 2}, {8, 3}, true},       // wholly inside
-        {{10, 10}, {20, 20}, true},   // only the corner
-        {{-5, 5}, {15, 5}, true},     // straight through
-        {{5, 5}, {5, 30}, true},      // one end inside
-        {{11, 0}, {20, -9}, false},   // past the corner
-        {{12, -3}, {30, 4}, false},   // wholly outside
+        {{2, 2}, {8, 3}, true},     // wholly inside
+        {{10, 10}, {20, 20}, true}, // only the corner
+        {{-5, 5}, {15, 5}, true},   // straight through
+        {{5, 5}, {5, 30}, true},    // one end inside
+        {{11, 0}, {20, -9}, false}, // past the corner
+        {{12, -3}, {30, 4}, false}, // wholly outside
     };
     for (const auto& c : cases)
         EXPECT_EQ(qmath_segment_rect(lo, hi, c.a, c.b), c.touches) << c.a.x << "," << c.a.y;
@@ -199,4 +197,4 @@ TEST(MathGeometry, PerpendicularFeet)
     EXPECT_FLOAT_EQ(v.y, -5);
 }
 
-}  // namespace
+} // namespace

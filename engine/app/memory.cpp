@@ -31,7 +31,7 @@ void* checked(void* a_block)
     return a_block;
 }
 
-}  // namespace
+} // namespace
 
 void* qmem_alloc(int32_t a_size)
 {

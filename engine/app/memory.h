@@ -19,7 +19,8 @@ void* qmem_dup(const void* a_source, int32_t a_size);
 // an exception leaves the scope.
 class QCriticalSectionLock {
 public:
-    explicit QCriticalSectionLock(std::recursive_mutex* a_section) : m_section(a_section)
+    explicit QCriticalSectionLock(std::recursive_mutex* a_section)
+        : m_section(a_section)
     {
         if (m_section)
             m_section->lock();

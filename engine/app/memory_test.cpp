@@ -94,4 +94,4 @@ TEST(Threads, JoinWaitsForTheThread)
     EXPECT_EQ(qthread_join(worker), 0u);
 }
 
-}  // namespace
+} // namespace

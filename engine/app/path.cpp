@@ -19,7 +19,7 @@ unsigned char lower_ascii(unsigned char a_c)
     return a_c >= 'A' && a_c <= 'Z' ? static_cast<unsigned char>(a_c - 'A' + 'a') : a_c;
 }
 
-}  // namespace
+} // namespace
 
 std::string qpath_join(const char* a_base, const char* a_part)
 {

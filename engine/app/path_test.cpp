@@ -60,4 +60,4 @@ TEST(Path, FullPathAgainstTheCurrentFolder)
     EXPECT_EQ(qpath_full("/tmp/./a/../b/"), "/tmp/b");
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ QRandom seeded_at_load()
     return rand;
 }
 
-}  // namespace
+} // namespace
 
 QRandom g_qrand = seeded_at_load();
 

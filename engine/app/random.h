@@ -8,9 +8,9 @@ struct QRandom {
     static constexpr int32_t kWords = 624;
 
     uint32_t m_state[kWords] = {};
-    int32_t m_pos = 0;    // next state word to temper
-    int32_t m_left = 1;   // words left before the next twist
-    int32_t m_draws = 0;  // raised by every draw; only counts
+    int32_t m_pos = 0;   // next state word to temper
+    int32_t m_left = 1;  // words left before the next twist
+    int32_t m_draws = 0; // raised by every draw; only counts
 };
 
 // The global generator of the engine and the game's general randomness. At load it is seeded

@@ -93,7 +93,7 @@ TEST(Random, FloatReachesOneForTheLargestOutputs)
 {
     const QRandom saved = g_qrand;
     struct Case {
-        uint32_t output;  // tempered 32-bit output; the float uses its upper 31 bits
+        uint32_t output; // tempered 32-bit output; the float uses its upper 31 bits
         float expected;
     };
     const Case cases[] = {
@@ -125,7 +125,7 @@ TEST(Random, GlobalGeneratorIsSeededFromTheClockAtLoad)
     EXPECT_GT(g_qrand.m_state[0], now - 3600);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrtRandom, SequenceOfTheOriginalRuntimeWithItsOwnStatePerThread)
 {

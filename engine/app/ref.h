@@ -27,7 +27,8 @@ private:
 };
 
 // Releases a counted object and clears the pointer.
-template <class T> void qref_release(T*& a_ref)
+template <class T>
+void qref_release(T*& a_ref)
 {
     if (a_ref) {
         a_ref->release();

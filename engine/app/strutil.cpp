@@ -22,10 +22,8 @@ bool is_space(char a_c)
     case '\n':
     case '\v':
     case '\f':
-    case '\r':
-        return true;
-    default:
-        return false;
+    case '\r': return true;
+    default: return false;
     }
 }
 
@@ -45,7 +43,7 @@ const char* skip_sign(const char* a_text, bool* a_negative)
     return a_text;
 }
 
-}  // namespace
+} // namespace
 
 std::string qstr_vformat(const char* a_fmt, va_list a_args)
 {

@@ -21,10 +21,20 @@ struct IntCase {
 TEST(StrNumbers, IntegersTakeBasePrefixesAndMustBeUsedUp)
 {
     const IntCase cases[] = {
-        {"0x1F", true, 31},   {"017", true, 15},        {"-42", true, -42},     {"+7", true, 7},
-        {" 5", true, 5},      {"12abc", false, 12},     {"7 ", false, 7},       {"", false, 0},
-        {nullptr, false, 0},  {"abc", false, 0},        {"0x", false, 0},       {"08", false, 0},
-        {"99999999999", true, INT32_MAX}, {"-99999999999", true, INT32_MIN},
+        {"0x1F", true, 31},
+        {"017", true, 15},
+        {"-42", true, -42},
+        {"+7", true, 7},
+        {" 5", true, 5},
+        {"12abc", false, 12},
+        {"7 ", false, 7},
+        {"", false, 0},
+        {nullptr, false, 0},
+        {"abc", false, 0},
+        {"0x", false, 0},
+        {"08", false, 0},
+        {"99999999999", true, INT32_MAX},
+        {"-99999999999", true, INT32_MIN},
     };
     for (const IntCase& c : cases) {
         int32_t value = -1;
@@ -43,9 +53,15 @@ TEST(StrNumbers, UnsignedWrapsNegativesAndSaturates)
         uint32_t value;
     };
     const Case cases[] = {
-        {"0xFFFFFFFF", true, 4294967295u}, {"-1", true, 4294967295u}, {"0x100000000", true, UINT32_MAX},
-        {"4294967296", true, UINT32_MAX},  {"-4294967296", true, UINT32_MAX}, {"010", true, 8u},
-        {"12x", false, 12u},               {"", false, 0u},            {nullptr, false, 0u},
+        {"0xFFFFFFFF", true, 4294967295u},
+        {"-1", true, 4294967295u},
+        {"0x100000000", true, UINT32_MAX},
+        {"4294967296", true, UINT32_MAX},
+        {"-4294967296", true, UINT32_MAX},
+        {"010", true, 8u},
+        {"12x", false, 12u},
+        {"", false, 0u},
+        {nullptr, false, 0u},
     };
     for (const Case& c : cases) {
         uint32_t value = 1;
@@ -71,8 +87,8 @@ TEST(StrNumbers, FloatsAndTheCheckedForm)
     for (const char* bad : {"12px", "", static_cast<const char*>(nullptr)}) {
         EXPECT_FLOAT_EQ(qstr_to_float_checked(bad), 0.0f);
         std::lock_guard<std::recursive_mutex> guard(qerr_lock());
-        const std::string expected =
-            std::string("文字列から数値への変換に失敗しました: '") + (bad ? bad : "(null)") + "'";
+        const std::string expected
+            = std::string("文字列から数値への変換に失敗しました: '") + (bad ? bad : "(null)") + "'";
         EXPECT_NE(qerr_get_thread_record()->m_last.find(expected), std::string::npos)
             << qerr_get_thread_record()->m_last;
     }
@@ -108,8 +124,12 @@ TEST(StrText, SplitAtTheFirstSeparator)
         const char* tail;
     };
     const Case cases[] = {
-        {"key=value", "key", "value"}, {"novalue", "novalue", ""}, {"a=b=c", "a", "b=c"},
-        {"=x", "", "x"},               {"x=", "x", ""},            {nullptr, "", ""},
+        {"key=value", "key", "value"},
+        {"novalue", "novalue", ""},
+        {"a=b=c", "a", "b=c"},
+        {"=x", "", "x"},
+        {"x=", "x", ""},
+        {nullptr, "", ""},
     };
     for (const Case& c : cases) {
         std::string head = "stale", tail = "stale";
@@ -174,4 +194,4 @@ TEST(StrWide, ConvertsCodePage932AndTerminatesInsideTheCapacity)
     EXPECT_EQ(qstr_to_wide(nullptr, 0, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

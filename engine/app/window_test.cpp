@@ -19,14 +19,16 @@ plat::Window* g_closed_window = nullptr;
 uintptr_t g_closed_user = 0;
 int g_close_calls = 0;
 
-void record_close(plat::Window* a_window, uintptr_t a_user) {
+void record_close(plat::Window* a_window, uintptr_t a_user)
+{
     g_closed_window = a_window;
     g_closed_user = a_user;
     ++g_close_calls;
 }
 
 // Brings the cursor display count back to 0 (visible).
-void reset_cursor() {
+void reset_cursor()
+{
     while (plat::cursor_display_count() < 0)
         plat::show_cursor(true);
     while (plat::cursor_display_count() > 0)
@@ -35,14 +37,16 @@ void reset_cursor() {
 
 class QWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         if (plat::video_available()) {
             ASSERT_TRUE(qwin_register_class());
         }
     }
     static void TearDownTestSuite() { plat::unregister_window_class("tessaline"); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!plat::video_available())
             GTEST_SKIP() << "no video driver";
         char pattern[] = "/tmp/tsl-win-XXXXXX";
@@ -61,7 +65,8 @@ protected:
         qwin_set_clientsize(m_window.get(), 640, 480);
         reset_cursor();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         qwin_autocursor_stop();
         qwin_close_callback = nullptr;
         qwin_close_user = 0;
@@ -82,7 +87,8 @@ protected:
         if (!m_path.empty())
             unlink(m_path.c_str());
     }
-    std::string read_log() const {
+    std::string read_log() const
+    {
         std::ifstream in(m_path);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -90,7 +96,8 @@ protected:
     }
     std::string written() const { return read_log().substr(m_report_size); }
     // Lets time pass on the manual clock and handles what it brings.
-    void pass(uint32_t a_ms) {
+    void pass(uint32_t a_ms)
+    {
         plat::advance_manual_clock(a_ms);
         EXPECT_TRUE(qwin_pump_messages(false));
     }
@@ -101,9 +108,13 @@ protected:
     std::unique_ptr<plat::Window> m_window;
 };
 
-TEST_F(QWindow, ClassIsRegisteredOnlyOnce) { EXPECT_FALSE(qwin_register_class()); }
+TEST_F(QWindow, ClassIsRegisteredOnlyOnce)
+{
+    EXPECT_FALSE(qwin_register_class());
+}
 
-TEST_F(QWindow, CaptionAndClientSize) {
+TEST_F(QWindow, CaptionAndClientSize)
+{
     qwin_set_title(m_window.get(), "%s - FPS %d/%d", "Tessaline", 58, 60);
     EXPECT_EQ(m_window->caption(), "Tessaline - FPS 58/60");
     qwin_set_title(m_window.get(), "%s", std::string(300, 'x').c_str());
@@ -118,7 +129,8 @@ TEST_F(QWindow, CaptionAndClientSize) {
     EXPECT_EQ(h, 960);
 }
 
-TEST_F(QWindow, CloseRunsTheCallbackThenEndsTheLoop) {
+TEST_F(QWindow, CloseRunsTheCallbackThenEndsTheLoop)
+{
     qwin_close_callback = record_close;
     qwin_close_user = 77;
     g_close_calls = 0;
@@ -131,7 +143,8 @@ TEST_F(QWindow, CloseRunsTheCallbackThenEndsTheLoop) {
     EXPECT_EQ(written(), "WM_DESTROY によるアプリケーション終了\n");
 }
 
-TEST_F(QWindow, TerminationSignalTakesTheClosePath) {
+TEST_F(QWindow, TerminationSignalTakesTheClosePath)
+{
     qwin_close_callback = record_close;
     g_close_calls = 0;
     std::raise(SIGTERM);
@@ -139,7 +152,8 @@ TEST_F(QWindow, TerminationSignalTakesTheClosePath) {
     EXPECT_EQ(g_close_calls, 1);
 }
 
-TEST_F(QWindow, PowerRequestsAreDroppedOnlyWhileForbidden) {
+TEST_F(QWindow, PowerRequestsAreDroppedOnlyWhileForbidden)
+{
     struct Case {
         uintptr_t command;
         bool allow_monitor_off;
@@ -152,7 +166,8 @@ TEST_F(QWindow, PowerRequestsAreDroppedOnlyWhileForbidden) {
         {plat::SC_MONITORPOWER | 0x2, false, true,
          "ディスプレイのオートパワーオフを抑制: WM_SYSCOMMAND (SC_MONITORPOWER) メッセージを無視しました\n"},
         {plat::SC_MONITORPOWER, true, false, ""},
-        {plat::SC_SCREENSAVE, true, false, "スクリーンセーバを抑制: WM_SYSCOMMAND (SC_SCREENSAVE) メッセージを無視しました\n"},
+        {plat::SC_SCREENSAVE, true, false,
+         "スクリーンセーバを抑制: WM_SYSCOMMAND (SC_SCREENSAVE) メッセージを無視しました\n"},
         {plat::SC_SCREENSAVE, false, true, ""},
     };
     std::string expected;
@@ -166,7 +181,8 @@ TEST_F(QWindow, PowerRequestsAreDroppedOnlyWhileForbidden) {
     EXPECT_FALSE(m_window->destroyed());
 }
 
-TEST_F(QWindow, PumpHandsTheScreenSaverSwitchToTheSystem) {
+TEST_F(QWindow, PumpHandsTheScreenSaverSwitchToTheSystem)
+{
     qwin_allow_screensaver = false;
     qwin_pump_messages(false);
     EXPECT_FALSE(plat::screensaver_allowed());
@@ -175,7 +191,8 @@ TEST_F(QWindow, PumpHandsTheScreenSaverSwitchToTheSystem) {
     EXPECT_TRUE(plat::screensaver_allowed());
 }
 
-TEST_F(QWindow, CursorHides1500MillisecondsAfterTheLastMovement) {
+TEST_F(QWindow, CursorHides1500MillisecondsAfterTheLastMovement)
+{
     m_window->show(plat::SW_SHOW);
     qwin_autocursor_start(m_window.get());
     pass(1499);
@@ -186,22 +203,23 @@ TEST_F(QWindow, CursorHides1500MillisecondsAfterTheLastMovement) {
     pass(0);
     EXPECT_EQ(plat::cursor_display_count(), 0);
     pass(1000);
-    plat::post_message(m_window.get(), plat::WM_MOUSEMOVE, 0, 0);  // restarts the delay
+    plat::post_message(m_window.get(), plat::WM_MOUSEMOVE, 0, 0); // restarts the delay
     pass(0);
     pass(1000);
     EXPECT_EQ(plat::cursor_display_count(), 0);
     pass(500);
     EXPECT_EQ(plat::cursor_display_count(), -1);
-    pass(5000);  // the timer is gone: nothing more happens
+    pass(5000); // the timer is gone: nothing more happens
     EXPECT_EQ(plat::cursor_display_count(), -1);
 }
 
-TEST_F(QWindow, StartingTheCursorTwiceKeepsOneHookAndOneTimer) {
+TEST_F(QWindow, StartingTheCursorTwiceKeepsOneHookAndOneTimer)
+{
     qwin_autocursor_start(m_window.get());
     const uintptr_t first = qwin_autocursor.m_hook;
     qwin_autocursor_start(m_window.get());
     EXPECT_NE(qwin_autocursor.m_hook, 0u);
-    EXPECT_FALSE(plat::remove_message_hook(first));  // the first hook is gone already
+    EXPECT_FALSE(plat::remove_message_hook(first)); // the first hook is gone already
     EXPECT_EQ(qwin_autocursor.m_delay, 1500u);
     pass(1500);
     EXPECT_EQ(plat::cursor_display_count(), -1);
@@ -211,7 +229,8 @@ TEST_F(QWindow, StartingTheCursorTwiceKeepsOneHookAndOneTimer) {
     EXPECT_EQ(qwin_autocursor.m_timer, 0u);
 }
 
-TEST_F(QWindow, MovementOverOtherWindowsIsIgnored) {
+TEST_F(QWindow, MovementOverOtherWindowsIsIgnored)
+{
     qwin_autocursor_start(m_window.get());
     auto other = plat::Window::create("tessaline", "", plat::WS_POPUP, 0, 0, 10, 10);
     ASSERT_NE(other, nullptr);
@@ -222,7 +241,8 @@ TEST_F(QWindow, MovementOverOtherWindowsIsIgnored) {
     EXPECT_EQ(plat::cursor_display_count(), -1);
 }
 
-TEST(QWinKeyboardHooks, SwallowOnlyTheSystemCombinations) {
+TEST(QWinKeyboardHooks, SwallowOnlyTheSystemCombinations)
+{
     struct Case {
         const char* what;
         int code;
@@ -252,7 +272,8 @@ TEST(QWinKeyboardHooks, SwallowOnlyTheSystemCombinations) {
     plat::clear_injected_keys();
 }
 
-TEST(QWinKeyboardHooks, InstalledOnceAndRemoved) {
+TEST(QWinKeyboardHooks, InstalledOnceAndRemoved)
+{
     qwin_install_keyboard_hooks();
     const uintptr_t alttab = qwin_alttab_hook;
     const uintptr_t winkeys = qwin_winkeys_hook;
@@ -266,4 +287,4 @@ TEST(QWinKeyboardHooks, InstalledOnceAndRemoved) {
     EXPECT_EQ(qwin_winkeys_hook, 0u);
 }
 
-}  // namespace
+} // namespace

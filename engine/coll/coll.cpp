@@ -12,8 +12,8 @@ constexpr int64_t kMaxArrayBytes = 1073741824;
 
 bool overlaps(const QCollItem& a_query, const QCollItem& a_item)
 {
-    return a_query.left < a_item.right && a_query.top < a_item.bottom && a_item.left < a_query.right &&
-           a_item.top < a_query.bottom;
+    return a_query.left < a_item.right && a_query.top < a_item.bottom && a_item.left < a_query.right
+           && a_item.top < a_query.bottom;
 }
 
 QCollNode* child_of(QCollNode* a_node, int a_which, float a_cx, float a_cy, bool a_split_y)
@@ -40,7 +40,7 @@ QCollNode* child_of(QCollNode* a_node, int a_which, float a_cx, float a_cy, bool
     return child;
 }
 
-}  // namespace
+} // namespace
 
 QColl::~QColl()
 {
@@ -101,7 +101,7 @@ void QColl::insert(const QCollItem& a_item)
         if (h > w) {
             if (cy <= a_item.bottom) {
                 if (a_item.top < cy)
-                    break;  // straddles the split line
+                    break; // straddles the split line
                 which = 1;
             }
             node = child_of(node, which, cx, cy, true);

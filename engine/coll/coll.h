@@ -23,8 +23,8 @@ struct QCollItem {
     float top = 0.0f;
     float right = 0.0f;
     float bottom = 0.0f;
-    void* data = nullptr;  // the owner's object
-    uint32_t index = 0;    // the owner's number
+    void* data = nullptr; // the owner's object
+    uint32_t index = 0;   // the owner's number
     // Stored item: non-zero skips it in queries. Query item: non-zero ends the query.
     uint8_t dead = 0;
 };
@@ -44,7 +44,7 @@ struct QCollNode {
     float m_top = 0.0f;
     float m_right = 0.0f;
     float m_bottom = 0.0f;
-    QCollNode* m_child[2] = {nullptr, nullptr};  // left or upper half, right or lower half
+    QCollNode* m_child[2] = {nullptr, nullptr}; // left or upper half, right or lower half
 };
 
 class QColl : public QRef {

@@ -63,7 +63,7 @@ std::vector<uint32_t> run_query(QColl& a_tree, QCollItem a_query, RecordingHook&
     return a_hook.seen;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CollTree, MinimumCellIsTheFloorOrTheSideAfterEightHalvings)
 {
@@ -75,7 +75,7 @@ TEST(CollTree, MinimumCellIsTheFloorOrTheSideAfterEightHalvings)
     const Case cases[] = {
         {{0, 0, 640, 480}, 32.0f, 40.0f, 30.0f, 32.0f},
         {{0, 0, 6400, 960}, 32.0f, 200.0f, 120.0f, 120.0f},
-        {{-100, -100, 156, 156}, 0.0f, 16.0f, 16.0f, 16.0f},  // equal sides halve the height first
+        {{-100, -100, 156, 156}, 0.0f, 16.0f, 16.0f, 16.0f}, // equal sides halve the height first
     };
     for (const Case& c : cases) {
         float w = 0.0f;
@@ -93,11 +93,11 @@ TEST(CollTree, ItemsSettleInTheDeepestNodeTheyDoNotStraddle)
 {
     QColl tree;
     tree.reset({0, 0, 640, 480}, 32.0f);
-    tree.insert(box(0, 0, 640, 480, 1));      // as large as the bounds
-    tree.insert(box(300, 10, 340, 20, 2));    // across the first split at x 320
-    tree.insert(box(320, 10, 330, 20, 3));    // left edge on the split line: goes right
-    tree.insert(box(310, 10, 320, 20, 4));    // right edge on the split line: straddles
-    tree.insert(box(10, 10, 12, 12, 5));      // small, far down the left
+    tree.insert(box(0, 0, 640, 480, 1));   // as large as the bounds
+    tree.insert(box(300, 10, 340, 20, 2)); // across the first split at x 320
+    tree.insert(box(320, 10, 330, 20, 3)); // left edge on the split line: goes right
+    tree.insert(box(310, 10, 320, 20, 4)); // right edge on the split line: straddles
+    tree.insert(box(10, 10, 12, 12, 5));   // small, far down the left
     const QCollNode* root = tree.root();
     EXPECT_EQ(depth_of(root, 1), 0);
     EXPECT_EQ(depth_of(root, 2), 0);
@@ -130,8 +130,8 @@ TEST(CollTree, QueriesReportExactlyTheOverlappingLiveItems)
         const QCollItem query = box(l, t, l + size(rng) * 2.0f, t + size(rng) * 2.0f);
         std::set<uint32_t> expected;
         for (const QCollItem& it : items)
-            if (!it.dead && query.left < it.right && query.top < it.bottom && it.left < query.right &&
-                it.top < query.bottom)
+            if (!it.dead && query.left < it.right && query.top < it.bottom && it.left < query.right
+                && it.top < query.bottom)
                 expected.insert(it.index);
         RecordingHook hook;
         const std::vector<uint32_t> seen = run_query(tree, query, hook);

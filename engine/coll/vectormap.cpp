@@ -44,7 +44,7 @@ float sign_of(float a_v)
     return a_v > 0.0f ? 1.0f : (a_v < 0.0f ? -1.0f : 0.0f);
 }
 
-}  // namespace
+} // namespace
 
 bool _QStaticRectHook::static_hit(QCollItem* a_item, QCollItem* a_query)
 {
@@ -214,15 +214,14 @@ int32_t QVectorMap::move_rect(const QRectF& a_rect, float a_x, float a_y, const 
 bool QVectorMap::hit_rect_ex(const QRectF& a_rect, float a_x, float a_y, float a_from, float a_to, float* a_depth,
                              QMapLine* a_line)
 {
-    const QRectF strip{a_rect.left + a_x, a_rect.bottom + a_from + a_y, a_rect.right + a_x,
-                       a_rect.bottom + a_to + a_y};
+    const QRectF strip{a_rect.left + a_x, a_rect.bottom + a_from + a_y, a_rect.right + a_x, a_rect.bottom + a_to + a_y};
     QMapLine found[kSweepCapacity];
     const QVec2 down{0.0f, 1.0f};
     const int32_t count = hit_rect(strip, 0.0f, 0.0f, &down, found, kSweepCapacity);
     if (count == 0)
         return false;
-    const float depth =
-        qvectormap_strip_depth(found, std::min(count, kSweepCapacity), strip.left, strip.top, strip.right, strip.bottom);
+    const float depth = qvectormap_strip_depth(found, std::min(count, kSweepCapacity), strip.left, strip.top,
+                                               strip.right, strip.bottom);
     if (a_depth)
         *a_depth = a_from + depth;
     if (a_line)
@@ -357,9 +356,10 @@ bool qvectormap_deepest_line(const QMapLine* a_lines, int32_t a_count, const QVe
         const float dy = static_cast<float>(line.y2 - line.y1);
         const float length = std::sqrt(dx * dx + dy * dy);
         if (length == 0.0f)
-            continue;  // a single point has no side
-        const float s = ((a_point.x - static_cast<float>(line.x1)) * dy -
-                         (a_point.y - static_cast<float>(line.y1)) * dx) / length;
+            continue; // a single point has no side
+        const float s
+            = ((a_point.x - static_cast<float>(line.x1)) * dy - (a_point.y - static_cast<float>(line.y1)) * dx)
+              / length;
         if (std::fabs(s) <= a_reach + kEpsilon && s < best) {
             best = s;
             found = &line;

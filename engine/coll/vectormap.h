@@ -36,7 +36,9 @@ struct QArrow {
 class _QStaticRectHook : public QCollHook {
 public:
     _QStaticRectHook(QMapLine* a_out, const QVec2* a_direction, int32_t a_capacity)
-        : m_out(a_out), m_direction(a_direction), m_capacity(a_capacity)
+        : m_out(a_out),
+          m_direction(a_direction),
+          m_capacity(a_capacity)
     {
     }
     bool hit(QCollItem* a_item, QCollItem* a_query) override;
@@ -60,7 +62,10 @@ public:
 // Keeps the line an arrow crosses nearest to its start (the first found of equal distances).
 class _QArrowHook : public QCollHook {
 public:
-    explicit _QArrowHook(const QArrow& a_arrow) : m_arrow(a_arrow) {}
+    explicit _QArrowHook(const QArrow& a_arrow)
+        : m_arrow(a_arrow)
+    {
+    }
     bool hit(QCollItem* a_item, QCollItem* a_query) override;
 
     QArrow m_arrow;

@@ -19,10 +19,16 @@ struct Map {
 };
 
 // A floor faces up when drawn left to right; a wall drawn upwards faces left.
-QMapLine floor_line(int32_t a_x1, int32_t a_x2, int32_t a_y) { return {a_x1, a_y, a_x2, a_y}; }
-QMapLine left_facing_wall(int32_t a_x, int32_t a_top, int32_t a_bottom) { return {a_x, a_bottom, a_x, a_top}; }
+QMapLine floor_line(int32_t a_x1, int32_t a_x2, int32_t a_y)
+{
+    return {a_x1, a_y, a_x2, a_y};
+}
+QMapLine left_facing_wall(int32_t a_x, int32_t a_top, int32_t a_bottom)
+{
+    return {a_x, a_bottom, a_x, a_top};
+}
 
-}  // namespace
+} // namespace
 
 TEST(VectorMap, OneSidedFloorStopsAFallingRectAndLetsARisingOnePass)
 {
@@ -47,23 +53,23 @@ TEST(VectorMap, HitRectCountsUpToItsCapacity)
     EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, out, 1), 1);
     EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, nullptr, 3), 3);
     const QVec2 up{0, -1};
-    EXPECT_EQ(m->hit_rect(box, 0, 0, &up, nullptr, 3), 0);  // every floor faces up
-    EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, out, 0), 1);  // stops at once, stores nothing
+    EXPECT_EQ(m->hit_rect(box, 0, 0, &up, nullptr, 3), 0); // every floor faces up
+    EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, out, 0), 1); // stops at once, stores nothing
 }
 
 TEST(VectorMap, ProbeDistanceCountsWholeFreeSteps)
 {
-    Map m({left_facing_wall(114, 0, 100)});  // from x 99.5 the box's right edge is 4.5 steps short of it
+    Map m({left_facing_wall(114, 0, 100)}); // from x 99.5 the box's right edge is 4.5 steps short of it
     const QRectF box{0, 0, 10, 10};
     struct Case {
         float x, dx, dy, max, expected;
     };
     const Case cases[] = {
-        {99.5f, 1, 0, 10, 4},   // touches at step 5 (right edge 114.5 passes 114)
-        {99.5f, 0, 1, 10, 10},  // nothing below
-        {104.0f, 1, 0, 10, 0},  // touching at step 1
-        {50.0f, 1, 0, 0, 0},    // no maximum
-        {50.0f, 0, 0, 10, 0},   // no direction
+        {99.5f, 1, 0, 10, 4},    // touches at step 5 (right edge 114.5 passes 114)
+        {99.5f, 0, 1, 10, 10},   // nothing below
+        {104.0f, 1, 0, 10, 0},   // touching at step 1
+        {50.0f, 1, 0, 0, 0},     // no maximum
+        {50.0f, 0, 0, 10, 0},    // no direction
         {101.5f, 2, 0, 3.5f, 1}, // steps are whole (dx, dy) moves, then the maximum itself
     };
     for (const Case& c : cases)
@@ -77,7 +83,7 @@ TEST(VectorMap, ArrowKeepsTheNearestLineAndTheFirstOfEqualOnes)
     QMapLine line;
     ASSERT_TRUE(m->hit_arrow(50.7f, 100.2f, {0, 0, 0, 100}, &point, &line));
     EXPECT_EQ(line, floor_line(0, 200, 120));
-    EXPECT_EQ(point.x, 50.0f);  // ends truncated after moving
+    EXPECT_EQ(point.x, 50.0f); // ends truncated after moving
     EXPECT_EQ(point.y, 120.0f);
     // Upwards the floors face along the arrow and are not crossed.
     EXPECT_FALSE(m->hit_arrow(50, 200, {0, 0, 0, -150}, &point, &line));
@@ -115,13 +121,13 @@ TEST(VectorMap, SweepStepsAtWholeFractionsOfTheLargerComponent)
     const QRectF box{0, 0, 10, 10};
     struct Case {
         std::vector<int32_t> walls;
-        int32_t expected_wall;  // 0: nothing touched
+        int32_t expected_wall; // 0: nothing touched
     };
     const Case cases[] = {
-        {{2, 13}, 2},    // step 1 starts at floor(1.23) = 1
-        {{12, 13}, 12},  // step 1 ends at ceil(1.23) = 12, step 2 at 13
-        {{13}, 13},      // only the full displacement reaches past 13
-        {{14}, 0},       // past 13.7: the swept box is already free
+        {{2, 13}, 2},   // step 1 starts at floor(1.23) = 1
+        {{12, 13}, 12}, // step 1 ends at ceil(1.23) = 12, step 2 at 13
+        {{13}, 13},     // only the full displacement reaches past 13
+        {{14}, 0},      // past 13.7: the swept box is already free
     };
     for (const Case& c : cases) {
         std::vector<QMapLine> lines;
@@ -151,7 +157,7 @@ TEST(VectorMap, GroundProbeGivesTheDistanceBelowTheBox)
     EXPECT_FLOAT_EQ(depth, 10.0f);
     EXPECT_FALSE(flat->hit_rect_ex(body, 50, 100, -4, 5, &depth, &line));
     // A slope crossing the strip's edges: the shallower edge crossing wins.
-    Map slope({{0, 130, 200, 90}});  // y = 130 - x / 5: at x 45 it is 121, at x 55 it is 119
+    Map slope({{0, 130, 200, 90}}); // y = 130 - x / 5: at x 45 it is 121, at x 55 it is 119
     ASSERT_TRUE(slope->hit_rect_ex(body, 50, 100, -4, 30, &depth, &line));
     EXPECT_NEAR(depth, 19.0f, 1e-4);
     // A floor above the bottom gives a negative distance.
@@ -170,10 +176,10 @@ TEST(VectorMap, SlopeMovePutsTheLeadingCornerBackOnTheSurface)
     ASSERT_EQ(m->move_rect_slope({40, 55}, {2, 0}, body, 0.0f, &slope, 1, &pos, &vel), 0);
     EXPECT_NEAR(pos.x, 41.0f, 1e-4);
     EXPECT_NEAR(pos.y, 54.0f, 1e-4);
-    EXPECT_NEAR(vel.x, 1.0f, 1e-4);  // the blocked part is stopped, the sliding part kept
+    EXPECT_NEAR(vel.x, 1.0f, 1e-4); // the blocked part is stopped, the sliding part kept
     EXPECT_NEAR(vel.y, -1.0f, 1e-4);
     ASSERT_EQ(m->move_rect_slope({40, 55}, {2, 0}, body, 1.0f, &slope, 1, &pos, &vel), 0);
-    EXPECT_NEAR(vel.x, 0.0f, 1e-4);  // reflected
+    EXPECT_NEAR(vel.x, 0.0f, 1e-4); // reflected
     EXPECT_NEAR(vel.y, -2.0f, 1e-4);
 }
 
@@ -214,7 +220,7 @@ TEST(VectorMap, EditsRebuildTheTreeWhenTheLastLockEnds)
     m->lock();
     m->lines().push_back(floor_line(0, 100, 70));
     m->unlock();
-    EXPECT_EQ(m->coll(), before);  // still locked: no rebuild
+    EXPECT_EQ(m->coll(), before); // still locked: no rebuild
     m->unlock();
     EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, nullptr, 8), 3);
 
@@ -223,7 +229,7 @@ TEST(VectorMap, EditsRebuildTheTreeWhenTheLastLockEnds)
     EXPECT_EQ(m->lines()[1], floor_line(0, 100, 70));
     before = m->coll();
     EXPECT_FALSE(m->remove_line(0, 60, 100, 60));
-    EXPECT_NE(m->coll(), before);  // rebuilt all the same
+    EXPECT_NE(m->coll(), before); // rebuilt all the same
     EXPECT_EQ(m->lock_count(), 0);
 }
 

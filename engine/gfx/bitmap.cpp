@@ -53,8 +53,7 @@ void QBitmap::load(int32_t a_width, int32_t a_height, int32_t a_pixelbits)
     m_infohead.biWidth = a_width;
     m_infohead.biHeight = a_height;
     m_infohead.biBitCount = static_cast<uint16_t>(a_pixelbits);
-    m_infohead.biSizeImage =
-        static_cast<uint32_t>((static_cast<int64_t>(a_width) * a_height * a_pixelbits + 7) / 8);
+    m_infohead.biSizeImage = static_cast<uint32_t>((static_cast<int64_t>(a_width) * a_height * a_pixelbits + 7) / 8);
     m_infohead.biClrUsed = colors;
 
     m_info.assign(40 + colors * 4, 0);
@@ -185,7 +184,8 @@ void QBitmap::importpixels_2to4(QImg* a_src)
         QImg::getline(a_src, y, indices.data(), static_cast<int32_t>(indices.size()));
         uint8_t* out = row(h - 1 - y);
         for (int32_t x = 0; x < w; ++x)
-            out[x / 2] = static_cast<uint8_t>(out[x / 2] | ((indices[static_cast<size_t>(x)] & 0xF) << (x % 2 ? 0 : 4)));
+            out[x / 2]
+                = static_cast<uint8_t>(out[x / 2] | ((indices[static_cast<size_t>(x)] & 0xF) << (x % 2 ? 0 : 4)));
     }
 }
 

@@ -12,7 +12,7 @@ class QPalette;
 class QStream;
 
 struct QBmpFileHeader {
-    uint16_t bfType = 0x4D42;  // "BM"
+    uint16_t bfType = 0x4D42; // "BM"
     uint32_t bfSize = 0;
     uint16_t bfReserved1 = 0;
     uint16_t bfReserved2 = 0;
@@ -22,7 +22,7 @@ struct QBmpFileHeader {
 struct QBmpInfoHeader {
     uint32_t biSize = 40;
     int32_t biWidth = 0;
-    int32_t biHeight = 0;  // positive: rows stored bottom-up
+    int32_t biHeight = 0; // positive: rows stored bottom-up
     uint16_t biPlanes = 1;
     uint16_t biBitCount = 0;
     uint32_t biCompression = 0;

@@ -27,7 +27,7 @@ struct Bmp {
     uint32_t file_size = 0, offset = 0, width = 0, height = 0, bits = 0, compression = 0, size_image = 0,
              colors_used = 0;
     uint32_t stride = 0;
-    std::vector<uint32_t> table;  // 0x00RRGGBB
+    std::vector<uint32_t> table; // 0x00RRGGBB
     std::vector<uint8_t> bytes;
 
     // The bytes of image row y (top first).

@@ -70,7 +70,8 @@ void draw_doubled(QImg* a_src, int32_t a_w, int32_t a_h)
 
 // Texture stage 0's alpha arguments and the filters of sampler 0, set back as they were found.
 struct SavedStates {
-    explicit SavedStates(plat::Device* a_dev) : dev(a_dev)
+    explicit SavedStates(plat::Device* a_dev)
+        : dev(a_dev)
     {
         dev->get_texture_stage_state(0, plat::tss::alpha_arg1, &alpha1);
         dev->get_texture_stage_state(0, plat::tss::alpha_arg2, &alpha2);

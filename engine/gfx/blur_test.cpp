@@ -87,8 +87,8 @@ TEST_F(BlurTest, OnePassAveragesNeighboursAndSetsStatesBack)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) {
             const uint32_t p = target_pixel(dst, x, y);
-            const bool grey = channel(p, 3) == 0xFF && channel(p, 0) >= 0x7E && channel(p, 0) <= 0x81 &&
-                              channel(p, 1) == channel(p, 0) && channel(p, 2) == channel(p, 0);
+            const bool grey = channel(p, 3) == 0xFF && channel(p, 0) >= 0x7E && channel(p, 0) <= 0x81
+                              && channel(p, 1) == channel(p, 0) && channel(p, 2) == channel(p, 0);
             // The last column filters with the border copied from the first one (white).
             const bool towards_first = x == 63 && channel(p, 0) > 0x81 && channel(p, 0) < 0xFF;
             off += !(x < 63 ? grey : towards_first);

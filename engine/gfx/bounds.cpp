@@ -38,9 +38,7 @@ bool qbound_rawscan(const uint8_t* a_buf, int32_t a_width, int32_t a_height, con
         r = std::min(a_start->right, a_width);
         b = std::min(a_start->bottom, a_height);
     }
-    auto at = [&](int32_t a_x, int32_t a_y) {
-        return a_buf[static_cast<int64_t>(a_y) * a_width + a_x] >= a_threshold;
-    };
+    auto at = [&](int32_t a_x, int32_t a_y) { return a_buf[static_cast<int64_t>(a_y) * a_width + a_x] >= a_threshold; };
     auto row_has = [&](int32_t a_y) {
         for (int32_t x = l; x < r; ++x)
             if (at(x, a_y))
@@ -200,8 +198,8 @@ std::unique_ptr<QBoundList> qbound_read_list(QStream* a_strm)
         return nullptr;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(count) * 16 + 1);
-    if (a_strm->read(bytes.data(), static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size()) ||
-        bytes.back() != 'R') {
+    if (a_strm->read(bytes.data(), static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size())
+        || bytes.back() != 'R') {
         qerr_handle(QERR_DATA_FORMAT);
         return nullptr;
     }

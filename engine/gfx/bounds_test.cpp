@@ -102,7 +102,8 @@ TEST_F(Bounds, CellsGrowUntilTheyFitTheMaximumCount)
 {
     // 640 / 32 = 20 > 16, so cells grow 8 -> 16 -> 32; the last cells reach past the edge.
     PicPtr big = with_opaque(640, 480, {{100, 100, 101, 101}, {639, 479, 640, 480}});
-    EXPECT_EQ(v(list_of(big.get())), (std::vector<std::vector<int32_t>>{{96, 96, 128, 128}, {608, 480 - 32, 640, 480}}));
+    EXPECT_EQ(v(list_of(big.get())),
+              (std::vector<std::vector<int32_t>>{{96, 96, 128, 128}, {608, 480 - 32, 640, 480}}));
     PicPtr odd = with_opaque(100, 20, {{99, 19, 100, 20}});
     EXPECT_EQ(v(list_of(odd.get())), (std::vector<std::vector<int32_t>>{{96, 16, 104, 24}}));
 }
@@ -151,9 +152,8 @@ TEST_F(BoundsDraw, OutlinesEveryRectangleInTheCurrentColour)
     const QBoundList list = {{10, 10, 30, 20}, {50, 50, 60, 60}};
     qbound_draw_rects(&list);
     // A line through pixel corners lands on one of the two neighbouring rows or columns.
-    const auto lit = [&](int x0, int y0, int x1, int y1) {
-        return pixel(x0, y0) == 0xFF00FF00u || pixel(x1, y1) == 0xFF00FF00u;
-    };
+    const auto lit
+        = [&](int x0, int y0, int x1, int y1) { return pixel(x0, y0) == 0xFF00FF00u || pixel(x1, y1) == 0xFF00FF00u; };
     EXPECT_TRUE(lit(20, 9, 20, 10));
     EXPECT_TRUE(lit(9, 15, 10, 15));
     EXPECT_TRUE(lit(29, 15, 30, 15));

@@ -182,17 +182,17 @@ void QVideo::setblend(int32_t a_mode)
     namespace b = plat::blend;
     namespace op = plat::blend_op;
     static const uint32_t kModes[11][3] = {
-        {op::add, b::one, b::zero},                        // 0 replace
-        {op::add, b::src_alpha, b::inv_src_alpha},         // 1 normal
-        {op::add, b::inv_dest_color, b::one},              // 2 screen
-        {op::add, b::src_alpha, b::one},                   // 3 additive
-        {op::rev_subtract, b::src_alpha, b::one},          // 4 subtractive
-        {op::add, b::zero, b::inv_src_color},              // 5 d * (1 - s)
-        {op::add, b::zero, b::src_color},                  // 6 multiply
-        {op::add, b::inv_dest_color, b::zero},             // 7 s * (1 - d)
-        {op::add, b::inv_dest_color, b::inv_src_color},    // 8 exclusion
-        {op::min, b::one, b::one},                         // 9 minimum
-        {op::max, b::one, b::one},                         // 10 maximum
+        {op::add, b::one, b::zero},                     // 0 replace
+        {op::add, b::src_alpha, b::inv_src_alpha},      // 1 normal
+        {op::add, b::inv_dest_color, b::one},           // 2 screen
+        {op::add, b::src_alpha, b::one},                // 3 additive
+        {op::rev_subtract, b::src_alpha, b::one},       // 4 subtractive
+        {op::add, b::zero, b::inv_src_color},           // 5 d * (1 - s)
+        {op::add, b::zero, b::src_color},               // 6 multiply
+        {op::add, b::inv_dest_color, b::zero},          // 7 s * (1 - d)
+        {op::add, b::inv_dest_color, b::inv_src_color}, // 8 exclusion
+        {op::min, b::one, b::one},                      // 9 minimum
+        {op::max, b::one, b::one},                      // 10 maximum
     };
     m_blend = a_mode;
     if (a_mode < 0 || a_mode > 10)

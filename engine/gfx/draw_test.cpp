@@ -60,11 +60,16 @@ TEST_F(Draw, EveryBlendModeFollowsItsFormula)
     namespace b = plat::blend;
     namespace op = plat::blend_op;
     const uint32_t states[11][3] = {
-        {op::add, b::one, b::zero},           {op::add, b::src_alpha, b::inv_src_alpha},
-        {op::add, b::inv_dest_color, b::one}, {op::add, b::src_alpha, b::one},
-        {op::rev_subtract, b::src_alpha, b::one}, {op::add, b::zero, b::inv_src_color},
-        {op::add, b::zero, b::src_color},     {op::add, b::inv_dest_color, b::zero},
-        {op::add, b::inv_dest_color, b::inv_src_color}, {op::min, b::one, b::one},
+        {op::add, b::one, b::zero},
+        {op::add, b::src_alpha, b::inv_src_alpha},
+        {op::add, b::inv_dest_color, b::one},
+        {op::add, b::src_alpha, b::one},
+        {op::rev_subtract, b::src_alpha, b::one},
+        {op::add, b::zero, b::inv_src_color},
+        {op::add, b::zero, b::src_color},
+        {op::add, b::inv_dest_color, b::zero},
+        {op::add, b::inv_dest_color, b::inv_src_color},
+        {op::min, b::one, b::one},
         {op::max, b::one, b::one},
     };
     for (int mode = 0; mode <= 10; ++mode) {
@@ -93,7 +98,8 @@ TEST_F(Draw, EveryBlendModeFollowsItsFormula)
 TEST_F(Draw, BlendModesOutsideTheTableStopTheProgram)
 {
     for (int mode : {11, -1}) {
-        EXPECT_EXIT(g_qvideo->setblend(mode), ::testing::ExitedWithCode(1), "発生場所: QVideo::setblend\n.*評価式  : 0\n");
+        EXPECT_EXIT(g_qvideo->setblend(mode), ::testing::ExitedWithCode(1),
+                    "発生場所: QVideo::setblend\n.*評価式  : 0\n");
     }
 }
 
@@ -105,13 +111,23 @@ TEST_F(Draw, ArcsAreOneTrianglePerStepStartedBelowTheEndPlusTheClosingOne)
         float radius, start, end, step;
         uint64_t triangles;
     } cases[] = {
-        {50, 0, 1.0f, 0.25f, 4},  {50, 0, 0.5f, 1.0f, 1}, {50, 0.5f, 0, 0.25f, 1},
-        {50, 0, 1.0f, 0, 0},      {0, 0, 1.0f, 0.25f, 0}, {50, 1.0f, 1.0f, 0.25f, 0},
-        {-50, 0, 1.0f, -0.1f, 0}, {50, 0, 6.2831853f, 0.1f, 63},
+        {50, 0, 1.0f, 0.25f, 4},
+        {50, 0, 0.5f, 1.0f, 1},
+        {50, 0.5f, 0, 0.25f, 1},
+        {50, 0, 1.0f, 0, 0},
+        {0, 0, 1.0f, 0.25f, 0},
+        {50, 1.0f, 1.0f, 0.25f, 0},
+        {-50, 0, 1.0f, -0.1f, 0},
+        {50, 0, 6.2831853f, 0.1f, 63},
         // Values the steps could never reach the end with draw nothing; the loop always ends.
-        {50, 0, 1.0f, kNaN, 0},   {50, 0, kInf, 0.25f, 0},  {50, -kInf, 1.0f, 0.25f, 0},
-        {50, kNaN, 1.0f, 0.25f, 0}, {50, 0, 1.0f, kInf, 0}, {kInf, 0, 1.0f, 0.25f, 0},
-        {50, 1000.0f, 1001.0f, 1e-6f, 0}, {50, 0, 1.0f, 1e-9f, 0},
+        {50, 0, 1.0f, kNaN, 0},
+        {50, 0, kInf, 0.25f, 0},
+        {50, -kInf, 1.0f, 0.25f, 0},
+        {50, kNaN, 1.0f, 0.25f, 0},
+        {50, 0, 1.0f, kInf, 0},
+        {kInf, 0, 1.0f, 0.25f, 0},
+        {50, 1000.0f, 1001.0f, 1e-6f, 0},
+        {50, 0, 1.0f, 1e-9f, 0},
         // A step at the spacing of floats there still advances: 16 steps of 1/64 from 1000.
         {50, 1000.0f, 1000.25f, 1.0f / 64, 16},
     };
@@ -128,7 +144,7 @@ TEST_F(Draw, ArcsTurnClockwiseAroundTheWorldOrigin)
     g_color = 0xFFFFFFFF;
     qvideo_translate(100, 100, 0);
     qvideo_fill_arc(40, 0, 1.5707963f, 0.1f);
-    EXPECT_EQ(pixel(120, 110), 0xFFFFFFFFu);  // below and to the right of the centre
+    EXPECT_EQ(pixel(120, 110), 0xFFFFFFFFu); // below and to the right of the centre
     EXPECT_EQ(pixel(80, 110), 0xFF000000u);
     EXPECT_EQ(pixel(120, 90), 0xFF000000u);
 }
@@ -143,8 +159,9 @@ TEST_F(Draw, LinesFollowThePenAndRectangleOutlinesIgnoreSpecular)
     EXPECT_EQ(g_qvideo->m_pen[0], 20.0f);
     EXPECT_EQ(g_qvideo->m_pen[1], 20.0f);
     // A line through pixel corners lands on one of the two neighbouring rows or columns.
-    const auto lit = [&](int x0, int y0, int x1, int y1, uint32_t c) { return pixel(x0, y0) == c || pixel(x1, y1) == c; };
-    EXPECT_TRUE(lit(15, 9, 15, 10, 0xFFFFFFFFu));  // lines add the specular colour
+    const auto lit
+        = [&](int x0, int y0, int x1, int y1, uint32_t c) { return pixel(x0, y0) == c || pixel(x1, y1) == c; };
+    EXPECT_TRUE(lit(15, 9, 15, 10, 0xFFFFFFFFu)); // lines add the specular colour
     EXPECT_TRUE(lit(19, 15, 20, 15, 0xFFFFFFFFu));
     EXPECT_EQ(pixel(15, 15), 0xFF000000u);
 
@@ -157,7 +174,7 @@ TEST_F(Draw, LinesFollowThePenAndRectangleOutlinesIgnoreSpecular)
 
     qvideo_fill_rect(QRect{200, 200, 210, 205});
     EXPECT_EQ(count_not(200, 200, 210, 205, 0xFFFFFFFFu), 0);
-    EXPECT_EQ(pixel(210, 202), 0xFF000000u);  // right and bottom are exclusive
+    EXPECT_EQ(pixel(210, 202), 0xFF000000u); // right and bottom are exclusive
     EXPECT_EQ(pixel(205, 205), 0xFF000000u);
 
     qvideo_fill_triangle(300, 300, 340, 300, 300, 340);
@@ -233,9 +250,9 @@ TEST_F(Draw, ImagesWithoutATextureAreReportedAndNotDrawn)
     QTex* tex = make_tex(8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
     qvideo_drawimage(tex, 0, 0);
     plat::Surface* surface = nullptr;
-    ASSERT_EQ(g_qvideo->m_device->create_offscreen_plain_surface(8, 8, plat::fmt::a8r8g8b8, plat::pool::system_mem,
-                                                                 &surface),
-              plat::gpu_ok);
+    ASSERT_EQ(
+        g_qvideo->m_device->create_offscreen_plain_surface(8, 8, plat::fmt::a8r8g8b8, plat::pool::system_mem, &surface),
+        plat::gpu_ok);
     auto* surf = new QSurf(surface);
     surface->release();
     surf->m_bounds = nullptr;
@@ -265,7 +282,7 @@ TEST_F(Draw, DebugTextDrawsAtTheProjectedPointInsideItsOwnSceneBracket)
     EXPECT_GT(count_not(49, 59, 70, 75, 0xFF000000u), 0);
     EXPECT_EQ(count_not(0, 0, 640, 58, 0xFF000000u), 0);
     EXPECT_EQ(count_not(0, 0, 48, 480, 0xFF000000u), 0);
-    EXPECT_EQ(g_qvideo->present(), 0);  // no scene left open
+    EXPECT_EQ(g_qvideo->present(), 0); // no scene left open
 
     // A long text is cut to the buffer; a wide text draws as well.
     fill(0xFF000000);

@@ -85,10 +85,11 @@ bool QFont::load(QStream* a_strm)
         return data_error();
 
     std::vector<uint8_t> codes(2 * static_cast<size_t>(glyphs));
-    if (glyphs > 0 && a_strm->read(codes.data(), static_cast<int32_t>(codes.size())) != static_cast<int32_t>(codes.size()))
+    if (glyphs > 0
+        && a_strm->read(codes.data(), static_cast<int32_t>(codes.size())) != static_cast<int32_t>(codes.size()))
         return data_error();
     for (uint32_t i = 0; i < glyphs; ++i)
-        m_codes[qio_le16(codes.data() + 2 * i)] = static_cast<int32_t>(i);  // a repeated code keeps the later glyph
+        m_codes[qio_le16(codes.data() + 2 * i)] = static_cast<int32_t>(i); // a repeated code keeps the later glyph
 
     m_pages.reserve(pages);
     for (uint32_t i = 0; i < pages; ++i) {

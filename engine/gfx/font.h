@@ -31,7 +31,7 @@ public:
     // current blend mode; a size of 0 or less is the cell's. Codes the font lacks draw nothing.
     void draw_glyph(uint16_t a_code, int32_t a_x, int32_t a_y, int32_t a_width, int32_t a_height);
 
-    std::vector<QTex*> m_pages;  // one reference each; null for a page that failed to load
+    std::vector<QTex*> m_pages; // one reference each; null for a page that failed to load
     std::map<uint16_t, int32_t> m_codes;
     int32_t m_page_width = 0;
     int32_t m_page_height = 0;

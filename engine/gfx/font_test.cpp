@@ -28,7 +28,7 @@ datakit::Fm1Font small_font(std::vector<uint16_t> a_codes)
     font.page_width = 8;
     font.page_height = 4;
     font.cell_width = 4;
-    font.cell_height = 4;  // two glyphs per page
+    font.cell_height = 4; // two glyphs per page
     font.pages = datakit::fm1_pages(solid_cells(static_cast<int>(a_codes.size()), 4), 8, 4, 4, 4);
     font.codes = std::move(a_codes);
     return font;
@@ -36,7 +36,8 @@ datakit::Fm1Font small_font(std::vector<uint16_t> a_codes)
 
 QFont* load_font(const std::vector<uint8_t>& a_bytes)
 {
-    QMemoryStream* s = QMemoryStream::create_from_buffer("test.font", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
+    QMemoryStream* s
+        = QMemoryStream::create_from_buffer("test.font", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
     QFont* font = QFont::create(s);
     s->release();
     return font;
@@ -49,7 +50,7 @@ protected:
         VideoFixture::SetUp();
         qvideo_set_screen(640, 480);
         fill(0xFF000000);
-        g_qvideo->setblend(0);  // the texel itself lands, so its alpha can be read back
+        g_qvideo->setblend(0); // the texel itself lands, so its alpha can be read back
     }
 };
 
@@ -91,13 +92,13 @@ TEST_F(Font, LoadsPagesAsWhiteAlphaTexturesAndDrawsTheCellSizeForZero)
     EXPECT_EQ(font->m_cell_width, 4);
     EXPECT_EQ(font->m_codes.at('c'), 2);
 
-    font->draw_glyph('c', 10, 20, 0, 0);  // page 1, first cell, 4 x 4
+    font->draw_glyph('c', 10, 20, 0, 0); // page 1, first cell, 4 x 4
     EXPECT_EQ(pixel(10, 20), 0x30FFFFFFu);
     EXPECT_EQ(pixel(13, 23), 0x30FFFFFFu);
     EXPECT_EQ(pixel(14, 23), 0xFF000000u);
     EXPECT_EQ(pixel(13, 24), 0xFF000000u);
 
-    font->draw_glyph('b', 30, 20, 8, 2);  // page 0, second cell, stretched
+    font->draw_glyph('b', 30, 20, 8, 2); // page 0, second cell, stretched
     EXPECT_EQ(pixel(37, 21), 0x20FFFFFFu);
     EXPECT_EQ(pixel(38, 21), 0xFF000000u);
     EXPECT_EQ(pixel(37, 22), 0xFF000000u);
@@ -108,7 +109,7 @@ TEST_F(Font, LoadsPagesAsWhiteAlphaTexturesAndDrawsTheCellSizeForZero)
     EXPECT_EQ(pixel(50, 20), 0x1000FF00u);
 
     const uint64_t calls = qvideo_draw_calls();
-    font->draw_glyph('z', 60, 20, 0, 0);  // not in the font
+    font->draw_glyph('z', 60, 20, 0, 0); // not in the font
     EXPECT_EQ(qvideo_draw_calls(), calls);
     font->release();
 }
@@ -147,7 +148,7 @@ TEST_F(Font, APageThatFailsStaysEmptyAndLaterPagesKeepTheirNumbers)
 TEST_F(Font, APageOfAFormatWithoutCoverageIsReportedAndLeftEmpty)
 {
     datakit::Fm1Font source = small_font({'a', 'b', 'c'});
-    source.pages[0] = datakit::img1_file(datakit::img1_blank(8, 4, 2));  // 16-bit ARGB
+    source.pages[0] = datakit::img1_file(datakit::img1_blank(8, 4, 2)); // 16-bit ARGB
     const int32_t reports = gfx_test::report_count();
     QFont* font = load_font(datakit::fm1_file(source));
     ASSERT_NE(font, nullptr);
@@ -223,4 +224,4 @@ TEST_F(Font, ClearReleasesEveryPage)
     font->release();
 }
 
-}  // namespace
+} // namespace

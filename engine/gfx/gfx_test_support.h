@@ -49,9 +49,8 @@ inline std::string last_report()
 inline void quiet_message_boxes()
 {
     qerr_flags = 0;
-    plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-        std::fputs(a_text.c_str(), stderr);
-    });
+    plat::set_message_box_hook(
+        [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
 }
 
 // The log goes to a temporary file for the fixture's lifetime.
@@ -126,14 +125,15 @@ protected:
     {
         plat::Surface* s = nullptr;
         dev()->get_render_target(0, &s);
-        s->release();  // the device keeps its own reference
+        s->release(); // the device keeps its own reference
         return s;
     }
     uint32_t pixel(int a_x, int a_y) const { return target()->row32(static_cast<uint32_t>(a_y))[a_x]; }
     void fill(uint32_t a_color) { g_qvideo->clear(a_color); }
 
     // A managed ARGB texture image filled from f(x, y).
-    template <class F> QTex* make_tex(uint32_t a_width, uint32_t a_height, F a_f)
+    template <class F>
+    QTex* make_tex(uint32_t a_width, uint32_t a_height, F a_f)
     {
         plat::Texture* t = nullptr;
         EXPECT_EQ(dev()->create_texture(a_width, a_height, 1, 0, plat::fmt::a8r8g8b8, plat::pool::managed, &t),
@@ -173,8 +173,8 @@ inline void expect_golden(plat::Surface* a_surface, const std::string& a_name)
     }
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing golden image " << path;
-    const datakit::PngPicture want =
-        datakit::png_decode({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const datakit::PngPicture want
+        = datakit::png_decode({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     ASSERT_EQ(want.width, got.width);
     ASSERT_EQ(want.height, got.height);
     size_t diff = 0;

@@ -24,11 +24,11 @@ constexpr int32_t QIMG_KIND_TEXPACK = 0x1005;
 constexpr int32_t QIMG_KIND_TEXTURE_BIT = 0x1000;
 
 // Pixel formats, as stored in every image and in the IMG1 header.
-constexpr int32_t QFMT_ARGB32 = 0;  // bytes B, G, R, A
-constexpr int32_t QFMT_XRGB32 = 1;  // as ARGB32; the top byte is not alpha
-constexpr int32_t QFMT_ARGB16 = 2;  // 4 bits each: A 15-12, R 11-8, G 7-4, B 3-0
+constexpr int32_t QFMT_ARGB32 = 0; // bytes B, G, R, A
+constexpr int32_t QFMT_XRGB32 = 1; // as ARGB32; the top byte is not alpha
+constexpr int32_t QFMT_ARGB16 = 2; // 4 bits each: A 15-12, R 11-8, G 7-4, B 3-0
 constexpr int32_t QFMT_UNNAMED32 = 3;
-constexpr int32_t QFMT_P1 = 4;      // palette indices, first pixel in the top bits
+constexpr int32_t QFMT_P1 = 4; // palette indices, first pixel in the top bits
 constexpr int32_t QFMT_P2 = 5;
 constexpr int32_t QFMT_P4 = 6;
 constexpr int32_t QFMT_P8 = 7;

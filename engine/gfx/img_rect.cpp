@@ -118,8 +118,8 @@ void QImg::copyrect(QImg* a_dst, const QRect& a_drect, QImg* a_src, const QRect&
     if (!qimg_clip_copy_rects(&d, &s, a_dst, a_src))
         return;
     const int32_t sfmt = a_src->m_format;
-    if (a_dst->m_format != QFMT_ARGB32 ||
-        !(sfmt == QFMT_ARGB32 || sfmt == QFMT_P1 || sfmt == QFMT_P2 || sfmt == QFMT_P4 || sfmt == QFMT_P8)) {
+    if (a_dst->m_format != QFMT_ARGB32
+        || !(sfmt == QFMT_ARGB32 || sfmt == QFMT_P1 || sfmt == QFMT_P2 || sfmt == QFMT_P4 || sfmt == QFMT_P8)) {
         qlog_printf("qimgf: DST=%d SRC=%d\n", a_dst->m_format, sfmt);
         qassert_fail("QImg::copyrect", "0", __LINE__, "%s", "");
     }

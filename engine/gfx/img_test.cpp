@@ -46,9 +46,9 @@ TEST(Pic, PitchAndPaletteFollowTheFormat)
     struct Case {
         int32_t format, width, pitch, entries;
     } cases[] = {
-        {QFMT_ARGB32, 3, 12, 0}, {QFMT_XRGB32, 1, 4, 0}, {QFMT_ARGB16, 3, 8, 0}, {QFMT_P1, 1, 4, 2},
-        {QFMT_P1, 33, 8, 2},     {QFMT_P2, 17, 8, 4},    {QFMT_P4, 9, 8, 16},    {QFMT_P8, 5, 8, 256},
-        {QFMT_A16B16G16R16F, 1, 8, 0}, {QFMT_R16F, 3, 8, 0}, {QFMT_A8, 3, 4, 256}, {QFMT_DXT1, 100, 0, 0},
+        {QFMT_ARGB32, 3, 12, 0},       {QFMT_XRGB32, 1, 4, 0}, {QFMT_ARGB16, 3, 8, 0}, {QFMT_P1, 1, 4, 2},
+        {QFMT_P1, 33, 8, 2},           {QFMT_P2, 17, 8, 4},    {QFMT_P4, 9, 8, 16},    {QFMT_P8, 5, 8, 256},
+        {QFMT_A16B16G16R16F, 1, 8, 0}, {QFMT_R16F, 3, 8, 0},   {QFMT_A8, 3, 4, 256},   {QFMT_DXT1, 100, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -76,7 +76,7 @@ TEST(Pic, IndexedRowsPackAndUnpackTopBitsFirst)
 {
     struct Case {
         int32_t format, padded;
-        std::vector<uint8_t> packed;  // the row's bytes for indices 0, 1, 2, ... (mod entries)
+        std::vector<uint8_t> packed; // the row's bytes for indices 0, 1, 2, ... (mod entries)
     } cases[] = {
         {QFMT_P1, 16, {0x55, 0x00}},
         {QFMT_P2, 12, {0x1B, 0x1B, 0x00}},
@@ -296,7 +296,7 @@ TEST(Pic, ExportsGiveOneBytePerPixel)
     p8->m_palette->m_colors[1] = 0xFF102030;
     p8->pixels()[0] = 2;
     p8->pixels()[1] = 1;
-    p8->pixels()[2] = 3;  // at the palette's count
+    p8->pixels()[2] = 3; // at the palette's count
     qimg_export_alpha(p8.get(), out.data(), 6);
     EXPECT_EQ(out, (std::vector<uint8_t>{0, 255, 255, 255, 255, 255}));
     qimg_export_grayscale(p8.get(), out.data(), 6);

@@ -24,7 +24,7 @@ constexpr int32_t kGlyphStagger = 2;
 int32_t text_length(const char16_t* a_text, int32_t a_len)
 {
     if (!a_text)
-        return 0;  // a missing text has no characters, whatever length was passed
+        return 0; // a missing text has no characters, whatever length was passed
     if (a_len >= 0)
         return a_len;
     int32_t n = 0;
@@ -164,7 +164,7 @@ void QLayout::arrange(int32_t a_body_cw, int32_t a_body_ch, int32_t a_ruby_cw, i
         while (end < m_items.size() && m_items[end]->m_kind != QLAYOUT_BREAK)
             ++end;
         if (end < m_items.size())
-            ++end;  // the break belongs to its row
+            ++end; // the break belongs to its row
 
         int32_t row_height = a_line_height;
         if (row_height <= 0) {

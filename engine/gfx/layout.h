@@ -29,14 +29,14 @@ extern QLayoutObjectOps qlayout_object_ops;
 
 enum QLayoutKind : int32_t {
     QLAYOUT_WORD = 0,
-    QLAYOUT_COLOR = 1,       // value: ARGB colour
-    QLAYOUT_COLOR_END = 2,   // back to the default colour
+    QLAYOUT_COLOR = 1,     // value: ARGB colour
+    QLAYOUT_COLOR_END = 2, // back to the default colour
     QLAYOUT_SHAKE_ON = 3,
     QLAYOUT_SHAKE_OFF = 4,
-    QLAYOUT_LARGE_ON = 5,    // body glyphs 1.4 times larger
+    QLAYOUT_LARGE_ON = 5, // body glyphs 1.4 times larger
     QLAYOUT_LARGE_OFF = 6,
     QLAYOUT_BREAK = 7,
-    QLAYOUT_OBJECT = 8,      // value: an object drawn in the text flow
+    QLAYOUT_OBJECT = 8, // value: an object drawn in the text flow
 };
 
 // Glyph flags.
@@ -44,13 +44,13 @@ constexpr uint32_t QLAYOUT_SHAKE = 0x1;
 constexpr uint32_t QLAYOUT_LARGE = 0x2;
 constexpr uint32_t QLAYOUT_AXIS_X = 0x4;
 constexpr uint32_t QLAYOUT_AXIS_Y = 0x8;
-constexpr uint32_t QLAYOUT_AXIS_Z = 0x10;  // set on body glyphs and objects, never on ruby
+constexpr uint32_t QLAYOUT_AXIS_Z = 0x10; // set on body glyphs and objects, never on ruby
 
 struct QLayoutGlyph {
-    float m_scale = 0.0f;     // appearance progress, 0 .. 1
-    uint32_t m_color = 0;     // ARGB; the alpha byte is the fade
-    int32_t m_start = 0;      // frame at which the glyph begins to appear
-    int32_t m_elapsed = 0;    // frames since the start (negative before it)
+    float m_scale = 0.0f;  // appearance progress, 0 .. 1
+    uint32_t m_color = 0;  // ARGB; the alpha byte is the fade
+    int32_t m_start = 0;   // frame at which the glyph begins to appear
+    int32_t m_elapsed = 0; // frames since the start (negative before it)
     uint32_t m_flags = 0;
 };
 
@@ -67,8 +67,8 @@ struct QLayoutItem {
     // Copies with a terminating zero; empty when the word has no such text.
     std::vector<char16_t> m_ruby;
     std::vector<char16_t> m_body;
-    uint32_t m_color = 0;        // kind 1
-    QRef* m_object = nullptr;    // kind 8 (one reference)
+    uint32_t m_color = 0;     // kind 1
+    QRef* m_object = nullptr; // kind 8 (one reference)
     std::vector<QLayoutGlyph> m_ruby_glyphs;
     std::vector<QLayoutGlyph> m_body_glyphs;
     int32_t m_kind = QLAYOUT_WORD;

@@ -38,11 +38,12 @@ QFont* solid_font(const std::u16string& a_codes, int32_t a_cell)
     while (f.page_height < a_cell)
         f.page_height *= 2;
     f.codes.assign(a_codes.begin(), a_codes.end());
-    f.pages = datakit::fm1_pages(std::vector<std::vector<uint8_t>>(a_codes.size(),
-                                                                   std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
-                                 f.page_width, f.page_height, a_cell, a_cell);
+    f.pages = datakit::fm1_pages(
+        std::vector<std::vector<uint8_t>>(a_codes.size(), std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
+        f.page_width, f.page_height, a_cell, a_cell);
     const std::vector<uint8_t> bytes = datakit::fm1_file(f);
-    QMemoryStream* s = QMemoryStream::create_from_buffer("solid.font", bytes.data(), static_cast<int32_t>(bytes.size()));
+    QMemoryStream* s
+        = QMemoryStream::create_from_buffer("solid.font", bytes.data(), static_cast<int32_t>(bytes.size()));
     QFont* font = QFont::create(s);
     s->release();
     return font;
@@ -133,8 +134,8 @@ TEST_F(LayoutDraw, SpreadFlagsSpreadWordsOverTheirWidthElseCentreThem)
         QLayout layout;
         layout.m_body_spread = layout.m_ruby_spread = spread;
         ++layout.m_locked;
-        layout.add_word(u"abc", -1, u"xy", -1);  // width 3 x (20 + 4) = 72
-        layout.add_word(u"d", -1, u"pq", -1);    // width 24; one body character
+        layout.add_word(u"abc", -1, u"xy", -1); // width 3 x (20 + 4) = 72
+        layout.add_word(u"d", -1, u"pq", -1);   // width 24; one body character
         --layout.m_locked;
         layout.arrange(20, 20, 10, 10, 4, 0);
         typed(layout);
@@ -167,20 +168,20 @@ TEST_F(LayoutDraw, AppearanceModesLargeAndShake)
         bool ruby;
         std::pair<int, int> x, y;
     } cases[] = {
-        {1, 0, false, {130, 150}, {100, 120}},               // slides from 60 x (1 - scale) to the right
-        {2, 0, false, {100, 120}, {110, 130}},               // drops from 20 x (1 - scale) below
-        {3, 0, false, {95, 125}, {95, 125}},                 // one and a half times its size
-        {3, QLAYOUT_LARGE, false, {89, 131}, {89, 131}},     // and 1.4 times that again
-        {3, QLAYOUT_LARGE, true, {95, 125}, {95, 125}},      // ruby glyphs are never large
-        {1, QLAYOUT_SHAKE, false, {131, 151}, {101, 121}},   // jitter (+1, +1) from the runtime's rand
-        {0, 0, true, {100, 120}, {100, 120}},                // no axis: ruby glyphs are not turned
+        {1, 0, false, {130, 150}, {100, 120}},             // slides from 60 x (1 - scale) to the right
+        {2, 0, false, {100, 120}, {110, 130}},             // drops from 20 x (1 - scale) below
+        {3, 0, false, {95, 125}, {95, 125}},               // one and a half times its size
+        {3, QLAYOUT_LARGE, false, {89, 131}, {89, 131}},   // and 1.4 times that again
+        {3, QLAYOUT_LARGE, true, {95, 125}, {95, 125}},    // ruby glyphs are never large
+        {1, QLAYOUT_SHAKE, false, {131, 151}, {101, 121}}, // jitter (+1, +1) from the runtime's rand
+        {0, 0, true, {100, 120}, {100, 120}},              // no axis: ruby glyphs are not turned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " flags " << c.flags << " ruby " << c.ruby);
         fill(0xFF000000);
         qlayout_glyph_mode = c.mode;
         half.m_flags = c.flags;
-        qcrt_srand(1);  // 41 % 3 and 18467 % 3 are both 2
+        qcrt_srand(1); // 41 % 3 and 18467 % 3 are both 2
         layout.draw_glyph(body, c.ruby, 100, 100, 120, 120, u'a', half);
         EXPECT_EQ(white_runs_x((c.y.first + c.y.second) / 2), Runs{c.x});
         EXPECT_EQ(white_runs_y((c.x.first + c.x.second) / 2), Runs{c.y});
@@ -199,7 +200,7 @@ TEST_F(LayoutDraw, FaintGlyphsAreSkippedOthersGetFourHalfAlphaShadows)
         EXPECT_EQ(qvideo_draw_calls(), calls) << alpha;
     }
     fill(0xFF0000FF);
-    g.m_color = 0xC8FF0000;  // alpha 200: shadows of alpha 100
+    g.m_color = 0xC8FF0000; // alpha 200: shadows of alpha 100
     const uint64_t calls = qvideo_draw_calls();
     layout.draw_glyph(body, false, 100, 100, 120, 120, u'a', g);
     EXPECT_EQ(qvideo_draw_calls(), calls + 5);
@@ -208,7 +209,7 @@ TEST_F(LayoutDraw, FaintGlyphsAreSkippedOthersGetFourHalfAlphaShadows)
     // One shadow copy outside the glyph's edge: black at alpha 100 over blue.
     EXPECT_EQ(pixel(120, 99) & 0xFFFFFF, 0x00009Bu);
     EXPECT_EQ(pixel(99, 99) & 0xFFFFFF, 0x00009Bu);
-    EXPECT_EQ(pixel(120, 110) & 0xFFFFFF, 0x00005Eu);  // two copies overlap here
+    EXPECT_EQ(pixel(120, 110) & 0xFFFFFF, 0x00005Eu); // two copies overlap here
     EXPECT_EQ(pixel(121, 110) & 0xFFFFFF, 0x0000FFu);
     // Characters the font lacks take their place but draw nothing.
     const uint64_t before = qvideo_draw_calls();
@@ -237,7 +238,7 @@ TEST_F(LayoutDraw, TheTextureStageAlphaArgumentsAreRestoredAfterDrawing)
     EXPECT_EQ(arg2, plat::ta::specular);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -261,8 +262,8 @@ void compare_golden(plat::Surface* a_target, uint32_t a_width, uint32_t a_height
     }
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing golden image " << path;
-    const datakit::PngPicture want =
-        datakit::png_decode(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const datakit::PngPicture want = datakit::png_decode(
+        std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     ASSERT_EQ(want.width, a_width);
     ASSERT_EQ(want.height, a_height);
     size_t diff = 0;
@@ -354,7 +355,7 @@ TEST_F(LayoutGolden, ARubyTextWithAColourDrawnTypedAndHalfTyped)
 
     QLayout half;
     fill_page(half);
-    for (int i = 0; i < 22; ++i)  // the third word half grown and faded in
+    for (int i = 0; i < 22; ++i) // the third word half grown and faded in
         half.update();
     half.draw(8, 84, body, ruby);
 
@@ -367,4 +368,4 @@ TEST_F(LayoutGolden, ARubyTextWithAColourDrawnTypedAndHalfTyped)
     compare_golden(target(), 240, 160, "layout_text.png");
 }
 
-}  // namespace
+} // namespace

@@ -71,7 +71,7 @@ TEST(LayoutTyping, GlyphsStartTwoFramesApartWithRubyAfterItsBody)
         {0, 0x00FFFFFF, QLAYOUT_AXIS_Z},
         {2, 0x00FFFFFF, QLAYOUT_AXIS_Z},
         {4, 0x00112233, QLAYOUT_AXIS_Z | QLAYOUT_SHAKE},
-        {6, 0x00112233, QLAYOUT_SHAKE},  // ruby: no axis bit
+        {6, 0x00112233, QLAYOUT_SHAKE}, // ruby: no axis bit
         {8, 0x00FFFFFF, QLAYOUT_AXIS_Z | QLAYOUT_LARGE},
     };
     const std::vector<QLayoutGlyph*> g = glyphs(layout);
@@ -117,7 +117,7 @@ TEST(LayoutTyping, FadeAndScaleFollowTheElapsedFrames)
     layout.arrange(20, 20, 10, 10, 0, 0);
     layout.start_typing();
     QLayoutGlyph* body = glyphs(layout)[0];
-    QLayoutGlyph* ruby = glyphs(layout)[1];  // starts at frame 2
+    QLayoutGlyph* ruby = glyphs(layout)[1]; // starts at frame 2
     const struct {
         int32_t frame;
         uint32_t body_alpha;
@@ -125,13 +125,9 @@ TEST(LayoutTyping, FadeAndScaleFollowTheElapsedFrames)
         uint32_t ruby_alpha;
         float ruby_scale;
     } steps[] = {
-        {0, 0, 0.0f, 0, 1.0f},     // ruby not started: untouched
-        {1, 25, 0.1f, 0, 1.0f},
-        {2, 51, 0.2f, 0, 1.0f},    // ruby at elapsed 0: scale 1 at once, alpha 0
-        {3, 76, 0.3f, 25, 1.0f},
-        {5, 127, 0.5f, 76, 1.0f},
-        {10, 255, 1.0f, 204, 1.0f},
-        {12, 255, 1.0f, 255, 1.0f},
+        {0, 0, 0.0f, 0, 1.0f},                           // ruby not started: untouched
+        {1, 25, 0.1f, 0, 1.0f},  {2, 51, 0.2f, 0, 1.0f}, // ruby at elapsed 0: scale 1 at once, alpha 0
+        {3, 76, 0.3f, 25, 1.0f}, {5, 127, 0.5f, 76, 1.0f}, {10, 255, 1.0f, 204, 1.0f}, {12, 255, 1.0f, 255, 1.0f},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.frame);
@@ -150,14 +146,14 @@ TEST(LayoutArrange, RowsCellsAndSizes)
 {
     QLayout layout;
     ++layout.m_locked;
-    layout.add_word(u"ab", -1, u"xyz12", -1);  // ruby wider than the body
+    layout.add_word(u"ab", -1, u"xyz12", -1); // ruby wider than the body
     layout.add_control(QLAYOUT_COLOR, 0xFFFF0000);
     layout.add_word(u"c", -1, nullptr, -1);
     layout.add_control(QLAYOUT_BREAK);
-    layout.add_control(QLAYOUT_COLOR_END);  // a row holding only a control
+    layout.add_control(QLAYOUT_COLOR_END); // a row holding only a control
     layout.add_control(QLAYOUT_BREAK);
     layout.add_word(u"de", -1, nullptr, -1);
-    layout.add_control(QLAYOUT_BREAK);      // a final break: one more, empty row
+    layout.add_control(QLAYOUT_BREAK); // a final break: one more, empty row
     --layout.m_locked;
     EXPECT_TRUE(layout.m_changed);
     layout.arrange(20, 24, 10, 12, 2, 0);
@@ -166,13 +162,10 @@ TEST(LayoutArrange, RowsCellsAndSizes)
     const struct {
         int32_t x, y, w, h;
     } want[] = {
-        {0, 12, 50, 36},    // row 0: body 24 + ruby 12 high; max(2 x 22, 5 x 10)
-        {50, 12, 0, 36},
-        {50, 12, 22, 36},
-        {72, 12, 0, 0},     // the break ends its row
-        {0, 12, 0, 0},      // row 1: height 0, so y = top + 0 - 24
-        {0, 12, 0, 0},
-        {0, 36, 44, 24},    // row 2 at top 36
+        {0, 12, 50, 36},                                   // row 0: body 24 + ruby 12 high; max(2 x 22, 5 x 10)
+        {50, 12, 0, 36}, {50, 12, 22, 36}, {72, 12, 0, 0}, // the break ends its row
+        {0, 12, 0, 0},                                     // row 1: height 0, so y = top + 0 - 24
+        {0, 12, 0, 0},   {0, 36, 44, 24},                  // row 2 at top 36
         {44, 36, 0, 0},
     };
     ASSERT_EQ(layout.m_items.size(), std::size(want));
@@ -206,7 +199,7 @@ TEST(LayoutItems, LengthsCopiesAndClear)
     ++layout.m_locked;
     const char16_t text[] = u"hello";
     layout.add_word(text, 3, nullptr, 0);
-    layout.add_word(nullptr, 4, u"", -1);  // a missing text has no characters
+    layout.add_word(nullptr, 4, u"", -1); // a missing text has no characters
     layout.add_word(text, 0, text, -1);
     --layout.m_locked;
     ASSERT_EQ(layout.m_items.size(), 3u);
@@ -235,9 +228,8 @@ TEST(LayoutItems, HasPrintable)
         const char16_t* ruby;
         bool want;
     } cases[] = {
-        {u"\n", nullptr, false}, {u"\n\r\t", u"\n", false}, {u"a", nullptr, true},
-        {u"\n", u"か", true},   {u" ", nullptr, true},      {u"\x7f\x85", nullptr, false},
-        {u"。", nullptr, true},
+        {u"\n", nullptr, false}, {u"\n\r\t", u"\n", false},     {u"a", nullptr, true},  {u"\n", u"か", true},
+        {u" ", nullptr, true},   {u"\x7f\x85", nullptr, false}, {u"。", nullptr, true},
     };
     for (const auto& c : cases) {
         QLayout layout;
@@ -276,9 +268,8 @@ struct ObjectOpsGuard {
     {
         qlayout_object_ops.getwidth = [](QRef* o) { return static_cast<FakePlayer*>(o)->width; };
         qlayout_object_ops.step = [](QRef* o) { ++static_cast<FakePlayer*>(o)->ticks; };
-        qlayout_object_ops.draw = [](QRef* o, int32_t x, int32_t y, int32_t) {
-            static_cast<FakePlayer*>(o)->draws.emplace_back(x, y);
-        };
+        qlayout_object_ops.draw
+            = [](QRef* o, int32_t x, int32_t y, int32_t) { static_cast<FakePlayer*>(o)->draws.emplace_back(x, y); };
     }
     ~ObjectOpsGuard() { qlayout_object_ops = QLayoutObjectOps{}; }
 };
@@ -289,7 +280,7 @@ TEST(LayoutObjects, InlineObjectsTakeATypingSlotAndStepOnceStarted)
     auto* player = new FakePlayer;
     QLayout layout;
     ++layout.m_locked;
-    layout.add_control(QLAYOUT_OBJECT, 0, nullptr);  // ignored
+    layout.add_control(QLAYOUT_OBJECT, 0, nullptr); // ignored
     layout.add_word(u"a", -1, nullptr, -1);
     layout.add_control(QLAYOUT_OBJECT, 0, player);
     --layout.m_locked;
@@ -336,4 +327,4 @@ TEST(LayoutObjects, WithoutAnimationOperationsAnObjectHasNoWidthAndDoesNotStep)
     player->release();
 }
 
-}  // namespace
+} // namespace

@@ -33,11 +33,11 @@ QMesh::~QMesh()
 bool QMesh::create_fvf(int32_t a_faces, int32_t a_vertices)
 {
     clear();
-    const plat::GpuResult hr =
-        a_faces < 0 || a_vertices < 0
-            ? plat::gpu_err_invalid_call
-            : plat::create_mesh_fvf(static_cast<uint32_t>(a_faces), static_cast<uint32_t>(a_vertices),
-                                    plat::mesh_option::managed, QVERTEX_FVF, m_device, &m_mesh);
+    const plat::GpuResult hr
+        = a_faces < 0 || a_vertices < 0
+              ? plat::gpu_err_invalid_call
+              : plat::create_mesh_fvf(static_cast<uint32_t>(a_faces), static_cast<uint32_t>(a_vertices),
+                                      plat::mesh_option::managed, QVERTEX_FVF, m_device, &m_mesh);
     if (plat::gpu_failed(hr)) {
         m_mesh = nullptr;
         qerr_printf_win32(hr, "D3DXCreateMeshFVF\n");
@@ -69,8 +69,8 @@ void QMesh::compute_normals()
     plat::Device* dev = nullptr;
     m_mesh->get_device(&dev);
     plat::Mesh* clone = nullptr;
-    const plat::GpuResult hr =
-        m_mesh->clone_mesh_fvf(m_mesh->get_options(), m_mesh->get_fvf() | plat::fvf::normal, dev, &clone);
+    const plat::GpuResult hr
+        = m_mesh->clone_mesh_fvf(m_mesh->get_options(), m_mesh->get_fvf() | plat::fvf::normal, dev, &clone);
     if (dev)
         dev->release();
     // A clone that cannot be made leaves the mesh as it was, without new normals.

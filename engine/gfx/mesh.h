@@ -14,7 +14,7 @@ namespace plat {
 class Device;
 class Mesh;
 class Texture;
-}
+} // namespace plat
 
 class QMesh : public QRef {
 public:
@@ -32,12 +32,12 @@ public:
     // Releases the mesh and the subset tables.
     void clear();
 
-    int32_t m_ib_locks = 0;  // raised by users while they hold the index buffer locked
-    int32_t m_vb_locks = 0;  // likewise for the vertex buffer
+    int32_t m_ib_locks = 0; // raised by users while they hold the index buffer locked
+    int32_t m_vb_locks = 0; // likewise for the vertex buffer
     int32_t m_subsets = 0;
-    plat::Device* m_device = nullptr;  // the video device at construction (no reference)
+    plat::Device* m_device = nullptr; // the video device at construction (no reference)
     plat::Mesh* m_mesh = nullptr;
-    std::vector<plat::Texture*> m_subset_textures;  // one reference each (entries may be null)
+    std::vector<plat::Texture*> m_subset_textures; // one reference each (entries may be null)
     std::vector<plat::Material> m_subset_materials;
 
 protected:

@@ -53,15 +53,15 @@ TEST_F(MeshTest, LinkingTakesOnlyMeshesOfTheSameDevice)
     plat::GpuRef<plat::Gpu> other_gpu(plat::Gpu::create(32));
     plat::PresentParameters pp = g_default_present_parameters;
     plat::Device* other = nullptr;
-    ASSERT_EQ(other_gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing,
-                                       &pp, &other),
+    ASSERT_EQ(other_gpu->create_device(0, plat::device_type::hal, nullptr,
+                                       plat::create_flag::hardware_vertex_processing, &pp, &other),
               plat::gpu_ok);
     plat::Mesh* foreign = nullptr;
     ASSERT_EQ(plat::create_box(other, 1, 1, 1, &foreign), plat::gpu_ok);
     ASSERT_TRUE(mesh->create_fvf(2, 4));
     EXPECT_FALSE(mesh->load_link(foreign));
     EXPECT_EQ(last_report(), "load_link: DeviceIsNotCampatible");
-    EXPECT_EQ(mesh->m_mesh, nullptr);  // the previous mesh was cleared first
+    EXPECT_EQ(mesh->m_mesh, nullptr); // the previous mesh was cleared first
 
     plat::Mesh* box = nullptr;
     ASSERT_EQ(plat::create_box(dev(), 2, 2, 2, &box), plat::gpu_ok);

@@ -39,7 +39,8 @@ void send(uint32_t a_state, plat::MatrixStack* a_stack)
 }
 
 // Applies one change to the world stack and sends the new top.
-template <class F> void change_world(F a_change)
+template <class F>
+void change_world(F a_change)
 {
     if (!g_world_stack)
         return;
@@ -339,8 +340,8 @@ void qvideo_push_rendertarget(QImg* a_image)
     if (a_image && (a_image->m_kind & QIMG_KIND_TEXTURE_BIT)) {
         auto* tex = static_cast<QTex*>(a_image);
         plat::Surface* surface = nullptr;
-        const plat::GpuResult hr =
-            tex->m_d3dtex ? tex->m_d3dtex->get_surface_level(0, &surface) : plat::gpu_err_invalid_call;
+        const plat::GpuResult hr
+            = tex->m_d3dtex ? tex->m_d3dtex->get_surface_level(0, &surface) : plat::gpu_err_invalid_call;
         if (plat::gpu_failed(hr) || !surface) {
             qerr_printf_win32(hr, "サーフェスを取得できません\n");
             if (s_rendertarget_device)

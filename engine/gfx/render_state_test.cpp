@@ -104,7 +104,7 @@ TEST_F(RenderState, WorldOperationsActInTheLocalFrame)
 
     const struct {
         void (*op)();
-        plat::Vec3 expect;  // where the point (1, 1, 1) goes from identity
+        plat::Vec3 expect; // where the point (1, 1, 1) goes from identity
     } ops[] = {
         {[] { qvideo_translate_x(3); }, {4, 1, 1}},
         {[] { qvideo_translate_y(3); }, {1, 4, 1}},
@@ -203,9 +203,9 @@ TEST_F(RenderTargets, FailedPushesLeaveThePairedPopHarmless)
 {
     auto* rt = new QTexRenderTarget(8, 8);
     plat::Surface* plain = nullptr;
-    ASSERT_EQ(g_qvideo->m_device->create_offscreen_plain_surface(8, 8, plat::fmt::a8r8g8b8, plat::pool::system_mem,
-                                                                 &plain),
-              plat::gpu_ok);
+    ASSERT_EQ(
+        g_qvideo->m_device->create_offscreen_plain_surface(8, 8, plat::fmt::a8r8g8b8, plat::pool::system_mem, &plain),
+        plat::gpu_ok);
     auto* not_a_target = new QSurf(plain);
     plain->release();
     QTex* managed = make_tex(4, 4, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
@@ -215,9 +215,10 @@ TEST_F(RenderTargets, FailedPushesLeaveThePairedPopHarmless)
     const struct {
         const char* name;
         QImg* image;
-        const char* report;  // null: no report
+        const char* report; // null: no report
     } cases[] = {
-        {"null image", nullptr, "互換性のないレンダーターゲットが指定されたため、レンダーターゲットの設定に失敗しました\n"},
+        {"null image", nullptr,
+         "互換性のないレンダーターゲットが指定されたため、レンダーターゲットの設定に失敗しました\n"},
         {"released texture", released, "サーフェスを取得できません\n"},
         {"surface the device refuses", not_a_target, nullptr},
         {"managed texture", managed, nullptr},
@@ -235,7 +236,7 @@ TEST_F(RenderTargets, FailedPushesLeaveThePairedPopHarmless)
             EXPECT_NE(gfx_test::last_report().find(c.report), std::string::npos) << gfx_test::last_report();
         }
         EXPECT_EQ(target(), inner);
-        EXPECT_EQ(inner->row32(1)[1], 0xFFABCDEFu);  // the current target was not cleared
+        EXPECT_EQ(inner->row32(1)[1], 0xFFABCDEFu); // the current target was not cleared
         qvideo_pop_rendertarget();
         EXPECT_EQ(target(), inner);
         qvideo_pop_rendertarget();

@@ -14,7 +14,7 @@ namespace {
 // A probe straight down from 4 pixels above the feet at one edge of the shadow.
 struct Probe {
     bool hit = false;
-    float y = 0.0f;  // the hit's y, or 10000 below the feet without one
+    float y = 0.0f; // the hit's y, or 10000 below the feet without one
     QMapLine line;
 };
 

@@ -31,12 +31,12 @@ public:
     static void draw_segment(QVertex* a_vertices, QShadowDrawer* a_drawer, float a_feet_y, float a_u0, float a_u1,
                              float a_x0, float a_y0, float a_x1, float a_y1);
 
-    int32_t m_alpha_near = 255;  // alpha with the ground at the feet
-    int32_t m_alpha_far = 0;     // alpha at the distance limit and beyond
-    int32_t m_dist_limit = 100;  // pixels below the feet where the alpha reaches m_alpha_far
+    int32_t m_alpha_near = 255; // alpha with the ground at the feet
+    int32_t m_alpha_far = 0;    // alpha at the distance limit and beyond
+    int32_t m_dist_limit = 100; // pixels below the feet where the alpha reaches m_alpha_far
     int32_t m_width = 16;
     int32_t m_height = 32;
-    QImg* m_image = nullptr;  // owned reference
+    QImg* m_image = nullptr; // owned reference
     int32_t m_blend = 1;
 };
 

@@ -89,8 +89,8 @@ TEST_F(ShadowTest, SegmentEndsFadeWithTheirDistanceBelowTheFeet)
         EXPECT_EQ(v[2].diffuse, c.a0 << 24 | 0xFFFFFF);
         EXPECT_EQ(v[1].diffuse, c.a1 << 24 | 0xFFFFFF);
         EXPECT_EQ(v[3].diffuse, c.a1 << 24 | 0xFFFFFF);
-        const float want[4][4] = {{10, c.y0 - 5, 0.25f, 0}, {30, c.y1 - 5, 0.75f, 0},
-                                  {10, c.y0 + 5, 0.25f, 1}, {30, c.y1 + 5, 0.75f, 1}};
+        const float want[4][4]
+            = {{10, c.y0 - 5, 0.25f, 0}, {30, c.y1 - 5, 0.75f, 0}, {10, c.y0 + 5, 0.25f, 1}, {30, c.y1 + 5, 0.75f, 1}};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(v[i].x, want[i][0]);
             EXPECT_EQ(v[i].y, want[i][1]);
@@ -110,7 +110,7 @@ TEST_F(ShadowTest, FlatLineGivesOneQuad)
     m_drawer.m_height = 8;
     set_map({{0, 200, 400, 200}});
     EXPECT_EQ(project(100.0f, 200.0f), 1u);
-    const uint32_t want = static_cast<uint32_t>(qmath_map_range_i(4, 0, 100, 255, 0));  // 245
+    const uint32_t want = static_cast<uint32_t>(qmath_map_range_i(4, 0, 100, 255, 0)); // 245
     for (int x : {70, 100, 130}) {
         const uint32_t grey = channel(pixel(x, 204), 0);
         EXPECT_NEAR(grey, want, 1) << x;
@@ -209,8 +209,8 @@ TEST_F(ShadowTest, ProjectedOverSteppedMapMatchesGolden)
     m_drawer.m_alpha_near = 255;
     m_drawer.m_alpha_far = 64;
     m_drawer.m_dist_limit = 80;
-    const std::vector<QMapLine> lines = {
-        {20, 150, 110, 150}, {111, 170, 170, 170}, {171, 190, 230, 190}, {250, 230, 330, 180}, {331, 180, 390, 180}};
+    const std::vector<QMapLine> lines
+        = {{20, 150, 110, 150}, {111, 170, 170, 170}, {171, 190, 230, 190}, {250, 230, 330, 180}, {331, 180, 390, 180}};
     set_map(lines);
     EXPECT_EQ(project(110.0f, 150.0f), 3u);
     EXPECT_EQ(project(300.0f, 170.0f), 3u);

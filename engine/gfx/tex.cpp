@@ -12,7 +12,6 @@
 std::set<QTexRenderTarget*> g_rendertargets;
 bool g_debug_bounds = false;
 
-
 QTex::QTex()
 {
     m_kind = QIMG_KIND_TEX;
@@ -48,8 +47,9 @@ void* QTex::lock(int32_t a_mode, int32_t* a_pitch)
                 *a_pitch = 0;
             return nullptr;
         }
-        const plat::GpuResult hr = m_d3dtex ? m_d3dtex->lock_rect(0, &m_lockedrect, nullptr, plat::lock_flag::no_sys_lock)
-                                            : plat::gpu_err_invalid_call;
+        const plat::GpuResult hr = m_d3dtex
+                                       ? m_d3dtex->lock_rect(0, &m_lockedrect, nullptr, plat::lock_flag::no_sys_lock)
+                                       : plat::gpu_err_invalid_call;
         if (plat::gpu_failed(hr)) {
             qerr_printf_win32(hr, "FailedToTextureLockRect\n");
             if (a_pitch)
@@ -122,8 +122,8 @@ void QTex::drawrect(const QRect& a_dst, const QRect& a_src)
         return;
     const int32_t w = getwidth();
     const int32_t h = getheight();
-    if (a_src.left == 0 && a_src.top == 0 && a_src.right == w && a_src.bottom == h && a_dst.right - a_dst.left == w &&
-        a_dst.bottom - a_dst.top == h) {
+    if (a_src.left == 0 && a_src.top == 0 && a_src.right == w && a_src.bottom == h && a_dst.right - a_dst.left == w
+        && a_dst.bottom - a_dst.top == h) {
         const int32_t ox = m_ox;
         const int32_t oy = m_oy;
         m_ox = 0;
@@ -165,7 +165,10 @@ QTexRenderTarget::QTexRenderTarget(int32_t a_width, int32_t a_height)
     g_rendertargets.insert(this);
 }
 
-QTexRenderTarget::QTexRenderTarget() : QTexRenderTarget(qvideo_get_target_width(), qvideo_get_target_height()) {}
+QTexRenderTarget::QTexRenderTarget()
+    : QTexRenderTarget(qvideo_get_target_width(), qvideo_get_target_height())
+{
+}
 
 QTexRenderTarget::~QTexRenderTarget()
 {
@@ -215,9 +218,9 @@ QSurf* QSurf::create_rendertarget()
         return nullptr;
     }
     plat::Surface* surface = nullptr;
-    const plat::GpuResult hr = g_qvideo->m_device->create_render_target(
-        g_qvideo->m_pp->back_buffer_width, g_qvideo->m_pp->back_buffer_height, plat::fmt::a8r8g8b8, 0, 0, true,
-        &surface);
+    const plat::GpuResult hr = g_qvideo->m_device->create_render_target(g_qvideo->m_pp->back_buffer_width,
+                                                                        g_qvideo->m_pp->back_buffer_height,
+                                                                        plat::fmt::a8r8g8b8, 0, 0, true, &surface);
     if (plat::gpu_failed(hr) || !surface) {
         qerr_printf_win32(hr, "FailedToCreateRenderTarget\n");
         return nullptr;
@@ -236,8 +239,9 @@ QSurf::~QSurf()
 void* QSurf::lock(int32_t a_mode, int32_t* a_pitch)
 {
     if (m_locked == 0) {
-        const plat::GpuResult hr = m_surface ? m_surface->lock_rect(&m_lockedrect, nullptr, plat::lock_flag::no_sys_lock)
-                                             : plat::gpu_err_invalid_call;
+        const plat::GpuResult hr = m_surface
+                                       ? m_surface->lock_rect(&m_lockedrect, nullptr, plat::lock_flag::no_sys_lock)
+                                       : plat::gpu_err_invalid_call;
         if (plat::gpu_failed(hr)) {
             qerr_printf_win32(hr, "LockRect\n");
             if (a_pitch)

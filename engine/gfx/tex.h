@@ -141,8 +141,7 @@ struct QTexPlacement {
     int32_t height = 0;
 };
 // Where QTex::create_copy puts a picture of the given size in a texture of the given size.
-QTexPlacement qtex_place(uint32_t a_flags, int32_t a_width, int32_t a_height, int32_t a_texwidth,
-                         int32_t a_texheight);
+QTexPlacement qtex_place(uint32_t a_flags, int32_t a_width, int32_t a_height, int32_t a_texwidth, int32_t a_texheight);
 
 void qvideo_release_rendertargets();
 void qvideo_restore_rendertargets();

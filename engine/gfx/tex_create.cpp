@@ -176,8 +176,7 @@ bool qtex_is_pow2_size(int32_t a_width, int32_t a_height)
     return ok(a_width) && ok(a_height);
 }
 
-QTexPlacement qtex_place(uint32_t a_flags, int32_t a_width, int32_t a_height, int32_t a_texwidth,
-                         int32_t a_texheight)
+QTexPlacement qtex_place(uint32_t a_flags, int32_t a_width, int32_t a_height, int32_t a_texwidth, int32_t a_texheight)
 {
     QTexPlacement p;
     p.width = a_width;
@@ -208,8 +207,8 @@ QTex* QTex::create(int32_t a_format, int32_t a_width, int32_t a_height)
 
 QTex* QTex::create_screen_target()
 {
-    plat::Texture* t = d3dtex_create(640, 480, plat::usage::render_target, d3dfmt_getdefault(-1),
-                                     plat::pool::default_pool, 0);
+    plat::Texture* t
+        = d3dtex_create(640, 480, plat::usage::render_target, d3dfmt_getdefault(-1), plat::pool::default_pool, 0);
     if (!t)
         return nullptr;
     auto* tex = new QTex;
@@ -271,10 +270,10 @@ bool QTex::load_pixels(QTex* a_tex, QStream* a_strm)
         qerr_handle(QERR_DATA_FORMAT);
         return false;
     }
-    a_tex->m_ox = static_cast<int32_t>(static_cast<uint32_t>(origin[0]) | origin[1] << 8 | origin[2] << 16 |
-                                       static_cast<uint32_t>(origin[3]) << 24);
-    a_tex->m_oy = static_cast<int32_t>(static_cast<uint32_t>(origin[4]) | origin[5] << 8 | origin[6] << 16 |
-                                       static_cast<uint32_t>(origin[7]) << 24);
+    a_tex->m_ox = static_cast<int32_t>(static_cast<uint32_t>(origin[0]) | origin[1] << 8 | origin[2] << 16
+                                       | static_cast<uint32_t>(origin[3]) << 24);
+    a_tex->m_oy = static_cast<int32_t>(static_cast<uint32_t>(origin[4]) | origin[5] << 8 | origin[6] << 16
+                                       | static_cast<uint32_t>(origin[7]) << 24);
     a_tex->m_bounds = qbound_read_list(a_strm);
     const int32_t w = a_tex->getwidth();
     const int32_t h = a_tex->getheight();

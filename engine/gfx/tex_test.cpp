@@ -19,7 +19,8 @@ QStream* stream_of(const std::vector<uint8_t>& a_bytes)
 }
 
 // An IMG1 picture whose pixel (x, y) is f(x, y) (32-bit formats) or index f(x, y) (format 7).
-template <class F> std::vector<uint8_t> img1_of(uint32_t a_w, uint32_t a_h, uint32_t a_format, F a_f)
+template <class F>
+std::vector<uint8_t> img1_of(uint32_t a_w, uint32_t a_h, uint32_t a_format, F a_f)
 {
     datakit::Img1Image img = datakit::img1_blank(a_w, a_h, a_format);
     const uint32_t pitch = datakit::img1_pitch(a_format, a_w);
@@ -81,9 +82,9 @@ TEST_F(TexTest, CreationFollowsTheDeviceLimitsWithItsQuietAndAdjustFlags)
         uint32_t caps, max_w, max_h;
         int32_t w, h;
         uint32_t usage, flags;
-        uint32_t want_w, want_h;  // 0: refused
-        const char* log;          // expected log line, or ""
-        const char* report;       // expected report, or "" for none
+        uint32_t want_w, want_h; // 0: refused
+        const char* log;         // expected log line, or ""
+        const char* report;      // expected report, or "" for none
     };
     const uint32_t pow2 = plat::texture_caps::pow2;
     const uint32_t square = plat::texture_caps::square_only;
@@ -147,9 +148,15 @@ TEST_F(TexTest, CreationWithoutAVideoObjectIsReported)
 TEST(TexFormats, EngineAndDeviceFormatsMapBothWays)
 {
     const std::pair<int32_t, uint32_t> to_device[] = {
-        {-1, plat::fmt::a8r8g8b8},         {QFMT_ARGB32, plat::fmt::a8r8g8b8}, {QFMT_ARGB16, plat::fmt::a4r4g4b4},
-        {QFMT_A16B16G16R16F, 113},         {QFMT_R16F, 111},                   {QFMT_A8, plat::fmt::a8},
-        {QFMT_DXT1, plat::fmt::dxt1},      {QFMT_DXT3, plat::fmt::dxt3},       {QFMT_DXT5, plat::fmt::dxt5},
+        {-1, plat::fmt::a8r8g8b8},
+        {QFMT_ARGB32, plat::fmt::a8r8g8b8},
+        {QFMT_ARGB16, plat::fmt::a4r4g4b4},
+        {QFMT_A16B16G16R16F, 113},
+        {QFMT_R16F, 111},
+        {QFMT_A8, plat::fmt::a8},
+        {QFMT_DXT1, plat::fmt::dxt1},
+        {QFMT_DXT3, plat::fmt::dxt3},
+        {QFMT_DXT5, plat::fmt::dxt5},
     };
     for (const auto& [engine, device] : to_device)
         EXPECT_EQ(d3dfmt_getdefault(engine), device) << engine;
@@ -287,7 +294,8 @@ TEST_F(TexTest, Img1StreamsLoadDirectlyOrThroughAPicture)
         return datakit::img1_file(img);
     };
     // 64 x 32 ARGB32: straight into the texture, bounds list and origin kept.
-    QStream* direct = stream_of(with_bounds(img1_of(64, 32, 0, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 8 | y; })));
+    QStream* direct
+        = stream_of(with_bounds(img1_of(64, 32, 0, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 8 | y; })));
     QTex* a = QTex::create_from_stream(direct);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(direct->tell(), direct->getsize());
@@ -300,7 +308,8 @@ TEST_F(TexTest, Img1StreamsLoadDirectlyOrThroughAPicture)
     EXPECT_EQ(a->m_bounds->size(), 1u);
     EXPECT_EQ(texel(a, 63, 31), 0xFF003F1Fu);
     // 60 x 32: through a picture into a 64 x 32 texture at the top-left; no bounds list.
-    QStream* converted = stream_of(with_bounds(img1_of(60, 32, 0, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 8 | y; })));
+    QStream* converted
+        = stream_of(with_bounds(img1_of(60, 32, 0, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 8 | y; })));
     QTex* b = QTex::create_from_stream(converted);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(converted->tell(), converted->getsize());
@@ -499,7 +508,7 @@ TEST_F(TexTest, ARenderTargetLeftWithoutTextureRefusesDrawsAndPushes)
     qvideo_pop_rendertarget();
     rt->release_device();
     dev()->simulate_device_lost();
-    rt->restore_device();  // skipped: the device is not ready
+    rt->restore_device(); // skipped: the device is not ready
     EXPECT_EQ(rt->m_d3dtex, nullptr);
     EXPECT_EQ(rt->getwidth(), 16);
     dev()->allow_reset();

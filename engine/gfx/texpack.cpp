@@ -26,7 +26,10 @@ bool s_report_mismatch = true;
 
 class Reader {
 public:
-    explicit Reader(QStream* a_strm) : m_strm(a_strm) {}
+    explicit Reader(QStream* a_strm)
+        : m_strm(a_strm)
+    {
+    }
     bool u32(uint32_t* a_out)
     {
         uint8_t b[4];
@@ -58,22 +61,22 @@ bool read_image(Reader& a_in, QStream* a_strm, QTexPackImage* a_image)
 {
     uint32_t name_len = 0;
     uint32_t pieces = 0;
-    if (!a_in.i32(&a_image->page) || !a_in.u32(&a_image->handle) || !a_in.i32(&a_image->ox) ||
-        !a_in.i32(&a_image->oy) || !a_in.i32(&a_image->width) || !a_in.i32(&a_image->height) ||
-        !a_in.u32(&name_len))
+    if (!a_in.i32(&a_image->page) || !a_in.u32(&a_image->handle) || !a_in.i32(&a_image->ox) || !a_in.i32(&a_image->oy)
+        || !a_in.i32(&a_image->width) || !a_in.i32(&a_image->height) || !a_in.u32(&name_len))
         return false;
     // A name that does not fit the record's 259 bytes is malformed data.
     if (name_len > kMaxName || name_len > a_in.left())
         return false;
     a_image->name.resize(name_len);
-    if (name_len > 0 && a_strm->read(a_image->name.data(), static_cast<int32_t>(name_len)) != static_cast<int32_t>(name_len))
+    if (name_len > 0
+        && a_strm->read(a_image->name.data(), static_cast<int32_t>(name_len)) != static_cast<int32_t>(name_len))
         return false;
     if (!a_in.u32(&pieces) || static_cast<int64_t>(pieces) * kPieceSize > a_in.left())
         return false;
     a_image->pieces.resize(pieces);
     for (QTexPackPiece& p : a_image->pieces)
-        if (!a_in.i32(&p.dx) || !a_in.i32(&p.dy) || !a_in.i32(&p.sx) || !a_in.i32(&p.sy) || !a_in.i32(&p.width) ||
-            !a_in.i32(&p.height))
+        if (!a_in.i32(&p.dx) || !a_in.i32(&p.dy) || !a_in.i32(&p.sx) || !a_in.i32(&p.sy) || !a_in.i32(&p.width)
+            || !a_in.i32(&p.height))
             return false;
     return true;
 }
@@ -285,8 +288,7 @@ void qtexpack_draw_image(QTexPackRegistry* a_reg, QTexPackImage* a_image)
         outline_pieces(a_image);
 }
 
-void qtexpack_draw_image_rect(QTexPackRegistry* a_reg, QTexPackImage* a_image, const QRect& a_src,
-                              const QRect& a_dst)
+void qtexpack_draw_image_rect(QTexPackRegistry* a_reg, QTexPackImage* a_image, const QRect& a_src, const QRect& a_dst)
 {
     QTex* page = select_page(a_reg, a_image);
     if (!page)
@@ -312,9 +314,8 @@ void qtexpack_draw_image_rect(QTexPackRegistry* a_reg, QTexPackImage* a_image, c
         if (sl >= sr || st >= sb)
             continue;
         draw_quad(static_cast<float>(il + a_dst.left), static_cast<float>(it + a_dst.top),
-                  static_cast<float>(ir + a_dst.left), static_cast<float>(ib + a_dst.top),
-                  static_cast<float>(sl) / tw, static_cast<float>(st) / th, static_cast<float>(sr) / tw,
-                  static_cast<float>(sb) / th);
+                  static_cast<float>(ir + a_dst.left), static_cast<float>(ib + a_dst.top), static_cast<float>(sl) / tw,
+                  static_cast<float>(st) / th, static_cast<float>(sr) / tw, static_cast<float>(sb) / th);
     }
 }
 

@@ -19,35 +19,35 @@ class QPic;
 class QStream;
 
 struct QTexPackPiece {
-    int32_t dx = 0;  // position inside the image
+    int32_t dx = 0; // position inside the image
     int32_t dy = 0;
-    int32_t sx = 0;  // position on the page texture
+    int32_t sx = 0; // position on the page texture
     int32_t sy = 0;
     int32_t width = 0;
     int32_t height = 0;
 };
 
 struct QTexPackImage {
-    int32_t page = -1;  // negative: no page, draws nothing
+    int32_t page = -1; // negative: no page, draws nothing
     uint32_t handle = 0;
     int32_t ox = 0;
     int32_t oy = 0;
     int32_t width = 0;
     int32_t height = 0;
-    int32_t users = 0;  // live QTexPack objects made from this record
+    int32_t users = 0; // live QTexPack objects made from this record
     std::string name;
     std::vector<QTexPackPiece> pieces;
 };
 
 struct QTexPackPage {
-    uint32_t value1 = 0;  // kept from the file, not otherwise used
+    uint32_t value1 = 0; // kept from the file, not otherwise used
     uint32_t value2 = 0;
-    int32_t offset = -1;  // position of the page picture in the pack stream
+    int32_t offset = -1; // position of the page picture in the pack stream
     QTex* texture = nullptr;
 };
 
 struct QTexPackRegistry {
-    QStream* stream = nullptr;  // one reference while a pack is loaded
+    QStream* stream = nullptr; // one reference while a pack is loaded
     std::vector<std::unique_ptr<QTexPackImage>> images;
     std::vector<QTexPackPage> pages;
 };
@@ -76,8 +76,7 @@ QTex* qtexpack_page_texture(QTexPackRegistry* a_reg, int32_t a_page);
 void qtexpack_draw_image(QTexPackRegistry* a_reg, QTexPackImage* a_image);
 // Draws the part of the image inside a_src unscaled at a_dst's top-left plus its own image
 // coordinates.
-void qtexpack_draw_image_rect(QTexPackRegistry* a_reg, QTexPackImage* a_image, const QRect& a_src,
-                              const QRect& a_dst);
+void qtexpack_draw_image_rect(QTexPackRegistry* a_reg, QTexPackImage* a_image, const QRect& a_src, const QRect& a_dst);
 // A 32-bit picture of the image assembled from its pieces (transparent black without a page);
 // null for an invalid handle.
 QPic* qtexpack_extract(QTexPackRegistry* a_reg, uint32_t a_handle);

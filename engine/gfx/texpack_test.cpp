@@ -82,7 +82,7 @@ TEST_F(TexPackTest, TheIndexIsReadWithPagesLeftUnloaded)
     qtexpack_get_origin(0x00070001, &x, &y);
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, 1);
-    qtexpack_get_origin(0, &x, &y);  // handle 0 is never valid
+    qtexpack_get_origin(0, &x, &y); // handle 0 is never valid
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     qtexpack_clear();
@@ -124,7 +124,7 @@ TEST_F(TexPackTest, ASourceRectangleDrawsItsPartAtTheDestinationPlusImageCoordin
 
 TEST_F(TexPackTest, AnImageWithoutPageDrawsNothingAndExtractsTransparent)
 {
-    auto* none = new QTexPack(0x00050000, 6, 5);  // valid handle, page -1
+    auto* none = new QTexPack(0x00050000, 6, 5); // valid handle, page -1
     none->draw(10, 10);
     EXPECT_EQ(pixel(10, 10), 0xFF000000u);
     int32_t pitch = 0;
@@ -238,18 +238,18 @@ TEST_F(TexPackTest, MalformedIndexesAreReportedAndLeaveNoPack)
     const std::vector<uint8_t> good = datakit::imgpack_file(fixture_pack());
     std::vector<std::vector<uint8_t>> bad;
     bad.push_back(good);
-    bad.back()[0] = 'Q';  // first sign
+    bad.back()[0] = 'Q'; // first sign
     bad.push_back(good);
-    bad.back().back() = 'X';  // end sign
-    bad.push_back(std::vector<uint8_t>(good.begin(), good.end() - 30));  // cut inside a page
+    bad.back().back() = 'X';                                            // end sign
+    bad.push_back(std::vector<uint8_t>(good.begin(), good.end() - 30)); // cut inside a page
     datakit::ImgPack long_name = fixture_pack();
     long_name.images[0].name.assign(259, 'n');
     std::vector<uint8_t> too_long = datakit::imgpack_file(long_name);
-    too_long[6 + 24] = 4;  // name length 260 (the bytes after it are read as a name)
+    too_long[6 + 24] = 4; // name length 260 (the bytes after it are read as a name)
     too_long[6 + 25] = 1;
     bad.push_back(too_long);
     std::vector<uint8_t> many = good;
-    many[2] = 0xFF;  // image count far beyond the file
+    many[2] = 0xFF; // image count far beyond the file
     many[5] = 0x7F;
     bad.push_back(many);
     for (size_t i = 0; i < bad.size(); ++i) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t kMaxVertices = 0x10000;  // every index must fit 16 bits
+constexpr int64_t kMaxVertices = 0x10000; // every index must fit 16 bits
 constexpr float kTiny = 1e-5f;
 
 const QThermoCell& at(const std::vector<QThermoCell>& a_buf, int32_t a_w, int32_t a_x, int32_t a_y)
@@ -23,8 +23,8 @@ const QThermoCell& at(const std::vector<QThermoCell>& a_buf, int32_t a_w, int32_
 QVertex* lock_vertices(QThermoField* a_field, QMesh* a_mesh)
 {
     plat::Mesh* m = a_mesh ? a_mesh->m_mesh : nullptr;
-    if (!m || m->get_num_bytes_per_vertex() != sizeof(QVertex) ||
-        m->get_num_vertices() < static_cast<uint32_t>(a_field->width * a_field->height))
+    if (!m || m->get_num_bytes_per_vertex() != sizeof(QVertex)
+        || m->get_num_vertices() < static_cast<uint32_t>(a_field->width * a_field->height))
         return nullptr;
     void* data = nullptr;
     if (plat::gpu_failed(m->lock_vertex_buffer(0, &data)))
@@ -51,8 +51,8 @@ QThermoField* qthermo_create(int32_t a_width, int32_t a_height)
 {
     const int64_t vertices = static_cast<int64_t>(a_width) * a_height;
     if (a_width <= 0 || a_height <= 0 || vertices > kMaxVertices) {
-        qerr_printf("頂点数が16ビットのインデックスに収まらないため、ヒートフィールドを作成できません: %dx%d\n", a_width,
-                    a_height);
+        qerr_printf("頂点数が16ビットのインデックスに収まらないため、ヒートフィールドを作成できません: %dx%d\n",
+                    a_width, a_height);
         return nullptr;
     }
     auto* field = new QThermoField;
@@ -80,8 +80,8 @@ void qthermo_poke(QThermoField* a_field, float a_x, float a_y, float a_strength)
 {
     const float fx = static_cast<float>(a_field->width - 1) * a_x;
     const float fy = static_cast<float>(a_field->height - 1) * a_y;
-    if (!(fx >= 0.0f && fx < static_cast<float>(a_field->width - 1) && fy >= 0.0f &&
-          fy < static_cast<float>(a_field->height - 1)))
+    if (!(fx >= 0.0f && fx < static_cast<float>(a_field->width - 1) && fy >= 0.0f
+          && fy < static_cast<float>(a_field->height - 1)))
         return;
     const auto ix = static_cast<int32_t>(std::floor(fx));
     const auto iy = static_cast<int32_t>(std::floor(fy));
@@ -128,9 +128,11 @@ void qthermo_step(QThermoField* a_field, float a_dt)
                     lu += n.value - own.value;
                     lv += n.velocity - own.velocity;
                 }
-            float v = (own.velocity + a_dt * (f.value_coupling * lu - f.value_pull * own.value +
-                                              f.velocity_coupling * lv - f.velocity_damping * own.velocity)) *
-                      fade;
+            float v = (own.velocity
+                       + a_dt
+                             * (f.value_coupling * lu - f.value_pull * own.value + f.velocity_coupling * lv
+                                - f.velocity_damping * own.velocity))
+                      * fade;
             float u = (own.value + own.velocity) * fade;
             if (std::fabs(v) <= kTiny)
                 v = 0.0f;

@@ -28,7 +28,7 @@ struct QThermoField {
     float velocity_min = -1.8f;
     float velocity_max = 1.8f;
     std::vector<QThermoCell> buffers[2];
-    int32_t current = 0;  // index of the current buffer; the other holds the previous state
+    int32_t current = 0; // index of the current buffer; the other holds the previous state
     // Fade countdown: active when restart and total are both non-zero.
     int32_t total = 0;
     int32_t remaining = 0;

@@ -29,7 +29,7 @@ TEST(Thermo, PokesSetTheFourCellsEachWithItsOppositeCornersWeight)
     // A quarter of the way into cell (0, 0): the weights are set, not added.
     Field g(qthermo_create(5, 5));
     g->cell(0, 0).value = 7.0f;
-    qthermo_poke(g.get(), 0.0625f, 0.125f, 1.0f);  // fx = 0.25, fy = 0.5
+    qthermo_poke(g.get(), 0.0625f, 0.125f, 1.0f); // fx = 0.25, fy = 0.5
     EXPECT_FLOAT_EQ(g->cell(0, 0).value, 0.25f * 0.5f);
     EXPECT_FLOAT_EQ(g->cell(1, 0).value, 0.5f * 0.75f);
     EXPECT_FLOAT_EQ(g->cell(0, 1).value, 0.25f * 0.5f);
@@ -62,7 +62,7 @@ TEST(Thermo, TheCountdownRunsFullThenFadesThenFreezes)
         const int32_t current = f->current;
         qthermo_step(f.get(), 1.0f);
         if (f->current == current) {
-            fades.push_back(-1.0f);  // frozen: nothing happened
+            fades.push_back(-1.0f); // frozen: nothing happened
             continue;
         }
         fades.push_back(f->cell(1, 1).value / 0.5f);
@@ -175,8 +175,8 @@ TEST_F(ThermoMesh, FillsWriteIndicesTexcoordsAndShadedVertices)
     EXPECT_FLOAT_EQ(v[4].nx, ((0.0f - 0.5f) + (-0.25f - 0.5f)) / 2);
     EXPECT_FLOAT_EQ(v[4].nz, -1.0f);
     EXPECT_EQ(v[4].diffuse, 0xFFFFFFFFu);
-    EXPECT_EQ(v[4].specular, 0xFF7F7F7Fu);  // trunc(0.5 x 255) = 127
-    EXPECT_EQ(v[5].diffuse, 0xFFC0C0C0u);   // 255 + trunc(-63.75) = 192
+    EXPECT_EQ(v[4].specular, 0xFF7F7F7Fu); // trunc(0.5 x 255) = 127
+    EXPECT_EQ(v[5].diffuse, 0xFFC0C0C0u);  // 255 + trunc(-63.75) = 192
     EXPECT_EQ(v[5].specular, 0xFF000000u);
     EXPECT_FLOAT_EQ(v[8].x, 1.0f);
     EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);

@@ -59,8 +59,8 @@ void qtransition_start(int32_t a_frames)
     const int64_t span = int64_t{t->m_cols} + t->m_rows;
     for (int32_t r = 0; r < t->m_rows; ++r)
         for (int32_t c = 0; c < t->m_cols; ++c)
-            t->m_delays[static_cast<size_t>(r * t->m_cols + c)] =
-                static_cast<int32_t>((int64_t{a_frames} - 10) * (c + r) / span + 10);
+            t->m_delays[static_cast<size_t>(r * t->m_cols + c)]
+                = static_cast<int32_t>((int64_t{a_frames} - 10) * (c + r) / span + 10);
 }
 
 float qtransition_progress(const QTransition& a_state, int32_t a_col, int32_t a_row)

@@ -32,7 +32,10 @@ protected:
         g_qtransition.m_from = a_from;
         g_qtransition.m_to = a_to;
     }
-    int delay(int a_col, int a_row) const { return g_qtransition.m_delays[size_t(a_row * g_qtransition.m_cols + a_col)]; }
+    int delay(int a_col, int a_row) const
+    {
+        return g_qtransition.m_delays[size_t(a_row * g_qtransition.m_cols + a_col)];
+    }
     int black_in_cell(int a_col, int a_row)
     {
         int n = 0;

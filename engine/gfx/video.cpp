@@ -77,8 +77,7 @@ void check_device_types(plat::Gpu* a_d3d, bool a_windowed)
                          : "[フルスクリーンモードで生成できるデバイスをチェック]\n");
     qlog_indent();
     for (const auto& pair : kPairs) {
-        const plat::GpuResult hr =
-            a_d3d->check_device_type(0, plat::device_type::hal, pair[0], pair[1], a_windowed);
+        const plat::GpuResult hr = a_d3d->check_device_type(0, plat::device_type::hal, pair[0], pair[1], a_windowed);
         qlog_printf("CheckDeviceType : disp=%s, back=%s, win=%d --> %s\n", d3dfmt_label(pair[0]).c_str(),
                     d3dfmt_label(pair[1]).c_str(), a_windowed ? 1 : 0,
                     plat::gpu_succeeded(hr) ? "OK" : "NOT AVAILABLED");
@@ -182,8 +181,9 @@ plat::Device* d3ddev_rawcreate(plat::Gpu* a_d3d, plat::Window* a_window, plat::P
         if (plat::gpu_succeeded(hr) && dev)
             return dev;
     }
-    qerr_printf_win32(hr, "グラフィックデバイスの初期化に失敗しました\n要求された画面サイズ、色フォーマットを使うことができません\n"
-                          "グラフィックドライバがインストールされていないか、バージョンが古い可能性があります\n");
+    qerr_printf_win32(
+        hr, "グラフィックデバイスの初期化に失敗しました\n要求された画面サイズ、色フォーマットを使うことができません\n"
+            "グラフィックドライバがインストールされていないか、バージョンが古い可能性があります\n");
     return nullptr;
 }
 

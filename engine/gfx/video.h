@@ -18,7 +18,7 @@ class Device;
 class Font;
 struct PresentParameters;
 struct DeviceCaps;
-}
+} // namespace plat
 
 class QImg;
 

@@ -46,9 +46,9 @@ TEST_F(VideoCreation, EachAttemptIsTriedInTurnAndTheReportsComeFirst)
         bool created;
     } cases[] = {
         {0, true},
-        {G::fail_hal_hardware_vp | G::fail_reference, true},          // only the software path works
-        {G::fail_hal_hardware_vp | G::fail_hal_software_vp, true},    // only the reference device works
-        {G::fail_hal_software_vp | G::fail_reference, true},          // hardware first
+        {G::fail_hal_hardware_vp | G::fail_reference, true},       // only the software path works
+        {G::fail_hal_hardware_vp | G::fail_hal_software_vp, true}, // only the reference device works
+        {G::fail_hal_software_vp | G::fail_reference, true},       // hardware first
         {G::fail_hal_hardware_vp | G::fail_hal_software_vp | G::fail_reference, false},
     };
     for (const auto& c : cases) {
@@ -60,9 +60,10 @@ TEST_F(VideoCreation, EachAttemptIsTriedInTurnAndTheReportsComeFirst)
         QVideo* video = QVideo::create(gpu.get(), m_window.get());
         EXPECT_EQ(video != nullptr, c.created);
         const std::string log = m_log->text().substr(before);
-        const size_t windowed = log.find("[ウィンドウモードで生成できるデバイスをチェック]\n"
-                                         "\tCheckDeviceType : disp=X8R8G8B8(32), back=A8R8G8B8(32), win=1 --> OK\n"
-                                         "\tCheckDeviceType : disp=X8R8G8B8(32), back=A4R4G4B4(16), win=1 --> NOT AVAILABLED\n");
+        const size_t windowed
+            = log.find("[ウィンドウモードで生成できるデバイスをチェック]\n"
+                       "\tCheckDeviceType : disp=X8R8G8B8(32), back=A8R8G8B8(32), win=1 --> OK\n"
+                       "\tCheckDeviceType : disp=X8R8G8B8(32), back=A4R4G4B4(16), win=1 --> NOT AVAILABLED\n");
         const size_t full = log.find("[フルスクリーンモードで生成できるデバイスをチェック]\n"
                                      "\tCheckDeviceType : disp=X8R8G8B8(32), back=A8R8G8B8(32), win=0 --> OK\n");
         const size_t pp = log.find("[ビデオ設定 (D3DPRESENT_PARAMETERS)]\n\tBackBufferWidth       : 640\n"
@@ -81,9 +82,10 @@ TEST_F(VideoCreation, EachAttemptIsTriedInTurnAndTheReportsComeFirst)
             EXPECT_EQ(g_d3ddev, nullptr);
         } else {
             EXPECT_EQ(gfx_test::report_count(), reports + 1);
-            EXPECT_NE(gfx_test::last_report().find("グラフィックデバイスの初期化に失敗しました\n"
-                                                   "要求された画面サイズ、色フォーマットを使うことができません\n"
-                                                   "グラフィックドライバがインストールされていないか、バージョンが古い可能性があります\n"),
+            EXPECT_NE(gfx_test::last_report().find(
+                          "グラフィックデバイスの初期化に失敗しました\n"
+                          "要求された画面サイズ、色フォーマットを使うことができません\n"
+                          "グラフィックドライバがインストールされていないか、バージョンが古い可能性があります\n"),
                       std::string::npos)
                 << gfx_test::last_report();
         }
@@ -119,12 +121,18 @@ TEST_F(VideoCreation, FromTheWindowReportsTheCapabilitiesAndSetsTheInitialState)
         uint32_t state;
         uint32_t value;
     } states[] = {
-        {rs::z_enable, 0},          {rs::cull_mode, plat::cull::none},
-        {rs::shade_mode, plat::shade::gouraud},   {rs::specular_enable, 1},
-        {rs::lighting, 0},          {rs::fill_mode, plat::fill::solid},
-        {rs::alpha_blend_enable, 1}, {rs::alpha_func, plat::cmp::greater_equal},
-        {rs::alpha_ref, 8},         {rs::alpha_test_enable, 0},
-        {rs::blend_op, plat::blend_op::add}, {rs::src_blend, plat::blend::src_alpha},
+        {rs::z_enable, 0},
+        {rs::cull_mode, plat::cull::none},
+        {rs::shade_mode, plat::shade::gouraud},
+        {rs::specular_enable, 1},
+        {rs::lighting, 0},
+        {rs::fill_mode, plat::fill::solid},
+        {rs::alpha_blend_enable, 1},
+        {rs::alpha_func, plat::cmp::greater_equal},
+        {rs::alpha_ref, 8},
+        {rs::alpha_test_enable, 0},
+        {rs::blend_op, plat::blend_op::add},
+        {rs::src_blend, plat::blend::src_alpha},
         {rs::dest_blend, plat::blend::inv_src_alpha},
     };
     for (const auto& s : states) {
@@ -186,7 +194,8 @@ TEST_F(VideoLife, ResetKeepingEverythingStillRebuildsRenderTargetsAndRestoresSta
                        "\tBackBufferHeight      : 480\n\tBackBufferFormat      : 21\n\tBackBufferCount       : 1\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("IDirect3DDevice9::Reset: 640 x 480: windowed=1\nデバイスをリセットしました\n"), std::string::npos);
+    EXPECT_NE(log.find("IDirect3DDevice9::Reset: 640 x 480: windowed=1\nデバイスをリセットしました\n"),
+              std::string::npos);
     EXPECT_EQ(g_qvideo->m_pp->back_buffer_count, 1u);
     EXPECT_EQ(g_qvideo->m_font, nullptr);
     EXPECT_TRUE(g_qvideo->m_ready);
@@ -228,7 +237,7 @@ TEST_F(VideoLife, PresentReportsLossUntilTheDeviceCanBeReset)
     g_qvideo->m_device->simulate_device_lost();
     EXPECT_EQ(g_qvideo->present(), -2);
     EXPECT_NE(m_log->text().find("デバイスロストが発生しました\n"), std::string::npos);
-    EXPECT_TRUE(g_qvideo->m_ready);  // present leaves the flag to the reset
+    EXPECT_TRUE(g_qvideo->m_ready); // present leaves the flag to the reset
 
     // A reset while still lost fails and keeps the stored parameters.
     EXPECT_EQ(g_qvideo->reset(800, 600, -1), -1);

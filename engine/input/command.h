@@ -12,18 +12,21 @@
 class QCommandRecognizer {
 public:
     struct Command {
-        uint32_t id;     // reported when recognised (0 is "none")
-        int32_t window;  // only events of the last window frames count
-        char keys[8];    // "6" forward, "4" back, "8" up, "2" down, "A".."H" buttons 0..7
-        bool lenient;    // unrelated events between the keys are allowed
+        uint32_t id;    // reported when recognised (0 is "none")
+        int32_t window; // only events of the last window frames count
+        char keys[8];   // "6" forward, "4" back, "8" up, "2" down, "A".."H" buttons 0..7
+        bool lenient;   // unrelated events between the keys are allowed
     };
     struct Event {
         int32_t frame;
         int32_t facing;
-        char key;  // absolute: "6" right, "4" left
+        char key; // absolute: "6" right, "4" left
     };
 
-    explicit QCommandRecognizer(int32_t a_history = 30) : m_history(a_history) {}
+    explicit QCommandRecognizer(int32_t a_history = 30)
+        : m_history(a_history)
+    {
+    }
 
     // Frame counter 0, no events, no commands (the history length stays).
     void reset();

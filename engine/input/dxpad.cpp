@@ -14,7 +14,10 @@ constexpr int32_t kDeadZone = 2500;
 
 const char* const kAxisNames[plat::PAD_AXIS_COUNT] = {"X", "Y", "Z", "Rx", "Ry", "Rz"};
 
-const char* ok_or(bool a_ok, const char* a_otherwise) { return a_ok ? "OK" : a_otherwise; }
+const char* ok_or(bool a_ok, const char* a_otherwise)
+{
+    return a_ok ? "OK" : a_otherwise;
+}
 
 // strength × 10000, truncated, kept to the magnitudes a force can have.
 int32_t force_magnitude(float a_strength)
@@ -42,7 +45,8 @@ int32_t duration_ms(float a_seconds)
 // ---- the pad ----
 
 QDxPad::QDxPad(std::shared_ptr<plat::PadDevice> a_device, plat::Window* a_window)
-    : QPad(a_window), m_device(std::move(a_device))
+    : QPad(a_window),
+      m_device(std::move(a_device))
 {
 }
 
@@ -90,8 +94,7 @@ int dxpad_side(int32_t a_axis)
 
 void QDxPad::process()
 {
-    advance(dxpad_side(m_devstate.axes[plat::PAD_AXIS_X]), dxpad_side(m_devstate.axes[plat::PAD_AXIS_Y]),
-            getbuttons());
+    advance(dxpad_side(m_devstate.axes[plat::PAD_AXIS_X]), dxpad_side(m_devstate.axes[plat::PAD_AXIS_Y]), getbuttons());
 }
 
 uint32_t QDxPad::getbuttons()
@@ -110,7 +113,10 @@ int32_t QDxPad::getaxis(int32_t a_axis)
     return m_devstate.axes[a_axis];
 }
 
-bool QDxPad::has_axis(int32_t a_axis) { return qdinput_get_axis_info(m_device.get(), a_axis) == plat::PAD_OK; }
+bool QDxPad::has_axis(int32_t a_axis)
+{
+    return qdinput_get_axis_info(m_device.get(), a_axis) == plat::PAD_OK;
+}
 
 bool QDxPad::has_forcefeedback()
 {
@@ -186,7 +192,7 @@ std::shared_ptr<plat::PadInput> create_direct_input(plat::Window* a_window, bool
     if (a_started)
         *a_started = true;
     else
-        plat::PadInput::shutdown();  // nobody will shut it down; the interface keeps nothing up
+        plat::PadInput::shutdown(); // nobody will shut it down; the interface keeps nothing up
     qlog_puts("COMを初期化しました\n");
     std::shared_ptr<plat::PadInput> input;
     hr = plat::PadInput::create(&input);
@@ -235,7 +241,10 @@ bool QDirectInputDeviceList::enum_callback(const plat::PadInstance& a_instance)
     return true;
 }
 
-int32_t qdinput_get_axis_info(plat::PadDevice* a_device, int32_t a_axis) { return a_device->query_axis(a_axis); }
+int32_t qdinput_get_axis_info(plat::PadDevice* a_device, int32_t a_axis)
+{
+    return a_device->query_axis(a_axis);
+}
 
 void qdinput_log_caps(plat::PadDevice* a_device)
 {

@@ -29,7 +29,8 @@ protected:
     void SetUp() override
     {
         qerr_flags = 0;
-        plat::set_message_box_hook([this](const std::string&, const std::string& a_text) { m_boxes.push_back(a_text); });
+        plat::set_message_box_hook(
+            [this](const std::string&, const std::string& a_text) { m_boxes.push_back(a_text); });
         plat::WindowClass wc;
         wc.name = "pad_input_test";
         plat::register_window_class(wc);
@@ -142,7 +143,7 @@ TEST_F(PadInputFixture, DeviceAxisBeyondHalfTheRangeIsADirection)
     qin_load(m_window.get(), true);
     ASSERT_NE(g_pad, nullptr);
     struct Case {
-        int16_t raw;  // reads as: 20491 -> 512, 20492 -> 513 on the -1024..1024 range
+        int16_t raw; // reads as: 20491 -> 512, 20492 -> 513 on the -1024..1024 range
         int16_t x;
     };
     const Case cases[] = {{0, 0}, {20491, 0}, {20492, 1}, {-20491, 0}, {-20492, -1}, {32767, 1}};
@@ -175,7 +176,7 @@ TEST_F(PadInputFixture, JoystickPositionsHaveTheirOwnThresholds)
     ASSERT_NE(g_pad, nullptr);
     ASSERT_NE(dynamic_cast<QWinPad*>(g_pad), nullptr);
     struct Case {
-        int32_t position;  // 0..65535
+        int32_t position; // 0..65535
         int16_t x;
     };
     const Case cases[] = {{0, -1}, {16382, -1}, {16383, 0}, {32767, 0}, {49151, 0}, {49152, 1}, {65535, 1}};
@@ -214,7 +215,7 @@ TEST_F(PadInputFixture, UnpluggedPadRecoversWithCountersRestarted)
     EXPECT_EQ(g_keystate.counter[0], 0);
 
     ASSERT_TRUE(pad.plug());
-    qin_update();  // re-acquired; the pad starts again from a cleared state
+    qin_update(); // re-acquired; the pad starts again from a cleared state
     EXPECT_EQ(g_keystate.counter[0], 0);
     qin_update();
     EXPECT_EQ(g_keystate.counter[0], 1);
@@ -273,7 +274,7 @@ TEST_F(PadInputFixture, VibrationSleepsWhileItRuns)
     EXPECT_LT(used, 100.0);
     const auto seen = rumbles_after(pad, 2);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].low, 0);  // and it still ends by itself
+    EXPECT_EQ(seen[1].low, 0); // and it still ends by itself
     qin_unload();
 }
 
@@ -302,7 +303,8 @@ TEST_F(PadInputFixture, FailingInterfaceFallsBackToJoysticksWithAMessage)
         int32_t step;
         const char* log_text;
     };
-    const Case cases[] = {{1, "COMの初期化に失敗しました"}, {2, "DirectInputのインスタンスを取得できません"},
+    const Case cases[] = {{1, "COMの初期化に失敗しました"},
+                          {2, "DirectInputのインスタンスを取得できません"},
                           {3, "DirectInputの初期化に失敗しました"}};
     for (const Case& c : cases) {
         m_boxes.clear();

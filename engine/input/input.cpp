@@ -69,7 +69,8 @@ void qin_reset()
 namespace {
 
 // Runs a_fn on every pad in scope: all pads with g_use_all_pads, else the current pad.
-template <class Fn> void for_pads_in_scope(Fn a_fn)
+template <class Fn>
+void for_pads_in_scope(Fn a_fn)
 {
     if (g_use_all_pads && g_pads) {
         const int32_t count = g_pads->getcount();
@@ -82,9 +83,15 @@ template <class Fn> void for_pads_in_scope(Fn a_fn)
 }
 
 // A keyboard counter kept to the 16 bits of the key state (a key held longer stays at the maximum).
-int16_t counter16(int32_t a_count) { return static_cast<int16_t>(std::clamp<int32_t>(a_count, -QIN_COUNTER_MAX, QIN_COUNTER_MAX)); }
+int16_t counter16(int32_t a_count)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(a_count, -QIN_COUNTER_MAX, QIN_COUNTER_MAX));
+}
 
-int32_t mouse_count(int32_t a_count, uint8_t a_down) { return a_down ? (a_count < INT32_MAX ? a_count + 1 : a_count) : 0; }
+int32_t mouse_count(int32_t a_count, uint8_t a_down)
+{
+    return a_down ? (a_count < INT32_MAX ? a_count + 1 : a_count) : 0;
+}
 
 void merge_keyboard(const QKeyboard& a_keyboard)
 {
@@ -101,7 +108,10 @@ void merge_keyboard(const QKeyboard& a_keyboard)
     }
 }
 
-int abs16(int16_t a_value) { return a_value < 0 ? -a_value : a_value; }
+int abs16(int16_t a_value)
+{
+    return a_value < 0 ? -a_value : a_value;
+}
 
 void merge_pad(QPad* a_pad)
 {

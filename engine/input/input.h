@@ -12,8 +12,8 @@ namespace plat {
 class Window;
 }
 
-extern QPads* g_pads;          // the pad list (null while unloaded)
-extern QPad* g_pad;            // the current pad, may be null
+extern QPads* g_pads; // the pad list (null while unloaded)
+extern QPad* g_pad;   // the current pad, may be null
 extern QKeyboard* g_keyboard;
 extern QMouse* g_mouse;
 extern bool g_dinput_exclusive; // acquire device pads exclusively (set before qin_load)

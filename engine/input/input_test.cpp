@@ -18,7 +18,10 @@ namespace {
 // A pad whose key state the test sets directly; process() advances from the buttons it is given.
 class FakePad : public QPad {
 public:
-    FakePad() : QPad(nullptr) {}
+    FakePad()
+        : QPad(nullptr)
+    {
+    }
     void set(int16_t a_x, int16_t a_y, std::initializer_list<std::pair<int, int16_t>> a_counters = {})
     {
         m_state = {};
@@ -28,7 +31,7 @@ public:
             m_state.counter[i] = v;
     }
     void reset() override { clear_states(); }
-    void update() override {}  // the test sets the state
+    void update() override {} // the test sets the state
     void poll() override {}
     void process() override { advance(m_side_x, 0, m_buttons); }
     uint32_t getbuttons() override { return m_buttons; }
@@ -47,10 +50,7 @@ class FakePads : public QPads {
 public:
     std::vector<std::unique_ptr<FakePad>> pads;
     int32_t getcount() override { return static_cast<int32_t>(pads.size()); }
-    QPad* get(int32_t a_index) override
-    {
-        return a_index >= 0 && a_index < getcount() ? pads[a_index].get() : nullptr;
-    }
+    QPad* get(int32_t a_index) override { return a_index >= 0 && a_index < getcount() ? pads[a_index].get() : nullptr; }
 };
 
 // A headless window with the input loaded on the joystick fallback, keys injected by the test.
@@ -59,7 +59,8 @@ protected:
     void SetUp() override
     {
         qerr_flags = 0;
-        plat::set_message_box_hook([this](const std::string&, const std::string& a_text) { m_boxes.push_back(a_text); });
+        plat::set_message_box_hook(
+            [this](const std::string&, const std::string& a_text) { m_boxes.push_back(a_text); });
         plat::WindowClass wc;
         wc.name = "input_test";
         plat::register_window_class(wc);
@@ -119,15 +120,13 @@ protected:
 TEST_F(InputFixture, OppositeDirectionsTheLongerHeldWinsATieGoesRightOrDown)
 {
     struct Case {
-        int first, second;  // virtual keys, the first pressed earlier
+        int first, second; // virtual keys, the first pressed earlier
         int first_frames, second_frames;
         int16_t x, y;
     };
     const Case cases[] = {
-        {plat::VK_LEFT, plat::VK_RIGHT, 5, 3, -5, 0},
-        {plat::VK_RIGHT, plat::VK_LEFT, 5, 3, 5, 0},
-        {plat::VK_LEFT, plat::VK_RIGHT, 3, 3, 3, 0},
-        {plat::VK_UP, plat::VK_DOWN, 4, 2, 0, -4},
+        {plat::VK_LEFT, plat::VK_RIGHT, 5, 3, -5, 0}, {plat::VK_RIGHT, plat::VK_LEFT, 5, 3, 5, 0},
+        {plat::VK_LEFT, plat::VK_RIGHT, 3, 3, 3, 0},  {plat::VK_UP, plat::VK_DOWN, 4, 2, 0, -4},
         {plat::VK_UP, plat::VK_DOWN, 2, 2, 0, 2},
     };
     for (const Case& c : cases) {
@@ -152,9 +151,9 @@ TEST_F(InputFixture, KeyboardButtonsFollowTheButtonMap)
     for (int i = 6; i < 16; ++i)
         EXPECT_EQ(g_keystate.counter[i], 0) << "game button " << i;
 
-    g_button_map[0] = 5;     // game button 0 reads the D key
-    g_button_map[1] = 200;   // a bad setting reads nothing instead of past the table
-    g_button_map[2] = 9;     // no key for source button 9
+    g_button_map[0] = 5;   // game button 0 reads the D key
+    g_button_map[1] = 200; // a bad setting reads nothing instead of past the table
+    g_button_map[2] = 9;   // no key for source button 9
     frames(1);
     EXPECT_EQ(g_keystate.counter[0], 3);
     EXPECT_EQ(g_keystate.counter[1], 0);
@@ -165,7 +164,7 @@ TEST_F(InputFixture, PadsMergeWithTheKeyboardTheLargerWinning)
 {
     FakePads* pads = use_fake_pads(2);
     hold(plat::VK_RIGHT, true);
-    hold('Z', true, 7);  // keyboard x 7, button 0 held 7
+    hold('Z', true, 7); // keyboard x 7, button 0 held 7
     struct Case {
         int16_t pad_x;
         int16_t pad_button0;
@@ -174,10 +173,10 @@ TEST_F(InputFixture, PadsMergeWithTheKeyboardTheLargerWinning)
         int16_t x, button0;
     };
     const Case cases[] = {
-        {-7, 3, false, 0, 7, 7},    // a tie keeps the keyboard's value
-        {-8, 9, false, 0, -8, 9},   // longer on the pad wins
-        {0, 0, false, 20, 7, 7},    // the second pad is out of scope
-        {0, 0, true, 20, 7, 20},    // ...unless every pad is merged
+        {-7, 3, false, 0, 7, 7},  // a tie keeps the keyboard's value
+        {-8, 9, false, 0, -8, 9}, // longer on the pad wins
+        {0, 0, false, 20, 7, 7},  // the second pad is out of scope
+        {0, 0, true, 20, 7, 20},  // ...unless every pad is merged
     };
     for (const Case& c : cases) {
         g_use_all_pads = c.all_pads;
@@ -195,12 +194,12 @@ TEST_F(InputFixture, PadsMergeWithTheKeyboardTheLargerWinning)
     hold('Z', false);
     hold(plat::VK_RIGHT, false);
     pads->pads[0]->set(0, 0, {{5, 4}, {6, 2}});
-    g_button_map[0] = 5;    // game button 0 reads pad button 5
-    g_button_map[1] = 250;  // out of range reads nothing
+    g_button_map[0] = 5;   // game button 0 reads pad button 5
+    g_button_map[1] = 250; // out of range reads nothing
     frames(1);
     EXPECT_EQ(g_keystate.counter[0], 4);
     EXPECT_EQ(g_keystate.counter[1], 0);
-    EXPECT_EQ(g_keystate.counter[6], 2);  // pads reach the buttons the keyboard has no key for
+    EXPECT_EQ(g_keystate.counter[6], 2); // pads reach the buttons the keyboard has no key for
 }
 
 TEST_F(InputFixture, PadCounterIsTheLargestOverPadsInScope)

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct QKeyState {
-    int16_t x;            // -n: left held n frames, +n: right held n frames, 0: neither
-    int16_t y;            // -n: up held n frames, +n: down held n frames
-    int16_t counter[16];  // button i held counter[i] frames (1: pressed this frame, 0: up)
+    int16_t x;           // -n: left held n frames, +n: right held n frames, 0: neither
+    int16_t y;           // -n: up held n frames, +n: down held n frames
+    int16_t counter[16]; // button i held counter[i] frames (1: pressed this frame, 0: up)
 };
 static_assert(sizeof(QKeyState) == 36, "a key state is 36 bytes");
 

@@ -20,9 +20,9 @@ TEST(KeyStateAdvance, DirectionsKeepCountingWhileTheSignStaysElseTakeTheRawValue
         int16_t prev, raw, expected;
     };
     const Case cases[] = {
-        {0, 1, 1},    {1, 1, 2},    {5, 1, 6},   {5, -1, -1}, {-5, -1, -6}, {-5, 1, 1},
-        {-5, 0, 0},   {0, -1, -1},  {3, 7, 4},   {-3, -7, -4},
-        {32767, 1, 32767}, {-32767, -1, -32767},  // held for ever stays at the maximum
+        {0, 1, 1},   {1, 1, 2}, {5, 1, 6},    {5, -1, -1},       {-5, -1, -6},         {-5, 1, 1}, {-5, 0, 0},
+        {0, -1, -1}, {3, 7, 4}, {-3, -7, -4}, {32767, 1, 32767}, {-32767, -1, -32767}, // held for ever stays at the
+                                                                                       // maximum
     };
     for (const Case& c : cases) {
         const QKeyState out = qin_keystate_advance(state(c.prev, c.prev), state(c.raw, c.raw));
@@ -52,11 +52,11 @@ TEST(KeyStatePack, BitsFollowDirectionsAndTheFirstEightButtons)
     EXPECT_EQ(qin_keystate_pack(state(0, 0, {{0, 1}, {7, -4}, {8, 5}, {15, 1}})), (1u << 4) | (1u << 11));
 
     const QKeyState unpacked = qin_keystate_unpack(0x3u | 0xCu | (1u << 5) | (1u << 12));
-    EXPECT_EQ(unpacked.x, 1);  // right wins over left
+    EXPECT_EQ(unpacked.x, 1); // right wins over left
     EXPECT_EQ(unpacked.y, 1);
     EXPECT_EQ(unpacked.counter[1], 1);
     EXPECT_EQ(unpacked.counter[0], 0);
-    EXPECT_EQ(unpacked.counter[8], 0);  // bit 12 is past the eight buttons
+    EXPECT_EQ(unpacked.counter[8], 0); // bit 12 is past the eight buttons
 
     const QKeyState held = state(-7, 3, {{0, 12}, {6, 1}});
     EXPECT_EQ(qin_keystate_pack(qin_keystate_unpack(qin_keystate_pack(held))), qin_keystate_pack(held));

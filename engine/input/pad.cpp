@@ -19,9 +19,15 @@ int32_t QPad::getcounter(int32_t a_index)
     return 0;
 }
 
-bool QPad::pushed(int32_t a_index) { return a_index >= 0 && a_index < 16 && m_state.counter[a_index] == 1; }
+bool QPad::pushed(int32_t a_index)
+{
+    return a_index >= 0 && a_index < 16 && m_state.counter[a_index] == 1;
+}
 
-bool QPad::pressed(int32_t a_index) { return a_index >= 0 && a_index < 16 && m_state.counter[a_index] >= 1; }
+bool QPad::pressed(int32_t a_index)
+{
+    return a_index >= 0 && a_index < 16 && m_state.counter[a_index] >= 1;
+}
 
 bool QPad::released(int32_t a_index)
 {
@@ -76,7 +82,7 @@ void QWinPad::poll()
     if (plat::joy_get_pos(m_id, &pos) == plat::JOY_NOERROR)
         m_pos = pos;
     else
-        centre();  // an unplugged pad lets go of everything instead of holding its last reading
+        centre(); // an unplugged pad lets go of everything instead of holding its last reading
 }
 
 namespace {
@@ -92,7 +98,10 @@ int winpad_side(uint32_t a_position)
 
 } // namespace
 
-void QWinPad::process() { advance(winpad_side(m_pos.x), winpad_side(m_pos.y), m_pos.buttons); }
+void QWinPad::process()
+{
+    advance(winpad_side(m_pos.x), winpad_side(m_pos.y), m_pos.buttons);
+}
 
 int32_t QWinPad::getaxis(int32_t a_axis)
 {

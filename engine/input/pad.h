@@ -15,7 +15,10 @@ class Window;
 
 class QPad {
 public:
-    explicit QPad(plat::Window* a_window) : m_window(a_window) {}
+    explicit QPad(plat::Window* a_window)
+        : m_window(a_window)
+    {
+    }
     QPad(const QPad&) = delete;
     QPad& operator=(const QPad&) = delete;
 
@@ -69,7 +72,12 @@ public:
 // A pad read through the numbered-joystick positions (0..65535 per axis).
 class QWinPad : public QPad {
 public:
-    QWinPad(plat::Window* a_window, uint32_t a_id) : QPad(a_window), m_id(a_id) { centre(); }
+    QWinPad(plat::Window* a_window, uint32_t a_id)
+        : QPad(a_window),
+          m_id(a_id)
+    {
+        centre();
+    }
 
     void reset() override;
     void poll() override;

@@ -38,32 +38,28 @@ QReplayPlayer* QReplayPlayer::open(QStream* a_stream)
     int32_t seed = 0;
     const char* report = nullptr;
     switch (qreplay_read_header(a_stream, &seed)) {
-    case QReplayHeader::ok:
-        return new QReplayPlayer(a_stream, seed);
-    case QReplayHeader::cut:
-        report = "can not read replay header";
-        break;
-    case QReplayHeader::bad_sign:
-        report = "memcmp(fmt, REP_SIGN4, 4) == 0: リプレイのフォーマット";
-        break;
-    case QReplayHeader::bad_version:
-        report = "user_var == a_version: リプレイのバージョン";
-        break;
-    case QReplayHeader::bad_seed:
-        report = "m_seed >= 0: RandSeed";
-        break;
+    case QReplayHeader::ok: return new QReplayPlayer(a_stream, seed);
+    case QReplayHeader::cut: report = "can not read replay header"; break;
+    case QReplayHeader::bad_sign: report = "memcmp(fmt, REP_SIGN4, 4) == 0: リプレイのフォーマット"; break;
+    case QReplayHeader::bad_version: report = "user_var == a_version: リプレイのバージョン"; break;
+    case QReplayHeader::bad_seed: report = "m_seed >= 0: RandSeed"; break;
     }
     qerr_handle(report);
     return nullptr;
 }
 
-QReplayPlayer::QReplayPlayer(QStream* a_stream, int32_t a_seed) : m_stream(a_stream), m_seed(a_seed)
+QReplayPlayer::QReplayPlayer(QStream* a_stream, int32_t a_seed)
+    : m_stream(a_stream),
+      m_seed(a_seed)
 {
     m_stream->addref();
     m_size = m_stream->getsize();
 }
 
-QReplayPlayer::~QReplayPlayer() { qref_release(m_stream); }
+QReplayPlayer::~QReplayPlayer()
+{
+    qref_release(m_stream);
+}
 
 bool QReplayPlayer::read_frame(QKeyState* a_state, uint32_t* a_user)
 {

@@ -13,8 +13,8 @@ class QStream;
 #define REP_SIGN4 "REPX"
 
 // Frame record tags.
-constexpr uint16_t QREPLAY_TAG_SHORT = 0xCAFE;  // 20-byte short key state follows
-constexpr uint16_t QREPLAY_TAG_FULL = 0xCAFF;   // 36-byte key state follows
+constexpr uint16_t QREPLAY_TAG_SHORT = 0xCAFE; // 20-byte short key state follows
+constexpr uint16_t QREPLAY_TAG_FULL = 0xCAFF;  // 36-byte key state follows
 constexpr int32_t QREPLAY_VERSION = 2;
 constexpr int32_t QREPLAY_HEADER_SIZE = 12;
 

@@ -88,7 +88,7 @@ TEST(ReplayPlayer, ReadsShortAndFullRecordsWithUserValues)
     EXPECT_EQ(state.counter[0], 3);
     EXPECT_EQ(state.counter[7], 1);
     for (int i = 8; i < 16; ++i)
-        EXPECT_EQ(state.counter[i], 0);  // a short record has no buttons 8..15
+        EXPECT_EQ(state.counter[i], 0); // a short record has no buttons 8..15
     EXPECT_EQ(user, 0xDEADBEEFu);
 
     ASSERT_TRUE(player->read_frame(&state, &user));
@@ -127,9 +127,9 @@ TEST(ReplayPlayer, BadRecordsAreReportedAndReadAsZero)
     const auto good = frame(1, 1, {{0, 1}});
     struct Case {
         const char* name;
-        std::vector<uint8_t> tail;  // after the header
+        std::vector<uint8_t> tail; // after the header
         const char* report;
-        int32_t stream_after;       // stream position after the bad read, -1 to skip
+        int32_t stream_after; // stream position after the bad read, -1 to skip
     };
     auto record = [](uint16_t a_tag, std::vector<int16_t> a_values, uint32_t a_size, std::vector<uint8_t> a_user) {
         datakit::ReplayWriter w(1);
@@ -145,15 +145,18 @@ TEST(ReplayPlayer, BadRecordsAreReportedAndReadAsZero)
         {"one byte of tag", {0xFE}, "can not read replay signeture", -1},
         {"user data size 8", record(0xCAFE, std::vector<int16_t>(10, 1), 8, {1, 2, 3, 4, 5, 6, 7, 8}),
          "replay user data size not matched", 12 + 2 + 20 + 4},
-        {"short state cut short", record(0xCAFE, std::vector<int16_t>(5, 1), 4, {}), "can not read replay key state", -1},
-        {"full state cut short", cut(record(0xCAFF, std::vector<int16_t>(17, 1), 4, {}), 4), "can not read replay key state", -1},
+        {"short state cut short", record(0xCAFE, std::vector<int16_t>(5, 1), 4, {}), "can not read replay key state",
+         -1},
+        {"full state cut short", cut(record(0xCAFF, std::vector<int16_t>(17, 1), 4, {}), 4),
+         "can not read replay key state", -1},
         {"no key state", record(0xCAFF, {}, 4, {}), "can not read replay key state", -1},
         {"no user data size", cut(record(0xCAFE, std::vector<int16_t>(10, 1), 4, {}), 4),
          "can not read replay user data size", -1},
         {"user data size cut short", cut(record(0xCAFE, std::vector<int16_t>(10, 1), 4, {}), 2),
          "can not read replay user data size", -1},
         {"no user data", record(0xCAFE, std::vector<int16_t>(10, 1), 4, {}), "can not read replay user data", -1},
-        {"user data cut short", record(0xCAFE, std::vector<int16_t>(10, 1), 4, {1, 2}), "can not read replay user data", -1},
+        {"user data cut short", record(0xCAFE, std::vector<int16_t>(10, 1), 4, {1, 2}), "can not read replay user data",
+         -1},
     };
     for (const Case& c : cases) {
         datakit::ReplayWriter writer(1);
@@ -172,7 +175,7 @@ TEST(ReplayPlayer, BadRecordsAreReportedAndReadAsZero)
         EXPECT_EQ(reports.count(), 1) << c.name;
         EXPECT_EQ(reports.last(), c.report) << c.name;
         if (c.stream_after >= 0) {
-            EXPECT_EQ(stream->tell(), c.stream_after + 2 + 20 + 4 + 4) << c.name;  // after the good record too
+            EXPECT_EQ(stream->tell(), c.stream_after + 2 + 20 + 4 + 4) << c.name; // after the good record too
         }
         player->release();
     }
@@ -227,7 +230,8 @@ TEST(ReplayPlayer, BadHeadersAreReportedAndNotPlayed)
     std::vector<Case> cases = {
         {datakit::ReplayWriter(1, 2, "REPY").bytes(), QReplayHeader::bad_sign,
          "memcmp(fmt, REP_SIGN4, 4) == 0: リプレイのフォーマット"},
-        {datakit::ReplayWriter(1, 3).bytes(), QReplayHeader::bad_version, "user_var == a_version: リプレイのバージョン"},
+        {datakit::ReplayWriter(1, 3).bytes(), QReplayHeader::bad_version,
+         "user_var == a_version: リプレイのバージョン"},
         {datakit::ReplayWriter(-1).bytes(), QReplayHeader::bad_seed, "m_seed >= 0: RandSeed"},
     };
     // Cut anywhere inside the header, even after a whole sign and version.

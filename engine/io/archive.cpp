@@ -20,8 +20,8 @@ constexpr int32_t kCipherHeader = 12;
 // Deflate expands at most about 1032 to 1; a declared size beyond that cannot be real.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
-const char* const kDataFormatError =
-    "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
+const char* const kDataFormatError = "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データ"
+                                     "のバージョンが一致していない可能性があります\n";
 
 QZipLocalHeader decode_header(const uint8_t* a_raw)
 {
@@ -49,8 +49,8 @@ std::string without_backslash(const std::string& a_path)
 bool name_matches(const std::string& a_wanted, const std::string& a_hash, const std::string& a_name)
 {
     const std::string name = without_backslash(a_name);
-    return a_wanted == name || strcasecmp(a_wanted.c_str(), name.c_str()) == 0 || a_hash == name ||
-           strcasecmp(a_wanted.c_str(), qio_file_name(name).c_str()) == 0;
+    return a_wanted == name || strcasecmp(a_wanted.c_str(), name.c_str()) == 0 || a_hash == name
+           || strcasecmp(a_wanted.c_str(), qio_file_name(name).c_str()) == 0;
 }
 
 // Skips a_count bytes when they lie within the archive; false when they run past its end.
@@ -111,8 +111,7 @@ void qzip_decrypt_header(QZipKeys& a_keys, const uint8_t* a_header)
         qzip_decrypt_byte(a_keys, a_header[i]);
 }
 
-int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader* a_header,
-                        const std::string& a_key)
+int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader* a_header, const std::string& a_key)
 {
     if (!a_archive || !a_path || std::strlen(a_path) > kMaxPath)
         return -1;
@@ -157,8 +156,8 @@ int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader*
             return -1;
         if (h.m_flags & 8) {
             uint8_t dsig[4];
-            if (a_archive->peek(dsig, 4) == 4 &&
-                (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
+            if (a_archive->peek(dsig, 4) == 4
+                && (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
                 a_archive->seek(4, 1);
             uint8_t rest[12];
             if (a_archive->read(rest, 12) != 12)
@@ -195,7 +194,7 @@ QStream* refuse(QStream* a_stream, const char* a_path, const char* a_why)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key)
 {
@@ -232,8 +231,7 @@ QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::stri
         // Inflation stops at the declared size, so a crafted entry cannot grow memory without
         // bound; the declared size itself cannot exceed what deflate can reach.
         const int64_t declared = h.m_uncompressed_size;
-        if (declared > INT32_MAX ||
-            declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
+        if (declared > INT32_MAX || declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
             return refuse(packed, a_path, "archive entry larger than its data can hold");
         }
         entry = QMemoryStream::create_sized(a_path, static_cast<int32_t>(declared));

@@ -45,8 +45,8 @@ QZipScanError walk_headers(QStream* a_archive, uint32_t* a_error_offset, Visit a
             return QZipScanError::past_end;
         if (h.m_flags & 8) {
             uint8_t dsig[4];
-            if (a_archive->peek(dsig, 4) == 4 &&
-                (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
+            if (a_archive->peek(dsig, 4) == 4
+                && (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
                 a_archive->seek(4, 1);
             uint8_t rest[kDescriptorSize];
             if (a_archive->read(rest, kDescriptorSize) != kDescriptorSize)
@@ -86,14 +86,10 @@ bool qzip_has_own_entries(QStream* a_archive)
 const char* qzip_scan_error_text(QZipScanError a_error)
 {
     switch (a_error) {
-    case QZipScanError::none:
-        return "no error";
-    case QZipScanError::truncated_header:
-        return "the archive ends inside a local header";
-    case QZipScanError::name_too_long:
-        return "an entry name is longer than the format allows";
-    case QZipScanError::past_end:
-        return "an entry runs past the end of the archive";
+    case QZipScanError::none: return "no error";
+    case QZipScanError::truncated_header: return "the archive ends inside a local header";
+    case QZipScanError::name_too_long: return "an entry name is longer than the format allows";
+    case QZipScanError::past_end: return "an entry runs past the end of the archive";
     }
     return "unknown error";
 }

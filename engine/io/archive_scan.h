@@ -14,22 +14,22 @@ class QStream;
 
 enum class QZipScanError {
     none,
-    truncated_header,    // the archive ends inside a local header or a data descriptor
-    name_too_long,       // a name length beyond what the format holds
-    past_end,            // a name, extra field or entry data runs past the end of the archive
+    truncated_header, // the archive ends inside a local header or a data descriptor
+    name_too_long,    // a name length beyond what the format holds
+    past_end,         // a name, extra field or entry data runs past the end of the archive
 };
 
 struct QZipScanEntry {
     QZipLocalHeader m_header;
-    std::string m_name;      // the name as stored (still scrambled for own-signature entries)
-    uint32_t m_offset = 0;   // where the local header starts
+    std::string m_name;    // the name as stored (still scrambled for own-signature entries)
+    uint32_t m_offset = 0; // where the local header starts
     bool own() const { return m_header.m_signature == kQZipOwnLocalSig; }
 };
 
 struct QZipScan {
-    std::vector<QZipScanEntry> m_entries;   // the entries read before the scan ended
+    std::vector<QZipScanEntry> m_entries; // the entries read before the scan ended
     QZipScanError m_error = QZipScanError::none;
-    uint32_t m_error_offset = 0;            // the local header where the damage was found
+    uint32_t m_error_offset = 0; // the local header where the damage was found
 };
 
 // Reads every local header from the start up to the first thing that is not one (the central

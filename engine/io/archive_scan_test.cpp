@@ -76,11 +76,13 @@ TEST(ArchiveScan, DamageIsNamedWithItsPlace)
 {
     const std::vector<uint8_t> good = mixed_archive(false);
     const QZipLocalHeader first = qzip_decode_header(good.data());
-    const size_t second = 30 + first.m_name_length + first.m_compressed_size + 16;  // descriptor with signature
-    auto cut = [&](size_t a_size) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(a_size)); };
+    const size_t second = 30 + first.m_name_length + first.m_compressed_size + 16; // descriptor with signature
+    auto cut = [&](size_t a_size) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(a_size));
+    };
     std::vector<uint8_t> long_name = good;
     long_name[second + 26] = 0x00;
-    long_name[second + 27] = 0x04;  // 1024 bytes
+    long_name[second + 27] = 0x04; // 1024 bytes
     std::vector<uint8_t> huge_data = good;
     huge_data[second + 21] = 0x7F;
     std::vector<uint8_t> trailing = good;
@@ -149,13 +151,13 @@ protected:
 TEST_F(ArchiveKeyFolder, KeyFileFoundBesideTheArchiveOrInAKeyFolder)
 {
     EXPECT_TRUE(qfs_archive_needs_key("./data_t.dat"));
-    EXPECT_FALSE(qfs_archive_needs_key("./plain.dat"));    // nothing scrambled
-    EXPECT_FALSE(qfs_archive_needs_key("./missing.dat"));  // no archive, nothing to read
+    EXPECT_FALSE(qfs_archive_needs_key("./plain.dat"));   // nothing scrambled
+    EXPECT_FALSE(qfs_archive_needs_key("./missing.dat")); // no archive, nothing to read
     EXPECT_EQ(qfs_find_key_file("./data_t.dat"), "");
     EXPECT_FALSE(opens("settings.luabin"));
 
     ASSERT_TRUE(datakit::write_key_file((m_dir / "user" / "data_t.key").string(), kScanKey));
-    EXPECT_TRUE(qfs_archive_needs_key("./data_t.dat"));  // not a key folder yet
+    EXPECT_TRUE(qfs_archive_needs_key("./data_t.dat")); // not a key folder yet
     qfs_add_key_folder((m_dir / "user").c_str());
     EXPECT_FALSE(qfs_archive_needs_key("./data_t.dat"));
     EXPECT_EQ(qfs_find_key_file("./data_t.dat"), (m_dir / "user" / "data_t.key").string());

@@ -25,7 +25,7 @@ using datakit::Descriptor;
 
 // Code page 932 names: 表 (95 5C) and ソ (83 5C) end in the byte of '\\'.
 const std::string kHyou = "\x95\x5C";
-const std::string kSort = "\x83\x5C\x81\x5B\x83\x67.txt";  // ソート.txt
+const std::string kSort = "\x83\x5C\x81\x5B\x83\x67.txt"; // ソート.txt
 const std::string kSortName = kHyou + "\\" + kSort;
 
 const std::string kKey = "Tessaline-test-key-0123456789-abcdefghijklmnopqrstuvwxyz!!";
@@ -87,8 +87,7 @@ ArchiveWriter fixture_writer()
 
     add("shadow.txt", bytes_of("archived"));
     add("Data\\Hashed.bin", bytes_of("hashed"), crc);
-    add("Script\\Settings.luabin", bytes_of("settings = { speed = 3 }\n"), own, enc, def,
-        desc(Descriptor::Own));
+    add("Script\\Settings.luabin", bytes_of("settings = { speed = 3 }\n"), own, enc, def, desc(Descriptor::Own));
     add("plain\\unsigned.txt", bytes_of("after an unsigned descriptor"), desc(Descriptor::Unsigned));
     add("order\\dup.txt", bytes_of("first"), own);
     add("other\\DUP.TXT", bytes_of("second"));
@@ -110,9 +109,9 @@ protected:
     void SetUp() override
     {
         m_old = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("tsl_io_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+                / ("tsl_io_" + std::to_string(::getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir / "loose");
         std::filesystem::current_path(m_dir);
         write_text("shadow.txt", "loose");
@@ -167,19 +166,19 @@ TEST_F(DataSources, EntriesFoundByEveryMatchRule)
         std::string expected;
     };
     const Case cases[] = {
-        {"shadow.txt", "loose"},                       // a loose file shadows its entry
-        {"loose\\only.txt", "only loose"},             // '\' separators in loose paths
-        {"LOOSE/Only.TXT", "only loose"},              // loose lookup ignoring case
+        {"shadow.txt", "loose"},           // a loose file shadows its entry
+        {"loose\\only.txt", "only loose"}, // '\' separators in loose paths
+        {"LOOSE/Only.TXT", "only loose"},  // loose lookup ignoring case
         {"Script\\Settings.luabin", "settings = { speed = 3 }\n"},
         {"script\\settings.luabin", "settings = { speed = 3 }\n"},
         {"settings.luabin", "settings = { speed = 3 }\n"},
-        {"Data\\Hashed.bin", "hashed"},                // the CRC name by its exact path only
+        {"Data\\Hashed.bin", "hashed"}, // the CRC name by its exact path only
         {"data\\hashed.bin", "<none>"},
         {"Hashed.bin", "<none>"},
         {"plain\\unsigned.txt", "after an unsigned descriptor"},
-        {"dup.txt", "first"},                          // the first match in file order wins
+        {"dup.txt", "first"}, // the first match in file order wins
         {"other\\dup.txt", "second"},
-        {"enc.bin", "12345"},                          // encrypted stored: the plain bytes
+        {"enc.bin", "12345"}, // encrypted stored: the plain bytes
         {"padded.bin", std::string("short\0\0\0\0", 9)},
         {"last.txt", "the end"},
         {"missing.txt", "<none>"},
@@ -225,10 +224,10 @@ TEST_F(DataSources, DoubleByteNamesKeepTheirSecondByte)
 {
     qfs_add_path("./data_t.dat");
     EXPECT_EQ(open_text(kSortName.c_str()), "sorted");
-    EXPECT_EQ(open_text((kSortName + "\\").c_str()), "sorted");  // one trailing backslash goes
-    EXPECT_EQ(open_text(kSort.c_str()), "sorted");                 // by the file-name part
+    EXPECT_EQ(open_text((kSortName + "\\").c_str()), "sorted"); // one trailing backslash goes
+    EXPECT_EQ(open_text(kSort.c_str()), "sorted");              // by the file-name part
     EXPECT_EQ(open_text(("\x83\x5C" + kSort.substr(2)).c_str()), "sorted");
-    EXPECT_EQ(open_text("\x81\x5B\x83\x67.txt"), "<none>");       // not by a split character
+    EXPECT_EQ(open_text("\x81\x5B\x83\x67.txt"), "<none>"); // not by a split character
 
     // Loose files: the folder 表 holding ソート.txt, as a search path of its own and below ".".
     std::filesystem::create_directory(kHyou);
@@ -250,8 +249,7 @@ TEST_F(DataSources, RelativeNamesStayInsideTheirSearchPath)
     std::filesystem::create_directories("loose/sub");
     qfs_add_path("loose");
     std::string full;
-    const char* const outside[] = {"../shadow.txt", "..\\shadow.txt", "sub/../../shadow.txt",
-                                   "../loose/only.txt"};
+    const char* const outside[] = {"../shadow.txt", "..\\shadow.txt", "sub/../../shadow.txt", "../loose/only.txt"};
     for (const char* name : outside) {
         EXPECT_EQ(open_text(name), "<none>") << name;
         EXPECT_FALSE(qfs_find(name, &full)) << name;
@@ -314,8 +312,7 @@ TEST(Archive, CorruptArchivesFindNothing)
     w.add(e);
     const std::vector<uint8_t> good = w.finish(false);
     auto find = [](std::vector<uint8_t> a_bytes, const char* a_name) {
-        QMemoryStream* s = QMemoryStream::create_from_buffer("a", a_bytes.data(),
-                                                             static_cast<int32_t>(a_bytes.size()));
+        QMemoryStream* s = QMemoryStream::create_from_buffer("a", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
         QStream* entry = qzip_open_entry(s, a_name, kKey);
         s->release();
         std::string text = "<none>";
@@ -395,7 +392,7 @@ TEST(Archive, CorruptEntriesFailTheOpenWithAReport)
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        const char* report;  // the start of the report
+        const char* report; // the start of the report
     };
     std::vector<Case> cases;
     std::vector<uint8_t> cut = archive(plain, true, false);
@@ -408,18 +405,18 @@ TEST(Archive, CorruptEntriesFailTheOpenWithAReport)
         dry[18 + i] = static_cast<uint8_t>(dry_size >> (8 * i));
     cases.push_back({"deflate stream ends early", dry, "z.bin: archive entry does not inflate"});
     std::vector<uint8_t> garbage = archive(plain, true, false);
-    garbage[data_at] = 0xFF;  // an invalid block type
+    garbage[data_at] = 0xFF; // an invalid block type
     cases.push_back({"invalid deflate data", garbage, "z.bin: archive entry does not inflate"});
     cases.push_back({"more than declared", archive(plain, true, false, 4999), "z.bin: archive entry does not inflate"});
-    cases.push_back({"bomb", archive(std::vector<uint8_t>(4 << 20, 0), true, false, 100),
-                     "z.bin: archive entry does not inflate"});
+    cases.push_back(
+        {"bomb", archive(std::vector<uint8_t>(4 << 20, 0), true, false, 100), "z.bin: archive entry does not inflate"});
     cases.push_back({"unreachable declared size", archive(bytes_of("tiny"), true, false, 0x7FFFFFF0u),
                      "z.bin: archive entry larger than its data can hold"});
     std::vector<uint8_t> flipped = archive(plain, false, false);
     flipped[data_at + 100] ^= 1;
     cases.push_back({"stored byte changed", flipped, "z.bin: archive entry does not match its CRC-32"});
     std::vector<uint8_t> sealed = archive(plain, true, true);
-    sealed[data_at + 3] ^= 0x40;  // the cipher header: every byte after it deciphers wrong
+    sealed[data_at + 3] ^= 0x40; // the cipher header: every byte after it deciphers wrong
     cases.push_back({"wrong cipher header", sealed, "z.bin: archive entry "});
     std::vector<uint8_t> crc = archive(plain, true, false);
     crc[14] ^= 1;

@@ -44,8 +44,8 @@ int32_t qzlib_uncompress(void* a_dst, int32_t a_dst_capacity, const void* a_src,
         return 0;
     }
     uLongf len = static_cast<uLongf>(a_dst_capacity);
-    const int rc = uncompress(static_cast<Bytef*>(a_dst), &len, static_cast<const Bytef*>(a_src),
-                              static_cast<uLong>(a_src_len));
+    const int rc
+        = uncompress(static_cast<Bytef*>(a_dst), &len, static_cast<const Bytef*>(a_src), static_cast<uLong>(a_src_len));
     if (rc != Z_OK) {
         qerr_printf("FailedToZUncompress: %d\n", rc);
         return 0;

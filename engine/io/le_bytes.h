@@ -11,8 +11,8 @@ inline uint16_t qio_le16(const uint8_t* a_p)
 
 inline uint32_t qio_le32(const uint8_t* a_p)
 {
-    return static_cast<uint32_t>(a_p[0]) | (static_cast<uint32_t>(a_p[1]) << 8) |
-           (static_cast<uint32_t>(a_p[2]) << 16) | (static_cast<uint32_t>(a_p[3]) << 24);
+    return static_cast<uint32_t>(a_p[0]) | (static_cast<uint32_t>(a_p[1]) << 8) | (static_cast<uint32_t>(a_p[2]) << 16)
+           | (static_cast<uint32_t>(a_p[3]) << 24);
 }
 
 // The writing side, for the files the engine and the game write themselves.

@@ -67,8 +67,8 @@ std::string archive_key(const std::string& a_archive)
         return key;
     static std::set<std::string> reported;
     if (reported.insert(a_archive).second)
-        qlog_printf("%s: no usable key file \"%s\"; entries with scrambled names are skipped\n",
-                    a_archive.c_str(), key_file_beside(a_archive).c_str());
+        qlog_printf("%s: no usable key file \"%s\"; entries with scrambled names are skipped\n", a_archive.c_str(),
+                    key_file_beside(a_archive).c_str());
     return {};
 }
 

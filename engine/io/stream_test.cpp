@@ -12,12 +12,13 @@ namespace {
 struct Releaser {
     void operator()(QRef* a_ref) const { a_ref->release(); }
 };
-template <class T> using Owned = std::unique_ptr<T, Releaser>;
+template <class T>
+using Owned = std::unique_ptr<T, Releaser>;
 
 Owned<QMemoryStream> memory_of(const std::vector<uint8_t>& a_bytes)
 {
-    return Owned<QMemoryStream>(QMemoryStream::create_from_buffer("m", a_bytes.data(),
-                                                                  static_cast<int32_t>(a_bytes.size())));
+    return Owned<QMemoryStream>(
+        QMemoryStream::create_from_buffer("m", a_bytes.data(), static_cast<int32_t>(a_bytes.size())));
 }
 
 std::vector<uint8_t> getc_all(QStream& a_stream, int a_max = 16)
@@ -32,9 +33,9 @@ class TempDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("tsl_stream_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+                / ("tsl_stream_" + std::to_string(::getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
@@ -50,12 +51,8 @@ TEST(MemoryStream, GetcTranslatesLineEnds)
         std::vector<uint8_t> chars;
     };
     const Case cases[] = {
-        {{65, 13, 66}, {65, 10, 66}},
-        {{13, 10}, {10}},
-        {{13}, {10}},
-        {{13, 13, 10}, {10, 10}},
-        {{10, 13, 67}, {10, 10, 67}},
-        {{0xFF, 0}, {0xFF, 0}},
+        {{65, 13, 66}, {65, 10, 66}}, {{13, 10}, {10}},       {{13}, {10}}, {{13, 13, 10}, {10, 10}},
+        {{10, 13, 67}, {10, 10, 67}}, {{0xFF, 0}, {0xFF, 0}},
     };
     for (const Case& c : cases) {
         auto s = memory_of(c.bytes);
@@ -95,9 +92,8 @@ TEST(MemoryStream, SeekRules)
     };
     // Every case starts at position 2 of a 4-byte stream.
     const Case cases[] = {
-        {0, 0, true, 0},   {7, 0, true, 7},  {-1, 0, false, 2}, {1, 1, true, 3},
-        {-2, 1, true, 0},  {-3, 1, false, 2}, {0, 2, true, 4},  {5, 2, false, 2},
-        {-1, 2, false, 2}, {0, 3, false, 2},  {0, -1, false, 2},
+        {0, 0, true, 0}, {7, 0, true, 7},  {-1, 0, false, 2}, {1, 1, true, 3},  {-2, 1, true, 0},  {-3, 1, false, 2},
+        {0, 2, true, 4}, {5, 2, false, 2}, {-1, 2, false, 2}, {0, 3, false, 2}, {0, -1, false, 2},
     };
     for (const Case& c : cases) {
         auto s = memory_of({1, 2, 3, 4});
@@ -185,8 +181,10 @@ TEST(StreamCompare, ShortStreamIsLessEvenWhenBytesMatch)
         int32_t result;
     };
     const Case cases[] = {
-        {{'a', 'b'}, "abc", 3, -1}, {{'a', 'b', 'c'}, "abc", 3, 0},
-        {{'a', 'b', 'd'}, "abc", 3, 1}, {{'a', 'a', 'z'}, "abc", 3, -1},
+        {{'a', 'b'}, "abc", 3, -1},
+        {{'a', 'b', 'c'}, "abc", 3, 0},
+        {{'a', 'b', 'd'}, "abc", 3, 1},
+        {{'a', 'a', 'z'}, "abc", 3, -1},
         {{0xF0}, "a", 1, 1},
     };
     for (const Case& c : cases) {

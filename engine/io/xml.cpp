@@ -42,7 +42,8 @@ bool is_name_char(uint8_t a_ch)
 // value stops instead of reading on.
 class Reader {
 public:
-    explicit Reader(QStream* a_stream) : m_stream(a_stream)
+    explicit Reader(QStream* a_stream)
+        : m_stream(a_stream)
     {
         for (int i = 0; i < 3; ++i)
             advance();
@@ -140,7 +141,7 @@ private:
     int32_t m_line = 1;
     uint8_t m_c[3] = {};
     bool m_end[3] = {true, true, true};
-    int32_t m_len[3] = {};  // stream bytes behind each slot (2 for a CR LF read as LF)
+    int32_t m_len[3] = {}; // stream bytes behind each slot (2 for a CR LF read as LF)
     bool m_failed = false;
 };
 
@@ -286,9 +287,14 @@ std::unique_ptr<QXmlNode> qxml_parse_stream(QStream* a_stream)
 // ---------------------------------------------------------------------------------------------
 // Elements.
 
-QXmlNode::QXmlNode(const char* a_tag) : m_tag(a_tag ? a_tag : "") {}
+QXmlNode::QXmlNode(const char* a_tag)
+    : m_tag(a_tag ? a_tag : "")
+{
+}
 
-QXmlNode::QXmlNode(const QXmlNode& a_other) : m_tag(a_other.m_tag), m_attrs(a_other.m_attrs)
+QXmlNode::QXmlNode(const QXmlNode& a_other)
+    : m_tag(a_other.m_tag),
+      m_attrs(a_other.m_attrs)
 {
     m_children.reserve(a_other.m_children.size());
     for (const auto& child : a_other.m_children)

@@ -140,7 +140,7 @@ TEST(XmlReader, RepeatedAttributeKeepsFirstPlace)
 TEST(XmlReader, NumberAttributes)
 {
     struct Case {
-        const char* value;  // null: the attribute is missing
+        const char* value; // null: the attribute is missing
         int32_t as_int;
         bool reported;
         int32_t intdef;
@@ -216,8 +216,7 @@ TEST(XmlReader, BackToBackDocumentsInOneStream)
 
 TEST(XmlReader, FileStreamEndInsideValue)
 {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tsl_xml_" + std::to_string(::getpid()) + ".xml");
+    const auto path = std::filesystem::temp_directory_path() / ("tsl_xml_" + std::to_string(::getpid()) + ".xml");
     std::ofstream(path, std::ios::binary) << "<?xml?><a x='open";
     QFileStream* s = QFileStream::create(path.c_str(), "rb", false);
     ASSERT_NE(s, nullptr);

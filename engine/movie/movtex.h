@@ -48,11 +48,11 @@ public:
 private:
     int32_t staging_pitch() const;
 
-    mutable std::mutex m_lock;       // guards m_ready and m_serial
-    std::vector<uint8_t> m_back;     // converted by the movie thread, outside the lock
-    std::vector<uint8_t> m_ready;    // the newest complete frame
-    uint64_t m_serial = 0;           // frames made ready
-    uint64_t m_uploaded = 0;         // the frame number last copied into the texture
+    mutable std::mutex m_lock;    // guards m_ready and m_serial
+    std::vector<uint8_t> m_back;  // converted by the movie thread, outside the lock
+    std::vector<uint8_t> m_ready; // the newest complete frame
+    uint64_t m_serial = 0;        // frames made ready
+    uint64_t m_uploaded = 0;      // the frame number last copied into the texture
 };
 
 class QMovTex : public QTex {

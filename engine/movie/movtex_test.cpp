@@ -51,7 +51,7 @@ TEST(MovTexConvert, SixPixelRowsConvertToBothFormatsRowForRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        const int32_t dpitch = 6 * c.bpp + 8;  // a wider destination pitch: the gap stays untouched
+        const int32_t dpitch = 6 * c.bpp + 8; // a wider destination pitch: the gap stays untouched
         std::vector<uint8_t> dst(static_cast<size_t>(dpitch) * 2, 0xAB);
         qmovtex_convert_rows(dst.data(), dpitch, src.data(), pitch, 6, 2, c.format);
         auto texel = [&](int a_x, int a_y) {
@@ -60,7 +60,7 @@ TEST(MovTexConvert, SixPixelRowsConvertToBothFormatsRowForRow)
             return v;
         };
         for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(texel(x, 0), c.first_row) << x;  // the group of four and the two single pixels
+            EXPECT_EQ(texel(x, 0), c.first_row) << x; // the group of four and the two single pixels
         EXPECT_EQ(texel(5, 1), c.second_row_x5);
         EXPECT_EQ(dst[6 * c.bpp], 0xAB);
         EXPECT_EQ(dst[dpitch + 6 * c.bpp + 7], 0xAB);
@@ -76,15 +76,20 @@ TEST(MovTexRenderer, MediaTypeChecks)
         plat::MovieResult expected;
     };
     const Case cases[] = {
-        {"rgb24 video", {plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::video_info, 6, 2, 24},
+        {"rgb24 video",
+         {plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::video_info, 6, 2, 24},
          plat::mov_ok},
-        {"rgb32 video", {plat::media_major::video, plat::media_subtype::rgb32, plat::media_format::video_info, 6, 2, 32},
+        {"rgb32 video",
+         {plat::media_major::video, plat::media_subtype::rgb32, plat::media_format::video_info, 6, 2, 32},
          plat::mov_e_fail},
-        {"rgb24 audio", {plat::media_major::audio, plat::media_subtype::rgb24, plat::media_format::video_info, 6, 2, 24},
+        {"rgb24 audio",
+         {plat::media_major::audio, plat::media_subtype::rgb24, plat::media_format::video_info, 6, 2, 24},
          plat::mov_e_fail},
-        {"wave format", {plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::wave_format, 6, 2, 24},
+        {"wave format",
+         {plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::wave_format, 6, 2, 24},
          plat::mov_e_invalidarg},
-        {"no format", {plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::none, 6, 2, 24},
+        {"no format",
+         {plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::none, 6, 2, 24},
          plat::mov_e_invalidarg},
     };
     _DShowRenderer renderer;
@@ -181,7 +186,7 @@ TEST_F(MovTexTest, TheOwnerLoopsTheMovieByPosition)
         return pos >= stop;
     }));
     tex->update();
-    EXPECT_EQ(texel(tex, 0, 1), 0xFF563415u);  // the last frame
+    EXPECT_EQ(texel(tex, 0, 1), 0xFF563415u); // the last frame
     graph.pause();
     ASSERT_EQ(graph.put_current_position(0.0), plat::mov_ok);
     graph.run();
@@ -218,7 +223,7 @@ TEST_F(MovTexTest, AnUnreadableMovieIsReportedAndGivesNoTexture)
 
 TEST_F(MovTexTest, MadeOnOneThreadDrawnAndDeletedOnAnother)
 {
-    const std::string path = make_movie(8, 4, 25, 25);  // 1 s: still playing when deleted
+    const std::string path = make_movie(8, 4, 25, 25); // 1 s: still playing when deleted
     QMovTex* tex = nullptr;
     std::thread maker([&] {
         tex = new QMovTex;

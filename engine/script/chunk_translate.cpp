@@ -81,8 +81,8 @@ Layout parse_header(const uint8_t* a_h)
     if (std::memcmp(a_h, kSignature, sizeof kSignature) != 0)
         fail("bad header in precompiled chunk: no Lua signature");
     if (a_h[4] != kVersion)
-        fail("precompiled chunk of Lua %d.%d (version byte 0x%02X); only Lua 5.1 chunks can be loaded",
-             a_h[4] >> 4, a_h[4] & 0x0F, a_h[4]);
+        fail("precompiled chunk of Lua %d.%d (version byte 0x%02X); only Lua 5.1 chunks can be loaded", a_h[4] >> 4,
+             a_h[4] & 0x0F, a_h[4]);
     if (a_h[5] != 0)
         fail("precompiled chunk in an unofficial format (format byte %d); only official Lua 5.1 chunks can be loaded",
              a_h[5]);
@@ -115,7 +115,13 @@ class Translator {
 public:
     // a_out must have room for the whole translation (see output_bound).
     Translator(const uint8_t* a_data, size_t a_size, const Layout& a_src, const Layout& a_dst, uint8_t* a_out)
-        : m_begin(a_data), m_p(a_data), m_end(a_data + a_size), m_src(a_src), m_dst(a_dst), m_out(a_out), m_w(a_out)
+        : m_begin(a_data),
+          m_p(a_data),
+          m_end(a_data + a_size),
+          m_src(a_src),
+          m_dst(a_dst),
+          m_out(a_out),
+          m_w(a_out)
     {
         m_int_min = -(int64_t{1} << (8 * m_dst.int_size - 1));
         m_int_max = (int64_t{1} << (8 * m_dst.int_size - 1)) - 1;
@@ -252,8 +258,8 @@ private:
     int64_t read_int(const char* a_what)
     {
         const size_t at = offset();
-        const int64_t value = sign_extend(get_unsigned(take(m_src.int_size, a_what), m_src.int_size, m_src.little),
-                                          m_src.int_size);
+        const int64_t value
+            = sign_extend(get_unsigned(take(m_src.int_size, a_what), m_src.int_size, m_src.little), m_src.int_size);
         if (value < m_int_min || value > m_int_max)
             fail("%s %" PRId64 " at byte %zu does not fit the running Lua's %u-byte int", a_what, value, at,
                  m_dst.int_size);
@@ -315,19 +321,11 @@ private:
         const uint8_t tag = *take(1, "constant type");
         *m_w++ = tag;
         switch (tag) {
-        case kTagNil:
-            break;
-        case kTagBoolean:
-            copy(1, "boolean");
-            break;
-        case kTagNumber:
-            number();
-            break;
-        case kTagString:
-            string("string constant");
-            break;
-        default:
-            fail("bad constant type %d at byte %zu in precompiled chunk", tag, at);
+        case kTagNil: break;
+        case kTagBoolean: copy(1, "boolean"); break;
+        case kTagNumber: number(); break;
+        case kTagString: string("string constant"); break;
+        default: fail("bad constant type %d at byte %zu in precompiled chunk", tag, at);
         }
     }
 
@@ -344,7 +342,7 @@ private:
     size_t m_min_function = 0;
 };
 
-}  // namespace
+} // namespace
 
 const uint8_t* qlua_native_chunk_header()
 {
@@ -356,8 +354,8 @@ QLuaChunkKind qlua_chunk_kind(const uint8_t* a_head, size_t a_size)
 {
     if (a_size < sizeof kSignature || std::memcmp(a_head, kSignature, sizeof kSignature) != 0)
         return QLuaChunkKind::Text;
-    if (a_size >= QLUA_CHUNK_HEADER_SIZE &&
-        std::memcmp(a_head, qlua_native_chunk_header(), QLUA_CHUNK_HEADER_SIZE) == 0)
+    if (a_size >= QLUA_CHUNK_HEADER_SIZE
+        && std::memcmp(a_head, qlua_native_chunk_header(), QLUA_CHUNK_HEADER_SIZE) == 0)
         return QLuaChunkKind::Native;
     return QLuaChunkKind::Foreign;
 }

@@ -18,9 +18,9 @@
 constexpr size_t QLUA_CHUNK_HEADER_SIZE = 12;
 
 enum class QLuaChunkKind {
-    Text,     // no precompiled signature: source text (or bytes Lua itself rejects)
-    Native,   // a precompiled chunk in the running layout: Lua loads it directly
-    Foreign,  // a precompiled signature with any other header: translate it (or refuse it)
+    Text,    // no precompiled signature: source text (or bytes Lua itself rejects)
+    Native,  // a precompiled chunk in the running layout: Lua loads it directly
+    Foreign, // a precompiled signature with any other header: translate it (or refuse it)
 };
 
 // What a chunk holds, judged from its first bytes (a_size of them, at most the header's 12 are

@@ -56,7 +56,7 @@ std::string run(const std::string& a_chunk, const char* a_name)
 struct ChunkCase {
     const char* name;
     const char* source;
-    const char* expected;  // "out" of the source
+    const char* expected; // "out" of the source
 };
 
 // Scripts that reach every part of a chunk: each kind of constant, nested functions with
@@ -68,7 +68,8 @@ const ChunkCase kCases[] = {
      "local parts = {}\n"
      "for i = 1, 12 do\n"
      "  local v = t[i]\n"
-     "  parts[#parts + 1] = type(v) == 'number' and string.format('%.17g', v) or type(v) == 'string' and #v .. ':' .. v:sub(1, 2) .. (v:byte(3) or '') or tostring(v)\n"
+     "  parts[#parts + 1] = type(v) == 'number' and string.format('%.17g', v) or type(v) == 'string' and #v .. ':' .. "
+     "v:sub(1, 2) .. (v:byte(3) or '') or tostring(v)\n"
      "end\n"
      "out = table.concat(parts, ',')\n",
      "nil,true,false,0,-7,0.10000000000000001,1.0000000000000001e+300,-2.5e-300,9007199254740992,"
@@ -123,11 +124,8 @@ datakit::LuaChunkLayout layout(bool a_little, uint8_t a_int, uint8_t a_size_t)
 }
 
 const LayoutCase kLayouts[] = {
-    {"le32", layout(true, 4, 4)},
-    {"be32", layout(false, 4, 4)},
-    {"be64", layout(false, 4, 8)},
-    {"le_int8", layout(true, 8, 8)},
-    {"be_int2", layout(false, 2, 2)},
+    {"le32", layout(true, 4, 4)},    {"be32", layout(false, 4, 4)},    {"be64", layout(false, 4, 8)},
+    {"le_int8", layout(true, 8, 8)}, {"be_int2", layout(false, 2, 2)},
 };
 
 class ChunkTranslateTest : public LuaTest {};
@@ -140,9 +138,9 @@ TEST_F(ChunkTranslateTest, ChunksOfEveryLayoutRunAsTheirSourceAndTranslateBackBy
         ASSERT_EQ(from_source, c.expected) << c.name;
         for (bool strip : {false, true}) {
             // The running Lua's own chunk, stripped by rewriting it in its own layout.
-            const Bytes own = strip ? datakit::write_lua_chunk(compile_native(c.source, name.c_str()),
-                                                               layout(true, 4, 8), true)
-                                    : compile_native(c.source, name.c_str());
+            const Bytes own
+                = strip ? datakit::write_lua_chunk(compile_native(c.source, name.c_str()), layout(true, 4, 8), true)
+                        : compile_native(c.source, name.c_str());
             const std::string from_native = run(text_of(own), "native.luabin");
             if (!strip) {
                 EXPECT_EQ(from_native, from_source) << c.name;
@@ -164,7 +162,8 @@ TEST_F(ChunkTranslateTest, ChunksOfEveryLayoutRunAsTheirSourceAndTranslateBackBy
 TEST_F(ChunkTranslateTest, StrippedChunksLoseOnlyTheDebugInformation)
 {
     const ChunkCase& c = kCases[3];
-    const Bytes stripped = datakit::write_lua_chunk(compile_native(c.source, "debug.lua"), datakit::LuaChunkLayout{}, true);
+    const Bytes stripped
+        = datakit::write_lua_chunk(compile_native(c.source, "debug.lua"), datakit::LuaChunkLayout{}, true);
     // No line numbers in the error position, no local names; the values are the same.
     EXPECT_EQ(run(text_of(stripped), "debug.luabin"), "0|(*temporary)|nil|u|boom|?:0: attempt to index a nil value");
 }
@@ -198,9 +197,10 @@ TEST_F(ChunkTranslateTest, TextAndNativeChunksAreLeftAlone)
 
 TEST_F(ChunkTranslateTest, ChunksReadFromAFileStreamAreTranslatedFromItsPosition)
 {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("tsl_chunk_" + std::to_string(::getpid()) + ".luabin");
-    const Bytes foreign = datakit::write_lua_chunk(compile_native(kCases[1].source, "c.lua"), datakit::LuaChunkLayout{});
+    const std::filesystem::path path
+        = std::filesystem::temp_directory_path() / ("tsl_chunk_" + std::to_string(::getpid()) + ".luabin");
+    const Bytes foreign
+        = datakit::write_lua_chunk(compile_native(kCases[1].source, "c.lua"), datakit::LuaChunkLayout{});
     {
         std::ofstream out(path, std::ios::binary);
         out << "skip";
@@ -223,7 +223,8 @@ TEST_F(ChunkTranslateTest, ChunksReadFromAFileStreamAreTranslatedFromItsPosition
 std::string load_error(const Bytes& a_chunk, const char* a_name)
 {
     lua_State* ls = luaL_newstate();
-    QMemoryStream* stream = QMemoryStream::create_from_buffer(a_name, a_chunk.data(), static_cast<int32_t>(a_chunk.size()));
+    QMemoryStream* stream
+        = QMemoryStream::create_from_buffer(a_name, a_chunk.data(), static_cast<int32_t>(a_chunk.size()));
     const int status = qlua_loadstream(ls, stream);
     stream->release();
     std::string message = status == 0 ? "<loaded>" : lua_isstring(ls, -1) ? lua_tostring(ls, -1) : "<no message>";
@@ -240,7 +241,8 @@ TEST_F(ChunkTranslateTest, EveryTruncationIsALoadErrorNamingTheChunk)
 {
     const Bytes full = le32_chunk(kCases[1].source, "c.lua");
     for (size_t size = 1; size < full.size(); ++size) {
-        const std::string message = load_error(Bytes(full.begin(), full.begin() + static_cast<ptrdiff_t>(size)), "cut.luabin");
+        const std::string message
+            = load_error(Bytes(full.begin(), full.begin() + static_cast<ptrdiff_t>(size)), "cut.luabin");
         ASSERT_EQ(message.rfind("cut.luabin: ", 0), 0u) << size << ": " << message;
         if (size >= 4) {
             ASSERT_NE(message.find("truncated precompiled chunk"), std::string::npos) << size << ": " << message;
@@ -266,15 +268,18 @@ TEST_F(ChunkTranslateTest, BrokenChunksGiveTheLoadReportAndTheReason)
     };
     const Broken cases[] = {
         {patched(12, {0xFF, 0xFF, 0xFF, 0xFF}),
-         "bad.luabin: truncated precompiled chunk: source name of 4294967295 bytes at byte 12, " +
-             std::to_string(good.size() - 16) + " left"},
+         "bad.luabin: truncated precompiled chunk: source name of 4294967295 bytes at byte 12, "
+             + std::to_string(good.size() - 16) + " left"},
         {patched(code_count, {0x00, 0x00, 0x00, 0x40}),
          "bad.luabin: truncated precompiled chunk: 1073741824 instruction entries at byte 34 need at least "
-         "4294967296 bytes, " + std::to_string(good.size() - 38) + " left"},
-        {patched(code_count, {0xFF, 0xFF, 0xFF, 0xFF}), "bad.luabin: bad instruction count -1 at byte 34 in precompiled chunk"},
-        {patched(4, {0x52}), "bad.luabin: precompiled chunk of Lua 5.2 (version byte 0x52); only Lua 5.1 chunks can be loaded"},
-        {patched(5, {0x01}),
-         "bad.luabin: precompiled chunk in an unofficial format (format byte 1); only official Lua 5.1 chunks can be loaded"},
+         "4294967296 bytes, "
+             + std::to_string(good.size() - 38) + " left"},
+        {patched(code_count, {0xFF, 0xFF, 0xFF, 0xFF}),
+         "bad.luabin: bad instruction count -1 at byte 34 in precompiled chunk"},
+        {patched(4, {0x52}),
+         "bad.luabin: precompiled chunk of Lua 5.2 (version byte 0x52); only Lua 5.1 chunks can be loaded"},
+        {patched(5, {0x01}), "bad.luabin: precompiled chunk in an unofficial format (format byte 1); only official Lua "
+                             "5.1 chunks can be loaded"},
         {patched(6, {0x02}), "bad.luabin: bad header in precompiled chunk: byte order 2"},
         {patched(9, {0x08}), "bad.luabin: precompiled chunk with 8-byte instructions cannot be loaded"},
         {patched(10, {0x02}), "bad.luabin: precompiled chunk with 2-byte floating-point numbers cannot be loaded"},
@@ -283,7 +288,8 @@ TEST_F(ChunkTranslateTest, BrokenChunksGiveTheLoadReportAndTheReason)
         ReportWatch watch;
         EXPECT_EQ(lua_test::open_text(text_of(b.chunk), "bad.luabin"), nullptr);
         EXPECT_EQ(watch.count(), 2);
-        EXPECT_EQ(watch.last(), "qis03\nqis00: 'bad.luabin'\n\n\n[call]\n>> (none)\n\n[stack]\n1: '" + b.message + "' (string)\n");
+        EXPECT_EQ(watch.last(),
+                  "qis03\nqis00: 'bad.luabin'\n\n\n[call]\n>> (none)\n\n[stack]\n1: '" + b.message + "' (string)\n");
     }
 }
 
@@ -294,7 +300,8 @@ TEST_F(ChunkTranslateTest, ValuesTheRunningLayoutCannotHoldAreRefused)
     Bytes wide = datakit::write_lua_chunk(own, layout(true, 8, 8));
     // Source name: 8-byte length 6, then "k.lua\0"; the first line number follows at 26.
     wide[26 + 5] = 0x01;
-    EXPECT_EQ(load_error(wide, "w.luabin"), "w.luabin: line number 1099511627776 at byte 26 does not fit the running Lua's 4-byte int");
+    EXPECT_EQ(load_error(wide, "w.luabin"),
+              "w.luabin: line number 1099511627776 at byte 26 does not fit the running Lua's 4-byte int");
 
     Bytes bad_constant = le32_chunk("out = 'k'", "k.lua");
     // The constant list: after 16 + 6 (source) + 12 bytes and the instructions.
@@ -310,18 +317,18 @@ Bytes nested_chunk(int a_depth)
 {
     Bytes b = {0x1B, 'L', 'u', 'a', 0x51, 0, 1, 4, 4, 4, 8, 0};
     auto open = [&](bool a_more) {
-        for (uint32_t v : {0u, 0u, 0u})  // no source name, line numbers
+        for (uint32_t v : {0u, 0u, 0u}) // no source name, line numbers
             datakit::put32(b, v);
         b.insert(b.end(), {0, 0, 2, 2});
         datakit::put32(b, 1);
-        datakit::put32(b, 0x0080001E);  // return
-        datakit::put32(b, 0);           // no constants
+        datakit::put32(b, 0x0080001E); // return
+        datakit::put32(b, 0);          // no constants
         datakit::put32(b, a_more ? 1 : 0);
     };
     for (int i = 0; i < a_depth; ++i)
         open(i + 1 < a_depth);
     for (int i = 0; i < a_depth; ++i)
-        for (int k = 0; k < 3; ++k)  // no line info, locals or upvalue names
+        for (int k = 0; k < 3; ++k) // no line info, locals or upvalue names
             datakit::put32(b, 0);
     return b;
 }
@@ -332,10 +339,10 @@ TEST_F(ChunkTranslateTest, NestingIsLimitedAsLuaLimitsIt)
     std::string error;
     const Bytes deepest = nested_chunk(200);
     EXPECT_TRUE(qlua_translate_chunk(deepest.data(), deepest.size(), &out, &error)) << error;
-    EXPECT_EQ(out.size(), deepest.size() + 200 * 4);  // each source name length grows by 4 bytes
+    EXPECT_EQ(out.size(), deepest.size() + 200 * 4); // each source name length grows by 4 bytes
     const Bytes deeper = nested_chunk(201);
     EXPECT_FALSE(qlua_translate_chunk(deeper.data(), deeper.size(), &out, &error));
     EXPECT_EQ(error, "functions nested deeper than 200 levels in precompiled chunk");
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,7 @@ void copy_text(char* a_buffer, int a_size, const std::string& a_text)
     a_buffer[n] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 int32_t qlua_pushv(lua_State* a_ls, const char* a_format, va_list* a_args)
 {
@@ -55,23 +55,16 @@ int32_t qlua_pushv(lua_State* a_ls, const char* a_format, va_list* a_args)
     lua_checkstack(a_ls, static_cast<int>(kPartSize));
     for (const char* p = a_format; p && *p && *p != '|'; ++p) {
         switch (*p) {
-        case ' ':
-            continue;
+        case ' ': continue;
         case 'c': {
             const char ch = static_cast<char>(va_arg(*a_args, int) & 0xFF);
             lua_pushlstring(a_ls, &ch, 1);
             break;
         }
         case 'd':
-        case 'f':
-            lua_pushnumber(a_ls, va_arg(*a_args, double));
-            break;
-        case 'g':
-            qlua_detail::getglobal(a_ls, va_arg(*a_args, const char*));
-            break;
-        case 'i':
-            lua_pushnumber(a_ls, va_arg(*a_args, int));
-            break;
+        case 'f': lua_pushnumber(a_ls, va_arg(*a_args, double)); break;
+        case 'g': qlua_detail::getglobal(a_ls, va_arg(*a_args, const char*)); break;
+        case 'i': lua_pushnumber(a_ls, va_arg(*a_args, int)); break;
         case 'o': {
             QLuaref* ref = va_arg(*a_args, QLuaref*);
             if (ref)
@@ -88,9 +81,7 @@ int32_t qlua_pushv(lua_State* a_ls, const char* a_format, va_list* a_args)
                 lua_pushnil(a_ls);
             break;
         }
-        case 'u':
-            lua_pushlightuserdata(a_ls, va_arg(*a_args, void*));
-            break;
+        case 'u': lua_pushlightuserdata(a_ls, va_arg(*a_args, void*)); break;
         case 'z': {
             const char* s = va_arg(*a_args, const char*);
             const int sz = va_arg(*a_args, int);
@@ -102,9 +93,7 @@ int32_t qlua_pushv(lua_State* a_ls, const char* a_format, va_list* a_args)
                 ++p;
             break;
         }
-        default:
-            qlua_report_error(a_ls, "LuaPushArgError: %c\n", *p);
-            continue;
+        default: qlua_report_error(a_ls, "LuaPushArgError: %c\n", *p); continue;
         }
         ++pushed;
     }
@@ -122,8 +111,7 @@ int32_t qlua_scan_results(lua_State* a_ls, const char* a_format, va_list* a_args
         const int idx = a_base + slots;
         const int type = lua_type(a_ls, idx);
         switch (*p) {
-        case ' ':
-            break;
+        case ' ': break;
         case 'b': {
             int* out = va_arg(*a_args, int*);
             if (type != LUA_TBOOLEAN)
@@ -152,9 +140,7 @@ int32_t qlua_scan_results(lua_State* a_ls, const char* a_format, va_list* a_args
             *out = static_cast<float>(lua_tonumber(a_ls, idx));
             break;
         }
-        case 'F':
-            *va_arg(*a_args, float*) = static_cast<float>(loose_number(a_ls, idx));
-            break;
+        case 'F': *va_arg(*a_args, float*) = static_cast<float>(loose_number(a_ls, idx)); break;
         case 'd': {
             double* out = va_arg(*a_args, double*);
             if (!lua_isnumber(a_ls, idx))
@@ -162,9 +148,7 @@ int32_t qlua_scan_results(lua_State* a_ls, const char* a_format, va_list* a_args
             *out = lua_tonumber(a_ls, idx);
             break;
         }
-        case 'D':
-            *va_arg(*a_args, double*) = loose_number(a_ls, idx);
-            break;
+        case 'D': *va_arg(*a_args, double*) = loose_number(a_ls, idx); break;
         case 's':
         case 'S': {
             std::string* out = va_arg(*a_args, std::string*);
@@ -203,9 +187,7 @@ int32_t qlua_scan_results(lua_State* a_ls, const char* a_format, va_list* a_args
             qlua_detail::setglobal(a_ls, name);
             break;
         }
-        default:
-            qlua_report_error(a_ls, "LuaReturnFormatErrorDef: %c\n", *p);
-            break;
+        default: qlua_report_error(a_ls, "LuaReturnFormatErrorDef: %c\n", *p); break;
         }
     }
     return slots;

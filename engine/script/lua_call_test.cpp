@@ -37,8 +37,8 @@ struct CallCase {
     std::function<bool(lua_State*)> call;
     bool ok;
     int reports;
-    const char* last_report;  // start of the latest report, or null
-    int height;                // stack height after the call, relative to before
+    const char* last_report; // start of the latest report, or null
+    int height;              // stack height after the call, relative to before
 };
 
 class LuaCallTest : public LuaTest {
@@ -60,19 +60,24 @@ TEST_F(LuaCallTest, FormatStrings)
     const char raw[] = {'a', 'b', '\0', 'd'};
     const std::vector<CallCase> cases = {
         {"b from true",
-         [&](lua_State* ls) { bool r = qlua_callf(ls, "yes", "|b", &i1); EXPECT_EQ(i1, 1); return r; },
+         [&](lua_State* ls) {
+             bool r = qlua_callf(ls, "yes", "|b", &i1);
+             EXPECT_EQ(i1, 1);
+             return r;
+         },
          true, 0, nullptr, 0},
-        {"global that is nil",
-         [&](lua_State* ls) { return qlua_callf(ls, "missing", "i|i", 1, &i1); },
-         false, 1, "qis03\nqis04: missing\n", 0},
-        {"global that is not a function",
-         [&](lua_State* ls) { return qlua_callf(ls, "glob", ""); },
-         false, 1, "qis03\nqis04: glob\n", 0},
-        {"function raising an error",
-         [&](lua_State* ls) { return qlua_callf(ls, "fails", "i", 3); },
-         false, 1, "qis03\nqis05\n", 0},
+        {"global that is nil", [&](lua_State* ls) { return qlua_callf(ls, "missing", "i|i", 1, &i1); }, false, 1,
+         "qis03\nqis04: missing\n", 0},
+        {"global that is not a function", [&](lua_State* ls) { return qlua_callf(ls, "glob", ""); }, false, 1,
+         "qis03\nqis04: glob\n", 0},
+        {"function raising an error", [&](lua_State* ls) { return qlua_callf(ls, "fails", "i", 3); }, false, 1,
+         "qis03\nqis05\n", 0},
         {"two results, one letter",
-         [&](lua_State* ls) { bool r = qlua_callf(ls, "two", "|i", &i1); EXPECT_EQ(i1, 10); return r; },
+         [&](lua_State* ls) {
+             bool r = qlua_callf(ls, "two", "|i", &i1);
+             EXPECT_EQ(i1, 10);
+             return r;
+         },
          true, 1, "qis03\nqis06: 0->1\n", 1},
         {"two results, one letter and star",
          [&](lua_State* ls) {
@@ -98,14 +103,12 @@ TEST_F(LuaCallTest, FormatStrings)
              return r;
          },
          true, 1, "qis03\nqis02: 'int': ''\n", 0},
-        {"no result part",
-         [&](lua_State* ls) { return qlua_callf(ls, "none", "ii", 1, 2); },
-         true, 0, nullptr, 0},
+        {"no result part", [&](lua_State* ls) { return qlua_callf(ls, "none", "ii", 1, 2); }, true, 0, nullptr, 0},
         {"every argument letter",
          [&](lua_State* ls) {
              int cookie = 0;
-             bool r = qlua_callf(ls, "describe", "c d f g i s s u|s", 'A' + 0x100, 2.5, 0.25f, "glob", -4,
-                                 "str", static_cast<const char*>(nullptr), &cookie, &s1);
+             bool r = qlua_callf(ls, "describe", "c d f g i s s u|s", 'A' + 0x100, 2.5, 0.25f, "glob", -4, "str",
+                                 static_cast<const char*>(nullptr), &cookie, &s1);
              EXPECT_EQ(s1, "string:A,number:2.5,number:0.25,string:G,number:-4,string:str,nil,userdata");
              return r;
          },
@@ -128,7 +131,7 @@ TEST_F(LuaCallTest, FormatStrings)
         {"unchecked letters",
          [&](lua_State* ls) {
              bool r = qlua_callf(ls, "mixed", "|IBSSI*", &i1, &i2, &s1, &s2, &i3);
-             EXPECT_EQ(i1, 4);  // 3.5 rounds to the even neighbour
+             EXPECT_EQ(i1, 4); // 3.5 rounds to the even neighbour
              EXPECT_EQ(i2, 1);
              EXPECT_EQ(s1, "txt");
              EXPECT_EQ(s2, "");
@@ -141,13 +144,17 @@ TEST_F(LuaCallTest, FormatStrings)
              bool r = qlua_callf(ls, "mixed", "|fFdD  ", &f1, &f2, &d1, &d2);
              EXPECT_FLOAT_EQ(f1, 3.5f);
              EXPECT_FLOAT_EQ(f2, 1.0f);
-             EXPECT_EQ(d1, 0.0);  // 'txt' is no number
-             EXPECT_EQ(d2, 0.0);  // nil
+             EXPECT_EQ(d1, 0.0); // 'txt' is no number
+             EXPECT_EQ(d2, 0.0); // nil
              return r;
          },
          true, 1, "qis03\nqis02: 'double': 'txt'\n", 0},
         {"b on a number",
-         [&](lua_State* ls) { bool r = qlua_callf(ls, "one", "|b", &i1); EXPECT_EQ(i1, 1); return r; },
+         [&](lua_State* ls) {
+             bool r = qlua_callf(ls, "one", "|b", &i1);
+             EXPECT_EQ(i1, 1);
+             return r;
+         },
          true, 1, "qis03\nqis02: 'bool': '7'\n", 0},
         {"s on a table gives an empty text",
          [&](lua_State* ls) {
@@ -166,10 +173,18 @@ TEST_F(LuaCallTest, FormatStrings)
          },
          true, 0, nullptr, 0},
         {"z on nil",
-         [&](lua_State* ls) { bool r = qlua_callf(ls, "none", "|z", zbuf, 4); EXPECT_STREQ(zbuf, ""); return r; },
+         [&](lua_State* ls) {
+             bool r = qlua_callf(ls, "none", "|z", zbuf, 4);
+             EXPECT_STREQ(zbuf, "");
+             return r;
+         },
          true, 1, "qis03\nqis02: 'string': ''\n", 0},
         {"unknown result letter takes no pointer",
-         [&](lua_State* ls) { bool r = qlua_callf(ls, "two", "|qi", &i1); EXPECT_EQ(i1, 20); return r; },
+         [&](lua_State* ls) {
+             bool r = qlua_callf(ls, "two", "|qi", &i1);
+             EXPECT_EQ(i1, 20);
+             return r;
+         },
          true, 1, "qis03\nLuaReturnFormatErrorDef: q\n", 0},
         {"g stores a result in a global and keeps the stack balanced",
          [&](lua_State* ls) {
@@ -233,7 +248,7 @@ TEST_F(LuaCallTest, FormatPartsAreCutAt31Characters)
 TEST_F(LuaCallTest, QLuaCallfReportsMissingFunctionsAndCallsExistingOnes)
 {
     QLua* lua = QLua::create(m_ls, "call.lua");
-    m_ls = nullptr;  // the QLua owns it now
+    m_ls = nullptr; // the QLua owns it now
     int flag = 0;
     ReportWatch watch;
     EXPECT_FALSE(lua->callf("OnStep", "i|b", 5, &flag));
@@ -251,4 +266,4 @@ TEST_F(LuaCallTest, ZArgumentWithoutDataStops)
                 "qlua_pushv");
 }
 
-}  // namespace
+} // namespace

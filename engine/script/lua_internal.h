@@ -28,4 +28,4 @@ bool setglobal(lua_State* a_ls, const char* a_name);
 // writes them, true in *a_has_text; empty for any other value.
 std::string text_of(lua_State* a_ls, int a_index, bool* a_has_text = nullptr);
 
-}  // namespace qlua_detail
+} // namespace qlua_detail

@@ -119,7 +119,7 @@ int load_foreign_chunk(lua_State* a_ls, QStream* a_stream, const char* a_name)
     return lua_load(a_ls, whole_chunk_reader, &chunk, a_name);
 }
 
-}  // namespace
+} // namespace
 
 namespace qlua_detail {
 
@@ -208,7 +208,7 @@ std::string text_of(lua_State* a_ls, int a_index, bool* a_has_text)
     return result;
 }
 
-}  // namespace qlua_detail
+} // namespace qlua_detail
 
 // ---------------------------------------------------------------------------------------------
 // States and chunks
@@ -323,8 +323,8 @@ void qlua_report_error(lua_State* a_ls, const char* a_fmt, ...)
     if (a_ls) {
         for (; lua_getstack(a_ls, level, &ar); ++level) {
             lua_getinfo(a_ls, "lnS", &ar);
-            std::snprintf(line, sizeof line, ">> %s[%d]: %s(%s)\n", file_name_part(ar.source),
-                          ar.currentline, ar.name ? ar.name : "(null)", ar.namewhat ? ar.namewhat : "");
+            std::snprintf(line, sizeof line, ">> %s[%d]: %s(%s)\n", file_name_part(ar.source), ar.currentline,
+                          ar.name ? ar.name : "(null)", ar.namewhat ? ar.namewhat : "");
             text += line;
         }
     }

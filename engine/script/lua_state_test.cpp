@@ -119,7 +119,8 @@ TEST_F(LuaStateTest, RunErrorGivesScanErrorThenLoadReport)
     EXPECT_FALSE(qlua_dostream(ls, stream));
     stream->release();
     EXPECT_EQ(run_watch.count(), 1);
-    EXPECT_EQ(run_watch.last(), "LuaScanError: nil.lua [[string \"nil.lua\"]:2: attempt to index local 't' (a nil value)]\n");
+    EXPECT_EQ(run_watch.last(),
+              "LuaScanError: nil.lua [[string \"nil.lua\"]:2: attempt to index local 't' (a nil value)]\n");
     EXPECT_EQ(lua_gettop(ls), 1);
 }
 
@@ -196,7 +197,7 @@ TEST_F(LuaStateTest, QLuaOwnsAndClosesItsState)
     EXPECT_TRUE(lua->callf("OnStep", "i|b", 5, &flag));
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(lua_gettop(ls), 0);
-    lua->release();  // closes the state; the sanitizer build would see a leak otherwise
+    lua->release(); // closes the state; the sanitizer build would see a leak otherwise
 }
 
-}  // namespace
+} // namespace

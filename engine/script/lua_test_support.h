@@ -22,8 +22,8 @@ namespace lua_test {
 // Runs a_source as a chunk named a_name through qlua_open.
 inline lua_State* open_text(const std::string& a_source, const char* a_name = "test.lua")
 {
-    QMemoryStream* stream =
-        QMemoryStream::create_from_buffer(a_name, a_source.data(), static_cast<int32_t>(a_source.size()));
+    QMemoryStream* stream
+        = QMemoryStream::create_from_buffer(a_name, a_source.data(), static_cast<int32_t>(a_source.size()));
     lua_State* ls = qlua_open(stream);
     stream->release();
     return ls;
@@ -56,9 +56,8 @@ protected:
     void SetUp() override
     {
         qerr_flags = 0;
-        plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-            std::fputs(a_text.c_str(), stderr);
-        });
+        plat::set_message_box_hook(
+            [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
     }
     void TearDown() override
     {
@@ -77,4 +76,4 @@ protected:
     lua_State* m_ls = nullptr;
 };
 
-}  // namespace lua_test
+} // namespace lua_test

@@ -15,7 +15,9 @@ using qlua_detail::round_to_int;
 // Pushes the global on construction and restores the stack height when it goes.
 class GlobalScope {
 public:
-    GlobalScope(lua_State* a_ls, const char* a_name) : m_ls(a_ls), m_height(lua_gettop(a_ls))
+    GlobalScope(lua_State* a_ls, const char* a_name)
+        : m_ls(a_ls),
+          m_height(lua_gettop(a_ls))
     {
         qlua_detail::getglobal(m_ls, a_name);
     }
@@ -106,7 +108,7 @@ bool read_array(lua_State* a_ls, const char* a_name, T* a_out, int32_t a_count, 
     return all;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Lenient getters
@@ -283,4 +285,4 @@ void getglobal_rect(lua_State* a_ls, const char* a_name, int32_t a_rect[4])
         a_rect[i] = qlua_detail::trunc_to_int(getglobal_table_number(a_ls, a_name, i));
 }
 
-}  // namespace qlua
+} // namespace qlua

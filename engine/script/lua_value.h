@@ -21,4 +21,4 @@ QLuaPoint getglobal_point(lua_State* a_ls, const char* a_name);
 // Elements 1 to 4 into left, top, right, bottom, truncated toward zero.
 void getglobal_rect(lua_State* a_ls, const char* a_name, int32_t a_rect[4]);
 
-}  // namespace qlua
+} // namespace qlua

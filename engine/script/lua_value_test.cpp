@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         if (m_lua) {
-            EXPECT_EQ(lua_gettop(m_lua->state()), 0);  // every getter leaves the stack as it was
+            EXPECT_EQ(lua_gettop(m_lua->state()), 0); // every getter leaves the stack as it was
             m_lua->release();
         }
         LuaTest::TearDown();
@@ -68,7 +68,7 @@ TEST_F(LuaValueTest, IntegerFloatAndBoolGetters)
     struct Case {
         const char* name;
         bool int_ok;
-        int32_t int_value;  // also checked on failure: the parser's value
+        int32_t int_value; // also checked on failure: the parser's value
         bool float_ok;
         float float_value;
         bool bool_ok;
@@ -80,7 +80,7 @@ TEST_F(LuaValueTest, IntegerFloatAndBoolGetters)
         {"odd", true, 4, true, 3.5f, true, true},
         {"neg", true, 0, true, -0.5f, true, true},
         {"hex", true, 16, true, 16.0f, true, true},
-        {"octal", true, 17, true, 17.0f, true, true},  // Lua reads 017 as decimal, so it never reaches the parser
+        {"octal", true, 17, true, 17.0f, true, true}, // Lua reads 017 as decimal, so it never reaches the parser
         {"spaced", true, 7, true, 7.0f, true, true},
         {"word", false, 0, false, 0.0f, false, false},
         {"partial", false, 12, false, 12.0f, false, false},
@@ -108,7 +108,7 @@ TEST_F(LuaValueTest, FlagAndTextGetters)
     struct Case {
         const char* name;
         bool flag_ok;
-        int32_t flag;  // also checked on failure: the parser's value, or untouched (-3)
+        int32_t flag; // also checked on failure: the parser's value, or untouched (-3)
         bool text_ok;
         std::string text;
     };
@@ -151,7 +151,7 @@ TEST_F(LuaValueTest, ArrayGetters)
     int32_t t[3] = {};
     EXPECT_TRUE(m_lua->getglobal_ints("texts", t, 3));
     EXPECT_EQ(t[0], 32);
-    EXPECT_EQ(t[1], 6);  // 5.5 rounds to the even neighbour
+    EXPECT_EQ(t[1], 6); // 5.5 rounds to the even neighbour
     EXPECT_EQ(t[2], 6);
 
     // A text the parser rejects still leaves the parser's value; once an element failed, later
@@ -193,7 +193,7 @@ TEST_F(LuaValueTest, ReportingGetters)
     const QLuaPoint none = m_lua->getvec2("three_missing");
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
-    EXPECT_EQ(watch.count(), 3);  // qis14, then qis16
+    EXPECT_EQ(watch.count(), 3); // qis14, then qis16
     EXPECT_EQ(watch.last(), "qis16: [params.lua] 'three_missing'\n");
 
     int32_t r[4] = {9, 9, 9, 9};
@@ -286,4 +286,4 @@ TEST_F(LuaValueTest, StrictGettersStopOnTheWrongType)
     EXPECT_EXIT(qlua::getglobal_str(ls, "s65", buf), ::testing::ExitedWithCode(1), "\\(int\\)l <= size");
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,8 @@
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_internal.h"
 
-QLuaref::QLuaref(lua_State* a_ls, const char* a_name) : m_ls(a_ls)
+QLuaref::QLuaref(lua_State* a_ls, const char* a_name)
+    : m_ls(a_ls)
 {
     if (!m_ls)
         return;
@@ -14,7 +15,8 @@ QLuaref::QLuaref(lua_State* a_ls, const char* a_name) : m_ls(a_ls)
     lua_pop(m_ls, 1);
 }
 
-QLuaref::QLuaref(lua_State* a_ls) : m_ls(a_ls)
+QLuaref::QLuaref(lua_State* a_ls)
+    : m_ls(a_ls)
 {
     if (!m_ls)
         return;

@@ -37,7 +37,7 @@ TEST_F(LuarefTest, GlobalReferencesRecordTypeAndReference)
         bool truth;
     };
     const Case cases[] = {
-        {"missing", LUA_TNIL, false}, {"no", LUA_TBOOLEAN, false},   {"yes", LUA_TBOOLEAN, true},
+        {"missing", LUA_TNIL, false},  {"no", LUA_TBOOLEAN, false},   {"yes", LUA_TBOOLEAN, true},
         {"n_half", LUA_TNUMBER, true}, {"s_word", LUA_TSTRING, true}, {"t_list", LUA_TTABLE, true},
         {"add", LUA_TFUNCTION, true},
     };
@@ -81,7 +81,7 @@ TEST_F(LuarefTest, NumberConversionsRoundToNearest)
         float as_float;
     };
     const Case cases[] = {
-        {"n_half", 2, 2.5f}, {"n_big", 4, 3.5f}, {"n_neg", -2, -1.5f},
+        {"n_half", 2, 2.5f},  {"n_big", 4, 3.5f},  {"n_neg", -2, -1.5f},
         {"s_num", 12, 12.0f}, {"s_word", 0, 0.0f}, {"t_list", 0, 0.0f},
     };
     for (const Case& c : cases) {
@@ -99,7 +99,7 @@ TEST_F(LuarefTest, TextsAndLengths)
     QLuaref* number = new QLuaref(m_ls, "n_half");
     QLuaref* list = new QLuaref(m_ls, "t_list");
     char buf[6] = "junk";
-    word->tostr(buf, 6);  // five characters and the terminator fit exactly
+    word->tostr(buf, 6); // five characters and the terminator fit exactly
     EXPECT_STREQ(buf, "hello");
     number->tostr(buf, 6);
     EXPECT_STREQ(buf, "2.5");
@@ -221,4 +221,4 @@ TEST_F(LuarefTest, RebindingReleasesTheEarlierReference)
     ref->release();
 }
 
-}  // namespace
+} // namespace

@@ -102,7 +102,7 @@ int l_setcolor(lua_State* a_ls)
     for (int i = 0; i < 4; ++i) {
         const int index = i + 1;
         if (index <= given && lua_isnil(a_ls, index))
-            c[i] = (g_color >> (8 * (3 - i))) & 0xFF;  // an explicit nil keeps the component
+            c[i] = (g_color >> (8 * (3 - i))) & 0xFF; // an explicit nil keeps the component
         else
             c[i] = arg_rounded(a_ls, index);
     }
@@ -156,4 +156,4 @@ void open_matrixlib(lua_State* a_ls)
     add(a_ls, "l_ortho", l_ortho);
 }
 
-}  // namespace qlua
+} // namespace qlua

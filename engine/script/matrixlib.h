@@ -11,4 +11,4 @@ namespace qlua {
 // l_ortho.
 void open_matrixlib(lua_State* a_ls);
 
-}  // namespace qlua
+} // namespace qlua

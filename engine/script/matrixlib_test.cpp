@@ -21,10 +21,7 @@ protected:
         lua_close(m_ls);
         VideoFixture::TearDown();
     }
-    void run(const std::string& a_code)
-    {
-        ASSERT_EQ(luaL_dostring(m_ls, a_code.c_str()), 0) << lua_tostring(m_ls, -1);
-    }
+    void run(const std::string& a_code) { ASSERT_EQ(luaL_dostring(m_ls, a_code.c_str()), 0) << lua_tostring(m_ls, -1); }
     plat::Matrix world() const { return *g_world_stack->get_top(); }
     plat::Matrix device_world() const
     {
@@ -95,8 +92,8 @@ TEST_F(MatrixLib, WorldFunctionsChangeTheTopAndTheDevice)
         {"l_rotate(1, 0, 0, 0.25)", plat::matrix_rotation_axis(plat::Vec3{1, 0, 0}, 0.25f)},
         // Degrees use 3.14159, not pi.
         {"l_rotatedeg(0, 0, 1, 180)", plat::matrix_rotation_axis(plat::Vec3{0, 0, 1}, 3.14159f)},
-        {"l_rotatezdeg(90)", plat::matrix_rotation_axis(plat::Vec3{0, 0, 1},
-                                                         static_cast<float>(90.0f * 3.141590118408203 / 180.0))},
+        {"l_rotatezdeg(90)",
+         plat::matrix_rotation_axis(plat::Vec3{0, 0, 1}, static_cast<float>(90.0f * 3.141590118408203 / 180.0))},
         {"l_pushmatrix() l_translate(4, 4) l_popmatrix()", plat::matrix_identity()},
     };
     for (const auto& c : cases) {

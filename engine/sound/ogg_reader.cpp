@@ -37,7 +37,9 @@ constexpr int kMaxErrorsInARow = 32;
 
 } // namespace
 
-QOggReader::QOggReader(QStream* a_source) : QSoundReader(a_source), m_vf(std::make_unique<OggVorbis_File>())
+QOggReader::QOggReader(QStream* a_source)
+    : QSoundReader(a_source),
+      m_vf(std::make_unique<OggVorbis_File>())
 {
     QASSERT(a_source, "a_source");
     const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};

@@ -130,7 +130,8 @@ bool QSoundBuffer::step_fade()
 {
     const int32_t n = m_fade_left;
     if (n > 0) {
-        m_fade = m_fade_target + (m_fade_start - m_fade_target) * static_cast<float>(n) / static_cast<float>(m_fade_length);
+        m_fade = m_fade_target
+                 + (m_fade_start - m_fade_target) * static_cast<float>(n) / static_cast<float>(m_fade_length);
         set_raw_volume(static_cast<int32_t>(m_fade * static_cast<float>(m_volume)));
         m_fade_left = n - 1;
         return true;
@@ -176,8 +177,8 @@ int32_t QSoundBuffer::read_device_volume(plat::AudioBuffer* a_dsbuf)
 
 // ---- reading and filling ----
 
-int32_t _readsound(QSoundReader* a_reader, uint8_t* a_dst, int32_t a_size, int32_t* a_loop_count,
-                   int32_t a_loop_start, int32_t a_loop_end)
+int32_t _readsound(QSoundReader* a_reader, uint8_t* a_dst, int32_t a_size, int32_t* a_loop_count, int32_t a_loop_start,
+                   int32_t a_loop_end)
 {
     if (a_loop_start < 0)
         a_loop_start = 0;
@@ -217,9 +218,10 @@ int32_t qsound_fill_buffer(plat::AudioBuffer* a_dsbuf, int32_t a_offset, int32_t
 {
     void* part = nullptr;
     uint32_t part_bytes = 0;
-    if (!a_dsbuf || a_bytes <= 0 ||
-        a_dsbuf->lock(static_cast<uint32_t>(a_offset), static_cast<uint32_t>(a_bytes), &part, &part_bytes, nullptr,
-                      nullptr) != plat::kAudioOk)
+    if (!a_dsbuf || a_bytes <= 0
+        || a_dsbuf->lock(static_cast<uint32_t>(a_offset), static_cast<uint32_t>(a_bytes), &part, &part_bytes, nullptr,
+                         nullptr)
+               != plat::kAudioOk)
         return 0;
     std::memset(part, 0, part_bytes);
     const int32_t got = _readsound(a_reader, static_cast<uint8_t*>(part), static_cast<int32_t>(part_bytes),

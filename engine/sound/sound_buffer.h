@@ -96,7 +96,8 @@ protected:
 // asks and joins it. Also lets tests wait until the thread has looked at the buffer again.
 class QSoundThread {
 public:
-    template <class Poll> void start(std::recursive_mutex& a_lock, Poll a_poll);
+    template <class Poll>
+    void start(std::recursive_mutex& a_lock, Poll a_poll);
     // Asks the thread to end and joins it; logs when it overran `a_wait_ms`.
     void finish(std::recursive_mutex& a_lock, int a_wait_ms);
     // Test hook: returns once the thread has run at least one whole poll after this call.
@@ -241,8 +242,8 @@ QSoundReader* qsound_open_file(const char* a_name);
 // Reads up to a_size PCM bytes, following the loop section: at the loop end a positive loop
 // count is lowered by one and reading goes on from the loop start; a negative count loops for
 // ever; 0 reads on to the end. Returns the bytes written.
-int32_t _readsound(QSoundReader* a_reader, uint8_t* a_dst, int32_t a_size, int32_t* a_loop_count,
-                   int32_t a_loop_start, int32_t a_loop_end);
+int32_t _readsound(QSoundReader* a_reader, uint8_t* a_dst, int32_t a_size, int32_t* a_loop_count, int32_t a_loop_start,
+                   int32_t a_loop_end);
 // Zeroes a region of a device buffer and fills it from the reader; returns the bytes read.
 int32_t qsound_fill_buffer(plat::AudioBuffer* a_dsbuf, int32_t a_offset, int32_t a_bytes, QSoundReader* a_reader,
                            int32_t* a_loop_count, int32_t a_loop_start, int32_t a_loop_end);
@@ -272,7 +273,8 @@ public:
 
 // ---- template implementation ----
 
-template <class Poll> void QSoundThread::start(std::recursive_mutex& a_lock, Poll a_poll)
+template <class Poll>
+void QSoundThread::start(std::recursive_mutex& a_lock, Poll a_poll)
 {
     m_thread = std::thread([this, &a_lock, a_poll]() {
         std::unique_lock<std::recursive_mutex> hold(a_lock);

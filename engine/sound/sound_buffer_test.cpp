@@ -70,9 +70,9 @@ protected:
         ASSERT_TRUE(qsound::ds_create(reinterpret_cast<plat::Window*>(&window)));
         plat::audio_use_capture(0);
         m_cache = new QSoundCache();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("tsl_sound_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+                / ("tsl_sound_" + std::to_string(getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override
@@ -127,9 +127,9 @@ protected:
 
 TEST(SoundVolume, LogarithmicMapToHundredthsOfDecibel)
 {
-    const std::pair<int32_t, int32_t> table[] = {{-5, -10000}, {0, -10000}, {1, -10000}, {2, -8749},
-                                                {16, -4996},  {64, -2494},  {128, -1243}, {192, -512},
-                                                {255, 0},     {256, 0},     {300, 0}};
+    const std::pair<int32_t, int32_t> table[]
+        = {{-5, -10000}, {0, -10000}, {1, -10000}, {2, -8749}, {16, -4996}, {64, -2494},
+           {128, -1243}, {192, -512}, {255, 0},    {256, 0},   {300, 0}};
     for (const auto& [volume, db] : table)
         EXPECT_EQ(qsound_volume_to_db(volume), db) << volume;
     EXPECT_EQ(qsound_db_to_volume(0), 255);
@@ -247,8 +247,8 @@ TEST_F(SoundTest, StaticPositionWrapsIntoTheLoopWhileLoopsRemain)
         float set, get;
     };
     const Case cases[] = {
-        {-1, 0.5f, 0.5f},  {-1, 0.75f, 0.25f}, {-1, 0.875f, 0.375f}, {2, 0.8f, 0.3f},
-        {0, 0.875f, 0.875f}, {-1, -1.0f, 0.0f},
+        {-1, 0.5f, 0.5f}, {-1, 0.75f, 0.25f},  {-1, 0.875f, 0.375f},
+        {2, 0.8f, 0.3f},  {0, 0.875f, 0.875f}, {-1, -1.0f, 0.0f},
     };
     for (const Case& c : cases) {
         b->set_loop_count(c.loops);
@@ -417,7 +417,7 @@ TEST_F(SoundTest, StreamingSeekWhilePlayingPlaysFromThere)
         QStaticSoundBuffer::create_dupplicated(wave("seek.wav", data).c_str(), true));
     ASSERT_NE(b, nullptr);
     b->play();
-    render(12345);  // not a whole period of the ramp
+    render(12345); // not a whole period of the ramp
     b->wait_polls();
     // The refill writes the half under the cursor with the device paused and plays the new
     // data from its start, never from where the cursor happened to be in the old data.

@@ -69,7 +69,8 @@ QSoundBuffer* QStaticSoundBuffer::create_dupplicated(const char* a_name, bool a_
     if (!a_name || !g_qsound_ds)
         return nullptr;
     QStaticSoundBuffer* source = nullptr;
-    const auto found = g_qsound_cache ? g_qsound_cache->m_sources.find(a_name) : std::map<std::string, QStaticSoundBuffer*>::iterator{};
+    const auto found = g_qsound_cache ? g_qsound_cache->m_sources.find(a_name)
+                                      : std::map<std::string, QStaticSoundBuffer*>::iterator{};
     if (g_qsound_cache && found != g_qsound_cache->m_sources.end()) {
         source = found->second;
     } else {

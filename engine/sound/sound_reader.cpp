@@ -51,7 +51,8 @@ void QWaveHeader::set_tag(int a_at, const char* a_four)
     std::memcpy(m_bytes + a_at, a_four, 4);
 }
 
-QSoundReader::QSoundReader(QStream* a_source) : m_source(a_source)
+QSoundReader::QSoundReader(QStream* a_source)
+    : m_source(a_source)
 {
     if (m_source)
         m_source->addref();
@@ -75,8 +76,8 @@ QSoundReader* qsound_open_reader(QStream* a_stream)
     QSoundReader* reader = nullptr;
     if (a_stream->peek(sign, 4) == 4 && std::memcmp(sign, "OggS", 4) == 0)
         reader = new QOggReader(a_stream);
-    else if (a_stream->peek(sign, 12) == 12 && std::memcmp(sign, "RIFF", 4) == 0 &&
-             std::memcmp(sign + 8, "WAVE", 4) == 0)
+    else if (a_stream->peek(sign, 12) == 12 && std::memcmp(sign, "RIFF", 4) == 0
+             && std::memcmp(sign + 8, "WAVE", 4) == 0)
         reader = new QWaveReader(a_stream);
     else {
         qerr_printf("qsr3: %s\n", a_stream->getname());

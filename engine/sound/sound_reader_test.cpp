@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kBadFormat =
-    "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
+const char* const kBadFormat = "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバー"
+                               "ジョンが一致していない可能性があります\n";
 
 QSoundReader* open_bytes(const std::vector<uint8_t>& bytes, const char* name = "fixture")
 {
@@ -133,7 +133,7 @@ TEST(WaveReader, BrokenFilesAreReportedAndRefused)
     datakit::WaveOptions extensible_pcm;
     extensible_pcm.extensible = true;
     std::vector<uint8_t> short_extension = datakit::wave_file(2, 44100, 16, pcm, extensible_pcm);
-    short_extension[16] = 18;  // the format chunk ends before the sub-format
+    short_extension[16] = 18; // the format chunk ends before the sub-format
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -148,8 +148,7 @@ TEST(WaveReader, BrokenFilesAreReportedAndRefused)
         {"no format chunk", bad_fmt_tag, kBadFormat},
         {"cut in the format chunk", std::vector<uint8_t>(no_data.begin(), no_data.begin() + 30),
          "データが途中で終わっていまするため、ロードに失敗しました: Tag='fmt ' Size=16\n"},
-        {"no data chunk", no_data,
-         "データが途中で終わっていまするため、ロードに失敗しました: Tag='xxxx' Size=40\n"},
+        {"no data chunk", no_data, "データが途中で終わっていまするため、ロードに失敗しました: Tag='xxxx' Size=40\n"},
         {"chunk past the end", huge_chunk,
          "データが途中で終わっていまするため、ロードに失敗しました: Tag='LIST' Size=2147483647\n"},
     };
@@ -181,8 +180,8 @@ TEST(WaveReader, SeekClampsAndReportsMisalignment)
         const char* report;
     };
     const Case cases[] = {
-        {0, 2, 400, ""},  {-40, 2, 360, ""}, {-8, 1, 352, ""}, {-1000, 1, 0, ""}, {5000, 0, 400, ""},
-        {6, 0, 6, "qsr1: 4\n"}, {12, 7, 12, ""},
+        {0, 2, 400, ""},    {-40, 2, 360, ""},      {-8, 1, 352, ""}, {-1000, 1, 0, ""},
+        {5000, 0, 400, ""}, {6, 0, 6, "qsr1: 4\n"}, {12, 7, 12, ""},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(r->seek(c.offset, c.origin));

@@ -47,7 +47,8 @@ void QStreamingSoundBuffer::play()
     if (m_needs_prefill) {
         m_half_pos[0] = m_reader->tell();
         m_half_pos[1] = m_half_pos[0] + kHalf;
-        const int32_t got = qsound_fill_buffer(m_dsbuf, 0, 2 * kHalf, m_reader, &m_loop_count, m_loop_start, m_loop_end);
+        const int32_t got
+            = qsound_fill_buffer(m_dsbuf, 0, 2 * kHalf, m_reader, &m_loop_count, m_loop_start, m_loop_end);
         if (got > 0) {
             m_dsbuf->set_current_position(0);
             m_dsbuf->play(plat::kPlayLooping);

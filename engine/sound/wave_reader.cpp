@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kBadFormat =
-    "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバージョンが一致していない可能性があります\n";
+const char* const kBadFormat = "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データのバー"
+                               "ジョンが一致していない可能性があります\n";
 
 // Reads a four-character tag; a_tag keeps its old text when fewer than four bytes arrive.
 bool read_tag(QStream* a_stream, char* a_tag)
@@ -64,7 +64,8 @@ void report_truncated(const char* a_tag, uint32_t a_size)
 
 } // namespace
 
-QWaveReader::QWaveReader(QStream* a_source) : QSoundReader(a_source)
+QWaveReader::QWaveReader(QStream* a_source)
+    : QSoundReader(a_source)
 {
     m_valid = a_source && walk();
 }
@@ -76,15 +77,15 @@ bool QWaveReader::walk()
     s->seek(0, 0);
     char tag[5] = {};
     uint32_t riff_size = 0;
-    if (!read_tag(s, tag) || std::memcmp(tag, "RIFF", 4) != 0 || !read_u32(s, &riff_size) || !read_tag(s, tag) ||
-        std::memcmp(tag, "WAVE", 4) != 0 || !read_tag(s, tag) || std::memcmp(tag, "fmt ", 4) != 0) {
+    if (!read_tag(s, tag) || std::memcmp(tag, "RIFF", 4) != 0 || !read_u32(s, &riff_size) || !read_tag(s, tag)
+        || std::memcmp(tag, "WAVE", 4) != 0 || !read_tag(s, tag) || std::memcmp(tag, "fmt ", 4) != 0) {
         qerr_handle(kBadFormat);
         return false;
     }
     uint32_t fmt_size = 0, rate = 0, avg = 0;
     uint16_t format_tag = 0, channels = 0, block_align = 0, bits = 0;
-    const bool fmt_read = read_u32(s, &fmt_size) && read_u16(s, &format_tag) && read_u16(s, &channels) &&
-                          read_u32(s, &rate) && read_u32(s, &avg) && read_u16(s, &block_align) && read_u16(s, &bits);
+    const bool fmt_read = read_u32(s, &fmt_size) && read_u16(s, &format_tag) && read_u16(s, &channels)
+                          && read_u32(s, &rate) && read_u32(s, &avg) && read_u16(s, &block_align) && read_u16(s, &bits);
     if (!fmt_read) {
         report_truncated("fmt ", fmt_size);
         return false;

@@ -6,7 +6,10 @@ int32_t qui_live_count = 0;
 
 namespace qui {
 
-MenuItem::MenuItem() { ++qui_live_count; }
+MenuItem::MenuItem()
+{
+    ++qui_live_count;
+}
 
 MenuItem::~MenuItem()
 {
@@ -22,7 +25,10 @@ bool MenuItem::is_selectable()
     return ok;
 }
 
-Menu::Menu() { ++qui_live_count; }
+Menu::Menu()
+{
+    ++qui_live_count;
+}
 
 Menu::~Menu()
 {
@@ -101,4 +107,4 @@ void Menu::commit_all()
             item->commit();
 }
 
-}  // namespace qui
+} // namespace qui

@@ -71,4 +71,4 @@ public:
     int32_t m_cursor = -1;
 };
 
-}  // namespace qui
+} // namespace qui

@@ -14,7 +14,11 @@ struct Journal {
 
 class TestItem : public qui::MenuItem {
 public:
-    TestItem(Journal* a_journal, std::string a_name) : m_journal(a_journal), m_name(std::move(a_name)) {}
+    TestItem(Journal* a_journal, std::string a_name)
+        : m_journal(a_journal),
+          m_name(std::move(a_name))
+    {
+    }
     void can_focus(bool& a_ok) override
     {
         m_journal->lines.push_back("test " + m_name);
@@ -33,7 +37,10 @@ public:
 
 class TestMenu : public qui::Menu {
 public:
-    explicit TestMenu(Journal* a_journal) : m_journal(a_journal) {}
+    explicit TestMenu(Journal* a_journal)
+        : m_journal(a_journal)
+    {
+    }
     void on_select_changed() override { m_journal->lines.push_back("notify"); }
     Journal* m_journal;
 };
@@ -65,18 +72,17 @@ TEST_F(MenuFixture, FindSelectableWrapsAndSkipsUnselectableItems)
     struct Case {
         int cursor;
         int direction;
-        int skip;  // index of an item made unselectable, or -1
+        int skip; // index of an item made unselectable, or -1
         int want;
         const char* first_tried;
     };
     const Case cases[] = {
-        {2, +1, -1, 0, "test 0"},   // wraps from the last item to the first
-        {0, -1, -1, 2, "test 2"},   // wraps from the first item to the last
-        {-1, +1, -1, 0, "test 0"},  // no cursor: forwards starts at the first item
-        {-1, -1, -1, 2, "test 2"},  // no cursor: backwards starts at the last item
-        {1, +1, 2, 0, "test 2"},    // the refused item is passed over
-        {0, -1, 2, 1, "test 2"},
-        {1, +1, -1, 2, "test 2"},
+        {2, +1, -1, 0, "test 0"},  // wraps from the last item to the first
+        {0, -1, -1, 2, "test 2"},  // wraps from the first item to the last
+        {-1, +1, -1, 0, "test 0"}, // no cursor: forwards starts at the first item
+        {-1, -1, -1, 2, "test 2"}, // no cursor: backwards starts at the last item
+        {1, +1, 2, 0, "test 2"},   // the refused item is passed over
+        {0, -1, 2, 1, "test 2"},   {1, +1, -1, 2, "test 2"},
     };
     add_items(3);
     for (const Case& c : cases) {
@@ -134,7 +140,7 @@ TEST_F(MenuFixture, SelectBlursNotifiesFocusesNotifies)
 TEST_F(MenuFixture, ApplyAllThenCommitAllVisitEveryItemInOrder)
 {
     add_items(3);
-    items[1]->m_enabled = false;  // applying does not care whether an item can be selected
+    items[1]->m_enabled = false; // applying does not care whether an item can be selected
     menu.apply_all();
     menu.commit_all();
     EXPECT_EQ(journal.lines,
@@ -181,4 +187,4 @@ TEST(MenuDeathTest, DestroyingAReferencedItemStops)
         ::testing::ExitedWithCode(1), "qui::MenuItem::~MenuItem");
 }
 
-}  // namespace
+} // namespace

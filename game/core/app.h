@@ -50,20 +50,20 @@ public:
     void ReadSnapshotKey();
     void DrawSnapshotFrame();
 
-    tslCScene* m_next = nullptr;  // the scene the current scene's step returned this frame
-    int m_frame = 0;              // frames ended since start-up
-    int m_snapshot = 0;           // bit 0: take a snapshot with this draw; bit 1: stamp the logo
+    tslCScene* m_next = nullptr;                // the scene the current scene's step returned this frame
+    int m_frame = 0;                            // frames ended since start-up
+    int m_snapshot = 0;                         // bit 0: take a snapshot with this draw; bit 1: stamp the logo
     QTexRenderTarget* m_rendertarget = nullptr; // the 640 x 480 target every frame is drawn into
-    bool m_posfrozen = false;     // once set, saving the ini no longer writes the window position
+    bool m_posfrozen = false;                   // once set, saving the ini no longer writes the window position
     bool m_directinput = true;
-    int m_skipped = 0;            // draws skipped since the last caption update
-    bool m_bars = false;          // the draw area is smaller than the back buffer
-    bool m_doublesize = false;    // the client area is doubled to 1280 x 960 in window mode
+    int m_skipped = 0;         // draws skipped since the last caption update
+    bool m_bars = false;       // the draw area is smaller than the back buffer
+    bool m_doublesize = false; // the client area is doubled to 1280 x 960 in window mode
     bool m_windowed = true;
     int m_padid = 0;
     tslStageSequence* m_sequence = nullptr;
     tslCScene* m_scene = nullptr;
-    int m_exitcode = 0;  // non-zero when start-up failed (no window or no video device)
+    int m_exitcode = 0;     // non-zero when start-up failed (no window or no video device)
     bool m_iniread = false; // every section of the ini has been read; only then is it saved
     bool m_exited = false;  // the exit operation has run (it runs once)
 

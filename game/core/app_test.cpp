@@ -36,7 +36,11 @@ struct SceneLog {
 
 class TestScene : public tslCScene {
 public:
-    TestScene(SceneLog* a_log, std::string a_name) : m_log(a_log), m_name(std::move(a_name)) {}
+    TestScene(SceneLog* a_log, std::string a_name)
+        : m_log(a_log),
+          m_name(std::move(a_name))
+    {
+    }
     ~TestScene() override { m_log->events.push_back(m_name + ".delete"); }
     tslCScene* Step() override
     {
@@ -112,7 +116,7 @@ protected:
     std::string m_data;
 
     std::unique_ptr<tslCApp> m_app;
-    SceneLog log;  // outlives the scenes, which the exit in TearDown may still end
+    SceneLog log; // outlives the scenes, which the exit in TearDown may still end
 };
 
 // The constructor sets the engine's settings the game relies on.
@@ -166,9 +170,9 @@ TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
     EXPECT_EQ(read_bytes(user_path("tsl_trial.sav")).size(), 8u);
     // The file is written in the fixed order of the save.
     const std::string text = read_text(user_path("tsl_trial.ini"));
-    const char* order[] = {"[Window]", "WinX=", "WinY=", "WinDoubleSize=", "WinWindowed=", "WinKeepAspect=",
-                           "[Game]", "GameAutoSlash=", "GamePadImage=", "[Input]", "DirectInput=", "KeyPadID=",
-                           "KeyButtonA=", "KeyButtonB=", "KeyButtonC="};
+    const char* order[] = {"[Window]",       "WinX=",     "WinY=",          "WinDoubleSize=", "WinWindowed=",
+                           "WinKeepAspect=", "[Game]",    "GameAutoSlash=", "GamePadImage=",  "[Input]",
+                           "DirectInput=",   "KeyPadID=", "KeyButtonA=",    "KeyButtonB=",    "KeyButtonC="};
     size_t at = 0;
     for (const char* item : order) {
         const size_t found = text.find(item, at);
@@ -340,7 +344,7 @@ TEST_F(App, ClosingSavesThePositionOnceAndFullScreenSavesTheWindowPosition)
     EXPECT_EQ(ini("Window", "WinX"), 5);
     m_app->m_winpos[0] = 70;
     m_app->m_doublesize = true;
-    m_app->SaveIni();  // the save at exit
+    m_app->SaveIni(); // the save at exit
     EXPECT_EQ(ini("Window", "WinX"), 5) << "the position saved on closing stays";
     EXPECT_EQ(ini("Window", "WinDoubleSize"), 1);
 }
@@ -386,12 +390,11 @@ TEST_F(App, AltEnterTogglesOnTheEnterEdgeOnlyWhileDisplayChangesAreAllowed)
     tslGameFlags[8] = 1;
     struct Frame {
         bool alt, enter;
-        bool windowed;  // afterwards
+        bool windowed; // afterwards
         int request;
     } frames[] = {
-        {true, false, true, 0},  {true, true, false, 2}, {true, true, false, 2},  // held: no repeat
-        {true, false, false, 2}, {true, true, true, 3},  {false, false, true, 3},
-        {false, true, true, 3},                                                  // Enter alone
+        {true, false, true, 0},  {true, true, false, 2}, {true, true, false, 2}, // held: no repeat
+        {true, false, false, 2}, {true, true, true, 3},  {false, false, true, 3}, {false, true, true, 3}, // Enter alone
     };
     for (const Frame& f : frames) {
         plat::inject_key(plat::VK_MENU, f.alt);
@@ -462,7 +465,7 @@ TEST_F(App, SceneSwitchEndsTheOldSceneAndStartsTheNewOneBeforeItsStep)
     auto* a = new TestScene(&log, "a");
     auto* b = new TestScene(&log, "b");
     auto* c = new TestScene(&log, "c");
-    c->m_started = true;  // as the loading scene hands over a scene it has started
+    c->m_started = true; // as the loading scene hands over a scene it has started
     a->m_started = true;
     a->m_next = b;
     b->m_next = c;
@@ -472,8 +475,8 @@ TEST_F(App, SceneSwitchEndsTheOldSceneAndStartsTheNewOneBeforeItsStep)
         m_app->step();
         m_app->end_frame();
     }
-    const std::vector<std::string> expected{"a.step", "a.end", "a.delete", "b.start", "b.step", "b.end",
-                                            "b.delete", "c.step", "c.end", "c.delete"};
+    const std::vector<std::string> expected{"a.step", "a.end",    "a.delete", "b.start", "b.step",
+                                            "b.end",  "b.delete", "c.step",   "c.end",   "c.delete"};
     EXPECT_EQ(log.events, expected);
     EXPECT_TRUE(m_app->m_quit) << "a null step ends the program";
     EXPECT_EQ(m_app->m_scene, nullptr) << "the exit then finds no scene to end";

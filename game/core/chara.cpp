@@ -7,9 +7,9 @@
 
 #include "engine/app/log.h"
 #include "engine/app/strutil.h"
+#include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
-#include "game/core/game_flags.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
@@ -42,7 +42,7 @@ int32_t sign_of(int32_t a_value)
     return a_value > 0 ? 1 : (a_value < 0 ? -1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 tslCChara::tslCChara()
 {
@@ -76,7 +76,9 @@ tslCChara* tslChara_FindById(int32_t a_id)
 
 // ---- virtual operations: defaults ----
 
-void tslCChara::OnCommand(const char* a_command) {}
+void tslCChara::OnCommand(const char* a_command)
+{
+}
 
 void tslCChara::SetDirection(int32_t a_dir)
 {
@@ -88,7 +90,9 @@ void tslCChara::SetDirectionY(int32_t a_dir)
     m_facingY = sign_of(a_dir);
 }
 
-void tslCChara::StepFrozen() {}
+void tslCChara::StepFrozen()
+{
+}
 
 float tslCChara::GetParam(int32_t a_id)
 {
@@ -98,66 +102,39 @@ float tslCChara::GetParam(int32_t a_id)
         if (m_maxLife == 0)
             return 0.0f;
         return static_cast<float>(m_life * 100 / m_maxLife);
-    case 3:
-        return static_cast<float>(m_maxLife);
-    case 4:
-        return static_cast<float>(m_life);
-    case 10:
-        return static_cast<float>(m_shadow);
+    case 3: return static_cast<float>(m_maxLife);
+    case 4: return static_cast<float>(m_life);
+    case 10: return static_cast<float>(m_shadow);
     case 11:
         if (tslGameFlags[17] != 0 || (m_flags & TSL_CHARA_INVINCIBLE) || GetFrameInt("muteki", 0) != 0)
             return 1.0f;
         return 0.0f;
-    case 13:
-        return m_manaGain;
-    case 14:
-        return static_cast<float>(m_score);
-    default:
-        return 0.0f;
+    case 13: return m_manaGain;
+    case 14: return static_cast<float>(m_score);
+    default: return 0.0f;
     }
 }
 
 void tslCChara::SetParam(int32_t a_id, float a_value)
 {
     switch (a_id) {
-    case 2:
-        m_life = tslTrunc(static_cast<float>(m_maxLife) * a_value / 100.0f);
-        break;
-    case 3:
-        m_maxLife = tslTrunc(a_value);
-        break;
-    case 4:
-        m_life = tslTrunc(a_value);
-        break;
-    case 8:
-        m_vel.x = a_value;
-        break;
-    case 9:
-        m_vel.y = a_value;
-        break;
-    case 10:
-        m_shadow = tslTrunc(a_value);
-        break;
-    case 13:
-        m_manaGain = a_value;
-        break;
-    case 14:
-        m_score = tslTrunc(a_value);
-        break;
-    case 57:
-        m_pos.x = a_value;
-        break;
-    case 58:
-        m_pos.y = a_value;
-        break;
+    case 2: m_life = tslTrunc(static_cast<float>(m_maxLife) * a_value / 100.0f); break;
+    case 3: m_maxLife = tslTrunc(a_value); break;
+    case 4: m_life = tslTrunc(a_value); break;
+    case 8: m_vel.x = a_value; break;
+    case 9: m_vel.y = a_value; break;
+    case 10: m_shadow = tslTrunc(a_value); break;
+    case 13: m_manaGain = a_value; break;
+    case 14: m_score = tslTrunc(a_value); break;
+    case 57: m_pos.x = a_value; break;
+    case 58: m_pos.y = a_value; break;
     case 59:
         if (tslTrunc(a_value) != 0)
             m_flags2 |= 1u;
         else
             m_flags2 &= ~1u;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -170,46 +147,36 @@ bool tslCChara::EndAction()
 {
     const int32_t action = GetAction();
     switch (action) {
-    case ACT_STAND:
-        return false;
-    case ACT_INIT:
-        SetAction(ACT_STAND);
-        return true;
+    case ACT_STAND: return false;
+    case ACT_INIT: SetAction(ACT_STAND); return true;
     case ACT_RUN:
-    case ACT_RUN_LOOP:
-        SetAction(ACT_RUN_END);
-        return true;
+    case ACT_RUN_LOOP: SetAction(ACT_RUN_END); return true;
     case ACT_TALK:
-    case ACT_TALK_LOOP:
-        SetAction(ACT_TALK_END);
-        return true;
+    case ACT_TALK_LOOP: SetAction(ACT_TALK_END); return true;
     case 0x1054:
-    case 0x1055:
-        SetAction(0x1056);
-        return true;
-    case ACT_GUARD:
-        SetAction(ACT_GUARD_END);
-        return true;
+    case 0x1055: SetAction(0x1056); return true;
+    case ACT_GUARD: SetAction(ACT_GUARD_END); return true;
     case ACT_CROUCH:
-    case ACT_CROUCH_LOOP:
-        SetAction(ACT_CROUCH_END);
-        return true;
-    case ACT_GUARD_CROUCH_KEEP:
-        SetAction(ACT_GUARD_CROUCH_END);
-        return true;
+    case ACT_CROUCH_LOOP: SetAction(ACT_CROUCH_END); return true;
+    case ACT_GUARD_CROUCH_KEEP: SetAction(ACT_GUARD_CROUCH_END); return true;
     case ACT_EVENT_RUN:
-    case ACT_EVENT_RUN_LOOP:
-        SetAction(ACT_EVENT_RUN_END);
-        return true;
-    default:
-        return true;
+    case ACT_EVENT_RUN_LOOP: SetAction(ACT_EVENT_RUN_END); return true;
+    default: return true;
     }
 }
 
-void tslCChara::Step() {}
-void tslCChara::Draw() {}
-void tslCChara::DrawDebug() {}
-void tslCChara::OnHitHead() {}
+void tslCChara::Step()
+{
+}
+void tslCChara::Draw()
+{
+}
+void tslCChara::DrawDebug()
+{
+}
+void tslCChara::OnHitHead()
+{
+}
 
 int32_t tslCChara::GetAction()
 {
@@ -221,7 +188,9 @@ bool tslCChara::ShouldClearHitSet()
     return true;
 }
 
-void tslCChara::SetAction(int32_t a_action) {}
+void tslCChara::SetAction(int32_t a_action)
+{
+}
 
 int32_t tslCChara::GetAlpha()
 {
@@ -270,25 +239,39 @@ void tslCChara::SetPosition(const QVec2& a_pos)
     m_pos = a_pos;
 }
 
-void tslCChara::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire) {}
+void tslCChara::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire)
+{
+}
 
 void tslCChara::OnContact(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire, bool* a_stop_other)
 {
     OnTouch(a_other, a_contact, a_retire);
 }
 
-void tslCChara::OnAttackHit(tslHitRecord* a_hit) {}
-void tslCChara::OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) {}
+void tslCChara::OnAttackHit(tslHitRecord* a_hit)
+{
+}
+void tslCChara::OnTerrainCollision(const QMapLine* a_lines, int32_t a_count)
+{
+}
 
 bool tslCChara::OnDamaged(tslHitRecord* a_hit)
 {
     return true;
 }
 
-void tslCChara::Die() {}
-void tslCChara::OnLanding() {}
-void tslCChara::OnAttackResult(tslHitRecord* a_hit, tslCChara* a_victim, bool a_damaged) {}
-void tslCChara::Activate() {}
+void tslCChara::Die()
+{
+}
+void tslCChara::OnLanding()
+{
+}
+void tslCChara::OnAttackResult(tslHitRecord* a_hit, tslCChara* a_victim, bool a_damaged)
+{
+}
+void tslCChara::Activate()
+{
+}
 
 void tslCChara::StopMotion()
 {
@@ -435,8 +418,8 @@ bool tslCChara::ReadFrameVector(const char* a_key, float* a_x, float* a_y)
 
 void tslCChara::ApplyFrameVelocity()
 {
-    if (ReadFrameVector("vec", &m_vel.x, &m_vel.y) && this == static_cast<tslCChara*>(g_player) &&
-        tslGameFlags[24] != 0)
+    if (ReadFrameVector("vec", &m_vel.x, &m_vel.y) && this == static_cast<tslCChara*>(g_player)
+        && tslGameFlags[24] != 0)
         m_vel.x *= 2.0f;
 }
 
@@ -493,8 +476,9 @@ void tslCChara::StepAppearGuide()
 {
     switch (m_guideState) {
     case 0:
-        if (tslGameFlags[29] != 0 && (m_flags & TSL_CHARA_APPEAR_GUIDE) && m_guideBlocked == 0 && g_cameraHolder &&
-            g_cameraHolder->currentId == 0 && tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, 0.0f, 300.0f))
+        if (tslGameFlags[29] != 0 && (m_flags & TSL_CHARA_APPEAR_GUIDE) && m_guideBlocked == 0 && g_cameraHolder
+            && g_cameraHolder->currentId == 0
+            && tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, 0.0f, 300.0f))
             ResetAppearGuide();
         break;
     case 1:
@@ -522,8 +506,7 @@ void tslCChara::StepAppearGuide()
         if (m_guideAlpha.m_frames_left < 0)
             m_guideState = 5;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -68,7 +68,10 @@ public:
 // 1 while the character pushes one way without its x changing, for `m_threshold` steps.
 class CNotMovedWatcher : public CWatcher {
 public:
-    explicit CNotMovedWatcher(int32_t a_threshold) : m_threshold(a_threshold) {}
+    explicit CNotMovedWatcher(int32_t a_threshold)
+        : m_threshold(a_threshold)
+    {
+    }
     void Reset() override;
     int32_t Update(tslCChara* a_chara) override;
 
@@ -82,7 +85,11 @@ public:
 // character has moved the re-query distance across.
 class CAltitudeWatcher : public CWatcher {
 public:
-    explicit CAltitudeWatcher(int32_t a_requery) : m_requery(a_requery) { CAltitudeWatcher::Reset(); }
+    explicit CAltitudeWatcher(int32_t a_requery)
+        : m_requery(a_requery)
+    {
+        CAltitudeWatcher::Reset();
+    }
     void Reset() override;
     int32_t Update(tslCChara* a_chara) override;
 
@@ -113,8 +120,8 @@ bool tslFrameCounter_Tick(tslFrameCounter* a_counter);
 // Result of a sweep of a rectangle against the terrain lines.
 struct tslTerrainContact {
     bool contact = false;
-    QVec2 free;      // the part of the displacement that can be made
-    QMapLine line;   // the line met
+    QVec2 free;    // the part of the displacement that can be made
+    QMapLine line; // the line met
 };
 
 class tslCChara : public QRef {

@@ -67,7 +67,7 @@ QVec2 normalised(const QVec2& a_v)
     return {a_v.x / length, a_v.y / length};
 }
 
-}  // namespace
+} // namespace
 
 // ---- integration and landing ----
 
@@ -321,12 +321,11 @@ bool tslTerrain_RectBlocks(const QRectF& a_rect, const QVec2& a_d, const QMapLin
     const QVec2 lb{a_rect.left, a_rect.bottom};
     const QVec2 q1 = line_start(a_line);
     const QVec2 q2 = line_end(a_line);
-    return tslTerrain_EdgeBlocks(lt, rt, a_d, q1, q2) || tslTerrain_EdgeBlocks(rt, rb, a_d, q1, q2) ||
-           tslTerrain_EdgeBlocks(rb, lb, a_d, q1, q2) || tslTerrain_EdgeBlocks(lb, lt, a_d, q1, q2);
+    return tslTerrain_EdgeBlocks(lt, rt, a_d, q1, q2) || tslTerrain_EdgeBlocks(rt, rb, a_d, q1, q2)
+           || tslTerrain_EdgeBlocks(rb, lb, a_d, q1, q2) || tslTerrain_EdgeBlocks(lb, lt, a_d, q1, q2);
 }
 
-bool tslTerrain_EdgeBlocks(const QVec2& a_p1, const QVec2& a_p2, const QVec2& a_d, const QVec2& a_q1,
-                           const QVec2& a_q2)
+bool tslTerrain_EdgeBlocks(const QVec2& a_p1, const QVec2& a_p2, const QVec2& a_d, const QVec2& a_q1, const QVec2& a_q2)
 {
     if (a_d.x == 0.0f && a_d.y == 0.0f)
         return false;
@@ -342,9 +341,10 @@ bool tslTerrain_EdgeBlocks(const QVec2& a_p1, const QVec2& a_p2, const QVec2& a_
     const QVec2 p2d = add(a_p2, a_d);
     const QVec2 q1d = sub(a_q1, a_d);
     const QVec2 q2d = sub(a_q2, a_d);
-    return tslTerrain_SegmentCross(p1d, p2d, a_q1, a_q2) <= 0 || tslTerrain_SegmentCross(p2d, a_p2, a_q1, a_q2) <= 0 ||
-           tslTerrain_SegmentCross(a_p1, p1d, a_q1, a_q2) <= 0 || tslTerrain_SegmentCross(q1d, q2d, a_p1, a_p2) <= 0 ||
-           tslTerrain_SegmentCross(q2d, a_q2, a_p1, a_p2) <= 0 || tslTerrain_SegmentCross(a_q1, q1d, a_p1, a_p2) <= 0;
+    return tslTerrain_SegmentCross(p1d, p2d, a_q1, a_q2) <= 0 || tslTerrain_SegmentCross(p2d, a_p2, a_q1, a_q2) <= 0
+           || tslTerrain_SegmentCross(a_p1, p1d, a_q1, a_q2) <= 0 || tslTerrain_SegmentCross(q1d, q2d, a_p1, a_p2) <= 0
+           || tslTerrain_SegmentCross(q2d, a_q2, a_p1, a_p2) <= 0
+           || tslTerrain_SegmentCross(a_q1, q1d, a_p1, a_p2) <= 0;
 }
 
 int32_t tslTerrain_SegmentCross(const QVec2& a_a, const QVec2& a_b, const QVec2& a_c, const QVec2& a_d)
@@ -408,7 +408,7 @@ void start_channel(QTweenF& a_tween, float a_speed, int32_t a_frames)
     }
 }
 
-}  // namespace
+} // namespace
 
 void tslCChara::StartKnockbackX(float a_speed, int32_t a_frames)
 {

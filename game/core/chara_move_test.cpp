@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/script/lua_test_support.h"
-#include "game/core/params.h"
 #include "game/core/chara.h"
 #include "game/core/chara_test_support.h"
+#include "game/core/params.h"
 
 namespace {
 
@@ -36,17 +36,25 @@ struct Scenario {
     const char* name;
     QVec2 pos, vel, acc;
     QVec2 last_diagonal;
-    std::vector<Row> rows;  // the state after each frame
+    std::vector<Row> rows; // the state after each frame
 };
 
 // Each frame is MoveDefault, as update groups 1 and 3 run it; OnLanding zeroes vy and
 // OnTerrainCollision resolves with a head-hit speed of -4.
 const Scenario kScenarios[] = {
-    {"lands from a plain fall", {150, 390}, {0, 3}, {0, 0}, {0, 0},
+    {"lands from a plain fall",
+     {150, 390},
+     {0, 3},
+     {0, 0},
+     {0, 0},
      {{150, 393, 0, 3, ""}, {150, 396, 0, 3, ""}, {150, 400, 0, 0, "land;"}, {150, 400, 0, 0, ""}}},
     // The probe reaches 7 below the box at frame 5 and moves it onto the floor; gravity then
     // sinks it half a unit each frame, which the next probe takes back.
-    {"lands under gravity", {150, 380}, {1, 2}, {0, 0.5f}, {0, 0},
+    {"lands under gravity",
+     {150, 380},
+     {1, 2},
+     {0, 0.5f},
+     {0, 0},
      {{151, 382.5f, 1, 2.5f, ""},
       {152, 385.5f, 1, 3, ""},
       {153, 389, 1, 3.5f, ""},
@@ -55,36 +63,74 @@ const Scenario kScenarios[] = {
       {156, 400.5f, 1, 0.5f, "land;"}}},
     // Walking into the 45° slope: the blocked part of each step slides along it, (2, -2) for a
     // step of 4.
-    {"slides up the slope", {280, 400}, {4, 0}, {0, 0.5f}, {0, 0},
+    {"slides up the slope",
+     {280, 400},
+     {4, 0},
+     {0, 0.5f},
+     {0, 0},
      {{284, 400.5f, 4, 0.5f, ""},
       {288, 400.5f, 4, 0.5f, "land;"},
       {292, 400.5f, 4, 0.5f, "land;"},
       {294, 398, 4, 0.5f, "land;terrain1;"},
       {296, 396, 4, 0.5f, "land;terrain1;"},
       {298, 394, 4, 0.5f, "land;terrain1;"}}},
-    {"stops at the wall", {980, 300}, {4, 0}, {0, 0}, {0, 0},
-     {{984, 300, 4, 0, ""}, {988, 300, 4, 0, ""}, {992, 300, 4, 0, ""}, {992, 300, 4, 0, "terrain1;"},
+    {"stops at the wall",
+     {980, 300},
+     {4, 0},
+     {0, 0},
+     {0, 0},
+     {{984, 300, 4, 0, ""},
+      {988, 300, 4, 0, ""},
+      {992, 300, 4, 0, ""},
+      {992, 300, 4, 0, "terrain1;"},
       {992, 300, 4, 0, "terrain1;"}}},
     // The box overlaps the ceiling's left corner by 3: shifted left by the first free odd
     // offset (1 still touches, 3 clears), keeping its full velocity.
-    {"slips past the ceiling corner", {95, 235}, {0, -10}, {0, 0.5f}, {0, 0},
+    {"slips past the ceiling corner",
+     {95, 235},
+     {0, -10},
+     {0, 0.5f},
+     {0, 0},
      {{92, 225, 0, -9.5f, "terrain1;"}, {92, 216, 0, -9, ""}}},
     // Under the middle of the ceiling no offset up to 23 is free: the box stops under it (the
     // bisection leaves it 0.1875 short) and its head hits.
-    {"hits its head", {175, 235}, {0, -10}, {0, 0.5f}, {0, 0},
+    {"hits its head",
+     {175, 235},
+     {0, -10},
+     {0, 0.5f},
+     {0, 0},
      {{175, 232.1875f, 0, 0.5f, "terrain1;head;"}, {175, 233.1875f, 0, 1, ""}}},
     // Sunk 5 into the floor, walking: the map reports the floor, the one-sided sweep does not.
     // It backs out along its last diagonal motion (0.6, 0.8) until a sweep forward meets the
     // floor: 7 steps back, then 0.3, 0.4 forward.
-    {"recovers when stuck", {150, 405}, {2, 0}, {0, 0}, {3, 4},
+    {"recovers when stuck",
+     {150, 405},
+     {2, 0},
+     {0, 0},
+     {3, 4},
      {{146.1f, 399.8f, 2, 0, "terrain1;"}, {148.1f, 399.8f, 2, 0, ""}}},
-    {"stays stuck without a diagonal motion or previous position", {150, 405}, {2, 0}, {0, 0}, {0, 0},
+    {"stays stuck without a diagonal motion or previous position",
+     {150, 405},
+     {2, 0},
+     {0, 0},
+     {0, 0},
      {{150, 405, 2, 0, "terrain1;"}, {150, 405, 2, 0, "terrain1;"}}},
-    {"passes up through a floor", {800, 340}, {0, -10}, {0, 0}, {0, 0},
-     {{800, 330, 0, -10, ""}, {800, 320, 0, -10, ""}, {800, 310, 0, -10, ""}, {800, 300, 0, -10, ""},
+    {"passes up through a floor",
+     {800, 340},
+     {0, -10},
+     {0, 0},
+     {0, 0},
+     {{800, 330, 0, -10, ""},
+      {800, 320, 0, -10, ""},
+      {800, 310, 0, -10, ""},
+      {800, 300, 0, -10, ""},
       {800, 290, 0, -10, ""}}},
     // Walking off the upper floor: the probe finds it while the box's left edge is short of 600.
-    {"walks off into the gap", {596, 300}, {3, 0}, {0, 0.5f}, {0, 0},
+    {"walks off into the gap",
+     {596, 300},
+     {3, 0},
+     {0, 0.5f},
+     {0, 0},
      {{599, 300.5f, 3, 0.5f, ""},
       {602, 300.5f, 3, 0.5f, "land;"},
       {605, 300.5f, 3, 0.5f, "land;"},
@@ -93,7 +139,7 @@ const Scenario kScenarios[] = {
       {614, 303, 3, 1.5f, ""}}},
 };
 
-}  // namespace
+} // namespace
 
 TEST(CharaMove, ScriptedWorldTraces)
 {
@@ -132,7 +178,7 @@ TEST(CharaMove, FallsThroughTheGapOntoItsFloor)
         ++frames;
         EXPECT_LE(c->m_pos.y, 500.5f);
     }
-    EXPECT_EQ(c->m_pos.y, 500.0f + 0.5f);  // landed, then gravity's half unit
+    EXPECT_EQ(c->m_pos.y, 500.0f + 0.5f); // landed, then gravity's half unit
     EXPECT_LT(frames, 100);
 }
 
@@ -144,7 +190,7 @@ TEST(CharaMove, StuckCharacterReturnsToItsPreviousPosition)
     c->m_vel = {2, 0};
     c->m_prevPos = {140, 398};
     c->m_prevValid = 1;
-    c->m_lastDiagVel = {-3, 0.0f};  // backing out to the right never meets the floor from above
+    c->m_lastDiagVel = {-3, 0.0f}; // backing out to the right never meets the floor from above
     c->MoveDefault();
     EXPECT_EQ(c->trace, "terrain1;");
     EXPECT_EQ(c->m_pos.x, 140.0f);
@@ -155,7 +201,7 @@ TEST(CharaMove, GroundProbe)
 {
     TestStage stage(kWorld);
     Held<TestChara> c;
-    c->m_flags = TSL_CHARA_LANDS;  // no terrain collision: only the probe and integration
+    c->m_flags = TSL_CHARA_LANDS; // no terrain collision: only the probe and integration
     // Falling at 3, 2 above the floor: moved onto it and landed.
     c->m_pos = {150, 398};
     c->m_vel = {0, 3};
@@ -264,15 +310,15 @@ TEST(CharaMove, WallContactRestsAgainstTheLines)
 TEST(CharaKnockback, BounceAtTheScreenEdges)
 {
     TestStage stage({});
-    stage.SetCamera(1000, 500);  // view 680 .. 1320
+    stage.SetCamera(1000, 500); // view 680 .. 1320
     struct Case {
         float x, vx;
         bool bounced;
         float after;
     };
     const Case cases[] = {
-        {679, -2, true, 5}, {679, -8, true, 8}, {680, -8, false, -8},
-        {1321, 2, true, -5}, {1321, 8, true, -8}, {1320, 8, false, 8}, {679, 3, false, 3},
+        {679, -2, true, 5},  {679, -8, true, 8},  {680, -8, false, -8}, {1321, 2, true, -5},
+        {1321, 8, true, -8}, {1320, 8, false, 8}, {679, 3, false, 3},
     };
     for (const Case& k : cases) {
         Held<TestChara> c;
@@ -332,7 +378,7 @@ TEST(CharaKnockback, DamageKnockbackByHitStrengthAndOptions)
     };
     const Case cases[] = {
         {0x01, 0, -4 * 0.6f, 20, false, 0},
-        {0x01, 1, 0, -1, false, 0},  // left as they were
+        {0x01, 1, 0, -1, false, 0}, // left as they were
         {0x08, 0, -10 * 0.6f, 15, true, 4 * 0.8f},
         {0x20, 2, -10 * 0.6f, 15, false, 0},
     };
@@ -369,7 +415,7 @@ TEST(CharaKnockback, DamageKnockbackByHitStrengthAndOptions)
 TEST(CharaKnockback, PushDestinationStopsAtTheViewLimitsAndTheMap)
 {
     TestStage stage(kWorld);
-    stage.SetCamera(960.5f, 240);  // view left 640: limits 672 and 1248
+    stage.SetCamera(960.5f, 240); // view left 640: limits 672 and 1248
     Held<TestChara> c;
     QVec2 dest;
     EXPECT_TRUE(c->ComputePushDestination({680, 250}, {670, 260}, &dest));
@@ -400,7 +446,7 @@ TEST(CharaKnockback, PlayerAttackerIsPushedBackFromAnEnemyAtTheViewLimit)
 {
     KnockbackSettings settings;
     TestStage stage({});
-    stage.SetCamera(960, 240);  // left limit 672
+    stage.SetCamera(960, 240); // left limit 672
     struct Case {
         float attacker_x;
         float speed;
@@ -409,13 +455,13 @@ TEST(CharaKnockback, PlayerAttackerIsPushedBackFromAnEnemyAtTheViewLimit)
     for (const Case& k : cases) {
         Held<TestChara> enemy;
         Held<TestChara> player;
-        enemy->m_pos = {672, 300};  // its point 1 is 4 right of the limit
+        enemy->m_pos = {672, 300}; // its point 1 is 4 right of the limit
         player->m_pos = {k.attacker_x, 300};
         player->m_type = 1;
         tslHitRecord hit;
         hit.vector = {-5, 0};
         hit.attacker = player.p;
-        enemy->OnDamagedKnockback(&hit, 0);  // knocked 4 towards the limit: the way is limited
+        enemy->OnDamagedKnockback(&hit, 0); // knocked 4 towards the limit: the way is limited
         EXPECT_EQ(player->m_knockX.m_current, k.speed);
         EXPECT_EQ(player->m_knockX.m_frames_left, 10);
         player->ApplyKnockback();

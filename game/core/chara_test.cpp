@@ -43,7 +43,7 @@ void clear_report()
     qerr_get_thread_record()->m_last.clear();
 }
 
-}  // namespace
+} // namespace
 
 TEST(CharaBase, NewCharacterDefaults)
 {
@@ -86,9 +86,9 @@ TEST(CharaBase, ParamsAndDirections)
     EXPECT_EQ(c->m_life, 15);
     EXPECT_EQ(c->GetParam(2), 50.0f);
     c->SetParam(4, 7);
-    EXPECT_EQ(c->GetParam(2), 23.0f);  // 7 * 100 / 30 in whole numbers
+    EXPECT_EQ(c->GetParam(2), 23.0f); // 7 * 100 / 30 in whole numbers
     c->SetParam(3, 0);
-    EXPECT_EQ(c->GetParam(2), 0.0f);  // no maximum life: no percentage, no division by zero
+    EXPECT_EQ(c->GetParam(2), 0.0f); // no maximum life: no percentage, no division by zero
     c->SetParam(59, 2.5f);
     EXPECT_EQ(c->m_flags2, 1u);
     c->SetParam(59, 0.9f);
@@ -196,11 +196,11 @@ TEST(CharaFrames, CallOnceFiresOnEntryAndCallOnEveryStep)
     c->ProcessFrameEvents();
     EXPECT_EQ(c->trace, "cmd:b;cmd:b;");
     c->trace.clear();
-    c->new_frame = true;  // the same frame entered again: callonce is used up
+    c->new_frame = true; // the same frame entered again: callonce is used up
     c->ProcessFrameEvents();
     EXPECT_EQ(c->trace, "cmd:b;");
     c->trace.clear();
-    c->SetActionAnimation("walk");  // a fresh copy of the action
+    c->SetActionAnimation("walk"); // a fresh copy of the action
     c->ProcessFrameEvents();
     EXPECT_EQ(c->trace, "cmd:a;cmd:b;");
     c->SetActionAnimation("missing");
@@ -233,7 +233,7 @@ TEST(CharaFrames, ACommandThatSwitchesTheActionRunsTheNewFramesInTheSameCall)
     d->on_command = [](TestChara* a_self, const char*) { a_self->action ^= 1; };
     clear_report();
     d->ProcessFrameEvents();
-    EXPECT_EQ(d->action, 0);  // 16 switches
+    EXPECT_EQ(d->action, 0); // 16 switches
     EXPECT_NE(last_report().find("kept changing"), std::string::npos);
 }
 
@@ -251,7 +251,7 @@ TEST(CharaFrames, VectorsParseEachSideOnItsOwn)
         {"abc", 1, false, 9, 9},
         {"1.5", 1, true, 1.5f, 9},
         {"2,x", 1, true, 2, 9},
-        {"12345678901234567,1", 1, true, 123456789012345.0f, 1},  // the x part is cut to 15 characters
+        {"12345678901234567,1", 1, true, 123456789012345.0f, 1}, // the x part is cut to 15 characters
         {"1,2222222222222222222222222222222222222", 1, true, 1, 222222222222222.0f},
     };
     for (const Case& k : cases) {
@@ -289,7 +289,7 @@ TEST(CharaFrames, FrameVelocityIsDoubledForThePlayerUnderFlag24)
 TEST(CharaFrames, FrameReadersClampTheIndexAndReportMissingKeys)
 {
     Held<TestChara> c;
-    EXPECT_EQ(c->GetFrameInt("n", 7), 7);  // no document
+    EXPECT_EQ(c->GetFrameInt("n", 7), 7); // no document
     c->m_actionDoc = make_doc({{"a", {{{"n", "1"}}, {{"n", "2"}, {"muteki", "1"}}}}});
     c->SetActionAnimation("a");
     c->frame = 5;
@@ -319,18 +319,13 @@ TEST(CharaWatchers, NotMovedReportsPushingWithoutMoving)
         int32_t result;
     };
     const Step steps[] = {
-        {100, 2, 0},   // first push: no earlier direction
-        {100, 2, 0},   // counter 1
-        {100, 2, 1},   // counter 2 with x unchanged
-        {100, 2, 1},
-        {101, 2, 0},   // moved
-        {101, 2, 1},
-        {101, 0, 0},   // no push: the last push is kept, so pushing on counts on
-        {101, 2, 0},
-        {101, 2, 1},
-        {101, -2, 0},  // reversed
-        {101, -2, 0},
-        {101, -2, 1},
+        {100, 2, 0},                              // first push: no earlier direction
+        {100, 2, 0},                              // counter 1
+        {100, 2, 1},                              // counter 2 with x unchanged
+        {100, 2, 1},  {101, 2, 0},                // moved
+        {101, 2, 1},  {101, 0, 0},                // no push: the last push is kept, so pushing on counts on
+        {101, 2, 0},  {101, 2, 1},  {101, -2, 0}, // reversed
+        {101, -2, 0}, {101, -2, 1},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         c->m_pos.x = steps[i].x;
@@ -361,7 +356,7 @@ TEST(CharaWatchers, AltitudeAsksForTheGroundOnlyAfterMovingAcross)
     c->UpdateWatchers();
     EXPECT_EQ(c->GetWatcherResult(2), 99);
     EXPECT_EQ(c->GetWatcherResult(3), 350);
-    c->m_pos = {2000, 0};  // nothing below
+    c->m_pos = {2000, 0}; // nothing below
     c->UpdateWatchers();
     EXPECT_EQ(c->GetWatcherResult(3), 0);
 }
@@ -383,13 +378,13 @@ TEST(CharaBase, AppearGuideFadesInWaitsHoldsAndFadesOut)
     stage.SetCamera(1000, 500);
     Held<TestChara> c;
     c->m_flags |= TSL_CHARA_APPEAR_GUIDE;
-    c->m_pos = {1100, 950};  // 210 below the view: inside the 300 margin, its point 0 below the view
+    c->m_pos = {1100, 950}; // 210 below the view: inside the 300 margin, its point 0 below the view
     c->StepAppearGuide();
-    EXPECT_EQ(c->m_guideState, 0);  // game flag 29 off
+    EXPECT_EQ(c->m_guideState, 0); // game flag 29 off
     tslGameFlags[29] = 1;
     stage.m_holder.currentId = 1;
     c->StepAppearGuide();
-    EXPECT_EQ(c->m_guideState, 0);  // not the player camera
+    EXPECT_EQ(c->m_guideState, 0); // not the player camera
     stage.m_holder.currentId = 0;
     c->StepAppearGuide();
     ASSERT_EQ(c->m_guideState, 1);
@@ -402,8 +397,8 @@ TEST(CharaBase, AppearGuideFadesInWaitsHoldsAndFadesOut)
     EXPECT_EQ(steps, 31);
     EXPECT_EQ(c->m_guideAlpha.m_current, 255);
     c->StepAppearGuide();
-    EXPECT_EQ(c->m_guideState, 2);  // waits while point 0 is off the view
-    c->m_pos.y = 736;               // point 0 at y 720: the view's bottom edge
+    EXPECT_EQ(c->m_guideState, 2); // waits while point 0 is off the view
+    c->m_pos.y = 736;              // point 0 at y 720: the view's bottom edge
     c->StepAppearGuide();
     EXPECT_EQ(c->m_guideState, 3);
     for (int i = 0; i < 119; ++i)
@@ -426,7 +421,7 @@ TEST(CharaBase, PointsAndRectanglesFollowFacingAndCamera)
     c->m_scroll = {0.5f, 1.0f};
     QVec2 p;
     ASSERT_TRUE(c->GetPoint(&p, 1, TSL_SPACE_WORLD));
-    EXPECT_EQ(p.x, 704.5f);  // the local point is not mirrored
+    EXPECT_EQ(p.x, 704.5f); // the local point is not mirrored
     EXPECT_EQ(p.y, 290.25f);
     ASSERT_TRUE(c->GetPoint(&p, 1, TSL_SPACE_SCREEN));
     EXPECT_EQ(p.x, 704.5f + 320 - 500);
@@ -445,8 +440,8 @@ TEST(CharaBase, PointsAndRectanglesFollowFacingAndCamera)
     EXPECT_EQ(r.top, 268);
     r = {-8, -32, 12, 0};
     c->TransformRect(&r, 3);
-    EXPECT_EQ(r.left, -12 + 520);  // floor(700.5 + 320 - 500)
-    EXPECT_EQ(r.bottom, 40);       // floor(300.25 + 240 - 500)
+    EXPECT_EQ(r.left, -12 + 520); // floor(700.5 + 320 - 500)
+    EXPECT_EQ(r.bottom, 40);      // floor(300.25 + 240 - 500)
     r = {-8, -32, 12, 0};
     c->TransformRect(&r, 0);
     EXPECT_EQ(r.left, -8);

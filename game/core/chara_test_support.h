@@ -61,10 +61,7 @@ public:
 // A character with a body box, an action code, a frame index and a trace of its callbacks.
 class TestChara : public tslCPlayer {
 public:
-    TestChara()
-    {
-        m_flags = TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
-    }
+    TestChara() { m_flags = TSL_CHARA_LANDS | TSL_CHARA_TERRAIN; }
 
     void OnCommand(const char* a_command) override
     {
@@ -123,8 +120,12 @@ public:
 };
 
 // Characters are reference counted: the test drops its reference at the end of the scope.
-template <class T> struct Held {
-    Held() : p(new T) {}
+template <class T>
+struct Held {
+    Held()
+        : p(new T)
+    {
+    }
     ~Held() { p->release(); }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;

@@ -40,12 +40,11 @@ protected:
     void SetUp() override
     {
         qerr_flags = 0;
-        plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-            std::fputs(a_text.c_str(), stderr);
-        });
-        m_dir = std::filesystem::temp_directory_path() /
-                ("tsl_core_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        plat::set_message_box_hook(
+            [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
+        m_dir = std::filesystem::temp_directory_path()
+                / ("tsl_core_" + std::to_string(getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         qfs_clear_paths();

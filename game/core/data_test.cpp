@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <iterator>
+#include <thread>
 
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
@@ -131,9 +131,7 @@ TEST_F(DataTreeTest, DebugScriptRunsWithLibrariesOrGivesABareState)
         bool has_libraries;
         int32_t value;
     } cases[] = {
-        {nullptr, false, 0},
-        {"value = string.len('abc')\n", true, 3},
-        {"value = (\n", false, 0}, // does not compile
+        {nullptr, false, 0}, {"value = string.len('abc')\n", true, 3}, {"value = (\n", false, 0}, // does not compile
     };
     for (const auto& c : cases) {
         std::filesystem::remove(m_dir / "_debug.lua");
@@ -184,9 +182,9 @@ TEST_F(MissingFileDeathTest, ExitsNonZeroNamingTheFileAndWhereItWasLookedFor)
         EXPECT_NE(text.find((m_dir / "data_t.dat").string() + " (archive)\n"), std::string::npos) << text;
         // Only a windowed run shows the box: no caption, the file and the places.
         if (windowed) {
-            EXPECT_EQ(file_text(box).rfind("[]DATA FILE NOT FOUND\n\nscripts/nothere.luabin\n\nlooked for in:\n\t" +
-                                           m_dir.string() + "\n",
-                                       0),
+            EXPECT_EQ(file_text(box).rfind("[]DATA FILE NOT FOUND\n\nscripts/nothere.luabin\n\nlooked for in:\n\t"
+                                               + m_dir.string() + "\n",
+                                           0),
                       0u)
                 << file_text(box);
         } else {

@@ -19,4 +19,4 @@ TEST(GameFlags, ZeroedAtLoadAndByReset)
     EXPECT_TRUE(std::all_of(tslGameFlags.begin(), tslGameFlags.end(), [](int32_t v) { return v == 0; }));
 }
 
-}  // namespace
+} // namespace

@@ -10,10 +10,10 @@
 class tslCChara;
 
 struct tslHitRecord {
-    QVec2 vector;          // the attacker's velocity at the hit; OnAttackHit may replace it
-    QVec2 direction;       // unit vector from the attacker's point 2 to the victim's point 0
+    QVec2 vector;    // the attacker's velocity at the hit; OnAttackHit may replace it
+    QVec2 direction; // unit vector from the attacker's point 2 to the victim's point 0
     int32_t damage = 0;
-    int32_t attributes = 0;  // bits 0x08 and 0x20 make a strong hit
+    int32_t attributes = 0; // bits 0x08 and 0x20 make a strong hit
     tslCChara* attacker = nullptr;
     QRect attackerBox;
     int32_t attackerBoxValue = 0;
@@ -29,7 +29,7 @@ struct tslContactRecord {
     QRect selfBox;
     QRect otherBox;
     int32_t selfCode = 3;
-    int32_t otherCode = 0;  // 2 body box, 0 attack box, 1 damage box
+    int32_t otherCode = 0; // 2 body box, 0 attack box, 1 damage box
     int32_t selfIndex = 0;
     int32_t otherIndex = 0;
 };

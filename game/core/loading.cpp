@@ -79,7 +79,8 @@ void set_screen_for_target0()
 
 } // namespace
 
-tslCLoading::tslCLoading(tslCScene* a_scene) : m_scene(a_scene)
+tslCLoading::tslCLoading(tslCScene* a_scene)
+    : m_scene(a_scene)
 {
     m_tippage = qrand_int(&g_qrand, 7);
     set_still(m_promptalpha, 0);
@@ -199,8 +200,7 @@ tslCScene* tslCLoading::Step()
             return m_scene;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return this;
 }

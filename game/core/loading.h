@@ -20,7 +20,7 @@ class tslCCutinProgramCode;
 // The wallpaper behind the loading screen (shared with the coming-soon screen).
 struct tslWallpaper {
     float m_scale = 1.0f;
-    float m_angle = 0.0f;  // radians
+    float m_angle = 0.0f; // radians
     QTex* m_tex = nullptr;
 };
 
@@ -50,7 +50,7 @@ public:
     int32_t m_tippage = 0; // page 0..6 of the tips animation
     tslCScene* m_scene;    // the scene being loaded (not owned until the program ends mid-load)
     QTweenI m_tipalpha{};
-    QTweenI m_progress{};  // the progress the bar shows
+    QTweenI m_progress{}; // the progress the bar shows
     QRect m_bar{140, 400, 500, 416};
     tslWallpaper* m_wallpaper = nullptr;
     tslLoadingDeco* m_deco = nullptr;
@@ -68,7 +68,7 @@ public:
     QImg* m_tipimg = nullptr;
     QImg* m_gaugeimg = nullptr;
     QImg* m_buttonimg[2] = {nullptr, nullptr};
-    bool m_handedover = false;  // the loaded scene went back to the application
+    bool m_handedover = false; // the loaded scene went back to the application
 };
 
 // The worker thread (not joinable when there is none), set to 1 just before the worker starts
@@ -83,13 +83,13 @@ extern std::atomic<int32_t> tslLoadIdle;
 struct tslLoadingDisc {
     float angle = 0.0f;
     float speed = 0.0f;
-    float accel = 0.0087266f;     // 0.5 degrees per frame
-    float maxspeed = 0.34907f;    // 20 degrees per frame
-    float fov = 0.87266f;         // 50 degrees
+    float accel = 0.0087266f;  // 0.5 degrees per frame
+    float maxspeed = 0.34907f; // 20 degrees per frame
+    float fov = 0.87266f;      // 50 degrees
     float x = 320.0f;
     float y = 240.0f;
     float z = 400.0f;
-    float tilt = -1.2217f;        // -70 degrees about x
+    float tilt = -1.2217f; // -70 degrees about x
 };
 extern tslLoadingDisc tslLoading_Disc;
 // The three disc pictures made from "cd.edg" (null without it).

@@ -23,7 +23,11 @@ namespace {
 // A scene that wants loading; its start runs a test's load and records where it ran.
 class LoadScene : public tslCScene {
 public:
-    explicit LoadScene(std::function<void(LoadScene*)> a_load) : m_load(std::move(a_load)) { m_wantsloading = true; }
+    explicit LoadScene(std::function<void(LoadScene*)> a_load)
+        : m_load(std::move(a_load))
+    {
+        m_wantsloading = true;
+    }
     ~LoadScene() override
     {
         if (m_deleted)
@@ -82,13 +86,13 @@ protected:
     {
         VideoFixture::SetUp();
         // The data folder holds the wallpaper: one colour over the whole screen.
-        m_dir = std::filesystem::temp_directory_path() /
-                ("tsl_loading_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+                / ("tsl_loading_" + std::to_string(getpid()) + "_"
+                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
         datakit::Img1Image wallpaper = datakit::img1_blank(640, 480, 0);
         for (size_t i = 0; i + 4 <= wallpaper.rows.size(); i += 4) {
-            const uint8_t px[4] = {0x60, 0x40, 0x20, 0xFF};  // 0xFF204060
+            const uint8_t px[4] = {0x60, 0x40, 0x20, 0xFF}; // 0xFF204060
             std::memcpy(&wallpaper.rows[i], px, 4);
         }
         const std::vector<uint8_t> bytes = datakit::img1_file(wallpaper);
@@ -241,10 +245,10 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         auto* loading = new tslCLoading(scene);
         loading->Start();
         loading->m_tipimg = tip;
-        for (int i = 0; i < 25; ++i)  // the tip has faded in
+        for (int i = 0; i < 25; ++i) // the tip has faded in
             loading->Step();
         fill(0xFF000000);
-        qvideo_set_screen(640, 480);  // as the application sets up every frame
+        qvideo_set_screen(640, 480); // as the application sets up every frame
         qvideo_open_scene(g_qvideo);
         loading->Draw();
         qvideo_close_scene(g_qvideo);
@@ -253,7 +257,7 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         EXPECT_EQ(pixel(2, y) & 0xFFFFFF, demo ? 0x204060u : 0xFFFFFFu) << "the tip adds white over the wallpaper";
         gate.open = true;
         loading->m_tipimg = nullptr;
-        finish(loading);  // joins the worker and deletes the scene it never handed over
+        finish(loading); // joins the worker and deletes the scene it never handed over
     }
     qref_release(tip);
 }

@@ -90,19 +90,40 @@ uint32_t read_color_number(QLua* a_table, const char* a_key)
 }
 
 #define TSL_PARAMS_READ(type, member, key) read_##type(table, key, &a_block.member);
-#define TSL_PARAMS_DEFINE_LOADER(block_type, list)            \
-    void read_block(QLua* table, block_type& a_block)         \
-    {                                                         \
-        list(TSL_PARAMS_READ)                                 \
+#define TSL_PARAMS_DEFINE_LOADER(block_type, list)                                                                     \
+    void read_block(QLua* table, block_type& a_block)                                                                  \
+    {                                                                                                                  \
+        list(TSL_PARAMS_READ)                                                                                          \
     }
 
-void read_INT(QLua* a_table, const char* a_key, int32_t* a_out) { read_value(a_table, a_key, a_out); }
-void read_FLOAT(QLua* a_table, const char* a_key, float* a_out) { read_value(a_table, a_key, a_out); }
-void read_PAIR(QLua* a_table, const char* a_key, tslParamPair* a_out) { read_value(a_table, a_key, a_out); }
-void read_RECT(QLua* a_table, const char* a_key, QRect* a_out) { read_rect(a_table, a_key, a_out); }
-void read_RECTWH(QLua* a_table, const char* a_key, QRect* a_out) { tslParams_GetRectWH(a_table, a_key, a_out); }
-void read_COLORTEXT(QLua* a_table, const char* a_key, uint32_t* a_out) { *a_out = read_color_text(a_table, a_key); }
-void read_COLORNUM(QLua* a_table, const char* a_key, uint32_t* a_out) { *a_out = read_color_number(a_table, a_key); }
+void read_INT(QLua* a_table, const char* a_key, int32_t* a_out)
+{
+    read_value(a_table, a_key, a_out);
+}
+void read_FLOAT(QLua* a_table, const char* a_key, float* a_out)
+{
+    read_value(a_table, a_key, a_out);
+}
+void read_PAIR(QLua* a_table, const char* a_key, tslParamPair* a_out)
+{
+    read_value(a_table, a_key, a_out);
+}
+void read_RECT(QLua* a_table, const char* a_key, QRect* a_out)
+{
+    read_rect(a_table, a_key, a_out);
+}
+void read_RECTWH(QLua* a_table, const char* a_key, QRect* a_out)
+{
+    tslParams_GetRectWH(a_table, a_key, a_out);
+}
+void read_COLORTEXT(QLua* a_table, const char* a_key, uint32_t* a_out)
+{
+    *a_out = read_color_text(a_table, a_key);
+}
+void read_COLORNUM(QLua* a_table, const char* a_key, uint32_t* a_out)
+{
+    *a_out = read_color_number(a_table, a_key);
+}
 
 TSL_PARAMS_DEFINE_LOADER(tslParamsCutin, TSL_PARAMS_CUTIN)
 TSL_PARAMS_DEFINE_LOADER(tslParamsEffect, TSL_PARAMS_EFFECT)
@@ -115,7 +136,8 @@ TSL_PARAMS_DEFINE_LOADER(tslParamsPause, TSL_PARAMS_PAUSE)
 #undef TSL_PARAMS_DEFINE_LOADER
 #undef TSL_PARAMS_READ
 
-template <class Block> void load_block(const char* a_file, Block& a_block)
+template <class Block>
+void load_block(const char* a_file, Block& a_block)
 {
     QLua* table = run_table(a_file);
     read_block(table, a_block);
@@ -132,13 +154,34 @@ QLua* settings_table()
 
 } // namespace
 
-void tslParams_LoadCutin() { load_block("cutin.lua", tslParams_Cutin); }
-void tslParams_LoadEffect() { load_block("effect.lua", tslParams_Effect); }
-void tslParams_LoadSlash() { load_block("slash.lua", tslParams_Slash); }
-void tslParams_LoadStage() { load_block("stage.lua", tslParams_Stage); }
-void tslParams_LoadTitle() { load_block("title.lua", tslParams_Title); }
-void tslParams_LoadEnemy() { load_block("enemy.lua", tslParams_Enemy); }
-void tslParams_LoadPause() { load_block("pause.lua", tslParams_Pause); }
+void tslParams_LoadCutin()
+{
+    load_block("cutin.lua", tslParams_Cutin);
+}
+void tslParams_LoadEffect()
+{
+    load_block("effect.lua", tslParams_Effect);
+}
+void tslParams_LoadSlash()
+{
+    load_block("slash.lua", tslParams_Slash);
+}
+void tslParams_LoadStage()
+{
+    load_block("stage.lua", tslParams_Stage);
+}
+void tslParams_LoadTitle()
+{
+    load_block("title.lua", tslParams_Title);
+}
+void tslParams_LoadEnemy()
+{
+    load_block("enemy.lua", tslParams_Enemy);
+}
+void tslParams_LoadPause()
+{
+    load_block("pause.lua", tslParams_Pause);
+}
 
 void tslParams_GetRectWH(QLua* a_table, const char* a_key, QRect* a_out)
 {

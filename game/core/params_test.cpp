@@ -30,14 +30,21 @@ std::string lua_value(const char* a_type, int n)
     if (t == "PAIR")
         return "{" + s + ", -" + s + "}";
     if (t == "RECT" || t == "RECTWH")
-        return "{" + s + ", " + std::to_string(n + 1) + ", " + std::to_string(n + 2) + ", " + std::to_string(n + 3) + "}";
+        return "{" + s + ", " + std::to_string(n + 1) + ", " + std::to_string(n + 2) + ", " + std::to_string(n + 3)
+               + "}";
     if (t == "COLORTEXT")
         return "\"0x" + std::to_string(10 + n) + "FF00\"";
     return std::to_string(0x00102030 + n); // COLORNUM
 }
 
-void expect_value(const char* a_key, int n, int32_t a_value) { EXPECT_EQ(a_value, n) << a_key; }
-void expect_value(const char* a_key, int n, float a_value) { EXPECT_FLOAT_EQ(a_value, n + 0.5f) << a_key; }
+void expect_value(const char* a_key, int n, int32_t a_value)
+{
+    EXPECT_EQ(a_value, n) << a_key;
+}
+void expect_value(const char* a_key, int n, float a_value)
+{
+    EXPECT_FLOAT_EQ(a_value, n + 0.5f) << a_key;
+}
 void expect_value(const char* a_key, int n, const tslParamPair& a_value)
 {
     EXPECT_EQ(a_value.x, n) << a_key;
@@ -67,11 +74,11 @@ void expect_color(const char* a_key, int n, uint32_t a_value, bool a_text)
 #define CHECK_COLORNUM(block, member, key, n) expect_color(key, n, block.member, false)
 
 // The cases of one block's key list, numbered from 1 in reading order.
-#define KEY_CASE(type, member, key)                                                               \
-    {                                                                                             \
-        const int n = static_cast<int>(cases.size()) + 1;                                         \
-        cases.push_back({key, std::string(key) + " = " + lua_value(#type, n) + "\n",              \
-                         [n] { CHECK_##type(BLOCK, member, key, n); }});                          \
+#define KEY_CASE(type, member, key)                                                                                    \
+    {                                                                                                                  \
+        const int n = static_cast<int>(cases.size()) + 1;                                                              \
+        cases.push_back({key, std::string(key) + " = " + lua_value(#type, n) + "\n",                                   \
+                         [n] { CHECK_##type(BLOCK, member, key, n); }});                                               \
     }
 
 struct Block {
@@ -183,9 +190,16 @@ TEST(ColorText, BaseFollowsThePrefixAndLeftoversGiveZero)
         const char* text;
         uint32_t value;
     } cases[] = {
-        {"0x80FF0000", 0x80FF0000u}, {"0XffFFffFF", 0xFFFFFFFFu}, {"255", 255u}, {"010", 8u},
-        {"0", 0u},                   {"12ab", 0u},                {"0x12 ", 0u}, {"", 0u},
-        {"0x", 0u},                  {"ff", 0u},
+        {"0x80FF0000", 0x80FF0000u},
+        {"0XffFFffFF", 0xFFFFFFFFu},
+        {"255", 255u},
+        {"010", 8u},
+        {"0", 0u},
+        {"12ab", 0u},
+        {"0x12 ", 0u},
+        {"", 0u},
+        {"0x", 0u},
+        {"ff", 0u},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tslParams_ColorFromText(c.text), c.value) << '"' << c.text << '"';
@@ -206,8 +220,8 @@ TEST_F(DataTreeTest, ColourKeysOfTheTitleBlock)
         {"16", "0", 16u, 0xFF000000u},
     };
     for (const auto& c : cases) {
-        write({loose("title.luabin", std::string("AFTERIMAGE_COLOR = ") + c.color + "\nAFTERIMAGE_SPECULAR = " +
-                                         c.specular + "\n")});
+        write({loose("title.luabin",
+                     std::string("AFTERIMAGE_COLOR = ") + c.color + "\nAFTERIMAGE_SPECULAR = " + c.specular + "\n")});
         tslData_ClearLuabinCache();
         tslParams_LoadTitle();
         EXPECT_EQ(tslParams_Title.AFTERIMAGE_COLOR, c.color_value) << c.color;

@@ -10,12 +10,12 @@
 #include "engine/gfx/texpack.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
-#include "engine/script/chunk_translate.h"
 #include "engine/io/xml.h"
+#include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_value.h"
-#include "game/core/data.h"
 #include "game/core/core_test_support.h"
+#include "game/core/data.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
@@ -49,8 +49,10 @@ TEST_F(SampleDataTest, ScriptsAreThirtyTwoBitChunksExceptTheSoundTable)
     const struct {
         const char* name;
         QLuaChunkKind kind;
-    } cases[] = {{"settings.luabin", QLuaChunkKind::Foreign}, {"effect.luabin", QLuaChunkKind::Foreign},
-                 {"pause.luabin", QLuaChunkKind::Foreign}, {"sound.luabin", QLuaChunkKind::Text}};
+    } cases[] = {{"settings.luabin", QLuaChunkKind::Foreign},
+                 {"effect.luabin", QLuaChunkKind::Foreign},
+                 {"pause.luabin", QLuaChunkKind::Foreign},
+                 {"sound.luabin", QLuaChunkKind::Text}};
     for (const auto& c : cases) {
         QStream* stream = nullptr;
         ASSERT_TRUE(qfs_open(c.name, "rb", &stream)) << c.name;
@@ -100,12 +102,26 @@ TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
     for (const char* key : {"PlayerAttackKnockbackCheckDist", "PlayerAttackKnockbackInitSpeed",
                             "PlayerBouncePermissibleSinRange", "PlayerBounceSpeedX", "PlayerBounceSpeedY"})
         tslSettings_GetFloat(key);
-    for (const char* key :
-         {"GoSignRightArrowPos", "GoSignRightPadPos", "GoSignRightGoPos", "GoSignLeftArrowPos", "GoSignLeftPadPos",
-          "GoSignLeftGoPos", "GaugeShadowOffset", "JumpSignJumpPos", "JumpSignArrowPos", "JumpSignPadPos",
-          "NaoLightingPowderStandPos", "NaoLightingPowderLookingUpPos", "NaoLightingPowderCrouchPos",
-          "RieLightingPowderStandPos", "RieLightingPowderLookingUpPos", "RieLightingPowderCrouchPos",
-          "TitleMenuRootPos", "TitleMenuStageSelPos", "TitleMenuOptionPos", "TitleMenuPadSelPos"})
+    for (const char* key : {"GoSignRightArrowPos",
+                            "GoSignRightPadPos",
+                            "GoSignRightGoPos",
+                            "GoSignLeftArrowPos",
+                            "GoSignLeftPadPos",
+                            "GoSignLeftGoPos",
+                            "GaugeShadowOffset",
+                            "JumpSignJumpPos",
+                            "JumpSignArrowPos",
+                            "JumpSignPadPos",
+                            "NaoLightingPowderStandPos",
+                            "NaoLightingPowderLookingUpPos",
+                            "NaoLightingPowderCrouchPos",
+                            "RieLightingPowderStandPos",
+                            "RieLightingPowderLookingUpPos",
+                            "RieLightingPowderCrouchPos",
+                            "TitleMenuRootPos",
+                            "TitleMenuStageSelPos",
+                            "TitleMenuOptionPos",
+                            "TitleMenuPadSelPos"})
         tslSettings_GetPair(key);
     for (const char* key : {"PlayerDamageRect_Jump", "PlayerDamageRect_Stand", "PlayerDamageRect_Crouch"}) {
         QRect rect;
@@ -114,27 +130,68 @@ TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
     EXPECT_EQ(reports.count(), 0) << reports.last();
 
     // The keys the game reads through the table's own accessors are all there.
-    std::vector<std::string> keys = {
-        "AttackPercentTable", "PlayerSlidingPermissibleSinRange", "PlayerJumpAttackMinHeight",
-        "EnemyAttackKnockbackTime", "EnemyAttackKnockbackDist", "EnemyAttackKnockbackRestoreTime",
-        "GaugeShadowAlpha", "GoSignBlinkAlphaMin", "GoSignBlinkAlphaMax", "GoSignBlinkAlphaCycle",
-        "GoSignLimitDistance", "GoSignIndicatorInterval", "GoSignRingBlinkAlphaMin", "GoSignRingBlinkAlphaMax",
-        "JumpSignBlinkAlphaMin", "JumpSignBlinkAlphaMax", "JumpSignBlinkAlphaCycle", "JumpSignIndicatorInterval",
-        "JumpSignRingBlinkAlphaMin", "JumpSignRingBlinkAlphaMax", "DownloadingRingEffectTime",
-        "DownloadingRingEffectAlphaStart", "DownloadingRingEffectAlphaEnd", "DownloadingRingEffectScalingStart",
-        "DownloadingRingEffectScalingEnd", "RaderOutsideRingCycle", "RaderOutsideRingScalingStart",
-        "RaderOutsideRingScalingEnd", "RaderOutsideRingAlphaStart", "RaderOutsideRingAlphaEnd", "ShadowMode",
-        "ShadowAlphaMax", "ShadowAlphaMin", "ShadowDistMax", "ShadowWidth", "ShadowHeight",
-        "SeptumAnimationInterval", "SeptumAnimationFadeOutTime", "SeptumEnemyCounterAnimationTime",
-        "SeptumEnemyCounterBlinkTime", "SeptumFlashInTime", "SeptumFlashOutTime", "SeptumBlinkCycle",
-        "SeptumBlinkAlphaMin", "SeptumBlinkAlphaMax", "Stage2Boss_ThermoA", "Stage2Boss_ThermoB",
-        "Stage2Boss_ThermoC", "Stage2Boss_ThermoD", "Stage2Boss_ThermoE", "Stage2Boss_ThermoF", "FolmyneHP",
-        "IzuminusHP", "TitleMenuCursorBlinkInterval", "AdvertiseCoreYSpeed_Front", "AdvertiseCoreYSpeed_Back",
-        "AdvertiseCodeX", "AdvertiseFilmScrollSpeed", "AdvertiseTiemoutSec"};
-    for (const char* mana :
-         {"ScrollRateMin", "ScrollRateMax", "BrightnessMin", "BrightnessMax", "Scaling", "PosMaxY", "BaseSpeedX",
-          "BaseSpeedY", "MotionRangeMin", "MotionRangeMax", "MotionParamMin", "MotionParamMax", "LifeTime",
-          "FadeInTime", "FadeOutTime"})
+    std::vector<std::string> keys = {"AttackPercentTable",
+                                     "PlayerSlidingPermissibleSinRange",
+                                     "PlayerJumpAttackMinHeight",
+                                     "EnemyAttackKnockbackTime",
+                                     "EnemyAttackKnockbackDist",
+                                     "EnemyAttackKnockbackRestoreTime",
+                                     "GaugeShadowAlpha",
+                                     "GoSignBlinkAlphaMin",
+                                     "GoSignBlinkAlphaMax",
+                                     "GoSignBlinkAlphaCycle",
+                                     "GoSignLimitDistance",
+                                     "GoSignIndicatorInterval",
+                                     "GoSignRingBlinkAlphaMin",
+                                     "GoSignRingBlinkAlphaMax",
+                                     "JumpSignBlinkAlphaMin",
+                                     "JumpSignBlinkAlphaMax",
+                                     "JumpSignBlinkAlphaCycle",
+                                     "JumpSignIndicatorInterval",
+                                     "JumpSignRingBlinkAlphaMin",
+                                     "JumpSignRingBlinkAlphaMax",
+                                     "DownloadingRingEffectTime",
+                                     "DownloadingRingEffectAlphaStart",
+                                     "DownloadingRingEffectAlphaEnd",
+                                     "DownloadingRingEffectScalingStart",
+                                     "DownloadingRingEffectScalingEnd",
+                                     "RaderOutsideRingCycle",
+                                     "RaderOutsideRingScalingStart",
+                                     "RaderOutsideRingScalingEnd",
+                                     "RaderOutsideRingAlphaStart",
+                                     "RaderOutsideRingAlphaEnd",
+                                     "ShadowMode",
+                                     "ShadowAlphaMax",
+                                     "ShadowAlphaMin",
+                                     "ShadowDistMax",
+                                     "ShadowWidth",
+                                     "ShadowHeight",
+                                     "SeptumAnimationInterval",
+                                     "SeptumAnimationFadeOutTime",
+                                     "SeptumEnemyCounterAnimationTime",
+                                     "SeptumEnemyCounterBlinkTime",
+                                     "SeptumFlashInTime",
+                                     "SeptumFlashOutTime",
+                                     "SeptumBlinkCycle",
+                                     "SeptumBlinkAlphaMin",
+                                     "SeptumBlinkAlphaMax",
+                                     "Stage2Boss_ThermoA",
+                                     "Stage2Boss_ThermoB",
+                                     "Stage2Boss_ThermoC",
+                                     "Stage2Boss_ThermoD",
+                                     "Stage2Boss_ThermoE",
+                                     "Stage2Boss_ThermoF",
+                                     "FolmyneHP",
+                                     "IzuminusHP",
+                                     "TitleMenuCursorBlinkInterval",
+                                     "AdvertiseCoreYSpeed_Front",
+                                     "AdvertiseCoreYSpeed_Back",
+                                     "AdvertiseCodeX",
+                                     "AdvertiseFilmScrollSpeed",
+                                     "AdvertiseTiemoutSec"};
+    for (const char* mana : {"ScrollRateMin", "ScrollRateMax", "BrightnessMin", "BrightnessMax", "Scaling", "PosMaxY",
+                             "BaseSpeedX", "BaseSpeedY", "MotionRangeMin", "MotionRangeMax", "MotionParamMin",
+                             "MotionParamMax", "LifeTime", "FadeInTime", "FadeOutTime"})
         for (const char kind : {'0', '1', 'T', 'P', 'F'})
             keys.push_back(std::string("ManaEffect") + mana + "_" + kind);
     std::lock_guard hold(tslSettings_Lock());
@@ -350,4 +407,4 @@ TEST_F(SampleFontTest, MessageFontsLoadWithTheirCharacters)
     }
 }
 
-}  // namespace
+} // namespace

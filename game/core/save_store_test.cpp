@@ -50,7 +50,7 @@ TEST_F(SaveStore, FailedWriteKeepsTheOldFileAndIsLogged)
     std::vector<std::pair<uint32_t, int32_t>> records;
     for (uint32_t key = 0; key < 8192; ++key)
         records.emplace_back(key, static_cast<int32_t>(key));
-    const std::vector<uint8_t> old = datakit::save_store(records);  // 64 KiB
+    const std::vector<uint8_t> old = datakit::save_store(records); // 64 KiB
     write_bytes(user_path("tsl_trial.sav"), old);
     const std::string log_path = m_root + "/test.log";
     qlog_open(log_path.c_str());

@@ -49,10 +49,10 @@ public:
     // Set by whoever starts the scene (the loading worker for a scene that wants loading, read by
     // the main thread once the worker is done), cleared after its end.
     std::atomic<bool> m_started{false};
-    bool m_wantsloading = false;  // started behind a loading scene (only stages set it)
+    bool m_wantsloading = false; // started behind a loading scene (only stages set it)
 
 private:
-    mutable std::recursive_mutex m_lock;  // guards the progress word only
+    mutable std::recursive_mutex m_lock; // guards the progress word only
     int32_t m_progress = 0;
 };
 

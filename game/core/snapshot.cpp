@@ -36,8 +36,8 @@ void tslSnapshot_ContinueNumbering()
         const std::string name = entry.path().filename().string();
         constexpr std::string_view kPrefix = "snapshot_";
         constexpr std::string_view kSuffix = ".bmp";
-        if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
-            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0
+            || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
             continue;
         const char* first = name.data() + kPrefix.size();
         const char* last = name.data() + name.size() - kSuffix.size();

@@ -78,7 +78,7 @@ TEST_F(Snapshot, PrintScreenTakesOneSnapshotWithTheLogoUnlessSomethingForbidsIt)
 
 TEST_F(Snapshot, FlashFadesOverTwentyFrames)
 {
-    tslSnapshot_Flash = tslSnapshot_FlashFrames;  // as a snapshot leaves it, drawn in its own frame
+    tslSnapshot_Flash = tslSnapshot_FlashFrames; // as a snapshot leaves it, drawn in its own frame
     std::vector<uint32_t> alphas{tslSnapshot_FlashAlpha()};
     for (int i = 0; i < 21; ++i) {
         frame(0);

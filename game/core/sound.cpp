@@ -161,8 +161,8 @@ void tslSound_ResolveName(const char* a_name, char a_out[tslSound_NameSize])
         copy_field(file, a_out, "sound file name");
 }
 
-void tslSound_PlayFile(int32_t a_group, const char* a_file, float a_offset, int32_t a_loop_count,
-                       float a_loop_start, float a_loop_end, bool a_streamed)
+void tslSound_PlayFile(int32_t a_group, const char* a_file, float a_offset, int32_t a_loop_count, float a_loop_start,
+                       float a_loop_end, bool a_streamed)
 {
     tslSoundManager* manager = enabled_manager();
     if (!a_file || !*a_file || !manager || !manager->m_cache || a_group < 0 || a_group >= tslSound_GroupCount)
@@ -178,8 +178,8 @@ void tslSound_PlayFile(int32_t a_group, const char* a_file, float a_offset, int3
     buffer->release();
 }
 
-void tslSound_PlayInGroup(int32_t a_group, const char* a_name, float a_offset, int32_t a_loop_count,
-                          float a_loop_start, float a_loop_end, bool a_streamed)
+void tslSound_PlayInGroup(int32_t a_group, const char* a_name, float a_offset, int32_t a_loop_count, float a_loop_start,
+                          float a_loop_end, bool a_streamed)
 {
     char file[tslSound_NameSize];
     tslSound_ResolveName(a_name, file);
@@ -187,8 +187,8 @@ void tslSound_PlayInGroup(int32_t a_group, const char* a_name, float a_offset, i
         tslSound_PlayFile(a_group, file, a_offset, a_loop_count, a_loop_start, a_loop_end, a_streamed);
 }
 
-bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float* a_loop_start,
-                        float* a_loop_end, int32_t* a_loop_count)
+bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float* a_loop_start, float* a_loop_end,
+                        int32_t* a_loop_count)
 {
     if (!a_tag || !*a_tag || !g_sound)
         return false;
@@ -274,8 +274,7 @@ void tslSound_Play(int32_t a_kind, const char* a_name)
         if (tslSound_LookupBGM(a_name, nullptr, &offset, &loop_start, &loop_end, &loop_count))
             tslSound_PlayInGroup(kTagGroup, a_name, offset, loop_count, loop_start, loop_end, true);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

@@ -63,18 +63,18 @@ void tslSound_LoadTable();
 void tslSound_ResolveName(const char* a_name, char a_out[tslSound_NameSize]);
 // Creates a buffer for the file (streamed when a_loop_count is not 0 or a_streamed is set) with
 // its loop count, loop range and start position in seconds, and starts it in the group.
-void tslSound_PlayFile(int32_t a_group, const char* a_file, float a_offset, int32_t a_loop_count,
-                       float a_loop_start, float a_loop_end, bool a_streamed);
+void tslSound_PlayFile(int32_t a_group, const char* a_file, float a_offset, int32_t a_loop_count, float a_loop_start,
+                       float a_loop_end, bool a_streamed);
 // Resolves the name and plays it through tslSound_PlayFile.
-void tslSound_PlayInGroup(int32_t a_group, const char* a_name, float a_offset, int32_t a_loop_count,
-                          float a_loop_start, float a_loop_end, bool a_streamed);
+void tslSound_PlayInGroup(int32_t a_group, const char* a_name, float a_offset, int32_t a_loop_count, float a_loop_start,
+                          float a_loop_end, bool a_streamed);
 // Kind 0 music (by "BGMTable" tag), 1 queued effect, 5 tag-played stream; 2 to 4 do nothing.
 void tslSound_Play(int32_t a_kind, const char* a_name);
 // The first "BGMTable" entry whose "Tag" equals a_tag ignoring ASCII case: its "File" into
 // a_file (260 bytes, when given) and its loop settings. False when there is none (or its "File"
 // does not fit, reported). Every output may be null.
-bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float* a_loop_start,
-                        float* a_loop_end, int32_t* a_loop_count);
+bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float* a_loop_start, float* a_loop_end,
+                        int32_t* a_loop_count);
 // The frame step: plays the queued effects in ascending order on group 1, empties the queue
 // and steps the fades of all six groups.
 void tslSound_FlushSE();

@@ -212,11 +212,8 @@ TEST_F(SoundManagerTest, NamesResolveThroughTheTableAndLongOnesAreRefused)
         const char* file;
         bool reported;
     } cases[] = {
-        {"@menu_ok", "se/ok.wav", false},
-        {"@nothing", "", false},
-        {"@not_text", "", false},
-        {"se/plain.wav", "se/plain.wav", false},
-        {"@long_name", "", true},
+        {"@menu_ok", "se/ok.wav", false},        {"@nothing", "", false},  {"@not_text", "", false},
+        {"se/plain.wav", "se/plain.wav", false}, {"@long_name", "", true},
     };
     for (const auto& c : cases) {
         ReportWatch reports;

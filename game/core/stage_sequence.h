@@ -12,8 +12,8 @@
 inline constexpr const char* tslStageSeq_FileName = "stageseq_trial.jml";
 
 struct tslStageSequence {
-    int32_t m_cursor = 0;              // index of the current "scene" among those of "seq"
-    std::unique_ptr<QXmlNode> m_doc;   // the parsed document (its root element)
+    int32_t m_cursor = 0;            // index of the current "scene" among those of "seq"
+    std::unique_ptr<QXmlNode> m_doc; // the parsed document (its root element)
 };
 
 // Attribute kinds of tslStageSeq_GetSceneAttr.

@@ -31,8 +31,8 @@ constexpr const char* kSequence = R"(<?xml version="1.0" encoding="Shift_JIS"?>
 
 std::unique_ptr<QXmlNode> parse(const char* a_text)
 {
-    QMemoryStream* stream =
-        QMemoryStream::create_from_buffer("stageseq_trial.jml", a_text, static_cast<int32_t>(std::strlen(a_text)));
+    QMemoryStream* stream
+        = QMemoryStream::create_from_buffer("stageseq_trial.jml", a_text, static_cast<int32_t>(std::strlen(a_text)));
     auto doc = qxml_parse_stream(stream);
     stream->release();
     return doc;
@@ -66,12 +66,18 @@ TEST_F(StageSequence, FactoryMakesTheSceneOfEachIdRange)
     struct Case {
         const char* id;
         const char* kind;
-        const char* text;  // the intermission's file, or the stage's id
+        const char* text; // the intermission's file, or the stage's id
     } cases[] = {
-        {"0", "stage", "0"},          {"19", "stage", "19"},        {"103", "intermission", "intermission3.txt"},
-        {"100", "intermission", "intermission0.txt"},               {"199", "intermission", "intermission99.txt"},
-        {"201", "gameover", ""},      {"20", "title", ""},          {"99", "title", ""},
-        {"200", "title", ""},         {"202", "title", ""},
+        {"0", "stage", "0"},
+        {"19", "stage", "19"},
+        {"103", "intermission", "intermission3.txt"},
+        {"100", "intermission", "intermission0.txt"},
+        {"199", "intermission", "intermission99.txt"},
+        {"201", "gameover", ""},
+        {"20", "title", ""},
+        {"99", "title", ""},
+        {"200", "title", ""},
+        {"202", "title", ""},
     };
     for (const Case& c : cases) {
         tslStageSequence seq;
@@ -159,10 +165,10 @@ TEST_F(StageSequence, ReadersOfASceneAndTheirDefaults)
         int32_t kind;
         int32_t expected;
     } ints[] = {
-        {0, tslStageSeqAttr_Intermission, 1}, {0, tslStageSeqAttr_HasStart, 0}, {0, tslStageSeqAttr_HasClear, 16},
-        {1, tslStageSeqAttr_HasStart, 1},  // empty
-        {1, tslStageSeqAttr_HasClear, 1},  // not a whole number
-        {1, tslStageSeqAttr_Intermission, 1},  // missing
+        {0, tslStageSeqAttr_Intermission, 1}, {0, tslStageSeqAttr_HasStart, 0},
+        {0, tslStageSeqAttr_HasClear, 16},    {1, tslStageSeqAttr_HasStart, 1}, // empty
+        {1, tslStageSeqAttr_HasClear, 1},                                       // not a whole number
+        {1, tslStageSeqAttr_Intermission, 1},                                   // missing
     };
     for (const auto& c : ints)
         EXPECT_EQ(tslStageSeq_GetSceneAttrInt(c.id, &m_seq, c.kind), c.expected) << c.id << " " << c.kind;

@@ -45,8 +45,8 @@ protected:
     }
     static void write_bytes(const std::string& a_path, const std::vector<uint8_t>& a_bytes)
     {
-        std::ofstream(a_path, std::ios::binary).write(reinterpret_cast<const char*>(a_bytes.data()),
-                                                      static_cast<std::streamsize>(a_bytes.size()));
+        std::ofstream(a_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
     }
     static size_t files_in(const std::string& a_folder)
     {

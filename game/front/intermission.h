@@ -8,7 +8,10 @@
 
 class tslCIntermission : public tslCScene {
 public:
-    explicit tslCIntermission(const char* a_file) : m_file(a_file ? a_file : "") {}
+    explicit tslCIntermission(const char* a_file)
+        : m_file(a_file ? a_file : "")
+    {
+    }
     ~tslCIntermission() override = default;
     tslCScene* Step() override { return this; }
     void Draw() override {}

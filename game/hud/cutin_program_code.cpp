@@ -1,6 +1,8 @@
 #include "game/hud/cutin_program_code.h"
 
-tslCCutinProgramCode::tslCCutinProgramCode(int32_t a_kind, float a_param) : m_kind(a_kind), m_param(a_param)
+tslCCutinProgramCode::tslCCutinProgramCode(int32_t a_kind, float a_param)
+    : m_kind(a_kind),
+      m_param(a_param)
 {
     m_alpha.start(0, 0);
 }
@@ -12,4 +14,6 @@ void tslCCutinProgramCode::Step()
     m_alpha.step();
 }
 
-void tslCCutinProgramCode::Draw() {}
+void tslCCutinProgramCode::Draw()
+{
+}

@@ -19,5 +19,5 @@ public:
 
     int32_t m_kind;
     float m_param;
-    QTweenI m_alpha;  // 0..255, starts at 0
+    QTweenI m_alpha; // 0..255, starts at 0
 };

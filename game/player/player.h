@@ -4,7 +4,6 @@
 
 #include "game/core/chara.h"
 
-class tslCPlayer : public tslCChara {
-};
+class tslCPlayer : public tslCChara {};
 
 extern tslCPlayer* g_player;

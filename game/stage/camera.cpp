@@ -11,7 +11,7 @@ QVec2 position_of(const tslCCamera* a_camera)
     return a_camera ? a_camera->position : QVec2{};
 }
 
-}  // namespace
+} // namespace
 
 tslCCamera* tslCamera_Current()
 {
@@ -43,8 +43,8 @@ QRect tslCamera_GetViewRect()
 bool tslCamera_IsOnScreen(const tslCCamera* a_camera, float a_x, float a_y, float a_margin_x, float a_margin_y)
 {
     const QRect view = tslCamera_GetViewRectOf(a_camera);
-    return static_cast<float>(view.left) - a_margin_x <= a_x && a_x <= static_cast<float>(view.right) + a_margin_x &&
-           static_cast<float>(view.top) - a_margin_y <= a_y && a_y <= static_cast<float>(view.bottom) + a_margin_y;
+    return static_cast<float>(view.left) - a_margin_x <= a_x && a_x <= static_cast<float>(view.right) + a_margin_x
+           && static_cast<float>(view.top) - a_margin_y <= a_y && a_y <= static_cast<float>(view.bottom) + a_margin_y;
 }
 
 bool tslCamera_IsRectNearView(const tslCCamera* a_camera, const QRect& a_box, float a_x, float a_y)

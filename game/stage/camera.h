@@ -23,7 +23,7 @@ public:
     int32_t shakeHeight = 0;
     QVec2 base;
     QVec2 shakeOffset;
-    QVec2 position;  // the view centre
+    QVec2 position; // the view centre
     bool frozen = false;
     int32_t state = 0;
     int32_t motionFrames = -1;
@@ -39,7 +39,7 @@ struct tslCameraHolder {
     tslCCamera* current = nullptr;
     tslCCamera* playerCamera = nullptr;
     tslCCamera* standardCamera = nullptr;
-    int32_t currentId = 0;  // 0 the player camera, 1 the standard camera
+    int32_t currentId = 0; // 0 the player camera, 1 the standard camera
     int32_t pendingId = 0;
     int32_t switchDelay = -1;
 };

@@ -5,7 +5,9 @@
 QRandom* g_stageRand = nullptr;
 tslDemoSettings* g_demo = nullptr;
 
-tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo) : m_sceneid(a_sceneid), m_demo(a_demo)
+tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo)
+    : m_sceneid(a_sceneid),
+      m_demo(a_demo)
 {
     m_wantsloading = true;
 }
@@ -15,7 +17,9 @@ tslCScene* tslCStage::Step()
     return this;
 }
 
-void tslCStage::Draw() {}
+void tslCStage::Draw()
+{
+}
 
 void tslCStage::Start()
 {
@@ -28,4 +32,6 @@ void tslCStage::End()
         g_charaManager->Clear();
 }
 
-void tslCStage::OnDisplayChange() {}
+void tslCStage::OnDisplayChange()
+{
+}

@@ -5,8 +5,8 @@
 class QVectorMap;
 
 struct tslStageMap {
-    QVectorMap* world = nullptr;       // terrain, ground heights and bounds (counted reference)
-    QVectorMap* floorWorld = nullptr;  // the shadow floor, or null (counted reference)
+    QVectorMap* world = nullptr;      // terrain, ground heights and bounds (counted reference)
+    QVectorMap* floorWorld = nullptr; // the shadow floor, or null (counted reference)
 };
 
 extern tslStageMap* g_stageMap;

@@ -42,12 +42,12 @@ TEST(StageServices, ViewQueriesAroundTheCurrentCamera)
 
 TEST(StageServices, GroundHeightBelowAPoint)
 {
-    EXPECT_EQ(tslGround_GetHeightBelow(100, 100), 0.0f);  // no map yet
+    EXPECT_EQ(tslGround_GetHeightBelow(100, 100), 0.0f); // no map yet
     TestStage stage({{0, 400, 1000, 400}, {0, 300, 500, 200}});
     EXPECT_EQ(tslGround_GetHeightBelow(100, 100), 280.0f);
     EXPECT_EQ(tslGround_GetHeightBelow(700, 100), 400.0f);
-    EXPECT_EQ(tslGround_GetHeightBelow(700, 400), 400.0f);  // the ray starts 1 above the point
+    EXPECT_EQ(tslGround_GetHeightBelow(700, 400), 400.0f); // the ray starts 1 above the point
     EXPECT_EQ(tslGround_GetHeightBelow(700, 401), 0.0f);
-    EXPECT_EQ(tslGround_GetHeightBelow(700, -700), 0.0f);   // 1000 is the reach
+    EXPECT_EQ(tslGround_GetHeightBelow(700, -700), 0.0f); // 1000 is the reach
     EXPECT_EQ(tslGround_GetHeightBelow(1500, 100), 0.0f);
 }

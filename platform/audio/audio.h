@@ -65,8 +65,7 @@ public:
     uint32_t release();
 
     // Locks a region of `bytes` at `offset` (wrapping past the end into a second part).
-    int32_t lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                 uint32_t* bytes2);
+    int32_t lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2);
     int32_t unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2);
     int32_t play(uint32_t flags);
     int32_t stop();

@@ -268,12 +268,9 @@ TEST_F(CaptureDevice, RefusesFormatsItCannotPlay)
     PcmFormat not_pcm = pcm(2, 44100, 16);
     not_pcm.format_tag = 3;
     const Case cases[] = {
-        {float32, 64, kAudioBadFormat},
-        {misaligned, 64, kAudioBadFormat},
-        {not_pcm, 64, kAudioBadFormat},
-        {pcm(2, 44100, 16), 0, kAudioInvalidParam},
-        {pcm(0, 44100, 16), 64, kAudioBadFormat},
-        {pcm(1, 0, 16), 64, kAudioBadFormat},
+        {float32, 64, kAudioBadFormat},           {misaligned, 64, kAudioBadFormat},
+        {not_pcm, 64, kAudioBadFormat},           {pcm(2, 44100, 16), 0, kAudioInvalidParam},
+        {pcm(0, 44100, 16), 64, kAudioBadFormat}, {pcm(1, 0, 16), 64, kAudioBadFormat},
     };
     for (const Case& c : cases) {
         BufferDesc desc;

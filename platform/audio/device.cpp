@@ -6,8 +6,8 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace plat {
@@ -41,15 +41,16 @@ void sdl_callback(void* user, Uint8* stream, int len)
 
 bool valid_format(const PcmFormat& f)
 {
-    return f.format_tag == kFormatPcm && (f.bits_per_sample == 8 || f.bits_per_sample == 16) &&
-           f.channels >= 1 && f.channels <= 8 && f.samples_per_sec >= 100 && f.samples_per_sec <= 384000 &&
-           f.block_align == f.bits_per_sample / 8 * f.channels;
+    return f.format_tag == kFormatPcm && (f.bits_per_sample == 8 || f.bits_per_sample == 16) && f.channels >= 1
+           && f.channels <= 8 && f.samples_per_sec >= 100 && f.samples_per_sec <= 384000
+           && f.block_align == f.bits_per_sample / 8 * f.channels;
 }
 
 // Holds the mixer lock, first folding in the time that passed when the cursors follow the clock.
 class Guard {
 public:
-    explicit Guard(MixerCore& core) : m_hold(core.lock)
+    explicit Guard(MixerCore& core)
+        : m_hold(core.lock)
     {
         if (core.output == AudioOutput::Clock)
             core.catch_up();
@@ -95,7 +96,10 @@ void MixerCore::catch_up()
 
 // ---- device ----
 
-AudioDevice::AudioDevice() : m_core(std::make_shared<MixerCore>()) {}
+AudioDevice::AudioDevice()
+    : m_core(std::make_shared<MixerCore>())
+{
+}
 
 AudioDevice::~AudioDevice()
 {
@@ -232,7 +236,8 @@ std::vector<int16_t> AudioDevice::capture(int32_t frames)
 // ---- buffers ----
 
 AudioBuffer::AudioBuffer(std::shared_ptr<MixerCore> core, std::shared_ptr<BufferState> state)
-    : m_core(std::move(core)), m_state(std::move(state))
+    : m_core(std::move(core)),
+      m_state(std::move(state))
 {
 }
 

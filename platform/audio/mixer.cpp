@@ -143,8 +143,8 @@ void MixerCore::mix_converted(BufferState& b, int32_t* acc, int32_t frames)
                 continue;
             }
         }
-        const uint64_t want_frames =
-            static_cast<uint64_t>((need - got) / 4) * b.format.samples_per_sec / static_cast<uint32_t>(rate) + 16;
+        const uint64_t want_frames
+            = static_cast<uint64_t>((need - got) / 4) * b.format.samples_per_sec / static_cast<uint32_t>(rate) + 16;
         const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(want_frames * block, size - b.cursor));
         if (SDL_AudioStreamPut(conv, b.samples->data() + b.cursor, static_cast<int>(bytes)) != 0) {
             b.playing = false;

@@ -27,10 +27,10 @@ struct BufferState {
     int32_t gain_q16 = 65536;
     bool playing = false;
     bool looping = false;
-    bool direct = false;   // same format as the output: mixed without conversion
+    bool direct = false;    // same format as the output: mixed without conversion
     ConverterPtr converter; // otherwise converted through this stream
     bool converter_dirty = false;
-    bool draining = false;  // the source has ended; the converter still holds output
+    bool draining = false; // the source has ended; the converter still holds output
 };
 
 struct MixerCore {
@@ -38,9 +38,9 @@ struct MixerCore {
     std::vector<std::shared_ptr<BufferState>> buffers; // every live buffer
     AudioOutput output = AudioOutput::Clock;
     int32_t rate = 44100;
-    uint32_t device_id = 0;  // SDL device while output is Speakers
-    int64_t clock_ms = 0;    // last clock reading folded into the cursors (Clock output)
-    int64_t clock_frac = 0;  // leftover output frames × 1000 not yet advanced
+    uint32_t device_id = 0; // SDL device while output is Speakers
+    int64_t clock_ms = 0;   // last clock reading folded into the cursors (Clock output)
+    int64_t clock_frac = 0; // leftover output frames × 1000 not yet advanced
     std::vector<int32_t> accum;
     std::vector<uint8_t> scratch;
 

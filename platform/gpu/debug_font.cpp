@@ -64,143 +64,197 @@ constexpr uint8_t kGlyphs[95][7] = {
 
 constexpr int kCellW = 6, kCellH = 12, kGlyphTop = 2;
 
-bool half_width(char32_t c) { return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F); }
-
-}  // namespace
-
-std::u32string utf8_to_u32(const char* s, size_t n) {
-  std::u32string out;
-  size_t i = 0;
-  while (i < n) {
-    uint8_t b = uint8_t(s[i]);
-    char32_t c;
-    int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + size_t(k) >= n || (uint8_t(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
-    }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    out.push_back(c);
-    i += size_t(extra) + 1;
-  }
-  return out;
+bool half_width(char32_t c)
+{
+    return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F);
 }
 
-Font::~Font() {
-  if (device_) device_->release();
-}
+} // namespace
 
-GpuResult Font::get_device(Device** out) const {
-  if (!out) return gpu_err_invalid_call;
-  device_->add_ref();
-  *out = device_;
-  return gpu_ok;
-}
-
-int Font::advance(char32_t c) const { return (half_width(c) ? kCellW : 2 * kCellW) * scale_; }
-int Font::line_height() const { return kCellH * scale_; }
-
-int Font::draw_text(void*, const char* text, int count, Rect* rect, uint32_t format, uint32_t color) {
-  if (!text || !rect) return 0;
-  size_t n = count < 0 ? std::strlen(text) : size_t(count);
-  return draw_code_points(utf8_to_u32(text, n), rect, format, color);
-}
-
-int Font::draw_text_w(void*, const wchar_t* text, int count, Rect* rect, uint32_t format,
-                      uint32_t color) {
-  if (!text || !rect) return 0;
-  size_t n = count < 0 ? std::wcslen(text) : size_t(count);
-  std::u32string s;
-  for (size_t i = 0; i < n; ++i) s.push_back(char32_t(text[i]));
-  return draw_code_points(s, rect, format, color);
-}
-
-int Font::draw_code_points(const std::u32string& text, Rect* rect, uint32_t format, uint32_t color) {
-  const bool single = (format & text_format::single_line) != 0;
-  // Measure.
-  int lines = 1, width = 0, line_w = 0;
-  for (char32_t c : text) {
-    if (c == U'\n' && !single) { ++lines; line_w = 0; continue; }
-    if (c == U'\r') continue;
-    line_w += advance(c);
-    width = std::max(width, line_w);
-  }
-  int height = lines * line_height();
-  if (format & text_format::calc_rect) {
-    rect->right = rect->left + width;
-    rect->bottom = rect->top + height;
-    return height;
-  }
-  uint32_t* px = nullptr;
-  uint32_t stride = 0;
-  Rect clip;
-  if (!device_->target_view(&px, &stride, &clip)) return 0;
-  if (!(format & text_format::no_clip)) {
-    clip.left = std::max(clip.left, rect->left);
-    clip.top = std::max(clip.top, rect->top);
-    clip.right = std::min(clip.right, rect->right);
-    clip.bottom = std::min(clip.bottom, rect->bottom);
-  }
-  const uint32_t a = color >> 24;
-  auto plot = [&](int x, int y) {
-    for (int dy = 0; dy < scale_; ++dy)
-      for (int dx = 0; dx < scale_; ++dx) {
-        int X = x + dx, Y = y + dy;
-        if (X < clip.left || X >= clip.right || Y < clip.top || Y >= clip.bottom) continue;
-        uint32_t& d = px[size_t(Y) * stride + size_t(X)];
-        uint32_t out = 0;
-        for (int i = 0; i < 4; ++i) {
-          uint32_t s = (color >> (8 * i)) & 0xFF, dc = (d >> (8 * i)) & 0xFF;
-          out |= std::min(255u, mul8(s, a) + mul8(dc, 255 - a)) << (8 * i);
+std::u32string utf8_to_u32(const char* s, size_t n)
+{
+    std::u32string out;
+    size_t i = 0;
+    while (i < n) {
+        uint8_t b = uint8_t(s[i]);
+        char32_t c;
+        int extra;
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
         }
-        d = out;
-      }
-  };
-  int pen_x = rect->left, pen_y = rect->top;
-  for (char32_t c : text) {
-    if (c == U'\n' && !single) { pen_x = rect->left; pen_y += line_height(); continue; }
-    if (c == U'\r') continue;
-    if (c >= 0x20 && c <= 0x7E) {
-      const uint8_t* g = kGlyphs[c - 0x20];
-      for (int row = 0; row < 7; ++row)
-        for (int col = 0; col < 5; ++col)
-          if (g[row] & (0x10 >> col)) plot(pen_x + col * scale_, pen_y + (kGlyphTop + row) * scale_);
-    } else if (c >= 0x80 && c != 0x3000) {
-      // A hollow box stands for characters the table has no glyph for.
-      int w = advance(c) / scale_ - 2, h = kCellH - 2;
-      for (int i = 0; i < w; ++i) {
-        plot(pen_x + (1 + i) * scale_, pen_y + 1 * scale_);
-        plot(pen_x + (1 + i) * scale_, pen_y + h * scale_);
-      }
-      for (int j = 0; j < h; ++j) {
-        plot(pen_x + 1 * scale_, pen_y + (1 + j) * scale_);
-        plot(pen_x + w * scale_, pen_y + (1 + j) * scale_);
-      }
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + size_t(k) >= n || (uint8_t(s[i + k]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += size_t(extra) + 1;
     }
-    pen_x += advance(c);
-  }
-  return height;
+    return out;
 }
 
-GpuResult create_font_indirect(Device* device, const FontDesc* desc, Font** out) {
-  if (!out) return gpu_err_invalid_call;
-  *out = nullptr;
-  if (!device || !desc) return gpu_err_invalid_call;
-  auto* f = new Font();
-  f->device_ = device;
-  device->add_ref();
-  f->desc_ = *desc;
-  f->desc_.face_name[31] = 0;
-  int h = desc->height < 0 ? -desc->height : desc->height;
-  f->scale_ = std::max(1, h / kCellH);
-  *out = f;
-  return gpu_ok;
+Font::~Font()
+{
+    if (device_)
+        device_->release();
 }
 
-}  // namespace plat
+GpuResult Font::get_device(Device** out) const
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    device_->add_ref();
+    *out = device_;
+    return gpu_ok;
+}
+
+int Font::advance(char32_t c) const
+{
+    return (half_width(c) ? kCellW : 2 * kCellW) * scale_;
+}
+int Font::line_height() const
+{
+    return kCellH * scale_;
+}
+
+int Font::draw_text(void*, const char* text, int count, Rect* rect, uint32_t format, uint32_t color)
+{
+    if (!text || !rect)
+        return 0;
+    size_t n = count < 0 ? std::strlen(text) : size_t(count);
+    return draw_code_points(utf8_to_u32(text, n), rect, format, color);
+}
+
+int Font::draw_text_w(void*, const wchar_t* text, int count, Rect* rect, uint32_t format, uint32_t color)
+{
+    if (!text || !rect)
+        return 0;
+    size_t n = count < 0 ? std::wcslen(text) : size_t(count);
+    std::u32string s;
+    for (size_t i = 0; i < n; ++i)
+        s.push_back(char32_t(text[i]));
+    return draw_code_points(s, rect, format, color);
+}
+
+int Font::draw_code_points(const std::u32string& text, Rect* rect, uint32_t format, uint32_t color)
+{
+    const bool single = (format & text_format::single_line) != 0;
+    // Measure.
+    int lines = 1, width = 0, line_w = 0;
+    for (char32_t c : text) {
+        if (c == U'\n' && !single) {
+            ++lines;
+            line_w = 0;
+            continue;
+        }
+        if (c == U'\r')
+            continue;
+        line_w += advance(c);
+        width = std::max(width, line_w);
+    }
+    int height = lines * line_height();
+    if (format & text_format::calc_rect) {
+        rect->right = rect->left + width;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    uint32_t* px = nullptr;
+    uint32_t stride = 0;
+    Rect clip;
+    if (!device_->target_view(&px, &stride, &clip))
+        return 0;
+    if (!(format & text_format::no_clip)) {
+        clip.left = std::max(clip.left, rect->left);
+        clip.top = std::max(clip.top, rect->top);
+        clip.right = std::min(clip.right, rect->right);
+        clip.bottom = std::min(clip.bottom, rect->bottom);
+    }
+    const uint32_t a = color >> 24;
+    auto plot = [&](int x, int y) {
+        for (int dy = 0; dy < scale_; ++dy)
+            for (int dx = 0; dx < scale_; ++dx) {
+                int X = x + dx, Y = y + dy;
+                if (X < clip.left || X >= clip.right || Y < clip.top || Y >= clip.bottom)
+                    continue;
+                uint32_t& d = px[size_t(Y) * stride + size_t(X)];
+                uint32_t out = 0;
+                for (int i = 0; i < 4; ++i) {
+                    uint32_t s = (color >> (8 * i)) & 0xFF, dc = (d >> (8 * i)) & 0xFF;
+                    out |= std::min(255u, mul8(s, a) + mul8(dc, 255 - a)) << (8 * i);
+                }
+                d = out;
+            }
+    };
+    int pen_x = rect->left, pen_y = rect->top;
+    for (char32_t c : text) {
+        if (c == U'\n' && !single) {
+            pen_x = rect->left;
+            pen_y += line_height();
+            continue;
+        }
+        if (c == U'\r')
+            continue;
+        if (c >= 0x20 && c <= 0x7E) {
+            const uint8_t* g = kGlyphs[c - 0x20];
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 5; ++col)
+                    if (g[row] & (0x10 >> col))
+                        plot(pen_x + col * scale_, pen_y + (kGlyphTop + row) * scale_);
+        } else if (c >= 0x80 && c != 0x3000) {
+            // A hollow box stands for characters the table has no glyph for.
+            int w = advance(c) / scale_ - 2, h = kCellH - 2;
+            for (int i = 0; i < w; ++i) {
+                plot(pen_x + (1 + i) * scale_, pen_y + 1 * scale_);
+                plot(pen_x + (1 + i) * scale_, pen_y + h * scale_);
+            }
+            for (int j = 0; j < h; ++j) {
+                plot(pen_x + 1 * scale_, pen_y + (1 + j) * scale_);
+                plot(pen_x + w * scale_, pen_y + (1 + j) * scale_);
+            }
+        }
+        pen_x += advance(c);
+    }
+    return height;
+}
+
+GpuResult create_font_indirect(Device* device, const FontDesc* desc, Font** out)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = nullptr;
+    if (!device || !desc)
+        return gpu_err_invalid_call;
+    auto* f = new Font();
+    f->device_ = device;
+    device->add_ref();
+    f->desc_ = *desc;
+    f->desc_.face_name[31] = 0;
+    int h = desc->height < 0 ? -desc->height : desc->height;
+    f->scale_ = std::max(1, h / kCellH);
+    *out = f;
+    return gpu_ok;
+}
+
+} // namespace plat

@@ -15,13 +15,17 @@ namespace {
 constexpr uint32_t kMaxLights = 8;
 constexpr uint64_t kMaxSurfaceBytes = 256ull << 20;
 
-bool is_back_buffer_format(uint32_t f) { return f == fmt::a8r8g8b8 || f == fmt::x8r8g8b8; }
+bool is_back_buffer_format(uint32_t f)
+{
+    return f == fmt::a8r8g8b8 || f == fmt::x8r8g8b8;
+}
 
 // Vertices that n primitives of a type use; 0 for an unknown type or when more than 32 bits
 // would be needed to count them.
-uint32_t vertex_count_for(uint32_t type, uint32_t n) {
-  uint64_t v = 0;
-  switch (type) {
+uint32_t vertex_count_for(uint32_t type, uint32_t n)
+{
+    uint64_t v = 0;
+    switch (type) {
     case prim::point_list: v = n; break;
     case prim::line_list: v = 2ull * n; break;
     case prim::line_strip: v = n + 1ull; break;
@@ -29,879 +33,1052 @@ uint32_t vertex_count_for(uint32_t type, uint32_t n) {
     case prim::triangle_strip:
     case prim::triangle_fan: v = n + 2ull; break;
     default: break;
-  }
-  return v > UINT32_MAX ? 0 : uint32_t(v);
+    }
+    return v > UINT32_MAX ? 0 : uint32_t(v);
 }
 
-Rect intersect(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
+Rect intersect(const Rect& a, const Rect& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 // The viewport as a rectangle, limited to the surface it draws on.
-Rect viewport_clip(const Viewport& vp, const Surface& target) {
-  Rect r{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
-  return intersect(r, {0, 0, int32_t(target.width()), int32_t(target.height())});
+Rect viewport_clip(const Viewport& vp, const Surface& target)
+{
+    Rect r{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
+    return intersect(r, {0, 0, int32_t(target.width()), int32_t(target.height())});
 }
 
 // A new depth-stencil surface holds the far depth (1.0) and stencil 0 everywhere.
-void fill_far_depth(Surface* s) {
-  for (uint32_t y = 0; y < s->height(); ++y) std::fill(s->row32(y), s->row32(y) + s->width(), 0xFFFFFF00u);
+void fill_far_depth(Surface* s)
+{
+    for (uint32_t y = 0; y < s->height(); ++y)
+        std::fill(s->row32(y), s->row32(y) + s->width(), 0xFFFFFF00u);
 }
 
 // Fills in what a request for a swap chain leaves open (a zero size takes width x height) and
 // says whether the device can make it.
-bool complete_present_parameters(PresentParameters* p, uint32_t width, uint32_t height,
-                                 const DeviceCaps& caps) {
-  if (p->back_buffer_width == 0) p->back_buffer_width = width;
-  if (p->back_buffer_height == 0) p->back_buffer_height = height;
-  if (p->back_buffer_format == fmt::unknown && p->windowed) p->back_buffer_format = fmt::x8r8g8b8;
-  if (p->back_buffer_count == 0) p->back_buffer_count = 1;
-  return is_back_buffer_format(p->back_buffer_format) && p->back_buffer_width <= caps.max_texture_width &&
-         p->back_buffer_height <= caps.max_texture_height &&
-         (!p->enable_auto_depth_stencil || p->auto_depth_stencil_format == fmt::d24s8);
+bool complete_present_parameters(PresentParameters* p, uint32_t width, uint32_t height, const DeviceCaps& caps)
+{
+    if (p->back_buffer_width == 0)
+        p->back_buffer_width = width;
+    if (p->back_buffer_height == 0)
+        p->back_buffer_height = height;
+    if (p->back_buffer_format == fmt::unknown && p->windowed)
+        p->back_buffer_format = fmt::x8r8g8b8;
+    if (p->back_buffer_count == 0)
+        p->back_buffer_count = 1;
+    return is_back_buffer_format(p->back_buffer_format) && p->back_buffer_width <= caps.max_texture_width
+           && p->back_buffer_height <= caps.max_texture_height
+           && (!p->enable_auto_depth_stencil || p->auto_depth_stencil_format == fmt::d24s8);
 }
 
 template <class T>
-void replace_ref(T*& slot, T* value) {
-  if (value) value->add_ref();
-  if (slot) slot->release();
-  slot = value;
+void replace_ref(T*& slot, T* value)
+{
+    if (value)
+        value->add_ref();
+    if (slot)
+        slot->release();
+    slot = value;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Gpu
 
-Gpu::Gpu() : caps_(default_caps()) {}
-
-Gpu* Gpu::create(uint32_t) { return new Gpu(); }
-
-DeviceCaps Gpu::default_caps() {
-  DeviceCaps c;
-  c.texture_caps = 0;
-  c.primitive_misc_caps = misc_caps::mask_z | misc_caps::cull_none | misc_caps::cull_cw |
-                          misc_caps::cull_ccw | misc_caps::color_write_enable | misc_caps::blend_op;
-  uint32_t blends = blend_caps::zero | blend_caps::one | blend_caps::src_color |
-                    blend_caps::inv_src_color | blend_caps::src_alpha | blend_caps::inv_src_alpha |
-                    blend_caps::dest_alpha | blend_caps::inv_dest_alpha | blend_caps::dest_color |
-                    blend_caps::inv_dest_color | blend_caps::src_alpha_sat |
-                    blend_caps::both_src_alpha | blend_caps::both_inv_src_alpha;
-  c.src_blend_caps = blends;
-  c.dest_blend_caps = blends;
-  c.stencil_caps = 0xFF;
-  c.max_texture_width = 4096;
-  c.max_texture_height = 4096;
-  c.max_streams = 1;
-  c.max_active_lights = kMaxLights;
-  c.max_primitive_count = 0xFFFFF;
-  c.max_vertex_index = 0xFFFFFF;
-  return c;
+Gpu::Gpu()
+    : caps_(default_caps())
+{
 }
 
-GpuResult Gpu::get_device_caps(uint32_t adapter, uint32_t type, DeviceCaps* out) const {
-  if (!out || adapter != 0) return gpu_err_invalid_call;
-  if (type != device_type::hal && type != device_type::ref) return gpu_err_invalid_call;
-  *out = caps_;
-  out->device_type = type;
-  return gpu_ok;
+Gpu* Gpu::create(uint32_t)
+{
+    return new Gpu();
 }
 
-GpuResult Gpu::get_adapter_display_mode(uint32_t adapter, DisplayMode* out) const {
-  if (!out || adapter != 0) return gpu_err_invalid_call;
-  *out = DisplayMode{};
-  return gpu_ok;
+DeviceCaps Gpu::default_caps()
+{
+    DeviceCaps c;
+    c.texture_caps = 0;
+    c.primitive_misc_caps = misc_caps::mask_z | misc_caps::cull_none | misc_caps::cull_cw | misc_caps::cull_ccw
+                            | misc_caps::color_write_enable | misc_caps::blend_op;
+    uint32_t blends = blend_caps::zero | blend_caps::one | blend_caps::src_color | blend_caps::inv_src_color
+                      | blend_caps::src_alpha | blend_caps::inv_src_alpha | blend_caps::dest_alpha
+                      | blend_caps::inv_dest_alpha | blend_caps::dest_color | blend_caps::inv_dest_color
+                      | blend_caps::src_alpha_sat | blend_caps::both_src_alpha | blend_caps::both_inv_src_alpha;
+    c.src_blend_caps = blends;
+    c.dest_blend_caps = blends;
+    c.stencil_caps = 0xFF;
+    c.max_texture_width = 4096;
+    c.max_texture_height = 4096;
+    c.max_streams = 1;
+    c.max_active_lights = kMaxLights;
+    c.max_primitive_count = 0xFFFFF;
+    c.max_vertex_index = 0xFFFFFF;
+    return c;
 }
 
-GpuResult Gpu::check_device_type(uint32_t adapter, uint32_t type, uint32_t display_format,
-                                 uint32_t back_buffer_format, bool) const {
-  if (adapter != 0 || (type != device_type::hal && type != device_type::ref))
-    return gpu_err_invalid_call;
-  if (display_format != fmt::x8r8g8b8) return gpu_err_not_available;
-  if (!is_back_buffer_format(back_buffer_format)) return gpu_err_not_available;
-  return gpu_ok;
+GpuResult Gpu::get_device_caps(uint32_t adapter, uint32_t type, DeviceCaps* out) const
+{
+    if (!out || adapter != 0)
+        return gpu_err_invalid_call;
+    if (type != device_type::hal && type != device_type::ref)
+        return gpu_err_invalid_call;
+    *out = caps_;
+    out->device_type = type;
+    return gpu_ok;
 }
 
-GpuResult Gpu::create_device(uint32_t adapter, uint32_t type, void* focus_window,
-                             uint32_t behavior, PresentParameters* pp, Device** out) {
-  if (!out) return gpu_err_invalid_call;
-  *out = nullptr;
-  if (!pp || adapter != 0) return gpu_err_invalid_call;
-  if (type == device_type::hal) {
-    if ((behavior & create_flag::hardware_vertex_processing) && (creation_failures_ & fail_hal_hardware_vp))
-      return gpu_err_not_available;
-    if ((behavior & create_flag::software_vertex_processing) && (creation_failures_ & fail_hal_software_vp))
-      return gpu_err_not_available;
-  } else if (type == device_type::ref) {
-    if (creation_failures_ & fail_reference) return gpu_err_not_available;
-  } else {
-    return gpu_err_invalid_call;
-  }
-  PresentParameters p = *pp;
-  if (!complete_present_parameters(&p, 640, 480, caps_)) return gpu_err_invalid_call;
-  *pp = p;
-  void* window = p.device_window ? p.device_window : focus_window;
-  auto* dev = new Device(this, p, caps_, window);
-  if (gpu_failed(dev->build_swap_chain())) {
-    dev->release();
-    return gpu_err_out_of_video_memory;
-  }
-  dev->set_default_states();
-  *out = dev;
-  return gpu_ok;
+GpuResult Gpu::get_adapter_display_mode(uint32_t adapter, DisplayMode* out) const
+{
+    if (!out || adapter != 0)
+        return gpu_err_invalid_call;
+    *out = DisplayMode{};
+    return gpu_ok;
+}
+
+GpuResult Gpu::check_device_type(uint32_t adapter, uint32_t type, uint32_t display_format, uint32_t back_buffer_format,
+                                 bool) const
+{
+    if (adapter != 0 || (type != device_type::hal && type != device_type::ref))
+        return gpu_err_invalid_call;
+    if (display_format != fmt::x8r8g8b8)
+        return gpu_err_not_available;
+    if (!is_back_buffer_format(back_buffer_format))
+        return gpu_err_not_available;
+    return gpu_ok;
+}
+
+GpuResult Gpu::create_device(uint32_t adapter, uint32_t type, void* focus_window, uint32_t behavior,
+                             PresentParameters* pp, Device** out)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = nullptr;
+    if (!pp || adapter != 0)
+        return gpu_err_invalid_call;
+    if (type == device_type::hal) {
+        if ((behavior & create_flag::hardware_vertex_processing) && (creation_failures_ & fail_hal_hardware_vp))
+            return gpu_err_not_available;
+        if ((behavior & create_flag::software_vertex_processing) && (creation_failures_ & fail_hal_software_vp))
+            return gpu_err_not_available;
+    } else if (type == device_type::ref) {
+        if (creation_failures_ & fail_reference)
+            return gpu_err_not_available;
+    } else {
+        return gpu_err_invalid_call;
+    }
+    PresentParameters p = *pp;
+    if (!complete_present_parameters(&p, 640, 480, caps_))
+        return gpu_err_invalid_call;
+    *pp = p;
+    void* window = p.device_window ? p.device_window : focus_window;
+    auto* dev = new Device(this, p, caps_, window);
+    if (gpu_failed(dev->build_swap_chain())) {
+        dev->release();
+        return gpu_err_out_of_video_memory;
+    }
+    dev->set_default_states();
+    *out = dev;
+    return gpu_ok;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Device life
 
 Device::Device(Gpu* gpu, const PresentParameters& pp, const DeviceCaps& caps, void* window)
-    : gpu_(gpu), pp_(pp), caps_(caps), window_(window),
+    : gpu_(gpu),
+      pp_(pp),
+      caps_(caps),
+      window_(window),
       presenter_(std::make_unique<Presenter>(window)),
-      ledger_(std::make_shared<ResourceLedger>()) {
-  gpu_->add_ref();
-  lights_.resize(kMaxLights);
-  light_on_.assign(kMaxLights, false);
+      ledger_(std::make_shared<ResourceLedger>())
+{
+    gpu_->add_ref();
+    lights_.resize(kMaxLights);
+    light_on_.assign(kMaxLights, false);
 }
 
-Device::~Device() {
-  replace_ref(texture_, static_cast<Texture*>(nullptr));
-  replace_ref(render_target_, static_cast<Surface*>(nullptr));
-  replace_ref(depth_, static_cast<Surface*>(nullptr));
-  replace_ref(back_buffer_, static_cast<Surface*>(nullptr));
-  replace_ref(auto_depth_, static_cast<Surface*>(nullptr));
-  presenter_.reset();
-  gpu_->release();
+Device::~Device()
+{
+    replace_ref(texture_, static_cast<Texture*>(nullptr));
+    replace_ref(render_target_, static_cast<Surface*>(nullptr));
+    replace_ref(depth_, static_cast<Surface*>(nullptr));
+    replace_ref(back_buffer_, static_cast<Surface*>(nullptr));
+    replace_ref(auto_depth_, static_cast<Surface*>(nullptr));
+    presenter_.reset();
+    gpu_->release();
 }
 
-GpuResult Device::build_swap_chain() {
-  uint64_t bytes = uint64_t(pp_.back_buffer_width) * pp_.back_buffer_height * 4;
-  if (bytes == 0 || bytes > kMaxSurfaceBytes) return gpu_err_out_of_video_memory;
-  SurfaceDesc d;
-  d.format = pp_.back_buffer_format;
-  d.usage = usage::render_target;
-  d.pool = pool::default_pool;
-  d.width = pp_.back_buffer_width;
-  d.height = pp_.back_buffer_height;
-  Surface* bb = Surface::create(this, d, (pp_.flags & 1) != 0, ledger_, true);
-  if (!bb) return gpu_err_out_of_video_memory;
-  if (back_buffer_) back_buffer_->release();
-  back_buffer_ = bb;
-  if (auto_depth_) {
-    auto_depth_->release();
-    auto_depth_ = nullptr;
-  }
-  if (pp_.enable_auto_depth_stencil) {
-    d.format = fmt::d24s8;
-    d.usage = usage::depth_stencil;
-    auto_depth_ = Surface::create(this, d, false, ledger_, true);
-    fill_far_depth(auto_depth_);
-  }
-  replace_ref(render_target_, back_buffer_);
-  replace_ref(depth_, auto_depth_);
-  presenter_->configure(pp_.back_buffer_width, pp_.back_buffer_height, pp_.windowed != 0);
-  return gpu_ok;
+GpuResult Device::build_swap_chain()
+{
+    uint64_t bytes = uint64_t(pp_.back_buffer_width) * pp_.back_buffer_height * 4;
+    if (bytes == 0 || bytes > kMaxSurfaceBytes)
+        return gpu_err_out_of_video_memory;
+    SurfaceDesc d;
+    d.format = pp_.back_buffer_format;
+    d.usage = usage::render_target;
+    d.pool = pool::default_pool;
+    d.width = pp_.back_buffer_width;
+    d.height = pp_.back_buffer_height;
+    Surface* bb = Surface::create(this, d, (pp_.flags & 1) != 0, ledger_, true);
+    if (!bb)
+        return gpu_err_out_of_video_memory;
+    if (back_buffer_)
+        back_buffer_->release();
+    back_buffer_ = bb;
+    if (auto_depth_) {
+        auto_depth_->release();
+        auto_depth_ = nullptr;
+    }
+    if (pp_.enable_auto_depth_stencil) {
+        d.format = fmt::d24s8;
+        d.usage = usage::depth_stencil;
+        auto_depth_ = Surface::create(this, d, false, ledger_, true);
+        fill_far_depth(auto_depth_);
+    }
+    replace_ref(render_target_, back_buffer_);
+    replace_ref(depth_, auto_depth_);
+    presenter_->configure(pp_.back_buffer_width, pp_.back_buffer_height, pp_.windowed != 0);
+    return gpu_ok;
 }
 
-void Device::set_default_states() {
-  rs_.fill(0);
-  rs_[rs::z_enable] = pp_.enable_auto_depth_stencil ? zb::on : zb::off;
-  rs_[rs::fill_mode] = fill::solid;
-  rs_[rs::shade_mode] = shade::gouraud;
-  rs_[rs::z_write_enable] = 1;
-  rs_[rs::alpha_test_enable] = 0;
-  rs_[rs::last_pixel] = 1;
-  rs_[rs::src_blend] = blend::one;
-  rs_[rs::dest_blend] = blend::zero;
-  rs_[rs::cull_mode] = cull::ccw;
-  rs_[rs::z_func] = cmp::less_equal;
-  rs_[rs::alpha_ref] = 0;
-  rs_[rs::alpha_func] = cmp::always;
-  rs_[rs::alpha_blend_enable] = 0;
-  rs_[rs::specular_enable] = 0;
-  rs_[rs::stencil_enable] = 0;
-  rs_[rs::stencil_fail] = stencil_op::keep;
-  rs_[rs::stencil_z_fail] = stencil_op::keep;
-  rs_[rs::stencil_pass] = stencil_op::keep;
-  rs_[rs::stencil_func] = cmp::always;
-  rs_[rs::stencil_ref] = 0;
-  rs_[rs::stencil_mask] = 0xFFFFFFFFu;
-  rs_[rs::stencil_write_mask] = 0xFFFFFFFFu;
-  rs_[rs::texture_factor] = 0xFFFFFFFFu;
-  rs_[rs::clipping] = 1;
-  rs_[rs::lighting] = 1;
-  rs_[rs::ambient] = 0;
-  rs_[rs::color_vertex] = 1;
-  rs_[rs::local_viewer] = 1;
-  rs_[rs::normalize_normals] = 0;
-  rs_[rs::diffuse_material_source] = material_source::color1;
-  rs_[rs::specular_material_source] = material_source::color2;
-  rs_[rs::ambient_material_source] = material_source::material;
-  rs_[rs::emissive_material_source] = material_source::material;
-  rs_[rs::color_write_enable] = color_write::all;
-  rs_[rs::blend_op] = blend_op::add;
-  tss_.fill(0);
-  tss_[tss::color_op] = top::modulate;
-  tss_[tss::color_arg1] = ta::texture;
-  tss_[tss::color_arg2] = ta::current;
-  tss_[tss::alpha_op] = top::select_arg1;
-  tss_[tss::alpha_arg1] = ta::texture;
-  tss_[tss::alpha_arg2] = ta::current;
-  tss_[tss::color_arg0] = ta::current;
-  tss_[tss::alpha_arg0] = ta::current;
-  tss_[tss::result_arg] = ta::current;
-  samp_.fill(0);
-  samp_[samp::address_u] = tex_address::wrap;
-  samp_[samp::address_v] = tex_address::wrap;
-  samp_[samp::address_w] = tex_address::wrap;
-  samp_[samp::mag_filter] = tex_filter::point;
-  samp_[samp::min_filter] = tex_filter::point;
-  samp_[samp::mip_filter] = tex_filter::none;
-  world_ = view_ = projection_ = matrix_identity();
-  viewport_ = {0, 0, pp_.back_buffer_width, pp_.back_buffer_height, 0.0f, 1.0f};
-  material_ = Material{};
-  for (auto& l : lights_) l = Light{};
-  light_on_.assign(kMaxLights, false);
-  replace_ref(texture_, static_cast<Texture*>(nullptr));
-  fvf_ = 0;
-  in_scene_ = false;
+void Device::set_default_states()
+{
+    rs_.fill(0);
+    rs_[rs::z_enable] = pp_.enable_auto_depth_stencil ? zb::on : zb::off;
+    rs_[rs::fill_mode] = fill::solid;
+    rs_[rs::shade_mode] = shade::gouraud;
+    rs_[rs::z_write_enable] = 1;
+    rs_[rs::alpha_test_enable] = 0;
+    rs_[rs::last_pixel] = 1;
+    rs_[rs::src_blend] = blend::one;
+    rs_[rs::dest_blend] = blend::zero;
+    rs_[rs::cull_mode] = cull::ccw;
+    rs_[rs::z_func] = cmp::less_equal;
+    rs_[rs::alpha_ref] = 0;
+    rs_[rs::alpha_func] = cmp::always;
+    rs_[rs::alpha_blend_enable] = 0;
+    rs_[rs::specular_enable] = 0;
+    rs_[rs::stencil_enable] = 0;
+    rs_[rs::stencil_fail] = stencil_op::keep;
+    rs_[rs::stencil_z_fail] = stencil_op::keep;
+    rs_[rs::stencil_pass] = stencil_op::keep;
+    rs_[rs::stencil_func] = cmp::always;
+    rs_[rs::stencil_ref] = 0;
+    rs_[rs::stencil_mask] = 0xFFFFFFFFu;
+    rs_[rs::stencil_write_mask] = 0xFFFFFFFFu;
+    rs_[rs::texture_factor] = 0xFFFFFFFFu;
+    rs_[rs::clipping] = 1;
+    rs_[rs::lighting] = 1;
+    rs_[rs::ambient] = 0;
+    rs_[rs::color_vertex] = 1;
+    rs_[rs::local_viewer] = 1;
+    rs_[rs::normalize_normals] = 0;
+    rs_[rs::diffuse_material_source] = material_source::color1;
+    rs_[rs::specular_material_source] = material_source::color2;
+    rs_[rs::ambient_material_source] = material_source::material;
+    rs_[rs::emissive_material_source] = material_source::material;
+    rs_[rs::color_write_enable] = color_write::all;
+    rs_[rs::blend_op] = blend_op::add;
+    tss_.fill(0);
+    tss_[tss::color_op] = top::modulate;
+    tss_[tss::color_arg1] = ta::texture;
+    tss_[tss::color_arg2] = ta::current;
+    tss_[tss::alpha_op] = top::select_arg1;
+    tss_[tss::alpha_arg1] = ta::texture;
+    tss_[tss::alpha_arg2] = ta::current;
+    tss_[tss::color_arg0] = ta::current;
+    tss_[tss::alpha_arg0] = ta::current;
+    tss_[tss::result_arg] = ta::current;
+    samp_.fill(0);
+    samp_[samp::address_u] = tex_address::wrap;
+    samp_[samp::address_v] = tex_address::wrap;
+    samp_[samp::address_w] = tex_address::wrap;
+    samp_[samp::mag_filter] = tex_filter::point;
+    samp_[samp::min_filter] = tex_filter::point;
+    samp_[samp::mip_filter] = tex_filter::none;
+    world_ = view_ = projection_ = matrix_identity();
+    viewport_ = {0, 0, pp_.back_buffer_width, pp_.back_buffer_height, 0.0f, 1.0f};
+    material_ = Material{};
+    for (auto& l : lights_)
+        l = Light{};
+    light_on_.assign(kMaxLights, false);
+    replace_ref(texture_, static_cast<Texture*>(nullptr));
+    fvf_ = 0;
+    in_scene_ = false;
 }
 
-GpuResult Device::test_cooperative_level() const {
-  switch (life_) {
+GpuResult Device::test_cooperative_level() const
+{
+    switch (life_) {
     case Life::lost: return gpu_err_device_lost;
     case Life::not_reset: return gpu_err_device_not_reset;
     default: return gpu_ok;
-  }
+    }
 }
 
-void Device::simulate_device_lost() { life_ = Life::lost; }
-void Device::allow_reset() {
-  if (life_ == Life::lost) life_ = Life::not_reset;
+void Device::simulate_device_lost()
+{
+    life_ = Life::lost;
+}
+void Device::allow_reset()
+{
+    if (life_ == Life::lost)
+        life_ = Life::not_reset;
 }
 
-GpuResult Device::reset(PresentParameters* pp) {
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
-  if (!pp) return gpu_err_invalid_call;
-  if (life_ == Life::lost) return gpu_err_device_lost;
-  // The device's own bindings keep no resource alive across a reset: the bound texture is
-  // dropped and the swap chain's target and depth buffer come back before the live default-pool
-  // resources are counted.
-  replace_ref(texture_, static_cast<Texture*>(nullptr));
-  replace_ref(render_target_, back_buffer_);
-  replace_ref(depth_, auto_depth_);
-  PresentParameters p = *pp;
-  if (!complete_present_parameters(&p, pp_.back_buffer_width, pp_.back_buffer_height, caps_) ||
-      ledger_->default_pool_alive.load() > 0) {
-    // A failed reset leaves the device waiting for another reset.
-    life_ = Life::not_reset;
-    return gpu_err_invalid_call;
-  }
-  if (!p.device_window) p.device_window = pp_.device_window;
-  PresentParameters old = pp_;
-  pp_ = p;
-  if (gpu_failed(build_swap_chain())) {
-    pp_ = old;
-    life_ = Life::not_reset;
-    return gpu_err_out_of_video_memory;
-  }
-  *pp = p;
-  set_default_states();
-  life_ = Life::ok;
-  return gpu_ok;
+GpuResult Device::reset(PresentParameters* pp)
+{
+    std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+    if (!pp)
+        return gpu_err_invalid_call;
+    if (life_ == Life::lost)
+        return gpu_err_device_lost;
+    // The device's own bindings keep no resource alive across a reset: the bound texture is
+    // dropped and the swap chain's target and depth buffer come back before the live default-pool
+    // resources are counted.
+    replace_ref(texture_, static_cast<Texture*>(nullptr));
+    replace_ref(render_target_, back_buffer_);
+    replace_ref(depth_, auto_depth_);
+    PresentParameters p = *pp;
+    if (!complete_present_parameters(&p, pp_.back_buffer_width, pp_.back_buffer_height, caps_)
+        || ledger_->default_pool_alive.load() > 0) {
+        // A failed reset leaves the device waiting for another reset.
+        life_ = Life::not_reset;
+        return gpu_err_invalid_call;
+    }
+    if (!p.device_window)
+        p.device_window = pp_.device_window;
+    PresentParameters old = pp_;
+    pp_ = p;
+    if (gpu_failed(build_swap_chain())) {
+        pp_ = old;
+        life_ = Life::not_reset;
+        return gpu_err_out_of_video_memory;
+    }
+    *pp = p;
+    set_default_states();
+    life_ = Life::ok;
+    return gpu_ok;
 }
 
-GpuResult Device::present(const Rect*, const Rect*, void*, const void*) {
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
-  if (life_ != Life::ok) return gpu_err_device_lost;
-  presenter_->present(back_buffer_->row32(0), back_buffer_->width(), back_buffer_->height(),
-                      back_buffer_->pitch(), back_buffer_->format() == fmt::a8r8g8b8);
-  ++presents_;
-  return gpu_ok;
+GpuResult Device::present(const Rect*, const Rect*, void*, const void*)
+{
+    std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+    if (life_ != Life::ok)
+        return gpu_err_device_lost;
+    presenter_->present(back_buffer_->row32(0), back_buffer_->width(), back_buffer_->height(), back_buffer_->pitch(),
+                        back_buffer_->format() == fmt::a8r8g8b8);
+    ++presents_;
+    return gpu_ok;
 }
 
-GpuResult Device::get_gpu(Gpu** out) {
-  if (!out) return gpu_err_invalid_call;
-  gpu_->add_ref();
-  *out = gpu_;
-  return gpu_ok;
+GpuResult Device::get_gpu(Gpu** out)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    gpu_->add_ref();
+    *out = gpu_;
+    return gpu_ok;
 }
 
-GpuResult Device::get_device_caps(DeviceCaps* out) const {
-  if (!out) return gpu_err_invalid_call;
-  *out = caps_;
-  return gpu_ok;
+GpuResult Device::get_device_caps(DeviceCaps* out) const
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = caps_;
+    return gpu_ok;
 }
 
-GpuResult Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t, Surface** out) {
-  if (!out || swap_chain != 0 || index != 0) return gpu_err_invalid_call;
-  back_buffer_->add_ref();
-  *out = back_buffer_;
-  return gpu_ok;
+GpuResult Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t, Surface** out)
+{
+    if (!out || swap_chain != 0 || index != 0)
+        return gpu_err_invalid_call;
+    back_buffer_->add_ref();
+    *out = back_buffer_;
+    return gpu_ok;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-GpuResult Device::create_texture(uint32_t w, uint32_t h, uint32_t, uint32_t use, uint32_t format,
-                                 uint32_t pool_kind, Texture** out, void*) {
-  if (!out) return gpu_err_invalid_call;
-  *out = nullptr;
-  const FormatInfo* info = format_info(format);
-  if (!info || w == 0 || h == 0 || pool_kind > pool::scratch) return gpu_err_invalid_call;
-  if (w > caps_.max_texture_width || h > caps_.max_texture_height) return gpu_err_invalid_call;
-  bool pow2 = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
-  // Render targets may have any size, as on devices whose power-of-two rule is conditional.
-  if ((caps_.texture_caps & texture_caps::pow2) && !pow2 && !(use & usage::render_target))
-    return gpu_err_invalid_call;
-  if ((caps_.texture_caps & texture_caps::square_only) && w != h) return gpu_err_invalid_call;
-  if (use & usage::render_target) {
-    if (pool_kind != pool::default_pool || !is_back_buffer_format(format)) return gpu_err_invalid_call;
-  }
-  if (uint64_t(w) * h * 8 > kMaxSurfaceBytes) return gpu_err_out_of_video_memory;
-  Texture* t = Texture::create(this, w, h, use, format, pool_kind, ledger_);
-  if (!t) return gpu_err_invalid_call;
-  *out = t;
-  return gpu_ok;
+GpuResult Device::create_texture(uint32_t w, uint32_t h, uint32_t, uint32_t use, uint32_t format, uint32_t pool_kind,
+                                 Texture** out, void*)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = nullptr;
+    const FormatInfo* info = format_info(format);
+    if (!info || w == 0 || h == 0 || pool_kind > pool::scratch)
+        return gpu_err_invalid_call;
+    if (w > caps_.max_texture_width || h > caps_.max_texture_height)
+        return gpu_err_invalid_call;
+    bool pow2 = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+    // Render targets may have any size, as on devices whose power-of-two rule is conditional.
+    if ((caps_.texture_caps & texture_caps::pow2) && !pow2 && !(use & usage::render_target))
+        return gpu_err_invalid_call;
+    if ((caps_.texture_caps & texture_caps::square_only) && w != h)
+        return gpu_err_invalid_call;
+    if (use & usage::render_target) {
+        if (pool_kind != pool::default_pool || !is_back_buffer_format(format))
+            return gpu_err_invalid_call;
+    }
+    if (uint64_t(w) * h * 8 > kMaxSurfaceBytes)
+        return gpu_err_out_of_video_memory;
+    Texture* t = Texture::create(this, w, h, use, format, pool_kind, ledger_);
+    if (!t)
+        return gpu_err_invalid_call;
+    *out = t;
+    return gpu_ok;
 }
 
-GpuResult Device::create_render_target(uint32_t w, uint32_t h, uint32_t format, uint32_t, uint32_t,
-                                       bool lockable, Surface** out, void*) {
-  if (!out) return gpu_err_invalid_call;
-  *out = nullptr;
-  if (!is_back_buffer_format(format) || w == 0 || h == 0 || w > caps_.max_texture_width ||
-      h > caps_.max_texture_height)
-    return gpu_err_invalid_call;
-  SurfaceDesc d;
-  d.format = format;
-  d.usage = usage::render_target;
-  d.pool = pool::default_pool;
-  d.width = w;
-  d.height = h;
-  *out = Surface::create(this, d, lockable, ledger_);
-  return gpu_ok;
+GpuResult Device::create_render_target(uint32_t w, uint32_t h, uint32_t format, uint32_t, uint32_t, bool lockable,
+                                       Surface** out, void*)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = nullptr;
+    if (!is_back_buffer_format(format) || w == 0 || h == 0 || w > caps_.max_texture_width
+        || h > caps_.max_texture_height)
+        return gpu_err_invalid_call;
+    SurfaceDesc d;
+    d.format = format;
+    d.usage = usage::render_target;
+    d.pool = pool::default_pool;
+    d.width = w;
+    d.height = h;
+    *out = Surface::create(this, d, lockable, ledger_);
+    return gpu_ok;
 }
 
-GpuResult Device::create_depth_stencil_surface(uint32_t w, uint32_t h, uint32_t format, uint32_t,
-                                               uint32_t, bool, Surface** out, void*) {
-  if (!out) return gpu_err_invalid_call;
-  *out = nullptr;
-  if (format != fmt::d24s8 || w == 0 || h == 0 || w > caps_.max_texture_width ||
-      h > caps_.max_texture_height)
-    return gpu_err_invalid_call;
-  SurfaceDesc d;
-  d.format = format;
-  d.usage = usage::depth_stencil;
-  d.pool = pool::default_pool;
-  d.width = w;
-  d.height = h;
-  Surface* s = Surface::create(this, d, false, ledger_);
-  fill_far_depth(s);
-  *out = s;
-  return gpu_ok;
+GpuResult Device::create_depth_stencil_surface(uint32_t w, uint32_t h, uint32_t format, uint32_t, uint32_t, bool,
+                                               Surface** out, void*)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = nullptr;
+    if (format != fmt::d24s8 || w == 0 || h == 0 || w > caps_.max_texture_width || h > caps_.max_texture_height)
+        return gpu_err_invalid_call;
+    SurfaceDesc d;
+    d.format = format;
+    d.usage = usage::depth_stencil;
+    d.pool = pool::default_pool;
+    d.width = w;
+    d.height = h;
+    Surface* s = Surface::create(this, d, false, ledger_);
+    fill_far_depth(s);
+    *out = s;
+    return gpu_ok;
 }
 
-GpuResult Device::create_offscreen_plain_surface(uint32_t w, uint32_t h, uint32_t format,
-                                                 uint32_t pool_kind, Surface** out, void*) {
-  if (!out) return gpu_err_invalid_call;
-  *out = nullptr;
-  if (!format_info(format) || w == 0 || h == 0 || pool_kind == pool::managed ||
-      w > caps_.max_texture_width || h > caps_.max_texture_height)
-    return gpu_err_invalid_call;
-  SurfaceDesc d;
-  d.format = format;
-  d.pool = pool_kind;
-  d.width = w;
-  d.height = h;
-  *out = Surface::create(this, d, true, ledger_);
-  return *out ? gpu_ok : gpu_err_invalid_call;
+GpuResult Device::create_offscreen_plain_surface(uint32_t w, uint32_t h, uint32_t format, uint32_t pool_kind,
+                                                 Surface** out, void*)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = nullptr;
+    if (!format_info(format) || w == 0 || h == 0 || pool_kind == pool::managed || w > caps_.max_texture_width
+        || h > caps_.max_texture_height)
+        return gpu_err_invalid_call;
+    SurfaceDesc d;
+    d.format = format;
+    d.pool = pool_kind;
+    d.width = w;
+    d.height = h;
+    *out = Surface::create(this, d, true, ledger_);
+    return *out ? gpu_ok : gpu_err_invalid_call;
 }
 
-GpuResult Device::get_render_target(uint32_t index, Surface** out) {
-  if (!out || index != 0) return gpu_err_invalid_call;
-  *out = render_target_;
-  if (!render_target_) return gpu_err_not_available;
-  render_target_->add_ref();
-  return gpu_ok;
+GpuResult Device::get_render_target(uint32_t index, Surface** out)
+{
+    if (!out || index != 0)
+        return gpu_err_invalid_call;
+    *out = render_target_;
+    if (!render_target_)
+        return gpu_err_not_available;
+    render_target_->add_ref();
+    return gpu_ok;
 }
 
-GpuResult Device::set_render_target(uint32_t index, Surface* s) {
-  if (index != 0 || !s) return gpu_err_invalid_call;
-  if (!(s->desc().usage & usage::render_target) || !s->is_color32()) return gpu_err_invalid_call;
-  replace_ref(render_target_, s);
-  viewport_ = {0, 0, s->width(), s->height(), 0.0f, 1.0f};
-  return gpu_ok;
+GpuResult Device::set_render_target(uint32_t index, Surface* s)
+{
+    if (index != 0 || !s)
+        return gpu_err_invalid_call;
+    if (!(s->desc().usage & usage::render_target) || !s->is_color32())
+        return gpu_err_invalid_call;
+    replace_ref(render_target_, s);
+    viewport_ = {0, 0, s->width(), s->height(), 0.0f, 1.0f};
+    return gpu_ok;
 }
 
-GpuResult Device::get_depth_stencil_surface(Surface** out) {
-  if (!out) return gpu_err_invalid_call;
-  *out = depth_;
-  if (!depth_) return gpu_err_not_available;
-  depth_->add_ref();
-  return gpu_ok;
+GpuResult Device::get_depth_stencil_surface(Surface** out)
+{
+    if (!out)
+        return gpu_err_invalid_call;
+    *out = depth_;
+    if (!depth_)
+        return gpu_err_not_available;
+    depth_->add_ref();
+    return gpu_ok;
 }
 
-GpuResult Device::set_depth_stencil_surface(Surface* s) {
-  if (s && s->format() != fmt::d24s8) return gpu_err_invalid_call;
-  replace_ref(depth_, s);
-  return gpu_ok;
+GpuResult Device::set_depth_stencil_surface(Surface* s)
+{
+    if (s && s->format() != fmt::d24s8)
+        return gpu_err_invalid_call;
+    replace_ref(depth_, s);
+    return gpu_ok;
 }
 
-GpuResult Device::stretch_rect(Surface* src, const Rect* sr, Surface* dst, const Rect* dr,
-                               uint32_t filter) {
-  std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
-  if (!src || !dst || !src->is_color32() || !dst->is_color32()) return gpu_err_invalid_call;
-  wait_until_unlocked(hold, src);
-  Rect s = sr ? *sr : Rect{0, 0, int32_t(src->width()), int32_t(src->height())};
-  Rect d = dr ? *dr : Rect{0, 0, int32_t(dst->width()), int32_t(dst->height())};
-  auto inside = [](const Rect& r, const Surface* sf) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           r.right <= int32_t(sf->width()) && r.bottom <= int32_t(sf->height());
-  };
-  if (!inside(s, src) || !inside(d, dst)) return gpu_err_invalid_call;
-  int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
-  if (sw == dw && sh == dh) {
-    for (int y = 0; y < dh; ++y)
-      std::memmove(dst->row32(uint32_t(d.top + y)) + d.left, src->row32(uint32_t(s.top + y)) + s.left,
-                   size_t(dw) * 4);
-  } else {
-    uint32_t stride;
-    TextureView tv{src->texels(&stride), stride, src->width(), src->height()};
-    SamplerSettings smp;
-    smp.mag_filter = smp.min_filter = filter == tex_filter::linear ? tex_filter::linear : tex_filter::point;
-    std::vector<uint32_t> out(size_t(dw) * dh);
-    for (int y = 0; y < dh; ++y)
-      for (int x = 0; x < dw; ++x) {
-        float u = float((s.left + (x + 0.5) * sw / dw) / src->width());
-        float v = float((s.top + (y + 0.5) * sh / dh) / src->height());
-        out[size_t(y) * dw + x] = sample_texture(tv, smp, u, v, false);
-      }
-    for (int y = 0; y < dh; ++y)
-      std::memcpy(dst->row32(uint32_t(d.top + y)) + d.left, &out[size_t(y) * dw], size_t(dw) * 4);
-  }
-  dst->mark_dirty();
-  return gpu_ok;
+GpuResult Device::stretch_rect(Surface* src, const Rect* sr, Surface* dst, const Rect* dr, uint32_t filter)
+{
+    std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
+    if (!src || !dst || !src->is_color32() || !dst->is_color32())
+        return gpu_err_invalid_call;
+    wait_until_unlocked(hold, src);
+    Rect s = sr ? *sr : Rect{0, 0, int32_t(src->width()), int32_t(src->height())};
+    Rect d = dr ? *dr : Rect{0, 0, int32_t(dst->width()), int32_t(dst->height())};
+    auto inside = [](const Rect& r, const Surface* sf) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= int32_t(sf->width())
+               && r.bottom <= int32_t(sf->height());
+    };
+    if (!inside(s, src) || !inside(d, dst))
+        return gpu_err_invalid_call;
+    int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+    if (sw == dw && sh == dh) {
+        for (int y = 0; y < dh; ++y)
+            std::memmove(dst->row32(uint32_t(d.top + y)) + d.left, src->row32(uint32_t(s.top + y)) + s.left,
+                         size_t(dw) * 4);
+    } else {
+        uint32_t stride;
+        TextureView tv{src->texels(&stride), stride, src->width(), src->height()};
+        SamplerSettings smp;
+        smp.mag_filter = smp.min_filter = filter == tex_filter::linear ? tex_filter::linear : tex_filter::point;
+        std::vector<uint32_t> out(size_t(dw) * dh);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                float u = float((s.left + (x + 0.5) * sw / dw) / src->width());
+                float v = float((s.top + (y + 0.5) * sh / dh) / src->height());
+                out[size_t(y) * dw + x] = sample_texture(tv, smp, u, v, false);
+            }
+        for (int y = 0; y < dh; ++y)
+            std::memcpy(dst->row32(uint32_t(d.top + y)) + d.left, &out[size_t(y) * dw], size_t(dw) * 4);
+    }
+    dst->mark_dirty();
+    return gpu_ok;
 }
 
-GpuResult Device::get_render_target_data(Surface* rt, Surface* dst) {
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
-  if (!rt || !dst || rt->width() != dst->width() || rt->height() != dst->height() ||
-      rt->format() != dst->format() || !rt->is_color32())
-    return gpu_err_invalid_call;
-  for (uint32_t y = 0; y < rt->height(); ++y)
-    std::memcpy(dst->row32(y), rt->row32(y), size_t(rt->width()) * 4);
-  dst->mark_dirty();
-  return gpu_ok;
+GpuResult Device::get_render_target_data(Surface* rt, Surface* dst)
+{
+    std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+    if (!rt || !dst || rt->width() != dst->width() || rt->height() != dst->height() || rt->format() != dst->format()
+        || !rt->is_color32())
+        return gpu_err_invalid_call;
+    for (uint32_t y = 0; y < rt->height(); ++y)
+        std::memcpy(dst->row32(y), rt->row32(y), size_t(rt->width()) * 4);
+    dst->mark_dirty();
+    return gpu_ok;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frame
 
-GpuResult Device::begin_scene() {
-  if (in_scene_) return gpu_err_invalid_call;
-  in_scene_ = true;
-  return gpu_ok;
+GpuResult Device::begin_scene()
+{
+    if (in_scene_)
+        return gpu_err_invalid_call;
+    in_scene_ = true;
+    return gpu_ok;
 }
 
-GpuResult Device::end_scene() {
-  if (!in_scene_) return gpu_err_invalid_call;
-  in_scene_ = false;
-  return gpu_ok;
+GpuResult Device::end_scene()
+{
+    if (!in_scene_)
+        return gpu_err_invalid_call;
+    in_scene_ = false;
+    return gpu_ok;
 }
 
-GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
-                        uint32_t stencil) {
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
-  if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && !depth_) return gpu_err_invalid_call;
-  if (!render_target_) return gpu_err_invalid_call;
-  if (life_ != Life::ok) return gpu_ok;
-  const Rect vp = viewport_clip(viewport_, *render_target_);
-  std::vector<Rect> areas;
-  if (count && rects) {
-    for (uint32_t i = 0; i < count; ++i) areas.push_back(intersect(rects[i], vp));
-  } else {
-    areas.push_back(vp);
-  }
-  uint32_t z24 = depth_to_24(z);
-  for (const Rect& r : areas) {
-    if (r.left >= r.right || r.top >= r.bottom) continue;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-      if (flags & clear_flag::target)
-        std::fill(render_target_->row32(uint32_t(y)) + r.left, render_target_->row32(uint32_t(y)) + r.right, color);
-      if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && uint32_t(y) < depth_->height()) {
-        uint32_t* row = depth_->row32(uint32_t(y));
-        int32_t right = std::min(r.right, int32_t(depth_->width()));
-        for (int32_t x = r.left; x < right; ++x) {
-          uint32_t w = row[x];
-          if (flags & clear_flag::zbuffer) w = (w & 0xFF) | z24 << 8;
-          if (flags & clear_flag::stencil) w = (w & ~0xFFu) | (stencil & 0xFF);
-          row[x] = w;
-        }
-      }
+GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil)
+{
+    std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+    if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && !depth_)
+        return gpu_err_invalid_call;
+    if (!render_target_)
+        return gpu_err_invalid_call;
+    if (life_ != Life::ok)
+        return gpu_ok;
+    const Rect vp = viewport_clip(viewport_, *render_target_);
+    std::vector<Rect> areas;
+    if (count && rects) {
+        for (uint32_t i = 0; i < count; ++i)
+            areas.push_back(intersect(rects[i], vp));
+    } else {
+        areas.push_back(vp);
     }
-  }
-  render_target_->mark_dirty();
-  return gpu_ok;
+    uint32_t z24 = depth_to_24(z);
+    for (const Rect& r : areas) {
+        if (r.left >= r.right || r.top >= r.bottom)
+            continue;
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            if (flags & clear_flag::target)
+                std::fill(render_target_->row32(uint32_t(y)) + r.left, render_target_->row32(uint32_t(y)) + r.right,
+                          color);
+            if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && uint32_t(y) < depth_->height()) {
+                uint32_t* row = depth_->row32(uint32_t(y));
+                int32_t right = std::min(r.right, int32_t(depth_->width()));
+                for (int32_t x = r.left; x < right; ++x) {
+                    uint32_t w = row[x];
+                    if (flags & clear_flag::zbuffer)
+                        w = (w & 0xFF) | z24 << 8;
+                    if (flags & clear_flag::stencil)
+                        w = (w & ~0xFFu) | (stencil & 0xFF);
+                    row[x] = w;
+                }
+            }
+        }
+    }
+    render_target_->mark_dirty();
+    return gpu_ok;
 }
 
 // ---------------------------------------------------------------------------------------------
 // State
 
-GpuResult Device::set_render_state(uint32_t state, uint32_t value) {
-  if (state >= rs::count) return gpu_err_invalid_call;
-  rs_[state] = value;
-  return gpu_ok;
+GpuResult Device::set_render_state(uint32_t state, uint32_t value)
+{
+    if (state >= rs::count)
+        return gpu_err_invalid_call;
+    rs_[state] = value;
+    return gpu_ok;
 }
 
-GpuResult Device::get_render_state(uint32_t state, uint32_t* value) const {
-  if (state >= rs::count || !value) return gpu_err_invalid_call;
-  *value = rs_[state];
-  return gpu_ok;
+GpuResult Device::get_render_state(uint32_t state, uint32_t* value) const
+{
+    if (state >= rs::count || !value)
+        return gpu_err_invalid_call;
+    *value = rs_[state];
+    return gpu_ok;
 }
 
-GpuResult Device::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value) {
-  if (type >= tss::count) return gpu_err_invalid_call;
-  if (stage != 0) return stage < 8 ? gpu_ok : gpu_err_invalid_call;  // only stage 0 draws
-  tss_[type] = value;
-  return gpu_ok;
+GpuResult Device::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_t value)
+{
+    if (type >= tss::count)
+        return gpu_err_invalid_call;
+    if (stage != 0)
+        return stage < 8 ? gpu_ok : gpu_err_invalid_call; // only stage 0 draws
+    tss_[type] = value;
+    return gpu_ok;
 }
 
-GpuResult Device::get_texture_stage_state(uint32_t stage, uint32_t type, uint32_t* value) const {
-  if (type >= tss::count || !value || stage >= 8) return gpu_err_invalid_call;
-  *value = stage == 0 ? tss_[type] : (type == tss::color_op || type == tss::alpha_op ? top::disable : 0);
-  return gpu_ok;
+GpuResult Device::get_texture_stage_state(uint32_t stage, uint32_t type, uint32_t* value) const
+{
+    if (type >= tss::count || !value || stage >= 8)
+        return gpu_err_invalid_call;
+    *value = stage == 0 ? tss_[type] : (type == tss::color_op || type == tss::alpha_op ? top::disable : 0);
+    return gpu_ok;
 }
 
-GpuResult Device::set_sampler_state(uint32_t sampler, uint32_t type, uint32_t value) {
-  if (type >= samp::count) return gpu_err_invalid_call;
-  if (sampler != 0) return sampler < 16 ? gpu_ok : gpu_err_invalid_call;
-  samp_[type] = value;
-  return gpu_ok;
+GpuResult Device::set_sampler_state(uint32_t sampler, uint32_t type, uint32_t value)
+{
+    if (type >= samp::count)
+        return gpu_err_invalid_call;
+    if (sampler != 0)
+        return sampler < 16 ? gpu_ok : gpu_err_invalid_call;
+    samp_[type] = value;
+    return gpu_ok;
 }
 
-GpuResult Device::get_sampler_state(uint32_t sampler, uint32_t type, uint32_t* value) const {
-  if (type >= samp::count || !value || sampler != 0) return gpu_err_invalid_call;
-  *value = samp_[type];
-  return gpu_ok;
+GpuResult Device::get_sampler_state(uint32_t sampler, uint32_t type, uint32_t* value) const
+{
+    if (type >= samp::count || !value || sampler != 0)
+        return gpu_err_invalid_call;
+    *value = samp_[type];
+    return gpu_ok;
 }
 
-GpuResult Device::set_texture(uint32_t stage, Texture* t) {
-  if (stage != 0) return stage < 8 ? gpu_ok : gpu_err_invalid_call;
-  replace_ref(texture_, t);
-  return gpu_ok;
+GpuResult Device::set_texture(uint32_t stage, Texture* t)
+{
+    if (stage != 0)
+        return stage < 8 ? gpu_ok : gpu_err_invalid_call;
+    replace_ref(texture_, t);
+    return gpu_ok;
 }
 
-GpuResult Device::get_texture(uint32_t stage, Texture** out) const {
-  if (!out || stage != 0) return gpu_err_invalid_call;
-  *out = texture_;
-  if (texture_) texture_->add_ref();
-  return gpu_ok;
+GpuResult Device::get_texture(uint32_t stage, Texture** out) const
+{
+    if (!out || stage != 0)
+        return gpu_err_invalid_call;
+    *out = texture_;
+    if (texture_)
+        texture_->add_ref();
+    return gpu_ok;
 }
 
-GpuResult Device::set_transform(uint32_t state, const Matrix* m) {
-  if (!m) return gpu_err_invalid_call;
-  switch (state) {
+GpuResult Device::set_transform(uint32_t state, const Matrix* m)
+{
+    if (!m)
+        return gpu_err_invalid_call;
+    switch (state) {
     case ts::world: world_ = *m; return gpu_ok;
     case ts::view: view_ = *m; return gpu_ok;
     case ts::projection: projection_ = *m; return gpu_ok;
     default: return gpu_err_invalid_call;
-  }
+    }
 }
 
-GpuResult Device::get_transform(uint32_t state, Matrix* m) const {
-  if (!m) return gpu_err_invalid_call;
-  switch (state) {
+GpuResult Device::get_transform(uint32_t state, Matrix* m) const
+{
+    if (!m)
+        return gpu_err_invalid_call;
+    switch (state) {
     case ts::world: *m = world_; return gpu_ok;
     case ts::view: *m = view_; return gpu_ok;
     case ts::projection: *m = projection_; return gpu_ok;
     default: return gpu_err_invalid_call;
-  }
+    }
 }
 
-GpuResult Device::set_viewport(const Viewport* vp) {
-  if (!vp || !render_target_) return gpu_err_invalid_call;
-  if (uint64_t(vp->x) + vp->width > render_target_->width() ||
-      uint64_t(vp->y) + vp->height > render_target_->height() || vp->width == 0 || vp->height == 0 ||
-      !(vp->min_z >= 0.0f && vp->min_z <= 1.0f && vp->max_z >= 0.0f && vp->max_z <= 1.0f))
-    return gpu_err_invalid_call;
-  viewport_ = *vp;
-  return gpu_ok;
+GpuResult Device::set_viewport(const Viewport* vp)
+{
+    if (!vp || !render_target_)
+        return gpu_err_invalid_call;
+    if (uint64_t(vp->x) + vp->width > render_target_->width() || uint64_t(vp->y) + vp->height > render_target_->height()
+        || vp->width == 0 || vp->height == 0
+        || !(vp->min_z >= 0.0f && vp->min_z <= 1.0f && vp->max_z >= 0.0f && vp->max_z <= 1.0f))
+        return gpu_err_invalid_call;
+    viewport_ = *vp;
+    return gpu_ok;
 }
 
-GpuResult Device::get_viewport(Viewport* vp) const {
-  if (!vp) return gpu_err_invalid_call;
-  *vp = viewport_;
-  return gpu_ok;
+GpuResult Device::get_viewport(Viewport* vp) const
+{
+    if (!vp)
+        return gpu_err_invalid_call;
+    *vp = viewport_;
+    return gpu_ok;
 }
 
-GpuResult Device::set_light(uint32_t index, const Light* light) {
-  if (!light || index >= kMaxLights) return gpu_err_invalid_call;
-  if (light->type < light_type::point || light->type > light_type::directional) return gpu_err_invalid_call;
-  lights_[index] = *light;
-  return gpu_ok;
+GpuResult Device::set_light(uint32_t index, const Light* light)
+{
+    if (!light || index >= kMaxLights)
+        return gpu_err_invalid_call;
+    if (light->type < light_type::point || light->type > light_type::directional)
+        return gpu_err_invalid_call;
+    lights_[index] = *light;
+    return gpu_ok;
 }
 
-GpuResult Device::get_light(uint32_t index, Light* light) const {
-  if (!light || index >= kMaxLights) return gpu_err_invalid_call;
-  *light = lights_[index];
-  return gpu_ok;
+GpuResult Device::get_light(uint32_t index, Light* light) const
+{
+    if (!light || index >= kMaxLights)
+        return gpu_err_invalid_call;
+    *light = lights_[index];
+    return gpu_ok;
 }
 
-GpuResult Device::light_enable(uint32_t index, bool enable) {
-  if (index >= kMaxLights) return gpu_err_invalid_call;
-  light_on_[index] = enable;
-  return gpu_ok;
+GpuResult Device::light_enable(uint32_t index, bool enable)
+{
+    if (index >= kMaxLights)
+        return gpu_err_invalid_call;
+    light_on_[index] = enable;
+    return gpu_ok;
 }
 
-GpuResult Device::get_light_enable(uint32_t index, bool* enable) const {
-  if (index >= kMaxLights || !enable) return gpu_err_invalid_call;
-  *enable = light_on_[index];
-  return gpu_ok;
+GpuResult Device::get_light_enable(uint32_t index, bool* enable) const
+{
+    if (index >= kMaxLights || !enable)
+        return gpu_err_invalid_call;
+    *enable = light_on_[index];
+    return gpu_ok;
 }
 
-GpuResult Device::set_material(const Material* m) {
-  if (!m) return gpu_err_invalid_call;
-  material_ = *m;
-  return gpu_ok;
+GpuResult Device::set_material(const Material* m)
+{
+    if (!m)
+        return gpu_err_invalid_call;
+    material_ = *m;
+    return gpu_ok;
 }
 
-GpuResult Device::get_material(Material* m) const {
-  if (!m) return gpu_err_invalid_call;
-  *m = material_;
-  return gpu_ok;
+GpuResult Device::get_material(Material* m) const
+{
+    if (!m)
+        return gpu_err_invalid_call;
+    *m = material_;
+    return gpu_ok;
 }
 
-GpuResult Device::set_fvf(uint32_t f) {
-  fvf_ = f;
-  return gpu_ok;
+GpuResult Device::set_fvf(uint32_t f)
+{
+    fvf_ = f;
+    return gpu_ok;
 }
 
-GpuResult Device::get_fvf(uint32_t* f) const {
-  if (!f) return gpu_err_invalid_call;
-  *f = fvf_;
-  return gpu_ok;
+GpuResult Device::get_fvf(uint32_t* f) const
+{
+    if (!f)
+        return gpu_err_invalid_call;
+    *f = fvf_;
+    return gpu_ok;
 }
 
-bool Device::target_view(uint32_t** pixels, uint32_t* stride, Rect* clip) {
-  if (!render_target_ || life_ != Life::ok) return false;
-  *pixels = render_target_->row32(0);
-  *stride = render_target_->pitch() / 4;
-  *clip = viewport_clip(viewport_, *render_target_);
-  render_target_->mark_dirty();
-  return true;
+bool Device::target_view(uint32_t** pixels, uint32_t* stride, Rect* clip)
+{
+    if (!render_target_ || life_ != Life::ok)
+        return false;
+    *pixels = render_target_->row32(0);
+    *stride = render_target_->pitch() / 4;
+    *clip = viewport_clip(viewport_, *render_target_);
+    render_target_->mark_dirty();
+    return true;
 }
 
-void Device::mark_target_dirty() {
-  if (render_target_) render_target_->mark_dirty();
+void Device::mark_target_dirty()
+{
+    if (render_target_)
+        render_target_->mark_dirty();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void Device::wait_until_unlocked(std::unique_lock<std::recursive_mutex>& hold, const Surface* s) {
-  while (s && s->locked_elsewhere()) ledger_->unlocked.wait(hold);
+void Device::wait_until_unlocked(std::unique_lock<std::recursive_mutex>& hold, const Surface* s)
+{
+    while (s && s->locked_elsewhere())
+        ledger_->unlocked.wait(hold);
 }
 
-GpuResult Device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices,
-                                    uint32_t stride) {
-  if (!vertices || stride == 0) return gpu_err_invalid_call;
-  if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
-  if (count == 0) return gpu_ok;
-  if (count > caps_.max_primitive_count) return gpu_err_invalid_call;
-  uint32_t n = vertex_count_for(type, count);
-  if (n == 0) return gpu_err_invalid_call;
-  std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
-  wait_until_unlocked(hold, texture_ ? texture_->surface() : nullptr);
-  return draw(type, count, static_cast<const uint8_t*>(vertices), stride, 0, n, nullptr);
+GpuResult Device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride)
+{
+    if (!vertices || stride == 0)
+        return gpu_err_invalid_call;
+    if (type < prim::point_list || type > prim::triangle_fan)
+        return gpu_err_invalid_call;
+    if (count == 0)
+        return gpu_ok;
+    if (count > caps_.max_primitive_count)
+        return gpu_err_invalid_call;
+    uint32_t n = vertex_count_for(type, count);
+    if (n == 0)
+        return gpu_err_invalid_call;
+    std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
+    wait_until_unlocked(hold, texture_ ? texture_->surface() : nullptr);
+    return draw(type, count, static_cast<const uint8_t*>(vertices), stride, 0, n, nullptr);
 }
 
-GpuResult Device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index,
-                                            uint32_t num_vertices, uint32_t count,
-                                            const void* indices, uint32_t index_format,
-                                            const void* vertices, uint32_t stride) {
-  if (!vertices || !indices || stride == 0) return gpu_err_invalid_call;
-  if (index_format != fmt::index16 && index_format != fmt::index32) return gpu_err_invalid_call;
-  if (type < prim::point_list || type > prim::triangle_fan) return gpu_err_invalid_call;
-  if (count == 0 || num_vertices == 0) return gpu_ok;
-  if (count > caps_.max_primitive_count || num_vertices - 1 > caps_.max_vertex_index ||
-      min_index > caps_.max_vertex_index)
-    return gpu_err_invalid_call;
-  uint32_t n = vertex_count_for(type, count);
-  if (n == 0) return gpu_err_invalid_call;
-  std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
-  wait_until_unlocked(hold, texture_ ? texture_->surface() : nullptr);
-  ibuf_.resize(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    ibuf_[i] = index_format == fmt::index16 ? static_cast<const uint16_t*>(indices)[i]
-                                            : static_cast<const uint32_t*>(indices)[i];
-  }
-  return draw(type, count, static_cast<const uint8_t*>(vertices), stride, min_index, num_vertices,
-              ibuf_.data());
+GpuResult Device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices, uint32_t count,
+                                            const void* indices, uint32_t index_format, const void* vertices,
+                                            uint32_t stride)
+{
+    if (!vertices || !indices || stride == 0)
+        return gpu_err_invalid_call;
+    if (index_format != fmt::index16 && index_format != fmt::index32)
+        return gpu_err_invalid_call;
+    if (type < prim::point_list || type > prim::triangle_fan)
+        return gpu_err_invalid_call;
+    if (count == 0 || num_vertices == 0)
+        return gpu_ok;
+    if (count > caps_.max_primitive_count || num_vertices - 1 > caps_.max_vertex_index
+        || min_index > caps_.max_vertex_index)
+        return gpu_err_invalid_call;
+    uint32_t n = vertex_count_for(type, count);
+    if (n == 0)
+        return gpu_err_invalid_call;
+    std::unique_lock<std::recursive_mutex> hold(ledger_->mutex);
+    wait_until_unlocked(hold, texture_ ? texture_->surface() : nullptr);
+    ibuf_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        ibuf_[i] = index_format == fmt::index16 ? static_cast<const uint16_t*>(indices)[i]
+                                                : static_cast<const uint32_t*>(indices)[i];
+    }
+    return draw(type, count, static_cast<const uint8_t*>(vertices), stride, min_index, num_vertices, ibuf_.data());
 }
 
-GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, uint32_t stride,
-                       uint32_t first, uint32_t vcount, const uint32_t* indices) {
-  std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
-  if (life_ != Life::ok) return gpu_ok;
-  if (!render_target_) return gpu_err_invalid_call;
-  VertexLayout layout;
-  // Vertices closer together than their format's size would be read past the caller's data.
-  if (!decode_fvf(fvf_, &layout) || stride < layout.size) return gpu_err_invalid_call;
-  vbuf_.resize(vcount);
-  process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount,
-                   vbuf_.data());
-  const PixelState ps = pixel_state();
-  const RasterSettings rset = raster_settings(layout.pretransformed);
-  raster_.begin(rset, ps);
-  GpuResult r = assemble(type, count, first, vcount, indices);
-  last_stats_ = raster_.stats();
-  mark_target_dirty();
-  return r;
+GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, uint32_t stride, uint32_t first,
+                       uint32_t vcount, const uint32_t* indices)
+{
+    std::lock_guard<std::recursive_mutex> hold(ledger_->mutex);
+    if (life_ != Life::ok)
+        return gpu_ok;
+    if (!render_target_)
+        return gpu_err_invalid_call;
+    VertexLayout layout;
+    // Vertices closer together than their format's size would be read past the caller's data.
+    if (!decode_fvf(fvf_, &layout) || stride < layout.size)
+        return gpu_err_invalid_call;
+    vbuf_.resize(vcount);
+    process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
+    const PixelState ps = pixel_state();
+    const RasterSettings rset = raster_settings(layout.pretransformed);
+    raster_.begin(rset, ps);
+    GpuResult r = assemble(type, count, first, vcount, indices);
+    last_stats_ = raster_.stats();
+    mark_target_dirty();
+    return r;
 }
 
-VertexStageState Device::vertex_stage_state() const {
-  VertexStageState vs;
-  vs.world = world_;
-  vs.view = view_;
-  vs.projection = projection_;
-  vs.lighting = rs_[rs::lighting] != 0;
-  vs.ambient = rs_[rs::ambient];
-  vs.specular_enable = rs_[rs::specular_enable] != 0;
-  vs.color_vertex = rs_[rs::color_vertex] != 0;
-  vs.local_viewer = rs_[rs::local_viewer] != 0;
-  vs.normalize_normals = rs_[rs::normalize_normals] != 0;
-  vs.diffuse_source = rs_[rs::diffuse_material_source];
-  vs.specular_source = rs_[rs::specular_material_source];
-  vs.ambient_source = rs_[rs::ambient_material_source];
-  vs.emissive_source = rs_[rs::emissive_material_source];
-  vs.material = material_;
-  if (vs.lighting)
-    for (uint32_t i = 0; i < kMaxLights; ++i)
-      if (light_on_[i]) vs.lights.push_back(lights_[i]);
-  return vs;
+VertexStageState Device::vertex_stage_state() const
+{
+    VertexStageState vs;
+    vs.world = world_;
+    vs.view = view_;
+    vs.projection = projection_;
+    vs.lighting = rs_[rs::lighting] != 0;
+    vs.ambient = rs_[rs::ambient];
+    vs.specular_enable = rs_[rs::specular_enable] != 0;
+    vs.color_vertex = rs_[rs::color_vertex] != 0;
+    vs.local_viewer = rs_[rs::local_viewer] != 0;
+    vs.normalize_normals = rs_[rs::normalize_normals] != 0;
+    vs.diffuse_source = rs_[rs::diffuse_material_source];
+    vs.specular_source = rs_[rs::specular_material_source];
+    vs.ambient_source = rs_[rs::ambient_material_source];
+    vs.emissive_source = rs_[rs::emissive_material_source];
+    vs.material = material_;
+    if (vs.lighting)
+        for (uint32_t i = 0; i < kMaxLights; ++i)
+            if (light_on_[i])
+                vs.lights.push_back(lights_[i]);
+    return vs;
 }
 
-PixelState Device::pixel_state() const {
-  PixelState ps;
-  ps.color = render_target_->row32(0);
-  ps.color_stride = render_target_->pitch() / 4;
-  ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
-  if (depth_ && depth_->width() >= render_target_->width() && depth_->height() >= render_target_->height()) {
-    ps.depth = depth_->row32(0);
-    ps.depth_stride = depth_->pitch() / 4;
-  }
-  ps.z_enable = rs_[rs::z_enable] != 0;
-  ps.z_write = rs_[rs::z_write_enable] != 0;
-  ps.z_func = rs_[rs::z_func];
-  ps.stencil_enable = rs_[rs::stencil_enable] != 0;
-  ps.stencil_func = rs_[rs::stencil_func];
-  ps.stencil_ref = rs_[rs::stencil_ref];
-  ps.stencil_mask = rs_[rs::stencil_mask];
-  ps.stencil_write_mask = rs_[rs::stencil_write_mask];
-  ps.stencil_fail = rs_[rs::stencil_fail];
-  ps.stencil_z_fail = rs_[rs::stencil_z_fail];
-  ps.stencil_pass = rs_[rs::stencil_pass];
-  ps.alpha_test = rs_[rs::alpha_test_enable] != 0;
-  ps.alpha_func = rs_[rs::alpha_func];
-  ps.alpha_ref = rs_[rs::alpha_ref];
-  ps.blend_enable = rs_[rs::alpha_blend_enable] != 0;
-  ps.blend_op = rs_[rs::blend_op];
-  ps.src_blend = rs_[rs::src_blend];
-  ps.dest_blend = rs_[rs::dest_blend];
-  ps.write_mask = rs_[rs::color_write_enable] & 0xF;
-  ps.specular_enable = rs_[rs::specular_enable] != 0;
-  ps.stage = {tss_[tss::color_op], tss_[tss::color_arg1], tss_[tss::color_arg2],
-              tss_[tss::alpha_op], tss_[tss::alpha_arg1], tss_[tss::alpha_arg2],
-              rs_[rs::texture_factor]};
-  if (texture_) {
-    Surface* s = texture_->surface();
-    uint32_t stride_words;
-    const uint32_t* tx = s->texels(&stride_words);
-    ps.texture = {tx, stride_words, s->width(), s->height()};
-  }
-  ps.sampler = {samp_[samp::address_u], samp_[samp::address_v], samp_[samp::mag_filter],
-                samp_[samp::min_filter], samp_[samp::border_color]};
-  auto reads_texture = [](uint32_t op, uint32_t a1, uint32_t a2) {
-    if (op == top::disable) return false;
-    if (op == top::blend_texture_alpha) return true;
-    bool t1 = (a1 & ta::select_mask) == ta::texture, t2 = (a2 & ta::select_mask) == ta::texture;
-    if (op == top::select_arg1) return t1;
-    if (op == top::select_arg2) return t2;
-    return t1 || t2;
-  };
-  ps.stage_reads_texture =
-      ps.stage.color_op != top::disable &&
-      (reads_texture(ps.stage.color_op, ps.stage.color_arg1, ps.stage.color_arg2) ||
-       reads_texture(ps.stage.alpha_op, ps.stage.alpha_arg1, ps.stage.alpha_arg2));
-  return ps;
+PixelState Device::pixel_state() const
+{
+    PixelState ps;
+    ps.color = render_target_->row32(0);
+    ps.color_stride = render_target_->pitch() / 4;
+    ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
+    if (depth_ && depth_->width() >= render_target_->width() && depth_->height() >= render_target_->height()) {
+        ps.depth = depth_->row32(0);
+        ps.depth_stride = depth_->pitch() / 4;
+    }
+    ps.z_enable = rs_[rs::z_enable] != 0;
+    ps.z_write = rs_[rs::z_write_enable] != 0;
+    ps.z_func = rs_[rs::z_func];
+    ps.stencil_enable = rs_[rs::stencil_enable] != 0;
+    ps.stencil_func = rs_[rs::stencil_func];
+    ps.stencil_ref = rs_[rs::stencil_ref];
+    ps.stencil_mask = rs_[rs::stencil_mask];
+    ps.stencil_write_mask = rs_[rs::stencil_write_mask];
+    ps.stencil_fail = rs_[rs::stencil_fail];
+    ps.stencil_z_fail = rs_[rs::stencil_z_fail];
+    ps.stencil_pass = rs_[rs::stencil_pass];
+    ps.alpha_test = rs_[rs::alpha_test_enable] != 0;
+    ps.alpha_func = rs_[rs::alpha_func];
+    ps.alpha_ref = rs_[rs::alpha_ref];
+    ps.blend_enable = rs_[rs::alpha_blend_enable] != 0;
+    ps.blend_op = rs_[rs::blend_op];
+    ps.src_blend = rs_[rs::src_blend];
+    ps.dest_blend = rs_[rs::dest_blend];
+    ps.write_mask = rs_[rs::color_write_enable] & 0xF;
+    ps.specular_enable = rs_[rs::specular_enable] != 0;
+    ps.stage = {tss_[tss::color_op],   tss_[tss::color_arg1], tss_[tss::color_arg2],  tss_[tss::alpha_op],
+                tss_[tss::alpha_arg1], tss_[tss::alpha_arg2], rs_[rs::texture_factor]};
+    if (texture_) {
+        Surface* s = texture_->surface();
+        uint32_t stride_words;
+        const uint32_t* tx = s->texels(&stride_words);
+        ps.texture = {tx, stride_words, s->width(), s->height()};
+    }
+    ps.sampler = {samp_[samp::address_u], samp_[samp::address_v], samp_[samp::mag_filter], samp_[samp::min_filter],
+                  samp_[samp::border_color]};
+    auto reads_texture = [](uint32_t op, uint32_t a1, uint32_t a2) {
+        if (op == top::disable)
+            return false;
+        if (op == top::blend_texture_alpha)
+            return true;
+        bool t1 = (a1 & ta::select_mask) == ta::texture, t2 = (a2 & ta::select_mask) == ta::texture;
+        if (op == top::select_arg1)
+            return t1;
+        if (op == top::select_arg2)
+            return t2;
+        return t1 || t2;
+    };
+    ps.stage_reads_texture = ps.stage.color_op != top::disable
+                             && (reads_texture(ps.stage.color_op, ps.stage.color_arg1, ps.stage.color_arg2)
+                                 || reads_texture(ps.stage.alpha_op, ps.stage.alpha_arg1, ps.stage.alpha_arg2));
+    return ps;
 }
 
-RasterSettings Device::raster_settings(bool pretransformed) const {
-  RasterSettings rset;
-  rset.viewport = viewport_;
-  const Rect clip = viewport_clip(viewport_, *render_target_);
-  rset.clip_left = clip.left;
-  rset.clip_top = clip.top;
-  rset.clip_right = clip.right;
-  rset.clip_bottom = clip.bottom;
-  rset.cull = rs_[rs::cull_mode];
-  rset.fill = rs_[rs::fill_mode];
-  rset.shade = rs_[rs::shade_mode];
-  rset.last_pixel = rs_[rs::last_pixel] != 0;
-  rset.fast_paths = fast_paths_;
-  rset.pretransformed = pretransformed;
-  return rset;
+RasterSettings Device::raster_settings(bool pretransformed) const
+{
+    RasterSettings rset;
+    rset.viewport = viewport_;
+    const Rect clip = viewport_clip(viewport_, *render_target_);
+    rset.clip_left = clip.left;
+    rset.clip_top = clip.top;
+    rset.clip_right = clip.right;
+    rset.clip_bottom = clip.bottom;
+    rset.cull = rs_[rs::cull_mode];
+    rset.fill = rs_[rs::fill_mode];
+    rset.shade = rs_[rs::shade_mode];
+    rset.last_pixel = rs_[rs::last_pixel] != 0;
+    rset.fast_paths = fast_paths_;
+    rset.pretransformed = pretransformed;
+    return rset;
 }
 
 // Hands the primitives to the rasterizer. Indices outside the given vertex range make their
 // primitive be skipped. Strips alternate their winding; a strip or fan of two triangles is first
 // offered to the rectangle fast path.
-GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32_t vcount,
-                           const uint32_t* indices) {
-  Rasterizer& r = raster_;
-  auto valid = [&](uint32_t i) { return !indices || (indices[i] >= first && indices[i] - first < vcount); };
-  auto V = [&](uint32_t i) -> const RasterVertex& { return vbuf_[indices ? indices[i] - first : i]; };
-  switch (type) {
+GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32_t vcount, const uint32_t* indices)
+{
+    Rasterizer& r = raster_;
+    auto valid = [&](uint32_t i) { return !indices || (indices[i] >= first && indices[i] - first < vcount); };
+    auto V = [&](uint32_t i) -> const RasterVertex& { return vbuf_[indices ? indices[i] - first : i]; };
+    switch (type) {
     case prim::point_list:
-      for (uint32_t i = 0; i < count; ++i)
-        if (valid(i)) r.point(V(i));
-      return gpu_ok;
+        for (uint32_t i = 0; i < count; ++i)
+            if (valid(i))
+                r.point(V(i));
+        return gpu_ok;
     case prim::line_list:
-      for (uint32_t i = 0; i < count; ++i)
-        if (valid(2 * i) && valid(2 * i + 1)) r.line(V(2 * i), V(2 * i + 1), V(2 * i));
-      return gpu_ok;
+        for (uint32_t i = 0; i < count; ++i)
+            if (valid(2 * i) && valid(2 * i + 1))
+                r.line(V(2 * i), V(2 * i + 1), V(2 * i));
+        return gpu_ok;
     case prim::line_strip:
-      for (uint32_t i = 0; i < count; ++i)
-        if (valid(i) && valid(i + 1)) r.line(V(i), V(i + 1), V(i));
-      return gpu_ok;
+        for (uint32_t i = 0; i < count; ++i)
+            if (valid(i) && valid(i + 1))
+                r.line(V(i), V(i + 1), V(i));
+        return gpu_ok;
     case prim::triangle_list:
-      for (uint32_t i = 0; i < count; ++i)
-        if (valid(3 * i) && valid(3 * i + 1) && valid(3 * i + 2))
-          r.triangle(V(3 * i), V(3 * i + 1), V(3 * i + 2), V(3 * i));
-      return gpu_ok;
+        for (uint32_t i = 0; i < count; ++i)
+            if (valid(3 * i) && valid(3 * i + 1) && valid(3 * i + 2))
+                r.triangle(V(3 * i), V(3 * i + 1), V(3 * i + 2), V(3 * i));
+        return gpu_ok;
     case prim::triangle_strip: {
-      if (count == 2 && !indices) {
-        RasterVertex q[4] = {V(0), V(1), V(2), V(3)};
-        if (r.quad_fast(q)) return gpu_ok;
-      }
-      for (uint32_t i = 0; i < count; ++i) {
-        if (!(valid(i) && valid(i + 1) && valid(i + 2))) continue;
-        if (i % 2 == 0) r.triangle(V(i), V(i + 1), V(i + 2), V(i));
-        else r.triangle(V(i + 1), V(i), V(i + 2), V(i));
-      }
-      return gpu_ok;
+        if (count == 2 && !indices) {
+            RasterVertex q[4] = {V(0), V(1), V(2), V(3)};
+            if (r.quad_fast(q))
+                return gpu_ok;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!(valid(i) && valid(i + 1) && valid(i + 2)))
+                continue;
+            if (i % 2 == 0)
+                r.triangle(V(i), V(i + 1), V(i + 2), V(i));
+            else
+                r.triangle(V(i + 1), V(i), V(i + 2), V(i));
+        }
+        return gpu_ok;
     }
     case prim::triangle_fan: {
-      if (count == 2 && !indices) {
-        RasterVertex q[4] = {V(0), V(1), V(3), V(2)};
-        if (r.quad_fast(q)) return gpu_ok;
-      }
-      for (uint32_t i = 0; i < count; ++i)
-        if (valid(0) && valid(i + 1) && valid(i + 2)) r.triangle(V(0), V(i + 1), V(i + 2), V(i + 1));
-      return gpu_ok;
+        if (count == 2 && !indices) {
+            RasterVertex q[4] = {V(0), V(1), V(3), V(2)};
+            if (r.quad_fast(q))
+                return gpu_ok;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            if (valid(0) && valid(i + 1) && valid(i + 2))
+                r.triangle(V(0), V(i + 1), V(i + 2), V(i + 1));
+        return gpu_ok;
     }
     default: return gpu_err_invalid_call;
-  }
+    }
 }
 
-}  // namespace plat
+} // namespace plat

@@ -38,35 +38,44 @@ Vec3 vec3_normalize(const Vec3& v);
 float vec3_dot(const Vec3& a, const Vec3& b);
 Vec3 vec3_cross(const Vec3& a, const Vec3& b);
 float vec3_length(const Vec3& v);
-inline Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Vec3 operator+(const Vec3& a, const Vec3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(const Vec3& a, const Vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator*(const Vec3& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
 
 // A stack of matrices whose top starts as identity. The "local" operations put the new matrix in
 // front of the top (op x top), so they act in the frame of everything applied before; the others
 // put it behind (top x op).
 class MatrixStack : public GpuObject {
- public:
-  MatrixStack();
-  GpuResult push();            // duplicates the top
-  GpuResult pop();             // the last entry is never removed
-  GpuResult load_identity();
-  GpuResult load_matrix(const Matrix& m);
-  GpuResult mult_matrix(const Matrix& m);
-  GpuResult mult_matrix_local(const Matrix& m);
-  GpuResult rotate_axis(const Vec3& axis, float angle);
-  GpuResult rotate_axis_local(const Vec3& axis, float angle);
-  GpuResult translate(float x, float y, float z);
-  GpuResult translate_local(float x, float y, float z);
-  GpuResult scale(float x, float y, float z);
-  GpuResult scale_local(float x, float y, float z);
-  const Matrix* get_top() const { return &stack_.back(); }
-  size_t depth() const { return stack_.size(); }
+public:
+    MatrixStack();
+    GpuResult push(); // duplicates the top
+    GpuResult pop();  // the last entry is never removed
+    GpuResult load_identity();
+    GpuResult load_matrix(const Matrix& m);
+    GpuResult mult_matrix(const Matrix& m);
+    GpuResult mult_matrix_local(const Matrix& m);
+    GpuResult rotate_axis(const Vec3& axis, float angle);
+    GpuResult rotate_axis_local(const Vec3& axis, float angle);
+    GpuResult translate(float x, float y, float z);
+    GpuResult translate_local(float x, float y, float z);
+    GpuResult scale(float x, float y, float z);
+    GpuResult scale_local(float x, float y, float z);
+    const Matrix* get_top() const { return &stack_.back(); }
+    size_t depth() const { return stack_.size(); }
 
- private:
-  std::vector<Matrix> stack_;
+private:
+    std::vector<Matrix> stack_;
 };
 
 GpuResult create_matrix_stack(uint32_t flags, MatrixStack** out);
 
-}  // namespace plat
+} // namespace plat

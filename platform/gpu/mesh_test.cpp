@@ -8,180 +8,197 @@ namespace plat::test {
 namespace {
 
 class Meshes : public DeviceFixture {
- protected:
-  // Perspective camera at the origin looking down +z; the world puts things at depth 50.
-  void camera() {
-    Matrix world = matrix_translation(0, 0, 50);
-    dev->set_transform(ts::world, &world);
-    Matrix id = matrix_identity();
-    dev->set_transform(ts::view, &id);
-    Matrix proj = matrix_perspective_fov_lh(0.6981311f, 1.0f, 1.0f, 2000.0f);
-    dev->set_transform(ts::projection, &proj);
-    dev->set_render_state(rs::alpha_blend_enable, 0);
-  }
-  struct PNVertex { float x, y, z, nx, ny, nz; };
+protected:
+    // Perspective camera at the origin looking down +z; the world puts things at depth 50.
+    void camera()
+    {
+        Matrix world = matrix_translation(0, 0, 50);
+        dev->set_transform(ts::world, &world);
+        Matrix id = matrix_identity();
+        dev->set_transform(ts::view, &id);
+        Matrix proj = matrix_perspective_fov_lh(0.6981311f, 1.0f, 1.0f, 2000.0f);
+        dev->set_transform(ts::projection, &proj);
+        dev->set_render_state(rs::alpha_blend_enable, 0);
+    }
+    struct PNVertex {
+        float x, y, z, nx, ny, nz;
+    };
 };
 
-TEST_F(Meshes, BoxLayoutFacesAndNormals) {
-  GpuRef<Mesh> box;
-  ASSERT_EQ(create_box(dev.get(), 12, 12, 12, box.put()), gpu_ok);
-  EXPECT_EQ(box->get_num_vertices(), 24u);
-  EXPECT_EQ(box->get_num_faces(), 12u);
-  EXPECT_EQ(box->get_fvf(), fvf::xyz | fvf::normal);
-  EXPECT_EQ(box->get_num_bytes_per_vertex(), 24u);
-  void* vb = nullptr;
-  box->lock_vertex_buffer(0, &vb);
-  auto* v = static_cast<PNVertex*>(vb);
-  // Face 4 (+Z): corners (-6,-6,6) (6,-6,6) (6,6,6) (-6,6,6).
-  const float plus_z[4][2] = {{-6, -6}, {6, -6}, {6, 6}, {-6, 6}};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_FLOAT_EQ(v[16 + k].x, plus_z[k][0]);
-    EXPECT_FLOAT_EQ(v[16 + k].y, plus_z[k][1]);
-    EXPECT_FLOAT_EQ(v[16 + k].z, 6);
-    EXPECT_FLOAT_EQ(v[16 + k].nz, 1);
-  }
-  EXPECT_FLOAT_EQ(v[0].nx, -1);  // face 0 is -X
-  EXPECT_FLOAT_EQ(v[4].ny, 1);   // face 1 is +Y
-  box->unlock_vertex_buffer();
-  void* ib = nullptr;
-  box->lock_index_buffer(0, &ib);
-  const uint16_t want[6] = {16, 17, 18, 18, 19, 16};
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(static_cast<uint16_t*>(ib)[24 + k], want[k]);
-  box->unlock_index_buffer();
-  EXPECT_EQ(box->unlock_index_buffer(), gpu_err_invalid_call);
-  Device* d = nullptr;
-  box->get_device(&d);
-  EXPECT_EQ(d, dev.get());
-  d->release();
+TEST_F(Meshes, BoxLayoutFacesAndNormals)
+{
+    GpuRef<Mesh> box;
+    ASSERT_EQ(create_box(dev.get(), 12, 12, 12, box.put()), gpu_ok);
+    EXPECT_EQ(box->get_num_vertices(), 24u);
+    EXPECT_EQ(box->get_num_faces(), 12u);
+    EXPECT_EQ(box->get_fvf(), fvf::xyz | fvf::normal);
+    EXPECT_EQ(box->get_num_bytes_per_vertex(), 24u);
+    void* vb = nullptr;
+    box->lock_vertex_buffer(0, &vb);
+    auto* v = static_cast<PNVertex*>(vb);
+    // Face 4 (+Z): corners (-6,-6,6) (6,-6,6) (6,6,6) (-6,6,6).
+    const float plus_z[4][2] = {{-6, -6}, {6, -6}, {6, 6}, {-6, 6}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(v[16 + k].x, plus_z[k][0]);
+        EXPECT_FLOAT_EQ(v[16 + k].y, plus_z[k][1]);
+        EXPECT_FLOAT_EQ(v[16 + k].z, 6);
+        EXPECT_FLOAT_EQ(v[16 + k].nz, 1);
+    }
+    EXPECT_FLOAT_EQ(v[0].nx, -1); // face 0 is -X
+    EXPECT_FLOAT_EQ(v[4].ny, 1);  // face 1 is +Y
+    box->unlock_vertex_buffer();
+    void* ib = nullptr;
+    box->lock_index_buffer(0, &ib);
+    const uint16_t want[6] = {16, 17, 18, 18, 19, 16};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(static_cast<uint16_t*>(ib)[24 + k], want[k]);
+    box->unlock_index_buffer();
+    EXPECT_EQ(box->unlock_index_buffer(), gpu_err_invalid_call);
+    Device* d = nullptr;
+    box->get_device(&d);
+    EXPECT_EQ(d, dev.get());
+    d->release();
 }
 
-TEST_F(Meshes, CloneAddsTextureCoordinatesAndNormalsAreRecomputed) {
-  GpuRef<Mesh> box, clone;
-  ASSERT_EQ(create_box(dev.get(), 12, 12, 12, box.put()), gpu_ok);
-  const uint32_t f = fvf::xyz | fvf::normal | fvf::tex1;
-  ASSERT_EQ(box->clone_mesh_fvf(box->get_options(), f, dev.get(), clone.put()), gpu_ok);
-  EXPECT_EQ(clone->get_fvf(), f);
-  EXPECT_EQ(clone->get_num_bytes_per_vertex(), 32u);
-  float* v = reinterpret_cast<float*>(clone->vertex_data());
-  EXPECT_FLOAT_EQ(v[8 * 16 + 2], 6.0f);  // +Z face position kept
-  EXPECT_FLOAT_EQ(v[8 * 16 + 6], 0.0f);  // new texture coordinates are zero
-  // Scramble the normals, then recompute them from the faces.
-  for (uint32_t i = 0; i < 24; ++i) v[8 * i + 3] = v[8 * i + 4] = v[8 * i + 5] = 7.0f;
-  ASSERT_EQ(compute_normals(clone.get()), gpu_ok);
-  const float axes[6][3] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (int face = 0; face < 6; ++face)
-    for (int k = 0; k < 4; ++k)
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[8 * (face * 4 + k) + 3 + c], axes[face][c], 1e-6f) << face;
-  // A mesh of too many vertices for 16-bit indices is refused.
-  GpuRef<Mesh> big;
-  EXPECT_EQ(create_mesh_fvf(10, 70000, mesh_option::managed, fvf::engine_vertex, dev.get(), big.put()),
-            gpu_err_invalid_call);
-  EXPECT_EQ(create_mesh_fvf(10, 70000, mesh_option::managed | mesh_option::use_32bit, fvf::engine_vertex,
-                            dev.get(), big.put()),
-            gpu_ok);
+TEST_F(Meshes, CloneAddsTextureCoordinatesAndNormalsAreRecomputed)
+{
+    GpuRef<Mesh> box, clone;
+    ASSERT_EQ(create_box(dev.get(), 12, 12, 12, box.put()), gpu_ok);
+    const uint32_t f = fvf::xyz | fvf::normal | fvf::tex1;
+    ASSERT_EQ(box->clone_mesh_fvf(box->get_options(), f, dev.get(), clone.put()), gpu_ok);
+    EXPECT_EQ(clone->get_fvf(), f);
+    EXPECT_EQ(clone->get_num_bytes_per_vertex(), 32u);
+    float* v = reinterpret_cast<float*>(clone->vertex_data());
+    EXPECT_FLOAT_EQ(v[8 * 16 + 2], 6.0f); // +Z face position kept
+    EXPECT_FLOAT_EQ(v[8 * 16 + 6], 0.0f); // new texture coordinates are zero
+    // Scramble the normals, then recompute them from the faces.
+    for (uint32_t i = 0; i < 24; ++i)
+        v[8 * i + 3] = v[8 * i + 4] = v[8 * i + 5] = 7.0f;
+    ASSERT_EQ(compute_normals(clone.get()), gpu_ok);
+    const float axes[6][3] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int face = 0; face < 6; ++face)
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(v[8 * (face * 4 + k) + 3 + c], axes[face][c], 1e-6f) << face;
+    // A mesh of too many vertices for 16-bit indices is refused.
+    GpuRef<Mesh> big;
+    EXPECT_EQ(create_mesh_fvf(10, 70000, mesh_option::managed, fvf::engine_vertex, dev.get(), big.put()),
+              gpu_err_invalid_call);
+    EXPECT_EQ(create_mesh_fvf(10, 70000, mesh_option::managed | mesh_option::use_32bit, fvf::engine_vertex, dev.get(),
+                              big.put()),
+              gpu_ok);
 }
 
-TEST_F(Meshes, DirectionalLightShadesACubeFace) {
-  camera();
-  GpuRef<Mesh> box;
-  ASSERT_EQ(create_box(dev.get(), 12, 12, 12, box.put()), gpu_ok);
-  dev->set_render_state(rs::lighting, 1);
-  dev->set_render_state(rs::cull_mode, cull::ccw);
-  dev->set_render_state(rs::z_enable, 1);
-  dev->clear(0, nullptr, clear_flag::target | clear_flag::zbuffer, 0xFF000000u, 1.0f, 0);
-  Light light;
-  light.type = light_type::directional;
-  light.diffuse = {1, 1, 1, 0};
-  light.ambient = {0.5f, 0.5f, 0.5f, 0};
-  light.specular = {0.2f, 0.2f, 0.2f, 0};
-  light.direction = {1, 2, 1};
-  dev->set_light(0, &light);
-  dev->light_enable(0, true);
-  // The cell colour (R, G, B) = (0.5, 1.0, 0.25) as the cube renderer builds its material.
-  const float R = 128 / 255.0f, G = 1.0f, B = 64 / 255.0f;
-  Material mat;
-  mat.diffuse = {R, G, B, 1};
-  mat.ambient = {R, G, B, 0};
-  mat.emissive = {0, 0, 0, 0};
-  dev->set_material(&mat);
-  ASSERT_EQ(box->draw_subset(0), gpu_ok);
-  // The visible face is -Z, normal (0, 0, -1); the light comes from -(1, 2, 1) / sqrt(6).
-  const float ndl = 1.0f / std::sqrt(6.0f);
-  auto expect = [&](float m) { return uint32_t(std::lround(std::min(1.0f, m * 0.5f + m * ndl) * 255)); };
-  EXPECT_EQ(pixel(32, 32), 0xFF000000u | expect(R) << 16 | expect(G) << 8 | expect(B));
-  EXPECT_EQ(pixel(2, 2), 0xFF000000u);  // background
+TEST_F(Meshes, DirectionalLightShadesACubeFace)
+{
+    camera();
+    GpuRef<Mesh> box;
+    ASSERT_EQ(create_box(dev.get(), 12, 12, 12, box.put()), gpu_ok);
+    dev->set_render_state(rs::lighting, 1);
+    dev->set_render_state(rs::cull_mode, cull::ccw);
+    dev->set_render_state(rs::z_enable, 1);
+    dev->clear(0, nullptr, clear_flag::target | clear_flag::zbuffer, 0xFF000000u, 1.0f, 0);
+    Light light;
+    light.type = light_type::directional;
+    light.diffuse = {1, 1, 1, 0};
+    light.ambient = {0.5f, 0.5f, 0.5f, 0};
+    light.specular = {0.2f, 0.2f, 0.2f, 0};
+    light.direction = {1, 2, 1};
+    dev->set_light(0, &light);
+    dev->light_enable(0, true);
+    // The cell colour (R, G, B) = (0.5, 1.0, 0.25) as the cube renderer builds its material.
+    const float R = 128 / 255.0f, G = 1.0f, B = 64 / 255.0f;
+    Material mat;
+    mat.diffuse = {R, G, B, 1};
+    mat.ambient = {R, G, B, 0};
+    mat.emissive = {0, 0, 0, 0};
+    dev->set_material(&mat);
+    ASSERT_EQ(box->draw_subset(0), gpu_ok);
+    // The visible face is -Z, normal (0, 0, -1); the light comes from -(1, 2, 1) / sqrt(6).
+    const float ndl = 1.0f / std::sqrt(6.0f);
+    auto expect = [&](float m) { return uint32_t(std::lround(std::min(1.0f, m * 0.5f + m * ndl) * 255)); };
+    EXPECT_EQ(pixel(32, 32), 0xFF000000u | expect(R) << 16 | expect(G) << 8 | expect(B));
+    EXPECT_EQ(pixel(2, 2), 0xFF000000u); // background
 }
 
-TEST_F(Meshes, PointLightAttenuatesWithDistance) {
-  camera();
-  dev->set_render_state(rs::lighting, 1);
-  Light light;
-  light.type = light_type::point;
-  light.diffuse = {1, 1, 1, 0};
-  light.position = {0, 0, 0};
-  light.range = 1000;
-  light.attenuation0 = 0.5f;
-  light.attenuation1 = 0.01f;
-  dev->set_light(0, &light);
-  dev->light_enable(0, true);
-  fill(0xFF000000u);
-  // A quad facing the light with all four corners at the same distance.
-  const float s = 10;
-  EngineVertex v[4] = {{-s, s, 0, 0, 0, -1, 0xFFFFFFFFu}, {s, s, 0, 0, 0, -1, 0xFFFFFFFFu},
-                       {-s, -s, 0, 0, 0, -1, 0xFFFFFFFFu}, {s, -s, 0, 0, 0, -1, 0xFFFFFFFFu}};
-  dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
-  float d = std::sqrt(2 * s * s + 2500.0f);
-  float lit = (1.0f / (0.5f + 0.01f * d)) * (50.0f / d);
-  uint32_t c = uint32_t(std::lround(std::min(1.0f, lit) * 255));
-  EXPECT_EQ(pixel(32, 32), 0xFF000000u | c * 0x010101u);
-  // Out of range: only the (zero) ambient and emissive remain.
-  light.range = 10;
-  dev->set_light(0, &light);
-  fill(0xFF808080u);
-  dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
-  EXPECT_EQ(pixel(32, 32), 0xFF000000u);
-}
-
-TEST_F(Meshes, SpotLightLightsInsideItsCone) {
-  camera();
-  dev->set_render_state(rs::lighting, 1);
-  Light light;
-  light.type = light_type::spot;
-  light.diffuse = {1, 1, 1, 0};
-  light.position = {0, 0, 0};
-  light.direction = {0, 0, 1};
-  light.range = 1000;
-  light.attenuation0 = 1;
-  light.theta = 0.2f;
-  light.phi = 0.4f;
-  light.falloff = 1;
-  dev->set_light(0, &light);
-  dev->light_enable(0, true);
-  // Small quads facing the light: one on the axis, one far outside the cone.
-  auto lit = [&](float cx) {
+TEST_F(Meshes, PointLightAttenuatesWithDistance)
+{
+    camera();
+    dev->set_render_state(rs::lighting, 1);
+    Light light;
+    light.type = light_type::point;
+    light.diffuse = {1, 1, 1, 0};
+    light.position = {0, 0, 0};
+    light.range = 1000;
+    light.attenuation0 = 0.5f;
+    light.attenuation1 = 0.01f;
+    dev->set_light(0, &light);
+    dev->light_enable(0, true);
     fill(0xFF000000u);
-    EngineVertex v[4] = {{cx - 1, 1, 0, 0, 0, -1, 0xFFFFFFFFu}, {cx + 1, 1, 0, 0, 0, -1, 0xFFFFFFFFu},
-                         {cx - 1, -1, 0, 0, 0, -1, 0xFFFFFFFFu}, {cx + 1, -1, 0, 0, 0, -1, 0xFFFFFFFFu}};
+    // A quad facing the light with all four corners at the same distance.
+    const float s = 10;
+    EngineVertex v[4] = {{-s, s, 0, 0, 0, -1, 0xFFFFFFFFu},
+                         {s, s, 0, 0, 0, -1, 0xFFFFFFFFu},
+                         {-s, -s, 0, 0, 0, -1, 0xFFFFFFFFu},
+                         {s, -s, 0, 0, 0, -1, 0xFFFFFFFFu}};
     dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
-  };
-  lit(0);
-  uint32_t centre = pixel(32, 32);
-  EXPECT_GT(centre & 0xFF, 0xF0u);  // nearly full: N.L just below 1 at the corners
-  lit(15);  // 15 / 50 rad off the axis, outside the 0.2 rad outer half-angle
-  int lit_pixels = 0;
-  for (int x = 0; x < 64; ++x) lit_pixels += (pixel(x, 32) & 0xFF) != 0;
-  EXPECT_EQ(lit_pixels, 0);
+    float d = std::sqrt(2 * s * s + 2500.0f);
+    float lit = (1.0f / (0.5f + 0.01f * d)) * (50.0f / d);
+    uint32_t c = uint32_t(std::lround(std::min(1.0f, lit) * 255));
+    EXPECT_EQ(pixel(32, 32), 0xFF000000u | c * 0x010101u);
+    // Out of range: only the (zero) ambient and emissive remain.
+    light.range = 10;
+    dev->set_light(0, &light);
+    fill(0xFF808080u);
+    dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
+    EXPECT_EQ(pixel(32, 32), 0xFF000000u);
 }
 
-TEST_F(Meshes, UnlitVerticesKeepTheirColours) {
-  camera();
-  dev->set_render_state(rs::lighting, 0);
-  fill(0);
-  EngineVertex v[3] = {{-10, 10, 0, 0, 0, -1, 0xFF336699u}, {10, 10, 0, 0, 0, -1, 0xFF336699u},
-                       {0, -10, 0, 0, 0, -1, 0xFF336699u}};
-  dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
-  EXPECT_EQ(pixel(32, 30), 0xFF336699u);
+TEST_F(Meshes, SpotLightLightsInsideItsCone)
+{
+    camera();
+    dev->set_render_state(rs::lighting, 1);
+    Light light;
+    light.type = light_type::spot;
+    light.diffuse = {1, 1, 1, 0};
+    light.position = {0, 0, 0};
+    light.direction = {0, 0, 1};
+    light.range = 1000;
+    light.attenuation0 = 1;
+    light.theta = 0.2f;
+    light.phi = 0.4f;
+    light.falloff = 1;
+    dev->set_light(0, &light);
+    dev->light_enable(0, true);
+    // Small quads facing the light: one on the axis, one far outside the cone.
+    auto lit = [&](float cx) {
+        fill(0xFF000000u);
+        EngineVertex v[4] = {{cx - 1, 1, 0, 0, 0, -1, 0xFFFFFFFFu},
+                             {cx + 1, 1, 0, 0, 0, -1, 0xFFFFFFFFu},
+                             {cx - 1, -1, 0, 0, 0, -1, 0xFFFFFFFFu},
+                             {cx + 1, -1, 0, 0, 0, -1, 0xFFFFFFFFu}};
+        dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
+    };
+    lit(0);
+    uint32_t centre = pixel(32, 32);
+    EXPECT_GT(centre & 0xFF, 0xF0u); // nearly full: N.L just below 1 at the corners
+    lit(15);                         // 15 / 50 rad off the axis, outside the 0.2 rad outer half-angle
+    int lit_pixels = 0;
+    for (int x = 0; x < 64; ++x)
+        lit_pixels += (pixel(x, 32) & 0xFF) != 0;
+    EXPECT_EQ(lit_pixels, 0);
 }
 
-}  // namespace
-}  // namespace plat::test
+TEST_F(Meshes, UnlitVerticesKeepTheirColours)
+{
+    camera();
+    dev->set_render_state(rs::lighting, 0);
+    fill(0);
+    EngineVertex v[3]
+        = {{-10, 10, 0, 0, 0, -1, 0xFF336699u}, {10, 10, 0, 0, 0, -1, 0xFF336699u}, {0, -10, 0, 0, 0, -1, 0xFF336699u}};
+    dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
+    EXPECT_EQ(pixel(32, 30), 0xFF336699u);
+}
+
+} // namespace
+} // namespace plat::test

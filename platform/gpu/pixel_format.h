@@ -8,10 +8,10 @@
 namespace plat {
 
 struct FormatInfo {
-  uint32_t format;
-  int bits_per_pixel;   // 0 for block-compressed formats
-  int block_bytes;      // bytes per 4x4 block, 0 for plain formats
-  bool has_alpha;
+    uint32_t format;
+    int bits_per_pixel; // 0 for block-compressed formats
+    int block_bytes;    // bytes per 4x4 block, 0 for plain formats
+    bool has_alpha;
 };
 
 // Information on a format the device can create, or null.
@@ -25,8 +25,8 @@ uint32_t format_rows(uint32_t format, uint32_t height);
 
 // Converts a whole surface of the given format to A8R8G8B8 words (width x height, tightly packed).
 // Channels a format lacks read as 1.0 (255), except the colour of A8, which reads as 0.
-void decode_to_argb(uint32_t format, const uint8_t* src, uint32_t pitch, uint32_t width,
-                    uint32_t height, uint32_t* dst);
+void decode_to_argb(uint32_t format, const uint8_t* src, uint32_t pitch, uint32_t width, uint32_t height,
+                    uint32_t* dst);
 
 float half_to_float(uint16_t h);
 uint16_t float_to_half(float f);
@@ -38,4 +38,4 @@ void decode_dxt1_block(const uint8_t* block, uint32_t out[16]);
 void decode_dxt3_block(const uint8_t* block, uint32_t out[16]);
 void decode_dxt5_block(const uint8_t* block, uint32_t out[16]);
 
-}  // namespace plat
+} // namespace plat

@@ -15,37 +15,50 @@ namespace {
 
 std::atomic<bool> g_simd{true};
 
-inline uint32_t ch(uint32_t c, int i) { return (c >> (8 * i)) & 0xFF; }
-inline uint32_t pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
-  return b | g << 8 | r << 16 | a << 24;
+inline uint32_t ch(uint32_t c, int i)
+{
+    return (c >> (8 * i)) & 0xFF;
 }
-inline uint32_t sat(int v) { return uint32_t(std::clamp(v, 0, 255)); }
-
-inline uint32_t fetch(const TextureView& t, const SamplerSettings& s, int64_t x, int64_t y) {
-  int64_t ax = address_texel(x, t.width, s.address_u), ay = address_texel(y, t.height, s.address_v);
-  if (ax < 0 || ay < 0) return s.border_color;
-  return t.texels[size_t(ay) * t.stride + size_t(ax)];
+inline uint32_t pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
+{
+    return b | g << 8 | r << 16 | a << 24;
+}
+inline uint32_t sat(int v)
+{
+    return uint32_t(std::clamp(v, 0, 255));
 }
 
-inline uint32_t arg_value(uint32_t arg, uint32_t texel, uint32_t diffuse, uint32_t current,
-                          uint32_t specular, uint32_t tfactor) {
-  uint32_t v;
-  switch (arg & ta::select_mask) {
+inline uint32_t fetch(const TextureView& t, const SamplerSettings& s, int64_t x, int64_t y)
+{
+    int64_t ax = address_texel(x, t.width, s.address_u), ay = address_texel(y, t.height, s.address_v);
+    if (ax < 0 || ay < 0)
+        return s.border_color;
+    return t.texels[size_t(ay) * t.stride + size_t(ax)];
+}
+
+inline uint32_t arg_value(uint32_t arg, uint32_t texel, uint32_t diffuse, uint32_t current, uint32_t specular,
+                          uint32_t tfactor)
+{
+    uint32_t v;
+    switch (arg & ta::select_mask) {
     case ta::diffuse: v = diffuse; break;
     case ta::current: v = current; break;
     case ta::texture: v = texel; break;
     case ta::tfactor: v = tfactor; break;
     case ta::specular: v = specular; break;
     default: v = current; break;
-  }
-  if (arg & ta::complement) v = ~v;
-  if (arg & ta::alpha_replicate) v = (v >> 24) * 0x01010101u;
-  return v;
+    }
+    if (arg & ta::complement)
+        v = ~v;
+    if (arg & ta::alpha_replicate)
+        v = (v >> 24) * 0x01010101u;
+    return v;
 }
 
-inline uint32_t apply_op(uint32_t op, uint32_t a1, uint32_t a2, uint32_t diffuse_a,
-                         uint32_t texture_a, uint32_t factor_a, uint32_t current_a) {
-  switch (op) {
+inline uint32_t apply_op(uint32_t op, uint32_t a1, uint32_t a2, uint32_t diffuse_a, uint32_t texture_a,
+                         uint32_t factor_a, uint32_t current_a)
+{
+    switch (op) {
     case top::select_arg1: return a1;
     case top::select_arg2: return a2;
     case top::modulate: return mul8(a1, a2);
@@ -61,12 +74,12 @@ inline uint32_t apply_op(uint32_t op, uint32_t a1, uint32_t a2, uint32_t diffuse
     case top::blend_factor_alpha: return mul8(a1, factor_a) + mul8(a2, 255 - factor_a);
     case top::blend_current_alpha: return mul8(a1, current_a) + mul8(a2, 255 - current_a);
     default: return a1;
-  }
+    }
 }
 
-inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_t d, uint32_t sa,
-                             uint32_t da) {
-  switch (f) {
+inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_t d, uint32_t sa, uint32_t da)
+{
+    switch (f) {
     case blend::zero: return 0;
     case blend::one: return 255;
     case blend::src_color: return s;
@@ -81,11 +94,12 @@ inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_
     case blend::both_src_alpha: return sa;
     case blend::both_inv_src_alpha: return 255 - sa;
     default: return 0;
-  }
+    }
 }
 
-inline uint32_t stencil_apply(uint32_t op, uint32_t s, uint32_t ref) {
-  switch (op) {
+inline uint32_t stencil_apply(uint32_t op, uint32_t s, uint32_t ref)
+{
+    switch (op) {
     case stencil_op::zero: return 0;
     case stencil_op::replace: return ref & 0xFF;
     case stencil_op::incr_sat: return std::min(255u, s + 1);
@@ -94,330 +108,367 @@ inline uint32_t stencil_apply(uint32_t op, uint32_t s, uint32_t ref) {
     case stencil_op::incr: return (s + 1) & 0xFF;
     case stencil_op::decr: return (s - 1) & 0xFF;
     default: return s;
-  }
+    }
 }
 
-inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add,
-                                      SpanBlend blend) {
-  uint32_t v[4];
-  for (int i = 0; i < 4; ++i) {
-    v[i] = mul8(ch(t, i), ch(mod, i));
-    if (i < 3) v[i] = std::min(255u, v[i] + ch(add, i));
-  }
-  if (blend == SpanBlend::replace) return pack(v[0], v[1], v[2], v[3]);
-  uint32_t a = v[3], o[4];
-  for (int i = 0; i < 4; ++i) {
-    if (blend == SpanBlend::alpha)
-      o[i] = std::min(255u, mul8(v[i], a) + mul8(ch(d, i), 255 - a));
-    else
-      o[i] = std::min(255u, ch(d, i) + mul8(v[i], a));
-  }
-  return pack(o[0], o[1], o[2], o[3]);
+inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add, SpanBlend blend)
+{
+    uint32_t v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = mul8(ch(t, i), ch(mod, i));
+        if (i < 3)
+            v[i] = std::min(255u, v[i] + ch(add, i));
+    }
+    if (blend == SpanBlend::replace)
+        return pack(v[0], v[1], v[2], v[3]);
+    uint32_t a = v[3], o[4];
+    for (int i = 0; i < 4; ++i) {
+        if (blend == SpanBlend::alpha)
+            o[i] = std::min(255u, mul8(v[i], a) + mul8(ch(d, i), 255 - a));
+        else
+            o[i] = std::min(255u, ch(d, i) + mul8(v[i], a));
+    }
+    return pack(o[0], o[1], o[2], o[3]);
 }
 
 #if defined(__SSE2__)
 // round(x * y / 255) per 16-bit lane: t = x y + 128, then (t * 257) >> 16, which equals
 // (t + (t >> 8)) >> 8 for every t these products reach.
-inline __m128i mul8v(__m128i x, __m128i y) {
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
-  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+inline __m128i mul8v(__m128i x, __m128i y)
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
-inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend) {
-  const __m128i zero = _mm_setzero_si128();
-  if (blend == SpanBlend::replace) return s;
-  __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-  __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-  __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
-  __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-  __m128i olo, ohi;
-  if (blend == SpanBlend::alpha) {
-    const __m128i full = _mm_set1_epi16(255);
-    olo = _mm_add_epi16(mul8v(slo, alo), mul8v(dlo, _mm_sub_epi16(full, alo)));
-    ohi = _mm_add_epi16(mul8v(shi, ahi), mul8v(dhi, _mm_sub_epi16(full, ahi)));
-  } else {
-    olo = _mm_add_epi16(dlo, mul8v(slo, alo));
-    ohi = _mm_add_epi16(dhi, mul8v(shi, ahi));
-  }
-  return _mm_packus_epi16(olo, ohi);
-}
-
-template <SpanBlend B>
-void simd_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
-                         uint32_t add) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), zero);
-  const __m128i add8 = _mm_set1_epi32(int(add & 0x00FFFFFF));
-  const bool identity = mod == 0xFFFFFFFFu;
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (!identity) {
-      __m128i lo = mul8v(_mm_unpacklo_epi8(s, zero), mod16);
-      __m128i hi = mul8v(_mm_unpackhi_epi8(s, zero), mod16);
-      s = _mm_packus_epi16(lo, hi);
+inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (blend == SpanBlend::replace)
+        return s;
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+    __m128i olo, ohi;
+    if (blend == SpanBlend::alpha) {
+        const __m128i full = _mm_set1_epi16(255);
+        olo = _mm_add_epi16(mul8v(slo, alo), mul8v(dlo, _mm_sub_epi16(full, alo)));
+        ohi = _mm_add_epi16(mul8v(shi, ahi), mul8v(dhi, _mm_sub_epi16(full, ahi)));
+    } else {
+        olo = _mm_add_epi16(dlo, mul8v(slo, alo));
+        ohi = _mm_add_epi16(dhi, mul8v(shi, ahi));
     }
-    s = _mm_adds_epu8(s, add8);
-    __m128i d = B == SpanBlend::replace ? zero
-                                        : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
-  }
-  for (; i < count; ++i) dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add, B);
+    return _mm_packus_epi16(olo, ohi);
 }
 
 template <SpanBlend B>
-void simd_fill_blend(uint32_t* dst, uint32_t src, int count) {
-  const __m128i s = _mm_set1_epi32(int(src));
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
-  }
-  for (; i < count; ++i) dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, B);
+void simd_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), zero);
+    const __m128i add8 = _mm_set1_epi32(int(add & 0x00FFFFFF));
+    const bool identity = mod == 0xFFFFFFFFu;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (!identity) {
+            __m128i lo = mul8v(_mm_unpacklo_epi8(s, zero), mod16);
+            __m128i hi = mul8v(_mm_unpackhi_epi8(s, zero), mod16);
+            s = _mm_packus_epi16(lo, hi);
+        }
+        s = _mm_adds_epu8(s, add8);
+        __m128i d = B == SpanBlend::replace ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
+    }
+    for (; i < count; ++i)
+        dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add, B);
+}
+
+template <SpanBlend B>
+void simd_fill_blend(uint32_t* dst, uint32_t src, int count)
+{
+    const __m128i s = _mm_set1_epi32(int(src));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
+    }
+    for (; i < count; ++i)
+        dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, B);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TSL_GPU_AVX2 1
 // The same kernels eight pixels at a time, chosen at run time on processors that have AVX2.
-__attribute__((target("avx2"))) inline __m256i mul8v256(__m256i x, __m256i y) {
-  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
-  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+__attribute__((target("avx2"))) inline __m256i mul8v256(__m256i x, __m256i y)
+{
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
 template <SpanBlend B>
-__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d) {
-  const __m256i zero = _mm256_setzero_si256();
-  if (B == SpanBlend::replace) return s;
-  __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
-  __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-  __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
-  __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
-  __m256i olo, ohi;
-  if (B == SpanBlend::alpha) {
-    const __m256i full = _mm256_set1_epi16(255);
-    olo = _mm256_add_epi16(mul8v256(slo, alo), mul8v256(dlo, _mm256_sub_epi16(full, alo)));
-    ohi = _mm256_add_epi16(mul8v256(shi, ahi), mul8v256(dhi, _mm256_sub_epi16(full, ahi)));
-  } else {
-    olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
-    ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));
-  }
-  return _mm256_packus_epi16(olo, ohi);
-}
-
-template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count,
-                                                         uint32_t mod, uint32_t add) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
-  const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
-  const bool identity = mod == 0xFFFFFFFFu;
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    if (!identity) {
-      __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
-      __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
-      s = _mm256_packus_epi16(lo, hi);
+__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    if (B == SpanBlend::replace)
+        return s;
+    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+    __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+    __m256i olo, ohi;
+    if (B == SpanBlend::alpha) {
+        const __m256i full = _mm256_set1_epi16(255);
+        olo = _mm256_add_epi16(mul8v256(slo, alo), mul8v256(dlo, _mm256_sub_epi16(full, alo)));
+        ohi = _mm256_add_epi16(mul8v256(shi, ahi), mul8v256(dhi, _mm256_sub_epi16(full, ahi)));
+    } else {
+        olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
+        ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));
     }
-    s = _mm256_adds_epu8(s, add8);
-    __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
-  }
-  if (i < count) simd_modulate_blend<B>(dst + i, src + i, count - i, mod, add);
+    return _mm256_packus_epi16(olo, ohi);
 }
 
 template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_fill_blend(uint32_t* dst, uint32_t src, int count) {
-  const __m256i s = _mm256_set1_epi32(int(src));
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
-  }
-  if (i < count) simd_fill_blend<B>(dst + i, src, count - i);
+__attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
+                                                         uint32_t add)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
+    const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
+    const bool identity = mod == 0xFFFFFFFFu;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (!identity) {
+            __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+            __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+            s = _mm256_packus_epi16(lo, hi);
+        }
+        s = _mm256_adds_epu8(s, add8);
+        __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
+    }
+    if (i < count)
+        simd_modulate_blend<B>(dst + i, src + i, count - i, mod, add);
 }
 
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_fill_blend(uint32_t* dst, uint32_t src, int count)
+{
+    const __m256i s = _mm256_set1_epi32(int(src));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
+    }
+    if (i < count)
+        simd_fill_blend<B>(dst + i, src, count - i);
+}
+
+bool has_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
 }
 #endif
 #endif
 
-}  // namespace
+} // namespace
 
-void set_simd_enabled(bool on) { g_simd = on; }
-bool simd_enabled() {
+void set_simd_enabled(bool on)
+{
+    g_simd = on;
+}
+bool simd_enabled()
+{
 #if defined(__SSE2__)
-  return g_simd;
+    return g_simd;
 #else
-  return false;
+    return false;
 #endif
 }
 
-uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v,
-                        bool minify) {
-  if (!t.texels || !t.width || !t.height) return 0xFFFFFFFFu;
-  uint32_t filter = minify ? s.min_filter : s.mag_filter;
-  if (filter != tex_filter::linear) return sample_point(t, s, u, v);
-  double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
-  int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
-  uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
-  uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
-  uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
-  uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
-  uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv,
-           w11 = wu * wv;
-  uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 +
-                  32768) >> 16;
-    out |= c << (8 * i);
-  }
-  return out;
+uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v, bool minify)
+{
+    if (!t.texels || !t.width || !t.height)
+        return 0xFFFFFFFFu;
+    uint32_t filter = minify ? s.min_filter : s.mag_filter;
+    if (filter != tex_filter::linear)
+        return sample_point(t, s, u, v);
+    double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
+    int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
+    uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
+    uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
+    uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
+    uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
+    uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv, w11 = wu * wv;
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 + 32768) >> 16;
+        out |= c << (8 * i);
+    }
+    return out;
 }
 
-uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular) {
-  const StageSettings& st = ps.stage;
-  uint32_t out;
-  if (st.color_op == top::disable) {
-    out = diffuse;
-  } else {
-    uint32_t a1 = arg_value(st.color_arg1, texel, diffuse, diffuse, specular, st.texture_factor);
-    uint32_t a2 = arg_value(st.color_arg2, texel, diffuse, diffuse, specular, st.texture_factor);
-    uint32_t r[3];
-    for (int i = 0; i < 3; ++i)
-      r[i] = apply_op(st.color_op, ch(a1, i), ch(a2, i), diffuse >> 24, texel >> 24,
-                      st.texture_factor >> 24, diffuse >> 24);
-    uint32_t alpha;
-    if (st.alpha_op == top::disable) {
-      alpha = diffuse >> 24;
+uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular)
+{
+    const StageSettings& st = ps.stage;
+    uint32_t out;
+    if (st.color_op == top::disable) {
+        out = diffuse;
     } else {
-      uint32_t b1 = arg_value(st.alpha_arg1, texel, diffuse, diffuse, specular, st.texture_factor);
-      uint32_t b2 = arg_value(st.alpha_arg2, texel, diffuse, diffuse, specular, st.texture_factor);
-      alpha = apply_op(st.alpha_op, b1 >> 24, b2 >> 24, diffuse >> 24, texel >> 24,
-                       st.texture_factor >> 24, diffuse >> 24);
+        uint32_t a1 = arg_value(st.color_arg1, texel, diffuse, diffuse, specular, st.texture_factor);
+        uint32_t a2 = arg_value(st.color_arg2, texel, diffuse, diffuse, specular, st.texture_factor);
+        uint32_t r[3];
+        for (int i = 0; i < 3; ++i)
+            r[i] = apply_op(st.color_op, ch(a1, i), ch(a2, i), diffuse >> 24, texel >> 24, st.texture_factor >> 24,
+                            diffuse >> 24);
+        uint32_t alpha;
+        if (st.alpha_op == top::disable) {
+            alpha = diffuse >> 24;
+        } else {
+            uint32_t b1 = arg_value(st.alpha_arg1, texel, diffuse, diffuse, specular, st.texture_factor);
+            uint32_t b2 = arg_value(st.alpha_arg2, texel, diffuse, diffuse, specular, st.texture_factor);
+            alpha = apply_op(st.alpha_op, b1 >> 24, b2 >> 24, diffuse >> 24, texel >> 24, st.texture_factor >> 24,
+                             diffuse >> 24);
+        }
+        out = pack(r[0], r[1], r[2], alpha);
     }
-    out = pack(r[0], r[1], r[2], alpha);
-  }
-  if (ps.specular_enable) {
-    out = pack(std::min(255u, ch(out, 0) + ch(specular, 0)),
-               std::min(255u, ch(out, 1) + ch(specular, 1)),
-               std::min(255u, ch(out, 2) + ch(specular, 2)), out >> 24);
-  }
-  return out;
+    if (ps.specular_enable) {
+        out = pack(std::min(255u, ch(out, 0) + ch(specular, 0)), std::min(255u, ch(out, 1) + ch(specular, 1)),
+                   std::min(255u, ch(out, 2) + ch(specular, 2)), out >> 24);
+    }
+    return out;
 }
 
-uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst) {
-  uint32_t sa = src >> 24;
-  uint32_t da = ps.target_has_alpha ? dst >> 24 : 255;
-  uint32_t sf_kind = ps.src_blend, df_kind = ps.dest_blend;
-  if (sf_kind == blend::both_src_alpha) df_kind = blend::inv_src_alpha;
-  if (sf_kind == blend::both_inv_src_alpha) df_kind = blend::src_alpha;
-  uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t s = ch(src, i), d = i == 3 ? da : ch(dst, i);
-    uint32_t r;
-    switch (ps.blend_op) {
-      case blend_op::min: r = std::min(s, d); break;
-      case blend_op::max: r = std::max(s, d); break;
-      default: {
-        bool ac = i == 3;
-        uint32_t S = mul8(s, blend_factor(sf_kind, ac, s, d, sa, da));
-        uint32_t D = mul8(d, blend_factor(df_kind, ac, s, d, sa, da));
-        if (ps.blend_op == blend_op::subtract) r = S > D ? S - D : 0;
-        else if (ps.blend_op == blend_op::rev_subtract) r = D > S ? D - S : 0;
-        else r = std::min(255u, S + D);
-      }
+uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst)
+{
+    uint32_t sa = src >> 24;
+    uint32_t da = ps.target_has_alpha ? dst >> 24 : 255;
+    uint32_t sf_kind = ps.src_blend, df_kind = ps.dest_blend;
+    if (sf_kind == blend::both_src_alpha)
+        df_kind = blend::inv_src_alpha;
+    if (sf_kind == blend::both_inv_src_alpha)
+        df_kind = blend::src_alpha;
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t s = ch(src, i), d = i == 3 ? da : ch(dst, i);
+        uint32_t r;
+        switch (ps.blend_op) {
+        case blend_op::min: r = std::min(s, d); break;
+        case blend_op::max: r = std::max(s, d); break;
+        default: {
+            bool ac = i == 3;
+            uint32_t S = mul8(s, blend_factor(sf_kind, ac, s, d, sa, da));
+            uint32_t D = mul8(d, blend_factor(df_kind, ac, s, d, sa, da));
+            if (ps.blend_op == blend_op::subtract)
+                r = S > D ? S - D : 0;
+            else if (ps.blend_op == blend_op::rev_subtract)
+                r = D > S ? D - S : 0;
+            else
+                r = std::min(255u, S + D);
+        }
+        }
+        out |= r << (8 * i);
     }
-    out |= r << (8 * i);
-  }
-  return out;
+    return out;
 }
 
-void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z) {
-  if (ps.alpha_test && !compare_value(ps.alpha_func, src >> 24, ps.alpha_ref & 0xFF)) return;
-  if (ps.depth && (ps.stencil_enable || ps.z_enable)) {
-    uint32_t* dp = ps.depth + size_t(y) * ps.depth_stride + size_t(x);
-    uint32_t word = *dp, st = word & 0xFF, zv = word >> 8;
-    uint32_t new_st = st, new_z = zv;
-    bool keep_going = true;
-    if (ps.stencil_enable &&
-        !compare_value(ps.stencil_func, ps.stencil_ref & ps.stencil_mask & 0xFF,
-                       st & ps.stencil_mask)) {
-      new_st = stencil_apply(ps.stencil_fail, st, ps.stencil_ref);
-      keep_going = false;
-    } else {
-      uint32_t z24 = depth_to_24(z);
-      if (ps.z_enable && !compare_value(ps.z_func, z24, zv)) {
-        if (ps.stencil_enable) new_st = stencil_apply(ps.stencil_z_fail, st, ps.stencil_ref);
-        keep_going = false;
-      } else {
-        if (ps.stencil_enable) new_st = stencil_apply(ps.stencil_pass, st, ps.stencil_ref);
-        if (ps.z_enable && ps.z_write) new_z = z24;
-      }
+void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z)
+{
+    if (ps.alpha_test && !compare_value(ps.alpha_func, src >> 24, ps.alpha_ref & 0xFF))
+        return;
+    if (ps.depth && (ps.stencil_enable || ps.z_enable)) {
+        uint32_t* dp = ps.depth + size_t(y) * ps.depth_stride + size_t(x);
+        uint32_t word = *dp, st = word & 0xFF, zv = word >> 8;
+        uint32_t new_st = st, new_z = zv;
+        bool keep_going = true;
+        if (ps.stencil_enable
+            && !compare_value(ps.stencil_func, ps.stencil_ref & ps.stencil_mask & 0xFF, st & ps.stencil_mask)) {
+            new_st = stencil_apply(ps.stencil_fail, st, ps.stencil_ref);
+            keep_going = false;
+        } else {
+            uint32_t z24 = depth_to_24(z);
+            if (ps.z_enable && !compare_value(ps.z_func, z24, zv)) {
+                if (ps.stencil_enable)
+                    new_st = stencil_apply(ps.stencil_z_fail, st, ps.stencil_ref);
+                keep_going = false;
+            } else {
+                if (ps.stencil_enable)
+                    new_st = stencil_apply(ps.stencil_pass, st, ps.stencil_ref);
+                if (ps.z_enable && ps.z_write)
+                    new_z = z24;
+            }
+        }
+        uint32_t wm = ps.stencil_write_mask & 0xFF;
+        new_st = (st & ~wm) | (new_st & wm);
+        *dp = new_z << 8 | new_st;
+        if (!keep_going)
+            return;
     }
-    uint32_t wm = ps.stencil_write_mask & 0xFF;
-    new_st = (st & ~wm) | (new_st & wm);
-    *dp = new_z << 8 | new_st;
-    if (!keep_going) return;
-  }
-  uint32_t* cp = ps.color + size_t(y) * ps.color_stride + size_t(x);
-  uint32_t dst = *cp;
-  uint32_t out = ps.blend_enable ? blend_colors(ps, src, dst) : src;
-  if (ps.write_mask != 0xF) {
-    uint32_t m = ((ps.write_mask & color_write::red) ? 0x00FF0000u : 0) |
-                 ((ps.write_mask & color_write::green) ? 0x0000FF00u : 0) |
-                 ((ps.write_mask & color_write::blue) ? 0x000000FFu : 0) |
-                 ((ps.write_mask & color_write::alpha) ? 0xFF000000u : 0);
-    out = (out & m) | (dst & ~m);
-  }
-  *cp = out;
+    uint32_t* cp = ps.color + size_t(y) * ps.color_stride + size_t(x);
+    uint32_t dst = *cp;
+    uint32_t out = ps.blend_enable ? blend_colors(ps, src, dst) : src;
+    if (ps.write_mask != 0xF) {
+        uint32_t m = ((ps.write_mask & color_write::red) ? 0x00FF0000u : 0)
+                     | ((ps.write_mask & color_write::green) ? 0x0000FF00u : 0)
+                     | ((ps.write_mask & color_write::blue) ? 0x000000FFu : 0)
+                     | ((ps.write_mask & color_write::alpha) ? 0xFF000000u : 0);
+        out = (out & m) | (dst & ~m);
+    }
+    *cp = out;
 }
 
-void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
-                         uint32_t add_rgb, SpanBlend blend) {
+void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
+{
 #if defined(__SSE2__)
 #if defined(TSL_GPU_AVX2)
-  if (g_simd && has_avx2()) {
-    switch (blend) {
-      case SpanBlend::replace: avx2_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
-      case SpanBlend::alpha: avx2_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
-      case SpanBlend::additive: avx2_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+    if (g_simd && has_avx2()) {
+        switch (blend) {
+        case SpanBlend::replace: avx2_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
+        case SpanBlend::alpha: avx2_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
+        case SpanBlend::additive: avx2_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+        }
     }
-  }
 #endif
-  if (g_simd) {
-    switch (blend) {
-      case SpanBlend::replace: simd_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
-      case SpanBlend::alpha: simd_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
-      case SpanBlend::additive: simd_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+    if (g_simd) {
+        switch (blend) {
+        case SpanBlend::replace: simd_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
+        case SpanBlend::alpha: simd_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
+        case SpanBlend::additive: simd_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+        }
     }
-  }
 #endif
-  for (int i = 0; i < count; ++i) dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, blend);
+    for (int i = 0; i < count; ++i)
+        dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, blend);
 }
 
-void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend) {
-  if (blend == SpanBlend::replace) {
-    std::fill(dst, dst + count, src);
-    return;
-  }
+void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)
+{
+    if (blend == SpanBlend::replace) {
+        std::fill(dst, dst + count, src);
+        return;
+    }
 #if defined(__SSE2__)
 #if defined(TSL_GPU_AVX2)
-  if (g_simd && has_avx2()) {
-    if (blend == SpanBlend::alpha) avx2_fill_blend<SpanBlend::alpha>(dst, src, count);
-    else avx2_fill_blend<SpanBlend::additive>(dst, src, count);
-    return;
-  }
+    if (g_simd && has_avx2()) {
+        if (blend == SpanBlend::alpha)
+            avx2_fill_blend<SpanBlend::alpha>(dst, src, count);
+        else
+            avx2_fill_blend<SpanBlend::additive>(dst, src, count);
+        return;
+    }
 #endif
-  if (g_simd) {
-    if (blend == SpanBlend::alpha) simd_fill_blend<SpanBlend::alpha>(dst, src, count);
-    else simd_fill_blend<SpanBlend::additive>(dst, src, count);
-    return;
-  }
+    if (g_simd) {
+        if (blend == SpanBlend::alpha)
+            simd_fill_blend<SpanBlend::alpha>(dst, src, count);
+        else
+            simd_fill_blend<SpanBlend::additive>(dst, src, count);
+        return;
+    }
 #endif
-  for (int i = 0; i < count; ++i) dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, blend);
+    for (int i = 0; i < count; ++i)
+        dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, blend);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -14,53 +14,54 @@
 
 namespace plat {
 
-inline uint32_t mul8(uint32_t a, uint32_t b) {
-  uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
+inline uint32_t mul8(uint32_t a, uint32_t b)
+{
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
 }
 
 struct TextureView {
-  const uint32_t* texels = nullptr;  // A8R8G8B8 words; null when no texture is bound
-  uint32_t stride = 0;               // in words
-  uint32_t width = 0, height = 0;
+    const uint32_t* texels = nullptr; // A8R8G8B8 words; null when no texture is bound
+    uint32_t stride = 0;              // in words
+    uint32_t width = 0, height = 0;
 };
 
 struct SamplerSettings {
-  uint32_t address_u = 3, address_v = 3;  // clamp
-  uint32_t mag_filter = 1, min_filter = 1;  // point
-  uint32_t border_color = 0;
+    uint32_t address_u = 3, address_v = 3;   // clamp
+    uint32_t mag_filter = 1, min_filter = 1; // point
+    uint32_t border_color = 0;
 };
 
 struct StageSettings {
-  uint32_t color_op = 4, color_arg1 = 2, color_arg2 = 1;
-  uint32_t alpha_op = 2, alpha_arg1 = 2, alpha_arg2 = 1;
-  uint32_t texture_factor = 0xFFFFFFFFu;
+    uint32_t color_op = 4, color_arg1 = 2, color_arg2 = 1;
+    uint32_t alpha_op = 2, alpha_arg1 = 2, alpha_arg2 = 1;
+    uint32_t texture_factor = 0xFFFFFFFFu;
 };
 
 // Everything the pixel stage needs for one draw call, decoded from the device states.
 struct PixelState {
-  uint32_t* color = nullptr;  // render target, A8R8G8B8 or X8R8G8B8 words
-  uint32_t color_stride = 0;  // in words
-  bool target_has_alpha = true;
-  uint32_t* depth = nullptr;  // depth-stencil words (depth << 8 | stencil), or null
-  uint32_t depth_stride = 0;
+    uint32_t* color = nullptr; // render target, A8R8G8B8 or X8R8G8B8 words
+    uint32_t color_stride = 0; // in words
+    bool target_has_alpha = true;
+    uint32_t* depth = nullptr; // depth-stencil words (depth << 8 | stencil), or null
+    uint32_t depth_stride = 0;
 
-  bool z_enable = false, z_write = true;
-  uint32_t z_func = 4;
-  bool stencil_enable = false;
-  uint32_t stencil_func = 8, stencil_ref = 0, stencil_mask = 0xFF, stencil_write_mask = 0xFF;
-  uint32_t stencil_fail = 1, stencil_z_fail = 1, stencil_pass = 1;
-  bool alpha_test = false;
-  uint32_t alpha_func = 8, alpha_ref = 0;
-  bool blend_enable = false;
-  uint32_t blend_op = 1, src_blend = 2, dest_blend = 1;
-  uint32_t write_mask = 0xF;
-  bool specular_enable = false;
+    bool z_enable = false, z_write = true;
+    uint32_t z_func = 4;
+    bool stencil_enable = false;
+    uint32_t stencil_func = 8, stencil_ref = 0, stencil_mask = 0xFF, stencil_write_mask = 0xFF;
+    uint32_t stencil_fail = 1, stencil_z_fail = 1, stencil_pass = 1;
+    bool alpha_test = false;
+    uint32_t alpha_func = 8, alpha_ref = 0;
+    bool blend_enable = false;
+    uint32_t blend_op = 1, src_blend = 2, dest_blend = 1;
+    uint32_t write_mask = 0xF;
+    bool specular_enable = false;
 
-  StageSettings stage;
-  TextureView texture;
-  SamplerSettings sampler;
-  bool stage_reads_texture = false;  // the combiner uses the texture argument
+    StageSettings stage;
+    TextureView texture;
+    SamplerSettings sampler;
+    bool stage_reads_texture = false; // the combiner uses the texture argument
 };
 
 // Texel fetch at texture coordinates (u, v) with the sampler's address mode and the minification
@@ -71,60 +72,68 @@ uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u,
 
 // Integer texel coordinate i on an axis of n texels after the address mode (1 wrap, 2 mirror,
 // 3 clamp, 4 border, 5 mirror once); -1 means "outside, use the border colour".
-inline int64_t address_texel(int64_t i, int64_t n, uint32_t mode) {
-  switch (mode) {
+inline int64_t address_texel(int64_t i, int64_t n, uint32_t mode)
+{
+    switch (mode) {
     case 1: return ((i % n) + n) % n;
     case 2: {
-      int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
-      return m < n ? m : 2 * n - 1 - m;
+        int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+        return m < n ? m : 2 * n - 1 - m;
     }
     case 4: return (i < 0 || i >= n) ? -1 : i;
     case 5: return std::min(i < 0 ? -i - 1 : i, n - 1);
     default: return std::clamp<int64_t>(i, 0, n - 1);
-  }
+    }
 }
 
 // u x n as a double, with non-finite values taken as 0 and huge ones limited.
-inline double texel_coord(float u, uint32_t n) {
-  double v = double(u) * n;
-  if (!std::isfinite(v)) return 0.0;
-  return std::clamp(v, -1.0e9, 1.0e9);
+inline double texel_coord(float u, uint32_t n)
+{
+    double v = double(u) * n;
+    if (!std::isfinite(v))
+        return 0.0;
+    return std::clamp(v, -1.0e9, 1.0e9);
 }
 
 // floor() for the limited range texel_coord returns, without a library call.
-inline int64_t floor_to_int(double v) {
-  int64_t i = int64_t(v);
-  return double(i) > v ? i - 1 : i;
+inline int64_t floor_to_int(double v)
+{
+    int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
 }
 
 // The texel index a point sample of coordinate u takes on an axis of n texels with the address
 // mode, or -1 for a border texel.
-inline int64_t point_texel_index(float u, uint32_t n, uint32_t mode) {
-  return address_texel(floor_to_int(texel_coord(u, n)), n, mode);
+inline int64_t point_texel_index(float u, uint32_t n, uint32_t mode)
+{
+    return address_texel(floor_to_int(texel_coord(u, n)), n, mode);
 }
 
 // Point sample (the texture must be bound).
-inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, float u, float v) {
-  int64_t x = point_texel_index(u, t.width, s.address_u);
-  int64_t y = point_texel_index(v, t.height, s.address_v);
-  if (x < 0 || y < 0) return s.border_color;
-  return t.texels[size_t(y) * t.stride + size_t(x)];
+inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, float u, float v)
+{
+    int64_t x = point_texel_index(u, t.width, s.address_u);
+    int64_t y = point_texel_index(v, t.height, s.address_v);
+    if (x < 0 || y < 0)
+        return s.border_color;
+    return t.texels[size_t(y) * t.stride + size_t(x)];
 }
 
 // The texture-stage combiner (stage 0) and the specular add.
 uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular);
 
-inline bool compare_value(uint32_t func, uint32_t value, uint32_t reference) {
-  switch (func) {
-    case 1: return false;                    // never
-    case 2: return value < reference;        // less
-    case 3: return value == reference;       // equal
-    case 4: return value <= reference;       // less or equal
-    case 5: return value > reference;        // greater
-    case 6: return value != reference;       // not equal
-    case 7: return value >= reference;       // greater or equal
-    default: return true;                    // always
-  }
+inline bool compare_value(uint32_t func, uint32_t value, uint32_t reference)
+{
+    switch (func) {
+    case 1: return false;              // never
+    case 2: return value < reference;  // less
+    case 3: return value == reference; // equal
+    case 4: return value <= reference; // less or equal
+    case 5: return value > reference;  // greater
+    case 6: return value != reference; // not equal
+    case 7: return value >= reference; // greater or equal
+    default: return true;              // always
+    }
 }
 
 // Blends a source colour over a destination colour with the blend state (no write mask).
@@ -135,18 +144,21 @@ uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst);
 void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z);
 
 // Depth value as stored in the 24 depth bits.
-inline uint32_t depth_to_24(float z) {
-  if (!(z > 0.0f)) return 0;
-  if (z >= 1.0f) return 0xFFFFFF;
-  return uint32_t(z * 16777215.0f + 0.5f);
+inline uint32_t depth_to_24(float z)
+{
+    if (!(z > 0.0f))
+        return 0;
+    if (z >= 1.0f)
+        return 0xFFFFFF;
+    return uint32_t(z * 16777215.0f + 0.5f);
 }
 
 // Fast span kernels. They assume: no depth or stencil test, a target row pointer.
 // Textured span: src[i] is the texel for pixel i; the combiner is "texel x constant" per channel
 // (mod, 255 for identity), then the specular rgb is added, then the blend kind applies.
 enum class SpanBlend { replace, alpha, additive };
-void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
-                         uint32_t add_rgb, SpanBlend blend);
+void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb,
+                         SpanBlend blend);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 
@@ -154,4 +166,4 @@ void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 void set_simd_enabled(bool on);
 bool simd_enabled();
 
-}  // namespace plat
+} // namespace plat

@@ -9,11 +9,15 @@
 namespace plat::test {
 namespace {
 
-uint32_t m(uint32_t a, uint32_t b) { return uint32_t(std::lround(double(a) * b / 255.0)); }
+uint32_t m(uint32_t a, uint32_t b)
+{
+    return uint32_t(std::lround(double(a) * b / 255.0));
+}
 
-uint32_t factor(uint32_t f, int i, uint32_t s, uint32_t d) {
-  uint32_t sc = ch(s, i), dc = ch(d, i), sa = s >> 24, da = d >> 24;
-  switch (f) {
+uint32_t factor(uint32_t f, int i, uint32_t s, uint32_t d)
+{
+    uint32_t sc = ch(s, i), dc = ch(d, i), sa = s >> 24, da = d >> 24;
+    switch (f) {
     case blend::zero: return 0;
     case blend::one: return 255;
     case blend::src_color: return sc;
@@ -25,30 +29,31 @@ uint32_t factor(uint32_t f, int i, uint32_t s, uint32_t d) {
     case blend::dest_color: return dc;
     case blend::inv_dest_color: return 255 - dc;
     case blend::src_alpha_sat: return i == 3 ? 255 : std::min(sa, 255 - da);
-  }
-  return 0;
+    }
+    return 0;
 }
 
-uint32_t expected_blend(uint32_t op, uint32_t sf, uint32_t df, uint32_t s, uint32_t d) {
-  uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) {
-    int S = int(m(ch(s, i), factor(sf, i, s, d))), D = int(m(ch(d, i), factor(df, i, s, d)));
-    int r;
-    switch (op) {
-      case blend_op::add: r = std::min(255, S + D); break;
-      case blend_op::subtract: r = std::max(0, S - D); break;
-      case blend_op::rev_subtract: r = std::max(0, D - S); break;
-      case blend_op::min: r = int(std::min(ch(s, i), ch(d, i))); break;
-      default: r = int(std::max(ch(s, i), ch(d, i))); break;
+uint32_t expected_blend(uint32_t op, uint32_t sf, uint32_t df, uint32_t s, uint32_t d)
+{
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        int S = int(m(ch(s, i), factor(sf, i, s, d))), D = int(m(ch(d, i), factor(df, i, s, d)));
+        int r;
+        switch (op) {
+        case blend_op::add: r = std::min(255, S + D); break;
+        case blend_op::subtract: r = std::max(0, S - D); break;
+        case blend_op::rev_subtract: r = std::max(0, D - S); break;
+        case blend_op::min: r = int(std::min(ch(s, i), ch(d, i))); break;
+        default: r = int(std::max(ch(s, i), ch(d, i))); break;
+        }
+        out |= uint32_t(r) << (8 * i);
     }
-    out |= uint32_t(r) << (8 * i);
-  }
-  return out;
+    return out;
 }
 
 struct BlendCase {
-  const char* name;
-  uint32_t op, src, dst;
+    const char* name;
+    uint32_t op, src, dst;
 };
 
 // The engine's eleven modes, then further combinations the game's screens use.
@@ -79,230 +84,266 @@ const uint32_t kDests[] = {0xFF102030u, 0x80F0E0D0u, 0x00000000u, 0xFFFFFFFFu};
 
 class PixelPipeline : public DeviceFixture {};
 
-TEST_F(PixelPipeline, BlendOpsAndFactorsMatchTheFormulaOnEveryPath) {
-  for (bool fast : {true, false}) {
-    for (bool simd : {true, false}) {
-      dev->set_fast_paths(fast);
-      set_simd_enabled(simd);
-      for (const BlendCase& c : kBlendCases) {
-        set_blend(c.op, c.src, c.dst);
-        for (uint32_t s : kSources)
-          for (uint32_t d : kDests) {
-            fill(d);
-            quad(2, 2, 14, 6, s);
-            SCOPED_TRACE(::testing::Message() << c.name << " src=" << std::hex << s << " dst=" << d
-                                              << " fast=" << fast << " simd=" << simd);
-            EXPECT_EQ(pixel(5, 3), expected_blend(c.op, c.src, c.dst, s, d));
-            EXPECT_EQ(pixel(1, 3), d);  // outside untouched
-          }
-      }
+TEST_F(PixelPipeline, BlendOpsAndFactorsMatchTheFormulaOnEveryPath)
+{
+    for (bool fast : {true, false}) {
+        for (bool simd : {true, false}) {
+            dev->set_fast_paths(fast);
+            set_simd_enabled(simd);
+            for (const BlendCase& c : kBlendCases) {
+                set_blend(c.op, c.src, c.dst);
+                for (uint32_t s : kSources)
+                    for (uint32_t d : kDests) {
+                        fill(d);
+                        quad(2, 2, 14, 6, s);
+                        SCOPED_TRACE(::testing::Message() << c.name << " src=" << std::hex << s << " dst=" << d
+                                                          << " fast=" << fast << " simd=" << simd);
+                        EXPECT_EQ(pixel(5, 3), expected_blend(c.op, c.src, c.dst, s, d));
+                        EXPECT_EQ(pixel(1, 3), d); // outside untouched
+                    }
+            }
+        }
     }
-  }
-  set_simd_enabled(true);
+    set_simd_enabled(true);
 }
 
-TEST_F(PixelPipeline, TextureTimesDiffusePlusSpecular) {
-  const uint32_t texel = 0xC0804020u;
-  auto tex = make_texture(4, 4, [&](uint32_t, uint32_t) { return texel; });
-  dev->set_texture(0, tex.get());
-  set_blend(blend_op::add, blend::one, blend::zero);
-  struct Case { uint32_t diffuse, specular; bool spec_on; };
-  const Case cases[] = {{0xFFFFFFFFu, 0, true},           {0x80FF8000u, 0, false},
-                        {0x80FF8000u, 0x00102030u, true},  {0x80FF8000u, 0x00102030u, false},
-                        {0xFF808080u, 0xFFF0F0F0u, true}};
-  for (bool fast : {true, false}) {
-    dev->set_fast_paths(fast);
+TEST_F(PixelPipeline, TextureTimesDiffusePlusSpecular)
+{
+    const uint32_t texel = 0xC0804020u;
+    auto tex = make_texture(4, 4, [&](uint32_t, uint32_t) { return texel; });
+    dev->set_texture(0, tex.get());
+    set_blend(blend_op::add, blend::one, blend::zero);
+    struct Case {
+        uint32_t diffuse, specular;
+        bool spec_on;
+    };
+    const Case cases[] = {{0xFFFFFFFFu, 0, true},
+                          {0x80FF8000u, 0, false},
+                          {0x80FF8000u, 0x00102030u, true},
+                          {0x80FF8000u, 0x00102030u, false},
+                          {0xFF808080u, 0xFFF0F0F0u, true}};
+    for (bool fast : {true, false}) {
+        dev->set_fast_paths(fast);
+        for (const Case& c : cases) {
+            dev->set_render_state(rs::specular_enable, c.spec_on);
+            fill(0);
+            quad(0, 0, 8, 8, c.diffuse, c.specular, 0, 0, 1, 1);
+            uint32_t want = 0;
+            for (int i = 0; i < 3; ++i) {
+                uint32_t v = m(ch(texel, i), ch(c.diffuse, i));
+                if (c.spec_on)
+                    v = std::min(255u, v + ch(c.specular, i));
+                want |= v << (8 * i);
+            }
+            want |= m(texel >> 24, c.diffuse >> 24) << 24;
+            SCOPED_TRACE(::testing::Message() << std::hex << c.diffuse << " " << c.specular << " " << fast);
+            EXPECT_EQ(pixel(3, 3), want);
+        }
+    }
+}
+
+TEST_F(PixelPipeline, StageOperationsAndArguments)
+{
+    const uint32_t texel = 0x60A05010u, diffuse = 0x90204080u;
+    auto tex = make_texture(2, 2, [&](uint32_t, uint32_t) { return texel; });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    struct Case {
+        uint32_t op, a1, a2;
+        std::function<uint32_t(uint32_t, uint32_t)> f;
+    };
+    const Case cases[] = {
+        {top::select_arg1, ta::texture, ta::diffuse, [](uint32_t t, uint32_t) { return t; }},
+        {top::select_arg2, ta::texture, ta::diffuse, [](uint32_t, uint32_t d) { return d; }},
+        {top::select_arg1, ta::diffuse, ta::texture, [](uint32_t, uint32_t d) { return d; }},
+        {top::modulate, ta::texture, ta::current, [](uint32_t t, uint32_t d) { return m(t, d); }},
+        {top::add, ta::texture, ta::diffuse, [](uint32_t t, uint32_t d) { return std::min(255u, t + d); }},
+        {top::select_arg1, ta::texture | ta::complement, ta::diffuse, [](uint32_t t, uint32_t) { return 255 - t; }},
+    };
     for (const Case& c : cases) {
-      dev->set_render_state(rs::specular_enable, c.spec_on);
-      fill(0);
-      quad(0, 0, 8, 8, c.diffuse, c.specular, 0, 0, 1, 1);
-      uint32_t want = 0;
-      for (int i = 0; i < 3; ++i) {
-        uint32_t v = m(ch(texel, i), ch(c.diffuse, i));
-        if (c.spec_on) v = std::min(255u, v + ch(c.specular, i));
-        want |= v << (8 * i);
-      }
-      want |= m(texel >> 24, c.diffuse >> 24) << 24;
-      SCOPED_TRACE(::testing::Message() << std::hex << c.diffuse << " " << c.specular << " " << fast);
-      EXPECT_EQ(pixel(3, 3), want);
+        dev->set_texture_stage_state(0, tss::color_op, c.op);
+        dev->set_texture_stage_state(0, tss::color_arg1, c.a1);
+        dev->set_texture_stage_state(0, tss::color_arg2, c.a2);
+        dev->set_texture_stage_state(0, tss::alpha_op, c.op);
+        dev->set_texture_stage_state(0, tss::alpha_arg1, c.a1);
+        dev->set_texture_stage_state(0, tss::alpha_arg2, c.a2);
+        fill(0);
+        quad(0, 0, 4, 4, diffuse);
+        uint32_t want = 0;
+        for (int i = 0; i < 4; ++i)
+            want |= c.f(ch(texel, i), ch(diffuse, i)) << (8 * i);
+        SCOPED_TRACE(::testing::Message() << "op " << c.op << " args " << c.a1 << "," << c.a2);
+        EXPECT_EQ(pixel(1, 1), want);
     }
-  }
 }
 
-TEST_F(PixelPipeline, StageOperationsAndArguments) {
-  const uint32_t texel = 0x60A05010u, diffuse = 0x90204080u;
-  auto tex = make_texture(2, 2, [&](uint32_t, uint32_t) { return texel; });
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  struct Case { uint32_t op, a1, a2; std::function<uint32_t(uint32_t, uint32_t)> f; };
-  const Case cases[] = {
-      {top::select_arg1, ta::texture, ta::diffuse, [](uint32_t t, uint32_t) { return t; }},
-      {top::select_arg2, ta::texture, ta::diffuse, [](uint32_t, uint32_t d) { return d; }},
-      {top::select_arg1, ta::diffuse, ta::texture, [](uint32_t, uint32_t d) { return d; }},
-      {top::modulate, ta::texture, ta::current, [](uint32_t t, uint32_t d) { return m(t, d); }},
-      {top::add, ta::texture, ta::diffuse, [](uint32_t t, uint32_t d) { return std::min(255u, t + d); }},
-      {top::select_arg1, ta::texture | ta::complement, ta::diffuse, [](uint32_t t, uint32_t) { return 255 - t; }},
-  };
-  for (const Case& c : cases) {
-    dev->set_texture_stage_state(0, tss::color_op, c.op);
-    dev->set_texture_stage_state(0, tss::color_arg1, c.a1);
-    dev->set_texture_stage_state(0, tss::color_arg2, c.a2);
-    dev->set_texture_stage_state(0, tss::alpha_op, c.op);
-    dev->set_texture_stage_state(0, tss::alpha_arg1, c.a1);
-    dev->set_texture_stage_state(0, tss::alpha_arg2, c.a2);
-    fill(0);
-    quad(0, 0, 4, 4, diffuse);
-    uint32_t want = 0;
-    for (int i = 0; i < 4; ++i) want |= c.f(ch(texel, i), ch(diffuse, i)) << (8 * i);
-    SCOPED_TRACE(::testing::Message() << "op " << c.op << " args " << c.a1 << "," << c.a2);
-    EXPECT_EQ(pixel(1, 1), want);
-  }
+TEST_F(PixelPipeline, AlphaTestComparesWithTheReference)
+{
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    dev->set_render_state(rs::alpha_test_enable, 1);
+    dev->set_render_state(rs::alpha_ref, 0x80);
+    struct Case {
+        uint32_t func;
+        uint32_t alpha;
+        bool drawn;
+    };
+    const Case cases[]
+        = {{cmp::greater_equal, 0x80, true}, {cmp::greater_equal, 0x7F, false}, {cmp::greater, 0x80, false},
+           {cmp::less, 0x7F, true},          {cmp::equal, 0x80, true},          {cmp::not_equal, 0x80, false},
+           {cmp::never, 0xFF, false},        {cmp::always, 0x00, true},         {cmp::less_equal, 0x81, false}};
+    for (bool fast : {true, false}) {
+        dev->set_fast_paths(fast);
+        for (const Case& c : cases) {
+            dev->set_render_state(rs::alpha_func, c.func);
+            fill(0xFF000000u);
+            uint32_t src = c.alpha << 24 | 0x00ABCDEFu;
+            quad(0, 0, 4, 4, src);
+            EXPECT_EQ(pixel(1, 1), c.drawn ? src : 0xFF000000u) << c.func << " " << c.alpha;
+        }
+    }
 }
 
-TEST_F(PixelPipeline, AlphaTestComparesWithTheReference) {
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  dev->set_render_state(rs::alpha_test_enable, 1);
-  dev->set_render_state(rs::alpha_ref, 0x80);
-  struct Case { uint32_t func; uint32_t alpha; bool drawn; };
-  const Case cases[] = {{cmp::greater_equal, 0x80, true}, {cmp::greater_equal, 0x7F, false},
-                        {cmp::greater, 0x80, false},      {cmp::less, 0x7F, true},
-                        {cmp::equal, 0x80, true},         {cmp::not_equal, 0x80, false},
-                        {cmp::never, 0xFF, false},        {cmp::always, 0x00, true},
-                        {cmp::less_equal, 0x81, false}};
-  for (bool fast : {true, false}) {
-    dev->set_fast_paths(fast);
+TEST_F(PixelPipeline, ColourWriteMasksKeepTheOtherChannels)
+{
+    set_blend(blend_op::add, blend::one, blend::zero);
+    struct Case {
+        uint32_t mask, want;
+    };
+    const Case cases[] = {{color_write::alpha, 0x44102030u},
+                          {color_write::red | color_write::green | color_write::blue, 0x88556677u},
+                          {color_write::red, 0x88552030u},
+                          {0, 0x88102030u}};
     for (const Case& c : cases) {
-      dev->set_render_state(rs::alpha_func, c.func);
-      fill(0xFF000000u);
-      uint32_t src = c.alpha << 24 | 0x00ABCDEFu;
-      quad(0, 0, 4, 4, src);
-      EXPECT_EQ(pixel(1, 1), c.drawn ? src : 0xFF000000u) << c.func << " " << c.alpha;
+        dev->set_render_state(rs::color_write_enable, c.mask);
+        fill(0x88102030u);
+        quad(0, 0, 4, 4, 0x44556677u);
+        EXPECT_EQ(pixel(2, 2), c.want) << c.mask;
     }
-  }
 }
 
-TEST_F(PixelPipeline, ColourWriteMasksKeepTheOtherChannels) {
-  set_blend(blend_op::add, blend::one, blend::zero);
-  struct Case { uint32_t mask, want; };
-  const Case cases[] = {{color_write::alpha, 0x44102030u},
-                        {color_write::red | color_write::green | color_write::blue, 0x88556677u},
-                        {color_write::red, 0x88552030u},
-                        {0, 0x88102030u}};
-  for (const Case& c : cases) {
-    dev->set_render_state(rs::color_write_enable, c.mask);
-    fill(0x88102030u);
-    quad(0, 0, 4, 4, 0x44556677u);
-    EXPECT_EQ(pixel(2, 2), c.want) << c.mask;
-  }
+TEST_F(PixelPipeline, StencilMaskedDrawingAndOperations)
+{
+    set_blend(blend_op::add, blend::one, blend::zero);
+    // Write a stencil band (rows 4..7) without touching colour, then draw only where it is 1.
+    dev->clear(0, nullptr, clear_flag::target | clear_flag::stencil, 0xFF000000u, 1.0f, 0);
+    dev->set_render_state(rs::stencil_enable, 1);
+    dev->set_render_state(rs::color_write_enable, 0);
+    dev->set_render_state(rs::stencil_func, cmp::always);
+    dev->set_render_state(rs::stencil_ref, 1);
+    dev->set_render_state(rs::stencil_pass, stencil_op::replace);
+    quad(0, 4, 16, 8, 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(2, 5), 0xFF000000u);
+    dev->set_render_state(rs::color_write_enable, color_write::all);
+    dev->set_render_state(rs::stencil_func, cmp::less_equal); // ref <= stencil
+    dev->set_render_state(rs::stencil_pass, stencil_op::keep);
+    quad(0, 0, 16, 16, 0xFF00FF00u);
+    for (int y = 0; y < 12; ++y)
+        EXPECT_EQ(pixel(3, y), (y >= 4 && y < 8) ? 0xFF00FF00u : 0xFF000000u) << y;
+    // Decrement where the test passes: the band returns to 0, so a second pass draws nothing.
+    dev->set_render_state(rs::stencil_pass, stencil_op::decr);
+    quad(0, 0, 16, 16, 0xFF0000FFu);
+    EXPECT_EQ(pixel(3, 5), 0xFF0000FFu);
+    quad(0, 0, 16, 16, 0xFFFF0000u);
+    EXPECT_EQ(pixel(3, 5), 0xFF0000FFu);
 }
 
-TEST_F(PixelPipeline, StencilMaskedDrawingAndOperations) {
-  set_blend(blend_op::add, blend::one, blend::zero);
-  // Write a stencil band (rows 4..7) without touching colour, then draw only where it is 1.
-  dev->clear(0, nullptr, clear_flag::target | clear_flag::stencil, 0xFF000000u, 1.0f, 0);
-  dev->set_render_state(rs::stencil_enable, 1);
-  dev->set_render_state(rs::color_write_enable, 0);
-  dev->set_render_state(rs::stencil_func, cmp::always);
-  dev->set_render_state(rs::stencil_ref, 1);
-  dev->set_render_state(rs::stencil_pass, stencil_op::replace);
-  quad(0, 4, 16, 8, 0xFFFFFFFFu);
-  EXPECT_EQ(pixel(2, 5), 0xFF000000u);
-  dev->set_render_state(rs::color_write_enable, color_write::all);
-  dev->set_render_state(rs::stencil_func, cmp::less_equal);  // ref <= stencil
-  dev->set_render_state(rs::stencil_pass, stencil_op::keep);
-  quad(0, 0, 16, 16, 0xFF00FF00u);
-  for (int y = 0; y < 12; ++y) EXPECT_EQ(pixel(3, y), (y >= 4 && y < 8) ? 0xFF00FF00u : 0xFF000000u) << y;
-  // Decrement where the test passes: the band returns to 0, so a second pass draws nothing.
-  dev->set_render_state(rs::stencil_pass, stencil_op::decr);
-  quad(0, 0, 16, 16, 0xFF0000FFu);
-  EXPECT_EQ(pixel(3, 5), 0xFF0000FFu);
-  quad(0, 0, 16, 16, 0xFFFF0000u);
-  EXPECT_EQ(pixel(3, 5), 0xFF0000FFu);
+TEST_F(PixelPipeline, StencilOperationTable)
+{
+    struct Case {
+        uint32_t op;
+        uint32_t before, after;
+    };
+    const Case cases[]
+        = {{stencil_op::keep, 5, 5},         {stencil_op::zero, 5, 0},     {stencil_op::replace, 5, 9},
+           {stencil_op::incr_sat, 255, 255}, {stencil_op::decr_sat, 0, 0}, {stencil_op::invert, 0x0F, 0xF0},
+           {stencil_op::incr, 255, 0},       {stencil_op::decr, 0, 255}};
+    dev->set_render_state(rs::stencil_enable, 1);
+    dev->set_render_state(rs::stencil_func, cmp::always);
+    dev->set_render_state(rs::stencil_ref, 9);
+    Surface* ds = nullptr;
+    dev->get_depth_stencil_surface(&ds);
+    for (const Case& c : cases) {
+        dev->clear(0, nullptr, clear_flag::stencil, 0, 1.0f, c.before);
+        dev->set_render_state(rs::stencil_pass, c.op);
+        quad(0, 0, 2, 2);
+        EXPECT_EQ(ds->row32(0)[0] & 0xFF, c.after) << c.op;
+    }
+    ds->release();
 }
 
-TEST_F(PixelPipeline, StencilOperationTable) {
-  struct Case { uint32_t op; uint32_t before, after; };
-  const Case cases[] = {{stencil_op::keep, 5, 5},      {stencil_op::zero, 5, 0},
-                        {stencil_op::replace, 5, 9},   {stencil_op::incr_sat, 255, 255},
-                        {stencil_op::decr_sat, 0, 0},  {stencil_op::invert, 0x0F, 0xF0},
-                        {stencil_op::incr, 255, 0},    {stencil_op::decr, 0, 255}};
-  dev->set_render_state(rs::stencil_enable, 1);
-  dev->set_render_state(rs::stencil_func, cmp::always);
-  dev->set_render_state(rs::stencil_ref, 9);
-  Surface* ds = nullptr;
-  dev->get_depth_stencil_surface(&ds);
-  for (const Case& c : cases) {
-    dev->clear(0, nullptr, clear_flag::stencil, 0, 1.0f, c.before);
-    dev->set_render_state(rs::stencil_pass, c.op);
-    quad(0, 0, 2, 2);
-    EXPECT_EQ(ds->row32(0)[0] & 0xFF, c.after) << c.op;
-  }
-  ds->release();
-}
-
-TEST_F(PixelPipeline, DepthTestLessEqualAndWrite) {
-  set_blend(blend_op::add, blend::one, blend::zero);
-  dev->set_render_state(rs::z_enable, 1);
-  dev->set_render_state(rs::z_func, cmp::less_equal);
-  dev->set_render_state(rs::z_write_enable, 1);
-  // A plain orthographic depth range of 0..100 for this test.
-  Matrix proj = matrix_multiply(matrix_ortho_lh(64, 64, 0, 100), matrix_identity());
-  dev->set_transform(ts::projection, &proj);
-  dev->clear(0, nullptr, clear_flag::target | clear_flag::zbuffer, 0xFF000000u, 1.0f, 0);
-  quad(0, 0, 8, 8, 0xFFFF0000u, 0, 0, 0, 1, 1, 50);  // z 0.5
-  quad(0, 0, 8, 8, 0xFF00FF00u, 0, 0, 0, 1, 1, 60);  // behind: rejected
-  EXPECT_EQ(pixel(2, 2), 0xFFFF0000u);
-  quad(0, 0, 8, 8, 0xFF0000FFu, 0, 0, 0, 1, 1, 50);  // equal: passes LESSEQUAL
-  EXPECT_EQ(pixel(2, 2), 0xFF0000FFu);
-  dev->set_render_state(rs::z_write_enable, 0);
-  quad(0, 0, 8, 8, 0xFFFFFF00u, 0, 0, 0, 1, 1, 10);  // in front, no write
-  quad(0, 0, 8, 8, 0xFFFFFFFFu, 0, 0, 0, 1, 1, 40);  // still in front of the stored 0.5
-  EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
-  Surface* ds = nullptr;
-  dev->get_depth_stencil_surface(&ds);
-  EXPECT_EQ(ds->row32(2)[2] >> 8, depth_to_24(0.5f));
-  ds->release();
+TEST_F(PixelPipeline, DepthTestLessEqualAndWrite)
+{
+    set_blend(blend_op::add, blend::one, blend::zero);
+    dev->set_render_state(rs::z_enable, 1);
+    dev->set_render_state(rs::z_func, cmp::less_equal);
+    dev->set_render_state(rs::z_write_enable, 1);
+    // A plain orthographic depth range of 0..100 for this test.
+    Matrix proj = matrix_multiply(matrix_ortho_lh(64, 64, 0, 100), matrix_identity());
+    dev->set_transform(ts::projection, &proj);
+    dev->clear(0, nullptr, clear_flag::target | clear_flag::zbuffer, 0xFF000000u, 1.0f, 0);
+    quad(0, 0, 8, 8, 0xFFFF0000u, 0, 0, 0, 1, 1, 50); // z 0.5
+    quad(0, 0, 8, 8, 0xFF00FF00u, 0, 0, 0, 1, 1, 60); // behind: rejected
+    EXPECT_EQ(pixel(2, 2), 0xFFFF0000u);
+    quad(0, 0, 8, 8, 0xFF0000FFu, 0, 0, 0, 1, 1, 50); // equal: passes LESSEQUAL
+    EXPECT_EQ(pixel(2, 2), 0xFF0000FFu);
+    dev->set_render_state(rs::z_write_enable, 0);
+    quad(0, 0, 8, 8, 0xFFFFFF00u, 0, 0, 0, 1, 1, 10); // in front, no write
+    quad(0, 0, 8, 8, 0xFFFFFFFFu, 0, 0, 0, 1, 1, 40); // still in front of the stored 0.5
+    EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
+    Surface* ds = nullptr;
+    dev->get_depth_stencil_surface(&ds);
+    EXPECT_EQ(ds->row32(2)[2] >> 8, depth_to_24(0.5f));
+    ds->release();
 }
 
 // Linear filtering of axis-aligned quads (halved, doubled, stretched by odd amounts, the alpha
 // taken from the texel alone or squared) gives the same pixels on the fast path as on the
 // triangle path.
-TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths) {
-  auto tex = make_texture(16, 12, [](uint32_t x, uint32_t y) {
-    return ((x * 37 + y * 11) & 0xFF) << 24 | ((x * 53) & 0xFF) << 16 | ((y * 29) & 0xFF) << 8 | ((x ^ y) * 17 & 0xFF);
-  });
-  dev->set_texture(0, tex.get());
-  dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
-  dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
-  struct Rect { float l, t, r, b, u0, v0, u1, v1; };
-  const Rect rects[] = {{0, 0, 8, 6, 0, 0, 1, 1},        // halved
-                        {0, 0, 32, 24, 0, 0, 0.5f, 0.5f},  // a quarter doubled
-                        {3, 2, 40, 17, 0.1f, 0.05f, 0.9f, 0.8f}};
-  const uint32_t alpha_args[][2] = {{ta::texture, ta::diffuse}, {ta::texture, ta::texture}};
-  const uint32_t diffuses[] = {0xFFFFFFFFu, 0xC080FF40u};
-  const bool blends[] = {false, true};
-  for (const Rect& r : rects)
-    for (const auto& args : alpha_args)
-      for (uint32_t diffuse : diffuses)
-        for (bool alpha_blend : blends) {
-          dev->set_texture_stage_state(0, tss::alpha_arg1, args[0]);
-          dev->set_texture_stage_state(0, tss::alpha_arg2, args[1]);
-          if (alpha_blend) set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
-          else set_blend(blend_op::add, blend::one, blend::zero);
-          std::vector<uint32_t> got[2];
-          for (bool fast : {true, false}) {
-            dev->set_fast_paths(fast);
-            fill(0xFF204060u);
-            quad(r.l, r.t, r.r, r.b, diffuse, 0, r.u0, r.v0, r.u1, r.v1);
-            if (fast) EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
-            for (int y = 0; y < 32; ++y)
-              for (int x = 0; x < 48; ++x) got[fast].push_back(pixel(x, y));
-          }
-          SCOPED_TRACE(::testing::Message() << r.r << " " << args[1] << " " << std::hex << diffuse << " " << alpha_blend);
-          EXPECT_EQ(got[0], got[1]);
-        }
-  dev->set_fast_paths(true);
+TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
+{
+    auto tex = make_texture(16, 12, [](uint32_t x, uint32_t y) {
+        return ((x * 37 + y * 11) & 0xFF) << 24 | ((x * 53) & 0xFF) << 16 | ((y * 29) & 0xFF) << 8
+               | ((x ^ y) * 17 & 0xFF);
+    });
+    dev->set_texture(0, tex.get());
+    dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
+    dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
+    struct Rect {
+        float l, t, r, b, u0, v0, u1, v1;
+    };
+    const Rect rects[] = {{0, 0, 8, 6, 0, 0, 1, 1},         // halved
+                          {0, 0, 32, 24, 0, 0, 0.5f, 0.5f}, // a quarter doubled
+                          {3, 2, 40, 17, 0.1f, 0.05f, 0.9f, 0.8f}};
+    const uint32_t alpha_args[][2] = {{ta::texture, ta::diffuse}, {ta::texture, ta::texture}};
+    const uint32_t diffuses[] = {0xFFFFFFFFu, 0xC080FF40u};
+    const bool blends[] = {false, true};
+    for (const Rect& r : rects)
+        for (const auto& args : alpha_args)
+            for (uint32_t diffuse : diffuses)
+                for (bool alpha_blend : blends) {
+                    dev->set_texture_stage_state(0, tss::alpha_arg1, args[0]);
+                    dev->set_texture_stage_state(0, tss::alpha_arg2, args[1]);
+                    if (alpha_blend)
+                        set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
+                    else
+                        set_blend(blend_op::add, blend::one, blend::zero);
+                    std::vector<uint32_t> got[2];
+                    for (bool fast : {true, false}) {
+                        dev->set_fast_paths(fast);
+                        fill(0xFF204060u);
+                        quad(r.l, r.t, r.r, r.b, diffuse, 0, r.u0, r.v0, r.u1, r.v1);
+                        if (fast)
+                            EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
+                        for (int y = 0; y < 32; ++y)
+                            for (int x = 0; x < 48; ++x)
+                                got[fast].push_back(pixel(x, y));
+                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << r.r << " " << args[1] << " " << std::hex << diffuse << " " << alpha_blend);
+                    EXPECT_EQ(got[0], got[1]);
+                }
+    dev->set_fast_paths(true);
 }
 
-}  // namespace
-}  // namespace plat::test
+} // namespace
+} // namespace plat::test

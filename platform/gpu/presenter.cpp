@@ -7,98 +7,123 @@
 namespace plat {
 
 struct Presenter::Impl {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int tex_w = 0, tex_h = 0;
-  bool renderer_failed = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int tex_w = 0, tex_h = 0;
+    bool renderer_failed = false;
 
-  ~Impl() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-  }
-
-  bool ensure_renderer() {
-    if (renderer) return true;
-    if (!window || renderer_failed) return false;
-    // A renderer named in SDL_RENDER_DRIVER is taken as it is. Otherwise headless drivers get
-    // the software renderer: nothing is shown, so no GL stack is loaded to show it. The window
-    // surface the software renderer draws into must not be backed by a GL renderer of its own
-    // either (SDL does that where it can, unless SDL_FRAMEBUFFER_ACCELERATION says otherwise).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (chosen && *chosen) {
-      renderer = SDL_CreateRenderer(window, -1, 0);
-    } else if (headless) {
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    } else {
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    ~Impl()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
     }
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) renderer_failed = true;
-    return renderer != nullptr;
-  }
 
-  bool ensure_texture(int w, int h) {
-    if (texture && tex_w == w && tex_h == h) return true;
-    if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!texture) return false;
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    tex_w = w;
-    tex_h = h;
-    return true;
-  }
+    bool ensure_renderer()
+    {
+        if (renderer)
+            return true;
+        if (!window || renderer_failed)
+            return false;
+        // A renderer named in SDL_RENDER_DRIVER is taken as it is. Otherwise headless drivers get
+        // the software renderer: nothing is shown, so no GL stack is loaded to show it. The window
+        // surface the software renderer draws into must not be backed by a GL renderer of its own
+        // either (SDL does that where it can, unless SDL_FRAMEBUFFER_ACCELERATION says otherwise).
+        const char* driver = SDL_GetCurrentVideoDriver();
+        bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+        const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (chosen && *chosen) {
+            renderer = SDL_CreateRenderer(window, -1, 0);
+        } else if (headless) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        } else {
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        }
+        if (!renderer)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer)
+            renderer_failed = true;
+        return renderer != nullptr;
+    }
+
+    bool ensure_texture(int w, int h)
+    {
+        if (texture && tex_w == w && tex_h == h)
+            return true;
+        if (texture)
+            SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture)
+            return false;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        tex_w = w;
+        tex_h = h;
+        return true;
+    }
 };
 
-Presenter::Presenter(void* window) : impl_(std::make_unique<Impl>()) {
-  impl_->window = static_cast<SDL_Window*>(window);
+Presenter::Presenter(void* window)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->window = static_cast<SDL_Window*>(window);
 }
 
 Presenter::~Presenter() = default;
 
-bool Presenter::active() const { return impl_->renderer != nullptr; }
-
-void Presenter::configure(uint32_t width, uint32_t height, bool windowed) {
-  SDL_Window* w = impl_->window;
-  if (!w) return;
-  if (windowed) {
-    SDL_SetWindowFullscreen(w, 0);
-    int cw = 0, ch = 0;
-    SDL_GetWindowSize(w, &cw, &ch);
-    if (cw != int(width) || ch != int(height)) SDL_SetWindowSize(w, int(width), int(height));
-  } else {
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
+bool Presenter::active() const
+{
+    return impl_->renderer != nullptr;
 }
 
-Rect Presenter::fit_rect(int out_w, int out_h, int src_w, int src_h) {
-  if (out_w <= 0 || out_h <= 0 || src_w <= 0 || src_h <= 0) return {0, 0, 0, 0};
-  int w = out_w, h = int(int64_t(out_w) * src_h / src_w);
-  if (h > out_h) {
-    h = out_h;
-    w = int(int64_t(out_h) * src_w / src_h);
-  }
-  int x = (out_w - w) / 2, y = (out_h - h) / 2;
-  return {x, y, x + w, y + h};
+void Presenter::configure(uint32_t width, uint32_t height, bool windowed)
+{
+    SDL_Window* w = impl_->window;
+    if (!w)
+        return;
+    if (windowed) {
+        SDL_SetWindowFullscreen(w, 0);
+        int cw = 0, ch = 0;
+        SDL_GetWindowSize(w, &cw, &ch);
+        if (cw != int(width) || ch != int(height))
+            SDL_SetWindowSize(w, int(width), int(height));
+    } else {
+        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
-bool Presenter::present(const uint32_t* pixels, uint32_t width, uint32_t height,
-                        uint32_t pitch_bytes, bool) {
-  if (!impl_->ensure_renderer()) return true;
-  if (!impl_->ensure_texture(int(width), int(height))) return true;
-  SDL_UpdateTexture(impl_->texture, nullptr, pixels, int(pitch_bytes));
-  int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh) != 0) return true;
-  Rect r = fit_rect(ow, oh, int(width), int(height));
-  SDL_Rect dst{r.left, r.top, r.right - r.left, r.bottom - r.top};
-  SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->renderer);
-  SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &dst);
-  SDL_RenderPresent(impl_->renderer);
-  return true;
+Rect Presenter::fit_rect(int out_w, int out_h, int src_w, int src_h)
+{
+    if (out_w <= 0 || out_h <= 0 || src_w <= 0 || src_h <= 0)
+        return {0, 0, 0, 0};
+    int w = out_w, h = int(int64_t(out_w) * src_h / src_w);
+    if (h > out_h) {
+        h = out_h;
+        w = int(int64_t(out_h) * src_w / src_h);
+    }
+    int x = (out_w - w) / 2, y = (out_h - h) / 2;
+    return {x, y, x + w, y + h};
 }
 
-}  // namespace plat
+bool Presenter::present(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_bytes, bool)
+{
+    if (!impl_->ensure_renderer())
+        return true;
+    if (!impl_->ensure_texture(int(width), int(height)))
+        return true;
+    SDL_UpdateTexture(impl_->texture, nullptr, pixels, int(pitch_bytes));
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh) != 0)
+        return true;
+    Rect r = fit_rect(ow, oh, int(width), int(height));
+    SDL_Rect dst{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer);
+    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &dst);
+    SDL_RenderPresent(impl_->renderer);
+    return true;
+}
+
+} // namespace plat

@@ -12,95 +12,105 @@
 namespace plat::test {
 namespace {
 
-TEST(Presenter, FitKeepsTheAspectRatioWithBars) {
-  struct Case { int ow, oh; Rect want; };
-  const Case cases[] = {{640, 480, {0, 0, 640, 480}},
-                        {1280, 960, {0, 0, 1280, 960}},
-                        {1920, 1080, {240, 0, 1680, 1080}},
-                        {1000, 1000, {0, 125, 1000, 875}},
-                        {0, 480, {0, 0, 0, 0}}};
-  for (const Case& c : cases) {
-    Rect r = Presenter::fit_rect(c.ow, c.oh, 640, 480);
-    EXPECT_EQ(r.left, c.want.left) << c.ow << "x" << c.oh;
-    EXPECT_EQ(r.top, c.want.top);
-    EXPECT_EQ(r.right, c.want.right);
-    EXPECT_EQ(r.bottom, c.want.bottom);
-  }
+TEST(Presenter, FitKeepsTheAspectRatioWithBars)
+{
+    struct Case {
+        int ow, oh;
+        Rect want;
+    };
+    const Case cases[] = {{640, 480, {0, 0, 640, 480}},
+                          {1280, 960, {0, 0, 1280, 960}},
+                          {1920, 1080, {240, 0, 1680, 1080}},
+                          {1000, 1000, {0, 125, 1000, 875}},
+                          {0, 480, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        Rect r = Presenter::fit_rect(c.ow, c.oh, 640, 480);
+        EXPECT_EQ(r.left, c.want.left) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.top, c.want.top);
+        EXPECT_EQ(r.right, c.want.right);
+        EXPECT_EQ(r.bottom, c.want.bottom);
+    }
 }
 
 // Headless runs present through SDL's software renderer into a plain window surface: no GL
 // library is loaded for frames nobody sees (it costs a processor core's worth of idle work).
-TEST(Presenter, HeadlessPresentsLoadNoGlStack) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(0);  // no such driver: nothing to check
-        SDL_Window* win = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-        if (!win) std::exit(0);
+TEST(Presenter, HeadlessPresentsLoadNoGlStack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
         {
-          GpuRef<Gpu> gpu(Gpu::create(32));
-          PresentParameters pp;
-          GpuRef<Device> dev;
-          if (gpu->create_device(0, device_type::hal, win, create_flag::hardware_vertex_processing, &pp,
-                                 dev.put()) != gpu_ok)
-            std::exit(2);
-          dev->present();
-          dev->present();
-        }
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-          if (line.find("libEGL") != std::string::npos || line.find("libGL") != std::string::npos) {
-            std::fprintf(stderr, "loaded: %s\n", line.c_str());
-            std::exit(1);
-          }
-        }
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+            unsetenv("SDL_RENDER_DRIVER");
+            unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                std::exit(0); // no such driver: nothing to check
+            SDL_Window* win = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+            if (!win)
+                std::exit(0);
+            {
+                GpuRef<Gpu> gpu(Gpu::create(32));
+                PresentParameters pp;
+                GpuRef<Device> dev;
+                if (gpu->create_device(0, device_type::hal, win, create_flag::hardware_vertex_processing, &pp,
+                                       dev.put())
+                    != gpu_ok)
+                    std::exit(2);
+                dev->present();
+                dev->present();
+            }
+            std::ifstream maps("/proc/self/maps");
+            std::string line;
+            while (std::getline(maps, line)) {
+                if (line.find("libEGL") != std::string::npos || line.find("libGL") != std::string::npos) {
+                    std::fprintf(stderr, "loaded: %s\n", line.c_str());
+                    std::exit(1);
+                }
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Presenter, PresentSucceedsWithoutADisplay) {
-  Presenter none(nullptr);
-  uint32_t px[4] = {};
-  EXPECT_TRUE(none.present(px, 2, 2, 8, true));
-  EXPECT_FALSE(none.active());
+TEST(Presenter, PresentSucceedsWithoutADisplay)
+{
+    Presenter none(nullptr);
+    uint32_t px[4] = {};
+    EXPECT_TRUE(none.present(px, 2, 2, 8, true));
+    EXPECT_FALSE(none.active());
 
-  // The dummy driver stands for a machine without a display and loads no GL stack.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-  SDL_Window* win = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-  if (!win) {
+    // The dummy driver stands for a machine without a display and loads no GL stack.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << SDL_GetError();
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    if (!win) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    {
+        GpuRef<Gpu> gpu(Gpu::create(32));
+        PresentParameters pp;
+        GpuRef<Device> dev;
+        ASSERT_EQ(gpu->create_device(0, device_type::hal, win, create_flag::hardware_vertex_processing, &pp, dev.put()),
+                  gpu_ok);
+        dev->clear(0, nullptr, clear_flag::target, 0xFF336699u, 1.0f, 0);
+        EXPECT_EQ(dev->present(), gpu_ok);
+        pp.back_buffer_width = 1280;
+        pp.back_buffer_height = 960;
+        ASSERT_EQ(dev->reset(&pp), gpu_ok);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(win, &w, &h);
+        EXPECT_EQ(w, 1280);
+        EXPECT_EQ(h, 960);
+        EXPECT_EQ(dev->present(), gpu_ok);
+        pp.windowed = 0;
+        ASSERT_EQ(dev->reset(&pp), gpu_ok);
+        EXPECT_EQ(dev->present(), gpu_ok);
+        EXPECT_EQ(dev->present_count(), 3u);
+    }
+    SDL_DestroyWindow(win);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    GTEST_SKIP() << SDL_GetError();
-  }
-  {
-    GpuRef<Gpu> gpu(Gpu::create(32));
-    PresentParameters pp;
-    GpuRef<Device> dev;
-    ASSERT_EQ(gpu->create_device(0, device_type::hal, win, create_flag::hardware_vertex_processing, &pp, dev.put()),
-              gpu_ok);
-    dev->clear(0, nullptr, clear_flag::target, 0xFF336699u, 1.0f, 0);
-    EXPECT_EQ(dev->present(), gpu_ok);
-    pp.back_buffer_width = 1280;
-    pp.back_buffer_height = 960;
-    ASSERT_EQ(dev->reset(&pp), gpu_ok);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(win, &w, &h);
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 960);
-    EXPECT_EQ(dev->present(), gpu_ok);
-    pp.windowed = 0;
-    ASSERT_EQ(dev->reset(&pp), gpu_ok);
-    EXPECT_EQ(dev->present(), gpu_ok);
-    EXPECT_EQ(dev->present_count(), 3u);
-  }
-  SDL_DestroyWindow(win);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-}  // namespace
-}  // namespace plat::test
+} // namespace
+} // namespace plat::test

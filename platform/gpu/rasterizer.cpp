@@ -7,655 +7,774 @@
 namespace plat {
 namespace {
 
-constexpr double kGuardBand = 8192.0;  // pixels beyond the viewport kept without x/y clipping
-constexpr int64_t kSub = 256;          // sub-pixel steps per pixel
+constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
+constexpr int64_t kSub = 256;         // sub-pixel steps per pixel
 
-inline int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+inline int64_t floor_div(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
-inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
-inline int64_t snap(double v) { return int64_t(std::llround(v * double(kSub))); }
+inline int64_t ceil_div(int64_t a, int64_t b)
+{
+    return -floor_div(-a, b);
+}
+inline int64_t snap(double v)
+{
+    return int64_t(std::llround(v * double(kSub)));
+}
 
 // Screen coordinates the fixed-point edge arithmetic can take; anything else (non-finite values,
 // pre-transformed vertices far outside) is not drawn.
 constexpr double kMaxScreen = 4.0e6;
-inline bool sane(double v) { return std::isfinite(v) && std::fabs(v) < kMaxScreen; }
+inline bool sane(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < kMaxScreen;
+}
 // A coordinate limited to a range that converts to an integer safely.
-inline double limited(double v) { return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0; }
-
-inline uint32_t to_byte(float f) {
-  if (!(f > 0.0f)) return 0;
-  if (f >= 255.0f) return 255;
-  return uint32_t(f + 0.5f);
-}
-inline uint32_t color_word(const float* c) {
-  return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
+inline double limited(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0;
 }
 
-Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f1, double x2,
-                 double y2, double f2, double area) {
-  Plane p;
-  p.gx = ((f1 - f0) * (y2 - y0) - (f2 - f0) * (y1 - y0)) / area;
-  p.gy = ((f2 - f0) * (x1 - x0) - (f1 - f0) * (x2 - x0)) / area;
-  p.base = f0 - p.gx * x0 - p.gy * y0;
-  return p;
+inline uint32_t to_byte(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= 255.0f)
+        return 255;
+    return uint32_t(f + 0.5f);
+}
+inline uint32_t color_word(const float* c)
+{
+    return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
+}
+
+Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f1, double x2, double y2, double f2,
+                 double area)
+{
+    Plane p;
+    p.gx = ((f1 - f0) * (y2 - y0) - (f2 - f0) * (y1 - y0)) / area;
+    p.gy = ((f2 - f0) * (x1 - x0) - (f1 - f0) * (x2 - x0)) / area;
+    p.base = f0 - p.gx * x0 - p.gy * y0;
+    return p;
 }
 
 // Three snapped positions in pixels and twice their signed area, over which attribute planes
 // are set up.
 struct PixelCorners {
-  double x[3], y[3], area;
-  PixelCorners(const int64_t X[], const int64_t Y[]) {
-    for (int i = 0; i < 3; ++i) {
-      x[i] = double(X[i]) / kSub;
-      y[i] = double(Y[i]) / kSub;
+    double x[3], y[3], area;
+    PixelCorners(const int64_t X[], const int64_t Y[])
+    {
+        for (int i = 0; i < 3; ++i) {
+            x[i] = double(X[i]) / kSub;
+            y[i] = double(Y[i]) / kSub;
+        }
+        area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
     }
-    area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-  }
-  Plane plane(double f0, double f1, double f2) const {
-    return make_plane(x[0], y[0], f0, x[1], y[1], f1, x[2], y[2], f2, area);
-  }
+    Plane plane(double f0, double f1, double f2) const
+    {
+        return make_plane(x[0], y[0], f0, x[1], y[1], f1, x[2], y[2], f2, area);
+    }
 };
 
-RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, float t) {
-  RasterVertex r;
-  auto L = [t](float p, float q) { return p + (q - p) * t; };
-  r.x = L(a.x, b.x); r.y = L(a.y, b.y); r.z = L(a.z, b.z); r.w = L(a.w, b.w);
-  for (int i = 0; i < 4; ++i) {
-    r.diffuse[i] = L(a.diffuse[i], b.diffuse[i]);
-    r.specular[i] = L(a.specular[i], b.specular[i]);
-  }
-  r.u = L(a.u, b.u); r.v = L(a.v, b.v);
-  return r;
+RasterVertex lerp(const RasterVertex& a, const RasterVertex& b, float t)
+{
+    RasterVertex r;
+    auto L = [t](float p, float q) { return p + (q - p) * t; };
+    r.x = L(a.x, b.x);
+    r.y = L(a.y, b.y);
+    r.z = L(a.z, b.z);
+    r.w = L(a.w, b.w);
+    for (int i = 0; i < 4; ++i) {
+        r.diffuse[i] = L(a.diffuse[i], b.diffuse[i]);
+        r.specular[i] = L(a.specular[i], b.specular[i]);
+    }
+    r.u = L(a.u, b.u);
+    r.v = L(a.v, b.v);
+    return r;
 }
 
 enum class CombineKind { constant, modulate, general };
 
 // Kinds of a combiner channel that reduce to "texel x something": 1 texel x diffuse, 2 the texel.
-int modulate_kind(uint32_t op, uint32_t a1, uint32_t a2) {
-  bool t1 = a1 == ta::texture, t2 = a2 == ta::texture;
-  bool d1 = a1 == ta::diffuse || a1 == ta::current, d2 = a2 == ta::diffuse || a2 == ta::current;
-  if (op == top::modulate && ((t1 && d2) || (t2 && d1))) return 1;
-  if ((op == top::select_arg1 && t1) || (op == top::select_arg2 && t2)) return 2;
-  return 0;
+int modulate_kind(uint32_t op, uint32_t a1, uint32_t a2)
+{
+    bool t1 = a1 == ta::texture, t2 = a2 == ta::texture;
+    bool d1 = a1 == ta::diffuse || a1 == ta::current, d2 = a2 == ta::diffuse || a2 == ta::current;
+    if (op == top::modulate && ((t1 && d2) || (t2 && d1)))
+        return 1;
+    if ((op == top::select_arg1 && t1) || (op == top::select_arg2 && t2))
+        return 2;
+    return 0;
 }
 
-void modulate_kinds(const PixelState& ps, int* color, int* alpha) {
-  *color = modulate_kind(ps.stage.color_op, ps.stage.color_arg1, ps.stage.color_arg2);
-  *alpha = modulate_kind(ps.stage.alpha_op, ps.stage.alpha_arg1, ps.stage.alpha_arg2);
+void modulate_kinds(const PixelState& ps, int* color, int* alpha)
+{
+    *color = modulate_kind(ps.stage.color_op, ps.stage.color_arg1, ps.stage.color_arg2);
+    *alpha = modulate_kind(ps.stage.alpha_op, ps.stage.alpha_arg1, ps.stage.alpha_arg2);
 }
 
 // The combiner for those kinds, then the specular add (spec carries rgb only, or 0).
-inline uint32_t modulate_texel(uint32_t t, uint32_t d, int color_kind, int alpha_kind, uint32_t spec) {
-  uint32_t out = 0;
-  for (int i = 0; i < 3; ++i) {
-    uint32_t tc = (t >> (8 * i)) & 0xFF;
-    uint32_t c = color_kind == 1 ? mul8(tc, (d >> (8 * i)) & 0xFF) : tc;
-    c = std::min(255u, c + ((spec >> (8 * i)) & 0xFF));
-    out |= c << (8 * i);
-  }
-  uint32_t a = alpha_kind == 1 ? mul8(t >> 24, d >> 24) : t >> 24;
-  return out | a << 24;
+inline uint32_t modulate_texel(uint32_t t, uint32_t d, int color_kind, int alpha_kind, uint32_t spec)
+{
+    uint32_t out = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t tc = (t >> (8 * i)) & 0xFF;
+        uint32_t c = color_kind == 1 ? mul8(tc, (d >> (8 * i)) & 0xFF) : tc;
+        c = std::min(255u, c + ((spec >> (8 * i)) & 0xFF));
+        out |= c << (8 * i);
+    }
+    uint32_t a = alpha_kind == 1 ? mul8(t >> 24, d >> 24) : t >> 24;
+    return out | a << 24;
 }
 
 // The per-channel factor the span kernels multiply texels by for those kinds: the constant
 // diffuse colour where a channel is modulated, 1.0 (255) where it takes the texel alone.
-inline uint32_t modulate_word(int color_kind, int alpha_kind, uint32_t diffuse) {
-  uint32_t rgb = color_kind == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
-  uint32_t a = alpha_kind == 1 ? diffuse >> 24 : 255u;
-  return rgb | a << 24;
+inline uint32_t modulate_word(int color_kind, int alpha_kind, uint32_t diffuse)
+{
+    uint32_t rgb = color_kind == 1 ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
+    uint32_t a = alpha_kind == 1 ? diffuse >> 24 : 255u;
+    return rgb | a << 24;
 }
 
 // The blend state as one of the span kernels' kinds; false for the others.
-bool span_blend_kind(const PixelState& ps, SpanBlend* kind) {
-  *kind = SpanBlend::replace;
-  if (!ps.blend_enable) return true;
-  if (ps.blend_op != blend_op::add) return false;
-  if (ps.src_blend == blend::one && ps.dest_blend == blend::zero) return true;
-  if (ps.src_blend != blend::src_alpha) return false;
-  if (ps.dest_blend == blend::inv_src_alpha) { *kind = SpanBlend::alpha; return true; }
-  if (ps.dest_blend == blend::one) { *kind = SpanBlend::additive; return true; }
-  return false;
+bool span_blend_kind(const PixelState& ps, SpanBlend* kind)
+{
+    *kind = SpanBlend::replace;
+    if (!ps.blend_enable)
+        return true;
+    if (ps.blend_op != blend_op::add)
+        return false;
+    if (ps.src_blend == blend::one && ps.dest_blend == blend::zero)
+        return true;
+    if (ps.src_blend != blend::src_alpha)
+        return false;
+    if (ps.dest_blend == blend::inv_src_alpha) {
+        *kind = SpanBlend::alpha;
+        return true;
+    }
+    if (ps.dest_blend == blend::one) {
+        *kind = SpanBlend::additive;
+        return true;
+    }
+    return false;
 }
 
-}  // namespace
+} // namespace
 
-Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const {
-  ScreenVertex s;
-  if (rs_->pretransformed) {
-    s.x = v.x;
-    s.y = v.y;
-    s.z = v.z;
-    s.rhw = v.w != 0.0f ? 1.0f / v.w : 1.0f;
-  } else {
-    const Viewport& vp = rs_->viewport;
-    float rhw = 1.0f / v.w;
-    s.x = double(vp.x) + (double(v.x) * rhw + 1.0) * double(vp.width) * 0.5;
-    s.y = double(vp.y) + (1.0 - double(v.y) * rhw) * double(vp.height) * 0.5;
-    s.z = vp.min_z + v.z * rhw * (vp.max_z - vp.min_z);
-    s.rhw = rhw;
-  }
-  for (int i = 0; i < 4; ++i) {
-    s.a[i] = v.diffuse[i];
-    s.a[4 + i] = v.specular[i];
-  }
-  s.a[8] = v.u;
-  s.a[9] = v.v;
-  return s;
+Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const
+{
+    ScreenVertex s;
+    if (rs_->pretransformed) {
+        s.x = v.x;
+        s.y = v.y;
+        s.z = v.z;
+        s.rhw = v.w != 0.0f ? 1.0f / v.w : 1.0f;
+    } else {
+        const Viewport& vp = rs_->viewport;
+        float rhw = 1.0f / v.w;
+        s.x = double(vp.x) + (double(v.x) * rhw + 1.0) * double(vp.width) * 0.5;
+        s.y = double(vp.y) + (1.0 - double(v.y) * rhw) * double(vp.height) * 0.5;
+        s.z = vp.min_z + v.z * rhw * (vp.max_z - vp.min_z);
+        s.rhw = rhw;
+    }
+    for (int i = 0; i < 4; ++i) {
+        s.a[i] = v.diffuse[i];
+        s.a[4 + i] = v.specular[i];
+    }
+    s.a[8] = v.u;
+    s.a[9] = v.v;
+    return s;
 }
 
 // Sutherland-Hodgman in clip space: the near plane (z >= 0), a positive w, and the guard band in
 // x and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
-void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly) {
-  const Viewport& vp = rs_->viewport;
-  double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
-  double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
-  auto dist = [&](const RasterVertex& v, int plane) -> double {
-    switch (plane) {
-      case 0: return v.z;
-      case 1: return v.w - 1e-6;
-      case 2: return gx * v.w - v.x;
-      case 3: return gx * v.w + v.x;
-      case 4: return gy * v.w - v.y;
-      default: return gy * v.w + v.y;
+void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
+{
+    const Viewport& vp = rs_->viewport;
+    double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
+    double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
+    auto dist = [&](const RasterVertex& v, int plane) -> double {
+        switch (plane) {
+        case 0: return v.z;
+        case 1: return v.w - 1e-6;
+        case 2: return gx * v.w - v.x;
+        case 3: return gx * v.w + v.x;
+        case 4: return gy * v.w - v.y;
+        default: return gy * v.w + v.y;
+        }
+    };
+    for (int plane = 0; plane < 6 && !poly.empty(); ++plane) {
+        bool any_out = false;
+        for (const auto& v : poly)
+            any_out |= dist(v, plane) < 0;
+        if (!any_out)
+            continue;
+        std::vector<RasterVertex>& out = scratch_;
+        out.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const RasterVertex& a = poly[i];
+            const RasterVertex& b = poly[(i + 1) % poly.size()];
+            double da = dist(a, plane), db = dist(b, plane);
+            if (da >= 0)
+                out.push_back(a);
+            if ((da >= 0) != (db >= 0))
+                out.push_back(lerp(a, b, float(da / (da - db))));
+        }
+        poly.swap(out);
     }
-  };
-  for (int plane = 0; plane < 6 && !poly.empty(); ++plane) {
-    bool any_out = false;
-    for (const auto& v : poly) any_out |= dist(v, plane) < 0;
-    if (!any_out) continue;
-    std::vector<RasterVertex>& out = scratch_;
-    out.clear();
-    for (size_t i = 0; i < poly.size(); ++i) {
-      const RasterVertex& a = poly[i];
-      const RasterVertex& b = poly[(i + 1) % poly.size()];
-      double da = dist(a, plane), db = dist(b, plane);
-      if (da >= 0) out.push_back(a);
-      if ((da >= 0) != (db >= 0)) out.push_back(lerp(a, b, float(da / (da - db))));
-    }
-    poly.swap(out);
-  }
 }
 
 // Flat shading: the colours of the given vertex (diffuse, then specular) in out, which is returned;
 // null when the primitive is shaded across its vertices.
-const float* Rasterizer::flat_colours(const RasterVertex& flat, float out[8]) const {
-  if (rs_->shade != shade::flat) return nullptr;
-  std::copy(flat.diffuse, flat.diffuse + 4, out);
-  std::copy(flat.specular, flat.specular + 4, out + 4);
-  return out;
+const float* Rasterizer::flat_colours(const RasterVertex& flat, float out[8]) const
+{
+    if (rs_->shade != shade::flat)
+        return nullptr;
+    std::copy(flat.diffuse, flat.diffuse + 4, out);
+    std::copy(flat.specular, flat.specular + 4, out + 4);
+    return out;
 }
 
-void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                          const RasterVertex& flat) {
-  float flat_attrs[8];
-  const float* fl = flat_colours(flat, flat_attrs);
-  poly_.assign({a, b, c});
-  if (!rs_->pretransformed) clip_polygon(poly_);
-  if (poly_.size() < 3) return;
-  std::vector<ScreenVertex>& sv = screen_;
-  sv.clear();
-  for (const auto& v : poly_) sv.push_back(to_screen(v));
-  if (rs_->fill == fill::solid) {
-    for (size_t i = 1; i + 1 < sv.size(); ++i) raster_triangle(sv[0], sv[i], sv[i + 1], fl);
-    return;
-  }
-  // Culling still applies to wireframe and point fill; decide on the whole polygon.
-  double area = 0;
-  for (size_t i = 0; i < sv.size(); ++i) {
-    const auto& p = sv[i];
-    const auto& q = sv[(i + 1) % sv.size()];
-    area += (q.x - p.x) * (q.y + p.y);
-  }
-  // The shoelace sum above is negative for clockwise (on a y-down screen).
-  if ((rs_->cull == cull::cw && area < 0) || (rs_->cull == cull::ccw && area > 0)) return;
-  if (rs_->fill == fill::wireframe) {
-    for (size_t i = 0; i < sv.size(); ++i) raster_line(sv[i], sv[(i + 1) % sv.size()], fl);
-  } else {
-    for (const auto& p : sv) raster_point(p, fl);
-  }
+void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const RasterVertex& flat)
+{
+    float flat_attrs[8];
+    const float* fl = flat_colours(flat, flat_attrs);
+    poly_.assign({a, b, c});
+    if (!rs_->pretransformed)
+        clip_polygon(poly_);
+    if (poly_.size() < 3)
+        return;
+    std::vector<ScreenVertex>& sv = screen_;
+    sv.clear();
+    for (const auto& v : poly_)
+        sv.push_back(to_screen(v));
+    if (rs_->fill == fill::solid) {
+        for (size_t i = 1; i + 1 < sv.size(); ++i)
+            raster_triangle(sv[0], sv[i], sv[i + 1], fl);
+        return;
+    }
+    // Culling still applies to wireframe and point fill; decide on the whole polygon.
+    double area = 0;
+    for (size_t i = 0; i < sv.size(); ++i) {
+        const auto& p = sv[i];
+        const auto& q = sv[(i + 1) % sv.size()];
+        area += (q.x - p.x) * (q.y + p.y);
+    }
+    // The shoelace sum above is negative for clockwise (on a y-down screen).
+    if ((rs_->cull == cull::cw && area < 0) || (rs_->cull == cull::ccw && area > 0))
+        return;
+    if (rs_->fill == fill::wireframe) {
+        for (size_t i = 0; i < sv.size(); ++i)
+            raster_line(sv[i], sv[(i + 1) % sv.size()], fl);
+    } else {
+        for (const auto& p : sv)
+            raster_point(p, fl);
+    }
 }
 
-void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
-                                 const ScreenVertex& c0, const float* flat) {
-  if (!(sane(a0.x) && sane(a0.y) && sane(b0.x) && sane(b0.y) && sane(c0.x) && sane(c0.y))) return;
-  int64_t X[3] = {snap(a0.x), snap(b0.x), snap(c0.x)};
-  int64_t Y[3] = {snap(a0.y), snap(b0.y), snap(c0.y)};
-  const ScreenVertex* V[3] = {&a0, &b0, &c0};
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return;
-  // area > 0: clockwise on the y-down screen.
-  if (rs_->cull == cull::cw && area > 0) return;
-  if (rs_->cull == cull::ccw && area < 0) return;
-  if (area < 0) {
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
-    std::swap(V[1], V[2]);
-  }
-  ++stats_.triangles;
-  int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
-  int64_t row0 = std::max<int64_t>(ceil_div(miny, kSub), rs_->clip_top);
-  int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_->clip_bottom - 1);
-  if (row0 > row1) return;
+void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0, const ScreenVertex& c0,
+                                 const float* flat)
+{
+    if (!(sane(a0.x) && sane(a0.y) && sane(b0.x) && sane(b0.y) && sane(c0.x) && sane(c0.y)))
+        return;
+    int64_t X[3] = {snap(a0.x), snap(b0.x), snap(c0.x)};
+    int64_t Y[3] = {snap(a0.y), snap(b0.y), snap(c0.y)};
+    const ScreenVertex* V[3] = {&a0, &b0, &c0};
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    // area > 0: clockwise on the y-down screen.
+    if (rs_->cull == cull::cw && area > 0)
+        return;
+    if (rs_->cull == cull::ccw && area < 0)
+        return;
+    if (area < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        std::swap(V[1], V[2]);
+    }
+    ++stats_.triangles;
+    int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
+    int64_t row0 = std::max<int64_t>(ceil_div(miny, kSub), rs_->clip_top);
+    int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_->clip_bottom - 1);
+    if (row0 > row1)
+        return;
 
-  TriangleSetup t;
-  setup_attributes(X, Y, V, flat, &t);
-  choose_row_shader(&t);
-  Edge e[3];
-  for (int i = 0; i < 3; ++i) {
-    int j = (i + 1) % 3;
-    e[i] = {X[i], Y[i], X[j] - X[i], Y[j] - Y[i], 0};
-    bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
-    e[i].t = top_left ? 0 : 1;
-  }
-  for (int64_t row = row0; row <= row1; ++row) {
-    int64_t xl, xr;
-    row_span(e, row, &xl, &xr);
-    if (xl > xr) continue;
-    if (t.texel_rows) shade_texel_row(t, row, xl, xr);
-    else if (t.depth_rows) shade_depth_row(t, row, xl, xr);
-    else shade_row(t, row, xl, xr);
-  }
+    TriangleSetup t;
+    setup_attributes(X, Y, V, flat, &t);
+    choose_row_shader(&t);
+    Edge e[3];
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        e[i] = {X[i], Y[i], X[j] - X[i], Y[j] - Y[i], 0};
+        bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
+        e[i].t = top_left ? 0 : 1;
+    }
+    for (int64_t row = row0; row <= row1; ++row) {
+        int64_t xl, xr;
+        row_span(e, row, &xl, &xr);
+        if (xl > xr)
+            continue;
+        if (t.texel_rows)
+            shade_texel_row(t, row, xl, xr);
+        else if (t.depth_rows)
+            shade_depth_row(t, row, xl, xr);
+        else
+            shade_row(t, row, xl, xr);
+    }
 }
 
 // The pixels [xl, xr] of a row whose centres are inside all three edges (top-left rule).
-void Rasterizer::row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const {
-  int64_t Yp = row * kSub;
-  *xl = rs_->clip_left;
-  *xr = int64_t(rs_->clip_right) - 1;
-  for (const Edge& ed : e) {
-    int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
-    if (ed.dy == 0) {
-      if (C < ed.t) { *xl = 1; *xr = 0; }
-    } else if (ed.dy < 0) {
-      *xl = std::max(*xl, ceil_div(ed.t - C, -ed.dy * kSub));
-    } else {
-      *xr = std::min(*xr, floor_div(C - ed.t, ed.dy * kSub));
+void Rasterizer::row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const
+{
+    int64_t Yp = row * kSub;
+    *xl = rs_->clip_left;
+    *xr = int64_t(rs_->clip_right) - 1;
+    for (const Edge& ed : e) {
+        int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
+        if (ed.dy == 0) {
+            if (C < ed.t) {
+                *xl = 1;
+                *xr = 0;
+            }
+        } else if (ed.dy < 0) {
+            *xl = std::max(*xl, ceil_div(ed.t - C, -ed.dy * kSub));
+        } else {
+            *xr = std::min(*xr, floor_div(C - ed.t, ed.dy * kSub));
+        }
     }
-  }
 }
 
 // Attribute planes over the snapped positions, the constant colours and the filter choice.
 void Rasterizer::setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3],
-                                  const float* flat, TriangleSetup* t) const {
-  const PixelCorners corners(X, Y);
-  t->persp = !(V[0]->rhw == V[1]->rhw && V[1]->rhw == V[2]->rhw);
-  auto plane_of = [&](auto get) { return corners.plane(get(*V[0]), get(*V[1]), get(*V[2])); };
-  t->zp = plane_of([](const ScreenVertex& s) { return double(s.z); });
-  t->qp = plane_of([](const ScreenVertex& s) { return double(s.rhw); });
-  t->const_color = flat != nullptr;
-  if (!t->const_color) {
-    t->const_color = true;
-    for (int i = 0; i < 8; ++i)
-      t->const_color &= V[0]->a[i] == V[1]->a[i] && V[1]->a[i] == V[2]->a[i];
-  }
-  t->textured = ps_->stage_reads_texture && ps_->texture.texels;
-  t->first_attr = t->const_color ? 8 : 0;
-  t->last_attr = t->textured ? kAttrs : 8;
-  for (int k = t->first_attr; k < t->last_attr; ++k) {
-    t->ap[k] = t->persp ? plane_of([k](const ScreenVertex& s) { return double(s.a[k]) * s.rhw; })
-                        : plane_of([k](const ScreenVertex& s) { return double(s.a[k]); });
-  }
-  if (t->const_color) {
-    const float* src = flat ? flat : V[0]->a;
-    t->const_diffuse = color_word(src);
-    t->const_specular = color_word(src + 4);
-  }
-  if (t->textured) {
-    // Minification when a pixel step covers more than one texel (gradients at the first vertex).
-    double q0 = V[0]->rhw;
-    auto grad = [&](const Plane& p, double f0, bool x) {
-      double g = x ? p.gx : p.gy;
-      if (!t->persp) return g;
-      double gq = x ? t->qp.gx : t->qp.gy;
-      return (g - f0 * gq) / q0;
-    };
-    double m = std::max({std::fabs(grad(t->ap[8], V[0]->a[8], true)) * ps_->texture.width,
-                         std::fabs(grad(t->ap[8], V[0]->a[8], false)) * ps_->texture.width,
-                         std::fabs(grad(t->ap[9], V[0]->a[9], true)) * ps_->texture.height,
-                         std::fabs(grad(t->ap[9], V[0]->a[9], false)) * ps_->texture.height});
-    t->minify = m > 1.0;
-  }
-  t->point = !t->textured ||
-             (t->minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) != tex_filter::linear;
+                                  const float* flat, TriangleSetup* t) const
+{
+    const PixelCorners corners(X, Y);
+    t->persp = !(V[0]->rhw == V[1]->rhw && V[1]->rhw == V[2]->rhw);
+    auto plane_of = [&](auto get) { return corners.plane(get(*V[0]), get(*V[1]), get(*V[2])); };
+    t->zp = plane_of([](const ScreenVertex& s) { return double(s.z); });
+    t->qp = plane_of([](const ScreenVertex& s) { return double(s.rhw); });
+    t->const_color = flat != nullptr;
+    if (!t->const_color) {
+        t->const_color = true;
+        for (int i = 0; i < 8; ++i)
+            t->const_color &= V[0]->a[i] == V[1]->a[i] && V[1]->a[i] == V[2]->a[i];
+    }
+    t->textured = ps_->stage_reads_texture && ps_->texture.texels;
+    t->first_attr = t->const_color ? 8 : 0;
+    t->last_attr = t->textured ? kAttrs : 8;
+    for (int k = t->first_attr; k < t->last_attr; ++k) {
+        t->ap[k] = t->persp ? plane_of([k](const ScreenVertex& s) { return double(s.a[k]) * s.rhw; })
+                            : plane_of([k](const ScreenVertex& s) { return double(s.a[k]); });
+    }
+    if (t->const_color) {
+        const float* src = flat ? flat : V[0]->a;
+        t->const_diffuse = color_word(src);
+        t->const_specular = color_word(src + 4);
+    }
+    if (t->textured) {
+        // Minification when a pixel step covers more than one texel (gradients at the first vertex).
+        double q0 = V[0]->rhw;
+        auto grad = [&](const Plane& p, double f0, bool x) {
+            double g = x ? p.gx : p.gy;
+            if (!t->persp)
+                return g;
+            double gq = x ? t->qp.gx : t->qp.gy;
+            return (g - f0 * gq) / q0;
+        };
+        double m = std::max({std::fabs(grad(t->ap[8], V[0]->a[8], true)) * ps_->texture.width,
+                             std::fabs(grad(t->ap[8], V[0]->a[8], false)) * ps_->texture.width,
+                             std::fabs(grad(t->ap[9], V[0]->a[9], true)) * ps_->texture.height,
+                             std::fabs(grad(t->ap[9], V[0]->a[9], false)) * ps_->texture.height});
+        t->minify = m > 1.0;
+    }
+    t->point = !t->textured || (t->minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) != tex_filter::linear;
 }
 
 // How the pixels of a row are finished: into a row buffer that one blend kernel writes out (no
 // depth, stencil or alpha test, full write mask, a common blend), with an inline depth test and
 // plain writes (the common 3D case), or one by one through the whole pixel stage.
-void Rasterizer::choose_row_shader(TriangleSetup* t) const {
-  const PixelState& ps = *ps_;
-  const bool plain = !ps.alpha_test && ps.write_mask == 0xF && span_blend_kind(ps, &t->blend_kind);
-  t->row_path = plain && !(ps.depth && (ps.z_enable || ps.stencil_enable));
-  modulate_kinds(ps, &t->color_kind, &t->alpha_kind);
-  t->modulate = t->color_kind && t->alpha_kind;
-  t->spec_mask = ps.specular_enable ? 0x00FFFFFFu : 0;
-  t->depth_replace = plain && !t->row_path && ps.depth && ps.z_enable && !ps.stencil_enable &&
-                     t->blend_kind == SpanBlend::replace;
-  // Rows of one colour and point-sampled texels go through the vector kernel whole: texels are
-  // gathered first, then multiplied, lit and blended together.
-  t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured && t->point;
-  // Depth-tested faces of one colour: only the pixels that pass are sampled.
-  t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
-  if (t->texel_rows) t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
+void Rasterizer::choose_row_shader(TriangleSetup* t) const
+{
+    const PixelState& ps = *ps_;
+    const bool plain = !ps.alpha_test && ps.write_mask == 0xF && span_blend_kind(ps, &t->blend_kind);
+    t->row_path = plain && !(ps.depth && (ps.z_enable || ps.stencil_enable));
+    modulate_kinds(ps, &t->color_kind, &t->alpha_kind);
+    t->modulate = t->color_kind && t->alpha_kind;
+    t->spec_mask = ps.specular_enable ? 0x00FFFFFFu : 0;
+    t->depth_replace
+        = plain && !t->row_path && ps.depth && ps.z_enable && !ps.stencil_enable && t->blend_kind == SpanBlend::replace;
+    // Rows of one colour and point-sampled texels go through the vector kernel whole: texels are
+    // gathered first, then multiplied, lit and blended together.
+    t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured && t->point;
+    // Depth-tested faces of one colour: only the pixels that pass are sampled.
+    t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
+    if (t->texel_rows)
+        t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
 }
 
-void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
-  const int n = int(xr - xl + 1);
-  if (row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
-  uint32_t* buf = row_buf_.data();
-  const double yd = double(row);
-  if (t.persp) {
-    for (int64_t x = xl; x <= xr; ++x) {
-      double xd = double(x), inv_q = 1.0 / t.qp.at(xd, yd);
-      *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd) * inv_q),
-                            float(t.ap[9].at(xd, yd) * inv_q));
-    }
-  } else {
-    for (int64_t x = xl; x <= xr; ++x) {
-      double xd = double(x);
-      *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd)), float(t.ap[9].at(xd, yd)));
-    }
-  }
-  span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
-                      t.row_mod, t.const_specular & t.spec_mask, t.blend_kind);
-}
-
-void Rasterizer::shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
-  uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
-  uint32_t* crow = ps_->color + size_t(row) * ps_->color_stride;
-  const uint32_t spec = t.const_specular & t.spec_mask;
-  const double yd = double(row);
-  for (int64_t x = xl; x <= xr; ++x) {
-    double xd = double(x);
-    uint32_t z24 = depth_to_24(float(t.zp.at(xd, yd)));
-    if (!compare_value(ps_->z_func, z24, drow[x] >> 8)) continue;
-    if (ps_->z_write) drow[x] = z24 << 8 | (drow[x] & 0xFF);
-    uint32_t texel = 0xFFFFFFFFu;
-    if (t.textured) {
-      double inv_q = t.persp ? 1.0 / t.qp.at(xd, yd) : 1.0;
-      float u = t.persp ? float(t.ap[8].at(xd, yd) * inv_q) : float(t.ap[8].at(xd, yd));
-      float v = t.persp ? float(t.ap[9].at(xd, yd) * inv_q) : float(t.ap[9].at(xd, yd));
-      texel = sample_point(ps_->texture, ps_->sampler, u, v);
-    }
-    crow[x] = modulate_texel(texel, t.const_diffuse, t.color_kind, t.alpha_kind, spec);
-  }
-}
-
-void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr) {
-  const int n = int(xr - xl + 1);
-  if (t.row_path && row_buf_.size() < size_t(n)) row_buf_.resize(size_t(n));
-  const double yd = double(row);
-  float attrs[kAttrs];
-  for (int64_t x = xl; x <= xr; ++x) {
-    double xd = double(x);
+void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    const int n = int(xr - xl + 1);
+    if (row_buf_.size() < size_t(n))
+        row_buf_.resize(size_t(n));
+    uint32_t* buf = row_buf_.data();
+    const double yd = double(row);
     if (t.persp) {
-      double inv_q = 1.0 / t.qp.at(xd, yd);
-      for (int k = t.first_attr; k < t.last_attr; ++k) attrs[k] = float(t.ap[k].at(xd, yd) * inv_q);
+        for (int64_t x = xl; x <= xr; ++x) {
+            double xd = double(x), inv_q = 1.0 / t.qp.at(xd, yd);
+            *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd) * inv_q),
+                                  float(t.ap[9].at(xd, yd) * inv_q));
+        }
     } else {
-      for (int k = t.first_attr; k < t.last_attr; ++k) attrs[k] = float(t.ap[k].at(xd, yd));
+        for (int64_t x = xl; x <= xr; ++x) {
+            double xd = double(x);
+            *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd)), float(t.ap[9].at(xd, yd)));
+        }
     }
-    uint32_t dif = t.const_color ? t.const_diffuse : color_word(attrs);
-    uint32_t spe = t.const_color ? t.const_specular : color_word(attrs + 4);
-    uint32_t texel = !t.textured ? 0xFFFFFFFFu
-                     : t.point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
-                                 : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], t.minify);
-    uint32_t src = t.modulate ? modulate_texel(texel, dif, t.color_kind, t.alpha_kind, spe & t.spec_mask)
-                              : combine_stage(*ps_, texel, dif, spe);
-    if (t.row_path) {
-      row_buf_[size_t(x - xl)] = src;
-    } else if (t.depth_replace) {
-      uint32_t* dp = ps_->depth + size_t(row) * ps_->depth_stride + size_t(x);
-      uint32_t z24 = depth_to_24(float(t.zp.at(xd, yd)));
-      if (compare_value(ps_->z_func, z24, *dp >> 8)) {
-        if (ps_->z_write) *dp = z24 << 8 | (*dp & 0xFF);
-        ps_->color[size_t(row) * ps_->color_stride + size_t(x)] = src;
-      }
+    span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n, t.row_mod,
+                        t.const_specular & t.spec_mask, t.blend_kind);
+}
+
+void Rasterizer::shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
+    uint32_t* crow = ps_->color + size_t(row) * ps_->color_stride;
+    const uint32_t spec = t.const_specular & t.spec_mask;
+    const double yd = double(row);
+    for (int64_t x = xl; x <= xr; ++x) {
+        double xd = double(x);
+        uint32_t z24 = depth_to_24(float(t.zp.at(xd, yd)));
+        if (!compare_value(ps_->z_func, z24, drow[x] >> 8))
+            continue;
+        if (ps_->z_write)
+            drow[x] = z24 << 8 | (drow[x] & 0xFF);
+        uint32_t texel = 0xFFFFFFFFu;
+        if (t.textured) {
+            double inv_q = t.persp ? 1.0 / t.qp.at(xd, yd) : 1.0;
+            float u = t.persp ? float(t.ap[8].at(xd, yd) * inv_q) : float(t.ap[8].at(xd, yd));
+            float v = t.persp ? float(t.ap[9].at(xd, yd) * inv_q) : float(t.ap[9].at(xd, yd));
+            texel = sample_point(ps_->texture, ps_->sampler, u, v);
+        }
+        crow[x] = modulate_texel(texel, t.const_diffuse, t.color_kind, t.alpha_kind, spec);
+    }
+}
+
+void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    const int n = int(xr - xl + 1);
+    if (t.row_path && row_buf_.size() < size_t(n))
+        row_buf_.resize(size_t(n));
+    const double yd = double(row);
+    float attrs[kAttrs];
+    for (int64_t x = xl; x <= xr; ++x) {
+        double xd = double(x);
+        if (t.persp) {
+            double inv_q = 1.0 / t.qp.at(xd, yd);
+            for (int k = t.first_attr; k < t.last_attr; ++k)
+                attrs[k] = float(t.ap[k].at(xd, yd) * inv_q);
+        } else {
+            for (int k = t.first_attr; k < t.last_attr; ++k)
+                attrs[k] = float(t.ap[k].at(xd, yd));
+        }
+        uint32_t dif = t.const_color ? t.const_diffuse : color_word(attrs);
+        uint32_t spe = t.const_color ? t.const_specular : color_word(attrs + 4);
+        uint32_t texel = !t.textured ? 0xFFFFFFFFu
+                         : t.point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
+                                     : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], t.minify);
+        uint32_t src = t.modulate ? modulate_texel(texel, dif, t.color_kind, t.alpha_kind, spe & t.spec_mask)
+                                  : combine_stage(*ps_, texel, dif, spe);
+        if (t.row_path) {
+            row_buf_[size_t(x - xl)] = src;
+        } else if (t.depth_replace) {
+            uint32_t* dp = ps_->depth + size_t(row) * ps_->depth_stride + size_t(x);
+            uint32_t z24 = depth_to_24(float(t.zp.at(xd, yd)));
+            if (compare_value(ps_->z_func, z24, *dp >> 8)) {
+                if (ps_->z_write)
+                    *dp = z24 << 8 | (*dp & 0xFF);
+                ps_->color[size_t(row) * ps_->color_stride + size_t(x)] = src;
+            }
+        } else {
+            write_fragment(*ps_, int(x), int(row), src, float(t.zp.at(xd, yd)));
+        }
+    }
+    if (t.row_path)
+        span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n, 0xFFFFFFFFu,
+                            0, t.blend_kind);
+}
+
+void Rasterizer::shade_pixel(int x, int y, const float* attrs, float z, bool minify)
+{
+    if (x < rs_->clip_left || x >= rs_->clip_right || y < rs_->clip_top || y >= rs_->clip_bottom)
+        return;
+    const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
+    uint32_t texel = textured ? sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], minify) : 0xFFFFFFFFu;
+    write_fragment(*ps_, x, y, combine_stage(*ps_, texel, color_word(attrs), color_word(attrs + 4)), z);
+}
+
+void Rasterizer::line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat)
+{
+    float flat_attrs[8];
+    const float* fl = flat_colours(flat, flat_attrs);
+    if (rs_->pretransformed) {
+        raster_line(to_screen(a), to_screen(b), fl);
+        return;
+    }
+    // Clip the segment against the near plane and w > 0 (the guard band is handled by limiting
+    // the stepped range to the clip rectangle).
+    RasterVertex p = a, q = b;
+    for (int plane = 0; plane < 2; ++plane) {
+        auto d = [plane](const RasterVertex& v) { return plane == 0 ? double(v.z) : v.w - 1e-6; };
+        double dp = d(p), dq = d(q);
+        if (dp < 0 && dq < 0)
+            return;
+        if (dp < 0)
+            p = lerp(p, q, float(dp / (dp - dq)));
+        else if (dq < 0)
+            q = lerp(p, q, float(dp / (dp - dq)));
+    }
+    raster_line(to_screen(p), to_screen(q), fl);
+}
+
+void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat)
+{
+    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+        return;
+    double dx = b.x - a.x, dy = b.y - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    bool xmajor = std::fabs(dx) >= std::fabs(dy);
+    double major0 = xmajor ? a.x : a.y, major1 = xmajor ? b.x : b.y;
+    double len = major1 - major0;
+    int lo_clip = xmajor ? rs_->clip_left : rs_->clip_top;
+    int hi_clip = xmajor ? rs_->clip_right - 1 : rs_->clip_bottom - 1;
+    float attrs[kAttrs];
+    auto emit = [&](double t, int64_t m) {
+        double minor = xmajor ? a.y + dy * t : a.x + dx * t;
+        int64_t n = int64_t(std::floor(limited(minor) + 0.5));
+        double qa = a.rhw, qb = b.rhw;
+        double q = qa + (qb - qa) * t;
+        for (int k = 0; k < kAttrs; ++k) {
+            double fa = a.a[k] * qa, fb = b.a[k] * qb;
+            attrs[k] = float((fa + (fb - fa) * t) / q);
+        }
+        if (flat)
+            std::memcpy(attrs, flat, sizeof(float) * 8);
+        float z = float(a.z + (b.z - a.z) * t);
+        int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
+        shade_pixel(x, y, attrs, z, false);
+    };
+    if (len == 0.0) {
+        if (rs_->last_pixel)
+            emit(0.0, int64_t(std::floor(limited(major0) + 0.5)));
+        return;
+    }
+    // Only the stepping range is limited; the interpolation uses the real end points.
+    const double m0 = limited(major0), m1 = limited(major1);
+    // Pixels whose major-axis centre lies in [start, end) (or (end, start] going backwards).
+    int64_t first, last, step;
+    if (len > 0) {
+        first = int64_t(std::ceil(m0));
+        last = int64_t(std::ceil(m1)) - 1;
+        step = 1;
+        first = std::max<int64_t>(first, lo_clip);
+        last = std::min<int64_t>(last, hi_clip);
+        for (int64_t m = first; m <= last; m += step)
+            emit((double(m) - major0) / len, m);
     } else {
-      write_fragment(*ps_, int(x), int(row), src, float(t.zp.at(xd, yd)));
+        first = int64_t(std::floor(m0));
+        last = int64_t(std::floor(m1)) + 1;
+        first = std::min<int64_t>(first, hi_clip);
+        last = std::max<int64_t>(last, lo_clip);
+        for (int64_t m = first; m >= last; --m)
+            emit((double(m) - major0) / len, m);
     }
-  }
-  if (t.row_path)
-    span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n,
-                        0xFFFFFFFFu, 0, t.blend_kind);
-}
-
-void Rasterizer::shade_pixel(int x, int y, const float* attrs, float z, bool minify) {
-  if (x < rs_->clip_left || x >= rs_->clip_right || y < rs_->clip_top || y >= rs_->clip_bottom) return;
-  const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
-  uint32_t texel = textured ? sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], minify)
-                            : 0xFFFFFFFFu;
-  write_fragment(*ps_, x, y, combine_stage(*ps_, texel, color_word(attrs), color_word(attrs + 4)), z);
-}
-
-void Rasterizer::line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat) {
-  float flat_attrs[8];
-  const float* fl = flat_colours(flat, flat_attrs);
-  if (rs_->pretransformed) {
-    raster_line(to_screen(a), to_screen(b), fl);
-    return;
-  }
-  // Clip the segment against the near plane and w > 0 (the guard band is handled by limiting
-  // the stepped range to the clip rectangle).
-  RasterVertex p = a, q = b;
-  for (int plane = 0; plane < 2; ++plane) {
-    auto d = [plane](const RasterVertex& v) { return plane == 0 ? double(v.z) : v.w - 1e-6; };
-    double dp = d(p), dq = d(q);
-    if (dp < 0 && dq < 0) return;
-    if (dp < 0) p = lerp(p, q, float(dp / (dp - dq)));
-    else if (dq < 0) q = lerp(p, q, float(dp / (dp - dq)));
-  }
-  raster_line(to_screen(p), to_screen(q), fl);
-}
-
-void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat) {
-  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
-  double dx = b.x - a.x, dy = b.y - a.y;
-  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
-  bool xmajor = std::fabs(dx) >= std::fabs(dy);
-  double major0 = xmajor ? a.x : a.y, major1 = xmajor ? b.x : b.y;
-  double len = major1 - major0;
-  int lo_clip = xmajor ? rs_->clip_left : rs_->clip_top;
-  int hi_clip = xmajor ? rs_->clip_right - 1 : rs_->clip_bottom - 1;
-  float attrs[kAttrs];
-  auto emit = [&](double t, int64_t m) {
-    double minor = xmajor ? a.y + dy * t : a.x + dx * t;
-    int64_t n = int64_t(std::floor(limited(minor) + 0.5));
-    double qa = a.rhw, qb = b.rhw;
-    double q = qa + (qb - qa) * t;
-    for (int k = 0; k < kAttrs; ++k) {
-      double fa = a.a[k] * qa, fb = b.a[k] * qb;
-      attrs[k] = float((fa + (fb - fa) * t) / q);
+    if (rs_->last_pixel) {
+        int64_t m_end = int64_t(std::floor(m1 + 0.5));
+        bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(m0)) && m_end <= int64_t(std::ceil(m1)) - 1)
+                             : (m_end <= int64_t(std::floor(m0)) && m_end >= int64_t(std::floor(m1)) + 1);
+        if (!drawn && m_end >= lo_clip && m_end <= hi_clip)
+            emit(1.0, m_end);
     }
-    if (flat) std::memcpy(attrs, flat, sizeof(float) * 8);
-    float z = float(a.z + (b.z - a.z) * t);
-    int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
-    shade_pixel(x, y, attrs, z, false);
-  };
-  if (len == 0.0) {
-    if (rs_->last_pixel) emit(0.0, int64_t(std::floor(limited(major0) + 0.5)));
-    return;
-  }
-  // Only the stepping range is limited; the interpolation uses the real end points.
-  const double m0 = limited(major0), m1 = limited(major1);
-  // Pixels whose major-axis centre lies in [start, end) (or (end, start] going backwards).
-  int64_t first, last, step;
-  if (len > 0) {
-    first = int64_t(std::ceil(m0));
-    last = int64_t(std::ceil(m1)) - 1;
-    step = 1;
-    first = std::max<int64_t>(first, lo_clip);
-    last = std::min<int64_t>(last, hi_clip);
-    for (int64_t m = first; m <= last; m += step) emit((double(m) - major0) / len, m);
-  } else {
-    first = int64_t(std::floor(m0));
-    last = int64_t(std::floor(m1)) + 1;
-    first = std::min<int64_t>(first, hi_clip);
-    last = std::max<int64_t>(last, lo_clip);
-    for (int64_t m = first; m >= last; --m) emit((double(m) - major0) / len, m);
-  }
-  if (rs_->last_pixel) {
-    int64_t m_end = int64_t(std::floor(m1 + 0.5));
-    bool drawn = len > 0 ? (m_end >= int64_t(std::ceil(m0)) && m_end <= int64_t(std::ceil(m1)) - 1)
-                         : (m_end <= int64_t(std::floor(m0)) && m_end >= int64_t(std::floor(m1)) + 1);
-    if (!drawn && m_end >= lo_clip && m_end <= hi_clip) emit(1.0, m_end);
-  }
 }
 
-void Rasterizer::point(const RasterVertex& a) {
-  if (!rs_->pretransformed && (a.z < 0 || a.w <= 0)) return;
-  raster_point(to_screen(a), nullptr);
+void Rasterizer::point(const RasterVertex& a)
+{
+    if (!rs_->pretransformed && (a.z < 0 || a.w <= 0))
+        return;
+    raster_point(to_screen(a), nullptr);
 }
 
-void Rasterizer::raster_point(const ScreenVertex& a, const float* flat) {
-  float attrs[kAttrs];
-  std::memcpy(attrs, a.a, sizeof(attrs));
-  if (flat) std::memcpy(attrs, flat, sizeof(float) * 8);
-  if (!sane(a.x) || !sane(a.y)) return;
-  shade_pixel(int(std::floor(a.x + 0.5)), int(std::floor(a.y + 0.5)), attrs, a.z, false);
+void Rasterizer::raster_point(const ScreenVertex& a, const float* flat)
+{
+    float attrs[kAttrs];
+    std::memcpy(attrs, a.a, sizeof(attrs));
+    if (flat)
+        std::memcpy(attrs, flat, sizeof(float) * 8);
+    if (!sane(a.x) || !sane(a.y))
+        return;
+    shade_pixel(int(std::floor(a.x + 0.5)), int(std::floor(a.y + 0.5)), attrs, a.z, false);
 }
 
-bool Rasterizer::quad_fast(const RasterVertex v[4]) {
-  if (!rs_->fast_paths || rs_->fill != fill::solid) return false;
-  if (ps_->depth && (ps_->z_enable || ps_->stencil_enable)) return false;
-  ScreenVertex s[4];
-  for (int i = 0; i < 4; ++i) {
-    if (!rs_->pretransformed && !(v[i].w > 0 && v[i].z >= 0)) return false;
-    s[i] = to_screen(v[i]);
-    if (!(std::fabs(s[i].x) < 16384.0 && std::fabs(s[i].y) < 16384.0)) return false;
-  }
-  int64_t X[4], Y[4];
-  for (int i = 0; i < 4; ++i) {
-    X[i] = snap(s[i].x);
-    Y[i] = snap(s[i].y);
-  }
-  if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[0] == X[1] || Y[0] == Y[2])
-    return false;
-  for (int i = 1; i < 4; ++i) {
-    if (s[i].rhw != s[0].rhw || s[i].z != s[0].z) return false;
-    for (int k = 0; k < 8; ++k)
-      if (s[i].a[k] != s[0].a[k]) return false;
-  }
-  const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
-  if (textured && (s[0].a[8] != s[2].a[8] || s[1].a[8] != s[3].a[8] || s[0].a[9] != s[1].a[9] ||
-                   s[2].a[9] != s[3].a[9]))
-    return false;
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  ++stats_.fast_quads;
-  if (rs_->cull == cull::cw && area > 0) return true;
-  if (rs_->cull == cull::ccw && area < 0) return true;
-
-  const PixelCorners corners(X, Y);
-  Plane up = corners.plane(s[0].a[8], s[1].a[8], s[2].a[8]);
-  Plane vpl = corners.plane(s[0].a[9], s[1].a[9], s[2].a[9]);
-  bool minify = false;
-  if (textured) {
-    double m = std::max({std::fabs(up.gx) * ps_->texture.width, std::fabs(up.gy) * ps_->texture.width,
-                         std::fabs(vpl.gx) * ps_->texture.height, std::fabs(vpl.gy) * ps_->texture.height});
-    minify = m > 1.0;
-  }
-  const bool linear =
-      textured && (minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) == tex_filter::linear;
-  // Border addressing mixes in a colour that is no texel: left to the triangle path.
-  if (linear && (ps_->sampler.address_u == 4 || ps_->sampler.address_v == 4)) return false;
-  int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_->clip_left);
-  int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_->clip_right);
-  int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_->clip_top);
-  int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
-  if (x0 >= x1 || y0 >= y1) return true;
-  const int n = int(x1 - x0);
-  const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
-  const float z = s[0].z;
-
-  // Which combiner: texel x per-channel constant, a constant colour, or the general one.
-  CombineKind kind = CombineKind::general;
-  uint32_t mod = 0xFFFFFFFFu;
-  if (!textured) {
-    kind = CombineKind::constant;
-  } else {
-    int cc = 0, ac = 0;
-    modulate_kinds(*ps_, &cc, &ac);
-    if (cc && ac) {
-      mod = modulate_word(cc, ac, diffuse);
-      kind = CombineKind::modulate;
+bool Rasterizer::quad_fast(const RasterVertex v[4])
+{
+    if (!rs_->fast_paths || rs_->fill != fill::solid)
+        return false;
+    if (ps_->depth && (ps_->z_enable || ps_->stencil_enable))
+        return false;
+    ScreenVertex s[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!rs_->pretransformed && !(v[i].w > 0 && v[i].z >= 0))
+            return false;
+        s[i] = to_screen(v[i]);
+        if (!(std::fabs(s[i].x) < 16384.0 && std::fabs(s[i].y) < 16384.0))
+            return false;
     }
-  }
-  // Linear filtering also takes a texel's alpha squared (both alpha arguments the texel), as the
-  // blur's passes set it: the span kernels take the texel alone and the alpha is squared first.
-  bool square_alpha = false;
-  if (textured && linear && kind == CombineKind::general) {
-    int cc = 0, ac = 0;
-    modulate_kinds(*ps_, &cc, &ac);
-    const StageSettings& st = ps_->stage;
-    if (cc && st.alpha_op == top::modulate && st.alpha_arg1 == ta::texture && st.alpha_arg2 == ta::texture) {
-      square_alpha = true;
-      mod = modulate_word(cc, 2, diffuse);
-      kind = CombineKind::modulate;
+    int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        X[i] = snap(s[i].x);
+        Y[i] = snap(s[i].y);
     }
-  }
-  bool simple_target = !ps_->alpha_test && ps_->write_mask == 0xF;
-  SpanBlend blend_kind;
-  const bool blend_known = span_blend_kind(*ps_, &blend_kind);
-  const bool fast_span = simple_target && blend_known && kind != CombineKind::general;
-  const uint32_t add = ps_->specular_enable ? (specular & 0x00FFFFFFu) : 0;
+    if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[0] == X[1] || Y[0] == Y[2])
+        return false;
+    for (int i = 1; i < 4; ++i) {
+        if (s[i].rhw != s[0].rhw || s[i].z != s[0].z)
+            return false;
+        for (int k = 0; k < 8; ++k)
+            if (s[i].a[k] != s[0].a[k])
+                return false;
+    }
+    const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
+    if (textured
+        && (s[0].a[8] != s[2].a[8] || s[1].a[8] != s[3].a[8] || s[0].a[9] != s[1].a[9] || s[2].a[9] != s[3].a[9]))
+        return false;
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    ++stats_.fast_quads;
+    if (rs_->cull == cull::cw && area > 0)
+        return true;
+    if (rs_->cull == cull::ccw && area < 0)
+        return true;
 
-  if (!textured) {
-    uint32_t src = combine_stage(*ps_, 0xFFFFFFFFu, diffuse, specular);
+    const PixelCorners corners(X, Y);
+    Plane up = corners.plane(s[0].a[8], s[1].a[8], s[2].a[8]);
+    Plane vpl = corners.plane(s[0].a[9], s[1].a[9], s[2].a[9]);
+    bool minify = false;
+    if (textured) {
+        double m = std::max({std::fabs(up.gx) * ps_->texture.width, std::fabs(up.gy) * ps_->texture.width,
+                             std::fabs(vpl.gx) * ps_->texture.height, std::fabs(vpl.gy) * ps_->texture.height});
+        minify = m > 1.0;
+    }
+    const bool linear = textured && (minify ? ps_->sampler.min_filter : ps_->sampler.mag_filter) == tex_filter::linear;
+    // Border addressing mixes in a colour that is no texel: left to the triangle path.
+    if (linear && (ps_->sampler.address_u == 4 || ps_->sampler.address_v == 4))
+        return false;
+    int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_->clip_left);
+    int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_->clip_right);
+    int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_->clip_top);
+    int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    const int n = int(x1 - x0);
+    const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
+    const float z = s[0].z;
+
+    // Which combiner: texel x per-channel constant, a constant colour, or the general one.
+    CombineKind kind = CombineKind::general;
+    uint32_t mod = 0xFFFFFFFFu;
+    if (!textured) {
+        kind = CombineKind::constant;
+    } else {
+        int cc = 0, ac = 0;
+        modulate_kinds(*ps_, &cc, &ac);
+        if (cc && ac) {
+            mod = modulate_word(cc, ac, diffuse);
+            kind = CombineKind::modulate;
+        }
+    }
+    // Linear filtering also takes a texel's alpha squared (both alpha arguments the texel), as the
+    // blur's passes set it: the span kernels take the texel alone and the alpha is squared first.
+    bool square_alpha = false;
+    if (textured && linear && kind == CombineKind::general) {
+        int cc = 0, ac = 0;
+        modulate_kinds(*ps_, &cc, &ac);
+        const StageSettings& st = ps_->stage;
+        if (cc && st.alpha_op == top::modulate && st.alpha_arg1 == ta::texture && st.alpha_arg2 == ta::texture) {
+            square_alpha = true;
+            mod = modulate_word(cc, 2, diffuse);
+            kind = CombineKind::modulate;
+        }
+    }
+    bool simple_target = !ps_->alpha_test && ps_->write_mask == 0xF;
+    SpanBlend blend_kind;
+    const bool blend_known = span_blend_kind(*ps_, &blend_kind);
+    const bool fast_span = simple_target && blend_known && kind != CombineKind::general;
+    const uint32_t add = ps_->specular_enable ? (specular & 0x00FFFFFFu) : 0;
+
+    if (!textured) {
+        uint32_t src = combine_stage(*ps_, 0xFFFFFFFFu, diffuse, specular);
+        for (int64_t y = y0; y < y1; ++y) {
+            uint32_t* row = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
+            if (fast_span)
+                span_fill_blend(row, src, n, blend_kind);
+            else
+                for (int i = 0; i < n; ++i)
+                    write_fragment(*ps_, int(x0 + i), int(y), src, z);
+        }
+        return true;
+    }
+
+    if (linear) {
+        quad_linear_rows(up, vpl, x0, x1, y0, y1, fast_span, square_alpha, blend_kind, mod, add, diffuse, specular, z);
+        return true;
+    }
+
+    // Texel columns and rows, sampled as the triangle path would at each pixel centre.
+    std::vector<uint32_t>& cols = cols_;
+    cols.resize(static_cast<size_t>(n));
+    bool contiguous = true;
+    for (int i = 0; i < n; ++i) {
+        int64_t c
+            = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_->texture.width, ps_->sampler.address_u);
+        if (c < 0)
+            return false;
+        cols[size_t(i)] = uint32_t(c);
+        if (i && cols[size_t(i)] != cols[size_t(i - 1)] + 1)
+            contiguous = false;
+    }
+    std::vector<uint32_t>& rows = rows_;
+    rows.resize(size_t(y1 - y0));
     for (int64_t y = y0; y < y1; ++y) {
-      uint32_t* row = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
-      if (fast_span) span_fill_blend(row, src, n, blend_kind);
-      else
-        for (int i = 0; i < n; ++i) write_fragment(*ps_, int(x0 + i), int(y), src, z);
+        int64_t r
+            = point_texel_index(float(vpl.at(double(x0), double(y))), ps_->texture.height, ps_->sampler.address_v);
+        if (r < 0)
+            return false;
+        rows[size_t(y - y0)] = uint32_t(r);
+    }
+    std::vector<uint32_t>& gather = gather_;
+    if (!contiguous)
+        gather.resize(size_t(n));
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint32_t* trow = ps_->texture.texels + size_t(rows[size_t(y - y0)]) * ps_->texture.stride;
+        uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
+        const uint32_t* src = trow + cols[0];
+        if (!contiguous) {
+            for (int i = 0; i < n; ++i)
+                gather[size_t(i)] = trow[cols[size_t(i)]];
+            src = gather.data();
+        }
+        if (fast_span) {
+            if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
+                std::memcpy(drow, src, size_t(n) * 4);
+            else
+                span_modulate_blend(drow, src, n, mod, add, blend_kind);
+        } else {
+            for (int i = 0; i < n; ++i)
+                write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);
+        }
     }
     return true;
-  }
-
-  if (linear) {
-    quad_linear_rows(up, vpl, x0, x1, y0, y1, fast_span, square_alpha, blend_kind, mod, add, diffuse, specular, z);
-    return true;
-  }
-
-  // Texel columns and rows, sampled as the triangle path would at each pixel centre.
-  std::vector<uint32_t>& cols = cols_;
-  cols.resize(static_cast<size_t>(n));
-  bool contiguous = true;
-  for (int i = 0; i < n; ++i) {
-    int64_t c = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_->texture.width,
-                                  ps_->sampler.address_u);
-    if (c < 0) return false;
-    cols[size_t(i)] = uint32_t(c);
-    if (i && cols[size_t(i)] != cols[size_t(i - 1)] + 1) contiguous = false;
-  }
-  std::vector<uint32_t>& rows = rows_;
-  rows.resize(size_t(y1 - y0));
-  for (int64_t y = y0; y < y1; ++y) {
-    int64_t r = point_texel_index(float(vpl.at(double(x0), double(y))), ps_->texture.height,
-                                  ps_->sampler.address_v);
-    if (r < 0) return false;
-    rows[size_t(y - y0)] = uint32_t(r);
-  }
-  std::vector<uint32_t>& gather = gather_;
-  if (!contiguous) gather.resize(size_t(n));
-  for (int64_t y = y0; y < y1; ++y) {
-    const uint32_t* trow = ps_->texture.texels + size_t(rows[size_t(y - y0)]) * ps_->texture.stride;
-    uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
-    const uint32_t* src = trow + cols[0];
-    if (!contiguous) {
-      for (int i = 0; i < n; ++i) gather[size_t(i)] = trow[cols[size_t(i)]];
-      src = gather.data();
-    }
-    if (fast_span) {
-      if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
-        std::memcpy(drow, src, size_t(n) * 4);
-      else
-        span_modulate_blend(drow, src, n, mod, add, blend_kind);
-    } else {
-      for (int i = 0; i < n; ++i)
-        write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);
-    }
-  }
-  return true;
 }
 
 // The linear filter of sample_texture for a quad whose u runs along x and v along y: the
@@ -663,69 +782,73 @@ bool Rasterizer::quad_fast(const RasterVertex v[4]) {
 // same integer as (256 - wv) h0 + wv h1 with h = c0 (256 - wu) + c1 wu filtered across one source
 // row (at most 65280, exact in 16 bits). Filtered rows are kept for the next pixel row, which
 // mostly reads the same two source rows.
-void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0,
-                                  int64_t y1, bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod,
-                                  uint32_t add,
-                                  uint32_t diffuse, uint32_t specular, float z) {
-  const TextureView& tex = ps_->texture;
-  const SamplerSettings& smp = ps_->sampler;
-  const size_t n = size_t(x1 - x0);
-  std::vector<uint32_t>& c0 = cols_;
-  c0.resize(n);
-  lin_c1_.resize(n);
-  lin_wu_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
-    const int64_t xi = floor_to_int(fu);
-    lin_wu_[i] = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
-    c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
-    lin_c1_[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
-  }
-  int64_t cached[2] = {-1, -1};
-  lin_h_[0].resize(4 * n);
-  lin_h_[1].resize(4 * n);
-  // The filtered source row r in one of the two buffers, reusing the buffer not in use by keep.
-  auto filtered = [&](int64_t r, int keep) -> const uint16_t* {
-    for (int b = 0; b < 2; ++b)
-      if (cached[b] == r) return lin_h_[b].data();
-    const int b = keep == 0 ? 1 : 0;
-    cached[b] = r;
-    uint16_t* h = lin_h_[b].data();
-    const uint8_t* trow = reinterpret_cast<const uint8_t*>(tex.texels + size_t(r) * tex.stride);
+void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0, int64_t y1,
+                                  bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod, uint32_t add,
+                                  uint32_t diffuse, uint32_t specular, float z)
+{
+    const TextureView& tex = ps_->texture;
+    const SamplerSettings& smp = ps_->sampler;
+    const size_t n = size_t(x1 - x0);
+    std::vector<uint32_t>& c0 = cols_;
+    c0.resize(n);
+    lin_c1_.resize(n);
+    lin_wu_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      const uint8_t* t0 = trow + 4 * size_t(c0[i]);
-      const uint8_t* t1 = trow + 4 * size_t(lin_c1_[i]);
-      const uint32_t w1 = lin_wu_[i], w0 = 256 - w1;
-      for (int k = 0; k < 4; ++k) h[4 * i + size_t(k)] = uint16_t(t0[k] * w0 + t1[k] * w1);
+        const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
+        const int64_t xi = floor_to_int(fu);
+        lin_wu_[i] = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
+        c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
+        lin_c1_[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
     }
-    return h;
-  };
-  std::vector<uint32_t>& out = gather_;
-  out.resize(n);
-  uint8_t* o8 = reinterpret_cast<uint8_t*>(out.data());
-  for (int64_t y = y0; y < y1; ++y) {
-    const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
-    const int64_t yi = floor_to_int(fv);
-    const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0)), w0 = 256 - w1;
-    const int64_t r0 = address_texel(yi, tex.height, smp.address_v);
-    const int64_t r1 = address_texel(yi + 1, tex.height, smp.address_v);
-    const uint16_t* h0 = filtered(r0, -1);
-    const int keep0 = h0 == lin_h_[0].data() ? 0 : 1;
-    const uint16_t* h1 = filtered(r1, keep0);
-    for (size_t k = 0; k < 4 * n; ++k) o8[k] = uint8_t((w0 * h0[k] + w1 * h1[k] + 32768) >> 16);
-    if (square_alpha && fast_span)
-      for (size_t i = 0; i < n; ++i) o8[4 * i + 3] = uint8_t(mul8(o8[4 * i + 3], o8[4 * i + 3]));
-    uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
-    if (fast_span) {
-      if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
-        std::memcpy(drow, out.data(), n * 4);
-      else
-        span_modulate_blend(drow, out.data(), int(n), mod, add, blend_kind);
-    } else {
-      for (size_t i = 0; i < n; ++i)
-        write_fragment(*ps_, int(x0 + int64_t(i)), int(y), combine_stage(*ps_, out[i], diffuse, specular), z);
+    int64_t cached[2] = {-1, -1};
+    lin_h_[0].resize(4 * n);
+    lin_h_[1].resize(4 * n);
+    // The filtered source row r in one of the two buffers, reusing the buffer not in use by keep.
+    auto filtered = [&](int64_t r, int keep) -> const uint16_t* {
+        for (int b = 0; b < 2; ++b)
+            if (cached[b] == r)
+                return lin_h_[b].data();
+        const int b = keep == 0 ? 1 : 0;
+        cached[b] = r;
+        uint16_t* h = lin_h_[b].data();
+        const uint8_t* trow = reinterpret_cast<const uint8_t*>(tex.texels + size_t(r) * tex.stride);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* t0 = trow + 4 * size_t(c0[i]);
+            const uint8_t* t1 = trow + 4 * size_t(lin_c1_[i]);
+            const uint32_t w1 = lin_wu_[i], w0 = 256 - w1;
+            for (int k = 0; k < 4; ++k)
+                h[4 * i + size_t(k)] = uint16_t(t0[k] * w0 + t1[k] * w1);
+        }
+        return h;
+    };
+    std::vector<uint32_t>& out = gather_;
+    out.resize(n);
+    uint8_t* o8 = reinterpret_cast<uint8_t*>(out.data());
+    for (int64_t y = y0; y < y1; ++y) {
+        const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
+        const int64_t yi = floor_to_int(fv);
+        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0)), w0 = 256 - w1;
+        const int64_t r0 = address_texel(yi, tex.height, smp.address_v);
+        const int64_t r1 = address_texel(yi + 1, tex.height, smp.address_v);
+        const uint16_t* h0 = filtered(r0, -1);
+        const int keep0 = h0 == lin_h_[0].data() ? 0 : 1;
+        const uint16_t* h1 = filtered(r1, keep0);
+        for (size_t k = 0; k < 4 * n; ++k)
+            o8[k] = uint8_t((w0 * h0[k] + w1 * h1[k] + 32768) >> 16);
+        if (square_alpha && fast_span)
+            for (size_t i = 0; i < n; ++i)
+                o8[4 * i + 3] = uint8_t(mul8(o8[4 * i + 3], o8[4 * i + 3]));
+        uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
+        if (fast_span) {
+            if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
+                std::memcpy(drow, out.data(), n * 4);
+            else
+                span_modulate_blend(drow, out.data(), int(n), mod, add, blend_kind);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                write_fragment(*ps_, int(x0 + int64_t(i)), int(y), combine_stage(*ps_, out[i], diffuse, specular), z);
+        }
     }
-  }
 }
 
-}  // namespace plat
+} // namespace plat

@@ -16,107 +16,107 @@ namespace plat {
 // A vertex after the vertex stage. Colours are channel values 0..255 in the word order of
 // A8R8G8B8 (index 0 blue, 1 green, 2 red, 3 alpha).
 struct RasterVertex {
-  float x = 0, y = 0, z = 0, w = 1;  // clip space; for pre-transformed input: screen x, y, z, 1/rhw
-  float diffuse[4] = {255, 255, 255, 255};
-  float specular[4] = {0, 0, 0, 0};
-  float u = 0, v = 0;
+    float x = 0, y = 0, z = 0, w = 1; // clip space; for pre-transformed input: screen x, y, z, 1/rhw
+    float diffuse[4] = {255, 255, 255, 255};
+    float specular[4] = {0, 0, 0, 0};
+    float u = 0, v = 0;
 };
 
 struct RasterSettings {
-  Viewport viewport;
-  int clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;  // right/bottom exclusive
-  uint32_t cull = cull::ccw;
-  uint32_t fill = fill::solid;
-  uint32_t shade = shade::gouraud;
-  bool last_pixel = true;
-  bool fast_paths = true;
-  bool pretransformed = false;
+    Viewport viewport;
+    int clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0; // right/bottom exclusive
+    uint32_t cull = cull::ccw;
+    uint32_t fill = fill::solid;
+    uint32_t shade = shade::gouraud;
+    bool last_pixel = true;
+    bool fast_paths = true;
+    bool pretransformed = false;
 };
 
 struct RasterStats {
-  uint32_t fast_quads = 0;
-  uint32_t triangles = 0;
+    uint32_t fast_quads = 0;
+    uint32_t triangles = 0;
 };
 
 // f(x, y) = base + gx x + gy y: one attribute over a triangle in screen space.
 struct Plane {
-  double base = 0, gx = 0, gy = 0;
-  double at(double x, double y) const { return base + gx * x + gy * y; }
+    double base = 0, gx = 0, gy = 0;
+    double at(double x, double y) const { return base + gx * x + gy * y; }
 };
 
 class Rasterizer {
- public:
-  Rasterizer() = default;
-  Rasterizer(const RasterSettings& rs, const PixelState& ps) { begin(rs, ps); }
-  // Starts a draw call with these settings (kept by reference until the next begin); the
-  // working buffers are kept from call to call.
-  void begin(const RasterSettings& rs, const PixelState& ps) {
-    rs_ = &rs;
-    ps_ = &ps;
-    stats_ = {};
-  }
-  // flat: the vertex whose colours a flat-shaded primitive takes.
-  void triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                const RasterVertex& flat);
-  void line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat);
-  void point(const RasterVertex& a);
-  // Four vertices in strip order forming a screen-aligned rectangle; false when they do not
-  // qualify (the caller then draws two triangles).
-  bool quad_fast(const RasterVertex v[4]);
-  const RasterStats& stats() const { return stats_; }
+public:
+    Rasterizer() = default;
+    Rasterizer(const RasterSettings& rs, const PixelState& ps) { begin(rs, ps); }
+    // Starts a draw call with these settings (kept by reference until the next begin); the
+    // working buffers are kept from call to call.
+    void begin(const RasterSettings& rs, const PixelState& ps)
+    {
+        rs_ = &rs;
+        ps_ = &ps;
+        stats_ = {};
+    }
+    // flat: the vertex whose colours a flat-shaded primitive takes.
+    void triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const RasterVertex& flat);
+    void line(const RasterVertex& a, const RasterVertex& b, const RasterVertex& flat);
+    void point(const RasterVertex& a);
+    // Four vertices in strip order forming a screen-aligned rectangle; false when they do not
+    // qualify (the caller then draws two triangles).
+    bool quad_fast(const RasterVertex v[4]);
+    const RasterStats& stats() const { return stats_; }
 
-  static constexpr int kAttrs = 10;  // diffuse 4, specular 4, u, v
+    static constexpr int kAttrs = 10; // diffuse 4, specular 4, u, v
 
- private:
-  struct ScreenVertex {
-    double x, y;
-    float z, rhw;
-    float a[kAttrs];
-  };
-  struct Edge { int64_t ax, ay, dx, dy, t; };
-  // Everything one triangle's rows need.
-  struct TriangleSetup {
-    Plane zp, qp, ap[kAttrs];
-    bool persp = false, const_color = false, textured = false, minify = false, point = true;
-    int first_attr = 0, last_attr = 0;
-    uint32_t const_diffuse = 0, const_specular = 0, spec_mask = 0, row_mod = 0xFFFFFFFFu;
-    int color_kind = 0, alpha_kind = 0;
-    bool modulate = false, row_path = false, depth_replace = false, texel_rows = false,
-         depth_rows = false;
-    SpanBlend blend_kind = SpanBlend::replace;
-  };
-  ScreenVertex to_screen(const RasterVertex& v) const;
-  void row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const;
-  void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3],
-                        const float* flat, TriangleSetup* t) const;
-  void choose_row_shader(TriangleSetup* t) const;
-  void shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
-  void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
-  void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
-  const float* flat_colours(const RasterVertex& flat, float out[8]) const;
-  // Clips poly in place; scratch_ holds the other half of each pass.
-  void clip_polygon(std::vector<RasterVertex>& poly);
-  void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                       const float* flat);
-  void raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat);
-  void raster_point(const ScreenVertex& a, const float* flat);
-  void shade_pixel(int x, int y, const float* attrs, float z, bool minify);
+private:
+    struct ScreenVertex {
+        double x, y;
+        float z, rhw;
+        float a[kAttrs];
+    };
+    struct Edge {
+        int64_t ax, ay, dx, dy, t;
+    };
+    // Everything one triangle's rows need.
+    struct TriangleSetup {
+        Plane zp, qp, ap[kAttrs];
+        bool persp = false, const_color = false, textured = false, minify = false, point = true;
+        int first_attr = 0, last_attr = 0;
+        uint32_t const_diffuse = 0, const_specular = 0, spec_mask = 0, row_mod = 0xFFFFFFFFu;
+        int color_kind = 0, alpha_kind = 0;
+        bool modulate = false, row_path = false, depth_replace = false, texel_rows = false, depth_rows = false;
+        SpanBlend blend_kind = SpanBlend::replace;
+    };
+    ScreenVertex to_screen(const RasterVertex& v) const;
+    void row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const;
+    void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3], const float* flat,
+                          TriangleSetup* t) const;
+    void choose_row_shader(TriangleSetup* t) const;
+    void shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    const float* flat_colours(const RasterVertex& flat, float out[8]) const;
+    // Clips poly in place; scratch_ holds the other half of each pass.
+    void clip_polygon(std::vector<RasterVertex>& poly);
+    void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const float* flat);
+    void raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat);
+    void raster_point(const ScreenVertex& a, const float* flat);
+    void shade_pixel(int x, int y, const float* attrs, float z, bool minify);
 
-  const RasterSettings* rs_ = nullptr;
-  const PixelState* ps_ = nullptr;
-  RasterStats stats_;
-  std::vector<RasterVertex> poly_, scratch_;
-  std::vector<uint32_t> row_buf_;
-  std::vector<ScreenVertex> screen_;
-  std::vector<uint32_t> cols_, rows_, gather_;
-  // Linear filtering of an axis-aligned quad: the two texel columns and the weight of each
-  // pixel column, and two source rows filtered across (16 bits per channel, exact).
-  std::vector<uint32_t> lin_c1_;
-  std::vector<uint16_t> lin_wu_, lin_h_[2];
-  // Writes pixels x0 .. x1, y0 .. y1 of a linearly filtered quad through the span kernels.
-  void quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0, int64_t y1,
-                        bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod, uint32_t add,
-                        uint32_t diffuse, uint32_t specular, float z);
+    const RasterSettings* rs_ = nullptr;
+    const PixelState* ps_ = nullptr;
+    RasterStats stats_;
+    std::vector<RasterVertex> poly_, scratch_;
+    std::vector<uint32_t> row_buf_;
+    std::vector<ScreenVertex> screen_;
+    std::vector<uint32_t> cols_, rows_, gather_;
+    // Linear filtering of an axis-aligned quad: the two texel columns and the weight of each
+    // pixel column, and two source rows filtered across (16 bits per channel, exact).
+    std::vector<uint32_t> lin_c1_;
+    std::vector<uint16_t> lin_wu_, lin_h_[2];
+    // Writes pixels x0 .. x1, y0 .. y1 of a linearly filtered quad through the span kernels.
+    void quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0, int64_t y1,
+                          bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod, uint32_t add,
+                          uint32_t diffuse, uint32_t specular, float z);
 };
 
-}  // namespace plat
+} // namespace plat

@@ -10,351 +10,392 @@ namespace plat::test {
 namespace {
 
 class Raster : public DeviceFixture {
- protected:
-  void tri(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t c = 0xFFFFFFFFu) {
-    EngineVertex v[3] = {{x0, y0, 0, 0, 0, -1, c}, {x1, y1, 0, 0, 0, -1, c}, {x2, y2, 0, 0, 0, -1, c}};
-    ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
-  }
-  // Counts how many times each pixel was drawn: additive blending of 1 per draw.
-  void counting() {
-    fill(0);
-    set_blend(blend_op::add, blend::one, blend::one);
-  }
+protected:
+    void tri(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t c = 0xFFFFFFFFu)
+    {
+        EngineVertex v[3] = {{x0, y0, 0, 0, 0, -1, c}, {x1, y1, 0, 0, 0, -1, c}, {x2, y2, 0, 0, 0, -1, c}};
+        ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
+    }
+    // Counts how many times each pixel was drawn: additive blending of 1 per draw.
+    void counting()
+    {
+        fill(0);
+        set_blend(blend_op::add, blend::one, blend::one);
+    }
 };
 
-TEST_F(Raster, TriangleCoverageFollowsTheTopLeftRule) {
-  counting();
-  // In pixel coordinates (the half-pixel shift applied) this right triangle covers the pixels
-  // with x + y <= 2; the hypotenuse runs exactly through the centres with x + y = 3 and is a
-  // bottom-right edge, so those are left out.
-  tri(0, 0, 4, 0, 0, 4, 0x01010101u);
-  for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 6; ++x)
-      EXPECT_EQ(pixel(x, y), (x + y <= 2) ? 0x01010101u : 0u) << x << "," << y;
+TEST_F(Raster, TriangleCoverageFollowsTheTopLeftRule)
+{
+    counting();
+    // In pixel coordinates (the half-pixel shift applied) this right triangle covers the pixels
+    // with x + y <= 2; the hypotenuse runs exactly through the centres with x + y = 3 and is a
+    // bottom-right edge, so those are left out.
+    tri(0, 0, 4, 0, 0, 4, 0x01010101u);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(pixel(x, y), (x + y <= 2) ? 0x01010101u : 0u) << x << "," << y;
 }
 
-TEST_F(Raster, SharedEdgesDrawEveryPixelExactlyOnce) {
-  // A jittered grid of triangles over a square from 0.3 to 20.7 (screen coordinates): each pixel
-  // centre inside the square must be covered exactly once.
-  counting();
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> jitter(-1.3f, 1.3f);
-  const int n = 5;
-  float gx[n + 1][n + 1], gy[n + 1][n + 1];
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) {
-      gx[j][i] = 0.8f + i * 4.08f;
-      gy[j][i] = 0.8f + j * 4.08f;
-      if (i > 0 && i < n && j > 0 && j < n) {
-        gx[j][i] += jitter(rng);
-        gy[j][i] += jitter(rng);
-      }
+TEST_F(Raster, SharedEdgesDrawEveryPixelExactlyOnce)
+{
+    // A jittered grid of triangles over a square from 0.3 to 20.7 (screen coordinates): each pixel
+    // centre inside the square must be covered exactly once.
+    counting();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> jitter(-1.3f, 1.3f);
+    const int n = 5;
+    float gx[n + 1][n + 1], gy[n + 1][n + 1];
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            gx[j][i] = 0.8f + i * 4.08f;
+            gy[j][i] = 0.8f + j * 4.08f;
+            if (i > 0 && i < n && j > 0 && j < n) {
+                gx[j][i] += jitter(rng);
+                gy[j][i] += jitter(rng);
+            }
+        }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            bool flip = (i + j) % 2;
+            if (!flip) {
+                tri(gx[j][i], gy[j][i], gx[j][i + 1], gy[j][i + 1], gx[j + 1][i], gy[j + 1][i], 0x01010101u);
+                tri(gx[j][i + 1], gy[j][i + 1], gx[j + 1][i + 1], gy[j + 1][i + 1], gx[j + 1][i], gy[j + 1][i],
+                    0x01010101u);
+            } else {
+                tri(gx[j][i], gy[j][i], gx[j + 1][i + 1], gy[j + 1][i + 1], gx[j + 1][i], gy[j + 1][i], 0x01010101u);
+                tri(gx[j][i], gy[j][i], gx[j][i + 1], gy[j][i + 1], gx[j + 1][i + 1], gy[j + 1][i + 1], 0x01010101u);
+            }
+        }
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            bool inside = x >= 1 && x <= 20 && y >= 1 && y <= 20;
+            ASSERT_EQ(pixel(x, y), inside ? 0x01010101u : 0u) << x << "," << y;
+        }
+}
+
+TEST_F(Raster, CullModes)
+{
+    struct Case {
+        uint32_t mode;
+        bool clockwise_drawn, counter_drawn;
+    };
+    const Case cases[] = {{cull::none, true, true}, {cull::cw, false, true}, {cull::ccw, true, false}};
+    for (const Case& c : cases) {
+        dev->set_render_state(rs::cull_mode, c.mode);
+        fill(0);
+        tri(0, 0, 8, 0, 0, 8); // clockwise on screen
+        EXPECT_EQ(pixel(1, 1) != 0, c.clockwise_drawn) << c.mode;
+        fill(0);
+        tri(0, 0, 0, 8, 8, 0);
+        EXPECT_EQ(pixel(1, 1) != 0, c.counter_drawn) << c.mode;
     }
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      bool flip = (i + j) % 2;
-      if (!flip) {
-        tri(gx[j][i], gy[j][i], gx[j][i + 1], gy[j][i + 1], gx[j + 1][i], gy[j + 1][i], 0x01010101u);
-        tri(gx[j][i + 1], gy[j][i + 1], gx[j + 1][i + 1], gy[j + 1][i + 1], gx[j + 1][i], gy[j + 1][i], 0x01010101u);
-      } else {
-        tri(gx[j][i], gy[j][i], gx[j + 1][i + 1], gy[j + 1][i + 1], gx[j + 1][i], gy[j + 1][i], 0x01010101u);
-        tri(gx[j][i], gy[j][i], gx[j][i + 1], gy[j][i + 1], gx[j + 1][i + 1], gy[j + 1][i + 1], 0x01010101u);
-      }
+}
+
+TEST_F(Raster, WireframeAndPointFillModes)
+{
+    dev->set_render_state(rs::fill_mode, fill::wireframe);
+    fill(0);
+    tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(10, 2), 0xFFFFFFFFu); // on the top edge
+    EXPECT_EQ(pixel(2, 10), 0xFFFFFFFFu); // on the left edge
+    EXPECT_EQ(pixel(6, 6), 0u);           // inside stays empty
+    dev->set_render_state(rs::cull_mode, cull::cw);
+    fill(0);
+    tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu); // clockwise: culled in every fill mode
+    EXPECT_EQ(pixel(10, 2), 0u);
+    dev->set_render_state(rs::cull_mode, cull::none);
+    dev->set_render_state(rs::fill_mode, fill::point);
+    fill(0);
+    tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(20, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(10, 2), 0u);
+}
+
+TEST_F(Raster, LinesCoverTheirSpanAndTheLastPixel)
+{
+    counting();
+    EngineVertex v[2] = {{2, 3, 0, 0, 0, -1, 0x01010101u}, {8, 3, 0, 0, 0, -1, 0x01010101u}};
+    dev->draw_primitive_up(prim::line_list, 1, v, sizeof(EngineVertex));
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(pixel(x, 3), (x >= 2 && x <= 8) ? 0x01010101u : 0u) << x;
+    EXPECT_EQ(pixel(5, 2), 0u);
+    EXPECT_EQ(pixel(5, 4), 0u);
+    // Without the last pixel the end point is left out.
+    counting();
+    dev->set_render_state(rs::last_pixel, 0);
+    dev->draw_primitive_up(prim::line_list, 1, v, sizeof(EngineVertex));
+    EXPECT_EQ(pixel(8, 3), 0u);
+    EXPECT_EQ(pixel(7, 3), 0x01010101u);
+    // A steep strip: one pixel per row.
+    counting();
+    dev->set_render_state(rs::last_pixel, 1);
+    EngineVertex s[3]
+        = {{10, 10, 0, 0, 0, -1, 0x01010101u}, {13, 20, 0, 0, 0, -1, 0x01010101u}, {13, 30, 0, 0, 0, -1, 0x01010101u}};
+    dev->draw_primitive_up(prim::line_strip, 2, s, sizeof(EngineVertex));
+    for (int y = 10; y < 30; ++y) {
+        int count = 0;
+        for (int x = 0; x < 20; ++x)
+            count += pixel(x, y) != 0;
+        EXPECT_EQ(count, 1) << y;
     }
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 24; ++x) {
-      bool inside = x >= 1 && x <= 20 && y >= 1 && y <= 20;
-      ASSERT_EQ(pixel(x, y), inside ? 0x01010101u : 0u) << x << "," << y;
-    }
 }
 
-TEST_F(Raster, CullModes) {
-  struct Case { uint32_t mode; bool clockwise_drawn, counter_drawn; };
-  const Case cases[] = {{cull::none, true, true}, {cull::cw, false, true}, {cull::ccw, true, false}};
-  for (const Case& c : cases) {
-    dev->set_render_state(rs::cull_mode, c.mode);
+TEST_F(Raster, PointsLandOnTheirPixel)
+{
     fill(0);
-    tri(0, 0, 8, 0, 0, 8);  // clockwise on screen
-    EXPECT_EQ(pixel(1, 1) != 0, c.clockwise_drawn) << c.mode;
-    fill(0);
-    tri(0, 0, 0, 8, 8, 0);
-    EXPECT_EQ(pixel(1, 1) != 0, c.counter_drawn) << c.mode;
-  }
+    EngineVertex p[3]
+        = {{5, 5, 0, 0, 0, -1, 0xFFFF0000u}, {7.4f, 9.6f, 0, 0, 0, -1, 0xFF00FF00u}, {-3, 2, 0, 0, 0, -1, 0xFF0000FFu}};
+    dev->draw_primitive_up(prim::point_list, 3, p, sizeof(EngineVertex));
+    EXPECT_EQ(pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(pixel(7, 9), 0xFF00FF00u); // (7.4, 9.6) lies in pixel (7, 9)
+    int drawn = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            drawn += pixel(x, y) != 0;
+    EXPECT_EQ(drawn, 2);
 }
 
-TEST_F(Raster, WireframeAndPointFillModes) {
-  dev->set_render_state(rs::fill_mode, fill::wireframe);
-  fill(0);
-  tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);
-  EXPECT_EQ(pixel(10, 2), 0xFFFFFFFFu);  // on the top edge
-  EXPECT_EQ(pixel(2, 10), 0xFFFFFFFFu);  // on the left edge
-  EXPECT_EQ(pixel(6, 6), 0u);            // inside stays empty
-  dev->set_render_state(rs::cull_mode, cull::cw);
-  fill(0);
-  tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);  // clockwise: culled in every fill mode
-  EXPECT_EQ(pixel(10, 2), 0u);
-  dev->set_render_state(rs::cull_mode, cull::none);
-  dev->set_render_state(rs::fill_mode, fill::point);
-  fill(0);
-  tri(2, 2, 20, 2, 2, 20, 0xFFFFFFFFu);
-  EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
-  EXPECT_EQ(pixel(20, 2), 0xFFFFFFFFu);
-  EXPECT_EQ(pixel(10, 2), 0u);
-}
-
-TEST_F(Raster, LinesCoverTheirSpanAndTheLastPixel) {
-  counting();
-  EngineVertex v[2] = {{2, 3, 0, 0, 0, -1, 0x01010101u}, {8, 3, 0, 0, 0, -1, 0x01010101u}};
-  dev->draw_primitive_up(prim::line_list, 1, v, sizeof(EngineVertex));
-  for (int x = 0; x < 12; ++x) EXPECT_EQ(pixel(x, 3), (x >= 2 && x <= 8) ? 0x01010101u : 0u) << x;
-  EXPECT_EQ(pixel(5, 2), 0u);
-  EXPECT_EQ(pixel(5, 4), 0u);
-  // Without the last pixel the end point is left out.
-  counting();
-  dev->set_render_state(rs::last_pixel, 0);
-  dev->draw_primitive_up(prim::line_list, 1, v, sizeof(EngineVertex));
-  EXPECT_EQ(pixel(8, 3), 0u);
-  EXPECT_EQ(pixel(7, 3), 0x01010101u);
-  // A steep strip: one pixel per row.
-  counting();
-  dev->set_render_state(rs::last_pixel, 1);
-  EngineVertex s[3] = {{10, 10, 0, 0, 0, -1, 0x01010101u}, {13, 20, 0, 0, 0, -1, 0x01010101u},
-                       {13, 30, 0, 0, 0, -1, 0x01010101u}};
-  dev->draw_primitive_up(prim::line_strip, 2, s, sizeof(EngineVertex));
-  for (int y = 10; y < 30; ++y) {
-    int count = 0;
-    for (int x = 0; x < 20; ++x) count += pixel(x, y) != 0;
-    EXPECT_EQ(count, 1) << y;
-  }
-}
-
-TEST_F(Raster, PointsLandOnTheirPixel) {
-  fill(0);
-  EngineVertex p[3] = {{5, 5, 0, 0, 0, -1, 0xFFFF0000u}, {7.4f, 9.6f, 0, 0, 0, -1, 0xFF00FF00u},
-                       {-3, 2, 0, 0, 0, -1, 0xFF0000FFu}};
-  dev->draw_primitive_up(prim::point_list, 3, p, sizeof(EngineVertex));
-  EXPECT_EQ(pixel(5, 5), 0xFFFF0000u);
-  EXPECT_EQ(pixel(7, 9), 0xFF00FF00u);  // (7.4, 9.6) lies in pixel (7, 9)
-  int drawn = 0;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) drawn += pixel(x, y) != 0;
-  EXPECT_EQ(drawn, 2);
-}
-
-TEST_F(Raster, FullScreenTextureMapsTexelToPixel) {
-  make_device(640, 480);
-  auto tex = make_texture(640, 480, [](uint32_t x, uint32_t y) { return 0xFF000000u | y << 12 | x; });
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  for (bool fast : {true, false}) {
-    dev->set_fast_paths(fast);
-    fill(0);
-    quad(0, 0, 640, 480);
-    bool all = true;
-    for (uint32_t y = 0; y < 480 && all; ++y)
-      for (uint32_t x = 0; x < 640 && all; ++x) all = pixel(int(x), int(y)) == (0xFF000000u | y << 12 | x);
-    EXPECT_TRUE(all) << "fast=" << fast;
-  }
-}
-
-TEST_F(Raster, PointSamplingWithClampAndWrap) {
-  const uint32_t colors[4] = {0xFF000010u, 0xFF000020u, 0xFF000030u, 0xFF000040u};
-  auto tex = make_texture(4, 1, [&](uint32_t x, uint32_t) { return colors[x]; });
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  for (uint32_t mode : {tex_address::clamp, tex_address::wrap, tex_address::mirror}) {
-    dev->set_sampler_state(0, samp::address_u, mode);
+TEST_F(Raster, FullScreenTextureMapsTexelToPixel)
+{
+    make_device(640, 480);
+    auto tex = make_texture(640, 480, [](uint32_t x, uint32_t y) { return 0xFF000000u | y << 12 | x; });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::alpha_blend_enable, 0);
     for (bool fast : {true, false}) {
-      dev->set_fast_paths(fast);
-      fill(0);
-      quad(0, 0, 12, 1, 0xFFFFFFFFu, 0, -1.0f, 0, 2.0f, 1);
-      for (int i = 0; i < 12; ++i) {
-        int t = i - 4;  // texel under pixel i
-        int idx = mode == tex_address::clamp ? std::clamp(t, 0, 3)
-                  : mode == tex_address::wrap ? ((t % 4) + 4) % 4
-                                              : (((t % 8) + 8) % 8 < 4 ? ((t % 8) + 8) % 8 : 7 - ((t % 8) + 8) % 8);
-        EXPECT_EQ(pixel(i, 0), colors[idx]) << "mode " << mode << " pixel " << i << " fast " << fast;
-      }
+        dev->set_fast_paths(fast);
+        fill(0);
+        quad(0, 0, 640, 480);
+        bool all = true;
+        for (uint32_t y = 0; y < 480 && all; ++y)
+            for (uint32_t x = 0; x < 640 && all; ++x)
+                all = pixel(int(x), int(y)) == (0xFF000000u | y << 12 | x);
+        EXPECT_TRUE(all) << "fast=" << fast;
     }
-  }
 }
 
-TEST_F(Raster, LinearSamplingWeightsTheFourNeighbours) {
-  auto tex = make_texture(2, 1, [](uint32_t x, uint32_t) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
-  dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
-  for (uint32_t mode : {tex_address::clamp, tex_address::wrap}) {
-    dev->set_sampler_state(0, samp::address_u, mode);
+TEST_F(Raster, PointSamplingWithClampAndWrap)
+{
+    const uint32_t colors[4] = {0xFF000010u, 0xFF000020u, 0xFF000030u, 0xFF000040u};
+    auto tex = make_texture(4, 1, [&](uint32_t x, uint32_t) { return colors[x]; });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    for (uint32_t mode : {tex_address::clamp, tex_address::wrap, tex_address::mirror}) {
+        dev->set_sampler_state(0, samp::address_u, mode);
+        for (bool fast : {true, false}) {
+            dev->set_fast_paths(fast);
+            fill(0);
+            quad(0, 0, 12, 1, 0xFFFFFFFFu, 0, -1.0f, 0, 2.0f, 1);
+            for (int i = 0; i < 12; ++i) {
+                int t = i - 4; // texel under pixel i
+                int idx = mode == tex_address::clamp ? std::clamp(t, 0, 3)
+                          : mode == tex_address::wrap
+                              ? ((t % 4) + 4) % 4
+                              : (((t % 8) + 8) % 8 < 4 ? ((t % 8) + 8) % 8 : 7 - ((t % 8) + 8) % 8);
+                EXPECT_EQ(pixel(i, 0), colors[idx]) << "mode " << mode << " pixel " << i << " fast " << fast;
+            }
+        }
+    }
+}
+
+TEST_F(Raster, LinearSamplingWeightsTheFourNeighbours)
+{
+    auto tex = make_texture(2, 1, [](uint32_t x, uint32_t) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
+    dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
+    for (uint32_t mode : {tex_address::clamp, tex_address::wrap}) {
+        dev->set_sampler_state(0, samp::address_u, mode);
+        fill(0);
+        quad(0, 0, 8, 1);
+        for (int i = 0; i < 8; ++i) {
+            // Sample position in texels minus half a texel, then 8-bit weights.
+            double fu = (i + 0.5) / 8.0 * 2.0 - 0.5;
+            double i0 = std::floor(fu);
+            uint32_t w = uint32_t((fu - i0) * 256.0);
+            auto texel = [&](int x) {
+                int a = mode == tex_address::clamp ? std::clamp(x, 0, 1) : ((x % 2) + 2) % 2;
+                return a ? 255u : 0u;
+            };
+            uint32_t c = (texel(int(i0)) * (256 - w) * 256 + texel(int(i0) + 1) * w * 256 + 32768) >> 16;
+            EXPECT_EQ(pixel(i, 0), 0xFF000000u | c * 0x010101u) << "mode " << mode << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(Raster, PerspectiveCorrectTexturing)
+{
+    // A quad whose left edge is at depth 1 and right edge at depth 3, seen through a 90 degree
+    // perspective: u = 0.5 lies where x / z = 0, the centre of the screen, not halfway between
+    // the projected edges (which an affine interpolation would give).
+    make_device(64, 64);
+    auto tex = make_texture(2, 1, [](uint32_t x, uint32_t) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    Matrix id = matrix_identity();
+    dev->set_transform(ts::world, &id);
+    Matrix proj = matrix_perspective_fov_lh(3.14159265f / 2, 1.0f, 0.5f, 10.0f);
+    dev->set_transform(ts::projection, &proj);
+    fill(0xFF808080u);
+    EngineVertex v[4] = {{-1, 1, 1, 0, 0, -1, 0xFFFFFFFFu, 0, 0, 0},
+                         {1, 1, 3, 0, 0, -1, 0xFFFFFFFFu, 0, 1, 0},
+                         {-1, -1, 1, 0, 0, -1, 0xFFFFFFFFu, 0, 0, 1},
+                         {1, -1, 3, 0, 0, -1, 0xFFFFFFFFu, 0, 1, 1}};
+    dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
+    EXPECT_EQ(pixel(30, 32), 0xFF000000u);
+    EXPECT_EQ(pixel(33, 32), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(22, 32), 0xFF000000u); // an affine mapping would already be white here
+    EXPECT_EQ(pixel(50, 32), 0xFF808080u); // beyond the far edge (x / z = 1/3)
+}
+
+TEST_F(Raster, NearPlaneClipsButFarDepthDoesNot)
+{
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    // Far outside the 2D depth range: still drawn.
     fill(0);
-    quad(0, 0, 8, 1);
-    for (int i = 0; i < 8; ++i) {
-      // Sample position in texels minus half a texel, then 8-bit weights.
-      double fu = (i + 0.5) / 8.0 * 2.0 - 0.5;
-      double i0 = std::floor(fu);
-      uint32_t w = uint32_t((fu - i0) * 256.0);
-      auto texel = [&](int x) {
-        int a = mode == tex_address::clamp ? std::clamp(x, 0, 1) : ((x % 2) + 2) % 2;
-        return a ? 255u : 0u;
-      };
-      uint32_t c = (texel(int(i0)) * (256 - w) * 256 + texel(int(i0) + 1) * w * 256 + 32768) >> 16;
-      EXPECT_EQ(pixel(i, 0), 0xFF000000u | c * 0x010101u) << "mode " << mode << " pixel " << i;
+    quad(0, 0, 4, 4, 0xFFFF0000u, 0, 0, 0, 1, 1, 1.0e9f);
+    EXPECT_EQ(pixel(1, 1), 0xFFFF0000u);
+    // With a perspective projection a triangle crossing the eye plane keeps its visible part.
+    Matrix id = matrix_identity();
+    dev->set_transform(ts::world, &id);
+    Matrix proj = matrix_perspective_fov_lh(3.14159265f / 2, 1.0f, 1.0f, 100.0f);
+    dev->set_transform(ts::projection, &proj);
+    fill(0);
+    EngineVertex v[3]
+        = {{-1, -1, 2, 0, 0, -1, 0xFF00FF00u}, {1, -1, 2, 0, 0, -1, 0xFF00FF00u}, {0, 1, -5, 0, 0, -1, 0xFF00FF00u}};
+    ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
+    // What remains lies between the edge at depth 2 (row 48) and the near plane (row 54.9).
+    EXPECT_EQ(pixel(32, 52), 0xFF00FF00u);
+    EXPECT_EQ(pixel(32, 46), 0u);
+    EXPECT_EQ(pixel(32, 56), 0u);
+}
+
+TEST_F(Raster, GuardBandHandlesHugeTriangles)
+{
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    fill(0);
+    tri(-1.0e6f, -1.0e6f, 3.0e6f, -1.0e6f, -1.0e6f, 3.0e6f, 0xFF123456u);
+    for (int y = 0; y < 64; y += 9)
+        for (int x = 0; x < 64; x += 9)
+            EXPECT_EQ(pixel(x, y), 0xFF123456u);
+}
+
+TEST_F(Raster, RotatedSpritesGiveTheSameBytesWithAndWithoutVectorKernels)
+{
+    auto tex = make_texture(
+        16, 16, [](uint32_t x, uint32_t y) { return (x * 16 + y) << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33; });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::specular_enable, 1);
+    Matrix screen;
+    dev->get_transform(ts::world, &screen);
+    Matrix world = matrix_multiply(matrix_multiply(matrix_rotation_z(0.7f), matrix_translation(30, 20, 0)), screen);
+    for (uint32_t dst : {blend::inv_src_alpha, blend::one}) {
+        set_blend(blend_op::add, blend::src_alpha, dst);
+        std::vector<uint32_t> out[2];
+        for (int simd = 0; simd < 2; ++simd) {
+            set_simd_enabled(simd == 1);
+            fill(0xFF204060u);
+            dev->set_transform(ts::world, &world);
+            quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    out[simd].push_back(pixel(x, y));
+        }
+        set_simd_enabled(true);
+        EXPECT_EQ(out[0], out[1]);
+        EXPECT_NE(pixel(30, 20), 0xFF204060u); // something was drawn
     }
-  }
 }
 
-TEST_F(Raster, PerspectiveCorrectTexturing) {
-  // A quad whose left edge is at depth 1 and right edge at depth 3, seen through a 90 degree
-  // perspective: u = 0.5 lies where x / z = 0, the centre of the screen, not halfway between
-  // the projected edges (which an affine interpolation would give).
-  make_device(64, 64);
-  auto tex = make_texture(2, 1, [](uint32_t x, uint32_t) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  Matrix id = matrix_identity();
-  dev->set_transform(ts::world, &id);
-  Matrix proj = matrix_perspective_fov_lh(3.14159265f / 2, 1.0f, 0.5f, 10.0f);
-  dev->set_transform(ts::projection, &proj);
-  fill(0xFF808080u);
-  EngineVertex v[4] = {{-1, 1, 1, 0, 0, -1, 0xFFFFFFFFu, 0, 0, 0}, {1, 1, 3, 0, 0, -1, 0xFFFFFFFFu, 0, 1, 0},
-                       {-1, -1, 1, 0, 0, -1, 0xFFFFFFFFu, 0, 0, 1}, {1, -1, 3, 0, 0, -1, 0xFFFFFFFFu, 0, 1, 1}};
-  dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
-  EXPECT_EQ(pixel(30, 32), 0xFF000000u);
-  EXPECT_EQ(pixel(33, 32), 0xFFFFFFFFu);
-  EXPECT_EQ(pixel(22, 32), 0xFF000000u);  // an affine mapping would already be white here
-  EXPECT_EQ(pixel(50, 32), 0xFF808080u);  // beyond the far edge (x / z = 1/3)
+TEST_F(Raster, NonFiniteAndHugeCoordinatesAreSkippedSafely)
+{
+    const float inf = INFINITY, nan = NAN;
+    fill(0);
+    tri(nan, 0, 10, 0, 0, 10);
+    tri(0, 0, inf, 0, 0, 10);
+    tri(-1e30f, -1e30f, 1e30f, 0, 0, 1e30f, 0xFF00FF00u);
+    EngineVertex line[2] = {{-1e30f, 5, 0}, {1e30f, 5, 0}};
+    EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 1, line, sizeof(EngineVertex)), gpu_ok);
+    EngineVertex nan_line[2] = {{nan, 5, 0}, {3, 5, 0}};
+    EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 1, nan_line, sizeof(EngineVertex)), gpu_ok);
+    EngineVertex pts[2] = {{1e30f, 1e30f, 0}, {nan, 2, 0}};
+    EXPECT_EQ(dev->draw_primitive_up(prim::point_list, 2, pts, sizeof(EngineVertex)), gpu_ok);
+    // Pre-transformed vertices far outside are not drawn.
+    struct Tl {
+        float x, y, z, rhw;
+        uint32_t c;
+    };
+    dev->set_fvf(fvf::xyzrhw | fvf::diffuse);
+    Tl t[3] = {{-1e20f, -1e20f, 0, 1, 0xFFFFFFFFu}, {1e20f, 0, 0, 1, 0xFFFFFFFFu}, {0, 1e20f, 0, 1, 0xFFFFFFFFu}};
+    EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, t, sizeof(Tl)), gpu_ok);
+    // Ordinary pre-transformed vertices are screen pixels.
+    Tl small[3] = {{0, 0, 0, 1, 0xFF0000FFu}, {8, 0, 0, 1, 0xFF0000FFu}, {0, 8, 0, 1, 0xFF0000FFu}};
+    EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, small, sizeof(Tl)), gpu_ok);
+    EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
 }
 
-TEST_F(Raster, NearPlaneClipsButFarDepthDoesNot) {
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  // Far outside the 2D depth range: still drawn.
-  fill(0);
-  quad(0, 0, 4, 4, 0xFFFF0000u, 0, 0, 0, 1, 1, 1.0e9f);
-  EXPECT_EQ(pixel(1, 1), 0xFFFF0000u);
-  // With a perspective projection a triangle crossing the eye plane keeps its visible part.
-  Matrix id = matrix_identity();
-  dev->set_transform(ts::world, &id);
-  Matrix proj = matrix_perspective_fov_lh(3.14159265f / 2, 1.0f, 1.0f, 100.0f);
-  dev->set_transform(ts::projection, &proj);
-  fill(0);
-  EngineVertex v[3] = {{-1, -1, 2, 0, 0, -1, 0xFF00FF00u}, {1, -1, 2, 0, 0, -1, 0xFF00FF00u},
-                       {0, 1, -5, 0, 0, -1, 0xFF00FF00u}};
-  ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
-  // What remains lies between the edge at depth 2 (row 48) and the near plane (row 54.9).
-  EXPECT_EQ(pixel(32, 52), 0xFF00FF00u);
-  EXPECT_EQ(pixel(32, 46), 0u);
-  EXPECT_EQ(pixel(32, 56), 0u);
+TEST_F(Raster, GouraudAndFlatShading)
+{
+    dev->set_render_state(rs::alpha_blend_enable, 0);
+    EngineVertex v[3]
+        = {{0, 0, 0, 0, 0, -1, 0xFF000000u}, {64, 0, 0, 0, 0, -1, 0xFFFF0000u}, {0, 64, 0, 0, 0, -1, 0xFF000000u}};
+    fill(0);
+    dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
+    // Red grows with x: the centre of pixel x lies x + 0.5 from the left edge (at -0.5).
+    EXPECT_EQ(pixel(32, 0), 0xFF000000u | uint32_t(std::lround((32.0 + 0.5) * 255 / 64)) << 16);
+    dev->set_render_state(rs::shade_mode, shade::flat);
+    fill(0);
+    dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
+    EXPECT_EQ(pixel(32, 0), 0xFF000000u);
 }
 
-TEST_F(Raster, GuardBandHandlesHugeTriangles) {
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  fill(0);
-  tri(-1.0e6f, -1.0e6f, 3.0e6f, -1.0e6f, -1.0e6f, 3.0e6f, 0xFF123456u);
-  for (int y = 0; y < 64; y += 9)
-    for (int x = 0; x < 64; x += 9) EXPECT_EQ(pixel(x, y), 0xFF123456u);
-}
-
-TEST_F(Raster, RotatedSpritesGiveTheSameBytesWithAndWithoutVectorKernels) {
-  auto tex = make_texture(16, 16, [](uint32_t x, uint32_t y) { return (x * 16 + y) << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33; });
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::specular_enable, 1);
-  Matrix screen;
-  dev->get_transform(ts::world, &screen);
-  Matrix world = matrix_multiply(matrix_multiply(matrix_rotation_z(0.7f), matrix_translation(30, 20, 0)), screen);
-  for (uint32_t dst : {blend::inv_src_alpha, blend::one}) {
-    set_blend(blend_op::add, blend::src_alpha, dst);
-    std::vector<uint32_t> out[2];
-    for (int simd = 0; simd < 2; ++simd) {
-      set_simd_enabled(simd == 1);
-      fill(0xFF204060u);
-      dev->set_transform(ts::world, &world);
-      quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u);
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) out[simd].push_back(pixel(x, y));
+TEST_F(Raster, FastPathMatchesTheGeneralPath)
+{
+    auto tex = make_texture(16, 16, [](uint32_t x, uint32_t y) {
+        return (x * 16 + y) << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
+    });
+    struct Case {
+        float l, t, r, b, u0, v0, u1, v1;
+        uint32_t diffuse, specular, src, dst, addr;
+    };
+    const Case cases[] = {
+        {3, 4, 19, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
+        {3.25f, 4.75f, 35.25f, 36.75f, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::src_alpha, blend::one,
+         tex_address::clamp},
+        {40, 10, 8, 42, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
+        {-10, -6, 30, 30, 0, 0, 2, 2, 0xFF808080u, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::wrap},
+        {5, 5, 61, 12, 1, 0, 0, 1, 0xC0FFFFFFu, 0, blend::inv_dest_color, blend::one, tex_address::mirror},
+        {0, 0, 64, 64, 0.1f, 0.2f, 0.7f, 0.9f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::one, tex_address::clamp},
+    };
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::specular_enable, 1);
+    for (const Case& c : cases) {
+        set_blend(blend_op::add, c.src, c.dst);
+        dev->set_sampler_state(0, samp::address_u, c.addr);
+        dev->set_sampler_state(0, samp::address_v, c.addr);
+        // Runs: the general path, the fast path, and the fast path with the plain (non-vector) kernels.
+        std::vector<uint32_t> result[3];
+        for (int run = 0; run < 3; ++run) {
+            const int fast = run > 0;
+            dev->set_fast_paths(fast != 0);
+            set_simd_enabled(run < 2);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    target()->row32(uint32_t(y))[x] = argb(uint32_t(x * 4), uint32_t(y * 4), 0x55, 0xAA);
+            quad(c.l, c.t, c.r, c.b, c.diffuse, c.specular, c.u0, c.v0, c.u1, c.v1);
+            if (fast) {
+                EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
+            }
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    result[run].push_back(pixel(x, y));
+        }
+        set_simd_enabled(true);
+        EXPECT_EQ(result[0], result[1]) << c.l << "," << c.t;
+        EXPECT_EQ(result[1], result[2]) << c.l << "," << c.t;
     }
-    set_simd_enabled(true);
-    EXPECT_EQ(out[0], out[1]);
-    EXPECT_NE(pixel(30, 20), 0xFF204060u);  // something was drawn
-  }
 }
 
-TEST_F(Raster, NonFiniteAndHugeCoordinatesAreSkippedSafely) {
-  const float inf = INFINITY, nan = NAN;
-  fill(0);
-  tri(nan, 0, 10, 0, 0, 10);
-  tri(0, 0, inf, 0, 0, 10);
-  tri(-1e30f, -1e30f, 1e30f, 0, 0, 1e30f, 0xFF00FF00u);
-  EngineVertex line[2] = {{-1e30f, 5, 0}, {1e30f, 5, 0}};
-  EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 1, line, sizeof(EngineVertex)), gpu_ok);
-  EngineVertex nan_line[2] = {{nan, 5, 0}, {3, 5, 0}};
-  EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 1, nan_line, sizeof(EngineVertex)), gpu_ok);
-  EngineVertex pts[2] = {{1e30f, 1e30f, 0}, {nan, 2, 0}};
-  EXPECT_EQ(dev->draw_primitive_up(prim::point_list, 2, pts, sizeof(EngineVertex)), gpu_ok);
-  // Pre-transformed vertices far outside are not drawn.
-  struct Tl { float x, y, z, rhw; uint32_t c; };
-  dev->set_fvf(fvf::xyzrhw | fvf::diffuse);
-  Tl t[3] = {{-1e20f, -1e20f, 0, 1, 0xFFFFFFFFu}, {1e20f, 0, 0, 1, 0xFFFFFFFFu}, {0, 1e20f, 0, 1, 0xFFFFFFFFu}};
-  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, t, sizeof(Tl)), gpu_ok);
-  // Ordinary pre-transformed vertices are screen pixels.
-  Tl small[3] = {{0, 0, 0, 1, 0xFF0000FFu}, {8, 0, 0, 1, 0xFF0000FFu}, {0, 8, 0, 1, 0xFF0000FFu}};
-  EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, small, sizeof(Tl)), gpu_ok);
-  EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
-}
-
-TEST_F(Raster, GouraudAndFlatShading) {
-  dev->set_render_state(rs::alpha_blend_enable, 0);
-  EngineVertex v[3] = {{0, 0, 0, 0, 0, -1, 0xFF000000u}, {64, 0, 0, 0, 0, -1, 0xFFFF0000u},
-                       {0, 64, 0, 0, 0, -1, 0xFF000000u}};
-  fill(0);
-  dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
-  // Red grows with x: the centre of pixel x lies x + 0.5 from the left edge (at -0.5).
-  EXPECT_EQ(pixel(32, 0), 0xFF000000u | uint32_t(std::lround((32.0 + 0.5) * 255 / 64)) << 16);
-  dev->set_render_state(rs::shade_mode, shade::flat);
-  fill(0);
-  dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
-  EXPECT_EQ(pixel(32, 0), 0xFF000000u);
-}
-
-TEST_F(Raster, FastPathMatchesTheGeneralPath) {
-  auto tex = make_texture(16, 16, [](uint32_t x, uint32_t y) {
-    return (x * 16 + y) << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
-  });
-  struct Case { float l, t, r, b, u0, v0, u1, v1; uint32_t diffuse, specular, src, dst, addr; };
-  const Case cases[] = {
-      {3, 4, 19, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
-      {3.25f, 4.75f, 35.25f, 36.75f, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp},
-      {40, 10, 8, 42, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
-      {-10, -6, 30, 30, 0, 0, 2, 2, 0xFF808080u, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::wrap},
-      {5, 5, 61, 12, 1, 0, 0, 1, 0xC0FFFFFFu, 0, blend::inv_dest_color, blend::one, tex_address::mirror},
-      {0, 0, 64, 64, 0.1f, 0.2f, 0.7f, 0.9f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::one, tex_address::clamp},
-  };
-  dev->set_texture(0, tex.get());
-  dev->set_render_state(rs::specular_enable, 1);
-  for (const Case& c : cases) {
-    set_blend(blend_op::add, c.src, c.dst);
-    dev->set_sampler_state(0, samp::address_u, c.addr);
-    dev->set_sampler_state(0, samp::address_v, c.addr);
-    // Runs: the general path, the fast path, and the fast path with the plain (non-vector) kernels.
-    std::vector<uint32_t> result[3];
-    for (int run = 0; run < 3; ++run) {
-      const int fast = run > 0;
-      dev->set_fast_paths(fast != 0);
-      set_simd_enabled(run < 2);
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) target()->row32(uint32_t(y))[x] = argb(uint32_t(x * 4), uint32_t(y * 4), 0x55, 0xAA);
-      quad(c.l, c.t, c.r, c.b, c.diffuse, c.specular, c.u0, c.v0, c.u1, c.v1);
-      if (fast) {
-        EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
-      }
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) result[run].push_back(pixel(x, y));
-    }
-    set_simd_enabled(true);
-    EXPECT_EQ(result[0], result[1]) << c.l << "," << c.t;
-    EXPECT_EQ(result[1], result[2]) << c.l << "," << c.t;
-  }
-}
-
-}  // namespace
-}  // namespace plat::test
+} // namespace
+} // namespace plat::test

@@ -9,74 +9,81 @@ namespace {
 
 class Robustness : public DeviceFixture {};
 
-TEST_F(Robustness, RandomStatesAndVerticesDrawSafely) {
-  std::mt19937 rng(12345);
-  auto pick = [&](std::initializer_list<uint32_t> v) {
-    return *(v.begin() + std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng));
-  };
-  std::uniform_real_distribution<float> coord(-80.0f, 140.0f);
-  const float specials[] = {0.0f, -0.0f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, 1e-30f, 3.5f};
-  auto value = [&]() {
-    return std::uniform_int_distribution<int>(0, 9)(rng) == 0
-               ? specials[std::uniform_int_distribution<size_t>(0, 8)(rng)]
-               : coord(rng);
-  };
-  auto tex = make_texture(8, 4, [](uint32_t x, uint32_t y) { return 0x80000000u | x << 16 | y; });
-  GpuRef<Texture> dxt;
-  ASSERT_EQ(dev->create_texture(5, 7, 1, 0, fmt::dxt5, pool::managed, dxt.put()), gpu_ok);
-  for (int round = 0; round < 400; ++round) {
-    dev->set_render_state(rs::cull_mode, pick({cull::none, cull::cw, cull::ccw, 0, 99}));
-    dev->set_render_state(rs::fill_mode, pick({fill::point, fill::wireframe, fill::solid, 7}));
-    dev->set_render_state(rs::shade_mode, pick({shade::flat, shade::gouraud}));
-    dev->set_render_state(rs::z_enable, pick({0, 1}));
-    dev->set_render_state(rs::z_func, pick({1, 2, 3, 4, 5, 6, 7, 8, 0, 200}));
-    dev->set_render_state(rs::stencil_enable, pick({0, 1}));
-    dev->set_render_state(rs::stencil_pass, pick({1, 2, 3, 4, 5, 6, 7, 8, 77}));
-    dev->set_render_state(rs::alpha_blend_enable, pick({0, 1}));
-    dev->set_render_state(rs::blend_op, pick({1, 2, 3, 4, 5, 0, 42}));
-    dev->set_render_state(rs::src_blend, pick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 99}));
-    dev->set_render_state(rs::dest_blend, pick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 99}));
-    dev->set_render_state(rs::alpha_test_enable, pick({0, 1}));
-    dev->set_render_state(rs::color_write_enable, pick({0, 1, 8, 7, 15, 0xFFFF}));
-    dev->set_render_state(rs::lighting, pick({0, 1}));
-    dev->set_render_state(rs::specular_enable, pick({0, 1}));
-    dev->set_texture_stage_state(0, tss::color_op, pick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 0, 50}));
-    dev->set_texture_stage_state(0, tss::color_arg1, pick({0, 1, 2, 3, 4, 5, 0x12, 0x22, 0x3F}));
-    dev->set_texture_stage_state(0, tss::alpha_op, pick({1, 2, 3, 4, 7, 13}));
-    dev->set_sampler_state(0, samp::address_u, pick({1, 2, 3, 4, 5, 0, 9}));
-    dev->set_sampler_state(0, samp::address_v, pick({1, 2, 3, 4, 5}));
-    dev->set_sampler_state(0, samp::mag_filter, pick({0, 1, 2, 3}));
-    dev->set_sampler_state(0, samp::min_filter, pick({0, 1, 2, 3}));
-    dev->set_texture(0, pick({0, 1, 2}) == 0 ? nullptr : (round % 2 ? tex.get() : dxt.get()));
-    Light light;
-    light.type = pick({light_type::point, light_type::spot, light_type::directional});
-    light.diffuse = {1, 1, 1, 1};
-    light.range = value();
-    light.attenuation0 = value();
-    light.position = {value(), value(), value()};
-    light.direction = {value(), value(), value()};
-    dev->set_light(0, &light);
-    dev->light_enable(0, true);
-    Matrix world = matrix_identity();
-    if (round % 5 == 0) world = matrix_perspective_fov_lh(1.0f, 1.0f, 1.0f, 100.0f);
-    if (round % 5 == 1) {
-      world = matrix_identity();
-      world(3, 3) = value();
+TEST_F(Robustness, RandomStatesAndVerticesDrawSafely)
+{
+    std::mt19937 rng(12345);
+    auto pick = [&](std::initializer_list<uint32_t> v) {
+        return *(v.begin() + std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng));
+    };
+    std::uniform_real_distribution<float> coord(-80.0f, 140.0f);
+    const float specials[] = {0.0f, -0.0f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, 1e-30f, 3.5f};
+    auto value = [&]() {
+        return std::uniform_int_distribution<int>(0, 9)(rng) == 0
+                   ? specials[std::uniform_int_distribution<size_t>(0, 8)(rng)]
+                   : coord(rng);
+    };
+    auto tex = make_texture(8, 4, [](uint32_t x, uint32_t y) { return 0x80000000u | x << 16 | y; });
+    GpuRef<Texture> dxt;
+    ASSERT_EQ(dev->create_texture(5, 7, 1, 0, fmt::dxt5, pool::managed, dxt.put()), gpu_ok);
+    for (int round = 0; round < 400; ++round) {
+        dev->set_render_state(rs::cull_mode, pick({cull::none, cull::cw, cull::ccw, 0, 99}));
+        dev->set_render_state(rs::fill_mode, pick({fill::point, fill::wireframe, fill::solid, 7}));
+        dev->set_render_state(rs::shade_mode, pick({shade::flat, shade::gouraud}));
+        dev->set_render_state(rs::z_enable, pick({0, 1}));
+        dev->set_render_state(rs::z_func, pick({1, 2, 3, 4, 5, 6, 7, 8, 0, 200}));
+        dev->set_render_state(rs::stencil_enable, pick({0, 1}));
+        dev->set_render_state(rs::stencil_pass, pick({1, 2, 3, 4, 5, 6, 7, 8, 77}));
+        dev->set_render_state(rs::alpha_blend_enable, pick({0, 1}));
+        dev->set_render_state(rs::blend_op, pick({1, 2, 3, 4, 5, 0, 42}));
+        dev->set_render_state(rs::src_blend, pick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 99}));
+        dev->set_render_state(rs::dest_blend, pick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 99}));
+        dev->set_render_state(rs::alpha_test_enable, pick({0, 1}));
+        dev->set_render_state(rs::color_write_enable, pick({0, 1, 8, 7, 15, 0xFFFF}));
+        dev->set_render_state(rs::lighting, pick({0, 1}));
+        dev->set_render_state(rs::specular_enable, pick({0, 1}));
+        dev->set_texture_stage_state(0, tss::color_op,
+                                     pick({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 0, 50}));
+        dev->set_texture_stage_state(0, tss::color_arg1, pick({0, 1, 2, 3, 4, 5, 0x12, 0x22, 0x3F}));
+        dev->set_texture_stage_state(0, tss::alpha_op, pick({1, 2, 3, 4, 7, 13}));
+        dev->set_sampler_state(0, samp::address_u, pick({1, 2, 3, 4, 5, 0, 9}));
+        dev->set_sampler_state(0, samp::address_v, pick({1, 2, 3, 4, 5}));
+        dev->set_sampler_state(0, samp::mag_filter, pick({0, 1, 2, 3}));
+        dev->set_sampler_state(0, samp::min_filter, pick({0, 1, 2, 3}));
+        dev->set_texture(0, pick({0, 1, 2}) == 0 ? nullptr : (round % 2 ? tex.get() : dxt.get()));
+        Light light;
+        light.type = pick({light_type::point, light_type::spot, light_type::directional});
+        light.diffuse = {1, 1, 1, 1};
+        light.range = value();
+        light.attenuation0 = value();
+        light.position = {value(), value(), value()};
+        light.direction = {value(), value(), value()};
+        dev->set_light(0, &light);
+        dev->light_enable(0, true);
+        Matrix world = matrix_identity();
+        if (round % 5 == 0)
+            world = matrix_perspective_fov_lh(1.0f, 1.0f, 1.0f, 100.0f);
+        if (round % 5 == 1) {
+            world = matrix_identity();
+            world(3, 3) = value();
+        }
+        if (round % 5 >= 2)
+            set_screen(64, 64);
+        else
+            dev->set_transform(ts::world, &world);
+        EngineVertex v[8];
+        for (auto& p : v) {
+            p = {value(), value(),         value(),         value(), value(),
+                 value(), uint32_t(rng()), uint32_t(rng()), value(), value()};
+        }
+        const uint32_t type = pick({1, 2, 3, 4, 5, 6});
+        const uint32_t counts[] = {0, 8, 4, 7, 2, 6, 6};
+        EXPECT_EQ(dev->draw_primitive_up(type, counts[type], v, sizeof(EngineVertex)), gpu_ok);
+        const uint16_t idx[6] = {0, 1, 2, uint16_t(rng() % 10), 3, 7};
+        EXPECT_EQ(
+            dev->draw_indexed_primitive_up(prim::triangle_list, 0, 8, 2, idx, fmt::index16, v, sizeof(EngineVertex)),
+            gpu_ok);
     }
-    if (round % 5 >= 2) set_screen(64, 64);
-    else dev->set_transform(ts::world, &world);
-    EngineVertex v[8];
-    for (auto& p : v) {
-      p = {value(), value(), value(), value(), value(), value(), uint32_t(rng()), uint32_t(rng()), value(), value()};
-    }
-    const uint32_t type = pick({1, 2, 3, 4, 5, 6});
-    const uint32_t counts[] = {0, 8, 4, 7, 2, 6, 6};
-    EXPECT_EQ(dev->draw_primitive_up(type, counts[type], v, sizeof(EngineVertex)), gpu_ok);
-    const uint16_t idx[6] = {0, 1, 2, uint16_t(rng() % 10), 3, 7};
-    EXPECT_EQ(dev->draw_indexed_primitive_up(prim::triangle_list, 0, 8, 2, idx, fmt::index16, v, sizeof(EngineVertex)),
-              gpu_ok);
-  }
 }
 
-}  // namespace
-}  // namespace plat::test
+} // namespace
+} // namespace plat::test

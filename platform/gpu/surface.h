@@ -21,90 +21,91 @@ class Texture;
 // texture while the main thread draws). A draw that samples a surface another thread holds locked
 // waits on `unlocked` until that thread unlocks it.
 struct ResourceLedger {
-  std::atomic<int> default_pool_alive{0};
-  std::recursive_mutex mutex;
-  std::condition_variable_any unlocked;
+    std::atomic<int> default_pool_alive{0};
+    std::recursive_mutex mutex;
+    std::condition_variable_any unlocked;
 };
 
 class Surface : public GpuObject {
- public:
-  // Makes a surface; lockable says whether lock_rect is allowed. Depth-stencil surfaces (format
-  // D24S8) hold one 32-bit word per pixel: depth in the top 24 bits, stencil in the low 8.
-  static Surface* create(Device* device, const SurfaceDesc& desc, bool lockable,
-                         std::shared_ptr<ResourceLedger> ledger, bool implicit = false);
+public:
+    // Makes a surface; lockable says whether lock_rect is allowed. Depth-stencil surfaces (format
+    // D24S8) hold one 32-bit word per pixel: depth in the top 24 bits, stencil in the low 8.
+    static Surface* create(Device* device, const SurfaceDesc& desc, bool lockable,
+                           std::shared_ptr<ResourceLedger> ledger, bool implicit = false);
 
-  GpuResult get_desc(SurfaceDesc* out) const;
-  const SurfaceDesc& desc() const { return desc_; }
-  Device* get_device() const { return device_; }
-  // Locks the whole surface or a rectangle of it. A surface locks once at a time.
-  GpuResult lock_rect(LockedRect* out, const Rect* rect, uint32_t flags);
-  GpuResult unlock_rect();
-  bool is_locked() const { return locked_; }
-  // Locked by a thread other than the caller: its pixels may be half written.
-  bool locked_elsewhere() const { return locked_ && lock_owner_ != std::this_thread::get_id(); }
-  bool lockable() const { return lockable_; }
+    GpuResult get_desc(SurfaceDesc* out) const;
+    const SurfaceDesc& desc() const { return desc_; }
+    Device* get_device() const { return device_; }
+    // Locks the whole surface or a rectangle of it. A surface locks once at a time.
+    GpuResult lock_rect(LockedRect* out, const Rect* rect, uint32_t flags);
+    GpuResult unlock_rect();
+    bool is_locked() const { return locked_; }
+    // Locked by a thread other than the caller: its pixels may be half written.
+    bool locked_elsewhere() const { return locked_ && lock_owner_ != std::this_thread::get_id(); }
+    bool lockable() const { return lockable_; }
 
-  // Device-side access.
-  uint8_t* bits() { return storage_.data(); }
-  const uint8_t* bits() const { return storage_.data(); }
-  uint32_t pitch() const { return pitch_; }
-  uint32_t width() const { return desc_.width; }
-  uint32_t height() const { return desc_.height; }
-  uint32_t format() const { return desc_.format; }
-  // Row y as 32-bit words (A8R8G8B8 / X8R8G8B8 / D24S8 surfaces).
-  uint32_t* row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_.data() + size_t(y) * pitch_); }
-  const uint32_t* row32(uint32_t y) const {
-    return reinterpret_cast<const uint32_t*>(storage_.data() + size_t(y) * pitch_);
-  }
-  // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
-  // Formats other than A8R8G8B8 are converted on demand after each change.
-  const uint32_t* texels(uint32_t* stride);
-  void mark_dirty() { dirty_ = true; }
-  bool is_color32() const;
-  void set_container(Texture* t) { container_ = t; }
-  Texture* container() const { return container_; }
+    // Device-side access.
+    uint8_t* bits() { return storage_.data(); }
+    const uint8_t* bits() const { return storage_.data(); }
+    uint32_t pitch() const { return pitch_; }
+    uint32_t width() const { return desc_.width; }
+    uint32_t height() const { return desc_.height; }
+    uint32_t format() const { return desc_.format; }
+    // Row y as 32-bit words (A8R8G8B8 / X8R8G8B8 / D24S8 surfaces).
+    uint32_t* row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_.data() + size_t(y) * pitch_); }
+    const uint32_t* row32(uint32_t y) const
+    {
+        return reinterpret_cast<const uint32_t*>(storage_.data() + size_t(y) * pitch_);
+    }
+    // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
+    // Formats other than A8R8G8B8 are converted on demand after each change.
+    const uint32_t* texels(uint32_t* stride);
+    void mark_dirty() { dirty_ = true; }
+    bool is_color32() const;
+    void set_container(Texture* t) { container_ = t; }
+    Texture* container() const { return container_; }
 
- protected:
-  ~Surface() override;
+protected:
+    ~Surface() override;
 
- private:
-  Surface() = default;
-  Device* device_ = nullptr;
-  Texture* container_ = nullptr;
-  SurfaceDesc desc_;
-  uint32_t pitch_ = 0;
-  std::vector<uint8_t> storage_;
-  std::vector<uint32_t> decoded_;
-  bool dirty_ = true;
-  bool locked_ = false;
-  std::thread::id lock_owner_;
-  bool lockable_ = true;
-  bool counted_ = false;
-  std::shared_ptr<ResourceLedger> ledger_;
-  std::recursive_mutex own_mutex_;  // for surfaces made without a device
-  std::recursive_mutex& mutex() { return ledger_ ? ledger_->mutex : own_mutex_; }
+private:
+    Surface() = default;
+    Device* device_ = nullptr;
+    Texture* container_ = nullptr;
+    SurfaceDesc desc_;
+    uint32_t pitch_ = 0;
+    std::vector<uint8_t> storage_;
+    std::vector<uint32_t> decoded_;
+    bool dirty_ = true;
+    bool locked_ = false;
+    std::thread::id lock_owner_;
+    bool lockable_ = true;
+    bool counted_ = false;
+    std::shared_ptr<ResourceLedger> ledger_;
+    std::recursive_mutex own_mutex_; // for surfaces made without a device
+    std::recursive_mutex& mutex() { return ledger_ ? ledger_->mutex : own_mutex_; }
 };
 
 class Texture : public GpuObject {
- public:
-  static Texture* create(Device* device, uint32_t width, uint32_t height, uint32_t usage,
-                         uint32_t format, uint32_t pool, std::shared_ptr<ResourceLedger> ledger);
+public:
+    static Texture* create(Device* device, uint32_t width, uint32_t height, uint32_t usage, uint32_t format,
+                           uint32_t pool, std::shared_ptr<ResourceLedger> ledger);
 
-  uint32_t get_level_count() const { return 1; }
-  GpuResult get_level_desc(uint32_t level, SurfaceDesc* out) const;
-  GpuResult get_surface_level(uint32_t level, Surface** out);
-  GpuResult lock_rect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
-  GpuResult unlock_rect(uint32_t level);
-  Device* get_device() const { return level0_->get_device(); }
-  // Level 0 without a reference (device-side).
-  Surface* surface() const { return level0_; }
+    uint32_t get_level_count() const { return 1; }
+    GpuResult get_level_desc(uint32_t level, SurfaceDesc* out) const;
+    GpuResult get_surface_level(uint32_t level, Surface** out);
+    GpuResult lock_rect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
+    GpuResult unlock_rect(uint32_t level);
+    Device* get_device() const { return level0_->get_device(); }
+    // Level 0 without a reference (device-side).
+    Surface* surface() const { return level0_; }
 
- protected:
-  ~Texture() override;
+protected:
+    ~Texture() override;
 
- private:
-  Texture() = default;
-  Surface* level0_ = nullptr;
+private:
+    Texture() = default;
+    Surface* level0_ = nullptr;
 };
 
-}  // namespace plat
+} // namespace plat

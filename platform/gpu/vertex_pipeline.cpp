@@ -9,187 +9,226 @@
 namespace plat {
 namespace {
 
-inline float rdf(const uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
+inline float rdf(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
 }
-inline uint32_t rdu(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-ColorValue unpack(uint32_t c) {
-  return {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
-          float(c >> 24) / 255.0f};
+inline uint32_t rdu(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
-void to_channels(const ColorValue& c, float out[4]) {
-  auto cl = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
-  out[0] = cl(c.b);
-  out[1] = cl(c.g);
-  out[2] = cl(c.r);
-  out[3] = cl(c.a);
+ColorValue unpack(uint32_t c)
+{
+    return {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
+            float(c >> 24) / 255.0f};
 }
 
-void word_channels(uint32_t c, float out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = float((c >> (8 * i)) & 0xFF);
+void to_channels(const ColorValue& c, float out[4])
+{
+    auto cl = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
+    out[0] = cl(c.b);
+    out[1] = cl(c.g);
+    out[2] = cl(c.r);
+    out[3] = cl(c.a);
+}
+
+void word_channels(uint32_t c, float out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = float((c >> (8 * i)) & 0xFF);
 }
 
 struct ViewLight {
-  uint32_t type;
-  Vec3 pos, dir;  // dir: towards the light for directional lights, the cone's axis for spots
-  float cos_theta = 1, cos_phi = 1;  // halves of the inner and outer cone angles
-  const Light* src;
+    uint32_t type;
+    Vec3 pos, dir;                    // dir: towards the light for directional lights, the cone's axis for spots
+    float cos_theta = 1, cos_phi = 1; // halves of the inner and outer cone angles
+    const Light* src;
 };
 
-}  // namespace
+} // namespace
 
-bool decode_fvf(uint32_t f, VertexLayout* out) {
-  VertexLayout l;
-  l.fvf = f;
-  uint32_t pos = f & fvf::position_mask;
-  uint32_t off;
-  if (pos == fvf::xyz) off = 12;
-  else if (pos == fvf::xyzrhw) { off = 16; l.pretransformed = true; }
-  else return false;
-  if (f & fvf::normal) { l.normal = int(off); off += 12; }
-  if (f & fvf::psize) off += 4;
-  if (f & fvf::diffuse) { l.diffuse = int(off); off += 4; }
-  if (f & fvf::specular) { l.specular = int(off); off += 4; }
-  uint32_t tex = (f & fvf::tex_count_mask) >> fvf::tex_count_shift;
-  if (tex > 8) return false;
-  if (tex) {
-    l.tex0 = int(off);
-    l.tex0_u_only = (f >> 16 & 3) == 3;
-  }
-  // Texture coordinate sets are two floats each unless their size bits say otherwise.
-  for (uint32_t i = 0; i < tex; ++i) {
-    uint32_t code = (f >> (16 + 2 * i)) & 3;
-    static const uint32_t sizes[4] = {8, 12, 16, 4};
-    off += sizes[code];
-  }
-  l.size = off;
-  *out = l;
-  return true;
+bool decode_fvf(uint32_t f, VertexLayout* out)
+{
+    VertexLayout l;
+    l.fvf = f;
+    uint32_t pos = f & fvf::position_mask;
+    uint32_t off;
+    if (pos == fvf::xyz)
+        off = 12;
+    else if (pos == fvf::xyzrhw) {
+        off = 16;
+        l.pretransformed = true;
+    } else
+        return false;
+    if (f & fvf::normal) {
+        l.normal = int(off);
+        off += 12;
+    }
+    if (f & fvf::psize)
+        off += 4;
+    if (f & fvf::diffuse) {
+        l.diffuse = int(off);
+        off += 4;
+    }
+    if (f & fvf::specular) {
+        l.specular = int(off);
+        off += 4;
+    }
+    uint32_t tex = (f & fvf::tex_count_mask) >> fvf::tex_count_shift;
+    if (tex > 8)
+        return false;
+    if (tex) {
+        l.tex0 = int(off);
+        l.tex0_u_only = (f >> 16 & 3) == 3;
+    }
+    // Texture coordinate sets are two floats each unless their size bits say otherwise.
+    for (uint32_t i = 0; i < tex; ++i) {
+        uint32_t code = (f >> (16 + 2 * i)) & 3;
+        static const uint32_t sizes[4] = {8, 12, 16, 4};
+        off += sizes[code];
+    }
+    l.size = off;
+    *out = l;
+    return true;
 }
 
-uint32_t fvf_vertex_size(uint32_t f) {
-  VertexLayout l;
-  return decode_fvf(f, &l) ? l.size : 0;
+uint32_t fvf_vertex_size(uint32_t f)
+{
+    VertexLayout l;
+    return decode_fvf(f, &l) ? l.size : 0;
 }
 
-void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data,
-                      uint32_t stride, uint32_t count, RasterVertex* out) {
-  Matrix wv = matrix_multiply(st.world, st.view);
-  Matrix wvp = matrix_multiply(wv, st.projection);
-  bool lit = st.lighting && !layout.pretransformed;
-  Matrix normal_m = wv;
-  std::vector<ViewLight> lights;
-  ColorValue global = unpack(st.ambient);
-  if (lit) {
-    Matrix inv;
-    if (matrix_inverse(wv, &inv)) normal_m = matrix_transpose(inv);
-    for (const Light& L : st.lights) {
-      ViewLight v{L.type, {}, {}, 1, 1, &L};
-      if (L.type == light_type::directional) {
-        v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
-      } else {
-        v.pos = vec3_transform_coord(L.position, st.view);
-        if (L.type == light_type::spot) {
-          v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
-          v.cos_theta = std::cos(L.theta * 0.5f);
-          v.cos_phi = std::cos(L.phi * 0.5f);
+void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data, uint32_t stride,
+                      uint32_t count, RasterVertex* out)
+{
+    Matrix wv = matrix_multiply(st.world, st.view);
+    Matrix wvp = matrix_multiply(wv, st.projection);
+    bool lit = st.lighting && !layout.pretransformed;
+    Matrix normal_m = wv;
+    std::vector<ViewLight> lights;
+    ColorValue global = unpack(st.ambient);
+    if (lit) {
+        Matrix inv;
+        if (matrix_inverse(wv, &inv))
+            normal_m = matrix_transpose(inv);
+        for (const Light& L : st.lights) {
+            ViewLight v{L.type, {}, {}, 1, 1, &L};
+            if (L.type == light_type::directional) {
+                v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
+            } else {
+                v.pos = vec3_transform_coord(L.position, st.view);
+                if (L.type == light_type::spot) {
+                    v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
+                    v.cos_theta = std::cos(L.theta * 0.5f);
+                    v.cos_phi = std::cos(L.phi * 0.5f);
+                }
+            }
+            lights.push_back(v);
         }
-      }
-      lights.push_back(v);
     }
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = data + size_t(i) * stride;
-    RasterVertex& o = out[i];
-    Vec3 pos{rdf(p), rdf(p + 4), rdf(p + 8)};
-    if (layout.pretransformed) {
-      float rhw = rdf(p + 12);
-      o.x = pos.x;
-      o.y = pos.y;
-      o.z = pos.z;
-      o.w = rhw != 0.0f ? 1.0f / rhw : 1.0f;
-    } else {
-      Vec4 c = vec3_transform(pos, wvp);
-      o.x = c.x; o.y = c.y; o.z = c.z; o.w = c.w;
-    }
-    if (layout.tex0 >= 0) {
-      o.u = rdf(p + layout.tex0);
-      o.v = layout.tex0_u_only ? 0.0f : rdf(p + layout.tex0 + 4);
-    } else {
-      o.u = o.v = 0;
-    }
-    uint32_t vdiff = layout.diffuse >= 0 ? rdu(p + layout.diffuse) : 0xFFFFFFFFu;
-    uint32_t vspec = layout.specular >= 0 ? rdu(p + layout.specular) : 0;
-    if (!lit) {
-      word_channels(vdiff, o.diffuse);
-      word_channels(vspec, o.specular);
-      continue;
-    }
-    auto source = [&](uint32_t src, const ColorValue& mat) {
-      if (st.color_vertex && src == material_source::color1 && layout.diffuse >= 0) return unpack(vdiff);
-      if (st.color_vertex && src == material_source::color2 && layout.specular >= 0) return unpack(vspec);
-      return mat;
-    };
-    ColorValue md = source(st.diffuse_source, st.material.diffuse);
-    ColorValue ma = source(st.ambient_source, st.material.ambient);
-    ColorValue me = source(st.emissive_source, st.material.emissive);
-    ColorValue ms = source(st.specular_source, st.material.specular);
-    Vec3 P = vec3_transform_coord(pos, wv);
-    Vec3 N = layout.normal >= 0
-                 ? vec3_transform_normal({rdf(p + layout.normal), rdf(p + layout.normal + 4),
-                                          rdf(p + layout.normal + 8)}, normal_m)
-                 : Vec3{0, 0, 0};
-    if (st.normalize_normals) N = vec3_normalize(N);
-    ColorValue amb = global, dif{}, spe{};
-    for (const ViewLight& vl : lights) {
-      const Light& L = *vl.src;
-      Vec3 Ldir;
-      float atten = 1.0f;
-      if (vl.type == light_type::directional) {
-        Ldir = vl.dir;
-      } else {
-        Vec3 d = vl.pos - P;
-        float dist = vec3_length(d);
-        if (dist > L.range) continue;
-        Ldir = dist > 0 ? d * (1.0f / dist) : Vec3{0, 0, 0};
-        float den = L.attenuation0 + L.attenuation1 * dist + L.attenuation2 * dist * dist;
-        atten = den > 0 ? 1.0f / den : 1.0f;
-        if (vl.type == light_type::spot) {
-          // Full inside the inner cone, none outside the outer one, a falloff power between.
-          float rho = vec3_dot(vl.dir, Ldir * -1.0f);
-          float spot = rho > vl.cos_theta ? 1.0f
-                       : rho <= vl.cos_phi ? 0.0f
-                                           : std::pow((rho - vl.cos_phi) / (vl.cos_theta - vl.cos_phi), L.falloff);
-          atten *= spot;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = data + size_t(i) * stride;
+        RasterVertex& o = out[i];
+        Vec3 pos{rdf(p), rdf(p + 4), rdf(p + 8)};
+        if (layout.pretransformed) {
+            float rhw = rdf(p + 12);
+            o.x = pos.x;
+            o.y = pos.y;
+            o.z = pos.z;
+            o.w = rhw != 0.0f ? 1.0f / rhw : 1.0f;
+        } else {
+            Vec4 c = vec3_transform(pos, wvp);
+            o.x = c.x;
+            o.y = c.y;
+            o.z = c.z;
+            o.w = c.w;
         }
-      }
-      amb.r += atten * L.ambient.r; amb.g += atten * L.ambient.g; amb.b += atten * L.ambient.b;
-      float ndl = vec3_dot(N, Ldir);
-      if (ndl <= 0) continue;
-      dif.r += atten * L.diffuse.r * ndl; dif.g += atten * L.diffuse.g * ndl; dif.b += atten * L.diffuse.b * ndl;
-      if (st.specular_enable) {
-        Vec3 V = st.local_viewer ? vec3_normalize(P * -1.0f) : Vec3{0, 0, -1};
-        float ndh = vec3_dot(N, vec3_normalize(Ldir + V));
-        if (ndh > 0) {
-          float k = atten * std::pow(ndh, st.material.power);
-          spe.r += k * L.specular.r; spe.g += k * L.specular.g; spe.b += k * L.specular.b;
+        if (layout.tex0 >= 0) {
+            o.u = rdf(p + layout.tex0);
+            o.v = layout.tex0_u_only ? 0.0f : rdf(p + layout.tex0 + 4);
+        } else {
+            o.u = o.v = 0;
         }
-      }
+        uint32_t vdiff = layout.diffuse >= 0 ? rdu(p + layout.diffuse) : 0xFFFFFFFFu;
+        uint32_t vspec = layout.specular >= 0 ? rdu(p + layout.specular) : 0;
+        if (!lit) {
+            word_channels(vdiff, o.diffuse);
+            word_channels(vspec, o.specular);
+            continue;
+        }
+        auto source = [&](uint32_t src, const ColorValue& mat) {
+            if (st.color_vertex && src == material_source::color1 && layout.diffuse >= 0)
+                return unpack(vdiff);
+            if (st.color_vertex && src == material_source::color2 && layout.specular >= 0)
+                return unpack(vspec);
+            return mat;
+        };
+        ColorValue md = source(st.diffuse_source, st.material.diffuse);
+        ColorValue ma = source(st.ambient_source, st.material.ambient);
+        ColorValue me = source(st.emissive_source, st.material.emissive);
+        ColorValue ms = source(st.specular_source, st.material.specular);
+        Vec3 P = vec3_transform_coord(pos, wv);
+        Vec3 N = layout.normal >= 0 ? vec3_transform_normal(
+                     {rdf(p + layout.normal), rdf(p + layout.normal + 4), rdf(p + layout.normal + 8)}, normal_m)
+                                    : Vec3{0, 0, 0};
+        if (st.normalize_normals)
+            N = vec3_normalize(N);
+        ColorValue amb = global, dif{}, spe{};
+        for (const ViewLight& vl : lights) {
+            const Light& L = *vl.src;
+            Vec3 Ldir;
+            float atten = 1.0f;
+            if (vl.type == light_type::directional) {
+                Ldir = vl.dir;
+            } else {
+                Vec3 d = vl.pos - P;
+                float dist = vec3_length(d);
+                if (dist > L.range)
+                    continue;
+                Ldir = dist > 0 ? d * (1.0f / dist) : Vec3{0, 0, 0};
+                float den = L.attenuation0 + L.attenuation1 * dist + L.attenuation2 * dist * dist;
+                atten = den > 0 ? 1.0f / den : 1.0f;
+                if (vl.type == light_type::spot) {
+                    // Full inside the inner cone, none outside the outer one, a falloff power between.
+                    float rho = vec3_dot(vl.dir, Ldir * -1.0f);
+                    float spot = rho > vl.cos_theta ? 1.0f
+                                 : rho <= vl.cos_phi
+                                     ? 0.0f
+                                     : std::pow((rho - vl.cos_phi) / (vl.cos_theta - vl.cos_phi), L.falloff);
+                    atten *= spot;
+                }
+            }
+            amb.r += atten * L.ambient.r;
+            amb.g += atten * L.ambient.g;
+            amb.b += atten * L.ambient.b;
+            float ndl = vec3_dot(N, Ldir);
+            if (ndl <= 0)
+                continue;
+            dif.r += atten * L.diffuse.r * ndl;
+            dif.g += atten * L.diffuse.g * ndl;
+            dif.b += atten * L.diffuse.b * ndl;
+            if (st.specular_enable) {
+                Vec3 V = st.local_viewer ? vec3_normalize(P * -1.0f) : Vec3{0, 0, -1};
+                float ndh = vec3_dot(N, vec3_normalize(Ldir + V));
+                if (ndh > 0) {
+                    float k = atten * std::pow(ndh, st.material.power);
+                    spe.r += k * L.specular.r;
+                    spe.g += k * L.specular.g;
+                    spe.b += k * L.specular.b;
+                }
+            }
+        }
+        ColorValue outd{me.r + ma.r * amb.r + md.r * dif.r, me.g + ma.g * amb.g + md.g * dif.g,
+                        me.b + ma.b * amb.b + md.b * dif.b, md.a};
+        ColorValue outs{ms.r * spe.r, ms.g * spe.g, ms.b * spe.b, 0.0f};
+        to_channels(outd, o.diffuse);
+        to_channels(outs, o.specular);
     }
-    ColorValue outd{me.r + ma.r * amb.r + md.r * dif.r, me.g + ma.g * amb.g + md.g * dif.g,
-                    me.b + ma.b * amb.b + md.b * dif.b, md.a};
-    ColorValue outs{ms.r * spe.r, ms.g * spe.g, ms.b * spe.b, 0.0f};
-    to_channels(outd, o.diffuse);
-    to_channels(outs, o.specular);
-  }
 }
 
-}  // namespace plat
+} // namespace plat

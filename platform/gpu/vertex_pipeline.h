@@ -10,11 +10,11 @@
 namespace plat {
 
 struct VertexLayout {
-  uint32_t fvf = 0;
-  uint32_t size = 0;  // bytes per vertex
-  bool pretransformed = false;
-  int normal = -1, diffuse = -1, specular = -1, tex0 = -1;  // byte offsets, -1 when absent
-  bool tex0_u_only = false;  // the first coordinate set is one float: v reads 0
+    uint32_t fvf = 0;
+    uint32_t size = 0; // bytes per vertex
+    bool pretransformed = false;
+    int normal = -1, diffuse = -1, specular = -1, tex0 = -1; // byte offsets, -1 when absent
+    bool tex0_u_only = false;                                // the first coordinate set is one float: v reads 0
 };
 
 // Layout of a flexible vertex format; false for formats this device does not draw (positions
@@ -23,16 +23,16 @@ bool decode_fvf(uint32_t fvf, VertexLayout* out);
 uint32_t fvf_vertex_size(uint32_t fvf);
 
 struct VertexStageState {
-  Matrix world, view, projection;
-  bool lighting = true;
-  uint32_t ambient = 0;
-  bool specular_enable = false;
-  bool color_vertex = true;
-  bool local_viewer = true;
-  bool normalize_normals = false;
-  uint32_t diffuse_source = 1, specular_source = 2, ambient_source = 0, emissive_source = 0;
-  Material material;
-  std::vector<Light> lights;  // the enabled ones
+    Matrix world, view, projection;
+    bool lighting = true;
+    uint32_t ambient = 0;
+    bool specular_enable = false;
+    bool color_vertex = true;
+    bool local_viewer = true;
+    bool normalize_normals = false;
+    uint32_t diffuse_source = 1, specular_source = 2, ambient_source = 0, emissive_source = 0;
+    Material material;
+    std::vector<Light> lights; // the enabled ones
 };
 
 // Transforms and lights count vertices starting at data (stride bytes apart) into out.
@@ -41,9 +41,9 @@ struct VertexStageState {
 //              + sum atten_i diffuse_m x diffuse_i x max(0, N.L_i),   alpha = diffuse_m alpha
 //   specular = sum atten_i specular_m x specular_i x (N.H_i)^power  (only with specular enabled)
 // with atten = 1 for directional lights and 1 / (a0 + a1 d + a2 d^2) within range for point and
-// spot lights (spots also times the cone factor), H = normalise(L + V) (V towards the eye at the origin, or (0, 0, -1) without the local
-// viewer). Channels are clamped to [0, 1].
-void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data,
-                      uint32_t stride, uint32_t count, RasterVertex* out);
+// spot lights (spots also times the cone factor), H = normalise(L + V) (V towards the eye at the origin, or (0, 0, -1)
+// without the local viewer). Channels are clamped to [0, 1].
+void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data, uint32_t stride,
+                      uint32_t count, RasterVertex* out);
 
-}  // namespace plat
+} // namespace plat

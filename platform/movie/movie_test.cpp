@@ -116,13 +116,13 @@ TEST_F(MovieGraphTest, FramesArriveAsBottomUpRgb24WithPaddedRows)
         ASSERT_EQ(graph.run(), plat::mov_ok);
         ASSERT_TRUE(wait_for([&] { return renderer.count() == 3; }));
         const std::vector<uint8_t> s = renderer.last_sample();
-        ASSERT_EQ(s.size(), 20u * 3u);  // 6 x 3 = 18 bytes padded to 20
+        ASSERT_EQ(s.size(), 20u * 3u); // 6 x 3 = 18 bytes padded to 20
         // The picture's top row is the sample's last row.
         for (int x = 0; x < 6; ++x) {
-            EXPECT_EQ(s[40 + x * 3 + 0], 0x14) << x;  // frame 2: blue 0x12 + 2
+            EXPECT_EQ(s[40 + x * 3 + 0], 0x14) << x; // frame 2: blue 0x12 + 2
             EXPECT_EQ(s[40 + x * 3 + 1], 0x34) << x;
             EXPECT_EQ(s[40 + x * 3 + 2], 0x56) << x;
-            EXPECT_EQ(s[x * 3 + 0], 0xFF) << x;  // the other rows are blue
+            EXPECT_EQ(s[x * 3 + 0], 0xFF) << x; // the other rows are blue
             EXPECT_EQ(s[x * 3 + 2], 0x00) << x;
         }
     }
@@ -180,7 +180,7 @@ TEST_F(MovieGraphTest, ARefusedMediaTypeFailsTheConnection)
 
 TEST_F(MovieGraphTest, TheEndIsSignalledAndPuttingPositionZeroLoops)
 {
-    const std::string path = make_movie("loop.avi", 4, 2, 4, 50);  // 0.08 s
+    const std::string path = make_movie("loop.avi", 4, 2, 4, 50); // 0.08 s
     RecordingRenderer renderer;
     plat::MovieGraph graph;
     graph.add_filter(&renderer, "TextureRenderer");
@@ -211,7 +211,7 @@ TEST_F(MovieGraphTest, TheEndIsSignalledAndPuttingPositionZeroLoops)
 
 TEST_F(MovieGraphTest, APausedMovieHoldsItsPositionAndDestructionJoinsTheThread)
 {
-    const std::string path = make_movie("pause.avi", 4, 2, 50, 25);  // 2 s
+    const std::string path = make_movie("pause.avi", 4, 2, 50, 25); // 2 s
     RecordingRenderer renderer;
     {
         plat::MovieGraph graph;
@@ -228,7 +228,7 @@ TEST_F(MovieGraphTest, APausedMovieHoldsItsPositionAndDestructionJoinsTheThread)
         graph.get_current_position(&b);
         EXPECT_EQ(a, b);
         EXPECT_LT(renderer.count(), 50u);
-    }  // joins a thread that waits in the middle of the movie
+    } // joins a thread that waits in the middle of the movie
 }
 
 } // namespace

@@ -56,12 +56,23 @@ struct RawState {
 
 // Controller buttons in the order a pad of this kind reports them as numbered buttons.
 constexpr SDL_GameControllerButton kControllerButtons[] = {
-    SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_B,         SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_Y,           SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_BACK,        SDL_CONTROLLER_BUTTON_START,     SDL_CONTROLLER_BUTTON_LEFTSTICK,
-    SDL_CONTROLLER_BUTTON_RIGHTSTICK,  SDL_CONTROLLER_BUTTON_GUIDE,     SDL_CONTROLLER_BUTTON_MISC1,
-    SDL_CONTROLLER_BUTTON_PADDLE1,     SDL_CONTROLLER_BUTTON_PADDLE2,   SDL_CONTROLLER_BUTTON_PADDLE3,
-    SDL_CONTROLLER_BUTTON_PADDLE4,     SDL_CONTROLLER_BUTTON_TOUCHPAD,
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_MISC1,
+    SDL_CONTROLLER_BUTTON_PADDLE1,
+    SDL_CONTROLLER_BUTTON_PADDLE2,
+    SDL_CONTROLLER_BUTTON_PADDLE3,
+    SDL_CONTROLLER_BUTTON_PADDLE4,
+    SDL_CONTROLLER_BUTTON_TOUCHPAD,
 };
 
 // Controller axes in the order of the layout's X, Y, Z, Rx, Ry, Rz.
@@ -243,7 +254,7 @@ std::vector<Attached> list_attached()
 
 struct PadDeviceImpl {
     std::mutex lock;
-    SDL_Joystick* joy = nullptr;        // owned unless a controller owns it
+    SDL_Joystick* joy = nullptr; // owned unless a controller owns it
     SDL_GameController* gc = nullptr;
     PadInstance info;
     bool format_set = false;
@@ -312,7 +323,8 @@ void unregister_device(PadDeviceImpl* a_device)
 
 } // namespace
 
-PadDevice::PadDevice(std::shared_ptr<PadDeviceImpl> a_impl) : m_impl(std::move(a_impl))
+PadDevice::PadDevice(std::shared_ptr<PadDeviceImpl> a_impl)
+    : m_impl(std::move(a_impl))
 {
     register_device(m_impl.get());
 }
@@ -496,7 +508,8 @@ int32_t PadDevice::create_constant_force(int32_t a_magnitude, int32_t a_gain, st
         return PAD_E_NOTEXCLUSIVE;
     const int64_t magnitude = std::min<int64_t>(std::abs(static_cast<int64_t>(a_magnitude)), PAD_DEADZONE_MAX);
     const int64_t gain = std::clamp<int64_t>(a_gain, 0, PAD_DEADZONE_MAX);
-    const auto intensity = static_cast<uint16_t>(magnitude * gain * 65535 / (int64_t{PAD_DEADZONE_MAX} * PAD_DEADZONE_MAX));
+    const auto intensity
+        = static_cast<uint16_t>(magnitude * gain * 65535 / (int64_t{PAD_DEADZONE_MAX} * PAD_DEADZONE_MAX));
     a_out->reset(new PadEffect(m_impl, intensity));
     return PAD_OK;
 }
@@ -504,11 +517,15 @@ int32_t PadDevice::create_constant_force(int32_t a_magnitude, int32_t a_gain, st
 // ---- effects ----
 
 PadEffect::PadEffect(std::shared_ptr<PadDeviceImpl> a_device, uint16_t a_intensity)
-    : m_device(std::move(a_device)), m_intensity(a_intensity)
+    : m_device(std::move(a_device)),
+      m_intensity(a_intensity)
 {
 }
 
-PadEffect::~PadEffect() { unload(); }
+PadEffect::~PadEffect()
+{
+    unload();
+}
 
 int32_t PadEffect::start()
 {
@@ -530,7 +547,10 @@ int32_t PadEffect::stop()
     return PAD_OK;
 }
 
-int32_t PadEffect::unload() { return stop(); }
+int32_t PadEffect::unload()
+{
+    return stop();
+}
 
 // ---- the interface ----
 
@@ -541,7 +561,10 @@ int32_t PadInput::startup()
     return PAD_OK;
 }
 
-void PadInput::shutdown() { SdlPadSubsystem::down(); }
+void PadInput::shutdown()
+{
+    SdlPadSubsystem::down();
+}
 
 int32_t PadInput::create(std::shared_ptr<PadInput>* a_out)
 {
@@ -598,7 +621,10 @@ int32_t PadInput::create_device(const PadGuid& a_instance, std::shared_ptr<PadDe
     return PAD_E_NOTFOUND;
 }
 
-void pad_fail_step(int32_t a_step) { g_fail_step = a_step; }
+void pad_fail_step(int32_t a_step)
+{
+    g_fail_step = a_step;
+}
 
 // ---- numbered joysticks ----
 
@@ -623,7 +649,10 @@ struct JoyCache {
 
 JoyCache g_joys;
 
-uint32_t joy_position(int32_t a_raw) { return static_cast<uint32_t>(std::clamp(a_raw + 32768, 0, 65535)); }
+uint32_t joy_position(int32_t a_raw)
+{
+    return static_cast<uint32_t>(std::clamp(a_raw + 32768, 0, 65535));
+}
 
 } // namespace
 
@@ -769,7 +798,10 @@ VirtualPad::~VirtualPad()
     SdlPadSubsystem::down();
 }
 
-bool VirtualPad::plugged() const { return m_impl->index() >= 0; }
+bool VirtualPad::plugged() const
+{
+    return m_impl->index() >= 0;
+}
 
 void VirtualPad::unplug()
 {

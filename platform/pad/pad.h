@@ -47,8 +47,8 @@ struct PadGuid {
 };
 
 struct PadInstance {
-    PadGuid instance;      // this device (stays the same when it is unplugged and plugged again)
-    PadGuid product;       // its make and model
+    PadGuid instance; // this device (stays the same when it is unplugged and plugged again)
+    PadGuid product;  // its make and model
     uint32_t device_type = 0;
     std::string instance_name;
     std::string product_name;

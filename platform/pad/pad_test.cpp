@@ -89,8 +89,7 @@ TEST_F(PadFixture, AxesAreScaledToTheRangeWithTheDeadZone)
     };
     // The dead zone is a quarter of the travel; beyond it the value ramps to the end of the range.
     const Case cases[] = {
-        {0, 0},          {8000, 0},          {-8000, 0},  {16384, 341}, {-16384, -341},
-        {32767, 1024},   {-32768, -1024},    {24576, 683},
+        {0, 0}, {8000, 0}, {-8000, 0}, {16384, 341}, {-16384, -341}, {32767, 1024}, {-32768, -1024}, {24576, 683},
     };
     for (const Case& c : cases) {
         pad.set_axis(PAD_AXIS_X, c.raw);
@@ -145,8 +144,8 @@ TEST_F(PadFixture, ControllerReportsSticksAndButtonsInPadOrder)
     EXPECT_EQ(state.axes[PAD_AXIS_X], -1024);
     EXPECT_EQ(state.axes[PAD_AXIS_Y], 0);
     EXPECT_EQ(state.axes[PAD_AXIS_RY], 1024);
-    EXPECT_EQ(state.buttons[1], 0x80);  // B
-    EXPECT_EQ(state.buttons[4], 0x80);  // left shoulder
+    EXPECT_EQ(state.buttons[1], 0x80); // B
+    EXPECT_EQ(state.buttons[4], 0x80); // left shoulder
     EXPECT_EQ(state.buttons[0], 0);
     EXPECT_EQ(state.pov[0], 27000u);
 }
@@ -182,7 +181,7 @@ TEST_F(PadFixture, NotAcquiredDeviceRefusesToRead)
     std::shared_ptr<PadDevice> device;
     ASSERT_EQ(m_input->create_device(attached()[0].instance, &device), PAD_OK);
     PadState state;
-    EXPECT_EQ(device->acquire(), PAD_E_INVALIDARG);  // no data format yet
+    EXPECT_EQ(device->acquire(), PAD_E_INVALIDARG); // no data format yet
     EXPECT_EQ(device->get_state(&state), PAD_E_NOTACQUIRED);
 }
 

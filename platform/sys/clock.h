@@ -35,4 +35,4 @@ void advance_manual_clock(uint32_t ms);
 void remove_manual_clock();
 bool manual_clock_installed();
 
-}  // namespace plat
+} // namespace plat

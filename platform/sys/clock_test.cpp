@@ -9,7 +9,8 @@ protected:
     void TearDown() override { plat::remove_manual_clock(); }
 };
 
-TEST_F(ManualClock, SleepsAndBusyWaitsAdvanceItAndTheCounterFollows) {
+TEST_F(ManualClock, SleepsAndBusyWaitsAdvanceItAndTheCounterFollows)
+{
     plat::install_manual_clock(1000);
     EXPECT_TRUE(plat::manual_clock_installed());
     EXPECT_EQ(plat::time_ms(), 1000u);
@@ -24,7 +25,8 @@ TEST_F(ManualClock, SleepsAndBusyWaitsAdvanceItAndTheCounterFollows) {
     EXPECT_EQ(plat::perf_counter() * 1000 / plat::perf_frequency(), 1075);
 }
 
-TEST_F(ManualClock, MillisecondsWrapAt32BitsWhileTheCounterKeepsCounting) {
+TEST_F(ManualClock, MillisecondsWrapAt32BitsWhileTheCounterKeepsCounting)
+{
     plat::install_manual_clock(0xFFFFFFF0u);
     const int64_t before = plat::perf_counter();
     plat::advance_manual_clock(0x20);
@@ -32,23 +34,26 @@ TEST_F(ManualClock, MillisecondsWrapAt32BitsWhileTheCounterKeepsCounting) {
     EXPECT_EQ((plat::perf_counter() - before) * 1000 / plat::perf_frequency(), 0x20);
 }
 
-TEST_F(ManualClock, SleepingUntilACounterValueMovesItToThatMillisecond) {
+TEST_F(ManualClock, SleepingUntilACounterValueMovesItToThatMillisecond)
+{
     plat::install_manual_clock(1000);
     const int64_t per_ms = plat::perf_frequency() / 1000;
-    plat::sleep_until_counter(1010 * per_ms + per_ms / 2);  // rounds up to the next whole millisecond
+    plat::sleep_until_counter(1010 * per_ms + per_ms / 2); // rounds up to the next whole millisecond
     EXPECT_EQ(plat::time_ms(), 1011u);
     EXPECT_GE(plat::perf_counter(), 1010 * per_ms + per_ms / 2);
-    plat::sleep_until_counter(900 * per_ms);  // in the past: nothing moves
+    plat::sleep_until_counter(900 * per_ms); // in the past: nothing moves
     EXPECT_EQ(plat::time_ms(), 1011u);
 }
 
-TEST(RealClock, SleepingUntilACounterValueWakesAtOrAfterIt) {
-    const int64_t target = plat::perf_counter() + plat::perf_frequency() / 50;  // 20 ms ahead
+TEST(RealClock, SleepingUntilACounterValueWakesAtOrAfterIt)
+{
+    const int64_t target = plat::perf_counter() + plat::perf_frequency() / 50; // 20 ms ahead
     plat::sleep_until_counter(target);
     EXPECT_GE(plat::perf_counter(), target);
 }
 
-TEST_F(ManualClock, RemovingItReturnsToTheRealClock) {
+TEST_F(ManualClock, RemovingItReturnsToTheRealClock)
+{
     plat::install_manual_clock(7);
     plat::remove_manual_clock();
     EXPECT_FALSE(plat::manual_clock_installed());
@@ -58,4 +63,4 @@ TEST_F(ManualClock, RemovingItReturnsToTheRealClock) {
     EXPECT_GE((b - a) * 1000 / plat::perf_frequency(), 2);
 }
 
-}  // namespace
+} // namespace

@@ -29,12 +29,14 @@ struct ErrorEntry {
     std::string text;
 };
 
-std::mutex& error_table_lock() {
+std::mutex& error_table_lock()
+{
     static std::mutex lock;
     return lock;
 }
 
-std::map<int32_t, ErrorEntry>& error_table() {
+std::map<int32_t, ErrorEntry>& error_table()
+{
     // The codes this program can meet: file and folder calls, the video device and its helper
     // library, the sound device and the pads.
     static std::map<int32_t, ErrorEntry> table = {
@@ -63,8 +65,10 @@ std::map<int32_t, ErrorEntry>& error_table() {
         {static_cast<int32_t>(0x80070002u), {"DIERR_NOTFOUND", "The input device was not found.\n"}},
         {static_cast<int32_t>(0x8007000Cu), {"DIERR_NOTACQUIRED", "The input device is not acquired.\n"}},
         {static_cast<int32_t>(0x8007001Eu), {"DIERR_INPUTLOST", "Access to the input device was lost.\n"}},
-        {static_cast<int32_t>(0x80040205u), {"DIERR_NOTEXCLUSIVEACQUIRED", "The input device is not acquired exclusively.\n"}},
-        {static_cast<int32_t>(0x8007047Eu), {"DIERR_OLDDIRECTINPUTVERSION", "The input interface version is too old.\n"}},
+        {static_cast<int32_t>(0x80040205u),
+         {"DIERR_NOTEXCLUSIVEACQUIRED", "The input device is not acquired exclusively.\n"}},
+        {static_cast<int32_t>(0x8007047Eu),
+         {"DIERR_OLDDIRECTINPUTVERSION", "The input interface version is too old.\n"}},
     };
     return table;
 }
@@ -72,9 +76,10 @@ std::map<int32_t, ErrorEntry>& error_table() {
 // -1 until the environment has been read, then 0 or 1.
 std::atomic<int> g_debug_output{-1};
 
-}  // namespace
+} // namespace
 
-bool debug_output_enabled() {
+bool debug_output_enabled()
+{
     int state = g_debug_output.load();
     if (state < 0) {
         const char* value = std::getenv("TSL_DEBUG_OUTPUT");
@@ -86,21 +91,27 @@ bool debug_output_enabled() {
     return state == 1;
 }
 
-void set_debug_output_enabled(bool on) { g_debug_output.store(on ? 1 : 0); }
+void set_debug_output_enabled(bool on)
+{
+    g_debug_output.store(on ? 1 : 0);
+}
 
-void debug_output(const char* text) {
+void debug_output(const char* text)
+{
     if (!text || !debug_output_enabled())
         return;
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
 
-void set_message_box_hook(MessageBoxHook hook) {
+void set_message_box_hook(MessageBoxHook hook)
+{
     std::lock_guard<std::mutex> guard(g_hook_lock);
     g_box_hook = std::move(hook);
 }
 
-void message_box(const std::string& caption, const std::string& text) {
+void message_box(const std::string& caption, const std::string& text)
+{
     MessageBoxHook hook;
     {
         std::lock_guard<std::mutex> guard(g_hook_lock);
@@ -110,22 +121,27 @@ void message_box(const std::string& caption, const std::string& text) {
         hook(caption, text);
         return;
     }
-    if (!detail::headless_driver() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0)
+    if (!detail::headless_driver()
+        && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0)
         return;
     std::fprintf(stderr, "[%s]\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
 }
 
-int show_cursor(bool show) {
+int show_cursor(bool show)
+{
     const int count = show ? g_cursor_count.fetch_add(1) + 1 : g_cursor_count.fetch_sub(1) - 1;
     detail::apply_cursor_visibility();
     return count;
 }
 
-int cursor_display_count() { return g_cursor_count.load(); }
+int cursor_display_count()
+{
+    return g_cursor_count.load();
+}
 
-std::string module_file_name() {
+std::string module_file_name()
+{
     std::vector<char> buffer(4096);
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0)
@@ -133,7 +149,8 @@ std::string module_file_name() {
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
-std::string full_path_name(const std::string& path) {
+std::string full_path_name(const std::string& path)
+{
     const std::string p = cp932_slashes(path);
     std::error_code ec;
     std::filesystem::path fp(p);
@@ -145,26 +162,38 @@ std::string full_path_name(const std::string& path) {
     return fp.lexically_normal().string();
 }
 
-uint32_t current_thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t current_thread_id()
+{
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 
-int32_t last_error() { return t_last_error; }
-void set_last_error(int32_t code) { t_last_error = code; }
+int32_t last_error()
+{
+    return t_last_error;
+}
+void set_last_error(int32_t code)
+{
+    t_last_error = code;
+}
 
-std::string error_name(int32_t code) {
+std::string error_name(int32_t code)
+{
     std::lock_guard<std::mutex> guard(error_table_lock());
     const auto it = error_table().find(code);
     return it == error_table().end() ? "Unknown" : it->second.name;
 }
 
-std::string error_text(int32_t code) {
+std::string error_text(int32_t code)
+{
     std::lock_guard<std::mutex> guard(error_table_lock());
     const auto it = error_table().find(code);
     return it == error_table().end() ? "" : it->second.text;
 }
 
-void register_error_code(int32_t code, const std::string& name, const std::string& text) {
+void register_error_code(int32_t code, const std::string& name, const std::string& text)
+{
     std::lock_guard<std::mutex> guard(error_table_lock());
     error_table()[code] = ErrorEntry{name, text};
 }
 
-}  // namespace plat
+} // namespace plat

@@ -62,4 +62,4 @@ std::string error_text(int32_t code);
 // Lets another platform library add names for its own result codes (an existing entry is replaced).
 void register_error_code(int32_t code, const std::string& name, const std::string& text);
 
-}  // namespace plat
+} // namespace plat

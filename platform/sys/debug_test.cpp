@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(ErrorCodes, NamesAndTexts) {
+TEST(ErrorCodes, NamesAndTexts)
+{
     struct Case {
         int32_t code;
         const char* name;
@@ -40,7 +41,8 @@ TEST(ErrorCodes, NamesAndTexts) {
     EXPECT_EQ(plat::error_text(0x7777), "own text\n");
 }
 
-TEST(ErrorCodes, LastErrorIsPerThread) {
+TEST(ErrorCodes, LastErrorIsPerThread)
+{
     plat::set_last_error(plat::ERR_ACCESS_DENIED);
     int32_t other = -1;
     std::thread([&other] { other = plat::last_error(); }).join();
@@ -50,10 +52,11 @@ TEST(ErrorCodes, LastErrorIsPerThread) {
 
 // The debugger channel is silent unless the user asks for it, so a terminal shows each log line
 // once (the log writes standard output itself).
-TEST(DebugOutput, IsWrittenOnlyWhenTheEnvironmentAsksForIt) {
+TEST(DebugOutput, IsWrittenOnlyWhenTheEnvironmentAsksForIt)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
-        const char* value;  // nullptr: unset
+        const char* value; // nullptr: unset
         bool written;
     };
     const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
@@ -75,7 +78,8 @@ TEST(DebugOutput, IsWrittenOnlyWhenTheEnvironmentAsksForIt) {
     }
 }
 
-TEST(DebugOutput, TheTestHookOverridesTheEnvironment) {
+TEST(DebugOutput, TheTestHookOverridesTheEnvironment)
+{
     const bool saved = plat::debug_output_enabled();
     plat::set_debug_output_enabled(true);
     ::testing::internal::CaptureStderr();
@@ -86,7 +90,8 @@ TEST(DebugOutput, TheTestHookOverridesTheEnvironment) {
     plat::set_debug_output_enabled(saved);
 }
 
-TEST(MessageBox, TheHookReceivesCaptionAndTextUntilRemoved) {
+TEST(MessageBox, TheHookReceivesCaptionAndTextUntilRemoved)
+{
     std::string caption;
     std::string text;
     plat::set_message_box_hook([&](const std::string& c, const std::string& t) {
@@ -99,7 +104,8 @@ TEST(MessageBox, TheHookReceivesCaptionAndTextUntilRemoved) {
     EXPECT_EQ(text, "内部エラー");
 }
 
-TEST(Cursor, DisplayCountCountsUpAndDown) {
+TEST(Cursor, DisplayCountCountsUpAndDown)
+{
     const int start = plat::cursor_display_count();
     EXPECT_EQ(plat::show_cursor(false), start - 1);
     EXPECT_EQ(plat::show_cursor(false), start - 2);
@@ -107,7 +113,8 @@ TEST(Cursor, DisplayCountCountsUpAndDown) {
     EXPECT_EQ(plat::show_cursor(true), start);
 }
 
-TEST(Paths, FullPathNameFoldsDotsAndBackslashes) {
+TEST(Paths, FullPathNameFoldsDotsAndBackslashes)
+{
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(plat::full_path_name("a/../b\\c.log"), cwd + "/b/c.log");
     EXPECT_EQ(plat::full_path_name("/x/./y/../z"), "/x/z");
@@ -115,7 +122,8 @@ TEST(Paths, FullPathNameFoldsDotsAndBackslashes) {
     EXPECT_EQ(plat::current_thread_id(), static_cast<uint32_t>(gettid()));
 }
 
-TEST(Keys, InjectedKeysReadAsHeld) {
+TEST(Keys, InjectedKeysReadAsHeld)
+{
     plat::clear_injected_keys();
     EXPECT_EQ(plat::async_key_state('Z'), 0);
     plat::inject_key('Z', true);
@@ -129,10 +137,11 @@ TEST(Keys, InjectedKeysReadAsHeld) {
     EXPECT_EQ(plat::async_key_state(plat::VK_MENU), 0);
     EXPECT_EQ(plat::async_key_state(-1), 0);
     EXPECT_EQ(plat::async_key_state(256), 0);
-    plat::inject_key(300, true);  // ignored
+    plat::inject_key(300, true); // ignored
 }
 
-TEST(Keys, InjectedMouse) {
+TEST(Keys, InjectedMouse)
+{
     plat::inject_mouse_position(true, 12, 34);
     plat::inject_key(plat::VK_LBUTTON, true);
     int x = 0, y = 0;
@@ -143,4 +152,4 @@ TEST(Keys, InjectedMouse) {
     plat::clear_injected_keys();
 }
 
-}  // namespace
+} // namespace

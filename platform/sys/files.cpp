@@ -23,7 +23,8 @@ namespace {
 std::mutex g_override_lock;
 std::string g_documents_override;
 
-std::string home_folder() {
+std::string home_folder()
+{
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
@@ -31,14 +32,16 @@ std::string home_folder() {
     return "/tmp";
 }
 
-std::string strip_trailing_slashes(std::string path) {
+std::string strip_trailing_slashes(std::string path)
+{
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
 // XDG_DOCUMENTS_DIR from the user-dirs file, "" when not set there.
-std::string xdg_documents(const std::string& home) {
+std::string xdg_documents(const std::string& home)
+{
     std::string config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         config = xdg;
@@ -72,43 +75,37 @@ std::string xdg_documents(const std::string& home) {
 }
 
 // The platform error code for a C library error number.
-void set_error_from_errno(int error) {
+void set_error_from_errno(int error)
+{
     switch (error) {
-    case EEXIST:
-        set_last_error(ERR_ALREADY_EXISTS);
-        break;
+    case EEXIST: set_last_error(ERR_ALREADY_EXISTS); break;
     case ENOENT:
-    case ENOTDIR:
-        set_last_error(ERR_PATH_NOT_FOUND);
-        break;
+    case ENOTDIR: set_last_error(ERR_PATH_NOT_FOUND); break;
     case EACCES:
     case EPERM:
-    case EROFS:
-        set_last_error(ERR_ACCESS_DENIED);
-        break;
-    case ENAMETOOLONG:
-        set_last_error(ERR_FILENAME_TOO_LONG);
-        break;
+    case EROFS: set_last_error(ERR_ACCESS_DENIED); break;
+    case ENAMETOOLONG: set_last_error(ERR_FILENAME_TOO_LONG); break;
     case ENOMEM:
-    case ENOSPC:
-        set_last_error(ERR_NOT_ENOUGH_MEMORY);
-        break;
-    default:
-        set_last_error(ERR_INVALID_PARAMETER);
-        break;
+    case ENOSPC: set_last_error(ERR_NOT_ENOUGH_MEMORY); break;
+    default: set_last_error(ERR_INVALID_PARAMETER); break;
     }
 }
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // ASCII case is ignored in single-byte characters only: the second byte of a double-byte
 // character may look like a letter but stands for another character when changed.
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
+bool equal_ignoring_case(const std::string& a, const std::string& b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -124,7 +121,8 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 // The entry of a folder whose name matches ignoring ASCII case (first in byte order), or "".
-std::string find_ignoring_case(const std::string& folder, const std::string& name) {
+std::string find_ignoring_case(const std::string& folder, const std::string& name)
+{
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return "";
@@ -147,7 +145,8 @@ std::string find_ignoring_case(const std::string& folder, const std::string& nam
 
 struct Converter {
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    ~Converter() {
+    ~Converter()
+    {
         if (cd != reinterpret_cast<iconv_t>(-1))
             iconv_close(cd);
     }
@@ -155,7 +154,8 @@ struct Converter {
 
 enum class Direction { Cp932ToUtf16, Utf8ToCp932, Utf8ToUtf16, Utf16ToUtf8 };
 
-iconv_t converter(Direction d) {
+iconv_t converter(Direction d)
+{
     thread_local Converter converters[4];
     Converter& c = converters[static_cast<int>(d)];
     if (c.cd == reinterpret_cast<iconv_t>(-1)) {
@@ -167,7 +167,8 @@ iconv_t converter(Direction d) {
 }
 
 // Length of the input character at p for skipping over it after a conversion failure.
-size_t skip_length(Direction d, const unsigned char* p, size_t left) {
+size_t skip_length(Direction d, const unsigned char* p, size_t left)
+{
     size_t n = 1;
     if (d == Direction::Utf8ToCp932 || d == Direction::Utf8ToUtf16) {
         if (p[0] >= 0xF0 && p[0] < 0xF8)
@@ -188,7 +189,8 @@ size_t skip_length(Direction d, const unsigned char* p, size_t left) {
     return std::min(n, left);
 }
 
-std::string convert(Direction d, const char* data, size_t size, const std::string& replacement) {
+std::string convert(Direction d, const char* data, size_t size, const std::string& replacement)
+{
     std::string out;
     iconv_t cd = converter(d);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -207,7 +209,7 @@ std::string convert(Direction d, const char* data, size_t size, const std::strin
         if (errno == E2BIG)
             continue;
         out += replacement;
-        if (errno == EINVAL)  // cut off in the middle of a character
+        if (errno == EINVAL) // cut off in the middle of a character
             break;
         const size_t skip = skip_length(d, reinterpret_cast<const unsigned char*>(in), in_left);
         in += skip;
@@ -221,16 +223,18 @@ std::string convert(Direction d, const char* data, size_t size, const std::strin
     return out;
 }
 
-std::u16string from_utf16le(const std::string& bytes) {
+std::u16string from_utf16le(const std::string& bytes)
+{
     std::u16string out;
     out.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
+                                            | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     return out;
 }
 
-std::string to_utf16le(std::u16string_view text) {
+std::string to_utf16le(std::u16string_view text)
+{
     std::string bytes;
     bytes.reserve(text.size() * 2);
     for (char16_t c : text) {
@@ -240,13 +244,17 @@ std::string to_utf16le(std::u16string_view text) {
     return bytes;
 }
 
-const std::string kUtf16Replacement("\xFD\xFF", 2);  // U+FFFD, little-endian
+const std::string kUtf16Replacement("\xFD\xFF", 2); // U+FFFD, little-endian
 
-}  // namespace
+} // namespace
 
-bool cp932_is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool cp932_is_lead_byte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
-size_t cp932_last_separator(std::string_view path, std::string_view separators) {
+size_t cp932_last_separator(std::string_view path, std::string_view separators)
+{
     size_t last = std::string_view::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         if (cp932_is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
@@ -257,14 +265,16 @@ size_t cp932_last_separator(std::string_view path, std::string_view separators) 
     return last;
 }
 
-std::string cp932_remove_trailing_separator(std::string_view path, std::string_view separators) {
+std::string cp932_remove_trailing_separator(std::string_view path, std::string_view separators)
+{
     const size_t last = cp932_last_separator(path, separators);
     if (!path.empty() && last == path.size() - 1)
         path.remove_suffix(1);
     return std::string(path);
 }
 
-std::string cp932_slashes(std::string_view path) {
+std::string cp932_slashes(std::string_view path)
+{
     std::string out(path);
     for (size_t i = 0; i < out.size(); ++i) {
         if (cp932_is_lead_byte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
@@ -275,7 +285,8 @@ std::string cp932_slashes(std::string_view path) {
     return out;
 }
 
-std::string documents_folder() {
+std::string documents_folder()
+{
     {
         std::lock_guard<std::mutex> guard(g_override_lock);
         if (!g_documents_override.empty())
@@ -290,12 +301,14 @@ std::string documents_folder() {
     return folder;
 }
 
-void set_documents_folder_override(const std::string& path) {
+void set_documents_folder_override(const std::string& path)
+{
     std::lock_guard<std::mutex> guard(g_override_lock);
     g_documents_override = strip_trailing_slashes(path);
 }
 
-bool create_directory(const std::string& path) {
+bool create_directory(const std::string& path)
+{
     const std::string p = cp932_slashes(path);
     if (p.empty()) {
         set_last_error(ERR_PATH_NOT_FOUND);
@@ -309,7 +322,8 @@ bool create_directory(const std::string& path) {
     return false;
 }
 
-std::string resolve_path(const std::string& path) {
+std::string resolve_path(const std::string& path)
+{
     const std::string p = cp932_slashes(path);
     if (p.empty())
         return "";
@@ -343,37 +357,44 @@ std::string resolve_path(const std::string& path) {
     return current;
 }
 
-std::u16string cp932_to_utf16(std::string_view text) {
+std::u16string cp932_to_utf16(std::string_view text)
+{
     return from_utf16le(convert(Direction::Cp932ToUtf16, text.data(), text.size(), kUtf16Replacement));
 }
 
-std::string cp932_to_utf8(std::string_view text) { return utf16_to_utf8(cp932_to_utf16(text)); }
+std::string cp932_to_utf8(std::string_view text)
+{
+    return utf16_to_utf8(cp932_to_utf16(text));
+}
 
-std::string utf8_to_cp932(std::string_view text) {
+std::string utf8_to_cp932(std::string_view text)
+{
     return convert(Direction::Utf8ToCp932, text.data(), text.size(), "?");
 }
 
-std::string utf16_to_utf8(std::u16string_view text) {
+std::string utf16_to_utf8(std::u16string_view text)
+{
     const std::string bytes = to_utf16le(text);
     return convert(Direction::Utf16ToUtf8, bytes.data(), bytes.size(), "\xEF\xBF\xBD");
 }
 
-std::u16string utf8_to_utf16(std::string_view text) {
+std::u16string utf8_to_utf16(std::string_view text)
+{
     return from_utf16le(convert(Direction::Utf8ToUtf16, text.data(), text.size(), kUtf16Replacement));
 }
 
-}  // namespace plat
+} // namespace plat
 
 namespace plat {
 
-bool write_file_replacing(const std::string& path, const void* data, size_t size) {
+bool write_file_replacing(const std::string& path, const void* data, size_t size)
+{
     std::string target = path;
     std::replace(target.begin(), target.end(), '\\', '/');
     // A name of our own beside the file (so the rename stays on one file system), created
     // exclusively with the usual permissions.
     static std::atomic<unsigned> s_serial{0};
-    const std::string temp =
-        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_serial.fetch_add(1));
+    const std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_serial.fetch_add(1));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         set_error_from_errno(errno);
@@ -411,4 +432,4 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
     return true;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -48,4 +48,4 @@ std::string utf8_to_cp932(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 std::u16string utf8_to_utf16(std::string_view text);
 
-}  // namespace plat
+} // namespace plat

@@ -14,16 +14,19 @@ namespace {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/tsl-sys-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
-    void touch(const std::string& relative) {
+    void touch(const std::string& relative)
+    {
         fs::create_directories(fs::path(m_root + "/" + relative).parent_path());
         std::ofstream(m_root + "/" + relative) << "x";
     }
@@ -32,23 +35,24 @@ protected:
 
 using ResolvePath = TempFolder;
 
-TEST_F(ResolvePath, FindsFilesWhateverTheCaseAndSeparators) {
+TEST_F(ResolvePath, FindsFilesWhateverTheCaseAndSeparators)
+{
     touch("Data/Sub/File.TXT");
     touch("pair/A.txt");
     touch("pair/a.txt");
     touch("only/Upper.Bin");
     struct Case {
         const char* asked;
-        const char* found;  // relative to the root, "" for none
+        const char* found; // relative to the root, "" for none
     };
     const Case cases[] = {
         {"Data/Sub/File.TXT", "Data/Sub/File.TXT"},
         {"data/sub/file.txt", "Data/Sub/File.TXT"},
         {"DATA\\SUB\\FILE.txt", "Data/Sub/File.TXT"},
         {"Data//Sub/./file.txt", "Data/Sub/File.TXT"},
-        {"pair/a.txt", "pair/a.txt"},  // the exact name wins over another spelling
+        {"pair/a.txt", "pair/a.txt"}, // the exact name wins over another spelling
         {"pair/A.txt", "pair/A.txt"},
-        {"pair/A.TXT", "pair/A.txt"},  // several spellings: the first in byte order
+        {"pair/A.TXT", "pair/A.txt"}, // several spellings: the first in byte order
         {"only/upper.bin", "only/Upper.Bin"},
         {"Data/Sub/missing.txt", ""},
         {"Data/Nope/File.TXT", ""},
@@ -62,7 +66,8 @@ TEST_F(ResolvePath, FindsFilesWhateverTheCaseAndSeparators) {
     EXPECT_EQ(plat::resolve_path(""), "");
 }
 
-TEST_F(ResolvePath, AcceptsBackslashesInTheWholePath) {
+TEST_F(ResolvePath, AcceptsBackslashesInTheWholePath)
+{
     touch("Deep/Er/x.dat");
     std::string asked = m_root + "/deep/er/X.DAT";
     for (char& ch : asked)
@@ -73,9 +78,10 @@ TEST_F(ResolvePath, AcceptsBackslashesInTheWholePath) {
 
 // Code page 932 names: 表 (95 5C) and ソ (83 5C) end in the byte of '\\', ア (83 41) in that of 'A'.
 const std::string kHyou = "\x95\x5C";
-const std::string kSorto = "\x83\x5C\x81\x5B\x83\x67.txt";  // ソート.txt
+const std::string kSorto = "\x83\x5C\x81\x5B\x83\x67.txt"; // ソート.txt
 
-TEST_F(ResolvePath, StepsOverDoubleByteCharacters) {
+TEST_F(ResolvePath, StepsOverDoubleByteCharacters)
+{
     touch(kHyou + "/" + kSorto);
     touch("kana/\x83\x41.txt");
     // Only the lone 0x5C between the two names is a separator.
@@ -85,12 +91,13 @@ TEST_F(ResolvePath, StepsOverDoubleByteCharacters) {
     EXPECT_EQ(plat::resolve_path(m_root + "/kana/\x83\x61.txt"), "");
 }
 
-TEST(Cp932Path, SeparatorsAreWholeCharacters) {
+TEST(Cp932Path, SeparatorsAreWholeCharacters)
+{
     struct Case {
         std::string path;
-        size_t last;            // cp932_last_separator
-        std::string trimmed;    // cp932_remove_trailing_separator
-        std::string slashes;    // cp932_slashes
+        size_t last;         // cp932_last_separator
+        std::string trimmed; // cp932_remove_trailing_separator
+        std::string slashes; // cp932_slashes
     };
     const size_t none = std::string::npos;
     const Case cases[] = {
@@ -99,8 +106,8 @@ TEST(Cp932Path, SeparatorsAreWholeCharacters) {
         {kHyou, none, kHyou, kHyou},
         {kHyou + "\\", 2, kHyou, kHyou + "/"},
         {kHyou + "\\" + kSorto, 2, kHyou + "\\" + kSorto, kHyou + "/" + kSorto},
-        {"\xB1\\", 1, "\xB1", "\xB1/"},   // half-width katakana is one byte
-        {"x\x95", none, "x\x95", "x\x95"},  // a lead byte cut off at the end
+        {"\xB1\\", 1, "\xB1", "\xB1/"},    // half-width katakana is one byte
+        {"x\x95", none, "x\x95", "x\x95"}, // a lead byte cut off at the end
         {"", none, "", ""},
     };
     for (const Case& c : cases) {
@@ -113,7 +120,8 @@ TEST(Cp932Path, SeparatorsAreWholeCharacters) {
 
 using Directories = TempFolder;
 
-TEST_F(Directories, CreateReportsExistingAndMissingParents) {
+TEST_F(Directories, CreateReportsExistingAndMissingParents)
+{
     const std::string folder = m_root + "/VELM WORKS";
     EXPECT_TRUE(plat::create_directory(folder));
     EXPECT_TRUE(fs::is_directory(folder));
@@ -127,24 +135,28 @@ TEST_F(Directories, CreateReportsExistingAndMissingParents) {
 
 class DocumentsFolder : public TempFolder {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TempFolder::SetUp();
         save("HOME", m_home);
         save("XDG_CONFIG_HOME", m_config);
         setenv("HOME", m_root.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_root + "/cfg").c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         restore("HOME", m_home);
         restore("XDG_CONFIG_HOME", m_config);
         plat::set_documents_folder_override("");
         TempFolder::TearDown();
     }
-    static void save(const char* name, std::pair<bool, std::string>& slot) {
+    static void save(const char* name, std::pair<bool, std::string>& slot)
+    {
         const char* value = std::getenv(name);
         slot = {value != nullptr, value ? value : ""};
     }
-    static void restore(const char* name, const std::pair<bool, std::string>& slot) {
+    static void restore(const char* name, const std::pair<bool, std::string>& slot)
+    {
         if (slot.first)
             setenv(name, slot.second.c_str(), 1);
         else
@@ -154,26 +166,30 @@ protected:
     std::pair<bool, std::string> m_config;
 };
 
-TEST_F(DocumentsFolder, ComesFromTheUserDirectoriesFile) {
+TEST_F(DocumentsFolder, ComesFromTheUserDirectoriesFile)
+{
     fs::create_directories(m_root + "/cfg");
     std::ofstream(m_root + "/cfg/user-dirs.dirs") << "# written by a tool\n"
-                                                   << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                   << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+                                                  << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                  << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     fs::create_directories(m_root + "/Dokumente");
     EXPECT_EQ(plat::documents_folder(), m_root + "/Dokumente");
 }
 
-TEST_F(DocumentsFolder, FallsBackToDocumentsUnderHomeAndCreatesIt) {
+TEST_F(DocumentsFolder, FallsBackToDocumentsUnderHomeAndCreatesIt)
+{
     EXPECT_EQ(plat::documents_folder(), m_root + "/Documents");
     EXPECT_TRUE(fs::is_directory(m_root + "/Documents"));
 }
 
-TEST_F(DocumentsFolder, TheTestOverrideWins) {
+TEST_F(DocumentsFolder, TheTestOverrideWins)
+{
     plat::set_documents_folder_override(m_root + "/elsewhere/");
     EXPECT_EQ(plat::documents_folder(), m_root + "/elsewhere");
 }
 
-TEST(Cp932, JapaneseTextRoundTrips) {
+TEST(Cp932, JapaneseTextRoundTrips)
+{
     const std::string utf8 = "スナップショット・日本語テキスト①ｱｲｳ \\~ abc";
     const std::string cp932 = plat::utf8_to_cp932(utf8);
     EXPECT_EQ(plat::cp932_to_utf8(cp932), utf8);
@@ -181,27 +197,35 @@ TEST(Cp932, JapaneseTextRoundTrips) {
     EXPECT_EQ(plat::utf16_to_utf8(plat::cp932_to_utf16(cp932)), utf8);
 }
 
-TEST(Cp932, KnownBytesDecode) {
+TEST(Cp932, KnownBytesDecode)
+{
     EXPECT_EQ(plat::cp932_to_utf16("\x93\xfa\x96\x7b"), u"日本");
     EXPECT_EQ(plat::cp932_to_utf16("\xb1"), u"ｱ");
     EXPECT_EQ(plat::utf8_to_cp932("日本"), "\x93\xfa\x96\x7b");
 }
 
-TEST(Cp932, BadInputIsReplacedNotFatal) {
+TEST(Cp932, BadInputIsReplacedNotFatal)
+{
     struct Case {
         std::string cp932;
         std::u16string utf16;
     };
     const Case cases[] = {
-        {std::string("A\x81", 2), u"A\uFFFD"},                 // cut off after a lead byte
-        {std::string("A\xFF" "B", 3), u"A\uFFFD" "B"},         // not a code page 932 byte
+        {std::string("A\x81", 2), u"A\uFFFD"}, // cut off after a lead byte
+        {std::string("A\xFF"
+                     "B",
+                     3),
+         u"A\uFFFD"
+         "B"}, // not a code page 932 byte
         {std::string("\x93\xfa\xFF\x96\x7b", 5), u"日\uFFFD本"},
         {std::string("", 0), u""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::cp932_to_utf16(c.cp932), c.utf16);
-    EXPECT_EQ(plat::utf8_to_cp932("a\xF0\x9F\x98\x80" "b"), "a?b");  // no such character in code page 932
-    EXPECT_EQ(plat::utf8_to_cp932("a\xC3"), "a?");                    // broken UTF-8
+    EXPECT_EQ(plat::utf8_to_cp932("a\xF0\x9F\x98\x80"
+                                  "b"),
+              "a?b");                              // no such character in code page 932
+    EXPECT_EQ(plat::utf8_to_cp932("a\xC3"), "a?"); // broken UTF-8
 }
 
-}  // namespace
+} // namespace

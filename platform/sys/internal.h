@@ -16,4 +16,4 @@ bool native_key_down(int vk);
 // Applies the cursor display count to the window system.
 void apply_cursor_visibility();
 
-}  // namespace plat::detail
+} // namespace plat::detail

@@ -15,7 +15,8 @@ struct KeyTables {
     std::array<int, SDL_NUM_SCANCODES> by_scancode{};
 };
 
-KeyTables build() {
+KeyTables build()
+{
     KeyTables t;
     // Generic codes first so that key messages report them for either side.
     const std::pair<int, SDL_Scancode> pairs[] = {
@@ -93,24 +94,27 @@ KeyTables build() {
     return t;
 }
 
-const KeyTables& tables() {
+const KeyTables& tables()
+{
     static const KeyTables t = build();
     return t;
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<int>& scancodes_for_vk(int vk) {
+const std::vector<int>& scancodes_for_vk(int vk)
+{
     static const std::vector<int> none;
     if (vk < 0 || vk > 255)
         return none;
     return tables().by_vk[static_cast<size_t>(vk)];
 }
 
-int vk_for_scancode(int scancode) {
+int vk_for_scancode(int scancode)
+{
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES)
         return 0;
     return tables().by_scancode[static_cast<size_t>(scancode)];
 }
 
-}  // namespace plat::detail
+} // namespace plat::detail

@@ -11,4 +11,4 @@ const std::vector<int>& scancodes_for_vk(int vk);
 // for either side); 0 when it has none.
 int vk_for_scancode(int scancode);
 
-}  // namespace plat::detail
+} // namespace plat::detail

@@ -19,9 +19,13 @@ std::atomic<bool> g_mouse_injected{false};
 std::atomic<int> g_mouse_x{0};
 std::atomic<int> g_mouse_y{0};
 
-bool injected_down(int vk) { return vk >= 0 && vk < 256 && g_injected[static_cast<size_t>(vk)].load(); }
+bool injected_down(int vk)
+{
+    return vk >= 0 && vk < 256 && g_injected[static_cast<size_t>(vk)].load();
+}
 
-uint32_t native_mouse_buttons(int* x, int* y) {
+uint32_t native_mouse_buttons(int* x, int* y)
+{
     int mx = 0;
     int my = 0;
     uint32_t sdl = 0;
@@ -41,17 +45,18 @@ uint32_t native_mouse_buttons(int* x, int* y) {
     return buttons;
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
-bool native_key_down(int vk) {
+bool native_key_down(int vk)
+{
     if (!video_running())
         return false;
     if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
         const uint32_t buttons = native_mouse_buttons(nullptr, nullptr);
-        return (vk == VK_LBUTTON && (buttons & MOUSE_LEFT)) || (vk == VK_RBUTTON && (buttons & MOUSE_RIGHT)) ||
-               (vk == VK_MBUTTON && (buttons & MOUSE_MIDDLE));
+        return (vk == VK_LBUTTON && (buttons & MOUSE_LEFT)) || (vk == VK_RBUTTON && (buttons & MOUSE_RIGHT))
+               || (vk == VK_MBUTTON && (buttons & MOUSE_MIDDLE));
     }
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -63,26 +68,30 @@ bool native_key_down(int vk) {
     return false;
 }
 
-}  // namespace detail
+} // namespace detail
 
-int16_t async_key_state(int vk) {
+int16_t async_key_state(int vk)
+{
     if (vk < 0 || vk > 255)
         return 0;
     const bool down = injected_down(vk) || detail::native_key_down(vk);
     return down ? static_cast<int16_t>(0x8000) : 0;
 }
 
-void inject_key(int vk, bool down) {
+void inject_key(int vk, bool down)
+{
     if (vk >= 0 && vk < 256)
         g_injected[static_cast<size_t>(vk)].store(down);
 }
 
-void clear_injected_keys() {
+void clear_injected_keys()
+{
     for (auto& key : g_injected)
         key.store(false);
 }
 
-uint32_t mouse_state(int* x, int* y) {
+uint32_t mouse_state(int* x, int* y)
+{
     uint32_t buttons = native_mouse_buttons(x, y);
     if (g_mouse_injected.load()) {
         if (x)
@@ -99,7 +108,8 @@ uint32_t mouse_state(int* x, int* y) {
     return buttons;
 }
 
-void cursor_pos(int* x, int* y) {
+void cursor_pos(int* x, int* y)
+{
     int cx = 0;
     int cy = 0;
     if (g_mouse_injected.load()) {
@@ -121,10 +131,11 @@ void cursor_pos(int* x, int* y) {
         *y = cy;
 }
 
-void inject_mouse_position(bool on, int x, int y) {
+void inject_mouse_position(bool on, int x, int y)
+{
     g_mouse_x.store(x);
     g_mouse_y.store(y);
     g_mouse_injected.store(on);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -16,33 +16,33 @@ constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
-constexpr int VK_MENU = 0x12;  // Alt
+constexpr int VK_MENU = 0x12; // Alt
 constexpr int VK_PAUSE = 0x13;
 constexpr int VK_CAPITAL = 0x14;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
-constexpr int VK_PRIOR = 0x21;  // Page Up
-constexpr int VK_NEXT = 0x22;   // Page Down
+constexpr int VK_PRIOR = 0x21; // Page Up
+constexpr int VK_NEXT = 0x22;  // Page Down
 constexpr int VK_END = 0x23;
 constexpr int VK_HOME = 0x24;
 constexpr int VK_LEFT = 0x25;
 constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
-constexpr int VK_SNAPSHOT = 0x2C;  // PrintScreen
+constexpr int VK_SNAPSHOT = 0x2C; // PrintScreen
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 // '0'..'9' = 0x30..0x39, 'A'..'Z' = 0x41..0x5A.
 constexpr int VK_LWIN = 0x5B;
 constexpr int VK_RWIN = 0x5C;
 constexpr int VK_APPS = 0x5D;
-constexpr int VK_NUMPAD0 = 0x60;  // .. VK_NUMPAD9 = 0x69
+constexpr int VK_NUMPAD0 = 0x60; // .. VK_NUMPAD9 = 0x69
 constexpr int VK_MULTIPLY = 0x6A;
 constexpr int VK_ADD = 0x6B;
 constexpr int VK_SUBTRACT = 0x6D;
 constexpr int VK_DECIMAL = 0x6E;
 constexpr int VK_DIVIDE = 0x6F;
-constexpr int VK_F1 = 0x70;  // .. VK_F12 = 0x7B
+constexpr int VK_F1 = 0x70; // .. VK_F12 = 0x7B
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_NUMLOCK = 0x90;
 constexpr int VK_SCROLL = 0x91;
@@ -76,4 +76,4 @@ void cursor_pos(int* x, int* y);
 // Test hook: a fixed mouse position (client coordinates) replacing the real one; off restores.
 void inject_mouse_position(bool on, int x, int y);
 
-}  // namespace plat
+} // namespace plat

@@ -8,9 +8,13 @@
 namespace plat {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
-std::string trim(const std::string& text) {
+std::string trim(const std::string& text)
+{
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && is_blank(text[begin]))
@@ -20,9 +24,13 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -32,7 +40,8 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 // The section name of a "[Name]" line, or false for any other line.
-bool section_name(const std::string& line, std::string* out) {
+bool section_name(const std::string& line, std::string* out)
+{
     const std::string text = trim(line);
     if (text.empty() || text.front() != '[')
         return false;
@@ -42,13 +51,15 @@ bool section_name(const std::string& line, std::string* out) {
 }
 
 // Splits a "Key=Value" line; a line without "=" is a key without value.
-void split_entry(const std::string& line, std::string* key, std::string* value) {
+void split_entry(const std::string& line, std::string* key, std::string* value)
+{
     const size_t eq = line.find('=');
     *key = trim(line.substr(0, eq));
     *value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
 }
 
-int digit_value(char c) {
+int digit_value(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'z')
@@ -58,7 +69,8 @@ int digit_value(char c) {
     return 99;
 }
 
-int32_t parse_profile_int(const std::string& text) {
+int32_t parse_profile_int(const std::string& text)
+{
     size_t i = 0;
     while (i < text.size() && is_blank(text[i]))
         ++i;
@@ -84,17 +96,24 @@ int32_t parse_profile_int(const std::string& text) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-}  // namespace
+} // namespace
 
-ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
+ProfileFile::ProfileFile(std::string path)
+    : m_path(std::move(path))
+{
     std::ifstream in(m_path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     split_lines(text);
 }
 
-ProfileFile::ProfileFile(std::string path, std::string_view text) : m_path(std::move(path)) { split_lines(text); }
+ProfileFile::ProfileFile(std::string path, std::string_view text)
+    : m_path(std::move(path))
+{
+    split_lines(text);
+}
 
-void ProfileFile::split_lines(std::string_view text) {
+void ProfileFile::split_lines(std::string_view text)
+{
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -105,7 +124,8 @@ void ProfileFile::split_lines(std::string_view text) {
     }
 }
 
-int ProfileFile::find_section(const std::string& section) const {
+int ProfileFile::find_section(const std::string& section) const
+{
     std::string name;
     for (size_t i = 0; i < m_lines.size(); ++i)
         if (section_name(m_lines[i], &name) && same_ignoring_case(name, trim(section)))
@@ -113,7 +133,8 @@ int ProfileFile::find_section(const std::string& section) const {
     return -1;
 }
 
-int ProfileFile::find_key(int header, const std::string& key) const {
+int ProfileFile::find_key(int header, const std::string& key) const
+{
     std::string name;
     std::string value;
     for (size_t i = static_cast<size_t>(header) + 1; i < m_lines.size(); ++i) {
@@ -126,7 +147,8 @@ int ProfileFile::find_key(int header, const std::string& key) const {
     return -1;
 }
 
-bool ProfileFile::get_string(const std::string& section, const std::string& key, std::string* out) const {
+bool ProfileFile::get_string(const std::string& section, const std::string& key, std::string* out) const
+{
     const int header = find_section(section);
     const int line = header < 0 ? -1 : find_key(header, key);
     if (line < 0)
@@ -138,14 +160,16 @@ bool ProfileFile::get_string(const std::string& section, const std::string& key,
     return true;
 }
 
-int32_t ProfileFile::get_int(const std::string& section, const std::string& key, int32_t def) const {
+int32_t ProfileFile::get_int(const std::string& section, const std::string& key, int32_t def) const
+{
     std::string value;
     if (!get_string(section, key, &value) || value.empty())
         return def;
     return parse_profile_int(value);
 }
 
-void ProfileFile::set_string(const std::string& section, const std::string& key, const std::string& value) {
+void ProfileFile::set_string(const std::string& section, const std::string& key, const std::string& value)
+{
     const int header = find_section(section);
     if (header < 0) {
         m_lines.push_back("[" + section + "]");
@@ -170,22 +194,25 @@ void ProfileFile::set_string(const std::string& section, const std::string& key,
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(end), key + "=" + value);
 }
 
-bool ProfileFile::save() const {
+bool ProfileFile::save() const
+{
     std::string text;
     for (const std::string& line : m_lines)
         text += line + "\r\n";
     return write_file_replacing(m_path, text.data(), text.size());
 }
 
-int32_t get_profile_int(const std::string& section, const std::string& key, int32_t def, const std::string& path) {
+int32_t get_profile_int(const std::string& section, const std::string& key, int32_t def, const std::string& path)
+{
     return ProfileFile(path).get_int(section, key, def);
 }
 
 bool write_profile_string(const std::string& section, const std::string& key, const std::string& value,
-                          const std::string& path) {
+                          const std::string& path)
+{
     ProfileFile file(path);
     file.set_string(section, key, value);
     return file.save();
 }
 
-}  // namespace plat
+} // namespace plat

@@ -55,4 +55,4 @@ int32_t get_profile_int(const std::string& section, const std::string& key, int3
 bool write_profile_string(const std::string& section, const std::string& key, const std::string& value,
                           const std::string& path);
 
-}  // namespace plat
+} // namespace plat

@@ -18,24 +18,28 @@ namespace {
 
 class Profile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/tsl-ini-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
         m_path = m_root + "/test.ini";
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
     void put(const std::string& text) { std::ofstream(m_path, std::ios::binary) << text; }
-    std::string contents() const {
+    std::string contents() const
+    {
         std::ifstream in(m_path, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
     }
-    size_t files_in_folder() const {
+    size_t files_in_folder() const
+    {
         size_t count = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_root))
             ++count;
@@ -45,7 +49,8 @@ protected:
     std::string m_path;
 };
 
-TEST_F(Profile, MissingFileSectionOrKeyGiveTheDefault) {
+TEST_F(Profile, MissingFileSectionOrKeyGiveTheDefault)
+{
     EXPECT_EQ(plat::get_profile_int("Window", "WinX", 7, m_path), 7);
     put("[Window]\r\nWinX=3\r\n");
     EXPECT_EQ(plat::get_profile_int("Game", "WinX", -2, m_path), -2);
@@ -55,21 +60,27 @@ TEST_F(Profile, MissingFileSectionOrKeyGiveTheDefault) {
     EXPECT_EQ(plat::get_profile_int("A", "Key", 9, m_path), 9);
 }
 
-TEST_F(Profile, SectionsAndKeysMatchIgnoringCaseAndBlanks) {
+TEST_F(Profile, SectionsAndKeysMatchIgnoringCaseAndBlanks)
+{
     put("; comment\n[ window ]\nwinx = 12\nWINY=-4\n[window]\nWinX=99\n");
     EXPECT_EQ(plat::get_profile_int("Window", "WinX", 0, m_path), 12);
     EXPECT_EQ(plat::get_profile_int("WINDOW", "winy", 0, m_path), -4);
 }
 
-TEST_F(Profile, IntegersReadAsTheDesktopReadsThem) {
+TEST_F(Profile, IntegersReadAsTheDesktopReadsThem)
+{
     const struct {
         const char* value;
         int32_t expected;
     } cases[] = {
-        {"12", 12},        {"  -5", -5},    {"+7", 7},           {"0x1F", 31},      {"0X1f", 31},
-        {"0o17", 15},      {"0b101", 5},    {"010", 10},         {"12abc", 12},     {"abc", 0},
-        {"-", 0},          {"\"42\"", 42},  {"4294967295", -1},  {"2147483648", INT32_MIN},
-        {"", 77},  // an empty value gives the default
+        {"12", 12},         {"  -5", -5},
+        {"+7", 7},          {"0x1F", 31},
+        {"0X1f", 31},       {"0o17", 15},
+        {"0b101", 5},       {"010", 10},
+        {"12abc", 12},      {"abc", 0},
+        {"-", 0},           {"\"42\"", 42},
+        {"4294967295", -1}, {"2147483648", INT32_MIN},
+        {"", 77}, // an empty value gives the default
     };
     for (const auto& c : cases) {
         put(std::string("[S]\nK=") + c.value + "\n");
@@ -77,7 +88,8 @@ TEST_F(Profile, IntegersReadAsTheDesktopReadsThem) {
     }
 }
 
-TEST_F(Profile, FirstWriteCreatesTheFile) {
+TEST_F(Profile, FirstWriteCreatesTheFile)
+{
     ASSERT_TRUE(plat::write_profile_string("Window", "WinX", "5", m_path));
     ASSERT_TRUE(plat::write_profile_string("Game", "GameAutoSlash", "1", m_path));
     ASSERT_TRUE(plat::write_profile_string("Window", "WinY", "6", m_path));
@@ -85,22 +97,23 @@ TEST_F(Profile, FirstWriteCreatesTheFile) {
     EXPECT_EQ(files_in_folder(), 1u) << "no temporary file is left behind";
 }
 
-TEST_F(Profile, WritingKeepsEveryOtherLine) {
+TEST_F(Profile, WritingKeepsEveryOtherLine)
+{
     put("; mine\n[window]\nwinx = 1\nOther=text\n\n[Game]\nGameAutoSlash=0\n");
     plat::ProfileFile file(m_path);
     file.set_string("Window", "WinX", "640");
     file.set_string("WINDOW", "WinY", "-3");
     file.set_string("Input", "KeyPadID", "0");
     ASSERT_TRUE(file.save());
-    EXPECT_EQ(contents(),
-              "; mine\r\n[window]\r\nwinx=640\r\nOther=text\r\nWinY=-3\r\n\r\n[Game]\r\nGameAutoSlash=0\r\n"
-              "[Input]\r\nKeyPadID=0\r\n");
+    EXPECT_EQ(contents(), "; mine\r\n[window]\r\nwinx=640\r\nOther=text\r\nWinY=-3\r\n\r\n[Game]\r\nGameAutoSlash=0\r\n"
+                          "[Input]\r\nKeyPadID=0\r\n");
     EXPECT_EQ(plat::get_profile_int("window", "winy", 0, m_path), -3);
 }
 
 // A write that fails half way (here the file-size limit stands in for a full disk) leaves the old
 // file whole and reports the failure.
-TEST_F(Profile, FailedWriteLeavesTheOldFile) {
+TEST_F(Profile, FailedWriteLeavesTheOldFile)
+{
     put("[Keep]\nValue=1\n");
     plat::ProfileFile file(m_path);
     file.set_string("Keep", "Big", std::string(64 * 1024, '7'));
@@ -124,4 +137,4 @@ TEST_F(Profile, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(plat::last_error(), plat::ERR_PATH_NOT_FOUND);
 }
 
-}  // namespace
+} // namespace

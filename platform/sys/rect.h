@@ -9,4 +9,4 @@ struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-}  // namespace plat
+} // namespace plat

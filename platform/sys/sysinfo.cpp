@@ -13,7 +13,8 @@
 namespace plat {
 namespace {
 
-std::string os_release_name() {
+std::string os_release_name()
+{
     for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
         std::ifstream in(file);
         std::string line;
@@ -30,9 +31,10 @@ std::string os_release_name() {
     return "";
 }
 
-}  // namespace
+} // namespace
 
-OsInfo os_info() {
+OsInfo os_info()
+{
     OsInfo info;
     utsname uts{};
     std::string sysname = "Linux";
@@ -47,7 +49,8 @@ OsInfo os_info() {
     return info;
 }
 
-bool cpuid(uint32_t leaf, CpuidResult* out) {
+bool cpuid(uint32_t leaf, CpuidResult* out)
+{
     CpuidResult r;
 #ifdef TSL_HAVE_CPUID
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -64,7 +67,8 @@ bool cpuid(uint32_t leaf, CpuidResult* out) {
 #endif
 }
 
-uint64_t read_timestamp_counter() {
+uint64_t read_timestamp_counter()
+{
 #ifdef TSL_HAVE_CPUID
     return __rdtsc();
 #else
@@ -72,4 +76,4 @@ uint64_t read_timestamp_counter() {
 #endif
 }
 
-}  // namespace plat
+} // namespace plat

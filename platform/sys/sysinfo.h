@@ -7,9 +7,9 @@
 namespace plat {
 
 struct OsInfo {
-    std::string name;     // PRETTY_NAME of /etc/os-release, else the kernel's name ("Linux")
-    std::string kernel;   // kernel name and release, e.g. "Linux 6.1.0-18-amd64"
-    std::string machine;  // e.g. "x86_64"
+    std::string name;    // PRETTY_NAME of /etc/os-release, else the kernel's name ("Linux")
+    std::string kernel;  // kernel name and release, e.g. "Linux 6.1.0-18-amd64"
+    std::string machine; // e.g. "x86_64"
 };
 OsInfo os_info();
 
@@ -25,4 +25,4 @@ bool cpuid(uint32_t leaf, CpuidResult* out);
 // Reads the processor's time-stamp counter (0 where there is none).
 uint64_t read_timestamp_counter();
 
-}  // namespace plat
+} // namespace plat

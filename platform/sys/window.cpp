@@ -34,10 +34,11 @@ namespace {
 
 std::mutex g_video_lock;
 bool g_video_tried = false;
-std::atomic<bool> g_video_ok{false};  // read from any thread (message boxes, key state)
+std::atomic<bool> g_video_ok{false}; // read from any thread (message boxes, key state)
 bool g_screensaver_allowed = true;
 
-void apply_screensaver() {
+void apply_screensaver()
+{
     if (g_screensaver_allowed)
         SDL_EnableScreenSaver();
     else
@@ -54,7 +55,7 @@ struct Timer {
 };
 
 std::map<std::string, WindowClass> g_classes;
-std::vector<Window*> g_windows;  // creation order; the first live one is the main window
+std::vector<Window*> g_windows; // creation order; the first live one is the main window
 std::map<Window*, WindowProc> g_procs;
 Window* g_active = nullptr;
 std::vector<Timer> g_timers;
@@ -76,7 +77,8 @@ int32_t g_override_desktop_h = 0;
 std::atomic<int> g_signal_pending{0};
 std::once_flag g_signal_once;
 
-void on_terminate_signal(int sig) {
+void on_terminate_signal(int sig)
+{
     if (g_signal_pending.exchange(sig) != 0) {
         // A second request while the first is still unanswered: stop for real.
         std::signal(sig, SIG_DFL);
@@ -84,7 +86,8 @@ void on_terminate_signal(int sig) {
     }
 }
 
-void install_signal_handlers() {
+void install_signal_handlers()
+{
     std::call_once(g_signal_once, [] {
         struct sigaction action {};
         action.sa_handler = on_terminate_signal;
@@ -94,26 +97,29 @@ void install_signal_handlers() {
     });
 }
 
-bool alive(const Window* window) {
-    return window && std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end() &&
-           !window->destroyed();
+bool alive(const Window* window)
+{
+    return window && std::find(g_windows.begin(), g_windows.end(), window) != g_windows.end() && !window->destroyed();
 }
 
-Window* main_window() {
+Window* main_window()
+{
     for (Window* w : g_windows)
         if (!w->destroyed())
             return w;
     return nullptr;
 }
 
-Window* window_from_sdl_id(uint32_t id) {
+Window* window_from_sdl_id(uint32_t id)
+{
     for (Window* w : g_windows)
         if (w->id() == id && !w->destroyed())
             return w;
     return nullptr;
 }
 
-void enqueue(const Message& msg) {
+void enqueue(const Message& msg)
+{
     {
         std::lock_guard<std::mutex> guard(g_queue_lock);
         g_queue.push_back(msg);
@@ -121,7 +127,8 @@ void enqueue(const Message& msg) {
     g_queue_signal.notify_all();
 }
 
-void post(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+void post(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
     Message msg;
     msg.window = window;
     msg.message = message;
@@ -132,30 +139,29 @@ void post(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
 }
 
 // A close request from outside (signal, session end): like the close button of the main window.
-void request_close() {
+void request_close()
+{
     if (Window* w = main_window())
         post(w, WM_CLOSE, 0, 0);
     else
         post_quit(0);
 }
 
-intptr_t pack_xy(int x, int y) {
+intptr_t pack_xy(int x, int y)
+{
     return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
 }
 
-void translate_sdl_event(const SDL_Event& e) {
+void translate_sdl_event(const SDL_Event& e)
+{
     switch (e.type) {
-    case SDL_QUIT:
-        request_close();
-        break;
+    case SDL_QUIT: request_close(); break;
     case SDL_WINDOWEVENT: {
         Window* w = window_from_sdl_id(e.window.windowID);
         if (!w)
             break;
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            post(w, WM_CLOSE, 0, 0);
-            break;
+        case SDL_WINDOWEVENT_CLOSE: post(w, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             g_active = w;
             post(w, WM_ACTIVATE, 1, 0);
@@ -167,11 +173,8 @@ void translate_sdl_event(const SDL_Event& e) {
             post(w, WM_ACTIVATE, 0, 0);
             post(w, WM_KILLFOCUS, 0, 0);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            post(w, WM_SIZE, 0, pack_xy(e.window.data1, e.window.data2));
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: post(w, WM_SIZE, 0, pack_xy(e.window.data1, e.window.data2)); break;
+        default: break;
         }
         break;
     }
@@ -216,31 +219,34 @@ void translate_sdl_event(const SDL_Event& e) {
             post(w, message, 0, pack_xy(e.button.x, e.button.y));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-bool is_tick_of(const Message& m, const Window* window, uintptr_t id) {
+bool is_tick_of(const Message& m, const Window* window, uintptr_t id)
+{
     return m.message == WM_TIMER && m.window == window && m.wparam == id;
 }
 
-bool timer_message_queued(const Timer& t) {
+bool timer_message_queued(const Timer& t)
+{
     std::lock_guard<std::mutex> guard(g_queue_lock);
     return std::any_of(g_queue.begin(), g_queue.end(),
                        [&t](const Message& m) { return is_tick_of(m, t.window, t.id); });
 }
 
 // Drops a timer's tick that is queued but not yet taken.
-void drop_queued_tick(const Window* window, uintptr_t id) {
+void drop_queued_tick(const Window* window, uintptr_t id)
+{
     std::lock_guard<std::mutex> guard(g_queue_lock);
-    g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
-                                 [&](const Message& m) { return is_tick_of(m, window, id); }),
-                  g_queue.end());
+    g_queue.erase(
+        std::remove_if(g_queue.begin(), g_queue.end(), [&](const Message& m) { return is_tick_of(m, window, id); }),
+        g_queue.end());
 }
 
 // Moves signals, window-system events and due timers into the queue.
-void collect() {
+void collect()
+{
     install_signal_handlers();
     if (g_signal_pending.exchange(0) != 0)
         request_close();
@@ -258,30 +264,35 @@ void collect() {
     }
 }
 
-bool queue_empty() {
+bool queue_empty()
+{
     std::lock_guard<std::mutex> guard(g_queue_lock);
     return g_queue.empty();
 }
 
-void forget_window(Window* window) {
-    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [window](const Timer& t) { return t.window == window; }),
-                   g_timers.end());
+void forget_window(Window* window)
+{
+    g_timers.erase(
+        std::remove_if(g_timers.begin(), g_timers.end(), [window](const Timer& t) { return t.window == window; }),
+        g_timers.end());
     {
         std::lock_guard<std::mutex> guard(g_queue_lock);
-        g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(), [window](const Message& m) { return m.window == window; }),
-                      g_queue.end());
+        g_queue.erase(
+            std::remove_if(g_queue.begin(), g_queue.end(), [window](const Message& m) { return m.window == window; }),
+            g_queue.end());
     }
     if (g_active == window)
         g_active = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- internal services ----------------------------------------------------------------------
 
 namespace detail {
 
-bool ensure_video() {
+bool ensure_video()
+{
     std::lock_guard<std::mutex> guard(g_video_lock);
     if (!g_video_tried) {
         g_video_tried = true;
@@ -297,9 +308,13 @@ bool ensure_video() {
     return g_video_ok;
 }
 
-bool video_running() { return g_video_ok; }
+bool video_running()
+{
+    return g_video_ok;
+}
 
-bool headless_driver() {
+bool headless_driver()
+{
     const char* configured = std::getenv("SDL_VIDEODRIVER");
     std::string driver = configured ? configured : "";
     if (g_video_ok && SDL_GetCurrentVideoDriver())
@@ -311,24 +326,30 @@ bool headless_driver() {
     return false;
 }
 
-void apply_cursor_visibility() {
+void apply_cursor_visibility()
+{
     if (g_video_ok)
         SDL_ShowCursor(cursor_display_count() >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
-}  // namespace detail
+} // namespace detail
 
-bool video_available() { return detail::ensure_video(); }
+bool video_available()
+{
+    return detail::ensure_video();
+}
 
 // ---- classes ------------------------------------------------------------------------------
 
-intptr_t default_window_proc(Window* window, uint32_t message, uintptr_t, intptr_t) {
+intptr_t default_window_proc(Window* window, uint32_t message, uintptr_t, intptr_t)
+{
     if (message == WM_CLOSE && window)
         window->destroy();
     return 0;
 }
 
-bool register_window_class(const WindowClass& window_class) {
+bool register_window_class(const WindowClass& window_class)
+{
     if (window_class.name.empty()) {
         set_last_error(ERR_INVALID_PARAMETER);
         return false;
@@ -341,14 +362,21 @@ bool register_window_class(const WindowClass& window_class) {
     return true;
 }
 
-bool unregister_window_class(const std::string& name) { return g_classes.erase(name) > 0; }
+bool unregister_window_class(const std::string& name)
+{
+    return g_classes.erase(name) > 0;
+}
 
 // ---- windows ------------------------------------------------------------------------------
 
-Window::Window(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Window::Window(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
 
 std::unique_ptr<Window> Window::create(const std::string& class_name, const std::string& caption, uint32_t style,
-                                       int32_t x, int32_t y, int32_t width, int32_t height) {
+                                       int32_t x, int32_t y, int32_t width, int32_t height)
+{
     install_signal_handlers();
     const auto cls = g_classes.find(class_name);
     if (cls == g_classes.end()) {
@@ -386,7 +414,8 @@ std::unique_ptr<Window> Window::create(const std::string& class_name, const std:
     return window;
 }
 
-Window::~Window() {
+Window::~Window()
+{
     // Closing the object does not run the window procedure: whoever deletes it is done with it.
     if (m_impl->sdl)
         SDL_DestroyWindow(m_impl->sdl);
@@ -396,18 +425,23 @@ Window::~Window() {
     g_procs.erase(this);
 }
 
-const std::string& Window::class_name() const { return m_impl->class_name; }
+const std::string& Window::class_name() const
+{
+    return m_impl->class_name;
+}
 
-void Window::set_caption(const std::string& text) {
+void Window::set_caption(const std::string& text)
+{
     if (m_impl->sdl)
         SDL_SetWindowTitle(m_impl->sdl, text.c_str());
 }
 
-bool Window::set_icon(const uint32_t* argb, int32_t width, int32_t height) {
+bool Window::set_icon(const uint32_t* argb, int32_t width, int32_t height)
+{
     if (!m_impl->sdl || !argb || width <= 0 || height <= 0)
         return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
-                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return false;
     SDL_SetWindowIcon(m_impl->sdl, surface);
@@ -415,14 +449,19 @@ bool Window::set_icon(const uint32_t* argb, int32_t width, int32_t height) {
     return true;
 }
 
-std::string Window::caption() const { return m_impl->sdl ? SDL_GetWindowTitle(m_impl->sdl) : ""; }
+std::string Window::caption() const
+{
+    return m_impl->sdl ? SDL_GetWindowTitle(m_impl->sdl) : "";
+}
 
-void Window::set_client_size(int32_t width, int32_t height) {
+void Window::set_client_size(int32_t width, int32_t height)
+{
     if (m_impl->sdl && width > 0 && height > 0)
         SDL_SetWindowSize(m_impl->sdl, width, height);
 }
 
-void Window::client_size(int32_t* width, int32_t* height) const {
+void Window::client_size(int32_t* width, int32_t* height) const
+{
     int w = 0;
     int h = 0;
     if (m_impl->sdl)
@@ -434,14 +473,16 @@ void Window::client_size(int32_t* width, int32_t* height) const {
 }
 
 namespace {
-void border_sizes(SDL_Window* sdl, int* top, int* left, int* bottom, int* right) {
+void border_sizes(SDL_Window* sdl, int* top, int* left, int* bottom, int* right)
+{
     *top = *left = *bottom = *right = 0;
     if (SDL_GetWindowBordersSize(sdl, top, left, bottom, right) != 0)
         *top = *left = *bottom = *right = 0;
 }
-}  // namespace
+} // namespace
 
-bool Window::window_rect(Rect* out) const {
+bool Window::window_rect(Rect* out) const
+{
     if (!m_impl->sdl || !out)
         return false;
     int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
@@ -455,7 +496,8 @@ bool Window::window_rect(Rect* out) const {
     return true;
 }
 
-void Window::set_position(int32_t x, int32_t y) {
+void Window::set_position(int32_t x, int32_t y)
+{
     if (!m_impl->sdl)
         return;
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -463,7 +505,8 @@ void Window::set_position(int32_t x, int32_t y) {
     SDL_SetWindowPosition(m_impl->sdl, x + left, y + top);
 }
 
-void Window::client_to_screen(int32_t* x, int32_t* y) const {
+void Window::client_to_screen(int32_t* x, int32_t* y) const
+{
     int wx = 0, wy = 0;
     if (m_impl->sdl)
         SDL_GetWindowPosition(m_impl->sdl, &wx, &wy);
@@ -473,7 +516,8 @@ void Window::client_to_screen(int32_t* x, int32_t* y) const {
         *y += wy;
 }
 
-void Window::show(int command) {
+void Window::show(int command)
+{
     SDL_Window* sdl = m_impl->sdl;
     if (!sdl)
         return;
@@ -496,22 +540,25 @@ void Window::show(int command) {
         SDL_ShowWindow(sdl);
         SDL_RestoreWindow(sdl);
         break;
-    default:
-        SDL_ShowWindow(sdl);
-        break;
+    default: SDL_ShowWindow(sdl); break;
     }
     g_active = this;
     detail::apply_cursor_visibility();
 }
 
-bool Window::visible() const {
-    return m_impl->sdl && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_SHOWN) != 0 &&
-           (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_HIDDEN) == 0;
+bool Window::visible() const
+{
+    return m_impl->sdl && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_SHOWN) != 0
+           && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_HIDDEN) == 0;
 }
 
-bool Window::minimized() const { return m_impl->sdl && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_MINIMIZED) != 0; }
+bool Window::minimized() const
+{
+    return m_impl->sdl && (SDL_GetWindowFlags(m_impl->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
 
-void Window::set_style(uint32_t style) {
+void Window::set_style(uint32_t style)
+{
     if (!m_impl->sdl)
         return;
     m_impl->style = style & ~WS_VISIBLE;
@@ -525,9 +572,13 @@ void Window::set_style(uint32_t style) {
     }
 }
 
-uint32_t Window::style() const { return m_impl->style | (visible() ? WS_VISIBLE : 0); }
+uint32_t Window::style() const
+{
+    return m_impl->style | (visible() ? WS_VISIBLE : 0);
+}
 
-bool Window::set_fullscreen(bool on, int32_t width, int32_t height) {
+bool Window::set_fullscreen(bool on, int32_t width, int32_t height)
+{
     SDL_Window* sdl = m_impl->sdl;
     if (!sdl)
         return false;
@@ -555,9 +606,13 @@ bool Window::set_fullscreen(bool on, int32_t width, int32_t height) {
     return true;
 }
 
-bool Window::fullscreen() const { return m_impl->fullscreen; }
+bool Window::fullscreen() const
+{
+    return m_impl->fullscreen;
+}
 
-bool Window::on_display() const {
+bool Window::on_display() const
+{
     Rect r;
     if (!window_rect(&r))
         return false;
@@ -572,7 +627,8 @@ bool Window::on_display() const {
     return false;
 }
 
-void Window::destroy() {
+void Window::destroy()
+{
     if (!m_impl->sdl)
         return;
     SDL_Window* sdl = m_impl->sdl;
@@ -582,15 +638,25 @@ void Window::destroy() {
     SDL_DestroyWindow(sdl);
 }
 
-bool Window::destroyed() const { return m_impl->sdl == nullptr; }
+bool Window::destroyed() const
+{
+    return m_impl->sdl == nullptr;
+}
 
-void* Window::native() const { return m_impl->sdl; }
+void* Window::native() const
+{
+    return m_impl->sdl;
+}
 
-uint32_t Window::id() const { return m_impl->id; }
+uint32_t Window::id() const
+{
+    return m_impl->id;
+}
 
 // ---- the queue ----------------------------------------------------------------------------
 
-bool peek_message(Message* out, bool remove) {
+bool peek_message(Message* out, bool remove)
+{
     collect();
     Message msg;
     {
@@ -613,7 +679,8 @@ bool peek_message(Message* out, bool remove) {
     return true;
 }
 
-bool get_message(Message* out) {
+bool get_message(Message* out)
+{
     Message msg;
     while (!peek_message(&msg, true))
         wait_message();
@@ -622,7 +689,8 @@ bool get_message(Message* out) {
     return msg.message != WM_QUIT;
 }
 
-void wait_message() {
+void wait_message()
+{
     for (;;) {
         collect();
         if (!queue_empty())
@@ -646,15 +714,19 @@ void wait_message() {
     }
 }
 
-void translate_message(const Message&) {}
+void translate_message(const Message&)
+{
+}
 
-intptr_t dispatch_message(const Message& msg) {
+intptr_t dispatch_message(const Message& msg)
+{
     if (!alive(msg.window))
         return 0;
     return send_message(msg.window, msg.message, msg.wparam, msg.lparam);
 }
 
-intptr_t send_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+intptr_t send_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
     const auto it = g_procs.find(window);
     if (!window || it == g_procs.end())
         return 0;
@@ -664,13 +736,18 @@ intptr_t send_message(Window* window, uint32_t message, uintptr_t wparam, intptr
     return default_window_proc(window, message, wparam, lparam);
 }
 
-void post_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+void post_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
     post(window, message, wparam, lparam);
 }
 
-void post_quit(int exit_code) { post(nullptr, WM_QUIT, static_cast<uintptr_t>(exit_code), 0); }
+void post_quit(int exit_code)
+{
+    post(nullptr, WM_QUIT, static_cast<uintptr_t>(exit_code), 0);
+}
 
-bool pump_messages(bool wait) {
+bool pump_messages(bool wait)
+{
     Message msg;
     while (peek_message(nullptr, false)) {
         if (!get_message(&msg))
@@ -683,7 +760,8 @@ bool pump_messages(bool wait) {
     return true;
 }
 
-uintptr_t set_timer(Window* window, uintptr_t id, uint32_t ms) {
+uintptr_t set_timer(Window* window, uintptr_t id, uint32_t ms)
+{
     if (!alive(window) || id == 0)
         return 0;
     const uint32_t due = time_ms() + ms;
@@ -699,7 +777,8 @@ uintptr_t set_timer(Window* window, uintptr_t id, uint32_t ms) {
     return id;
 }
 
-bool kill_timer(Window* window, uintptr_t id) {
+bool kill_timer(Window* window, uintptr_t id)
+{
     const auto before = g_timers.size();
     g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),
                                   [&](const Timer& t) { return t.window == window && t.id == id; }),
@@ -708,25 +787,42 @@ bool kill_timer(Window* window, uintptr_t id) {
     return g_timers.size() != before;
 }
 
-uintptr_t set_message_hook(MessageHook hook) {
+uintptr_t set_message_hook(MessageHook hook)
+{
     const uintptr_t handle = g_next_hook++;
     g_hooks[handle] = std::move(hook);
     return handle;
 }
 
-bool remove_message_hook(uintptr_t handle) { return g_hooks.erase(handle) > 0; }
+bool remove_message_hook(uintptr_t handle)
+{
+    return g_hooks.erase(handle) > 0;
+}
 
-uintptr_t set_keyboard_block_hook() { return g_next_block_hook++; }
+uintptr_t set_keyboard_block_hook()
+{
+    return g_next_block_hook++;
+}
 
-bool remove_keyboard_block_hook(uintptr_t handle) { return handle != 0; }
+bool remove_keyboard_block_hook(uintptr_t handle)
+{
+    return handle != 0;
+}
 
-Window* active_window() { return alive(g_active) ? g_active : nullptr; }
+Window* active_window()
+{
+    return alive(g_active) ? g_active : nullptr;
+}
 
-void set_active_window(Window* window) { g_active = window; }
+void set_active_window(Window* window)
+{
+    g_active = window;
+}
 
 // ---- displays -----------------------------------------------------------------------------
 
-void desktop_size(int32_t* width, int32_t* height) {
+void desktop_size(int32_t* width, int32_t* height)
+{
     int32_t w = 640;
     int32_t h = 480;
     if (g_display_override && g_override_desktop_w > 0 && g_override_desktop_h > 0) {
@@ -745,7 +841,8 @@ void desktop_size(int32_t* width, int32_t* height) {
         *height = h;
 }
 
-std::vector<ScreenMode> display_modes() {
+std::vector<ScreenMode> display_modes()
+{
     if (g_display_override)
         return g_override_modes;
     std::vector<ScreenMode> modes;
@@ -756,29 +853,33 @@ std::vector<ScreenMode> display_modes() {
         SDL_DisplayMode mode{};
         if (SDL_GetDisplayMode(0, i, &mode) != 0)
             continue;
-        modes.push_back(ScreenMode{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+        modes.push_back(
+            ScreenMode{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
     }
     return modes;
 }
 
 void override_display_modes(bool on, const std::vector<ScreenMode>& modes, int32_t desktop_width,
-                            int32_t desktop_height) {
+                            int32_t desktop_height)
+{
     g_display_override = on;
     g_override_modes = on ? modes : std::vector<ScreenMode>{};
     g_override_desktop_w = on ? desktop_width : 0;
     g_override_desktop_h = on ? desktop_height : 0;
 }
 
-void set_screensaver_allowed(bool allowed) {
+void set_screensaver_allowed(bool allowed)
+{
     g_screensaver_allowed = allowed;
     if (detail::video_running())
         apply_screensaver();
 }
 
-bool screensaver_allowed() {
+bool screensaver_allowed()
+{
     if (detail::video_running())
         return SDL_IsScreenSaverEnabled() == SDL_TRUE;
     return g_screensaver_allowed;
 }
 
-}  // namespace plat
+} // namespace plat

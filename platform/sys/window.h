@@ -21,18 +21,18 @@ class Window;
 constexpr uint32_t WM_NULL = 0x0000;
 constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_SIZE = 0x0005;
-constexpr uint32_t WM_ACTIVATE = 0x0006;  // wparam: 1 activated, 0 deactivated
+constexpr uint32_t WM_ACTIVATE = 0x0006; // wparam: 1 activated, 0 deactivated
 constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_QUIT = 0x0012;      // wparam: exit code
-constexpr uint32_t WM_KEYDOWN = 0x0100;   // wparam: virtual key; lparam bit 30: key was already down
+constexpr uint32_t WM_QUIT = 0x0012;    // wparam: exit code
+constexpr uint32_t WM_KEYDOWN = 0x0100; // wparam: virtual key; lparam bit 30: key was already down
 constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_SYSKEYDOWN = 0x0104;  // key pressed while Alt is held (or Alt itself)
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104; // key pressed while Alt is held (or Alt itself)
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
-constexpr uint32_t WM_SYSCOMMAND = 0x0112;  // wparam: SC_* command
-constexpr uint32_t WM_TIMER = 0x0113;       // wparam: timer id
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;   // lparam: x in the low 16 bits, y in the high 16 (client)
+constexpr uint32_t WM_SYSCOMMAND = 0x0112; // wparam: SC_* command
+constexpr uint32_t WM_TIMER = 0x0113;      // wparam: timer id
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // lparam: x in the low 16 bits, y in the high 16 (client)
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
@@ -73,11 +73,11 @@ constexpr int SW_RESTORE = 9;
 constexpr int32_t USE_DEFAULT = static_cast<int32_t>(0x80000000u);
 
 struct Message {
-    Window* window = nullptr;  // null for thread messages (WM_QUIT)
+    Window* window = nullptr; // null for thread messages (WM_QUIT)
     uint32_t message = WM_NULL;
     uintptr_t wparam = 0;
     intptr_t lparam = 0;
-    uint32_t time = 0;  // time_ms when queued
+    uint32_t time = 0; // time_ms when queued
 };
 
 using WindowProc = std::function<intptr_t(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam)>;
@@ -89,7 +89,7 @@ intptr_t default_window_proc(Window* window, uint32_t message, uintptr_t wparam,
 struct WindowClass {
     std::string name;
     uint32_t style = 0;
-    WindowProc proc;  // null: default_window_proc
+    WindowProc proc; // null: default_window_proc
 };
 
 // Registers a class by name; false (last_error ERR_ALREADY_EXISTS) when the name is taken.
@@ -109,7 +109,7 @@ public:
 
     const std::string& class_name() const;
 
-    void set_caption(const std::string& text);  // UTF-8
+    void set_caption(const std::string& text); // UTF-8
     // The window's icon from 32-bit ARGB pixels, rows from the top. False when it is refused.
     bool set_icon(const uint32_t* argb, int32_t width, int32_t height);
     std::string caption() const;
@@ -207,8 +207,8 @@ void desktop_size(int32_t* width, int32_t* height);
 struct ScreenMode {
     int32_t width = 0;
     int32_t height = 0;
-    int32_t bits = 0;     // colour depth
-    int32_t refresh = 0;  // Hz, 0 unknown
+    int32_t bits = 0;    // colour depth
+    int32_t refresh = 0; // Hz, 0 unknown
 };
 // The primary display's modes in the window system's order; empty without a display.
 std::vector<ScreenMode> display_modes();
@@ -224,4 +224,4 @@ bool screensaver_allowed();
 // True when windows can be shown (a video driver could be started).
 bool video_available();
 
-}  // namespace plat
+} // namespace plat

@@ -11,7 +11,8 @@ namespace {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!plat::video_available())
             GTEST_SKIP() << "no video driver";
         plat::WindowClass window_class;
@@ -32,19 +33,22 @@ protected:
         ASSERT_NE(m_window, nullptr);
         drain();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_window.reset();
         plat::unregister_window_class("tsl-test");
         plat::remove_manual_clock();
         drain();
     }
     // Empties the queue, quit messages included.
-    static void drain() {
+    static void drain()
+    {
         plat::Message msg;
         while (plat::peek_message(&msg, true)) {
         }
     }
-    bool seen(uint32_t message) const {
+    bool seen(uint32_t message) const
+    {
         for (uint32_t m : m_seen)
             if (m == message)
                 return true;
@@ -55,7 +59,8 @@ protected:
     std::vector<uintptr_t> m_timers;
 };
 
-TEST_F(WindowTest, HeadlessWindowWithThe640x480ClientArea) {
+TEST_F(WindowTest, HeadlessWindowWithThe640x480ClientArea)
+{
     m_window->set_client_size(640, 480);
     m_window->set_caption("Tessaline - FPS 0/0");
     m_window->show(plat::SW_SHOW);
@@ -77,18 +82,21 @@ TEST_F(WindowTest, HeadlessWindowWithThe640x480ClientArea) {
     EXPECT_EQ(m_window->style() & plat::WS_CAPTION, 0u);
 }
 
-TEST_F(WindowTest, UnknownClassGivesNoWindow) {
+TEST_F(WindowTest, UnknownClassGivesNoWindow)
+{
     EXPECT_EQ(plat::Window::create("no-such-class", "", 0, 0, 0, 10, 10), nullptr);
 }
 
-TEST_F(WindowTest, PumpReturnsFalseOnQuit) {
+TEST_F(WindowTest, PumpReturnsFalseOnQuit)
+{
     EXPECT_TRUE(plat::pump_messages(false));
     plat::post_quit(0);
     EXPECT_FALSE(plat::pump_messages(false));
     EXPECT_TRUE(plat::pump_messages(false));
 }
 
-TEST_F(WindowTest, CloseRequestDestroysThroughTheProcedureAndQuits) {
+TEST_F(WindowTest, CloseRequestDestroysThroughTheProcedureAndQuits)
+{
     plat::post_message(m_window.get(), plat::WM_CLOSE, 0, 0);
     EXPECT_FALSE(plat::pump_messages(false));
     EXPECT_TRUE(seen(plat::WM_CLOSE));
@@ -97,21 +105,23 @@ TEST_F(WindowTest, CloseRequestDestroysThroughTheProcedureAndQuits) {
     EXPECT_EQ(m_window->native(), nullptr);
 }
 
-TEST_F(WindowTest, TerminationSignalClosesTheMainWindow) {
+TEST_F(WindowTest, TerminationSignalClosesTheMainWindow)
+{
     std::raise(SIGINT);
     EXPECT_FALSE(plat::pump_messages(false));
     EXPECT_TRUE(seen(plat::WM_CLOSE));
     EXPECT_TRUE(seen(plat::WM_DESTROY));
-    std::raise(SIGTERM);  // without a window left: a plain quit
+    std::raise(SIGTERM); // without a window left: a plain quit
     plat::Message msg;
     EXPECT_FALSE(plat::get_message(&msg));
     EXPECT_EQ(msg.message, plat::WM_QUIT);
 }
 
-TEST_F(WindowTest, WaitBlocksUntilAMessageAndLeavesItQueued) {
+TEST_F(WindowTest, WaitBlocksUntilAMessageAndLeavesItQueued)
+{
     plat::install_manual_clock(0);
     plat::set_timer(m_window.get(), 9, 250);
-    EXPECT_TRUE(plat::pump_messages(true));  // waits; the manual clock jumps to the timer
+    EXPECT_TRUE(plat::pump_messages(true)); // waits; the manual clock jumps to the timer
     EXPECT_EQ(plat::time_ms(), 250u);
     EXPECT_TRUE(m_timers.empty());
     EXPECT_TRUE(plat::pump_messages(false));
@@ -120,20 +130,21 @@ TEST_F(WindowTest, WaitBlocksUntilAMessageAndLeavesItQueued) {
     plat::kill_timer(m_window.get(), 9);
 }
 
-TEST_F(WindowTest, TimersFireOnTheClockAndRestartWhenSetAgain) {
+TEST_F(WindowTest, TimersFireOnTheClockAndRestartWhenSetAgain)
+{
     plat::install_manual_clock(100);
     EXPECT_EQ(plat::set_timer(m_window.get(), 7, 1500), 7u);
     plat::advance_manual_clock(1499);
     plat::pump_messages(false);
     EXPECT_TRUE(m_timers.empty());
-    plat::set_timer(m_window.get(), 7, 1500);  // restart
+    plat::set_timer(m_window.get(), 7, 1500); // restart
     plat::advance_manual_clock(1499);
     plat::pump_messages(false);
     EXPECT_TRUE(m_timers.empty());
     plat::advance_manual_clock(1);
     plat::pump_messages(false);
     EXPECT_EQ(m_timers.size(), 1u);
-    plat::advance_manual_clock(5000);  // late: one message, not a backlog
+    plat::advance_manual_clock(5000); // late: one message, not a backlog
     plat::pump_messages(false);
     EXPECT_EQ(m_timers.size(), 2u);
     EXPECT_TRUE(plat::kill_timer(m_window.get(), 7));
@@ -143,11 +154,12 @@ TEST_F(WindowTest, TimersFireOnTheClockAndRestartWhenSetAgain) {
     EXPECT_FALSE(plat::kill_timer(m_window.get(), 7));
 }
 
-TEST_F(WindowTest, RestartingATimerDropsItsQueuedTick) {
+TEST_F(WindowTest, RestartingATimerDropsItsQueuedTick)
+{
     plat::install_manual_clock(0);
     plat::set_timer(m_window.get(), 4, 100);
     plat::advance_manual_clock(100);
-    EXPECT_TRUE(plat::peek_message(nullptr, false));  // the tick is queued now
+    EXPECT_TRUE(plat::peek_message(nullptr, false)); // the tick is queued now
     plat::set_timer(m_window.get(), 4, 100);
     plat::pump_messages(false);
     EXPECT_TRUE(m_timers.empty());
@@ -156,7 +168,8 @@ TEST_F(WindowTest, RestartingATimerDropsItsQueuedTick) {
     EXPECT_EQ(m_timers.size(), 1u);
 }
 
-TEST_F(WindowTest, MessageHooksSeeTakenMessages) {
+TEST_F(WindowTest, MessageHooksSeeTakenMessages)
+{
     std::vector<uint32_t> hooked;
     const uintptr_t hook = plat::set_message_hook([&](const plat::Message& m) { hooked.push_back(m.message); });
     ASSERT_NE(hook, 0u);
@@ -173,7 +186,8 @@ TEST_F(WindowTest, MessageHooksSeeTakenMessages) {
     EXPECT_EQ(hooked.size(), 1u);
 }
 
-TEST_F(WindowTest, DeletedWindowsLeaveNoMessagesBehind) {
+TEST_F(WindowTest, DeletedWindowsLeaveNoMessagesBehind)
+{
     plat::post_message(m_window.get(), plat::WM_MOUSEMOVE, 0, 0);
     plat::set_timer(m_window.get(), 1, 0);
     m_window.reset();
@@ -181,7 +195,8 @@ TEST_F(WindowTest, DeletedWindowsLeaveNoMessagesBehind) {
     EXPECT_TRUE(m_seen.empty());
 }
 
-TEST(Displays, OverriddenModesAndDesktop) {
+TEST(Displays, OverriddenModesAndDesktop)
+{
     const std::vector<plat::ScreenMode> modes = {{800, 600, 32, 60}, {640, 480, 16, 60}};
     plat::override_display_modes(true, modes, 1920, 1080);
     ASSERT_EQ(plat::display_modes().size(), 2u);
@@ -196,7 +211,8 @@ TEST(Displays, OverriddenModesAndDesktop) {
     EXPECT_GT(h, 0);
 }
 
-TEST(KeyboardBlockHooks, InstallAndRemoveAlwaysSucceed) {
+TEST(KeyboardBlockHooks, InstallAndRemoveAlwaysSucceed)
+{
     const uintptr_t a = plat::set_keyboard_block_hook();
     const uintptr_t b = plat::set_keyboard_block_hook();
     EXPECT_NE(a, 0u);
@@ -205,4 +221,4 @@ TEST(KeyboardBlockHooks, InstallAndRemoveAlwaysSucceed) {
     EXPECT_TRUE(plat::remove_keyboard_block_hook(b));
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     enum class Clock { Real, Cpu };
 
-    explicit RatioReporter(Clock a_clock = Clock::Real) : m_clock(a_clock) {}
+    explicit RatioReporter(Clock a_clock = Clock::Real)
+        : m_clock(a_clock)
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& a_runs) override
     {
@@ -57,4 +60,4 @@ private:
     std::set<std::string> m_means;
 };
 
-}  // namespace tsl_bench
+} // namespace tsl_bench

@@ -30,10 +30,24 @@ void write_player_archive(const std::filesystem::path& a_dir)
     for (char& c : key)
         c = static_cast<char>(rng());
     const char* const names[] = {
-        "settings.luabin", "sound.luabin", "stageseq_trial.xmlbin", "_imgpack.imgs", "logo.tex",
-        "title.luabin", "effect01.edgex", "amavi_a_base.edgex", "tou_a_attack01.edgex", "cursor.edgex",
-        "msg_body.font", "msg_ruby.font", "stagelib.luabin", "enemy_folmyne_token.luabin", "demo_1.rep",
-        "matsuri_a_damage01.edgex", "izuminus_panel02.edgex", "stellarclocks_core.edgex",
+        "settings.luabin",
+        "sound.luabin",
+        "stageseq_trial.xmlbin",
+        "_imgpack.imgs",
+        "logo.tex",
+        "title.luabin",
+        "effect01.edgex",
+        "amavi_a_base.edgex",
+        "tou_a_attack01.edgex",
+        "cursor.edgex",
+        "msg_body.font",
+        "msg_ruby.font",
+        "stagelib.luabin",
+        "enemy_folmyne_token.luabin",
+        "demo_1.rep",
+        "matsuri_a_damage01.edgex",
+        "izuminus_panel02.edgex",
+        "stellarclocks_core.edgex",
     };
     datakit::ArchiveWriter writer(key);
     bool in_folder = false;
@@ -137,8 +151,9 @@ TEST(ArchiveKey, SampleDataWithARandomKeyIsRecoveredAndPlayed)
     const std::filesystem::path key_file = game.home() / "random.key";
     std::ofstream(key_file, std::ios::binary).write(key.data(), static_cast<std::streamsize>(key.size()));
     const std::filesystem::path data = game.home() / "sample";
-    const std::string build = "\"" TSL_SAMPLE_PROGRAM "\" --key \"" + key_file.string() + "\" \"" TSL_SAMPLE_SOURCE
-                              "\" \"" + data.string() + "\" > \"" + (game.home() / "sample.txt").string() + "\" 2>&1";
+    const std::string build = "\"" TSL_SAMPLE_PROGRAM "\" --key \"" + key_file.string()
+                              + "\" \"" TSL_SAMPLE_SOURCE "\" \"" + data.string() + "\" > \""
+                              + (game.home() / "sample.txt").string() + "\" 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0) << read_text(game.home() / "sample.txt");
     std::filesystem::remove(data / "data_t.key");
 

@@ -91,11 +91,7 @@ void GameProcess::signal(int a_signal)
 int GameProcess::wait(std::chrono::seconds a_timeout)
 {
     int status = 0;
-    const bool ended = wait_until(
-        [&] {
-            return waitpid(m_pid, &status, WNOHANG) == m_pid;
-        },
-        a_timeout);
+    const bool ended = wait_until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, a_timeout);
     if (!ended)
         return -1;
     m_pid = -1;

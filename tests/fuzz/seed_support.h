@@ -27,4 +27,4 @@ inline bool write_seed(const std::filesystem::path& a_file, std::string_view a_t
     return datakit::write_bytes(a_file.string(), std::vector<uint8_t>(a_text.begin(), a_text.end()));
 }
 
-}  // namespace tsl_fuzz
+} // namespace tsl_fuzz

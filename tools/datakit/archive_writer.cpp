@@ -67,7 +67,7 @@ std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& a_data)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t crc32_of(const uint8_t* a_data, size_t a_size, uint32_t a_crc)
 {
@@ -81,8 +81,7 @@ uint32_t crc32_of(const uint8_t* a_data, size_t a_size, uint32_t a_crc)
 std::string crc_name_of(const std::string& a_name)
 {
     char text[9];
-    std::snprintf(text, sizeof text, "%08x",
-                  crc32_of(reinterpret_cast<const uint8_t*>(a_name.data()), a_name.size()));
+    std::snprintf(text, sizeof text, "%08x", crc32_of(reinterpret_cast<const uint8_t*>(a_name.data()), a_name.size()));
     return text;
 }
 
@@ -95,7 +94,10 @@ bool write_key_file(const std::string& a_path, const std::string& a_key)
     return std::fclose(f) == 0 && ok;
 }
 
-ArchiveWriter::ArchiveWriter(std::string a_key) : m_key(std::move(a_key)) {}
+ArchiveWriter::ArchiveWriter(std::string a_key)
+    : m_key(std::move(a_key))
+{
+}
 
 void ArchiveWriter::add(const ArchiveEntry& a_entry)
 {
@@ -117,8 +119,7 @@ void ArchiveWriter::add(const ArchiveEntry& a_entry)
         sealed.reserve(body.size() + 12);
         // A fixed-looking but name-dependent header; its last byte is the check byte readers
         // of the standard form expect (the high byte of the CRC).
-        const uint32_t seed = crc32_of(reinterpret_cast<const uint8_t*>(a_entry.name.data()),
-                                       a_entry.name.size());
+        const uint32_t seed = crc32_of(reinterpret_cast<const uint8_t*>(a_entry.name.data()), a_entry.name.size());
         for (int i = 0; i < 11; ++i)
             sealed.push_back(cipher.encrypt(static_cast<uint8_t>((seed >> (i % 4 * 8)) + i * 37)));
         sealed.push_back(cipher.encrypt(static_cast<uint8_t>(crc >> 24)));
@@ -175,8 +176,8 @@ void ArchiveWriter::add(const ArchiveEntry& a_entry)
     put16(c, 0);
     put16(c, 0);
     put16(c, 0);
-    put32(c, 0);  // external attributes
-    put32(c, 0);  // local header offset, set by finish()
+    put32(c, 0); // external attributes
+    put32(c, 0); // local header offset, set by finish()
     c.insert(c.end(), stored.begin(), stored.end());
     m_entries.push_back(std::move(placed));
 }
@@ -227,4 +228,4 @@ bool ArchiveWriter::write_file(const std::string& a_path, bool a_directory) cons
     return true;
 }
 
-}  // namespace datakit
+} // namespace datakit

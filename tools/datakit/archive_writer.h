@@ -15,12 +15,12 @@ namespace datakit {
 enum class Descriptor { None, Unsigned, Standard, Own };
 
 struct ArchiveEntry {
-    std::string name;                 // the plain name, '\' separated
-    std::vector<uint8_t> data;        // the plain content
-    bool own_signature = false;       // own local-header signature and a scrambled name
+    std::string name;           // the plain name, '\' separated
+    std::vector<uint8_t> data;  // the plain content
+    bool own_signature = false; // own local-header signature and a scrambled name
     bool encrypted = false;
     bool deflated = false;
-    bool crc_name = false;            // store under the 8 hex digits of the name's CRC-32
+    bool crc_name = false; // store under the 8 hex digits of the name's CRC-32
     Descriptor descriptor = Descriptor::None;
     // Written instead of the real uncompressed size when set.
     std::optional<uint32_t> declared_size;
@@ -55,4 +55,4 @@ std::string crc_name_of(const std::string& a_name);
 // Writes the key file that travels beside an archive (its first 58 bytes are the key).
 bool write_key_file(const std::string& a_path, const std::string& a_key);
 
-}  // namespace datakit
+} // namespace datakit

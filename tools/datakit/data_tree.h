@@ -15,7 +15,7 @@ struct DataTreeFile {
     // this name exactly, as the game asks for it.
     std::string name;
     std::vector<uint8_t> data;
-    bool archived = false;     // packed into the archive instead of written loose
+    bool archived = false; // packed into the archive instead of written loose
 };
 
 // A 58-character name key for fixtures.

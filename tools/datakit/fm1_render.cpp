@@ -47,7 +47,7 @@ Fm1Font fm1_render(const FontRenderOptions& a_options)
     const int32_t cw = a_options.cell_width;
     const int32_t ch = a_options.cell_height;
     const int32_t ascender = pixels(face->size->metrics.ascender);
-    const int32_t descender = pixels(face->size->metrics.descender);  // negative
+    const int32_t descender = pixels(face->size->metrics.descender); // negative
     const int32_t baseline = (ch - (ascender - descender)) / 2 + ascender;
 
     std::vector<std::vector<uint8_t>> cells;

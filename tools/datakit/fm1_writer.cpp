@@ -10,10 +10,10 @@ namespace datakit {
 std::vector<uint8_t> fm1_file(const Fm1Font& a_font)
 {
     std::vector<uint8_t> out = {'f', 'm', '1', '['};
-    const int64_t glyphs = a_font.glyph_count_override >= 0 ? a_font.glyph_count_override
-                                                            : static_cast<int64_t>(a_font.codes.size());
-    const int64_t pages = a_font.page_count_override >= 0 ? a_font.page_count_override
-                                                          : static_cast<int64_t>(a_font.pages.size());
+    const int64_t glyphs
+        = a_font.glyph_count_override >= 0 ? a_font.glyph_count_override : static_cast<int64_t>(a_font.codes.size());
+    const int64_t pages
+        = a_font.page_count_override >= 0 ? a_font.page_count_override : static_cast<int64_t>(a_font.pages.size());
     put32(out, static_cast<uint32_t>(glyphs));
     put32(out, static_cast<uint32_t>(pages));
     put32(out, static_cast<uint32_t>(a_font.page_width));

@@ -16,12 +16,12 @@ struct Fm1Font {
     int32_t page_height = 0;
     int32_t cell_width = 0;
     int32_t cell_height = 0;
-    std::vector<uint16_t> codes;               // the code of glyph 0, 1, ...
-    std::vector<std::vector<uint8_t>> pages;   // each a whole IMG1 stream
+    std::vector<uint16_t> codes;             // the code of glyph 0, 1, ...
+    std::vector<std::vector<uint8_t>> pages; // each a whole IMG1 stream
     // Written in place of the header's counts when set (for fixtures of malformed fonts).
     int64_t glyph_count_override = -1;
     int64_t page_count_override = -1;
-    bool end_sign = true;                      // false leaves out "]fm1"
+    bool end_sign = true; // false leaves out "]fm1"
 };
 
 std::vector<uint8_t> fm1_file(const Fm1Font& a_font);
@@ -33,9 +33,9 @@ std::vector<std::vector<uint8_t>> fm1_pages(const std::vector<std::vector<uint8_
                                             int32_t a_page_height, int32_t a_cell_width, int32_t a_cell_height);
 
 struct FontRenderOptions {
-    std::string font_path;       // a TrueType or OpenType file
+    std::string font_path; // a TrueType or OpenType file
     int32_t face_index = 0;
-    int32_t pixel_size = 16;     // em size in pixels
+    int32_t pixel_size = 16; // em size in pixels
     int32_t cell_width = 16;
     int32_t cell_height = 16;
     int32_t page_width = 256;

@@ -18,7 +18,8 @@ const char kSystemFont[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 TEST(Fm1Codes, DistinctCodesInFirstOrderWithoutLineBreaks)
 {
-    EXPECT_EQ(datakit::fm1_codes_from_utf8("ab\xE3\x81\x82" "a\r\n\tb \xC3\xA9"),
+    EXPECT_EQ(datakit::fm1_codes_from_utf8("ab\xE3\x81\x82"
+                                           "a\r\n\tb \xC3\xA9"),
               (std::vector<uint16_t>{'a', 'b', 0x3042, ' ', 0xE9}));
     // Characters beyond 16 bits have no UTF-16 code of their own in the font: skipped.
     EXPECT_EQ(datakit::fm1_codes_from_utf8("\xF0\x9F\x98\x80x"), (std::vector<uint16_t>{'x'}));
@@ -30,8 +31,8 @@ TEST(Fm1Pages, CellsFillPagesRowByRow)
 {
     std::vector<std::vector<uint8_t>> cells;
     for (int i = 0; i < 5; ++i)
-        cells.emplace_back(6, static_cast<uint8_t>(i + 1));  // 3 x 2 cells
-    const auto pages = datakit::fm1_pages(cells, 7, 4, 3, 2);  // 2 x 2 cells a page
+        cells.emplace_back(6, static_cast<uint8_t>(i + 1));   // 3 x 2 cells
+    const auto pages = datakit::fm1_pages(cells, 7, 4, 3, 2); // 2 x 2 cells a page
     ASSERT_EQ(pages.size(), 2u);
     const datakit::Img1Image first = datakit::img1_parse(pages[0]).image;
     EXPECT_EQ(first.format, 7u);
@@ -39,7 +40,7 @@ TEST(Fm1Pages, CellsFillPagesRowByRow)
     const uint32_t pitch = datakit::img1_pitch(7, 7);
     EXPECT_EQ(first.rows[0], 1);
     EXPECT_EQ(first.rows[3], 2);
-    EXPECT_EQ(first.rows[6], 0);  // the column no cell fits in
+    EXPECT_EQ(first.rows[6], 0); // the column no cell fits in
     EXPECT_EQ(first.rows[2 * pitch + 5], 4);
     EXPECT_EQ(datakit::img1_parse(pages[1]).image.rows[pitch + 2], 5);
     EXPECT_THROW(datakit::fm1_pages(cells, 2, 4, 3, 2), std::runtime_error);
@@ -86,8 +87,8 @@ TEST(TslFont, MakesAFontFromADescription)
         std::ofstream src(dir / "chars.txt");
         src << "# test\nfont " << kSystemFont << "\nsize 10\ncell 12 12\npage 64 64\ncode 0x20\ntext\nab\nあa\n";
     }
-    const std::string cmd = std::string(TSL_FONT_PROGRAM) + " --size 11 " + (dir / "chars.txt").string() + " " +
-                            (dir / "out.font").string();
+    const std::string cmd = std::string(TSL_FONT_PROGRAM) + " --size 11 " + (dir / "chars.txt").string() + " "
+                            + (dir / "out.font").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(dir / "out.font", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -105,10 +106,10 @@ TEST(TslFont, MakesAFontFromADescription)
         std::ofstream src(dir / "bad.txt");
         src << "font " << kSystemFont << "\nsize ten\ntext\nab\n";
     }
-    const std::string bad = std::string(TSL_FONT_PROGRAM) + " " + (dir / "bad.txt").string() + " " +
-                            (dir / "bad.font").string() + " 2>/dev/null";
+    const std::string bad = std::string(TSL_FONT_PROGRAM) + " " + (dir / "bad.txt").string() + " "
+                            + (dir / "bad.font").string() + " 2>/dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+} // namespace

@@ -28,8 +28,8 @@ struct Reader {
     uint32_t u32()
     {
         need(4);
-        const uint32_t v = bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16) |
-                           (static_cast<uint32_t>(bytes[pos + 3]) << 24);
+        const uint32_t v = bytes[pos] | (bytes[pos + 1] << 8) | (bytes[pos + 2] << 16)
+                           | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
         pos += 4;
         return v;
     }
@@ -48,12 +48,16 @@ struct Reader {
 uint32_t img1_bits(uint32_t a_format)
 {
     switch (a_format) {
-    case 0: case 1: case 3: return 32;
-    case 2: case 9: return 16;
+    case 0:
+    case 1:
+    case 3: return 32;
+    case 2:
+    case 9: return 16;
     case 4: return 1;
     case 5: return 2;
     case 6: return 4;
-    case 7: case 10: return 8;
+    case 7:
+    case 10: return 8;
     case 8: return 64;
     default: return 0;
     }
@@ -65,7 +69,8 @@ uint32_t img1_palette_entries(uint32_t a_format)
     case 4: return 2;
     case 5: return 4;
     case 6: return 16;
-    case 7: case 10: return 256;
+    case 7:
+    case 10: return 256;
     default: return 0;
     }
 }
@@ -125,7 +130,8 @@ std::vector<uint8_t> img1_file(const Img1Image& a_image, const Img1WriteOptions&
         uLongf len = compressBound(static_cast<uLong>(a_image.rows.size()));
         std::vector<uint8_t> packed(len);
         if (compress2(packed.data(), &len, a_image.rows.data(), static_cast<uLong>(a_image.rows.size()),
-                      a_options.level) != Z_OK)
+                      a_options.level)
+            != Z_OK)
             throw std::runtime_error("IMG1: compression failed");
         out.push_back('Z');
         put32(out, static_cast<uint32_t>(len));

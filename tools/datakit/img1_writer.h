@@ -12,8 +12,8 @@
 namespace datakit {
 
 struct Img1Palette {
-    int32_t transparent = -1;      // index read as fully transparent, or negative for none
-    std::vector<uint32_t> colors;  // 0xAARRGGBB; its size is the stored count
+    int32_t transparent = -1;     // index read as fully transparent, or negative for none
+    std::vector<uint32_t> colors; // 0xAARRGGBB; its size is the stored count
 };
 
 struct Img1Rect {
@@ -27,15 +27,15 @@ struct Img1Image {
     uint32_t format = 0;
     int32_t origin_x = 0;
     int32_t origin_y = 0;
-    std::optional<Img1Palette> palette;            // written when present
-    std::optional<std::vector<Img1Rect>> bounds;   // 'B' block when present, else 'b'
-    std::vector<uint8_t> rows;                     // height rows of img1_pitch bytes
+    std::optional<Img1Palette> palette;          // written when present
+    std::optional<std::vector<Img1Rect>> bounds; // 'B' block when present, else 'b'
+    std::vector<uint8_t> rows;                   // height rows of img1_pitch bytes
 };
 
 struct Img1WriteOptions {
-    bool compressed = false;   // 'Z' and a zlib stream instead of raw rows
-    int level = 6;             // zlib level of a compressed block
-    uint8_t raw_marker = 'z';  // the byte in front of raw rows (any byte but 'Z' means raw)
+    bool compressed = false;  // 'Z' and a zlib stream instead of raw rows
+    int level = 6;            // zlib level of a compressed block
+    uint8_t raw_marker = 'z'; // the byte in front of raw rows (any byte but 'Z' means raw)
 };
 
 // Bits per pixel of the formats the engine keeps in memory (0 for the others).
@@ -56,7 +56,7 @@ struct Img1Parsed {
     bool compressed = false;
     // The blocks in stream order, e.g. "IMG1 header P B z rows IMG1".
     std::string blocks;
-    size_t size = 0;  // bytes the stream took
+    size_t size = 0; // bytes the stream took
 };
 
 // Parses an IMG1 stream; throws std::runtime_error for anything malformed.

@@ -22,7 +22,10 @@ void put_i32(std::vector<uint8_t>& a_out, int32_t a_value)
 
 class Cursor {
 public:
-    explicit Cursor(const std::vector<uint8_t>& a_bytes) : m_bytes(a_bytes) {}
+    explicit Cursor(const std::vector<uint8_t>& a_bytes)
+        : m_bytes(a_bytes)
+    {
+    }
     void need(size_t a_n) const
     {
         if (a_n > m_bytes.size() - m_pos)
@@ -246,17 +249,18 @@ ImgPack imgpack_build(const std::vector<ImgPackSource>& a_sources, const ImgPack
                 pages.push_back(std::move(page));
                 std::tie(fits, after) = try_place(Shelves{static_cast<int32_t>(size)}, &placed);
                 if (!fits)
-                    throw std::runtime_error("texture pack: " + src.name + " does not fit a page of " +
-                                             std::to_string(size));
+                    throw std::runtime_error("texture pack: " + src.name + " does not fit a page of "
+                                             + std::to_string(size));
             }
             shelves = after;
             PngPicture& page = pages.back();
             for (const ImgPackPiece& p : placed)
                 for (int32_t y = 0; y < p.height; ++y)
-                    std::copy_n(src.picture.argb.begin() +
-                                    static_cast<std::ptrdiff_t>(static_cast<size_t>(p.dy + y) * src.picture.width + p.dx),
-                                p.width,
-                                page.argb.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(p.sy + y) * size + p.sx));
+                    std::copy_n(
+                        src.picture.argb.begin()
+                            + static_cast<std::ptrdiff_t>(static_cast<size_t>(p.dy + y) * src.picture.width + p.dx),
+                        p.width,
+                        page.argb.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(p.sy + y) * size + p.sx));
             img.page = static_cast<int32_t>(pages.size() - 1);
             img.pieces = std::move(placed);
         }

@@ -13,18 +13,18 @@
 namespace datakit {
 
 struct ImgPackPiece {
-    int32_t dx = 0, dy = 0;  // position inside the image
-    int32_t sx = 0, sy = 0;  // position on the page
+    int32_t dx = 0, dy = 0; // position inside the image
+    int32_t sx = 0, sy = 0; // position on the page
     int32_t width = 0, height = 0;
     bool operator==(const ImgPackPiece&) const = default;
 };
 
 struct ImgPackImage {
-    int32_t page = -1;  // negative: the image has no page (nothing visible)
+    int32_t page = -1; // negative: the image has no page (nothing visible)
     uint32_t handle = 0;
     int32_t origin_x = 0, origin_y = 0;
     int32_t width = 0, height = 0;
-    std::string name;  // below 260 bytes
+    std::string name; // below 260 bytes
     std::vector<ImgPackPiece> pieces;
 };
 
@@ -32,11 +32,11 @@ struct ImgPackPage {
     // Two values the engine keeps without using them; this kit writes the page's width and
     // height there.
     uint32_t value1 = 0, value2 = 0;
-    std::vector<uint8_t> data;  // the page picture (an IMG1 stream)
+    std::vector<uint8_t> data; // the page picture (an IMG1 stream)
 };
 
 struct ImgPack {
-    std::vector<ImgPackImage> images;  // image i answers to handles whose low 16 bits are i
+    std::vector<ImgPackImage> images; // image i answers to handles whose low 16 bits are i
     std::vector<ImgPackPage> pages;
 };
 
@@ -60,8 +60,8 @@ struct ImgPackSource {
 };
 
 struct ImgPackOptions {
-    uint32_t page_size = 256;  // square pages of this power-of-two side, at most 1024
-    uint32_t cell = 16;        // pieces are runs of cells of this size holding visible pixels
+    uint32_t page_size = 256; // square pages of this power-of-two side, at most 1024
+    uint32_t cell = 16;       // pieces are runs of cells of this size holding visible pixels
 };
 
 // Cuts every picture into pieces (runs of cells with a visible pixel, no wider than a page) and

@@ -36,13 +36,13 @@ datakit::PngPicture assemble(const datakit::ImgPack& a_pack, const datakit::ImgP
     out.argb.assign(size_t(out.width) * out.height, 0);
     if (a_img.page < 0)
         return out;
-    const datakit::PngPicture page =
-        datakit::img1_to_png(datakit::img1_parse(a_pack.pages.at(static_cast<size_t>(a_img.page)).data).image);
+    const datakit::PngPicture page
+        = datakit::img1_to_png(datakit::img1_parse(a_pack.pages.at(static_cast<size_t>(a_img.page)).data).image);
     for (const datakit::ImgPackPiece& p : a_img.pieces)
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x)
-                out.argb[size_t(p.dy + y) * out.width + size_t(p.dx + x)] =
-                    page.argb[size_t(p.sy + y) * page.width + size_t(p.sx + x)];
+                out.argb[size_t(p.dy + y) * out.width + size_t(p.dx + x)]
+                    = page.argb[size_t(p.sy + y) * page.width + size_t(p.sx + x)];
     return out;
 }
 
@@ -102,8 +102,8 @@ TEST(ImgPack, ThePackerKeepsEachImageWholeOnOnePage)
 
 TEST(ImgPack, ToolPacksAFolderOfPngAndImg1Pictures)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tsl-imgpack-test-" + std::to_string(getpid()));
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tsl-imgpack-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "in");
     ASSERT_TRUE(datakit::write_bytes((dir / "in" / "b_png.png").string(), datakit::png_encode(picture(30, 20, 2))));
     datakit::Img1Image img = datakit::png_to_img1(picture(12, 40, 3));
@@ -114,8 +114,8 @@ TEST(ImgPack, ToolPacksAFolderOfPngAndImg1Pictures)
     const std::string pack_text = "page 32 # overridden below\norigin b_png 15 -2\n";
     ASSERT_TRUE(datakit::write_bytes((dir / "in" / "pack.txt").string(), {pack_text.begin(), pack_text.end()}));
     const std::string tool = TSL_IMGPACK_PROGRAM;
-    const std::string run = tool + " --page 64 --cell 4 --records " + (dir / "rec").string() + " " +
-                            (dir / "in").string() + " " + (dir / "_imgpack.imgs").string();
+    const std::string run = tool + " --page 64 --cell 4 --records " + (dir / "rec").string() + " "
+                            + (dir / "in").string() + " " + (dir / "_imgpack.imgs").string();
     ASSERT_EQ(std::system(run.c_str()), 0);
     const datakit::ImgPack pack = datakit::imgpack_parse(read(dir / "_imgpack.imgs"));
     ASSERT_EQ(pack.images.size(), 2u);
@@ -127,8 +127,8 @@ TEST(ImgPack, ToolPacksAFolderOfPngAndImg1Pictures)
     EXPECT_EQ(pack.pages.at(0).value1, 64u);
     EXPECT_EQ(assemble(pack, pack.images[1]).argb, picture(30, 20, 2).argb);
     EXPECT_EQ(read(dir / "rec" / "a_img.imgp"), datakit::imgp_record(pack.images[0].handle, 12, 40, 6, 39));
-    const std::string bad = tool + " --page 100 " + (dir / "in").string() + " " + (dir / "x.imgs").string() +
-                            " 2>/dev/null";
+    const std::string bad
+        = tool + " --page 100 " + (dir / "in").string() + " " + (dir / "x.imgs").string() + " 2>/dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
     std::filesystem::remove_all(dir);
 }

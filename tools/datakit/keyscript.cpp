@@ -57,7 +57,10 @@ int parse_count(const std::string& a_text)
     return std::stoi(a_text);
 }
 
-int16_t count_up(int16_t a_value) { return a_value < 32767 ? static_cast<int16_t>(a_value + 1) : a_value; }
+int16_t count_up(int16_t a_value)
+{
+    return a_value < 32767 ? static_cast<int16_t>(a_value + 1) : a_value;
+}
 
 } // namespace
 
@@ -101,7 +104,10 @@ std::vector<int> held_virtual_keys(const HeldKeys& a_keys)
     return out;
 }
 
-std::vector<int> keyscript_virtual_keys() { return {0x25, 0x26, 0x27, 0x28, 'Z', 'X', 'C', 'A', 'S', 'D'}; }
+std::vector<int> keyscript_virtual_keys()
+{
+    return {0x25, 0x26, 0x27, 0x28, 'Z', 'X', 'C', 'A', 'S', 'D'};
+}
 
 std::vector<KeyFrame> keyscript_frames(const std::vector<HeldKeys>& a_frames)
 {

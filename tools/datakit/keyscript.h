@@ -18,7 +18,7 @@ namespace datakit {
 
 struct HeldKeys {
     bool left = false, right = false, up = false, down = false;
-    uint8_t buttons = 0;  // bit i: source button i held (z x c a s d)
+    uint8_t buttons = 0; // bit i: source button i held (z x c a s d)
     bool operator==(const HeldKeys&) const = default;
 };
 

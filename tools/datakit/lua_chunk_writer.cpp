@@ -22,7 +22,7 @@ namespace datakit {
 namespace {
 
 struct Constant {
-    uint8_t tag = 0;  // 0 nil, 1 boolean, 3 number, 4 string
+    uint8_t tag = 0; // 0 nil, 1 boolean, 3 number, 4 string
     bool boolean = false;
     double number = 0.0;
     std::string text;
@@ -35,10 +35,10 @@ struct LocalVar {
 };
 
 struct Function {
-    std::optional<std::string> source;  // no source name when empty (nested functions, stripped)
+    std::optional<std::string> source; // no source name when empty (nested functions, stripped)
     int64_t line_defined = 0;
     int64_t last_line_defined = 0;
-    uint8_t head[4] = {};  // upvalue count, parameter count, vararg flags, stack size
+    uint8_t head[4] = {}; // upvalue count, parameter count, vararg flags, stack size
     std::vector<uint32_t> code;
     std::vector<Constant> constants;
     std::vector<Function> functions;
@@ -54,7 +54,8 @@ struct Function {
 
 class ChunkReader {
 public:
-    explicit ChunkReader(const std::vector<uint8_t>& a_chunk) : m_chunk(a_chunk)
+    explicit ChunkReader(const std::vector<uint8_t>& a_chunk)
+        : m_chunk(a_chunk)
     {
         static const uint8_t signature[] = {0x1B, 'L', 'u', 'a', 0x51, 0x00};
         if (a_chunk.size() < 12 || std::memcmp(a_chunk.data(), signature, sizeof signature) != 0)
@@ -156,11 +157,8 @@ private:
         Constant k;
         k.tag = byte();
         switch (k.tag) {
-        case 0:
-            break;
-        case 1:
-            k.boolean = byte() != 0;
-            break;
+        case 0: break;
+        case 1: k.boolean = byte() != 0; break;
         case 3:
             if (m_layout.integral_numbers)
                 k.number = static_cast<double>(signed_value(m_layout.number_size));
@@ -178,8 +176,7 @@ private:
             k.text = *text;
             break;
         }
-        default:
-            fail("bad constant type " + std::to_string(k.tag));
+        default: fail("bad constant type " + std::to_string(k.tag));
         }
         return k;
     }
@@ -191,7 +188,9 @@ private:
 
 class ChunkWriter {
 public:
-    ChunkWriter(const LuaChunkLayout& a_layout, bool a_strip) : m_layout(a_layout), m_strip(a_strip)
+    ChunkWriter(const LuaChunkLayout& a_layout, bool a_strip)
+        : m_layout(a_layout),
+          m_strip(a_strip)
     {
         for (uint8_t size : {a_layout.int_size, a_layout.size_t_size, a_layout.instruction_size, a_layout.number_size})
             if (size < 1 || size > 8)
@@ -285,17 +284,10 @@ private:
     {
         m_out.push_back(a_k.tag);
         switch (a_k.tag) {
-        case 1:
-            m_out.push_back(a_k.boolean ? 1 : 0);
-            break;
-        case 3:
-            number(a_k.number);
-            break;
-        case 4:
-            string(a_k.text);
-            break;
-        default:
-            break;
+        case 1: m_out.push_back(a_k.boolean ? 1 : 0); break;
+        case 3: number(a_k.number); break;
+        case 4: string(a_k.text); break;
+        default: break;
         }
     }
 

@@ -101,4 +101,4 @@ TEST_F(LuaChunkWriterTest, UnreadableChunksAndValuesThatDoNotFitThrow)
     EXPECT_THROW(datakit::compile_lua_file((m_dir / "missing.lua").string()), std::runtime_error);
 }
 
-}  // namespace
+} // namespace

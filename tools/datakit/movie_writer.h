@@ -20,6 +20,7 @@ struct MovieSpec {
 
 // frames: each holds width x height pixels 0x00RRGGBB, top row first. False when the file
 // cannot be written or the encoder is missing.
-bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::vector<std::vector<uint32_t>>& a_frames);
+bool write_movie(const std::string& a_path, const MovieSpec& a_spec,
+                 const std::vector<std::vector<uint32_t>>& a_frames);
 
 } // namespace datakit

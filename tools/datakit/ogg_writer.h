@@ -9,7 +9,7 @@ namespace datakit {
 
 // Interleaved 16-bit samples of `channels` channels at `rate`, encoded at variable-bitrate
 // `quality` (-0.1 .. 1.0). Empty on an encoder failure.
-std::vector<uint8_t> ogg_vorbis_file(const std::vector<int16_t>& samples, int channels, int rate,
-                                     float quality = 0.3f, int serial = 1);
+std::vector<uint8_t> ogg_vorbis_file(const std::vector<int16_t>& samples, int channels, int rate, float quality = 0.3f,
+                                     int serial = 1);
 
 } // namespace datakit

@@ -28,7 +28,9 @@ void on_error(png_structp a_png, png_const_charp a_message)
     png_longjmp(a_png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+void on_warning(png_structp, png_const_charp)
+{
+}
 
 void read_bytes(png_structp a_png, png_bytep a_out, size_t a_count)
 {
@@ -45,7 +47,9 @@ void write_bytes(png_structp a_png, png_bytep a_data, size_t a_count)
     st->output.insert(st->output.end(), a_data, a_data + a_count);
 }
 
-void flush_bytes(png_structp) {}
+void flush_bytes(png_structp)
+{
+}
 
 uint32_t pack_argb(const uint8_t* a_rgba)
 {
@@ -74,7 +78,7 @@ PngPicture png_decode(const std::vector<uint8_t>& a_bytes)
     const int color_type = png_get_color_type(png, info);
     const bool indexed = color_type == PNG_COLOR_TYPE_PALETTE;
     if (indexed) {
-        png_set_packing(png);  // one index per byte
+        png_set_packing(png); // one index per byte
     } else {
         png_set_expand(png);
         png_set_strip_16(png);
@@ -153,7 +157,8 @@ std::vector<uint8_t> png_encode(const PngPicture& a_picture)
     std::vector<png_color> plte;
     std::vector<png_byte> alpha;
     for (uint32_t c : a_picture.palette) {
-        plte.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+        plte.push_back(
+            png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
         alpha.push_back(static_cast<png_byte>(c >> 24));
     }
     while (!alpha.empty() && alpha.back() == 0xFF)
@@ -213,8 +218,8 @@ std::vector<Img1Rect> cell_bounds(const PngPicture& a_picture, uint32_t a_cell)
 
 Img1Image png_to_img1(const PngPicture& a_picture, const PngToImg1Options& a_options)
 {
-    const uint32_t format =
-        a_options.format >= 0 ? static_cast<uint32_t>(a_options.format) : (a_picture.indexed ? 7u : 0u);
+    const uint32_t format
+        = a_options.format >= 0 ? static_cast<uint32_t>(a_options.format) : (a_picture.indexed ? 7u : 0u);
     const uint32_t w = a_picture.width;
     const uint32_t h = a_picture.height;
     Img1Image img = img1_blank(w, h, format);
@@ -228,8 +233,8 @@ Img1Image png_to_img1(const PngPicture& a_picture, const PngToImg1Options& a_opt
                 const uint32_t c = a_picture.argb[static_cast<size_t>(y) * w + x];
                 uint8_t* p = &img.rows[static_cast<size_t>(y) * pitch];
                 if (format == 2) {
-                    const uint32_t word = ((c >> 28) << 12) | (((c >> 20) & 0xF) << 8) | (((c >> 12) & 0xF) << 4) |
-                                          ((c >> 4) & 0xF);
+                    const uint32_t word
+                        = ((c >> 28) << 12) | (((c >> 20) & 0xF) << 8) | (((c >> 12) & 0xF) << 4) | ((c >> 4) & 0xF);
                     p[x * 2] = static_cast<uint8_t>(word);
                     p[x * 2 + 1] = static_cast<uint8_t>(word >> 8);
                 } else {
@@ -283,8 +288,8 @@ PngPicture img1_to_png(const Img1Image& a_image)
                     for (int k = 0; k < 4; ++k)
                         c |= (((word >> (4 * k)) & 0xF) * 17) << (8 * k);
                 } else {
-                    c = p[x * 4] | (p[x * 4 + 1] << 8) | (p[x * 4 + 2] << 16) |
-                        (static_cast<uint32_t>(p[x * 4 + 3]) << 24);
+                    c = p[x * 4] | (p[x * 4 + 1] << 8) | (p[x * 4 + 2] << 16)
+                        | (static_cast<uint32_t>(p[x * 4 + 3]) << 24);
                     if (format == 1)
                         c |= 0xFF000000u;
                 }

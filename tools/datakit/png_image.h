@@ -13,7 +13,7 @@ namespace datakit {
 struct PngPicture {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint32_t> argb;  // width x height pixels, 0xAARRGGBB, rows top first
+    std::vector<uint32_t> argb; // width x height pixels, 0xAARRGGBB, rows top first
     // Palette images keep their indices and palette (alpha from the transparency chunk).
     bool indexed = false;
     std::vector<uint8_t> indices;
@@ -26,10 +26,10 @@ PngPicture png_decode(const std::vector<uint8_t>& a_bytes);
 std::vector<uint8_t> png_encode(const PngPicture& a_picture);
 
 struct PngToImg1Options {
-    int32_t format = -1;       // -1: 7 for palette PNGs, 0 for the others
+    int32_t format = -1; // -1: 7 for palette PNGs, 0 for the others
     int32_t origin_x = 0;
     int32_t origin_y = 0;
-    uint32_t bounds_cell = 0;  // > 0: store a bounds list of runs of non-empty cells this size
+    uint32_t bounds_cell = 0; // > 0: store a bounds list of runs of non-empty cells this size
 };
 
 // Formats 0, 1, 2 from any PNG; 4-7 from palette PNGs whose indices fit the format. The

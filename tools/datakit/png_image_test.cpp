@@ -84,7 +84,7 @@ TEST(PngImage, ConvertsToEveryFormatAndBack)
     }
     datakit::PngToImg1Options four;
     four.format = 4;
-    EXPECT_THROW(datakit::png_to_img1(palette_picture(), four), std::runtime_error);  // 3 colours
+    EXPECT_THROW(datakit::png_to_img1(palette_picture(), four), std::runtime_error); // 3 colours
     four.format = 7;
     EXPECT_THROW(datakit::png_to_img1(rgba_picture(), four), std::runtime_error);
 }
@@ -98,19 +98,18 @@ TEST(PngImage, BoundsAreRunsOfVisibleCells)
     pic.argb[3] = 0xFF000000;
     pic.argb[9] = 0x01000000;
     pic.argb[9 * 20 + 19] = 0xFF000000;
-    EXPECT_EQ(datakit::cell_bounds(pic, 8),
-              (std::vector<datakit::Img1Rect>{{0, 0, 16, 8}, {16, 8, 24, 16}}));
+    EXPECT_EQ(datakit::cell_bounds(pic, 8), (std::vector<datakit::Img1Rect>{{0, 0, 16, 8}, {16, 8, 24, 16}}));
 }
 
 TEST(PngImage, TslImgConvertsBothWays)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tsl-img-test-" + std::to_string(getpid()));
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tsl-img-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(datakit::write_bytes((dir / "in.png").string(), datakit::png_encode(rgba_picture())));
     const std::string tool = TSL_IMG_PROGRAM;
-    const std::string to_img = tool + " --origin 3,-4 --compress --bounds 4 " + (dir / "in.png").string() + " " +
-                               (dir / "out.img").string();
+    const std::string to_img
+        = tool + " --origin 3,-4 --compress --bounds 4 " + (dir / "in.png").string() + " " + (dir / "out.img").string();
     ASSERT_EQ(std::system(to_img.c_str()), 0);
     auto read = [](const std::filesystem::path& a_path) {
         std::ifstream in(a_path, std::ios::binary);
@@ -127,8 +126,8 @@ TEST(PngImage, TslImgConvertsBothWays)
     ASSERT_EQ(std::system(to_png.c_str()), 0);
     EXPECT_EQ(datakit::png_decode(read(dir / "back.png")).argb, rgba_picture().argb);
 
-    const std::string bad = tool + " --format 7 " + (dir / "in.png").string() + " " + (dir / "x.img").string() +
-                            " 2>/dev/null";
+    const std::string bad
+        = tool + " --format 7 " + (dir / "in.png").string() + " " + (dir / "x.img").string() + " 2>/dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
     std::filesystem::remove_all(dir);
 }

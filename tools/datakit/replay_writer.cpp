@@ -52,7 +52,10 @@ void ReplayWriter::add_full(const KeyFrame& a_frame, uint32_t a_user)
     add_record(kReplayFullTag, frame_values(a_frame, 16), 4, user_bytes(a_user));
 }
 
-void ReplayWriter::add_raw(const std::vector<uint8_t>& a_bytes) { m_bytes.insert(m_bytes.end(), a_bytes.begin(), a_bytes.end()); }
+void ReplayWriter::add_raw(const std::vector<uint8_t>& a_bytes)
+{
+    m_bytes.insert(m_bytes.end(), a_bytes.begin(), a_bytes.end());
+}
 
 bool ReplayWriter::write_file(const std::string& a_path) const
 {

@@ -69,8 +69,8 @@ std::string source_stamp(const fs::path& a_path)
 // source and tool.
 std::string recipe(const ManifestItem& a_item, const fs::path& a_source, const fs::path& a_tool)
 {
-    return std::string(a_item.archived ? "archive" : "loose") + " " + a_item.rule + " " + a_item.source + " " +
-           source_stamp(a_source) + (a_tool.empty() ? "" : " " + stamp_of(a_tool));
+    return std::string(a_item.archived ? "archive" : "loose") + " " + a_item.rule + " " + a_item.source + " "
+           + source_stamp(a_source) + (a_tool.empty() ? "" : " " + stamp_of(a_tool));
 }
 
 fs::path output_of(bool a_archived, const std::string& a_target, const fs::path& a_out_dir)
@@ -111,8 +111,8 @@ void make_target(const ManifestItem& a_item, const fs::path& a_source, const fs:
     } else {
         const fs::path tool = a_tool_dir / a_item.rule.substr(5);
         fs::create_directories(a_output.parent_path());
-        const std::string command =
-            shell_quote(tool.string()) + " " + shell_quote(a_source.string()) + " " + shell_quote(a_output.string());
+        const std::string command
+            = shell_quote(tool.string()) + " " + shell_quote(a_source.string()) + " " + shell_quote(a_output.string());
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error(tool.filename().string() + " failed");
     }
@@ -147,14 +147,14 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
             throw std::invalid_argument(where + "unknown rule '" + item.rule + "'");
         item.source = words[2];
         item.target = words[3];
-        if (item.target.find("..") != std::string::npos || item.target.front() == '/' ||
-            item.target.find('\\') != std::string::npos || item.target.front() == '.')
+        if (item.target.find("..") != std::string::npos || item.target.front() == '/'
+            || item.target.find('\\') != std::string::npos || item.target.front() == '.')
             throw std::invalid_argument(where + "target '" + item.target + "' must be a plain relative path");
         if (item.source.find("..") != std::string::npos || item.source.front() == '/')
             throw std::invalid_argument(where + "source '" + item.source + "' must lie under the sample folder");
         if (const auto [it, fresh] = seen.emplace(item.target, number); !fresh)
-            throw std::invalid_argument(where + "target '" + item.target + "' is already made on line " +
-                                        std::to_string(it->second));
+            throw std::invalid_argument(where + "target '" + item.target + "' is already made on line "
+                                        + std::to_string(it->second));
         item.line = number;
         items.push_back(item);
     }
@@ -165,13 +165,13 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
 {
     const fs::path manifest_path = a_options.sample_dir / "manifest.txt";
     const std::vector<uint8_t> manifest_bytes = read_file(manifest_path);
-    const std::vector<ManifestItem> items =
-        parse_manifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path.string());
+    const std::vector<ManifestItem> items
+        = parse_manifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path.string());
 
     const std::vector<uint8_t> key_bytes = read_file(a_options.key_file);
     if (key_bytes.size() < kKeyLength)
-        throw std::runtime_error(a_options.key_file.string() + ": a name key needs " + std::to_string(kKeyLength) +
-                                 " bytes");
+        throw std::runtime_error(a_options.key_file.string() + ": a name key needs " + std::to_string(kKeyLength)
+                                 + " bytes");
     const std::string key(key_bytes.begin(), key_bytes.begin() + kKeyLength);
 
     const fs::path work = a_options.out_dir / ".build";
@@ -186,8 +186,8 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
         const fs::path output = output_of(item.archived, item.target, a_options.out_dir);
         const bool folder_ok = item.rule.rfind("tool:", 0) == 0 && fs::is_directory(source);
         if (!fs::is_regular_file(source) && !folder_ok)
-            throw std::runtime_error(manifest_path.string() + ":" + std::to_string(item.line) + ": no source " +
-                                     source.string());
+            throw std::runtime_error(manifest_path.string() + ":" + std::to_string(item.line) + ": no source "
+                                     + source.string());
         const fs::path tool = item.rule.rfind("tool:", 0) == 0 ? a_options.tool_dir / item.rule.substr(5) : fs::path();
         const std::string made_from = recipe(item, source, tool);
         const auto found = old_state.find(item.target);
@@ -226,8 +226,8 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     const fs::path key_out = a_options.out_dir / kKeyName;
     std::error_code ec;
     const bool key_same = fs::exists(key_out, ec) && read_file(key_out) == std::vector<uint8_t>(key.begin(), key.end());
-    const bool any_archived =
-        std::any_of(items.begin(), items.end(), [](const ManifestItem& a_item) { return a_item.archived; });
+    const bool any_archived
+        = std::any_of(items.begin(), items.end(), [](const ManifestItem& a_item) { return a_item.archived; });
     if (repack || !key_same || (any_archived && !fs::exists(archive, ec))) {
         std::vector<DataTreeFile> files;
         for (const ManifestItem& item : items)

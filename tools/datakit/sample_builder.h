@@ -36,17 +36,17 @@ struct ManifestItem {
 std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::string& a_name);
 
 struct SampleBuildOptions {
-    std::filesystem::path sample_dir;  // holds manifest.txt and the sources
-    std::filesystem::path out_dir;     // the data folder made
-    std::filesystem::path key_file;    // its first 58 bytes are the name key
-    std::filesystem::path tool_dir;    // where "tool:" programs are found
-    std::function<void(const std::string&)> log;  // one line per target made (may be empty)
+    std::filesystem::path sample_dir;            // holds manifest.txt and the sources
+    std::filesystem::path out_dir;               // the data folder made
+    std::filesystem::path key_file;              // its first 58 bytes are the name key
+    std::filesystem::path tool_dir;              // where "tool:" programs are found
+    std::function<void(const std::string&)> log; // one line per target made (may be empty)
 };
 
 struct SampleBuildResult {
-    int built = 0;   // targets made
-    int kept = 0;    // targets that were up to date
-    bool packed = false;  // data_t.dat written
+    int built = 0;       // targets made
+    int kept = 0;        // targets that were up to date
+    bool packed = false; // data_t.dat written
 };
 
 // Builds the data folder. Throws std::runtime_error whose text names the source (or manifest

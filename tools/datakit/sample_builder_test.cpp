@@ -20,9 +20,9 @@ class SampleBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() /
-                 ("tsl_sample_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = fs::temp_directory_path()
+                 / ("tsl_sample_" + std::to_string(getpid()) + "_"
+                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         source("name_key.txt", datakit::test_name_key());
         source("a.lua", "a = 1\n");
@@ -158,7 +158,7 @@ TEST_F(SampleBuilderTest, ToolsMayTakeAFolderWhichIsRemadeWhenAnyFileInItChanges
     source("pics/1.txt", "one ");
     source("pics/2.txt", "two");
     source("manifest.txt", "loose tool:join pics joined.txt\nloose copy pics copied.txt\n");
-    EXPECT_THROW(build(), std::runtime_error);  // only tools take folders
+    EXPECT_THROW(build(), std::runtime_error); // only tools take folders
     source("manifest.txt", "loose tool:join pics joined.txt\n");
     EXPECT_EQ(build().built, 1);
     EXPECT_EQ(read_data("joined.txt"), "one two");
@@ -174,8 +174,8 @@ TEST_F(SampleBuilderTest, ToolsMayTakeAFolderWhichIsRemadeWhenAnyFileInItChanges
 
 TEST(SoundSynth, DescriptionsGiveTheirLengthAndChannels)
 {
-    const datakit::SynthSound s =
-        datakit::synthesise_sound("rate 8000\nchannels 2\nseconds 0.5\nnote 440 0.1 0.2 1.0 # loud\nfade 0 0.1\n");
+    const datakit::SynthSound s
+        = datakit::synthesise_sound("rate 8000\nchannels 2\nseconds 0.5\nnote 440 0.1 0.2 1.0 # loud\nfade 0 0.1\n");
     EXPECT_EQ(s.rate, 8000);
     ASSERT_EQ(s.samples.size(), 8000u); // 4000 frames of two channels
     EXPECT_EQ(s.samples[0], 0);         // before the note
@@ -183,7 +183,7 @@ TEST(SoundSynth, DescriptionsGiveTheirLengthAndChannels)
     for (int16_t v : s.samples)
         peak = std::max<int16_t>(peak, v);
     EXPECT_GT(peak, 30000);
-    EXPECT_THROW(datakit::synthesise_sound("tone 440 0.5\n"), std::invalid_argument);   // no length
+    EXPECT_THROW(datakit::synthesise_sound("tone 440 0.5\n"), std::invalid_argument); // no length
     EXPECT_THROW(datakit::synthesise_sound("seconds 1\ntone 440 2\n"), std::invalid_argument);
     EXPECT_THROW(datakit::synthesise_sound("seconds 1\ntone 440\n"), std::invalid_argument);
 }

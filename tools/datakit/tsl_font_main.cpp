@@ -94,7 +94,7 @@ void parse_source(const std::string& a_text, datakit::FontRenderOptions& a_optio
     throw std::runtime_error("no \"text\" line");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

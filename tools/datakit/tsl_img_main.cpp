@@ -33,7 +33,7 @@ std::vector<uint8_t> read_all(const std::string& a_path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -115,7 +115,7 @@ PackText read_pack_text(const fs::path& a_path)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -38,7 +38,7 @@ std::string key_path_for(const fs::path& a_archive)
     return key.string();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -34,9 +34,9 @@ std::vector<uint8_t> wave_file(uint16_t channels, uint32_t rate, uint16_t bits, 
     put16(out, block);
     put16(out, bits);
     if (options.extensible) {
-        put16(out, 22);                        // extra size
-        put16(out, bits);                      // valid bits per sample
-        put32(out, channels == 2 ? 3u : 4u);   // speaker mask: front left and right, or centre
+        put16(out, 22);                      // extra size
+        put16(out, bits);                    // valid bits per sample
+        put32(out, channels == 2 ? 3u : 4u); // speaker mask: front left and right, or centre
         // The sub-format GUID: the format code in its first field, then the fixed tail.
         put16(out, options.sub_format);
         const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};

@@ -29,8 +29,7 @@ std::vector<uint8_t> wave_file(uint16_t channels, uint32_t rate, uint16_t bits, 
 std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples);
 
 // `frames` frames of a sine tone (interleaved, the same in every channel) at `amplitude`.
-std::vector<int16_t> sine_tone(uint32_t frames, uint16_t channels, uint32_t rate, double hz,
-                               int16_t amplitude = 12000);
+std::vector<int16_t> sine_tone(uint32_t frames, uint16_t channels, uint32_t rate, double hz, int16_t amplitude = 12000);
 
 // Writes bytes to a file; false when it cannot be written.
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);

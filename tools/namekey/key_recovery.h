@@ -31,10 +31,10 @@ struct KeyRecovery {
     // The key; positions that are not exact hold 0.
     std::string key = std::string(kQZipKeyLength, '\0');
     std::array<KeyByte, kQZipKeyLength> state{};
-    size_t entries = 0;      // every entry scanned
-    size_t own_entries = 0;  // entries whose names are scrambled
-    size_t readable = 0;     // scrambled names whose every byte the key now reads
-    size_t known = 0;        // scrambled names that read as a file name the game opens
+    size_t entries = 0;     // every entry scanned
+    size_t own_entries = 0; // entries whose names are scrambled
+    size_t readable = 0;    // scrambled names whose every byte the key now reads
+    size_t known = 0;       // scrambled names that read as a file name the game opens
     // Exact positions decided by the game's spelling of letters alone (see above).
     std::vector<int> by_spelling;
 

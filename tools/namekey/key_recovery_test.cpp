@@ -28,16 +28,19 @@ std::string random_key(std::mt19937& a_rng)
 
 std::vector<QZipScanEntry> scan(const std::vector<uint8_t>& a_bytes)
 {
-    QMemoryStream* s = QMemoryStream::create_from_buffer("archive", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
+    QMemoryStream* s
+        = QMemoryStream::create_from_buffer("archive", a_bytes.data(), static_cast<int32_t>(a_bytes.size()));
     QZipScan result = qzip_scan_headers(s);
     s->release();
     EXPECT_EQ(result.m_error, QZipScanError::none);
     return result.m_entries;
 }
 
-std::vector<uint8_t> read_entry(const std::vector<uint8_t>& a_archive, const std::string& a_name, const std::string& a_key)
+std::vector<uint8_t> read_entry(const std::vector<uint8_t>& a_archive, const std::string& a_name,
+                                const std::string& a_key)
 {
-    QMemoryStream* s = QMemoryStream::create_from_buffer("archive", a_archive.data(), static_cast<int32_t>(a_archive.size()));
+    QMemoryStream* s
+        = QMemoryStream::create_from_buffer("archive", a_archive.data(), static_cast<int32_t>(a_archive.size()));
     QStream* entry = qzip_open_entry(s, a_name.c_str(), a_key);
     s->release();
     std::vector<uint8_t> out;
@@ -59,7 +62,8 @@ struct GameArchive {
     std::array<bool, kQZipKeyLength> reached{};
 };
 
-GameArchive make_archive(uint32_t a_seed, size_t a_count, const std::vector<std::string>& a_folders, int a_unknown_percent = 0)
+GameArchive make_archive(uint32_t a_seed, size_t a_count, const std::vector<std::string>& a_folders,
+                         int a_unknown_percent = 0)
 {
     std::mt19937 rng(a_seed);
     GameArchive a;
@@ -84,10 +88,10 @@ GameArchive make_archive(uint32_t a_seed, size_t a_count, const std::vector<std:
         for (uint8_t& b : e.data)
             b = static_cast<uint8_t>(rng());
         const uint32_t form = rng() % 10;
-        e.own_signature = form != 0;          // a tenth keeps the standard signature
-        e.crc_name = form == 1 || form == 2;  // a fifth is stored under the hex CRC-32
+        e.own_signature = form != 0;         // a tenth keeps the standard signature
+        e.crc_name = form == 1 || form == 2; // a fifth is stored under the hex CRC-32
         if (e.crc_name)
-            e.name = names[i];                // the game asks for bare names
+            e.name = names[i]; // the game asks for bare names
         e.encrypted = rng() % 2;
         e.deflated = rng() % 2;
         writer.add(e);
@@ -110,11 +114,8 @@ TEST(KeyRecovery, RecoversEveryReachedKeyByteAndReadsEveryEntry)
         std::vector<std::string> folders;
     };
     const Case cases[] = {
-        {1, 400, {}},
-        {2, 400, {"", "script", "edge", "data\\sound"}},
-        {3, 120, {"", "script"}},
-        {4, 60, {}},
-        {5, 250, {"", "", "Script", "anim\\edge", "map"}},
+        {1, 400, {}}, {2, 400, {"", "script", "edge", "data\\sound"}},   {3, 120, {"", "script"}},
+        {4, 60, {}},  {5, 250, {"", "", "Script", "anim\\edge", "map"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
@@ -146,8 +147,8 @@ TEST(KeyRecovery, UnknownNamesNeverGiveAWrongKey)
     for (int unknown_percent : {30, 70}) {
         for (size_t count : {10, 40, 160}) {
             for (uint32_t seed = 0; seed < 12; ++seed) {
-                const std::vector<std::string> folders =
-                    seed % 2 ? std::vector<std::string>{"", "script", "Edge"} : std::vector<std::string>{};
+                const std::vector<std::string> folders
+                    = seed % 2 ? std::vector<std::string>{"", "script", "Edge"} : std::vector<std::string>{};
                 const GameArchive a = make_archive(1000 + seed * 31 + count, count, folders, unknown_percent);
                 const KeyRecovery r = namekey::recover_key(scan(a.bytes));
                 if (!r.exact()) {
@@ -160,7 +161,8 @@ TEST(KeyRecovery, UnknownNamesNeverGiveAWrongKey)
                     if (!a.reached[p])
                         continue;
                     // A position told by spelling alone may hold the twin that reads "edge" for "Edge".
-                    const bool spelled = std::find(r.by_spelling.begin(), r.by_spelling.end(), p) != r.by_spelling.end();
+                    const bool spelled
+                        = std::find(r.by_spelling.begin(), r.by_spelling.end(), p) != r.by_spelling.end();
                     if (!spelled || r.key[p] != (a.key[p] ^ 0x20)) {
                         ASSERT_EQ(r.key[p], a.key[p]) << "seed " << seed << " count " << count << " position " << p;
                     }
@@ -190,7 +192,7 @@ TEST(KeyRecovery, LetterCaseTwinsAreToldByCrcNamesOrSpelling)
         for (size_t i = 0; i < names.size(); ++i) {
             ArchiveEntry e;
             e.name = names[i];
-            e.name[0] = static_cast<char>(e.name[0] - 32);  // "Settings.luabin"
+            e.name[0] = static_cast<char>(e.name[0] - 32); // "Settings.luabin"
             e.data = {static_cast<uint8_t>(i)};
             e.own_signature = true;
             e.crc_name = with_crc && i % 4 == 0;

@@ -14,8 +14,8 @@
 
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
-#include "tools/datakit/archive_writer.h"
 #include "tests/bench/ratio_reporter.h"
+#include "tools/datakit/archive_writer.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void BM_ZlibUncompress(benchmark::State& a_state)
 BENCHMARK(BM_EngineOpenEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -101,8 +101,7 @@ public:
         const auto blur = m_times.find("BM_Blur2Passes");
         if (base <= 0 || blur == m_times.end())
             return;
-        std::printf("\n640x480 blur, 2 passes: %.2f x a memcpy of the frame (goal: at most 12)\n",
-                    blur->second / base);
+        std::printf("\n640x480 blur, 2 passes: %.2f x a memcpy of the frame (goal: at most 12)\n", blur->second / base);
         const auto targets = m_times.find("BM_BlurTargets");
         if (targets != m_times.end())
             std::printf("  of which making and releasing the two targets: %.2f x\n", targets->second / base);

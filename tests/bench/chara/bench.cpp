@@ -76,14 +76,14 @@ void BM_MoveDefaultTick(benchmark::State& a_state)
 
 BENCHMARK(BM_MoveDefaultTick)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_MoveDefaultTick") / 1e6;  // microseconds
+    const double seconds = reporter.time("BM_MoveDefaultTick") / 1e6; // microseconds
     if (seconds > 0.0)
         std::printf("%d characters MoveDefault, one tick over 2,000 lines: %.4f of a 16.7 ms frame (goal <= 0.02)\n",
                     kCharas, seconds / 0.0167);

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_AttackAndContactPasses") / 1e6;  // microseconds
+    const double seconds = reporter.time("BM_AttackAndContactPasses") / 1e6; // microseconds
     if (seconds > 0.0)
         std::printf("attack and contact passes, %d characters and %d fast shots: %.4f of a 16.7 ms frame "
                     "(goal <= 0.03)\n",

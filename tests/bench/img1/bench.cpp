@@ -25,7 +25,7 @@ constexpr size_t kBytes = size_t(kSide) * kSide * 4;
 struct Fixture {
     std::vector<uint8_t> compressed_file;
     std::vector<uint8_t> raw_file;
-    std::vector<uint8_t> zlib_block;  // the compressed file's pixel block
+    std::vector<uint8_t> zlib_block; // the compressed file's pixel block
 
     Fixture()
     {
@@ -74,7 +74,8 @@ Fixture& fixture()
 void load(benchmark::State& a_state, std::vector<uint8_t>& a_file)
 {
     for (auto _ : a_state) {
-        QLinkedMemoryStream* s = QLinkedMemoryStream::create(static_cast<int32_t>(a_file.size()), "bench", a_file.data());
+        QLinkedMemoryStream* s
+            = QLinkedMemoryStream::create(static_cast<int32_t>(a_file.size()), "bench", a_file.data());
         QPic* pic = qimg_load(s);
         s->release();
         if (!pic) {
@@ -130,7 +131,7 @@ BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UncompressPlusMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

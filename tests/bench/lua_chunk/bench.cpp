@@ -13,8 +13,8 @@
 #include "engine/io/stream.h"
 #include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
-#include "tools/datakit/lua_chunk_writer.h"
 #include "tests/bench/ratio_reporter.h"
+#include "tools/datakit/lua_chunk_writer.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ void load(benchmark::State& a_state, const Bytes& a_chunk)
 {
     lua_State* ls = luaL_newstate();
     for (auto _ : a_state) {
-        QMemoryStream* stream =
-            QMemoryStream::create_from_buffer("enemies.luabin", a_chunk.data(), static_cast<int32_t>(a_chunk.size()));
+        QMemoryStream* stream
+            = QMemoryStream::create_from_buffer("enemies.luabin", a_chunk.data(), static_cast<int32_t>(a_chunk.size()));
         if (qlua_loadstream(ls, stream) != 0) {
             a_state.SkipWithError("load failed");
             stream->release();
@@ -121,7 +121,7 @@ BENCHMARK(BM_LoadNative)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load32Bit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Translate32Bit)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

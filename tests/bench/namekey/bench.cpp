@@ -15,10 +15,10 @@
 #include "engine/io/archive_scan.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/stream.h"
+#include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/archive_writer.h"
 #include "tools/namekey/key_recovery.h"
 #include "tools/namekey/known_names.h"
-#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ void BM_RecoverKey(benchmark::State& a_state)
     for (auto _ : a_state) {
         namekey::KeyRecovery r;
         std::string error;
-        if (!namekey::recover_key_from_file(f.archive, &r, &error) || !r.exact() ||
-            r.key.substr(0, kReached) != f.key.substr(0, kReached)) {
+        if (!namekey::recover_key_from_file(f.archive, &r, &error) || !r.exact()
+            || r.key.substr(0, kReached) != f.key.substr(0, kReached)) {
             a_state.SkipWithError("key not recovered");
             break;
         }
@@ -100,7 +100,7 @@ void BM_RecoverKey(benchmark::State& a_state)
 BENCHMARK(BM_ScanHeaders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecoverKey)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -12,9 +12,9 @@
 #include "engine/io/stream.h"
 #include "engine/sound/sound_reader.h"
 #include "platform/audio/audio.h"
+#include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/ogg_writer.h"
 #include "tools/datakit/wave_writer.h"
-#include "tests/bench/ratio_reporter.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ void BM_OggReader(benchmark::State& a_state)
     std::vector<uint8_t> out(65536);
     int64_t total = 0;
     for (auto _ : a_state) {
-        QMemoryStream* stream =
-            QMemoryStream::create_from_buffer("bench", ogg.data(), static_cast<int32_t>(ogg.size()));
+        QMemoryStream* stream
+            = QMemoryStream::create_from_buffer("bench", ogg.data(), static_cast<int32_t>(ogg.size()));
         QSoundReader* reader = qsound_open_reader(stream);
         stream->release();
         int32_t n = 0;
@@ -73,7 +73,9 @@ size_t mem_read(void* a_ptr, size_t a_size, size_t a_count, void* a_src)
 int mem_seek(void* a_src, ogg_int64_t a_offset, int a_whence)
 {
     auto* m = static_cast<MemorySource*>(a_src);
-    const int64_t base = a_whence == 0 ? 0 : a_whence == 1 ? static_cast<int64_t>(m->pos) : static_cast<int64_t>(m->size);
+    const int64_t base = a_whence == 0   ? 0
+                         : a_whence == 1 ? static_cast<int64_t>(m->pos)
+                                         : static_cast<int64_t>(m->size);
     const int64_t target = base + a_offset;
     if (target < 0 || target > static_cast<int64_t>(m->size))
         return -1;

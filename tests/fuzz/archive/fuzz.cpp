@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     };
-    QLinkedMemoryStream* archive =
-        QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
+    QLinkedMemoryStream* archive
+        = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
     open_all(archive);
     archive->release();
     if (size > 0) {
-        if (QFileStream* file = QFileStream::create_from_file(
-                fmemopen(const_cast<uint8_t*>(data), size, "rb"), "fuzz")) {
+        if (QFileStream* file
+            = QFileStream::create_from_file(fmemopen(const_cast<uint8_t*>(data), size, "rb"), "fuzz")) {
             open_all(file);
             file->release();
         }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tests/fuzz/archive/fuzz_key.h"
-#include "tools/datakit/archive_writer.h"
 #include "tests/fuzz/seed_support.h"
+#include "tools/datakit/archive_writer.h"
 
 using datakit::ArchiveEntry;
 using datakit::Descriptor;
@@ -30,7 +30,7 @@ ArchiveEntry entry(const char* a_name, std::vector<uint8_t> a_data, bool a_own, 
     return e;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,14 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    QLinkedMemoryStream* archive =
-        QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
+    QLinkedMemoryStream* archive
+        = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", const_cast<uint8_t*>(data));
     const QZipScan scan = qzip_scan_headers(archive);
     qzip_has_own_entries(archive);
     archive->release();
     namekey::recover_key(scan.m_entries);
     if (size > 0) {
-        if (QFileStream* file = QFileStream::create_from_file(fmemopen(const_cast<uint8_t*>(data), size, "rb"), "fuzz")) {
+        if (QFileStream* file
+            = QFileStream::create_from_file(fmemopen(const_cast<uint8_t*>(data), size, "rb"), "fuzz")) {
             const QZipScan again = qzip_scan_headers(file, true);
             if (again.m_error != scan.m_error)
                 __builtin_trap();

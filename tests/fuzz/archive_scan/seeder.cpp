@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/datakit/archive_writer.h"
 #include "tests/fuzz/seed_support.h"
+#include "tools/datakit/archive_writer.h"
 
 using datakit::ArchiveEntry;
 using datakit::Descriptor;
@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     std::string key(58, '\0');
     for (size_t i = 0; i < key.size(); ++i)
         key[i] = static_cast<char>(i * 37 + 11);
-    const char* const names[] = {"settings.luabin", "script\\title.luabin", "_imgpack.imgs", "logo.tex",
-                                 "edge\\effect01.edgex", "stageseq_trial.xmlbin", "sound.luabin", "cube.png"};
+    const char* const names[] = {"settings.luabin",      "script\\title.luabin",  "_imgpack.imgs", "logo.tex",
+                                 "edge\\effect01.edgex", "stageseq_trial.xmlbin", "sound.luabin",  "cube.png"};
     int written = 0;
     for (int form = 0; form < 3; ++form) {
         datakit::ArchiveWriter w(key);

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (native.size() < QLUA_CHUNK_HEADER_SIZE ||
-        std::memcmp(native.data(), qlua_native_chunk_header(), QLUA_CHUNK_HEADER_SIZE) != 0)
+    if (native.size() < QLUA_CHUNK_HEADER_SIZE
+        || std::memcmp(native.data(), qlua_native_chunk_header(), QLUA_CHUNK_HEADER_SIZE) != 0)
         std::abort();
     std::vector<uint8_t> again;
     if (!qlua_translate_chunk(native.data(), native.size(), &again, &error) || again != native)

@@ -6,8 +6,8 @@
 
 #include <lua.hpp>
 
-#include "tools/datakit/lua_chunk_writer.h"
 #include "tests/fuzz/seed_support.h"
+#include "tools/datakit/lua_chunk_writer.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<uint8_t> compile(const char* a_source)
     return chunk;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,8 +37,10 @@ int main(int argc, char** argv)
         return 2;
     const char* scripts[] = {
         "x = {nil, true, false, 1.5, -3, '', 'text', string.rep('z', 300)}",
-        "local n = 0\nfunction step(d, ...)\n  n = n + d\n  local count = select('#', ...)\n  return function() return n, count end\nend",
-        "function outer()\n  local a = 1\n  return function()\n    local b = a\n    return function() return a + b end\n  end\nend",
+        "local n = 0\nfunction step(d, ...)\n  n = n + d\n  local count = select('#', ...)\n  return function() return "
+        "n, count end\nend",
+        "function outer()\n  local a = 1\n  return function()\n    local b = a\n    return function() return a + b "
+        "end\n  end\nend",
     };
     struct Named {
         const char* name;

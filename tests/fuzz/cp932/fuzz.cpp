@@ -6,7 +6,8 @@
 
 #include "platform/sys/files.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::u16string utf16 = plat::cp932_to_utf16(bytes);
     const std::string utf8 = plat::cp932_to_utf8(bytes);

@@ -6,7 +6,8 @@
 #include "platform/sys/files.h"
 #include "tests/fuzz/seed_support.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::filesystem::path folder = tsl_fuzz::seed_folder(argc, argv);
     if (folder.empty())
         return 2;

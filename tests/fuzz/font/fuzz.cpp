@@ -35,7 +35,7 @@ void make_device()
     qvideo_set_screen(64, 64);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -22,7 +22,7 @@ std::vector<std::vector<uint8_t>> cells(int a_count, int a_w, int a_h)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -41,7 +41,7 @@ void exercise(QPic* a_pic)
     out->release();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

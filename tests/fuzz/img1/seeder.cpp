@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/fuzz/seed_support.h"
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/wave_writer.h"
-#include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
 {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/fuzz/seed_support.h"
 #include "tools/datakit/imgpack_writer.h"
 #include "tools/datakit/wave_writer.h"
-#include "tests/fuzz/seed_support.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ datakit::PngPicture picture(uint32_t a_w, uint32_t a_h, uint32_t a_seed)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     write("packed.imgs", datakit::imgpack_file(datakit::imgpack_build(sources, {32, 4})));
     write("one_page.imgs", datakit::imgpack_file(datakit::imgpack_build(sources, {64, 8})));
     datakit::ImgPack odd = datakit::imgpack_build(sources, {32, 4});
-    odd.images[0].handle = 0x12340000;  // a handle stored under another value
+    odd.images[0].handle = 0x12340000; // a handle stored under another value
     odd.images[2].pieces.push_back({-3, 30, 15, -2, 40, 5});
     odd.images[2].pieces.push_back({2147483644, 0, -2147483647, 0, 8, 8});
     odd.images[3].page = 7;

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t kMemoryCeiling = 16u << 20;
-constexpr int kBudget = 200000;  // instructions per phase
+constexpr int kBudget = 200000; // instructions per phase
 
 struct Sandbox {
     size_t used = 0;
@@ -118,7 +118,7 @@ void read_values(QLua& a_lua)
     a_lua.callf("f", "isd|ifsdB", 3, "x", 1.5, &i, &f, &s, &d, &i);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

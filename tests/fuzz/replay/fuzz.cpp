@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QKeyState state;
         uint32_t user = 0;
         if (player->read_frame(&state, &user))
-            std::abort();  // the data must be used up by now
+            std::abort(); // the data must be used up by now
         player->release();
     }
     stream->release();

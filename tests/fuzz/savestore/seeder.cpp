@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tools/datakit/save_store_writer.h"
 #include "tests/fuzz/seed_support.h"
+#include "tools/datakit/save_store_writer.h"
 
 int main(int argc, char** argv)
 {

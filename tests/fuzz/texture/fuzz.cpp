@@ -20,16 +20,21 @@ namespace {
 using namespace plat;
 
 constexpr uint32_t kFormats[] = {
-    fmt::a8r8g8b8, fmt::x8r8g8b8, fmt::r5g6b5, fmt::x1r5g5b5, fmt::a1r5g5b5, fmt::a4r4g4b4,
-    fmt::x4r4g4b4, fmt::a8, fmt::r16f, fmt::a16b16g16r16f, fmt::dxt1, fmt::dxt2, fmt::dxt3,
-    fmt::dxt4, fmt::dxt5, fmt::r8g8b8 /* not stored: refused */,
+    fmt::a8r8g8b8, fmt::x8r8g8b8,      fmt::r5g6b5,   fmt::x1r5g5b5,
+    fmt::a1r5g5b5, fmt::a4r4g4b4,      fmt::x4r4g4b4, fmt::a8,
+    fmt::r16f,     fmt::a16b16g16r16f, fmt::dxt1,     fmt::dxt2,
+    fmt::dxt3,     fmt::dxt4,          fmt::dxt5,     fmt::r8g8b8 /* not stored: refused */,
 };
 constexpr size_t kHeader = 32;
 
 // Pixel bytes, repeated over and over.
 class Bytes {
 public:
-    Bytes(const uint8_t* a_data, size_t a_size) : m_data(a_data), m_size(a_size) {}
+    Bytes(const uint8_t* a_data, size_t a_size)
+        : m_data(a_data),
+          m_size(a_size)
+    {
+    }
     uint8_t next()
     {
         if (m_size == 0)
@@ -87,7 +92,7 @@ void fill_lock(Surface* a_surface, const Rect* a_rect, Bytes& a_bytes)
     a_surface->unlock_rect();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -117,11 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto inside = [](int32_t v) { return std::clamp<int32_t>(v, 0, int32_t(kSide)); };
     src = {inside(src.left), inside(src.top), inside(src.right), inside(src.bottom)};
     const Rect dst = rect_of(data + 24);
-    const uint32_t color_key = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
-                               uint32_t(data[7]) << 24;
+    const uint32_t color_key
+        = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24;
     const uint32_t src_format = data[3] & 0x80 ? fmt::x8r8g8b8 : fmt::a8r8g8b8;
-    load_surface_from_memory(surface, nullptr, data[3] & 0x40 ? nullptr : &dst, picture.data(), src_format,
-                             kSide * 4, nullptr, &src, data[3] & 3, color_key);
+    load_surface_from_memory(surface, nullptr, data[3] & 0x40 ? nullptr : &dst, picture.data(), src_format, kSide * 4,
+                             nullptr, &src, data[3] & 3, color_key);
     sample_all(surface);
     surface->release();
     return 0;

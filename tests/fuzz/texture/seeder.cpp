@@ -20,12 +20,26 @@ int main(int argc, char** argv)
             const int w = variant == 0 ? 1 : variant == 1 ? 8 : 13;
             const int h = variant == 0 ? 1 : variant == 1 ? 8 : 6;
             std::vector<uint8_t> seed = {
-                static_cast<uint8_t>(format), static_cast<uint8_t>(w - 1), static_cast<uint8_t>(h - 1),
+                static_cast<uint8_t>(format),
+                static_cast<uint8_t>(w - 1),
+                static_cast<uint8_t>(h - 1),
                 static_cast<uint8_t>(variant == 2 ? 0x81 : 0x01),
-                0x00, 0x00, 0xFF, 0xFF,                                       // colour key
-                at(variant ? 4 : 0), at(variant ? 4 : 0), at(w), at(h),      // lock rectangle
-                at(0), at(0), at(variant ? 16 : 1), at(variant ? 16 : 1),    // upload source
-                at(0), at(0), at(w), at(h),                                  // upload destination
+                0x00,
+                0x00,
+                0xFF,
+                0xFF, // colour key
+                at(variant ? 4 : 0),
+                at(variant ? 4 : 0),
+                at(w),
+                at(h), // lock rectangle
+                at(0),
+                at(0),
+                at(variant ? 16 : 1),
+                at(variant ? 16 : 1), // upload source
+                at(0),
+                at(0),
+                at(w),
+                at(h), // upload destination
             };
             seed.resize(32, 0);
             for (int i = 0; i < 256; ++i)

@@ -23,8 +23,7 @@ int main(int argc, char** argv)
     ok &= datakit::write_bytes((dir / "plain16.wav").string(), datakit::wave_file(2, 22050, 16, pcm16));
     ok &= datakit::write_bytes((dir / "mono8.wav").string(), datakit::wave_file(1, 8000, 8, pcm8));
     ok &= datakit::write_bytes((dir / "extended.wav").string(), datakit::wave_file(2, 22050, 16, pcm16, extended));
-    ok &= datakit::write_bytes((dir / "extensible.wav").string(),
-                               datakit::wave_file(2, 22050, 16, pcm16, extensible));
+    ok &= datakit::write_bytes((dir / "extensible.wav").string(), datakit::wave_file(2, 22050, 16, pcm16, extensible));
     ok &= datakit::write_bytes((dir / "chunks.wav").string(), datakit::wave_file(1, 11025, 8, pcm8, chunks));
     return ok ? 0 : 1;
 }

@@ -19,7 +19,7 @@ void walk(QXmlNode& a_node, int a_depth)
             walk(*child, a_depth + 1);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

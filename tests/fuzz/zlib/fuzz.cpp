@@ -23,7 +23,7 @@ void check(bool a_condition)
         std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The buffer helper and the zlib-stream helper read the same format.
     if (got > 0 && !whole[true].empty())
-        check(static_cast<size_t>(got) == whole[true].size() &&
-              std::memcmp(buffer.data(), whole[true].data(), whole[true].size()) == 0);
+        check(static_cast<size_t>(got) == whole[true].size()
+              && std::memcmp(buffer.data(), whole[true].data(), whole[true].size()) == 0);
 
     std::vector<uint8_t> compressed(static_cast<size_t>(packed_size) * 2 + 64);
     const int32_t n = qzlib_compress2(compressed.data(), static_cast<int32_t>(compressed.size()), packed, packed_size);

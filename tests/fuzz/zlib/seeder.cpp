@@ -26,7 +26,7 @@ std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& a_plain, int a_le
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     for (const auto& plain : plains)
         for (const int level : {0, 1, 9})
             for (const int bits : {15, -15}) {
-                std::vector<uint8_t> seed = {0x01, 0x00};  // room for 4096 bytes
+                std::vector<uint8_t> seed = {0x01, 0x00}; // room for 4096 bytes
                 const std::vector<uint8_t> packed = deflate_bytes(plain, level, bits);
                 seed.insert(seed.end(), packed.begin(), packed.end());
                 datakit::write_bytes((dir / ("seed" + std::to_string(n++) + ".bin")).string(), seed);
