@@ -5,7 +5,7 @@
 
 #include "engine/gfx/render_state.h"
 #include "game/core/chara_manager.h"
-#include "game/core/load_idle.h"
+#include "game/core/loading.h"
 #include "game/front/title.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"

@@ -2,7 +2,7 @@
 
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
-#include "game/core/load_idle.h"
+#include "game/core/loading.h"
 #include "game/core/snapshot.h"
 
 tslCScene* tslCTitle::Step()

@@ -5,7 +5,7 @@
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
 #include "game/core/collision_pass.h"
-#include "game/core/load_idle.h"
+#include "game/core/loading.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
