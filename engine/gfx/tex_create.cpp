@@ -104,28 +104,23 @@ plat::Texture* d3dtex_create(int32_t a_width, int32_t a_height, uint32_t a_usage
         w = s;
         h = s;
     }
-    const auto max_w = static_cast<int32_t>(std::min<uint32_t>(caps.max_texture_width, INT32_MAX));
-    if (w > max_w) {
+    // A side beyond the device's maximum is refused, or cut to it when the caller allows.
+    auto fit_side = [&](int32_t* a_side, uint32_t a_cap, const char* a_name) {
+        const auto max = static_cast<int32_t>(std::min<uint32_t>(a_cap, INT32_MAX));
+        if (*a_side <= max)
+            return true;
         if (!adjust) {
             if (!quiet)
-                qerr_printf("作成可能な最大テクスチャ幅を超えています: %d (最大 %d)\n", w, max_w);
-            return nullptr;
+                qerr_printf("作成可能な最大テクスチャ%sを超えています: %d (最大 %d)\n", a_name, *a_side, max);
+            return false;
         }
         if (!quiet)
-            qlog_printf("作成可能な最大テクスチャ幅を超えたため値を修正します: %d-->%d\n", w, max_w);
-        w = max_w;
-    }
-    const auto max_h = static_cast<int32_t>(std::min<uint32_t>(caps.max_texture_height, INT32_MAX));
-    if (h > max_h) {
-        if (!adjust) {
-            if (!quiet)
-                qerr_printf("作成可能な最大テクスチャ高さを超えています: %d (最大 %d)\n", h, max_h);
-            return nullptr;
-        }
-        if (!quiet)
-            qlog_printf("作成可能な最大テクスチャ高さを超えたため値を修正します: %d-->%d\n", h, max_h);
-        h = max_h;
-    }
+            qlog_printf("作成可能な最大テクスチャ%sを超えたため値を修正します: %d-->%d\n", a_name, *a_side, max);
+        *a_side = max;
+        return true;
+    };
+    if (!fit_side(&w, caps.max_texture_width, "幅") || !fit_side(&h, caps.max_texture_height, "高さ"))
+        return nullptr;
     plat::Texture* tex = nullptr;
     const plat::GpuResult hr = w < 0 || h < 0 ? plat::gpu_err_invalid_call
                                               : dev->create_texture(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
