@@ -24,6 +24,7 @@
 #include "engine/io/stream.h"
 #include "game/core/chara_manager.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/loading.h"
 #include "game/core/params.h"
@@ -86,8 +87,8 @@ bool tslCApp::init(int, int)
     tslSnapshot_ContinueNumbering();
     tslData_ClearLuabinCache();
     tslData_ClearXmlCache();
-    // Hook for the shared animations and the players: tslEdgeRes_Clear and the players' two
-    // motion-animation sets are emptied here.
+    tslEdgeRes_Clear();
+    // Hook for the players: their two motion-animation sets are emptied here.
     tslGameFlags_Reset();
     tslSettings_Load();
     if (!ReadWindowIni()) {
@@ -308,8 +309,8 @@ void tslCApp::exit()
     if (m_scene)
         end_scene(m_scene);
     tslData_ClearXmlCache();
-    // Hook for the shared animations and the players: tslEdgeRes_Clear and the two
-    // motion-animation sets are emptied here.
+    tslEdgeRes_Clear();
+    // Hook for the players: their two motion-animation sets are emptied here.
     tslData_ClearLuabinCache();
     if (m_sequence) {
         if (m_sequence->m_doc)

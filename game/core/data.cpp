@@ -3,11 +3,15 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "engine/anim/ani.h"
+#include "engine/anim/background.h"
+#include "engine/anim/edge.h"
 #include "engine/app/log.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/search_paths.h"
@@ -114,6 +118,62 @@ QStream* tslData_OpenRequired(const char* a_path)
     if (!qfs_open(a_path, "rb", &stream) || !stream)
         tslData_FileNotFound(a_path);
     return stream;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animations and backgrounds
+
+QEdge* tslData_OpenEdgex(const char* a_name)
+{
+    const std::string cooked = tslData_CookedName(a_name, ".edgex");
+    QStream* file = tslData_OpenRequired(cooked.c_str());
+    QEdge* edge = QEdge::create_from_stream(file);
+    file->release();
+    if (!edge)
+        return nullptr;
+    edge->apply_palette();
+    edge->apply_mask_layers();
+    return edge;
+}
+
+QEdge* tslData_LoadEdge(const char* a_name)
+{
+    QEdge* edge = tslData_OpenEdgex(a_name);
+    if (edge)
+        edge->make_textures(0);
+    return edge;
+}
+
+QAni* tslData_LoadAni(const char* a_name)
+{
+    const std::string cooked = tslData_CookedName(a_name, ".ani");
+    QStream* file = tslData_OpenRequired(cooked.c_str());
+    QAni* ani = QAni::create(file, cooked.c_str());
+    file->release();
+    return ani;
+}
+
+QAniList* tslData_LoadStageClearAniList()
+{
+    const std::string cooked = tslData_CookedName("stageclear.edg", ".anilist");
+    QStream* file = tslData_OpenRequired(cooked.c_str());
+    QAniList* list = QAniList::create(file, file->getname());
+    file->release();
+    return list;
+}
+
+QBackground* tslData_LoadBackground(const char* a_name)
+{
+    char path[kPathMax];
+    std::snprintf(path, sizeof path, "%s.bg", a_name ? a_name : "");
+    QStream* file = tslData_OpenRequired(path);
+    auto* background = new QBackground();
+    if (!background->load(file)) {
+        background->release();
+        background = nullptr;
+    }
+    file->release();
+    return background;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,10 @@
 class QStream;
 class QLua;
 class QXmlNode;
+class QEdge;
+class QAni;
+class QAniList;
+class QBackground;
 
 // The name of the cooked file: a_name with the extension of its last path component (from its
 // last '.') replaced by a_ext (".luabin"), or a_ext appended when it has none. Like the fixed
@@ -38,6 +42,18 @@ QLua* tslData_LoadDebugLua();
 std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name);
 // Deletes every cached document.
 void tslData_ClearXmlCache();
+
+// Animations: "boss.edg" is read as "boss.edgex" with its palette and masked layers applied;
+// null when the data does not parse. tslData_LoadEdge also turns every layer image into a
+// texture, as drawing needs. The caller owns the one reference it gets.
+QEdge* tslData_OpenEdgex(const char* a_name);
+QEdge* tslData_LoadEdge(const char* a_name);
+// A page animation ("x.edg" -> "x.ani"); a wrong closing sign stops the program.
+QAni* tslData_LoadAni(const char* a_name);
+// The stage-clear animation list, "stageclear.anilist".
+QAniList* tslData_LoadStageClearAniList();
+// The background "<name>.bg"; null when it does not parse.
+QBackground* tslData_LoadBackground(const char* a_name);
 
 // Opens a data file with mode "rb" through the data sources; a missing one ends the program.
 QStream* tslData_OpenRequired(const char* a_path);

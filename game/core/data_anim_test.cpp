@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "engine/anim/ani.h"
+#include "engine/anim/background.h"
+#include "engine/anim/edge.h"
+#include "game/core/core_test_support.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "tools/datakit/anim_writer.h"
+
+namespace {
+
+using core_test::DataTreeTest;
+
+// A two-page 8-bit animation of w x h pixels whose layers hold index 1 of a grey ramp.
+datakit::EdgeRawDoc two_pages(uint16_t a_width, uint16_t a_height)
+{
+    datakit::EdgeRawDoc doc;
+    doc.bpp = 8;
+    std::array<uint32_t, 256> ramp{};
+    for (uint32_t i = 0; i < 256; ++i)
+        ramp[i] = i * 0x010101u;
+    doc.palettes.push_back(ramp);
+    for (int p = 0; p < 2; ++p) {
+        datakit::EdgeRawPage page;
+        page.width = a_width;
+        page.height = a_height;
+        datakit::EdgeRawLayer layer;
+        layer.name = "body";
+        layer.pixels.assign(size_t{a_width} * a_height, 1);
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return doc;
+}
+
+datakit::DataTreeFile file(const std::string& a_name, std::vector<uint8_t> a_data, bool a_archived)
+{
+    return {a_name, std::move(a_data), a_archived};
+}
+
+class SharedAnimations : public DataTreeTest {
+protected:
+    void TearDown() override
+    {
+        tslEdgeRes_Clear();
+        DataTreeTest::TearDown();
+    }
+};
+
+TEST_F(SharedAnimations, IdsOutsideTheTableGiveNullWithoutTouchingTheData)
+{
+    // No file exists: touching the data would end the test process.
+    for (int32_t id : {170, -1, 1000, INT32_MIN}) {
+        EXPECT_EQ(tslEdgeRes_Load(id), nullptr) << id;
+        EXPECT_EQ(tslEdgeRes_Get(id), nullptr) << id;
+        EXPECT_EQ(tslEdgeRes_FileName(id), nullptr) << id;
+    }
+    EXPECT_STREQ(tslEdgeRes_FileName(0), "effect01.edg");
+    EXPECT_STREQ(tslEdgeRes_FileName(76), "cd.edg");
+    EXPECT_STREQ(tslEdgeRes_FileName(169), "matsuri_a_wake01.edg");
+}
+
+TEST_F(SharedAnimations, SlotsLoadOnceAndIds7And22HoldSeparateCopies)
+{
+    write({file("effect08.edgex", datakit::edge2_file(two_pages(4, 2)), true)});
+    QEdge* seven = tslEdgeRes_Get(7);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->m_pages.size(), 2u);
+    EXPECT_EQ(tslEdgeRes_Get(7), seven);
+    EXPECT_EQ(seven->refcount(), 1); // the table's only
+    QEdge* twenty_two = tslEdgeRes_Get(22);
+    ASSERT_NE(twenty_two, nullptr);
+    EXPECT_NE(twenty_two, seven);
+
+    // A user's reference outlives the clear; the next request loads afresh.
+    seven->addref();
+    tslEdgeRes_Clear();
+    EXPECT_EQ(seven->refcount(), 1);
+    EXPECT_EQ(seven->m_pages.size(), 2u);
+    QEdge* again = tslEdgeRes_Get(7);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, seven);
+    seven->release();
+
+    // Load hands out a new animation the table does not hold.
+    QEdge* own = tslEdgeRes_Load(7);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, tslEdgeRes_Get(7));
+    own->release();
+}
+
+TEST_F(DataTreeTest, AnimationLoadersReadTheCookedFiles)
+{
+    datakit::AniDoc ani;
+    ani.pages.resize(3);
+    datakit::BgDoc bg;
+    bg.bounds = {0, 0, 640, 480};
+    bg.primary = {{0, 400, 640, 400}};
+    write({file("hero.edgex", datakit::edge2_file(two_pages(8, 3)), false),
+           file("door.ani", datakit::ani_file(ani), true),
+           file("stageclear.anilist", datakit::anilist_file({ani, std::nullopt}), true),
+           file("stage1.bg", datakit::bg_file(bg), false),
+           file("broken.edgex", datakit::edge2_wrap({1, 2, 3}), false)});
+
+    QEdge* edge = tslData_OpenEdgex("hero.edg");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->m_pages.size(), 2u);
+    edge->release();
+    EXPECT_EQ(tslData_OpenEdgex("broken.edg"), nullptr);
+
+    QAni* door = tslData_LoadAni("door.edg");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->page_count(), 3);
+    door->release();
+
+    QAniList* list = tslData_LoadStageClearAniList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->m_anis.size(), 2u);
+    EXPECT_NE(list->m_anis[0], nullptr);
+    EXPECT_EQ(list->m_anis[1], nullptr);
+    list->release();
+
+    QBackground* stage = tslData_LoadBackground("stage1");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->m_right, 640.0f);
+    stage->release();
+}
+
+using MissingAnimationDeathTest = DataTreeTest;
+
+TEST_F(MissingAnimationDeathTest, AMissingSharedAnimationEndsTheProgramNamingItsFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(tslEdgeRes_Get(0), ::testing::ExitedWithCode(tslData_MissingFileExitCode), "effect01.edgex");
+}
+
+} // namespace
