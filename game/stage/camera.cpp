@@ -18,6 +18,16 @@ tslCCamera* tslCamera_Current()
     return g_cameraHolder ? g_cameraHolder->current : nullptr;
 }
 
+void tslCamera_Shake(tslCCamera* a_camera, int32_t a_frames, int32_t a_width, int32_t a_height)
+{
+    if (!a_camera)
+        return;
+    a_camera->shakeFrames = a_frames;
+    a_camera->shakeTotal = a_frames;
+    a_camera->shakeWidth = a_width;
+    a_camera->shakeHeight = a_height;
+}
+
 QVec2 tslCamera_WorldToScreen(const tslCChara* a_chara, const tslCCamera* a_camera)
 {
     if (a_chara->m_flags & TSL_CHARA_SCREEN_SPACE)

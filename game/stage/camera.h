@@ -50,6 +50,10 @@ extern tslCameraHolder* g_cameraHolder;
 // The current camera, or null without a holder.
 tslCCamera* tslCamera_Current();
 
+// Shakes the camera for a_frames frames with full amplitudes a_width and a_height (each update
+// offsets the view by a random whole number within half the amplitude); nothing without a camera.
+void tslCamera_Shake(tslCCamera* a_camera, int32_t a_frames, int32_t a_width, int32_t a_height);
+
 // The character's screen position: position + (320, 240) - scroll factors x camera position, or
 // the position itself for a screen-space character.
 QVec2 tslCamera_WorldToScreen(const tslCChara* a_chara, const tslCCamera* a_camera);
