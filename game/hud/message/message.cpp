@@ -1,5 +1,7 @@
 #include "game/hud/message/message.h"
 
+#include "game/hud/message/signs.h"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -199,6 +201,10 @@ void tslMessage_Open(tslMessageHost* a_host, const std::u16string& a_text, const
             return;
         destroy_window(a_host);
     }
+    // The stage's signs make way for the conversation.
+    for (tslISign* sign : {g_goSign, g_jumpSign})
+        if (sign)
+            sign->Hide();
     if (a_flags & TSL_MSG_HOLD)
         g_holds.messageOpen = true;
     const char* name = a_name ? a_name : "";
