@@ -5,8 +5,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <lua.hpp>
+
 #include "engine/gfx/layout.h"
 #include "engine/input/keystate.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "engine/script/lua_binding.h"
+#include "engine/script/lua_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
@@ -403,6 +409,38 @@ TEST_F(MessageWindow, TheLogKeepsPagesAndSeparators)
     open(u"<br><wait 1>a<wait 1>");
     run(200);
     EXPECT_EQ(tslMessageLog.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The sample data set's message.lua holds every key the window and the face panels read.
+TEST(SampleMessageScript, HoldsEveryKey)
+{
+    qfs_clear_paths();
+    qfs_add_path(TSL_SAMPLE_DIR);
+    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    QStream* chunk = tslData_OpenLuabin("message.lua");
+    lua_State* ls = qlua_open(chunk);
+    chunk->release();
+    ASSERT_NE(ls, nullptr);
+    QLua* script = QLua::create(ls, "message.lua");
+    lua_test::ReportWatch reports;
+    for (const char* key : {"textwindow_alpha", "textwindow_open_time", "textwindow_close_time", "textlayout_bodypitch",
+                            "textlayout_rowheight", "panel_fade_time", "panel_focus_time", "panel_focus_brightness0",
+                            "panel_focus_brightness1", "panel_move_time", "noise_a1", "noise_a2"})
+        script->getint(key);
+    for (const char* key : {"textlayout_bodycell", "textlayout_rubycell", "name_lpos", "name_rpos", "FacePanelPos_Hide",
+                            "FacePanelPos_Show", "FacePanelPos_Unfocus"})
+        script->getvec2(key);
+    int32_t rect[4];
+    for (const char* key : {"textwindow_rect", "textlayout_rect", "textwindow_rect2", "textlayout_rect2"})
+        EXPECT_TRUE(script->getrect(key, rect)) << key;
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    script->release();
+    tslData_ClearLuabinCache();
+    qfs_clear_paths();
 }
 
 } // namespace
