@@ -109,6 +109,20 @@ TEST_F(StageMana, FillsKeepTheTargetCountsAndStopWhenNoLongerCalled)
     EXPECT_TRUE(world.m_manager.m_active.empty());
 }
 
+TEST_F(StageMana, FillMakesNothingWithoutAManagerOrForAnotherKind)
+{
+    for (int32_t kind : {-1, 5, 99})
+        tslStageManaParticle_Fill(kind);
+    tslCharaManager* manager = g_charaManager;
+    g_charaManager = nullptr;
+    tslStageManaParticle_Fill(0);
+    g_charaManager = manager;
+    world.Step();
+    EXPECT_TRUE(world.m_manager.m_active.empty());
+    for (int32_t kind = 0; kind < tslStageManaParticle_KindCount; ++kind)
+        EXPECT_EQ(tslStageManaParticle_Live[kind], 0) << kind;
+}
+
 TEST_F(StageMana, ParticlesAreBornInTheViewWidenedAheadOfThePlayer)
 {
     world.m_stage.SetCamera(1000.0f, 500.0f); // view (680, 260) - (1320, 740)
