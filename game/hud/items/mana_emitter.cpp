@@ -23,7 +23,7 @@ struct KindShape {
 };
 
 constexpr KindShape kKinds[] = {
-    {{40, -80, 120, 80}, 0.0f},   {{140, -80, 220, 80}, 0.0f}, {{140, -80, 220, 80}, 0.0f},
+    {{40, -80, 120, 80}, 0.0f},   {{140, -80, 220, 80}, 0.0f},  {{140, -80, 220, 80}, 0.0f},
     {{-60, -60, 60, 60}, 140.0f}, {{-50, -80, 80, 80}, 160.0f}, {{-50, -50, 50, 50}, 0.0f},
 };
 
@@ -162,8 +162,7 @@ void tslCManaEmitter::Move()
             p.y += p.ky * dy;
             p.brightness = std::min(1.0f, length(dx, dy) / 60.0f);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -207,9 +206,10 @@ void tslCManaEmitter::Draw()
     const float half_h = static_cast<float>(sprite->getheight()) * size / 2.0f;
     QVertex quad[4];
     qvideo_init_vertices(quad, 4, 0, 0);
-    const float corners[4][4] = {
-        {-half_w, -half_h, 0.0f, 0.0f}, {half_w, -half_h, 1.0f, 0.0f},
-        {-half_w, half_h, 0.0f, 1.0f},  {half_w, half_h, 1.0f, 1.0f}};
+    const float corners[4][4] = {{-half_w, -half_h, 0.0f, 0.0f},
+                                 {half_w, -half_h, 1.0f, 0.0f},
+                                 {-half_w, half_h, 0.0f, 1.0f},
+                                 {half_w, half_h, 1.0f, 1.0f}};
     for (int i = 0; i < 4; ++i) {
         quad[i].x = corners[i][0];
         quad[i].y = corners[i][1];

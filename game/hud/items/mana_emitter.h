@@ -56,7 +56,7 @@ public:
     int32_t m_frame = 0;    // Update calls since the last reset
     float m_centreX = 0.0f; // centre of modes 3 and 4 and of Scatter
     int32_t m_mode = 0;
-    QRect m_rect;            // spawn or target area
+    QRect m_rect;                  // spawn or target area
     uint32_t m_color = 0xFFFFFFFF; // RGB of the sparkles; the alpha byte plays no part
     float m_alpha = 1.0f;          // overall opacity 0..1
 

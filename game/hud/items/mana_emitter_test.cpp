@@ -36,7 +36,7 @@ TEST(ManaEmitterSetup, InitialValuesAndKinds)
         int32_t kind;
         QRect rect;
         float centre;
-    } kinds[] = {{0, {40, -80, 120, 80}, 0.0f},   {1, {140, -80, 220, 80}, 0.0f}, {2, {140, -80, 220, 80}, 0.0f},
+    } kinds[] = {{0, {40, -80, 120, 80}, 0.0f},   {1, {140, -80, 220, 80}, 0.0f},  {2, {140, -80, 220, 80}, 0.0f},
                  {3, {-60, -60, 60, 60}, 140.0f}, {4, {-50, -80, 80, 80}, 160.0f}, {5, {-50, -50, 50, 50}, 0.0f}};
     EXPECT_EQ(e.m_rect.left, 40);
     for (const auto& k : kinds) {
@@ -298,8 +298,7 @@ TEST_F(ManaEmitter, DrawsVisibleSparklesInItsColourAndHidesThemAtAlpha001)
 // emitting 2 particles every frame for 40 frames; the seventh mode is mode 0 scattered.
 TEST_F(ManaEmitter, ModesGolden)
 {
-    const uint32_t colors[] = {0xFFFFFFFF, 0xFFFF8080, 0xFF80FF80, 0xFF8080FF,
-                               0xFFFFFF80, 0xFF80FFFF, 0xFFFF80FF};
+    const uint32_t colors[] = {0xFFFFFFFF, 0xFFFF8080, 0xFF80FF80, 0xFF8080FF, 0xFFFFFF80, 0xFF80FFFF, 0xFFFF80FF};
     std::vector<tslCManaEmitter> emitters;
     for (int32_t mode = 0; mode <= 6; ++mode) {
         tslCManaEmitter e = emitter_of(mode == 6 ? 0 : mode, mode == 6 ? 0 : mode, 2, 1);

@@ -182,8 +182,7 @@ void CStageManaParticle::Step()
         if (m_fade.m_frames_left <= 0)
             Kill();
         break;
-    default:
-        break;
+    default: break;
     }
 
     m_fade.step();

@@ -42,25 +42,25 @@ public:
     // Whether the particle lies in its spawn rectangle widened by the margins.
     bool IsInRange() const;
 
-    float m_phase = 0.0f;            // radians
-    float m_ampX = 0.0f;             // wobble amplitudes
+    float m_phase = 0.0f; // radians
+    float m_ampX = 0.0f;  // wobble amplitudes
     float m_ampY = 0.0f;
-    float m_freqX = 0.0f;            // wobble frequencies
+    float m_freqX = 0.0f; // wobble frequencies
     float m_freqY = 0.0f;
     float m_scale = 1.0f;
     QTweenI m_fade{0, 0, 0, 0, -1, 0, 0}; // opacity 0..180
-    float m_baseX = 0.0f;            // the drifting centre of the wobble
+    float m_baseX = 0.0f;                 // the drifting centre of the wobble
     float m_baseY = 0.0f;
-    float m_driftX = 0.0f;           // pixels per frame
+    float m_driftX = 0.0f; // pixels per frame
     float m_driftY = 0.0f;
-    int32_t m_lifeLeft = 0;          // frames left while in range
-    int32_t m_state = 0;             // 0 alive, 1 start fading out, 2 fading out
+    int32_t m_lifeLeft = 0; // frames left while in range
+    int32_t m_state = 0;    // 0 alive, 1 start fading out, 2 fading out
     int32_t m_fadeOutFrames = 0;
     uint8_t m_inStage = 0;
-    int32_t m_particleKind = 0;      // 0..4
-    int32_t m_layerAlpha = 255;      // written by a particle layer before each draw
-    uint32_t m_color = 0xFF000000;   // opaque grey, brighter for faster scrolling particles
-    uint32_t m_additive = 0;         // the additive colour of the draw
+    int32_t m_particleKind = 0;    // 0..4
+    int32_t m_layerAlpha = 255;    // written by a particle layer before each draw
+    uint32_t m_color = 0xFF000000; // opaque grey, brighter for faster scrolling particles
+    uint32_t m_additive = 0;       // the additive colour of the draw
 
 private:
     void Birth();

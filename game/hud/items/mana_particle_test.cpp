@@ -312,7 +312,7 @@ TEST_F(StageMana, DrawsOnlyFromOpacity4AndNotWhileSuppressed)
     const struct {
         int32_t fade, layer_alpha;
         bool suppressed, drawn;
-    } cases[] = {{3, 255, false, false}, {4, 255, false, true},   {180, 255, true, false},
+    } cases[] = {{3, 255, false, false}, {4, 255, false, true}, {180, 255, true, false},
                  {180, 5, false, false}, {180, 6, false, true}, {0, 255, false, false}};
     for (const auto& c : cases) {
         p->m_fade.m_current = c.fade;

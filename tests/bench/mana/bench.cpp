@@ -102,8 +102,8 @@ void BM_ManaFrame(benchmark::State& a_state)
     for (auto _ : a_state)
         frame(true);
     a_state.counters["sparkles"] = static_cast<double>(emitters[0].m_particles.size() * kEmitters);
-    a_state.counters["particles"] = static_cast<double>(
-        tslStageManaParticle_Live[0] + tslStageManaParticle_Live[1] + tslStageManaParticle_Live[4]);
+    a_state.counters["particles"] = static_cast<double>(tslStageManaParticle_Live[0] + tslStageManaParticle_Live[1]
+                                                        + tslStageManaParticle_Live[4]);
     world.m_manager.Clear();
     tslEdgeRes_Clear();
 }
