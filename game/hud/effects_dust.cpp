@@ -121,9 +121,8 @@ void tslCShotCloudEffect::Step()
 }
 
 tslCShotBackCloudEffect::tslCShotBackCloudEffect(float a_x, float a_y, int32_t a_facing, bool a_offset)
-    : tslCShotCloudEffect(
-          a_offset ? a_x + static_cast<float>(tslParams_Effect.CSHOT_CLOUD_BACK_X * a_facing) : a_x, a_y, a_facing,
-          25, tslParams_Effect.CSHOT_CLOUD_BACK_SCALING)
+    : tslCShotCloudEffect(a_offset ? a_x + static_cast<float>(tslParams_Effect.CSHOT_CLOUD_BACK_X * a_facing) : a_x,
+                          a_y, a_facing, 25, tslParams_Effect.CSHOT_CLOUD_BACK_SCALING)
 {
 }
 
@@ -139,8 +138,8 @@ void tslCShotBackCloudEffect::Draw()
 }
 
 tslCShotFrontCloudEffect::tslCShotFrontCloudEffect(float a_x, float a_y, int32_t a_facing)
-    : tslCShotCloudEffect(a_x + static_cast<float>(tslParams_Effect.CSHOT_CLOUD_FRONT_X * a_facing), a_y, a_facing,
-                          24, tslParams_Effect.CSHOT_CLOUD_FRONT_SCALING)
+    : tslCShotCloudEffect(a_x + static_cast<float>(tslParams_Effect.CSHOT_CLOUD_FRONT_X * a_facing), a_y, a_facing, 24,
+                          tslParams_Effect.CSHOT_CLOUD_FRONT_SCALING)
 {
 }
 

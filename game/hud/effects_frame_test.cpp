@@ -26,7 +26,8 @@ using effects_test::FixtureTree;
 // a mirrored picture shows.
 datakit::EdgeRawDoc two_tone(int32_t a_pages, uint32_t a_left, uint32_t a_right)
 {
-    datakit::EdgeRawDoc doc = effects_test::square_pages(std::vector<uint32_t>(static_cast<size_t>(a_pages), 4), 8, a_left);
+    datakit::EdgeRawDoc doc
+        = effects_test::square_pages(std::vector<uint32_t>(static_cast<size_t>(a_pages), 4), 8, a_left);
     doc.palettes[0][2] = a_right & 0xFFFFFFu;
     for (datakit::EdgeRawPage& page : doc.pages)
         for (size_t i = 0; i < page.layers[0].pixels.size(); ++i)

@@ -198,8 +198,8 @@ void tslCChargeMuzzleEffect::Draw()
 
 // ---- charge ray ------------------------------------------------------------------------------
 
-tslCChargeRayEffect::tslCChargeRayEffect(float a_x, float a_y, tslCChara* a_target, float a_target_x,
-                                         float a_target_y, float a_rate)
+tslCChargeRayEffect::tslCChargeRayEffect(float a_x, float a_y, tslCChara* a_target, float a_target_x, float a_target_y,
+                                         float a_rate)
     : m_rate(a_rate),
       m_target{a_target_x, a_target_y}
 {

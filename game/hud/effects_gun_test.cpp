@@ -225,7 +225,8 @@ TEST_F(GunTest, RisingParticlesFadeOverARandomTimeFromTheGlobalGenerator)
         int32_t span, base;
         float vy0, vy1, alpha, scale;
     };
-    const Case cases[] = {{"recovery", 61, 60, -6.0f, -2.0f, 255.0f, 0.4f}, {"powder", 31, 30, -3.0f, -1.0f, 180.0f, 0.5f}};
+    const Case cases[]
+        = {{"recovery", 61, 60, -6.0f, -2.0f, 255.0f, 0.4f}, {"powder", 31, 30, -3.0f, -1.0f, 180.0f, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qrand_init(&g_qrand, 31);
