@@ -152,7 +152,8 @@ int32_t text_width(const Glyphs& a_glyphs, const std::string& a_text)
 }
 
 // Lines centred in a rectangle, at the largest of a few sizes that lets them fit; when they fit
-// at no size, they are joined two and then all into one line and tried again.
+// at no size, they are joined two and then all into one line and tried again; a picture too
+// small for any gets no caption.
 void draw_caption(Canvas& a_canvas, Face& a_face, const std::vector<std::string>& a_lines, int32_t a_x0, int32_t a_y0,
                   int32_t a_x1, int32_t a_y1)
 {
@@ -173,8 +174,8 @@ void draw_caption(Canvas& a_canvas, Face& a_face, const std::vector<std::string>
     }
     const int32_t w = a_x1 - a_x0 - 4;
     const int32_t h = a_y1 - a_y0 - 2;
-    const std::vector<std::string>* chosen = &layouts.back();
-    int32_t size = 8;
+    const std::vector<std::string>* chosen = nullptr;
+    int32_t size = 0;
     for (const std::vector<std::string>& layout : layouts) {
         size_t longest = 0;
         for (const std::string& line : layout)
@@ -188,9 +189,11 @@ void draw_caption(Canvas& a_canvas, Face& a_face, const std::vector<std::string>
                 break;
             }
         }
-        if (chosen == &layout)
+        if (chosen)
             break;
     }
+    if (!chosen)
+        return;
     const Glyphs& g = a_face.at(size);
     // The face's cell is centred on its line.
     int32_t y = a_y0 + (a_y1 - a_y0 - g.line * static_cast<int32_t>(chosen->size())) / 2 - (g.height - g.line) / 2;
