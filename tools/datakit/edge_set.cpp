@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -39,6 +40,15 @@ std::array<uint32_t, 256> palette_of(uint32_t a_rgb)
     }
     pal[kWhite] = 0xFFFFFF;
     return pal;
+}
+
+// A prefix and a number ("l3"), built by printf so that GCC's string-overlap warning has no
+// concatenation of a literal to look into.
+std::string numbered(const char* a_prefix, size_t a_number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%zu", a_prefix, a_number);
+    return text;
 }
 
 // ---- the face ---------------------------------------------------------------------------------
@@ -358,7 +368,7 @@ std::map<std::string, std::string> options(const Statement& a_st, size_t a_from,
     for (size_t i = a_from; i < a_st.words.size(); ++i) {
         const std::string& key = a_st.words[i];
         if (std::find(a_flags.begin(), a_flags.end(), key) != a_flags.end()) {
-            out[key] = "1";
+            out[key] = std::string(1, '1');
         } else if (key == "size" && i + 2 < a_st.words.size()) {
             out["size"] = a_st.words[i + 1] + " " + a_st.words[i + 2];
             i += 2;
@@ -412,8 +422,10 @@ void draw_defaults(EdgeSpec& a_edge, Face& a_face)
             } else {
                 draw_shape(canvas, page.shape, l);
                 draw_hand(canvas, p, pages);
-                draw_caption(canvas, a_face, {a_edge.ids, stem, "p" + std::to_string(p) + " l" + std::to_string(l)}, 0,
-                             0, canvas.width, canvas.height);
+                draw_caption(
+                    canvas, a_face,
+                    {a_edge.ids, stem, numbered("p", static_cast<size_t>(p)) + numbered(" l", static_cast<size_t>(l))},
+                    0, 0, canvas.width, canvas.height);
             }
             layers.push_back(std::move(canvas));
         }
@@ -431,7 +443,7 @@ std::vector<uint8_t> edge_bytes(const EdgeSpec& a_edge)
     for (size_t p = 0; p < a_edge.pages.size(); ++p) {
         const PageSpec& spec = a_edge.pages[p];
         EdgeRawPage page;
-        page.name = "page" + std::to_string(p);
+        page.name = numbered("page", p);
         page.width = static_cast<uint16_t>(spec.width);
         page.height = static_cast<uint16_t>(spec.height);
         page.delay = spec.delay * 100;
@@ -443,7 +455,7 @@ std::vector<uint8_t> edge_bytes(const EdgeSpec& a_edge)
             else if (l < a_edge.layer_names.size())
                 layer.name = a_edge.layer_names[l];
             else
-                layer.name = "l" + std::to_string(l);
+                layer.name = numbered("l", l);
             layer.delay = 100;
             layer.label = 0xFF000000;
             layer.pixels = a_edge.canvases[p][l].pixels;
