@@ -11,6 +11,7 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
+#include "engine/movie/movtex.h"
 #include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_value.h"
@@ -362,6 +363,47 @@ TEST_F(SamplePictures, TheAnimationAndTheBackgroundLoad)
     EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 
+// Every map the stage sequence names has its document, with the player's entry anchor, and its
+// background with the map's lines.
+TEST_F(SamplePictures, EveryMapOfTheSequenceHasItsDocumentAndBackground)
+{
+    ReportWatch reports;
+    tslStageSequence sequence;
+    sequence.m_doc = tslData_LoadXmlbin(tslStageSeq_FileName);
+    ASSERT_NE(sequence.m_doc, nullptr);
+    auto child = [](QXmlNode* a_node, const char* a_tag) -> QXmlNode* {
+        for (const auto& c : a_node->m_children)
+            if (c->m_tag == a_tag)
+                return c.get();
+        return nullptr;
+    };
+    for (int32_t id : {0, 1}) {
+        std::string map;
+        ASSERT_TRUE(tslStageSeq_GetMap(id, &sequence, &map));
+        SCOPED_TRACE(map);
+        std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin((map + ".xml").c_str());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(child(doc.get(), "proj"), nullptr);
+        QXmlNode* ext = child(doc.get(), "ext");
+        ASSERT_NE(ext, nullptr);
+        QXmlNode* objs = child(ext, "obj_list");
+        ASSERT_NE(objs, nullptr);
+        bool entry = false;
+        for (const auto& obj : objs->m_children) {
+            const char* type = obj->getattr("type");
+            entry = entry || (type && std::string(type) == "ANCHER" && !obj->getattr("name"));
+        }
+        EXPECT_TRUE(entry);
+        QBackground* bg = tslData_LoadBackground(map.c_str());
+        ASSERT_NE(bg, nullptr);
+        EXPECT_FALSE(bg->m_layers.empty());
+        EXPECT_GE(bg->m_lines->count(), 3);
+        bg->release();
+    }
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    tslData_ClearXmlCache();
+}
+
 } // namespace
 
 namespace {
@@ -518,6 +560,16 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
     for (int32_t id : {71, 74})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 1) << tslEdgeRes_FileName(id);
     EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
+// The tiny movie of the stages' movie characters plays through the movie texture.
+TEST_F(SampleSharedAnimations, TheMovieOpensAtItsSize)
+{
+    auto* movie = new QMovTex;
+    ASSERT_TRUE(movie->open(TSL_SAMPLE_DIR "/sample.avi"));
+    EXPECT_EQ(movie->getwidth(), 160);
+    EXPECT_EQ(movie->getheight(), 120);
+    qref_release(movie);
 }
 
 // The PNG textures the data layer names decode, with an alpha channel around their picture.
