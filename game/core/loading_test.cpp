@@ -13,10 +13,10 @@
 #include "engine/io/search_paths.h"
 #include "game/core/app.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
-#include "game/core/edge_res.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/img1_writer.h"
 

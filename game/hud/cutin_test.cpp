@@ -168,8 +168,8 @@ TEST_F(Cutin, ProgramCodeLayersFadeByThemselvesAndTheLoadingPairDoesNot)
     EXPECT_EQ(back->m_page, 1);
     EXPECT_FLOAT_EQ(back->m_speed, -2.5f);
     // 20 frames in, 80 at full opacity, 20 out, then killed.
-    const std::vector<std::pair<int, int32_t>> alphas = {{1, 0},     {11, 127},  {21, 255}, {101, 255},
-                                                         {111, 128}, {120, 13}, {121, 0}};
+    const std::vector<std::pair<int, int32_t>> alphas
+        = {{1, 0}, {11, 127}, {21, 255}, {101, 255}, {111, 128}, {120, 13}, {121, 0}};
     int done = 0;
     for (const auto& [step, alpha] : alphas) {
         for (; done < step; ++done) {
@@ -211,12 +211,12 @@ TEST_F(Cutin, BallGrowsStaysFadesAndEnds)
         bool sound;
     };
     const Row rows[] = {
-        {1, 0, 0, false},    {1, 0, 0, false},    {2, 0, 0, true},      // delay, then the sound
-        {2, 30, 80, true},   {2, 50, 120, true},  {2, 70, 160, true},   // growth
-        {2, 90, 200, true},  {3, 90, 200, true},  {3, 90, 200, true},   // stay
-        {3, 90, 200, true},  {4, 90, 200, true},  {4, 90, 160, true},   // fade-out
-        {4, 90, 120, true},  {4, 90, 80, true},   {4, 90, 40, true},    //
-        {5, 90, 40, true},   {-1, 90, 40, true},                         // minimum, then killed
+        {1, 0, 0, false},   {1, 0, 0, false},   {2, 0, 0, true},    // delay, then the sound
+        {2, 30, 80, true},  {2, 50, 120, true}, {2, 70, 160, true}, // growth
+        {2, 90, 200, true}, {3, 90, 200, true}, {3, 90, 200, true}, // stay
+        {3, 90, 200, true}, {4, 90, 200, true}, {4, 90, 160, true}, // fade-out
+        {4, 90, 120, true}, {4, 90, 80, true},  {4, 90, 40, true},  //
+        {5, 90, 40, true},  {-1, 90, 40, true},                     // minimum, then killed
     };
     tslCCutinBallEffect ball(320.0f, 200.0f);
     EXPECT_FLOAT_EQ(ball.m_pos.x, 320.0f);
@@ -262,12 +262,10 @@ TEST_F(Cutin, BallWithoutDelayOrFadeTimesPlaysAtOnceAndJumpsToItsEnds)
 TEST_F(Cutin, FrameMatchesGolden)
 {
     // Shared animation 10: two pages of code-like rows; 9: the ball's picture, a ramp.
-    const hud_test::PageArt front{64, 555, [](int x, int y) -> uint8_t {
-                                      return (y % 12 < 8 && (x * 7 + y / 12 * 13) % 64 < 40) ? 200 : 0;
-                                  }};
-    const hud_test::PageArt back{64, 555, [](int x, int y) -> uint8_t {
-                                     return (y % 16 < 6 && (x * 5 + y / 16 * 11) % 64 < 24) ? 120 : 0;
-                                 }};
+    const hud_test::PageArt front{
+        64, 555, [](int x, int y) -> uint8_t { return (y % 12 < 8 && (x * 7 + y / 12 * 13) % 64 < 40) ? 200 : 0; }};
+    const hud_test::PageArt back{
+        64, 555, [](int x, int y) -> uint8_t { return (y % 16 < 6 && (x * 5 + y / 16 * 11) % 64 < 24) ? 120 : 0; }};
     const hud_test::PageArt ball{32, 32, [](int x, int) -> uint8_t { return static_cast<uint8_t>(255 - x * 6); }};
     write({{"effect16.edgex", hud_test::edge_file({front, back}), false},
            {"effect17.edgex", hud_test::edge_file({ball}), false}});

@@ -13,10 +13,10 @@
 
 // The rain's state, one for the whole program.
 struct tslRainState {
-    uint8_t on = 0;                         // the stage steps the rain only while set
-    QTweenI rate{0, 0, 0, 0, -1, 0, 0};     // drops per second (its current value)
-    int32_t accumulator = 0;                // thousandths of a drop owed; may go below 0
-    int32_t layerIds[3] = {0, 0, 0};        // the layers of draw layers 4, 5 and 23
+    uint8_t on = 0;                     // the stage steps the rain only while set
+    QTweenI rate{0, 0, 0, 0, -1, 0, 0}; // drops per second (its current value)
+    int32_t accumulator = 0;            // thousandths of a drop owed; may go below 0
+    int32_t layerIds[3] = {0, 0, 0};    // the layers of draw layers 4, 5 and 23
 };
 extern tslRainState g_rain;
 
