@@ -1,5 +1,7 @@
 #include "game/hud/rain.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -135,8 +137,10 @@ void tslRain_SetRate(uint32_t a_rate, int32_t a_seconds)
     if (a_rate > kMaxRate)
         return;
     g_rain.accumulator = 0;
-    const int32_t frames = a_seconds * 60;
-    g_rain.rate.start(static_cast<int32_t>(a_rate), frames > 0 ? frames : 0);
+    // The seconds come from the stage script: a huge count fades as slowly as it can instead of
+    // overflowing.
+    const int64_t frames = std::min<int64_t>(int64_t{a_seconds} * 60, INT32_MAX);
+    g_rain.rate.start(static_cast<int32_t>(a_rate), frames > 0 ? static_cast<int32_t>(frames) : 0);
 }
 
 CRains* tslRain_GetLayer(int32_t a_drawLayer)

@@ -3,6 +3,7 @@
 // its golden image. The layers live in a headless world's character manager.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -144,7 +145,8 @@ TEST_F(Rain, RatesAboveTheLimitAreIgnored)
         int32_t accumulator;
     };
     const Case cases[] = {
-        {6001, 0, 100, 700}, {0xFFFFFFFFu, 0, 100, 700}, {6000, 0, 6000, 0}, {0, 0, 0, 0}, {200, 1, 100, 0},
+        {6001, 0, 100, 700}, {0xFFFFFFFFu, 0, 100, 700}, {6000, 0, 6000, 0},       {0, 0, 0, 0},
+        {200, 1, 100, 0},    {200, -3, 200, 0},          {200, INT32_MAX, 100, 0},
     };
     for (const Case& c : cases) {
         g_rain.rate.start(100, 0);
@@ -152,6 +154,8 @@ TEST_F(Rain, RatesAboveTheLimitAreIgnored)
         tslRain_SetRate(c.rate, c.seconds);
         EXPECT_EQ(g_rain.rate.m_current, c.current) << c.rate;
         EXPECT_EQ(g_rain.accumulator, c.accumulator) << c.rate;
+        if (c.seconds == INT32_MAX)
+            EXPECT_EQ(g_rain.rate.m_total, INT32_MAX);
     }
 }
 
