@@ -131,6 +131,14 @@ inline datakit::EdgeRawDoc gauge_sheet()
     return doc;
 }
 
+// A one-page "window.edg".
+inline datakit::EdgeRawDoc window_sheet()
+{
+    datakit::EdgeRawDoc doc = gauge_sheet();
+    doc.pages.resize(1);
+    return doc;
+}
+
 // gauge.lua with every key the HUD reads (overridable by appending lines).
 inline std::string gauge_lua(const std::string& a_extra = "")
 {
@@ -202,7 +210,8 @@ protected:
         datakit::write_data_tree(m_dir,
                                  {{"gauge.edgex", datakit::edge2_file(gauge_sheet()), false},
                                   {"gauge.luabin", datakit::text_bytes(a_gauge_lua), false},
-                                  {"settings.luabin", datakit::text_bytes(settings_lua()), false}},
+                                  {"settings.luabin", datakit::text_bytes(settings_lua()), false},
+                                  {"window.edgex", datakit::edge2_file(window_sheet()), false}},
                                  datakit::test_name_key());
         tslData_ClearLuabinCache();
     }

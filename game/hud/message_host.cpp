@@ -1,0 +1,3 @@
+#include "game/hud/message_host.h"
+
+tslMessageHost* g_messageHost = nullptr;
