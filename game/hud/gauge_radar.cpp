@@ -88,8 +88,7 @@ void draw_lines(tslRadar* a_radar)
 void draw_enemies(tslRadar* a_radar)
 {
     g_qvideo->setblend(1);
-    const float w = 0.5f - 0.5f * std::cos(2.0f * 3.14159f * static_cast<float>(a_radar->frameCounter) / 120.0f);
-    const uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(w * 215.0f) + 40) & 0xFF;
+    const uint32_t a = static_cast<uint32_t>(tslRadar_DotAlpha(a_radar->frameCounter)) & 0xFF;
     g_color = (a << 24) | (a_radar->enemyColor & 0x00FFFFFF);
     for_each_enemy([a_radar](tslCChara* a_chara) {
         if (is_tracked_type(a_chara->m_type))
@@ -114,15 +113,10 @@ void draw_enemies(tslRadar* a_radar)
 
 void draw_rings(tslRadar* a_radar)
 {
-    // A ring period below 1 draws no rings.
-    if (a_radar->ringCycle < 1)
+    float s = 0.0f;
+    int32_t alpha = 0;
+    if (!tslRadar_RingState(a_radar, &s, &alpha))
         return;
-    const int32_t t = a_radar->frameCounter % a_radar->ringCycle;
-    const float cycle = static_cast<float>(a_radar->ringCycle);
-    const float s = qmath_map_range_f(static_cast<float>(t), 0.0f, cycle, a_radar->ringScale0, a_radar->ringScale1);
-    const int32_t alpha = static_cast<int32_t>(qmath_map_range_f(static_cast<float>(t), 0.0f, cycle,
-                                                                 static_cast<float>(a_radar->ringAlpha0),
-                                                                 static_cast<float>(a_radar->ringAlpha1)));
     g_color = (static_cast<uint32_t>(alpha & 0xFF) << 24) | 0x00FF0000u;
     tslCCamera* camera = tslCamera_Current();
     for_each_enemy([&](tslCChara* a_chara) {
@@ -161,6 +155,26 @@ void draw_icons(tslRadar* a_radar)
 }
 
 } // namespace
+
+int32_t tslRadar_DotAlpha(int32_t a_frame)
+{
+    const float w = 0.5f - 0.5f * std::cos(2.0f * 3.14159f * static_cast<float>(a_frame) / 120.0f);
+    return static_cast<int32_t>(w * 215.0f) + 40;
+}
+
+bool tslRadar_RingState(const tslRadar* a_radar, float* a_scale, int32_t* a_alpha)
+{
+    // A ring period below 1 draws no rings.
+    if (a_radar->ringCycle < 1)
+        return false;
+    const int32_t t = a_radar->frameCounter % a_radar->ringCycle;
+    const float cycle = static_cast<float>(a_radar->ringCycle);
+    *a_scale = qmath_map_range_f(static_cast<float>(t), 0.0f, cycle, a_radar->ringScale0, a_radar->ringScale1);
+    *a_alpha = static_cast<int32_t>(qmath_map_range_f(static_cast<float>(t), 0.0f, cycle,
+                                                      static_cast<float>(a_radar->ringAlpha0),
+                                                      static_cast<float>(a_radar->ringAlpha1)));
+    return true;
+}
 
 tslRadar* tslRadar_Create(QLua* a_lua)
 {

@@ -41,5 +41,9 @@ void tslRadar_DrawFrame(tslRadar* a_radar, const tslRadarLayout& a_layout);
 void tslRadar_DrawOverlay(const tslRadarLayout& a_layout, tslRadar* a_radar);
 // Rebuilds the line vertices from the current map's collision lines.
 void tslRadar_BuildLines(tslRadar* a_radar);
+// The enemy dots' alpha at a frame: 40 to 255 and back over 120 frames.
+int32_t tslRadar_DotAlpha(int32_t a_frame);
+// The off-screen rings' scale and alpha now; false when the ring period is below 1 (no rings).
+bool tslRadar_RingState(const tslRadar* a_radar, float* a_scale, int32_t* a_alpha);
 // Records a character of type 1, 2 or 19 as tracked.
 void tslRadar_Register(tslRadar* a_radar, int32_t a_type, int32_t a_id);

@@ -16,59 +16,9 @@
 #include "game/stage/stage_start.h"
 #include "game/stage/world_test_support.h"
 
-struct tslMessageHost {};
-
 namespace {
 
-// The HUD on a test world with player 1, a 300-second stage and gauge.lua's MOVE_TIME 10.
-class GaugeTest : public hud_test::HudTest {
-protected:
-    void SetUp() override
-    {
-        hud_test::HudTest::SetUp();
-        tslStageHolds_Reset();
-        tslParams_Stage.timelimit_sec = 300;
-        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{0, 400, 640, 400}, {100, 300, 200, 250}});
-        m_gauge = tslGauge_Create();
-    }
-    void TearDown() override
-    {
-        g_messageHost = nullptr;
-        g_stageStart = nullptr;
-        tslStageHolds_Reset();
-        tslGauge_Release();
-        qref_release(m_gauge);
-        RemovePlayer();
-        m_world.reset();
-        hud_test::HudTest::TearDown();
-    }
-    tslCPlayer* AddPlayer()
-    {
-        m_player = new tslCPlayer;
-        m_player->m_type = 1;
-        m_player->m_collGroup = 1;
-        m_player->m_maxLife = 100;
-        m_player->m_life = 100;
-        m_player->m_mana->maximum = 100;
-        m_player->m_mana->amount = 100;
-        g_player = m_player;
-        return m_player;
-    }
-    void RemovePlayer()
-    {
-        g_player = nullptr;
-        qref_release(m_player);
-    }
-    void Steps(int a_n)
-    {
-        for (int i = 0; i < a_n; ++i)
-            m_gauge->Step();
-    }
-
-    std::unique_ptr<TestWorld> m_world;
-    tslCGauge* m_gauge = nullptr;
-    tslCPlayer* m_player = nullptr;
-};
+using hud_test::GaugeTest;
 
 TEST_F(GaugeTest, StartsHiddenWithPanelsOutOfView)
 {
@@ -308,29 +258,6 @@ TEST_F(GaugeTest, MissingRenderTargetIsReportedOnceAndItsPassDrawsNothing)
 
 namespace {
 
-// An enemy-side character with a radar dot at its position, or several radar points.
-class RadarEnemy : public tslCChara {
-public:
-    RadarEnemy(float a_x, float a_y, uint32_t a_flags, int32_t a_points = 0)
-        : m_points(a_points)
-    {
-        m_collGroup = 2;
-        m_type = 17;
-        m_pos = {a_x, a_y};
-        m_flags = a_flags;
-    }
-    int32_t GetRadarPoints(QVec2* a_points, int32_t a_max) override
-    {
-        if (!a_points)
-            return m_points;
-        const int32_t n = std::min(a_max, m_points);
-        for (int32_t i = 0; i < n; ++i)
-            a_points[i] = QVec2{m_pos.x + 200.0f * static_cast<float>(i), m_pos.y};
-        return n;
-    }
-    int32_t m_points;
-};
-
 TEST_F(GaugeTest, FullHudGolden)
 {
     tslCPlayer* p = AddPlayer();
@@ -344,9 +271,9 @@ TEST_F(GaugeTest, FullHudGolden)
     m_world->Join(p);
     p->addref(); // the world and the test each hold one
     tslGauge_RegisterRadarChara(p);
-    m_world->Join(new RadarEnemy(400, 380, TSL_CHARA_RADAR_DOT));
-    m_world->Join(new RadarEnemy(1500, 380, TSL_CHARA_RADAR_DOT)); // off screen: a ring
-    m_world->Join(new RadarEnemy(200, 300, 0x20000000u, 3));
+    m_world->Join(new hud_test::RadarEnemy(400, 380, TSL_CHARA_RADAR_DOT));
+    m_world->Join(new hud_test::RadarEnemy(320, 700, TSL_CHARA_RADAR_DOT)); // off screen: a ring
+    m_world->Join(new hud_test::RadarEnemy(200, 300, 0x20000000u, 3));
     tslGaugeCounter_Set(m_gauge->m_score, 1234);
     tslGaugeCounter_Set(m_gauge->m_coins, 56);
     tslGauge_ShowBossBar(0, p);

@@ -18,9 +18,18 @@
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/core/screen_draw.h"
+#include "game/hud/gauge.h"
 #include "game/hud/gauge_layout.h"
+#include "game/hud/message_host.h"
+#include "game/player/player.h"
+#include "game/stage/holds.h"
+#include "game/stage/stage_start.h"
+#include "game/stage/world_test_support.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/data_tree.h"
+
+// The conversation host stand-in of the tests: only whether it exists matters to the HUD.
+struct tslMessageHost {};
 
 namespace hud_test {
 
@@ -121,6 +130,12 @@ inline datakit::EdgeRawDoc gauge_sheet()
                 fill_rect(px, 10, 0, 110, 16, plain(p, l));
             } else if (p == 0 || p == kManaPage) {
                 fill_rect(px, 0, 0, 120, 2, plain(p, l));
+            } else if (((p == 2 || p == 3) && l >= 1 && l <= 2) || (p == 6 && l == 1)) {
+                // Arcs and the density fill: the whole page, shown through their masks.
+                fill_rect(px, 0, 0, kSheetSize, kSheetSize, plain(p, l));
+            } else if (p == 5 && l >= 2) {
+                // Radar icons, centred on (128, 128) where the character stands.
+                fill_rect(px, 120, 120, 136, 136, plain(p, l));
             } else {
                 fill_rect(px, 0, 0, 32, 32, plain(p, l));
             }
@@ -139,6 +154,19 @@ inline datakit::EdgeRawDoc window_sheet()
     return doc;
 }
 
+// "item.edg": page 0, layer 1 holds the 32 x 32 item icons, 8 a row; icon i is grey 200 + i.
+inline constexpr int kItemIcon = 200;
+inline datakit::EdgeRawDoc item_sheet()
+{
+    datakit::EdgeRawDoc doc = gauge_sheet();
+    doc.pages.resize(1);
+    std::vector<uint8_t> px = blank();
+    for (int i = 0; i < 32; ++i)
+        fill_rect(px, 32 * (i % 8), 32 * (i / 8), 32 * (i % 8) + 32, 32 * (i / 8) + 32, kItemIcon + i);
+    doc.pages[0].layers[1].pixels = std::move(px);
+    return doc;
+}
+
 // gauge.lua with every key the HUD reads (overridable by appending lines).
 inline std::string gauge_lua(const std::string& a_extra = "")
 {
@@ -151,7 +179,7 @@ inline std::string gauge_lua(const std::string& a_extra = "")
            "ItemLight_RotRad = 0.1\nItemLight_FadeOutTime = 10\nItemLight_MoveTime = 20\n"
            "ItemLight_MoveX = 30\nItemLight_DestX = 60\nItemLight_DestY = 50\n"
            "score_pos = {200, 4}\nscorenum_pos = {100, 0}\ncoin_pos = {200, 24}\ncoinnum_pos = {100, 0}\n"
-           "dl_p0 = {10, 10}\ndl_p1 = {20, 60}\nmul_p0 = {40, 40}\nmul_p1 = {0, 80}\n"
+           "dl_p0 = {10, 10}\ndl_p1 = {20, 140}\nmul_p0 = {40, 40}\nmul_p1 = {0, 80}\n"
            "SHIELD_SUB_DELAY = 5\nSHIELD_SUB_RATE = 0.5\nSHIELD_BLINK_FREQ = 4\nSHIELD_BLINK_TIME = 32\n"
            "MULTI_CX = 64\nMULTI_CY = 64\nMULTI_SMALL_DEG_LO = 0\nMULTI_SMALL_DEG_HI = 90\n"
            "MULTI_LARGE_DEG_LO = 90\nMULTI_LARGE_DEG_HI = 360\nMULTI_BLINK_LESS_DEG = 180\n"
@@ -159,7 +187,7 @@ inline std::string gauge_lua(const std::string& a_extra = "")
            "bl_p = {100, 8}\nbl_s = {100, 12}\n"
            "t_p = {500, 0}\nt_p0 = {10, 100}\nt_p1 = {30, 100}\nt_p2 = {50, 100}\n"
            "r_sc = 0.1\nr_pp = {0.5, 0.5}\nr_py = 0\nr_es = 4\nr_ec = '0xFFFF8000'\nr_c0 = '0xFF00FF00'\n"
-           "r_c1 = '0x80000040'\n"
+           "r_c1 = '0xC0204080'\n"
            "cl_pos = {100, 64}\ncl_scl = 1.0\ncl_img = {0, 192, 96, 208}\ncl_iimg = {80, 0, 88, 16}\n"
            "cl_ix = 50\ncl_iint = 10\ncl_icnt = 4\ncl_ixstp = 8\ncl_epos = {10, 10}\ncl_escl_s = 0.5\n"
            "cl_escl_e = 1.0\ncl_etim = 20\ncl_ecyc = 60\ncl_nx_s = 0\ncl_nx_r = 100\n"
@@ -211,7 +239,8 @@ protected:
                                  {{"gauge.edgex", datakit::edge2_file(gauge_sheet()), false},
                                   {"gauge.luabin", datakit::text_bytes(a_gauge_lua), false},
                                   {"settings.luabin", datakit::text_bytes(settings_lua()), false},
-                                  {"window.edgex", datakit::edge2_file(window_sheet()), false}},
+                                  {"window.edgex", datakit::edge2_file(window_sheet()), false},
+                                  {"item.edgex", datakit::edge2_file(item_sheet()), false}},
                                  datakit::test_name_key());
         tslData_ClearLuabinCache();
     }
@@ -219,6 +248,79 @@ protected:
     int grey(int a_x, int a_y) const { return static_cast<int>(gfx_test::channel(pixel(a_x, a_y), 2)); }
 
     std::filesystem::path m_dir;
+};
+
+// The HUD on a test world with player 1, a 300-second stage and gauge.lua's MOVE_TIME 10.
+class GaugeTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        tslStageHolds_Reset();
+        tslParams_Stage.timelimit_sec = 300;
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{0, 400, 640, 400}, {100, 300, 200, 250}});
+        m_gauge = tslGauge_Create();
+    }
+    void TearDown() override
+    {
+        g_messageHost = nullptr;
+        g_stageStart = nullptr;
+        tslStageHolds_Reset();
+        tslGauge_Release();
+        qref_release(m_gauge);
+        RemovePlayer();
+        m_world.reset();
+        HudTest::TearDown();
+    }
+    tslCPlayer* AddPlayer()
+    {
+        m_player = new tslCPlayer;
+        m_player->m_type = 1;
+        m_player->m_collGroup = 1;
+        m_player->m_maxLife = 100;
+        m_player->m_life = 100;
+        m_player->m_mana->maximum = 100;
+        m_player->m_mana->amount = 100;
+        g_player = m_player;
+        return m_player;
+    }
+    void RemovePlayer()
+    {
+        g_player = nullptr;
+        qref_release(m_player);
+    }
+    void Steps(int a_n)
+    {
+        for (int i = 0; i < a_n; ++i)
+            m_gauge->Step();
+    }
+
+    std::unique_ptr<TestWorld> m_world;
+    tslCGauge* m_gauge = nullptr;
+    tslCPlayer* m_player = nullptr;
+};
+
+// An enemy-side character with a radar dot at its position, or several radar points.
+class RadarEnemy : public tslCChara {
+public:
+    RadarEnemy(float a_x, float a_y, uint32_t a_flags, int32_t a_points = 0)
+        : m_points(a_points)
+    {
+        m_collGroup = 2;
+        m_type = 17;
+        m_pos = {a_x, a_y};
+        m_flags = a_flags;
+    }
+    int32_t GetRadarPoints(QVec2* a_points, int32_t a_max) override
+    {
+        if (!a_points)
+            return m_points;
+        const int32_t n = std::min(a_max, m_points);
+        for (int32_t i = 0; i < n; ++i)
+            a_points[i] = QVec2{m_pos.x + 200.0f * static_cast<float>(i), m_pos.y};
+        return n;
+    }
+    int32_t m_points;
 };
 
 } // namespace hud_test
