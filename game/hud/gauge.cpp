@@ -464,11 +464,7 @@ void tslGauge_OnDownloadDone()
     if (!g)
         return;
     g->m_flashState = 1;
-    QLua* lua = tslGauge_OpenLua();
-    const int32_t cx = tslGaugeLua_Int(lua, "MULTI_CX");
-    const int32_t cy = tslGaugeLua_Int(lua, "MULTI_CY");
-    lua->release();
-    queue(tslGaugeRing_CreateEffect(g_gaugeLayout.MULTI_X + cx, g_gaugeLayout.MULTI_Y + cy));
+    queue(tslGaugeRing_CreateEffect(g_gaugeLayout.MULTI_X + g->m_multi->cx, g_gaugeLayout.MULTI_Y + g->m_multi->cy));
     g->m_downloadRings = false;
 }
 
