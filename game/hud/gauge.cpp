@@ -22,7 +22,7 @@
 #include "game/hud/gauge_radar.h"
 #include "game/hud/gauge_rings.h"
 #include "game/hud/gauge_timer.h"
-#include "game/hud/message_host.h"
+#include "game/hud/message/message.h"
 #include "game/player/player.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage_start.h"
@@ -158,8 +158,8 @@ void tslCGauge::Step()
     tslGaugeCounter_Step(m_score);
     tslGaugeCounter_Step(m_coins);
     ++m_radar->frameCounter;
-    if (g_messageHost) {
-        const bool busy = g_holds.messageOpen || tslStageStart_IsRunning();
+    if (tslMessageHost* host = tslMessage_StageHost()) {
+        const bool busy = host->window != nullptr || tslStageStart_IsRunning();
         if (busy && m_bottomIn) {
             tslGaugeSlide_Start(&m_bottom, kBottomOut, g_gaugeLayout.MOVE_TIME);
             m_bottomIn = false;

@@ -11,7 +11,6 @@
 #include "game/hud/gauge_radar.h"
 #include "game/hud/gauge_timer.h"
 #include "game/hud/hud_test_support.h"
-#include "game/hud/message_host.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage_start.h"
 #include "game/stage/world_test_support.h"
@@ -61,8 +60,11 @@ TEST_F(GaugeTest, ShowAndHideSlideOverMoveTime)
 
 TEST_F(GaugeTest, ConversationAndStageStartSendTheBottomPanelOut)
 {
+    // The gauge only asks whether the host has a window: a stand-in pointer that is never used.
     tslMessageHost host;
-    g_messageHost = &host;
+    tslMessage_SetStageHost(&host);
+    alignas(8) static char window_stand_in[8];
+    tslCMessage* const open_window = reinterpret_cast<tslCMessage*>(window_stand_in);
     tslStageStart start;
     g_stageStart = &start;
     tslGauge_Show();
@@ -73,12 +75,12 @@ TEST_F(GaugeTest, ConversationAndStageStartSendTheBottomPanelOut)
         bool stage_start;
     };
     for (const Case& c : {Case{true, false}, Case{false, true}}) {
-        g_holds.messageOpen = c.message;
+        host.window = c.message ? open_window : nullptr;
         start.running = c.stage_start;
         Steps(10);
         EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
         EXPECT_FALSE(m_gauge->m_bottomIn);
-        g_holds.messageOpen = false;
+        host.window = nullptr;
         start.running = false;
         Steps(10);
         EXPECT_EQ(m_gauge->m_bottom.current, 448.0f);

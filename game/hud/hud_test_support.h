@@ -20,16 +20,13 @@
 #include "game/core/screen_draw.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_layout.h"
-#include "game/hud/message_host.h"
+#include "game/hud/message/message.h"
 #include "game/player/player.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage_start.h"
 #include "game/stage/world_test_support.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/data_tree.h"
-
-// The conversation host stand-in of the tests: only whether it exists matters to the HUD.
-struct tslMessageHost {};
 
 namespace hud_test {
 
@@ -263,7 +260,7 @@ protected:
     }
     void TearDown() override
     {
-        g_messageHost = nullptr;
+        tslMessage_SetStageHost(nullptr);
         g_stageStart = nullptr;
         tslStageHolds_Reset();
         tslGauge_Release();

@@ -32,3 +32,8 @@ float tslPlayer_GetGunGaugeRatio()
     default: return 0.0f;
     }
 }
+
+bool tslPlayer_HasRepulsionBarrier()
+{
+    return false;
+}

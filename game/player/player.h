@@ -27,3 +27,5 @@ extern tslCPlayer* g_player;
 // The HUD's power-up ratio of g_player: the download's progress in state 1, 1.0 in state 2, the
 // share of the active countdown left in state 3, 0.0 otherwise (and without a player).
 float tslPlayer_GetGunGaugeRatio();
+// Whether player 1 holds a repulsion barrier (false while no player exists).
+bool tslPlayer_HasRepulsionBarrier();

@@ -1,13 +1,14 @@
-// The stage-start presentation as the rest of the game sees it: a global object that exists
-// while the presentation runs, with a running flag cleared when its script ends. Null while no
-// presentation runs.
+// The stage-start presentation (the stage's opening card and its script) as the rest of the game
+// sees it: one global object that exists while the presentation runs, with a flag that its
+// script's end clears. Until the presentation is built nothing creates it, so it never runs.
 #pragma once
 
 struct tslStageStart {
     bool running = false;
 };
 
+// Null while no presentation exists.
 extern tslStageStart* g_stageStart;
 
-// Whether the stage-start screen is still running.
+// Whether a presentation exists and its script still runs.
 bool tslStageStart_IsRunning();

@@ -1,3 +1,0 @@
-#include "game/hud/message_host.h"
-
-tslMessageHost* g_messageHost = nullptr;
