@@ -12,23 +12,27 @@ namespace plat {
 namespace {
 
 // One source row filtered across for the linear filter: h = t0 w0 + t1 w1 per channel, with t0
-// and t1 the texels at columns c0[i] and c1[i] and w0 + w1 = 256 (weights given per channel).
-void filter_row(const uint32_t* a_row, const uint32_t* a_c0, const uint32_t* a_c1, const uint16_t* a_w0,
-                const uint16_t* a_w1, size_t a_n, uint16_t* a_out)
+// and t1 the texels at columns c0[i] and c1[i] and w0 + w1 = 256; a_w holds w0 four times and
+// then w1 four times for each pixel.
+void filter_row(const uint32_t* a_row, const uint32_t* a_c0, const uint32_t* a_c1, const uint16_t* a_w, size_t a_n,
+                uint16_t* a_out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    // The two texels of pixel i side by side in the low 8 bytes: one load when they are neighbours.
+    auto pair = [&](size_t a_i) {
+        if (a_c1[a_i] == a_c0[a_i] + 1)
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_row + a_c0[a_i]));
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a_row[a_c0[a_i]])), _mm_cvtsi32_si128(int(a_row[a_c1[a_i]])));
+    };
     for (; i + 2 <= a_n; i += 2) {
-        const __m128i t0 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a_row[a_c0[i]])),
-                                                                _mm_cvtsi32_si128(int(a_row[a_c0[i + 1]]))),
-                                             zero);
-        const __m128i t1 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a_row[a_c1[i]])),
-                                                                _mm_cvtsi32_si128(int(a_row[a_c1[i + 1]]))),
-                                             zero);
-        const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_w0 + 4 * i));
-        const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_w1 + 4 * i));
-        const __m128i h = _mm_add_epi16(_mm_mullo_epi16(t0, w0), _mm_mullo_epi16(t1, w1));
+        const __m128i both = _mm_unpacklo_epi64(pair(i), pair(i + 1));
+        const __m128i p0 = _mm_mullo_epi16(_mm_unpacklo_epi8(both, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_w + 8 * i)));
+        const __m128i p1 = _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_w + 8 * i + 8)));
+        const __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a_out + 4 * i), h);
     }
 #endif
@@ -36,34 +40,44 @@ void filter_row(const uint32_t* a_row, const uint32_t* a_c0, const uint32_t* a_c
         const auto* t0 = reinterpret_cast<const uint8_t*>(a_row + a_c0[i]);
         const auto* t1 = reinterpret_cast<const uint8_t*>(a_row + a_c1[i]);
         for (size_t k = 0; k < 4; ++k)
-            a_out[4 * i + k] = uint16_t(t0[k] * a_w0[4 * i + k] + t1[k] * a_w1[4 * i + k]);
+            a_out[4 * i + k] = uint16_t(t0[k] * a_w[8 * i + k] + t1[k] * a_w[8 * i + 4 + k]);
     }
 }
 
 // Two filtered rows blended down: out = ((256 - w1) h0 + w1 h1 + 32768) >> 16 per channel, for
-// a_count channels and w1 in 0..255.
-void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_t a_count, uint8_t* a_out)
+// a_count channels (whole pixels) and w1 in 0..255; with a_square_alpha each alpha channel (every
+// fourth) is then multiplied by itself (mul8).
+void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_t a_count, bool a_square_alpha,
+                uint8_t* a_out)
 {
     const uint32_t w0 = 256 - a_w1;
     size_t k = 0;
 #if defined(__SSE2__)
+    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i round = _mm_set1_epi16(128);
+    // mul8(a, a) on the alpha lanes of 16-bit channel values (a * a + 128 fits 16 bits).
+    auto square = [&](__m128i a_v) {
+        if (!a_square_alpha)
+            return a_v;
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a_v, a_v), round);
+        const __m128i sq = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return _mm_or_si128(_mm_andnot_si128(alpha_lanes, a_v), _mm_and_si128(alpha_lanes, sq));
+    };
     // With both weights below 256, the weights shifted up by 8 bits fit 16-bit lanes: the high
     // half of h (w << 8) is floor(h w / 256), the low half keeps (h w mod 256) << 8. Then
     // (P + 32768) >> 16 for P = h0 w0 + h1 w1 is (Q0 + Q1 + 128 + ((R0 + R1) >> 8)) >> 8, every
     // term within 16 bits. A weight of 0 leaves (h0 + 128) >> 8.
     if (a_w1 == 0) {
-        const __m128i round = _mm_set1_epi16(128);
         for (; k + 16 <= a_count; k += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_h0 + k));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_h0 + k + 8));
-            const __m128i oa = _mm_srli_epi16(_mm_add_epi16(a, round), 8);
-            const __m128i ob = _mm_srli_epi16(_mm_add_epi16(b, round), 8);
+            const __m128i oa = square(_mm_srli_epi16(_mm_add_epi16(a, round), 8));
+            const __m128i ob = square(_mm_srli_epi16(_mm_add_epi16(b, round), 8));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(a_out + k), _mm_packus_epi16(oa, ob));
         }
     } else {
         const __m128i sw0 = _mm_set1_epi16(short(w0 << 8));
         const __m128i sw1 = _mm_set1_epi16(short(a_w1 << 8));
-        const __m128i round = _mm_set1_epi16(128);
         auto half = [&](const uint16_t* a_a, const uint16_t* a_b) {
             const __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_a));
             const __m128i h1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_b));
@@ -73,14 +87,16 @@ void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_
             return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q, round), _mm_srli_epi16(r, 8)), 8);
         };
         for (; k + 16 <= a_count; k += 16) {
-            const __m128i oa = half(a_h0 + k, a_h1 + k);
-            const __m128i ob = half(a_h0 + k + 8, a_h1 + k + 8);
+            const __m128i oa = square(half(a_h0 + k, a_h1 + k));
+            const __m128i ob = square(half(a_h0 + k + 8, a_h1 + k + 8));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(a_out + k), _mm_packus_epi16(oa, ob));
         }
     }
 #endif
-    for (; k < a_count; ++k)
-        a_out[k] = uint8_t((w0 * a_h0[k] + a_w1 * a_h1[k] + 32768) >> 16);
+    for (; k < a_count; ++k) {
+        const uint32_t c = (w0 * a_h0[k] + a_w1 * a_h1[k] + 32768) >> 16;
+        a_out[k] = uint8_t(a_square_alpha && k % 4 == 3 ? mul8(c, c) : c);
+    }
 }
 
 constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
@@ -869,15 +885,14 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
     std::vector<uint32_t>& c0 = cols_;
     c0.resize(n);
     lin_c1_.resize(n);
-    lin_w0_.resize(4 * n);
-    lin_w1_.resize(4 * n);
+    lin_w_.resize(8 * n);
     for (size_t i = 0; i < n; ++i) {
         const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
         const int64_t xi = floor_to_int(fu);
         const auto w1 = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
         for (size_t k = 0; k < 4; ++k) {
-            lin_w0_[4 * i + k] = uint16_t(256 - w1);
-            lin_w1_[4 * i + k] = w1;
+            lin_w_[8 * i + k] = uint16_t(256 - w1);
+            lin_w_[8 * i + 4 + k] = w1;
         }
         c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
         lin_c1_[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
@@ -893,8 +908,7 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
         const int b = keep == 0 ? 1 : 0;
         cached[b] = r;
         uint16_t* h = lin_h_[b].data();
-        filter_row(tex.texels + size_t(r) * tex.stride, c0.data(), lin_c1_.data(), lin_w0_.data(), lin_w1_.data(), n,
-                   h);
+        filter_row(tex.texels + size_t(r) * tex.stride, c0.data(), lin_c1_.data(), lin_w_.data(), n, h);
         return h;
     };
     std::vector<uint32_t>& out = gather_;
@@ -912,12 +926,7 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
         const uint16_t* h1 = w1 != 0 ? filtered(r1, keep0) : h0;
         uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
         uint32_t* dest = direct ? drow : out.data();
-        blend_rows(h0, h1, w1, 4 * n, reinterpret_cast<uint8_t*>(dest));
-        if (square_alpha && fast_span) {
-            uint8_t* o8 = reinterpret_cast<uint8_t*>(dest);
-            for (size_t i = 0; i < n; ++i)
-                o8[4 * i + 3] = uint8_t(mul8(o8[4 * i + 3], o8[4 * i + 3]));
-        }
+        blend_rows(h0, h1, w1, 4 * n, square_alpha && fast_span, reinterpret_cast<uint8_t*>(dest));
         if (direct)
             continue;
         if (fast_span) {
