@@ -20,7 +20,13 @@ namespace {
 // kMaxKept bytes; it lives as long as the process (surfaces may be freed during exit).
 class BlockPool {
 public:
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer every block goes back at once, so a stale pointer into a freed
+    // surface's pixels is still caught.
+    static constexpr size_t kMaxKept = 0;
+#else
     static constexpr size_t kMaxKept = size_t(48) << 20;
+#endif
 
     static BlockPool& get()
     {
@@ -50,7 +56,7 @@ public:
 
     void give(uint8_t* a_bytes, size_t a_size)
     {
-        {
+        if (a_size <= kMaxKept) {
             std::lock_guard<std::mutex> hold(mutex_);
             // The oldest blocks make room for the newest.
             while (!blocks_.empty() && kept_ + a_size > kMaxKept) {
