@@ -1,6 +1,12 @@
 #include "engine/coll/coll.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/app/log.h"
 
@@ -10,10 +16,30 @@ namespace {
 constexpr int64_t kItemBytes = 28;
 constexpr int64_t kMaxArrayBytes = 1073741824;
 
-bool overlaps(const QCollItem& a_query, const QCollItem& a_item)
+[[maybe_unused]] bool overlaps(const QCollItem& a_query, const QCollItem& a_item)
 {
     return a_query.left < a_item.right && a_query.top < a_item.bottom && a_item.left < a_query.right
            && a_item.top < a_query.bottom;
+}
+
+// overlaps() in one comparison of four lanes, without branches: (qleft, qtop, -qright, -qbottom)
+// below (right, bottom, -left, -top) in every lane. Negation is exact and a NaN fails both forms.
+inline bool box_overlaps(const QCollItem& a_query, const QCollItem& a_item)
+{
+    static_assert(offsetof(QCollItem, left) == 0 && offsetof(QCollItem, bottom) == 12, "the box leads the item");
+#if defined(__SSE2__)
+    float q[4];
+    float b[4];
+    std::memcpy(q, &a_query, sizeof q);
+    std::memcpy(b, &a_item, sizeof b);
+    const __m128 flip = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
+    const __m128 qv = _mm_xor_ps(_mm_loadu_ps(q), flip);
+    const __m128 bv = _mm_loadu_ps(b);
+    const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(bv, bv, _MM_SHUFFLE(1, 0, 3, 2)), flip);
+    return _mm_movemask_ps(_mm_cmplt_ps(qv, iv)) == 0xF;
+#else
+    return overlaps(a_query, a_item);
+#endif
 }
 
 QCollNode* child_of(QCollNode* a_node, int a_which, float a_cx, float a_cy, bool a_split_y)
@@ -126,7 +152,7 @@ bool QColl::test_items(QCollNode* a_node, QCollItem* a_query)
         return true;
     for (size_t i = 0; i < a_node->m_items.size(); ++i) {
         QCollItem& item = a_node->m_items[i];
-        if (item.dead || !overlaps(*a_query, item))
+        if (!box_overlaps(*a_query, item) || item.dead)
             continue;
         if (!hook->hit(&item, a_query))
             return false;
@@ -161,7 +187,7 @@ void halves_reached(const QCollNode* a_node, const QCollItem* a_query, bool* a_h
 
 bool QColl::query_node(QCollNode* a_node, QCollItem* a_query)
 {
-    if (!test_items(a_node, a_query))
+    if (!a_node->m_items.empty() && !test_items(a_node, a_query))
         return false;
     return query_children(a_node, a_query);
 }
@@ -206,7 +232,8 @@ bool QColl::query(QCollItem* a_query)
         QCollNode* next = straddles ? nullptr : node->m_child[which];
         if (!next)
             break;
-        if (!test_items(next, a_query))
+        // An empty node has nothing to report (test_items would return true at once).
+        if (!next->m_items.empty() && !test_items(next, a_query))
             return false;
         node = next;
     }

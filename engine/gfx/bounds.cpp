@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/app/log.h"
@@ -21,6 +22,69 @@ void put32(uint8_t* a_out, uint32_t a_value)
 {
     for (int i = 0; i < 4; ++i)
         a_out[i] = static_cast<uint8_t>(a_value >> (8 * i));
+}
+
+// Whether any pixel of row a_row in [a_begin, a_end) is not transparent: indexed pixels other
+// than the transparent index (a_key; none when outside 0..255), or 32-bit pixels with alpha.
+bool segment_used(const uint8_t* a_row, int32_t a_begin, int32_t a_end, bool a_indexed, int32_t a_key)
+{
+    if (a_indexed) {
+        if (a_key < 0 || a_key > 255)
+            return true;
+        const auto key = static_cast<uint8_t>(a_key);
+        uint8_t diff = 0;
+        for (int32_t x = a_begin; x < a_end; ++x)
+            diff |= static_cast<uint8_t>(a_row[x] ^ key);
+        return diff != 0;
+    }
+    uint32_t alpha = 0;
+    for (int32_t x = a_begin; x < a_end; ++x) {
+        uint32_t px;
+        std::memcpy(&px, a_row + static_cast<int64_t>(x) * 4, 4);
+        alpha |= px;
+    }
+    return (alpha & 0xFF000000u) != 0;
+}
+
+// Cell occupancy of a w x h image in a_unit cells (columns across, then rows): 1 where some
+// pixel of the cell has an alpha of at least 1 (the alpha export's values). 32-bit and indexed
+// images are read in place; other formats go through the export.
+std::vector<uint8_t> used_cells(QImg* a_img, int32_t a_width, int32_t a_height, int32_t a_unit)
+{
+    const int32_t columns = (a_width + a_unit - 1) / a_unit;
+    const int32_t rows = (a_height + a_unit - 1) / a_unit;
+    std::vector<uint8_t> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    const int32_t fmt = a_img->m_format;
+    const bool in_place = fmt == QFMT_ARGB32 || (fmt == QFMT_P8 && a_img->m_palette);
+    auto mark = [&](const uint8_t* a_bits, int64_t a_pitch, bool a_indexed, int32_t a_key) {
+        for (int32_t y = 0; y < a_height; ++y) {
+            const uint8_t* row = a_bits + static_cast<int64_t>(y) * a_pitch;
+            uint8_t* band = &cells[static_cast<size_t>(y / a_unit) * columns];
+            for (int32_t c = 0; c < columns; ++c)
+                if (!band[c])
+                    band[c] = segment_used(row, c * a_unit, std::min((c + 1) * a_unit, a_width), a_indexed, a_key);
+        }
+    };
+    if (!in_place) {
+        std::vector<uint8_t> alpha(static_cast<size_t>(a_width) * static_cast<size_t>(a_height));
+        qimg_export_alpha(a_img, alpha.data(), static_cast<int32_t>(alpha.size()));
+        mark(alpha.data(), a_width, true, 0);
+        return cells;
+    }
+    const bool indexed = fmt == QFMT_P8;
+    const int32_t key = indexed ? a_img->m_palette->m_transparent : 0;
+    if (indexed && key < 0) {
+        // No transparent index: every pixel is opaque.
+        std::fill(cells.begin(), cells.end(), uint8_t{1});
+        return cells;
+    }
+    int32_t pitch = 0;
+    const auto* bits = static_cast<const uint8_t*>(a_img->lock(QIMG_LOCK_READ, &pitch));
+    if (!bits)
+        return cells;
+    mark(bits, pitch, indexed, key);
+    a_img->unlock();
+    return cells;
 }
 
 } // namespace
@@ -132,15 +196,15 @@ void qbound_build_list(QImg* a_img, QBoundList* a_list)
         while (u < h / m)
             u *= 2;
     }
-    std::vector<uint8_t> alpha(static_cast<size_t>(w) * static_cast<size_t>(h));
-    qimg_export_alpha(a_img, alpha.data(), static_cast<int32_t>(alpha.size()));
+    const std::vector<uint8_t> cells = used_cells(a_img, w, h, u);
+    const int32_t columns = (w + u - 1) / u;
 
     QBoundList list;
-    for (int32_t y0 = 0; y0 < h; y0 += u) {
+    for (int32_t y0 = 0, cy = 0; y0 < h; y0 += u, ++cy) {
         int64_t open = -1;
-        for (int32_t x0 = 0; x0 < w; x0 += u) {
+        for (int32_t x0 = 0, cx = 0; x0 < w; x0 += u, ++cx) {
             const QRect cell{x0, y0, x0 + u, y0 + u};
-            if (!qbound_rawscan2(alpha.data(), w, h, &cell, nullptr, u0, 1)) {
+            if (!cells[static_cast<size_t>(cy) * columns + cx]) {
                 open = -1;
             } else if (open < 0) {
                 list.push_back(cell);

@@ -79,6 +79,25 @@ void qimg_fill_rect(QImg* a_img, const QRect& a_rect, uint32_t a_value)
     qimg_clip_rect(&r, a_img);
     if (r.right < r.left)
         return;
+    if (fmt == QFMT_ARGB32 || fmt == QFMT_XRGB32 || fmt == QFMT_ARGB16 || fmt == QFMT_P8) {
+        // One byte or more per pixel: the rows are filled in place.
+        int32_t pitch = 0;
+        auto* bits = static_cast<uint8_t*>(a_img->lock(QIMG_LOCK_WRITE, &pitch));
+        if (!bits)
+            return;
+        const size_t count = static_cast<size_t>(r.right - r.left) + 1;
+        for (int32_t y = r.top; y <= r.bottom; ++y) {
+            uint8_t* row = bits + static_cast<int64_t>(y) * pitch;
+            if (fmt == QFMT_ARGB32 || fmt == QFMT_XRGB32)
+                std::fill_n(reinterpret_cast<uint32_t*>(row) + r.left, count, a_value);
+            else if (fmt == QFMT_ARGB16)
+                std::fill_n(reinterpret_cast<uint16_t*>(row) + r.left, count, static_cast<uint16_t>(a_value));
+            else
+                std::memset(row + r.left, static_cast<uint8_t>(a_value), count);
+        }
+        a_img->unlock();
+        return;
+    }
     std::vector<uint8_t> row(static_cast<size_t>(len));
     for (int32_t y = r.top; y <= r.bottom; ++y) {
         QImg::getline(a_img, y, row.data(), static_cast<int32_t>(len));
@@ -134,6 +153,14 @@ void QImg::copyrect(QImg* a_dst, const QRect& a_drect, QImg* a_src, const QRect&
         int32_t spitch = 0;
         auto* sbits = static_cast<const uint8_t*>(a_src->lock(QIMG_LOCK_READ, &spitch));
         if (sbits) {
+            // Indexed pixels go through one table of the 256 colours with the transparent
+            // index already made transparent black.
+            uint32_t colors[256];
+            if (pal) {
+                std::memcpy(colors, pal->m_colors, sizeof colors);
+                if (pal->m_transparent >= 0 && pal->m_transparent < 256)
+                    colors[pal->m_transparent] = 0;
+            }
             for (int32_t y = 0; y < h; ++y) {
                 auto* drow = reinterpret_cast<uint32_t*>(dbits + static_cast<int64_t>(d.top + y) * dpitch) + d.left;
                 const uint8_t* srow = sbits + static_cast<int64_t>(s.top + y) * spitch;
@@ -141,10 +168,9 @@ void QImg::copyrect(QImg* a_dst, const QRect& a_drect, QImg* a_src, const QRect&
                     std::memcpy(drow, srow + static_cast<int64_t>(s.left) * 4, static_cast<size_t>(w) * 4);
                     continue;
                 }
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t index = srow[s.left + x];
-                    drow[x] = index == pal->m_transparent ? 0u : pal->m_colors[index];
-                }
+                const uint8_t* indices = srow + s.left;
+                for (int32_t x = 0; x < w; ++x)
+                    drow[x] = colors[indices[x]];
             }
             a_src->unlock();
         }

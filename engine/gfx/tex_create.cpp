@@ -50,6 +50,35 @@ plat::GpuResult upload(QTex* a_tex, const void* a_bits, int32_t a_pitch, int32_t
     return hr;
 }
 
+// Whether the picture's pixels can be read (a copy from it then covers its whole rectangle).
+bool readable(QImg* a_img)
+{
+    if (!a_img->lock(QIMG_LOCK_READ, nullptr))
+        return false;
+    a_img->unlock();
+    return true;
+}
+
+// Fills the whole image with a_value, except a_keep when a_skip_keep is set: the copy that
+// follows writes every pixel of it.
+void fill_around(QImg* a_img, const QRect& a_keep, bool a_skip_keep, uint32_t a_value)
+{
+    const int32_t right = a_img->getwidth() - 1;
+    const int32_t bottom = a_img->getheight() - 1;
+    if (!a_skip_keep) {
+        qimg_fill_rect(a_img, QRect{0, 0, right, bottom}, a_value);
+        return;
+    }
+    if (a_keep.top > 0)
+        qimg_fill_rect(a_img, QRect{0, 0, right, a_keep.top - 1}, a_value);
+    if (a_keep.bottom < bottom)
+        qimg_fill_rect(a_img, QRect{0, a_keep.bottom + 1, right, bottom}, a_value);
+    if (a_keep.left > 0)
+        qimg_fill_rect(a_img, QRect{0, a_keep.top, a_keep.left - 1, a_keep.bottom}, a_value);
+    if (a_keep.right < right)
+        qimg_fill_rect(a_img, QRect{a_keep.right + 1, a_keep.top, right, a_keep.bottom}, a_value);
+}
+
 } // namespace
 
 plat::Texture* d3dtex_create(int32_t a_width, int32_t a_height, uint32_t a_usage, uint32_t a_format, uint32_t a_pool,
@@ -312,9 +341,9 @@ QTex* QTex::create_copy(QImg* a_img, uint32_t a_flags, uint32_t a_fill)
     tex->m_ox = a_img->m_ox + at.x;
     tex->m_oy = a_img->m_oy + at.y;
     if (tex->lock(QIMG_LOCK_WRITE, nullptr)) {
-        qimg_fill_rect(tex, QRect{0, 0, tw - 1, th - 1}, a_fill);
-        QImg::copyrect(tex, QRect{at.x, at.y, at.x + at.width - 1, at.y + at.height - 1}, a_img,
-                       QRect{0, 0, at.width - 1, at.height - 1});
+        const QRect picture{at.x, at.y, at.x + at.width - 1, at.y + at.height - 1};
+        fill_around(tex, picture, readable(a_img), a_fill);
+        QImg::copyrect(tex, picture, a_img, QRect{0, 0, at.width - 1, at.height - 1});
         tex->unlock();
     }
     return tex;

@@ -4,8 +4,100 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 namespace {
+
+// One source row filtered across for the linear filter: h = t0 w0 + t1 w1 per channel, with t0
+// and t1 the texels at columns c0[i] and c1[i] and w0 + w1 = 256; a_w holds w0 four times and
+// then w1 four times for each pixel.
+void filter_row(const uint32_t* a_row, const uint32_t* a_c0, const uint32_t* a_c1, const uint16_t* a_w, size_t a_n,
+                uint16_t* a_out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // The two texels of pixel i side by side in the low 8 bytes: one load when they are neighbours.
+    auto pair = [&](size_t a_i) {
+        if (a_c1[a_i] == a_c0[a_i] + 1)
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_row + a_c0[a_i]));
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a_row[a_c0[a_i]])), _mm_cvtsi32_si128(int(a_row[a_c1[a_i]])));
+    };
+    for (; i + 2 <= a_n; i += 2) {
+        const __m128i both = _mm_unpacklo_epi64(pair(i), pair(i + 1));
+        const __m128i p0 = _mm_mullo_epi16(_mm_unpacklo_epi8(both, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_w + 8 * i)));
+        const __m128i p1 = _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_w + 8 * i + 8)));
+        const __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a_out + 4 * i), h);
+    }
+#endif
+    for (; i < a_n; ++i) {
+        const auto* t0 = reinterpret_cast<const uint8_t*>(a_row + a_c0[i]);
+        const auto* t1 = reinterpret_cast<const uint8_t*>(a_row + a_c1[i]);
+        for (size_t k = 0; k < 4; ++k)
+            a_out[4 * i + k] = uint16_t(t0[k] * a_w[8 * i + k] + t1[k] * a_w[8 * i + 4 + k]);
+    }
+}
+
+// Two filtered rows blended down: out = ((256 - w1) h0 + w1 h1 + 32768) >> 16 per channel, for
+// a_count channels (whole pixels) and w1 in 0..255; with a_square_alpha each alpha channel (every
+// fourth) is then multiplied by itself (mul8).
+void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_t a_count, bool a_square_alpha,
+                uint8_t* a_out)
+{
+    const uint32_t w0 = 256 - a_w1;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i round = _mm_set1_epi16(128);
+    // mul8(a, a) on the alpha lanes of 16-bit channel values (a * a + 128 fits 16 bits).
+    auto square = [&](__m128i a_v) {
+        if (!a_square_alpha)
+            return a_v;
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a_v, a_v), round);
+        const __m128i sq = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return _mm_or_si128(_mm_andnot_si128(alpha_lanes, a_v), _mm_and_si128(alpha_lanes, sq));
+    };
+    // With both weights below 256, the weights shifted up by 8 bits fit 16-bit lanes: the high
+    // half of h (w << 8) is floor(h w / 256), the low half keeps (h w mod 256) << 8. Then
+    // (P + 32768) >> 16 for P = h0 w0 + h1 w1 is (Q0 + Q1 + 128 + ((R0 + R1) >> 8)) >> 8, every
+    // term within 16 bits. A weight of 0 leaves (h0 + 128) >> 8.
+    if (a_w1 == 0) {
+        for (; k + 16 <= a_count; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_h0 + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_h0 + k + 8));
+            const __m128i oa = square(_mm_srli_epi16(_mm_add_epi16(a, round), 8));
+            const __m128i ob = square(_mm_srli_epi16(_mm_add_epi16(b, round), 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a_out + k), _mm_packus_epi16(oa, ob));
+        }
+    } else {
+        const __m128i sw0 = _mm_set1_epi16(short(w0 << 8));
+        const __m128i sw1 = _mm_set1_epi16(short(a_w1 << 8));
+        auto half = [&](const uint16_t* a_a, const uint16_t* a_b) {
+            const __m128i h0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_a));
+            const __m128i h1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_b));
+            const __m128i q = _mm_add_epi16(_mm_mulhi_epu16(h0, sw0), _mm_mulhi_epu16(h1, sw1));
+            const __m128i r = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(h0, sw0), 8),
+                                            _mm_srli_epi16(_mm_mullo_epi16(h1, sw1), 8));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q, round), _mm_srli_epi16(r, 8)), 8);
+        };
+        for (; k + 16 <= a_count; k += 16) {
+            const __m128i oa = square(half(a_h0 + k, a_h1 + k));
+            const __m128i ob = square(half(a_h0 + k + 8, a_h1 + k + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a_out + k), _mm_packus_epi16(oa, ob));
+        }
+    }
+#endif
+    for (; k < a_count; ++k) {
+        const uint32_t c = (w0 * a_h0[k] + a_w1 * a_h1[k] + 32768) >> 16;
+        a_out[k] = uint8_t(a_square_alpha && k % 4 == 3 ? mul8(c, c) : c);
+    }
+}
 
 constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
 constexpr int64_t kSub = 256;         // sub-pixel steps per pixel
@@ -781,7 +873,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
 // weighted sum over the four texels, c00 (256 - wu)(256 - wv) + c10 wu (256 - wv) + ..., is the
 // same integer as (256 - wv) h0 + wv h1 with h = c0 (256 - wu) + c1 wu filtered across one source
 // row (at most 65280, exact in 16 bits). Filtered rows are kept for the next pixel row, which
-// mostly reads the same two source rows.
+// mostly reads the same two source rows. Both steps run on 16-bit lanes where the processor has
+// them, with the same integer results.
 void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0, int64_t y1,
                                   bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod, uint32_t add,
                                   uint32_t diffuse, uint32_t specular, float z)
@@ -792,11 +885,15 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
     std::vector<uint32_t>& c0 = cols_;
     c0.resize(n);
     lin_c1_.resize(n);
-    lin_wu_.resize(n);
+    lin_w_.resize(8 * n);
     for (size_t i = 0; i < n; ++i) {
         const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
         const int64_t xi = floor_to_int(fu);
-        lin_wu_[i] = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
+        const auto w1 = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
+        for (size_t k = 0; k < 4; ++k) {
+            lin_w_[8 * i + k] = uint16_t(256 - w1);
+            lin_w_[8 * i + 4 + k] = w1;
+        }
         c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
         lin_c1_[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
     }
@@ -811,39 +908,29 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
         const int b = keep == 0 ? 1 : 0;
         cached[b] = r;
         uint16_t* h = lin_h_[b].data();
-        const uint8_t* trow = reinterpret_cast<const uint8_t*>(tex.texels + size_t(r) * tex.stride);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* t0 = trow + 4 * size_t(c0[i]);
-            const uint8_t* t1 = trow + 4 * size_t(lin_c1_[i]);
-            const uint32_t w1 = lin_wu_[i], w0 = 256 - w1;
-            for (int k = 0; k < 4; ++k)
-                h[4 * i + size_t(k)] = uint16_t(t0[k] * w0 + t1[k] * w1);
-        }
+        filter_row(tex.texels + size_t(r) * tex.stride, c0.data(), lin_c1_.data(), lin_w_.data(), n, h);
         return h;
     };
     std::vector<uint32_t>& out = gather_;
     out.resize(n);
-    uint8_t* o8 = reinterpret_cast<uint8_t*>(out.data());
+    // Replacing the target's pixels unchanged: the rows are blended straight into it.
+    const bool direct = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
     for (int64_t y = y0; y < y1; ++y) {
         const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
         const int64_t yi = floor_to_int(fv);
-        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0)), w0 = 256 - w1;
+        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
         const int64_t r0 = address_texel(yi, tex.height, smp.address_v);
         const int64_t r1 = address_texel(yi + 1, tex.height, smp.address_v);
         const uint16_t* h0 = filtered(r0, -1);
         const int keep0 = h0 == lin_h_[0].data() ? 0 : 1;
-        const uint16_t* h1 = filtered(r1, keep0);
-        for (size_t k = 0; k < 4 * n; ++k)
-            o8[k] = uint8_t((w0 * h0[k] + w1 * h1[k] + 32768) >> 16);
-        if (square_alpha && fast_span)
-            for (size_t i = 0; i < n; ++i)
-                o8[4 * i + 3] = uint8_t(mul8(o8[4 * i + 3], o8[4 * i + 3]));
+        const uint16_t* h1 = w1 != 0 ? filtered(r1, keep0) : h0;
         uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
+        uint32_t* dest = direct ? drow : out.data();
+        blend_rows(h0, h1, w1, 4 * n, square_alpha && fast_span, reinterpret_cast<uint8_t*>(dest));
+        if (direct)
+            continue;
         if (fast_span) {
-            if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
-                std::memcpy(drow, out.data(), n * 4);
-            else
-                span_modulate_blend(drow, out.data(), int(n), mod, add, blend_kind);
+            span_modulate_blend(drow, out.data(), int(n), mod, add, blend_kind);
         } else {
             for (size_t i = 0; i < n; ++i)
                 write_fragment(*ps_, int(x0 + int64_t(i)), int(y), combine_stage(*ps_, out[i], diffuse, specular), z);

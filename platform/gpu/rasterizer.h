@@ -109,10 +109,11 @@ private:
     std::vector<uint32_t> row_buf_;
     std::vector<ScreenVertex> screen_;
     std::vector<uint32_t> cols_, rows_, gather_;
-    // Linear filtering of an axis-aligned quad: the two texel columns and the weight of each
-    // pixel column, and two source rows filtered across (16 bits per channel, exact).
+    // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
+    // weights (each repeated once per channel), and two source rows filtered across (16 bits per
+    // channel, exact).
     std::vector<uint32_t> lin_c1_;
-    std::vector<uint16_t> lin_wu_, lin_h_[2];
+    std::vector<uint16_t> lin_w_, lin_h_[2];
     // Writes pixels x0 .. x1, y0 .. y1 of a linearly filtered quad through the span kernels.
     void quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0, int64_t x1, int64_t y0, int64_t y1,
                           bool fast_span, bool square_alpha, SpanBlend blend_kind, uint32_t mod, uint32_t add,

@@ -1,10 +1,89 @@
 #include "platform/gpu/surface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "platform/gpu/pixel_format.h"
 
 namespace plat {
+
+namespace {
+
+// Pixel memory of freed surfaces, kept for the next surface of the same byte size: textures of
+// a few common sizes are made and dropped all the time (animation loads, the blur's targets),
+// and memory handed back to the system costs a page fault per page when it is taken again.
+// Blocks are handed out zeroed, as fresh memory would be. The pool never holds more than
+// kMaxKept bytes; it lives as long as the process (surfaces may be freed during exit).
+class BlockPool {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer every block goes back at once, so a stale pointer into a freed
+    // surface's pixels is still caught.
+    static constexpr size_t kMaxKept = 0;
+#else
+    static constexpr size_t kMaxKept = size_t(48) << 20;
+#endif
+
+    static BlockPool& get()
+    {
+        static BlockPool* pool = new BlockPool;
+        return *pool;
+    }
+
+    uint8_t* take(size_t a_size)
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (size_t i = blocks_.size(); i-- > 0;) {
+                if (blocks_[i].size != a_size)
+                    continue;
+                uint8_t* bytes = blocks_[i].bytes;
+                blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
+                kept_ -= a_size;
+                std::memset(bytes, 0, a_size);
+                return bytes;
+            }
+        }
+        auto* bytes = static_cast<uint8_t*>(std::calloc(a_size, 1));
+        if (!bytes)
+            throw std::bad_alloc();
+        return bytes;
+    }
+
+    void give(uint8_t* a_bytes, size_t a_size)
+    {
+        if (a_size <= kMaxKept) {
+            std::lock_guard<std::mutex> hold(mutex_);
+            // The oldest blocks make room for the newest.
+            while (!blocks_.empty() && kept_ + a_size > kMaxKept) {
+                std::free(blocks_.front().bytes);
+                kept_ -= blocks_.front().size;
+                blocks_.erase(blocks_.begin());
+            }
+            if (kept_ + a_size <= kMaxKept) {
+                blocks_.push_back(Block{a_bytes, a_size});
+                kept_ += a_size;
+                return;
+            }
+        }
+        std::free(a_bytes);
+    }
+
+private:
+    struct Block {
+        uint8_t* bytes;
+        size_t size;
+    };
+    std::mutex mutex_;
+    std::vector<Block> blocks_;
+    size_t kept_ = 0;
+};
+
+} // namespace
 
 Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable, std::shared_ptr<ResourceLedger> ledger,
                          bool implicit)
@@ -18,11 +97,15 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
         pitch = format_pitch(desc.format, desc.width);
         rows = format_rows(desc.format, desc.height);
     }
+    // One byte at least, so that an empty surface still has an address.
+    const size_t size = std::max<size_t>(size_t(pitch) * rows, 1);
+    uint8_t* bytes = BlockPool::get().take(size);
     auto* s = new Surface();
     s->device_ = device;
     s->desc_ = desc;
     s->pitch_ = pitch;
-    s->storage_.assign(size_t(pitch) * rows, 0);
+    s->storage_ = bytes;
+    s->storage_size_ = size;
     s->lockable_ = lockable;
     s->ledger_ = std::move(ledger);
     if (!implicit && desc.pool == pool::default_pool && s->ledger_) {
@@ -34,6 +117,7 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
 
 Surface::~Surface()
 {
+    BlockPool::get().give(storage_, storage_size_);
     if (counted_)
         ledger_->default_pool_alive.fetch_sub(1);
 }
@@ -70,7 +154,7 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);
-    out->bits = storage_.data() + size_t(y) * pitch_ + x;
+    out->bits = storage_ + size_t(y) * pitch_ + x;
     (void)flags;
     return gpu_ok;
 }
@@ -97,12 +181,12 @@ const uint32_t* Surface::texels(uint32_t* stride)
 {
     if (desc_.format == fmt::a8r8g8b8) {
         *stride = pitch_ / 4;
-        return reinterpret_cast<const uint32_t*>(storage_.data());
+        return reinterpret_cast<const uint32_t*>(storage_);
     }
     std::lock_guard<std::recursive_mutex> hold(mutex());
     if (dirty_) {
         decoded_.resize(size_t(desc_.width) * desc_.height);
-        decode_to_argb(desc_.format, storage_.data(), pitch_, desc_.width, desc_.height, decoded_.data());
+        decode_to_argb(desc_.format, storage_, pitch_, desc_.width, desc_.height, decoded_.data());
         dirty_ = false;
     }
     *stride = desc_.width;

@@ -45,17 +45,17 @@ public:
     bool lockable() const { return lockable_; }
 
     // Device-side access.
-    uint8_t* bits() { return storage_.data(); }
-    const uint8_t* bits() const { return storage_.data(); }
+    uint8_t* bits() { return storage_; }
+    const uint8_t* bits() const { return storage_; }
     uint32_t pitch() const { return pitch_; }
     uint32_t width() const { return desc_.width; }
     uint32_t height() const { return desc_.height; }
     uint32_t format() const { return desc_.format; }
     // Row y as 32-bit words (A8R8G8B8 / X8R8G8B8 / D24S8 surfaces).
-    uint32_t* row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_.data() + size_t(y) * pitch_); }
+    uint32_t* row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_); }
     const uint32_t* row32(uint32_t y) const
     {
-        return reinterpret_cast<const uint32_t*>(storage_.data() + size_t(y) * pitch_);
+        return reinterpret_cast<const uint32_t*>(storage_ + size_t(y) * pitch_);
     }
     // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
     // Formats other than A8R8G8B8 are converted on demand after each change.
@@ -74,7 +74,11 @@ private:
     Texture* container_ = nullptr;
     SurfaceDesc desc_;
     uint32_t pitch_ = 0;
-    std::vector<uint8_t> storage_;
+    // Pixel memory, from the recycled blocks of surface.cpp (freed surfaces' memory is kept for
+    // the next surfaces of the same size, so making and dropping textures and targets does not
+    // go back to the system each time).
+    uint8_t* storage_ = nullptr;
+    size_t storage_size_ = 0;
     std::vector<uint32_t> decoded_;
     bool dirty_ = true;
     bool locked_ = false;
