@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/log.h"
 #include "engine/anim/ani.h"
+#include "engine/app/log.h"
 #include "engine/app/window.h"
 #include "engine/gfx/bounds.h"
 #include "engine/input/input.h"

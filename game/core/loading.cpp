@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/edge.h"
 #include "engine/app/log.h"
 #include "engine/app/memory.h"
-#include "engine/anim/edge.h"
 #include "engine/app/random.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"

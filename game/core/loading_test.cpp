@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/anim/edge.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
@@ -17,7 +18,6 @@
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
-#include "engine/anim/edge.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/img1_writer.h"
 
@@ -109,7 +109,8 @@ void write_edge(const std::filesystem::path& a_file, std::vector<datakit::EdgeRa
 constexpr uint32_t kDiscColors[4] = {0x332211, 0x665544, 0x302010, 0x800000};
 void write_loading_animations(const std::filesystem::path& a_dir)
 {
-    write_edge(a_dir / "cd.edgex", {solid_page(8, 8, {kDiscColors[0], kDiscColors[1], kDiscColors[2], kDiscColors[3]})});
+    write_edge(a_dir / "cd.edgex",
+               {solid_page(8, 8, {kDiscColors[0], kDiscColors[1], kDiscColors[2], kDiscColors[3]})});
     write_edge(a_dir / "tips.edgex", std::vector<datakit::EdgeRawPage>(7, solid_page(8, 8, {0xFFFFFF})));
     std::vector<datakit::EdgeRawPage> gauge(4, solid_page(1, 1, {0x010101}));
     gauge.push_back(solid_page(256, 160, {0x010101, 0x010101, 0xFF0000}));

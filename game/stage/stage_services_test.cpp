@@ -2,8 +2,8 @@
 
 #include "engine/anim/ani.h"
 #include "engine/coll/vectormap.h"
-#include "game/player/motion_ani_set.h"
 #include "game/core/chara_test_support.h"
+#include "game/player/motion_ani_set.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage_map.h"
 

@@ -59,9 +59,8 @@ TEST(PngImage, WritesEveryColourTypeAndDepth)
         int type;
         int depth;
         int channels;
-    } cases[] = {{0, 1, 1},  {0, 2, 1},  {0, 4, 1}, {0, 8, 1}, {0, 16, 1}, {4, 8, 2}, {4, 16, 2},
-                 {2, 8, 3},  {2, 16, 3}, {6, 8, 4}, {6, 16, 4}, {3, 1, 1},  {3, 2, 1}, {3, 4, 1},
-                 {3, 8, 1}};
+    } cases[] = {{0, 1, 1},  {0, 2, 1}, {0, 4, 1},  {0, 8, 1}, {0, 16, 1}, {4, 8, 2}, {4, 16, 2}, {2, 8, 3},
+                 {2, 16, 3}, {6, 8, 4}, {6, 16, 4}, {3, 1, 1}, {3, 2, 1},  {3, 4, 1}, {3, 8, 1}};
     for (const auto& c : cases) {
         for (bool interlaced : {false, true}) {
             datakit::PngSamples pic;
