@@ -153,6 +153,19 @@ protected:
         std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         write_loading_animations(m_dir);
+        // The program-code decorations' shared animation, two clear pages so they show nothing.
+        datakit::EdgeRawDoc code;
+        code.palettes.push_back({});
+        for (int page = 0; page < 2; ++page) {
+            datakit::EdgeRawPage p;
+            p.width = 8;
+            p.height = 8;
+            p.layers.push_back(datakit::EdgeRawLayer{"code", false, 0, 0xFFFFFFFF, 100, std::vector<uint8_t>(64, 0)});
+            code.pages.push_back(p);
+        }
+        const std::vector<uint8_t> code_bytes = datakit::edge2_file(code);
+        std::ofstream(m_dir / "effect16.edgex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(code_bytes.data()), static_cast<std::streamsize>(code_bytes.size()));
         qfs_clear_paths();
         qfs_add_path(m_dir.c_str());
         tslGameFlags_Reset();
@@ -401,21 +414,28 @@ TEST_F(Loading, DecorationsFadeInAtStartAndOutWhenTheLoadIsOver)
     tslCCutinProgramCode* first = loading->m_deco->m_deco[0];
     tslCCutinProgramCode* second = loading->m_deco->m_deco[1];
     EXPECT_EQ(first->m_kind, 2);
-    EXPECT_EQ(first->m_param, -10.0f);
+    EXPECT_EQ(first->m_speed, -10.0f);
     EXPECT_EQ(second->m_kind, 3);
-    EXPECT_EQ(second->m_param, -6.0f);
-    for (int i = 0; i < 31; ++i)
+    EXPECT_EQ(second->m_speed, -6.0f);
+    EXPECT_EQ(first->m_page, 0);
+    EXPECT_EQ(second->m_page, 1);
+    for (int i = 0; i < 31; ++i) {
+        // The pair fades with the screen's own alpha and never runs phases of its own.
+        EXPECT_EQ(first->GetAlpha(), i * 255 / 30) << i;
         loading->Step();
-    EXPECT_EQ(first->m_alpha.m_current, 255);
-    EXPECT_EQ(second->m_alpha.m_current, 255);
+    }
+    EXPECT_EQ(first->GetAlpha(), 255);
+    EXPECT_EQ(second->GetAlpha(), 255);
+    EXPECT_FALSE((first->m_flags | second->m_flags) & TSL_CHARA_KILLED);
     gate.open = true;
     wait_for_worker();
     while (loading->m_state == 10)
         loading->Step();
     for (int i = 0; i < 31; ++i)
         loading->Step();
-    EXPECT_EQ(first->m_alpha.m_current, 0);
-    EXPECT_EQ(second->m_alpha.m_current, 0);
+    EXPECT_EQ(first->GetAlpha(), 0);
+    EXPECT_EQ(second->GetAlpha(), 0);
+    EXPECT_FALSE((first->m_flags | second->m_flags) & TSL_CHARA_KILLED);
     EXPECT_EQ(loading->m_baralpha.m_current, 0);
     EXPECT_EQ(loading->m_promptalpha.m_current, 255);
     EXPECT_FLOAT_EQ(loading->m_disczoom.m_current, 1.8f);

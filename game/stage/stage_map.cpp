@@ -1,5 +1,7 @@
 #include "game/stage/stage_map.h"
 
+#include <strings.h>
+
 #include "engine/coll/vectormap.h"
 #include "engine/gfx/texpack.h"
 #include "game/core/data.h"
@@ -32,4 +34,22 @@ void tslStage_ReleaseMapData()
     tslMotionAni_ClearBoth();
     tslData_ClearXmlCache();
     tslData_ClearLuabinCache();
+}
+
+const tslMapAnchor* tslMap_FindAnchor(const char* a_name)
+{
+    if (!g_stageMap || !a_name)
+        return nullptr;
+    for (const tslMapAnchor& anchor : g_stageMap->anchors)
+        if (strcasecmp(anchor.name.c_str(), a_name) == 0)
+            return &anchor;
+    return nullptr;
+}
+
+void tslMap_CreateUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
+{
+}
+
+void tslStage_CreateMap(const char*, const char*, int32_t)
+{
 }
