@@ -33,6 +33,8 @@
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/front/title.h"
+#include "game/player/motion_ani_set.h"
+#include "game/player/vibration.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 
@@ -88,7 +90,7 @@ bool tslCApp::init(int, int)
     tslData_ClearLuabinCache();
     tslData_ClearXmlCache();
     tslEdgeRes_Clear();
-    // Hook for the players: their two motion-animation sets are emptied here.
+    tslMotionAni_ClearBoth();
     tslGameFlags_Reset();
     tslSettings_Load();
     if (!ReadWindowIni()) {
@@ -263,8 +265,8 @@ void tslCApp::end_frame()
             m_scene->End();
             m_scene->m_started = false;
         }
-        // Hook for the players: the pad-vibration table is released and the two motion-animation
-        // sets are emptied here.
+        tslVib_Release();
+        tslMotionAni_ClearBoth();
         delete m_scene;
         m_scene = nullptr;
         if (!m_next) {
@@ -310,7 +312,7 @@ void tslCApp::exit()
         end_scene(m_scene);
     tslData_ClearXmlCache();
     tslEdgeRes_Clear();
-    // Hook for the players: their two motion-animation sets are emptied here.
+    tslMotionAni_ClearBoth();
     tslData_ClearLuabinCache();
     if (m_sequence) {
         if (m_sequence->m_doc)
@@ -318,7 +320,7 @@ void tslCApp::exit()
         delete m_sequence;
         m_sequence = nullptr;
     }
-    // Hook for the players: the pad-vibration table is released here.
+    tslVib_Release();
     if (g_sound) {
         tslSound_Exit(g_sound);
         delete g_sound;

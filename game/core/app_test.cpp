@@ -8,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/anim/ani.h"
 #include "engine/app/log.h"
 #include "engine/app/window.h"
 #include "engine/gfx/bounds.h"
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/xml.h"
+#include "engine/script/lua_binding.h"
 #include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
@@ -21,6 +23,8 @@
 #include "game/core/scene.h"
 #include "game/core/sound.h"
 #include "game/core/user_folder_test_support.h"
+#include "game/player/motion_ani_set.h"
+#include "game/player/vibration.h"
 #include "platform/audio/audio.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
@@ -481,6 +485,74 @@ TEST_F(App, SceneSwitchEndsTheOldSceneAndStartsTheNewOneBeforeItsStep)
     EXPECT_TRUE(m_app->m_quit) << "a null step ends the program";
     EXPECT_EQ(m_app->m_scene, nullptr) << "the exit then finds no scene to end";
     EXPECT_EQ(m_app->m_frame, 2) << "the last frame is not counted";
+}
+
+// The players' tables as a scene left them: a motion animation in each set and the vibration
+// table loaded; the test keeps a reference to each to see them released.
+struct PlayerTables {
+    PlayerTables()
+    {
+        nao->addref();
+        rie->addref();
+        vib->addref();
+        tslMotionAni_Nao.m_anis[3] = nao;
+        tslMotionAni_Rie.m_anis[44] = rie;
+        tslVib_Lua = vib;
+        tslVib_Loaded = true;
+    }
+    ~PlayerTables()
+    {
+        tslMotionAni_ClearBoth();
+        tslVib_Release();
+        nao->release();
+        rie->release();
+        vib->release();
+    }
+    bool released() const
+    {
+        return tslMotionAni_Nao.m_anis.empty() && tslMotionAni_Rie.m_anis.empty() && nao->refcount() == 1
+               && rie->refcount() == 1 && !tslVib_Loaded && tslVib_Lua == nullptr && vib->refcount() == 1;
+    }
+    QAni* nao = new QAni;
+    QAni* rie = new QAni;
+    QLua* vib = QLua::create_empty();
+};
+
+// A scene that notes, as it ends and as it is deleted, whether the players' tables are dropped.
+class TablesScene : public TestScene {
+public:
+    TablesScene(SceneLog* a_log, const PlayerTables* a_tables)
+        : TestScene(a_log, "t"),
+          m_tables(a_tables)
+    {
+    }
+    ~TablesScene() override { m_log->events.push_back(m_tables->released() ? "dropped" : "kept"); }
+    void End() override { m_log->events.push_back(m_tables->released() ? "dropped" : "kept"); }
+    const PlayerTables* m_tables;
+};
+
+TEST_F(App, SceneSwitchAndExitDropThePlayersMotionAnimationsAndVibrationTable)
+{
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    {
+        PlayerTables tables;
+        auto* a = new TablesScene(&log, &tables);
+        a->m_started = true;
+        a->m_next = new TestScene(&log, "b");
+        m_app->m_scene = a;
+        m_app->step();
+        m_app->end_frame();
+        // Dropped after the old scene's End, before it is deleted.
+        const std::vector<std::string> expected{"t.step", "kept", "dropped", "t.delete", "b.start"};
+        EXPECT_EQ(log.events, expected);
+        EXPECT_TRUE(tables.released());
+        EXPECT_EQ(tslMotionAni_Nao.m_prefix, "") << "emptied, not renamed";
+    }
+    {
+        PlayerTables tables;
+        m_app->exit();
+        EXPECT_TRUE(tables.released());
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Shared pieces of the game core's tests: a fixture data tree (loose files and an archive with
 // its name key) registered as the data sources, with error reports only counted and message
-// boxes written to standard error.
+// boxes written to standard error; with or without a video object on a windowless device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/app/log.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/io/search_paths.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
@@ -35,10 +36,13 @@ inline datakit::DataTreeFile packed(const std::string& a_name, const std::string
     return {a_name, datakit::text_bytes(a_text), true};
 }
 
-class DataTreeTest : public ::testing::Test {
+// The data tree over any fixture base (its SetUp runs first, its TearDown last).
+template <class Base>
+class DataTreeOn : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         qerr_flags = 0;
         plat::set_message_box_hook(
             [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
@@ -58,6 +62,7 @@ protected:
         qfs_clear_paths();
         plat::set_message_box_hook(nullptr);
         std::filesystem::remove_all(m_dir);
+        Base::TearDown();
     }
 
     // Adds files to the tree (the archive is rewritten with the archived files of this call).
@@ -68,5 +73,9 @@ protected:
 
     std::filesystem::path m_dir;
 };
+
+using DataTreeTest = DataTreeOn<::testing::Test>;
+// The data tree with a video object (g_qvideo), for loaders that make textures.
+using DataTreeVideoTest = DataTreeOn<gfx_test::VideoFixture>;
 
 } // namespace core_test

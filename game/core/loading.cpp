@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/edge.h"
 #include "engine/app/log.h"
 #include "engine/app/memory.h"
 #include "engine/app/random.h"
@@ -13,6 +14,7 @@
 #include "engine/input/keystate.h"
 #include "engine/io/stream.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
@@ -72,6 +74,37 @@ uint32_t white(int32_t a_alpha)
     return static_cast<uint32_t>(std::clamp(a_alpha, 0, 255)) << 24 | 0x00FFFFFFu;
 }
 
+// The image of a layer of a page; null when the animation, the page or the layer is missing.
+QImg* layer_image(QEdge* a_edge, int32_t a_page, int32_t a_layer)
+{
+    if (!a_edge || a_page < 0 || static_cast<size_t>(a_page) >= a_edge->m_pages.size())
+        return nullptr;
+    const QEdgePage* page = a_edge->m_pages[static_cast<size_t>(a_page)];
+    if (!page || a_layer < 0 || static_cast<size_t>(a_layer) >= page->m_layers.size())
+        return nullptr;
+    const QEdgeLayer* layer = page->m_layers[static_cast<size_t>(a_layer)];
+    return layer ? layer->m_img : nullptr;
+}
+
+// The shared animation of an id with a reference of the caller's own.
+QEdge* take_shared(int32_t a_id)
+{
+    QEdge* edge = tslEdgeRes_Get(a_id);
+    if (edge)
+        edge->addref();
+    return edge;
+}
+
+// Drops the screen's shared animations and the pictures taken from them.
+void drop_pictures(tslCLoading* a_loading)
+{
+    a_loading->m_tipimg = nullptr;
+    a_loading->m_gaugeimg = nullptr;
+    a_loading->m_buttonimg[0] = a_loading->m_buttonimg[1] = nullptr;
+    for (QEdge*& edge : a_loading->m_edges)
+        qref_release(edge);
+}
+
 void set_screen_for_target0()
 {
     qvideo_set_screen(qvideo_get_target_width(), qvideo_get_target_height());
@@ -94,6 +127,7 @@ tslCLoading::tslCLoading(tslCScene* a_scene)
 tslCLoading::~tslCLoading()
 {
     qref_release(m_disctarget);
+    drop_pictures(this);
     // The program ended during the load: the scene the worker started is still ours.
     if (m_scene && !m_handedover) {
         if (m_scene->m_started) {
@@ -121,9 +155,16 @@ void tslCLoading::Start()
     tslWallpaper_Create(m_wallpaper);
     m_deco = new tslLoadingDeco;
     tslLoadingDeco_Create(m_deco, -10.0f, -6.0f);
-    // Hook for the shared animations: the tip page of "tips.edg" (resource 79), page 4 of
-    // "gauge.edg" (26) and pages 0 and 1 of "button.edg" (80) are taken here, on the main thread
-    // before the worker starts, into m_tipimg, m_gaugeimg and m_buttonimg.
+    // The pictures drawn later are taken now, before the worker starts: its start may load into
+    // and empty the shared table while the screen draws.
+    drop_pictures(this);
+    m_edges[0] = take_shared(tslLoading_TipsEdge);
+    m_edges[1] = take_shared(tslLoading_GaugeEdge);
+    m_edges[2] = take_shared(tslLoading_ButtonEdge);
+    m_tipimg = layer_image(m_edges[0], m_tippage, 0);
+    m_gaugeimg = layer_image(m_edges[1], 4, 2);
+    m_buttonimg[0] = layer_image(m_edges[2], 0, 0);
+    m_buttonimg[1] = layer_image(m_edges[2], 1, 0);
 }
 
 tslCScene* tslCLoading::Step()
@@ -219,6 +260,7 @@ void tslCLoading::End()
 {
     for (QTex*& tex : tslLoading_DiscTex)
         qref_release(tex);
+    drop_pictures(this);
     if (m_wallpaper) {
         qref_release(m_wallpaper->m_tex);
         delete m_wallpaper;
@@ -249,12 +291,23 @@ void tslCLoading::OnDisplayChange()
 
 void tslLoading_MakeDiscTextures()
 {
-    // Hook for the shared animations: with "cd.edg" (resource 76), texture 1 is a copy of layer
-    // 0 of page 0 (QTex::create_copyrect at its full size), texture 2 the same of layer 1, and
-    // texture 3 a copy of a 32-bit picture with the colours of layer 2 and the alpha of layer
-    // 3's red channel (255 without layer 3). Without the resource all three are none.
+    // Copies of the pictures, so the disc keeps them whatever happens to the shared table.
     for (QTex*& tex : tslLoading_DiscTex)
-        tex = nullptr;
+        qref_release(tex);
+    QEdge* cd = tslEdgeRes_Get(tslLoading_DiscEdge);
+    QImg* layers[4];
+    for (int32_t i = 0; i < 4; ++i)
+        layers[i] = layer_image(cd, 0, i);
+    for (int32_t i = 0; i < 2; ++i)
+        if (layers[i])
+            tslLoading_DiscTex[i] = QTex::create_copyrect(layers[i], layers[i]->getwidth(), layers[i]->getheight());
+    if (layers[2] && layers[2]->getwidth() > 0) {
+        // The colours of layer 2 with the red of layer 3 as alpha (opaque without layer 3).
+        QImg* alpha = layers[3] && layers[3]->getwidth() > 0 ? layers[3] : nullptr;
+        QPic* pic = QPic::create_copy_channels(alpha, layers[2], layers[2], layers[2], 0xFF);
+        tslLoading_DiscTex[2] = QTex::create_copy(pic, 0, 0);
+        pic->release();
+    }
 }
 
 void tslCLoading::Draw()

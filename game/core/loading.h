@@ -12,6 +12,7 @@
 #include "engine/app/app.h"
 #include "game/core/scene.h"
 
+class QEdge;
 class QImg;
 class QTex;
 class QTexRenderTarget;
@@ -64,7 +65,10 @@ public:
     // Pictures of the shared animations the screen draws, taken by Start on the main thread
     // before the worker starts (so the worker's loads never race with them): layer 0 of the tip
     // page of "tips.edg", layer 2 of page 4 of "gauge.edg", layer 0 of pages 0 and 1 of
-    // "button.edg". Null when a page or layer is missing.
+    // "button.edg". Null when a page or layer is missing. The screen holds a reference to each
+    // of the three animations (m_edges) until its End, so a worker that empties the shared table
+    // leaves the pictures valid.
+    QEdge* m_edges[3] = {nullptr, nullptr, nullptr};
     QImg* m_tipimg = nullptr;
     QImg* m_gaugeimg = nullptr;
     QImg* m_buttonimg[2] = {nullptr, nullptr};
@@ -94,6 +98,12 @@ struct tslLoadingDisc {
 extern tslLoadingDisc tslLoading_Disc;
 // The three disc pictures made from "cd.edg" (null without it).
 extern QTex* tslLoading_DiscTex[3];
+
+// The shared animations of the loading screen.
+inline constexpr int32_t tslLoading_DiscEdge = 76;   // "cd.edg"
+inline constexpr int32_t tslLoading_TipsEdge = 79;   // "tips.edg"
+inline constexpr int32_t tslLoading_GaugeEdge = 26;  // "gauge.edg"
+inline constexpr int32_t tslLoading_ButtonEdge = 80; // "button.edg"
 
 uint32_t tslLoading_ThreadProc(tslCLoading* a_loading);
 void tslLoading_MakeDiscTextures();

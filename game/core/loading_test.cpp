@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/anim/edge.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
@@ -76,6 +77,57 @@ std::function<void(LoadScene*)> raising_load(Gate* a_gate, int32_t a_last = 100)
     };
 }
 
+// A 24-bit page of one-colour layers (each colour 0xRRGGBB).
+datakit::EdgeRawPage solid_page(uint16_t a_width, uint16_t a_height, std::vector<uint32_t> a_colors)
+{
+    datakit::EdgeRawPage page;
+    page.width = a_width;
+    page.height = a_height;
+    for (uint32_t c : a_colors) {
+        datakit::EdgeRawLayer layer;
+        layer.name = "l";
+        for (size_t i = 0; i < size_t{a_width} * a_height; ++i)
+            layer.pixels.insert(layer.pixels.end(),
+                                {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)});
+        page.layers.push_back(layer);
+    }
+    return page;
+}
+
+void write_edge(const std::filesystem::path& a_file, std::vector<datakit::EdgeRawPage> a_pages)
+{
+    datakit::EdgeRawDoc doc;
+    doc.bpp = 24;
+    doc.pages = std::move(a_pages);
+    const std::vector<uint8_t> bytes = datakit::edge2_file(doc);
+    std::ofstream(a_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The loading screen's shared animations: the disc's four layers, seven white 8 x 8 tips, the
+// prompt text (layer 2 of page 4 of the gauge, red) and a green and a blue 32 x 32 button.
+constexpr uint32_t kDiscColors[4] = {0x332211, 0x665544, 0x302010, 0x800000};
+void write_loading_animations(const std::filesystem::path& a_dir)
+{
+    write_edge(a_dir / "cd.edgex",
+               {solid_page(8, 8, {kDiscColors[0], kDiscColors[1], kDiscColors[2], kDiscColors[3]})});
+    write_edge(a_dir / "tips.edgex", std::vector<datakit::EdgeRawPage>(7, solid_page(8, 8, {0xFFFFFF})));
+    std::vector<datakit::EdgeRawPage> gauge(4, solid_page(1, 1, {0x010101}));
+    gauge.push_back(solid_page(256, 160, {0x010101, 0x010101, 0xFF0000}));
+    write_edge(a_dir / "gauge.edgex", gauge);
+    write_edge(a_dir / "button.edgex", {solid_page(32, 32, {0x00FF00}), solid_page(32, 32, {0x0000FF})});
+}
+
+// The texel at (0, 0) of a texture, 0xAARRGGBB.
+uint32_t first_texel(QTex* a_tex)
+{
+    int32_t pitch = 0;
+    const auto* bits = static_cast<const uint32_t*>(a_tex->lock(QIMG_LOCK_READ, &pitch));
+    const uint32_t texel = bits ? bits[0] : 0;
+    a_tex->unlock();
+    return texel;
+}
+
 void wait_for_worker()
 {
     while (tslLoading_Running.load() != 0)
@@ -100,6 +152,7 @@ protected:
         const std::vector<uint8_t> bytes = datakit::img1_file(wallpaper);
         std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        write_loading_animations(m_dir);
         // The program-code decorations' shared animation, two clear pages so they show nothing.
         datakit::EdgeRawDoc code;
         code.palettes.push_back({});
@@ -251,7 +304,6 @@ TEST_F(Loading, InADemoTheSceneIsHandedOverInTheFrameTheLoadIsSeenOver)
 
 TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
 {
-    QTex* tip = make_tex(8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
     for (bool demo : {false, true}) {
         SCOPED_TRACE(demo);
         g_demo = demo ? some_demo() : nullptr;
@@ -260,7 +312,6 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         auto* scene = new LoadScene(raising_load(&gate));
         auto* loading = new tslCLoading(scene);
         loading->Start();
-        loading->m_tipimg = tip;
         for (int i = 0; i < 25; ++i) // the tip has faded in
             loading->Step();
         fill(0xFF000000);
@@ -272,10 +323,8 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
         EXPECT_EQ(pixel(2, y) & 0xFFFFFF, demo ? 0x204060u : 0xFFFFFFu) << "the tip adds white over the wallpaper";
         gate.open = true;
-        loading->m_tipimg = nullptr;
         finish(loading); // joins the worker and deletes the scene it never handed over
     }
-    qref_release(tip);
 }
 
 TEST_F(Loading, TheBarShowsTheProgressOverItsDimBackground)
@@ -455,6 +504,76 @@ TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
     EXPECT_NEAR(loading->m_wallpaper->m_angle, 0.2f, 1e-4f);
     gate.open = true;
     finish(loading);
+}
+
+TEST_F(Loading, TheScreensPicturesAreTakenBeforeTheWorkerStarts)
+{
+    Gate gate;
+    gate.open = false;
+    auto* scene = new LoadScene(raising_load(&gate));
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    EXPECT_FALSE(tslLoading_Thread.joinable());
+    // The disc: copies of layers 0 and 1, and layer 2's colours with layer 3's red as alpha.
+    ASSERT_NE(tslLoading_DiscTex[0], nullptr);
+    ASSERT_NE(tslLoading_DiscTex[1], nullptr);
+    ASSERT_NE(tslLoading_DiscTex[2], nullptr);
+    EXPECT_EQ(first_texel(tslLoading_DiscTex[0]), 0xFF000000u | kDiscColors[0]);
+    EXPECT_EQ(first_texel(tslLoading_DiscTex[1]), 0xFF000000u | kDiscColors[1]);
+    EXPECT_EQ(first_texel(tslLoading_DiscTex[2]), 0x80000000u | kDiscColors[2]);
+    // The tip of the drawn page, the prompt text and both button pages, held by the screen.
+    QEdge* tips = tslEdgeRes_Get(tslLoading_TipsEdge);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(loading->m_edges[0], tips);
+    EXPECT_EQ(tips->refcount(), 2) << "the table's reference and the screen's";
+    EXPECT_EQ(loading->m_tipimg, tips->m_pages[static_cast<size_t>(loading->m_tippage)]->m_layers[0]->m_img);
+    EXPECT_EQ(loading->m_gaugeimg, tslEdgeRes_Get(tslLoading_GaugeEdge)->m_pages[4]->m_layers[2]->m_img);
+    QEdge* button = tslEdgeRes_Get(tslLoading_ButtonEdge);
+    EXPECT_EQ(loading->m_buttonimg[0], button->m_pages[0]->m_layers[0]->m_img);
+    EXPECT_EQ(loading->m_buttonimg[1], button->m_pages[1]->m_layers[0]->m_img);
+    gate.open = true;
+    finish(loading);
+    EXPECT_EQ(tips->refcount(), 1) << "released at the end of the screen";
+    EXPECT_EQ(tslLoading_DiscTex[0], nullptr);
+}
+
+TEST_F(Loading, APromptAndButtonAreDrawnFromTheScreensOwnPicturesWhileTheLoadEmptiesTheTable)
+{
+    // The load empties the shared table, as a stage opening its map does.
+    auto* scene = new LoadScene([](LoadScene* a_scene) {
+        tslEdgeRes_Clear();
+        a_scene->SetProgress(100);
+    });
+    auto* loading = new tslCLoading(scene);
+    loading->Start();
+    loading->Step();
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    EXPECT_EQ(loading->m_edges[1]->refcount(), 1) << "only the screen holds the gauge now";
+    auto draw = [&] {
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_open_scene(g_qvideo);
+        loading->Draw();
+        qvideo_close_scene(g_qvideo);
+    };
+    // 35 frames into the wait: the bar and disc have faded, the prompt is in, button page 1.
+    for (int i = 0; i < 35; ++i)
+        loading->Step();
+    draw();
+    // The prompt text (source rows 144..160) lands at (200, 382)-(456, 398), added to the
+    // wallpaper 0x204060; the button at (440, 382)-(472, 414).
+    EXPECT_EQ(pixel(300, 390), 0xFFFF4060u);
+    EXPECT_EQ(pixel(300, 399), 0xFF204060u);
+    EXPECT_EQ(pixel(465, 405), 0xFF2040FFu);
+    EXPECT_EQ(pixel(475, 405), 0xFF204060u);
+    // Ten frames later the other button page.
+    for (int i = 0; i < 10; ++i)
+        loading->Step();
+    draw();
+    EXPECT_EQ(pixel(465, 405), 0xFF20FF60u);
+    finish(loading); // and the scene it never handed over
 }
 
 TEST_F(Loading, TheSampleDataHoldsTheWallpaper)

@@ -3,6 +3,10 @@
 #include <strings.h>
 
 #include "engine/coll/vectormap.h"
+#include "engine/gfx/texpack.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "game/player/motion_ani_set.h"
 
 tslStageMap* g_stageMap = nullptr;
 
@@ -21,6 +25,15 @@ float tslGround_GetHeightBelow(float a_x, float a_y)
     if (!world->hit_segment({a_x, start_y}, {0.0f, 1.0f}, 0.0f, 1000.0f, &distance, nullptr))
         return 0.0f;
     return start_y + distance;
+}
+
+void tslStage_ReleaseMapData()
+{
+    qtexpack_release_textures();
+    tslEdgeRes_Clear();
+    tslMotionAni_ClearBoth();
+    tslData_ClearXmlCache();
+    tslData_ClearLuabinCache();
 }
 
 const tslMapAnchor* tslMap_FindAnchor(const char* a_name)

@@ -31,6 +31,12 @@ QVectorMap* tslStageMap_World();
 // when no line lies there or there is no map.
 float tslGround_GetHeightBelow(float a_x, float a_y);
 
+// What a map change drops before the new map is made, so the new map loads it again: the
+// texture packs' page textures, the shared animations, the players' motion animations, the
+// cached documents and the compiled scripts, in that order. Objects their users still hold stay
+// valid.
+void tslStage_ReleaseMapData();
+
 // The first anchor of the current map whose name equals a_name without regard to case; null
 // without a map, for a null name or when there is none.
 const tslMapAnchor* tslMap_FindAnchor(const char* a_name);

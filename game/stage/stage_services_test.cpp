@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/ani.h"
 #include "engine/coll/vectormap.h"
 #include "game/core/chara_test_support.h"
+#include "game/player/motion_ani_set.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage_map.h"
 
@@ -50,4 +52,20 @@ TEST(StageServices, GroundHeightBelowAPoint)
     EXPECT_EQ(tslGround_GetHeightBelow(700, 401), 0.0f);
     EXPECT_EQ(tslGround_GetHeightBelow(700, -700), 0.0f); // 1000 is the reach
     EXPECT_EQ(tslGround_GetHeightBelow(1500, 100), 0.0f);
+}
+
+TEST(StageServices, AMapChangeEmptiesThePlayersMotionAnimations)
+{
+    QAni* ani = new QAni;
+    ani->addref();
+    tslMotionAni_Nao.m_prefix = "nao_s";
+    tslMotionAni_Nao.m_anis = {{0, ani}, {50, nullptr}};
+    tslMotionAni_Rie.m_anis = {{1, nullptr}};
+    tslStage_ReleaseMapData();
+    EXPECT_TRUE(tslMotionAni_Nao.m_anis.empty());
+    EXPECT_TRUE(tslMotionAni_Rie.m_anis.empty());
+    EXPECT_EQ(ani->refcount(), 1) << "the set's reference is released, the holder's stays";
+    EXPECT_EQ(tslMotionAni_Nao.m_prefix, "nao_s");
+    ani->release();
+    tslMotionAni_Nao.m_prefix.clear();
 }

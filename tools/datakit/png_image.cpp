@@ -190,6 +190,85 @@ std::vector<uint8_t> png_encode(const PngPicture& a_picture)
     return std::move(st->output);
 }
 
+std::vector<uint8_t> png_encode_samples(const PngSamples& a_picture)
+{
+    const uint32_t w = a_picture.width;
+    const uint32_t h = a_picture.height;
+    const int depth = a_picture.bit_depth;
+    int channels = 0;
+    switch (a_picture.color_type) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: throw std::runtime_error("PNG: unknown colour type");
+    }
+    if (w == 0 || h == 0 || a_picture.samples.size() != static_cast<size_t>(w) * h * channels)
+        throw std::runtime_error("PNG: the samples do not fill the picture");
+
+    // Rows packed as the file stores them: samples below 8 bits from the high bit of each byte,
+    // 16-bit samples high byte first.
+    auto st = std::make_unique<PngState>();
+    const size_t rowbytes = (static_cast<size_t>(w) * channels * depth + 7) / 8;
+    st->rows.assign(rowbytes * h, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+        uint8_t* row = st->rows.data() + rowbytes * y;
+        for (size_t i = 0; i < static_cast<size_t>(w) * channels; ++i) {
+            const uint16_t v = a_picture.samples[static_cast<size_t>(y) * w * channels + i];
+            if (depth == 16) {
+                row[i * 2] = static_cast<uint8_t>(v >> 8);
+                row[i * 2 + 1] = static_cast<uint8_t>(v);
+            } else if (depth == 8) {
+                row[i] = static_cast<uint8_t>(v);
+            } else {
+                const size_t bit = i * depth;
+                row[bit / 8] |= static_cast<uint8_t>((v & ((1u << depth) - 1)) << (8 - depth - bit % 8));
+            }
+        }
+    }
+    std::vector<png_bytep> rows(h);
+    for (uint32_t y = 0; y < h; ++y)
+        rows[y] = st->rows.data() + rowbytes * y;
+    std::vector<png_color> plte;
+    for (uint32_t c : a_picture.palette)
+        plte.push_back(
+            png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+    std::vector<png_byte> alpha(a_picture.trns_alpha.begin(), a_picture.trns_alpha.end());
+    png_color_16 key{};
+    const bool has_key = !a_picture.trns_color.empty();
+    if (has_key) {
+        key.gray = a_picture.trns_color[0];
+        key.red = a_picture.trns_color[0];
+        key.green = a_picture.trns_color.size() > 1 ? a_picture.trns_color[1] : 0;
+        key.blue = a_picture.trns_color.size() > 2 ? a_picture.trns_color[2] : 0;
+    }
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, st.get(), on_error, on_warning);
+    if (!png)
+        throw std::runtime_error("PNG: out of memory");
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        throw std::runtime_error("PNG: " + st->error);
+    }
+    png_set_write_fn(png, st.get(), write_bytes, flush_bytes);
+    png_set_IHDR(png, info, w, h, depth, a_picture.color_type,
+                 a_picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!plte.empty())
+        png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    if (!alpha.empty())
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+    else if (has_key)
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::move(st->output);
+}
+
 std::vector<Img1Rect> cell_bounds(const PngPicture& a_picture, uint32_t a_cell)
 {
     std::vector<Img1Rect> rects;

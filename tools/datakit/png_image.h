@@ -25,6 +25,23 @@ PngPicture png_decode(const std::vector<uint8_t>& a_bytes);
 // An RGBA image, or a palette image when the picture is indexed.
 std::vector<uint8_t> png_encode(const PngPicture& a_picture);
 
+// A PNG of any colour type and bit depth, for fixtures of readers that must take every kind.
+// Samples are given one per channel per pixel, rows top first, at the bit depth (0 to 2^depth - 1):
+// grey (type 0), grey and alpha (4), R G B (2), R G B A (6) or a palette index (3).
+struct PngSamples {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int color_type = 6;
+    int bit_depth = 8;
+    bool interlaced = false; // Adam7
+    std::vector<uint16_t> samples;
+    std::vector<uint32_t> palette;    // type 3: 0xRRGGBB entries
+    std::vector<uint8_t> trns_alpha;  // type 3: the transparency chunk's alpha bytes (none when empty)
+    std::vector<uint16_t> trns_color; // types 0 and 2: the colour key (grey, or R G B), none when empty
+};
+// Throws std::runtime_error for a combination libpng refuses.
+std::vector<uint8_t> png_encode_samples(const PngSamples& a_picture);
+
 struct PngToImg1Options {
     int32_t format = -1; // -1: 7 for palette PNGs, 0 for the others
     int32_t origin_x = 0;

@@ -52,6 +52,41 @@ TEST(PngImage, EncodesAndDecodesBothKinds)
     EXPECT_THROW(datakit::png_decode({1, 2, 3}), std::runtime_error);
 }
 
+TEST(PngImage, WritesEveryColourTypeAndDepth)
+{
+    // Two pixels: every sample at its largest value, then every sample 0 (palette: index 1, 0).
+    const struct {
+        int type;
+        int depth;
+        int channels;
+    } cases[] = {{0, 1, 1},  {0, 2, 1}, {0, 4, 1},  {0, 8, 1}, {0, 16, 1}, {4, 8, 2}, {4, 16, 2}, {2, 8, 3},
+                 {2, 16, 3}, {6, 8, 4}, {6, 16, 4}, {3, 1, 1}, {3, 2, 1},  {3, 4, 1}, {3, 8, 1}};
+    for (const auto& c : cases) {
+        for (bool interlaced : {false, true}) {
+            datakit::PngSamples pic;
+            pic.width = 2;
+            pic.height = 1;
+            pic.color_type = c.type;
+            pic.bit_depth = c.depth;
+            pic.interlaced = interlaced;
+            const uint16_t top = c.type == 3 ? 1 : static_cast<uint16_t>((1u << c.depth) - 1);
+            pic.samples.assign(c.channels, top);
+            pic.samples.resize(c.channels * 2, 0);
+            if (c.type == 3)
+                pic.palette = {0x000000, 0xFFFFFF};
+            const datakit::PngPicture back = datakit::png_decode(datakit::png_encode_samples(pic));
+            ASSERT_EQ(back.width, 2u) << c.type << "/" << c.depth;
+            const uint32_t zero = c.type == 4 || c.type == 6 ? 0u : 0xFF000000u;
+            EXPECT_EQ(back.argb, (std::vector<uint32_t>{0xFFFFFFFFu, zero})) << c.type << "/" << c.depth;
+        }
+    }
+    datakit::PngSamples bad;
+    bad.width = 2;
+    bad.height = 1;
+    bad.samples = {1, 2, 3};
+    EXPECT_THROW(datakit::png_encode_samples(bad), std::runtime_error);
+}
+
 TEST(PngImage, ConvertsToEveryFormatAndBack)
 {
     struct Case {
