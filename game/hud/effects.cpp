@@ -296,8 +296,8 @@ tslCEff2* tslGaugeRing_CreateEffect(int32_t a_x, int32_t a_y)
     const float s1 = lua_float(gauge, "dlr_s1");
     const int32_t frames = gauge->getint("dlr_t");
     gauge->release();
-    return as_hud_ring(tslEff2_Create(frames, 255, static_cast<float>(a_x), static_cast<float>(a_y), 0, s0, s1,
-                                      1.0f, 1.0f, 6, -1));
+    return as_hud_ring(
+        tslEff2_Create(frames, 255, static_cast<float>(a_x), static_cast<float>(a_y), 0, s0, s1, 1.0f, 1.0f, 6, -1));
 }
 
 tslCEff2* tslGaugeRing_CreateDownloadingEffect(float a_x, float a_y)

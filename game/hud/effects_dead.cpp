@@ -25,8 +25,8 @@ void tslCDamageEffect::Step()
         return;
     }
     --m_lifeLeft;
-    m_scale = tslEffect_ByLifeF(m_lifeLeft, m_life, tslParams_Effect.DAM_SCALING_START,
-                                tslParams_Effect.DAM_SCALING_END);
+    m_scale
+        = tslEffect_ByLifeF(m_lifeLeft, m_life, tslParams_Effect.DAM_SCALING_START, tslParams_Effect.DAM_SCALING_END);
 }
 
 void tslCDamageEffect::Draw()

@@ -141,7 +141,8 @@ protected:
     {
         std::vector<uint32_t> out;
         for (int y = 0; y < 480; ++y)
-            out.insert(out.end(), target()->row32(static_cast<uint32_t>(y)), target()->row32(static_cast<uint32_t>(y)) + 640);
+            out.insert(out.end(), target()->row32(static_cast<uint32_t>(y)),
+                       target()->row32(static_cast<uint32_t>(y)) + 640);
         return out;
     }
 

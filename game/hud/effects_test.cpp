@@ -10,8 +10,8 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/params.h"
 #include "game/hud/effects.h"
-#include "game/player/shot.h"
 #include "game/hud/effects_test_support.h"
+#include "game/player/shot.h"
 #include "game/stage/world_test_support.h"
 
 namespace {
@@ -42,7 +42,6 @@ TEST(Eff2, RunsItsLifeWithLinearScaleAndAlpha)
         e->release();
     }
 }
-
 
 // A world with the effect files and parameters; the tests step it tick by tick.
 class EffectWorld : public effects_test::EffectScene {
@@ -86,7 +85,7 @@ struct Probe {
 };
 
 template <class T>
-Probe probe_of(float T::* a_scale)
+Probe probe_of(float T::*a_scale)
 {
     return {[](tslCChara* c) { return c->GetAlpha(); },
             [a_scale](tslCChara* c) { return static_cast<T*>(c)->*a_scale; }};
@@ -136,35 +135,65 @@ TEST_F(EffectWorld, LivesAlphasAndScalesFrameByFrame)
         return [a_make](TestWorld& a_world, tslCChara* a_chara) { return a_world.Join(a_make(a_chara)); };
     };
     const std::vector<Case> cases = {
-        {"eff2 n=0", joined([](tslCChara*) { return tslEff2_Create(0, 200, 0, 0, 40, 3.0f, 2.0f, 1, 1, 6, -1); }),
-         eff2_probe(), 0, {}},
+        {"eff2 n=0",
+         joined([](tslCChara*) { return tslEff2_Create(0, 200, 0, 0, 40, 3.0f, 2.0f, 1, 1, 6, -1); }),
+         eff2_probe(),
+         0,
+         {}},
         {"fade",
          joined([](tslCChara*) { return tslEff2_CreateFade(0, 0, 0.5f, 2.0f, 1, 1); }),
          eff2_probe(),
          15,
          {{1, 238, 0.6f}, {5, 170, 1.0f}, {14, 17, 1.9f}, {15, 0, 2.0f}}},
-        {"at chara", joined([](tslCChara* c) { return tslEff2_CreateAtChara(c); }), eff2_probe(), 12,
+        {"at chara",
+         joined([](tslCChara* c) { return tslEff2_CreateAtChara(c); }),
+         eff2_probe(),
+         12,
          {{6, 128, 0.5f}, {12, 0, 1.0f}}},
-        {"on chara", joined([](tslCChara*) { return tslEff2_CreateOnChara(0, 0); }), eff2_probe(), 20,
+        {"on chara",
+         joined([](tslCChara*) { return tslEff2_CreateOnChara(0, 0); }),
+         eff2_probe(),
+         20,
          {{10, 128, 0.7f}}},
-        {"gauge ring", joined([](tslCChara*) { return tslGaugeRing_CreateEffect(0, 0); }), eff2_probe(), 8,
+        {"gauge ring",
+         joined([](tslCChara*) { return tslGaugeRing_CreateEffect(0, 0); }),
+         eff2_probe(),
+         8,
          {{4, 128, 1.0f}}},
         {"damage",
          joined([](tslCChara*) { return tslDamageEffect_Create(0, 0); }),
          probe_of(&tslCDamageEffect::m_scale),
          10,
          {{1, 255, 1.8f}, {2, 255, 1.6f}, {9, 255, 0.2f}, {10, 255, 0.0f}}},
-        {"dead", joined([](tslCChara*) { return tslDeadEffect_Create(0, 0, 0, 0); }),
-         probe_of(&tslCDeadEffect::m_scale), 4, {{1, 191, 1.25f}, {4, 0, 2.0f}}},
-        {"hit", joined([](tslCChara*) { return new CHitEffect(0, 0); }), probe_of(&CHitEffect::m_scale), 6,
+        {"dead",
+         joined([](tslCChara*) { return tslDeadEffect_Create(0, 0, 0, 0); }),
+         probe_of(&tslCDeadEffect::m_scale),
+         4,
+         {{1, 191, 1.25f}, {4, 0, 2.0f}}},
+        {"hit",
+         joined([](tslCChara*) { return new CHitEffect(0, 0); }),
+         probe_of(&CHitEffect::m_scale),
+         6,
          {{3, 127, 1.25f}}},
-        {"hit short", joined([](tslCChara*) { return tslHitEffect_CreateShort(0, 0); }),
-         probe_of(&CHitEffect::m_scale), 2, {{1, 127, 1.25f}, {2, 0, 2.0f}}},
-        {"item get", joined([](tslCChara* c) { return tslItemGetEffect_Create(c); }),
-         probe_of(&CItemGetEffect::m_scale), 5, {{1, 204, 1.5f}, {5, 0, 3.5f}}},
-        {"boss inner", [](TestWorld& w, tslCChara*) { return queued_boss(w); }, boss_probe(true), 40,
+        {"hit short",
+         joined([](tslCChara*) { return tslHitEffect_CreateShort(0, 0); }),
+         probe_of(&CHitEffect::m_scale),
+         2,
+         {{1, 127, 1.25f}, {2, 0, 2.0f}}},
+        {"item get",
+         joined([](tslCChara* c) { return tslItemGetEffect_Create(c); }),
+         probe_of(&CItemGetEffect::m_scale),
+         5,
+         {{1, 204, 1.5f}, {5, 0, 3.5f}}},
+        {"boss inner",
+         [](TestWorld& w, tslCChara*) { return queued_boss(w); },
+         boss_probe(true),
+         40,
          {{1, 180, 0.5f}, {21, 100, 1.5f}, {40, 23, 0.5785f}}},
-        {"boss outer", [](TestWorld& w, tslCChara*) { return queued_boss(w); }, boss_probe(false), 40,
+        {"boss outer",
+         [](TestWorld& w, tslCChara*) { return queued_boss(w); },
+         boss_probe(false),
+         40,
          {{1, 255, 0.5f}, {21, 127, 3.5f}, {40, 6, 6.35f}}},
     };
     for (const Case& c : cases) {
