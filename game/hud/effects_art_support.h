@@ -1,6 +1,6 @@
 // Small generated versions of the files the effects read, for tests and benchmarks: the shared
 // effect animations as glows of one colour per page centred on their origin, "effect.lua",
-// "gauge.lua" and the cut-in background "effect12.ani".
+// "gauge.lua", the download ring's settings and the cut-in background "effect12.ani".
 #pragma once
 
 #include <cmath>
@@ -85,6 +85,13 @@ inline std::vector<datakit::DataTreeFile> effect_files()
     files.push_back({"effect12.ani", datakit::ani_file(cutin), false});
     files.push_back({"effect.luabin", datakit::text_bytes("muzp_s = 0.5\nmuzp_c = 30\n"), false});
     files.push_back({"gauge.luabin", datakit::text_bytes("dlr_s0 = 0.5\ndlr_s1 = 1.5\ndlr_t = 8\n"), false});
+    files.push_back({"settings.luabin",
+                     datakit::text_bytes("DownloadingRingEffectTime = 6\n"
+                                         "DownloadingRingEffectAlphaStart = 200\n"
+                                         "DownloadingRingEffectAlphaEnd = 20\n"
+                                         "DownloadingRingEffectScalingStart = 1.5\n"
+                                         "DownloadingRingEffectScalingEnd = 0.5\n"),
+                     false});
     return files;
 }
 

@@ -284,6 +284,11 @@ TEST_F(EffectWorld, HudRingsReadTheirSettings)
     EXPECT_FLOAT_EQ(ring->m_scale.m_target, 1.5f);
     EXPECT_EQ(ring->m_pos.x, 100.0f);
     tslCEff2* download = tslGaugeRing_CreateDownloadingEffect(3.5f, 4.5f);
+    EXPECT_EQ(download->m_life, 6);
+    EXPECT_EQ(download->GetAlpha(), 200);
+    EXPECT_EQ(download->m_alpha.m_target, 20);
+    EXPECT_FLOAT_EQ(download->m_scale.m_current, 1.5f);
+    EXPECT_FLOAT_EQ(download->m_scale.m_target, 0.5f);
     for (tslCEff2* e : {ring, download}) {
         EXPECT_TRUE(e->m_flags & TSL_CHARA_SCREEN_SPACE);
         EXPECT_EQ(e->m_updateGroup, 5);

@@ -39,12 +39,14 @@ protected:
         qfs_clear_paths();
         qfs_add_path(m_dir.c_str());
         m_saved = tslParams_Effect;
+        tslSettings_Load();
         tslDraw_SetScreenTransform();
     }
     void TearDown() override
     {
         tslParams_Effect = m_saved;
         tslEffect_ReleaseResources();
+        tslSettings_Release();
         tslEdgeRes_Clear();
         tslData_ClearLuabinCache();
         qfs_clear_paths();
