@@ -12,6 +12,7 @@
 #include "engine/gfx/video.h"
 #include "engine/io/le_bytes.h"
 #include "engine/io/stream.h"
+#include "engine/io/stream_fields.h"
 
 namespace {
 
@@ -21,26 +22,6 @@ namespace {
 constexpr int64_t kMinPage = 4 + 24 + 4 + 4 + 4 + 4;
 constexpr int64_t kMinInfo = 28;
 constexpr int64_t kMinLayer = 4 + 4 + 30;
-
-int64_t bytes_left(QStream* a_strm)
-{
-    return static_cast<int64_t>(a_strm->getsize()) - a_strm->tell();
-}
-
-bool read_i32(QStream* a_strm, int32_t* a_out)
-{
-    uint8_t bytes[4];
-    if (a_strm->read(bytes, 4) != 4)
-        return false;
-    *a_out = static_cast<int32_t>(qio_le32(bytes));
-    return true;
-}
-
-bool read_sign(QStream* a_strm, const char* a_sign)
-{
-    char sign[4] = {};
-    return a_strm->read(sign, 4) == 4 && std::memcmp(sign, a_sign, 4) == 0;
-}
 
 bool data_error()
 {
@@ -52,7 +33,7 @@ bool data_error()
 bool read_name(QStream* a_strm, std::string* a_out)
 {
     int32_t len = 0;
-    if (!read_i32(a_strm, &len) || len < 0 || len > QANI_MAX_NAME)
+    if (!qstrm_read_i32(a_strm, &len) || len < 0 || len > QANI_MAX_NAME)
         return false;
     char buf[QANI_MAX_NAME];
     if (a_strm->read(buf, len) != len)
@@ -111,42 +92,42 @@ bool QAniPage::load(QStream* a_strm)
         qerr_handle("引数が正しくありません\n");
         return false;
     }
-    if (!read_sign(a_strm, ANI_PAGE_HEADER_SIGN4))
+    if (!qstrm_read_sign(a_strm, ANI_PAGE_HEADER_SIGN4))
         return data_error();
     int32_t info_count = 0;
-    if (!read_i32(a_strm, &m_base) || !read_i32(a_strm, &m_variants) || !read_i32(a_strm, &m_delay)
-        || !read_i32(a_strm, &m_carried1) || !read_i32(a_strm, &m_blend) || !read_i32(a_strm, &m_carried2)
-        || !read_i32(a_strm, &info_count))
+    if (!qstrm_read_i32(a_strm, &m_base) || !qstrm_read_i32(a_strm, &m_variants) || !qstrm_read_i32(a_strm, &m_delay)
+        || !qstrm_read_i32(a_strm, &m_carried1) || !qstrm_read_i32(a_strm, &m_blend)
+        || !qstrm_read_i32(a_strm, &m_carried2) || !qstrm_read_i32(a_strm, &info_count))
         return data_error();
-    if (info_count < 0 || info_count > bytes_left(a_strm) / kMinInfo)
+    if (info_count < 0 || info_count > qstrm_bytes_left(a_strm) / kMinInfo)
         return data_error();
     for (int32_t i = 0; i < info_count; ++i) {
         int32_t key = 0;
         QAniInfo info;
-        if (!read_i32(a_strm, &key))
+        if (!qstrm_read_i32(a_strm, &key))
             return data_error();
         for (int32_t& v : info.v)
-            if (!read_i32(a_strm, &v))
+            if (!qstrm_read_i32(a_strm, &v))
                 return data_error();
         m_info[key] = info;
     }
     int32_t layer_count = 0;
-    if (!read_name(a_strm, &m_name) || !read_i32(a_strm, &layer_count))
+    if (!read_name(a_strm, &m_name) || !qstrm_read_i32(a_strm, &layer_count))
         return data_error();
-    if (layer_count < 0 || layer_count > bytes_left(a_strm) / kMinLayer)
+    if (layer_count < 0 || layer_count > qstrm_bytes_left(a_strm) / kMinLayer)
         return data_error();
     m_layers.reserve(static_cast<size_t>(layer_count));
     for (int32_t i = 0; i < layer_count; ++i) {
         auto* layer = new QAniLayer;
         m_layers.push_back(layer);
-        if (!read_i32(a_strm, &layer->m_blend) || !read_name(a_strm, &layer->m_name))
+        if (!qstrm_read_i32(a_strm, &layer->m_blend) || !read_name(a_strm, &layer->m_name))
             return data_error();
     }
     // A texture that fails to load leaves its layer empty; the closing sign shows whether the
     // stream is still in step.
     for (QAniLayer* layer : m_layers)
         layer->m_tex = qanim_load_texture(a_strm);
-    if (!read_sign(a_strm, ANI_PAGE_FOOTER_SIGN4))
+    if (!qstrm_read_sign(a_strm, ANI_PAGE_FOOTER_SIGN4))
         return data_error();
     return true;
 }
@@ -242,18 +223,18 @@ bool QAni::load(QStream* a_strm, const char* a_name, QLoadFault* a_fault)
     clear();
     if (!a_strm)
         return false;
-    if (!read_sign(a_strm, ANI_HEADER_SIGN4))
+    if (!qstrm_read_sign(a_strm, ANI_HEADER_SIGN4))
         return data_error();
     int32_t page_count = 0;
-    bool ok = read_i32(a_strm, &m_ox) && read_i32(a_strm, &m_oy) && read_i32(a_strm, &m_facing)
-              && read_i32(a_strm, &m_loop_count);
+    bool ok = qstrm_read_i32(a_strm, &m_ox) && qstrm_read_i32(a_strm, &m_oy) && qstrm_read_i32(a_strm, &m_facing)
+              && qstrm_read_i32(a_strm, &m_loop_count);
     for (auto& loop : m_loops)
-        ok = ok && read_i32(a_strm, &loop[0]) && read_i32(a_strm, &loop[1]);
+        ok = ok && qstrm_read_i32(a_strm, &loop[0]) && qstrm_read_i32(a_strm, &loop[1]);
     for (int32_t& v : m_extra)
-        ok = ok && read_i32(a_strm, &v);
-    ok = ok && read_i32(a_strm, &page_count);
+        ok = ok && qstrm_read_i32(a_strm, &v);
+    ok = ok && qstrm_read_i32(a_strm, &page_count);
     // Only four loop sections exist.
-    if (!ok || m_loop_count > QANI_MAX_LOOPS || page_count < 0 || page_count > bytes_left(a_strm) / kMinPage) {
+    if (!ok || m_loop_count > QANI_MAX_LOOPS || page_count < 0 || page_count > qstrm_bytes_left(a_strm) / kMinPage) {
         clear();
         return data_error();
     }
@@ -266,7 +247,7 @@ bool QAni::load(QStream* a_strm, const char* a_name, QLoadFault* a_fault)
         }
         m_pages.push_back(page);
     }
-    if (!read_sign(a_strm, ANI_FOOTER_SIGN4)) {
+    if (!qstrm_read_sign(a_strm, ANI_FOOTER_SIGN4)) {
         QLoadFault fault;
         fault.set_assertion("QAni::load", "memcmp(sign, ANI_FOOTER_SIGN4, 4) == 0 && \"CheckAniFooterSign\"", 575);
         qload_fault_forward(fault, a_fault);
@@ -316,7 +297,7 @@ bool QAniList::load(QStream* a_strm, const char* a_name, QLoadFault* a_fault)
     if (!a_strm)
         return false;
     int32_t count = 0;
-    if (!read_i32(a_strm, &count) || count < 0 || count > bytes_left(a_strm))
+    if (!qstrm_read_i32(a_strm, &count) || count < 0 || count > qstrm_bytes_left(a_strm))
         return data_error();
     m_anis.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {

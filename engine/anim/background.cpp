@@ -10,6 +10,7 @@
 #include "engine/gfx/video.h"
 #include "engine/io/le_bytes.h"
 #include "engine/io/stream.h"
+#include "engine/io/stream_fields.h"
 
 namespace {
 
@@ -17,36 +18,6 @@ namespace {
 constexpr int64_t kMinLayer = 60;
 constexpr int64_t kLineBytes = 16;
 constexpr int64_t kMinImage = 30;
-
-int64_t bytes_left(QStream* a_strm)
-{
-    return static_cast<int64_t>(a_strm->getsize()) - a_strm->tell();
-}
-
-bool read_i32(QStream* a_strm, int32_t* a_out)
-{
-    uint8_t bytes[4];
-    if (a_strm->read(bytes, 4) != 4)
-        return false;
-    *a_out = static_cast<int32_t>(qio_le32(bytes));
-    return true;
-}
-
-bool read_float(QStream* a_strm, float* a_out)
-{
-    uint8_t bytes[4];
-    if (a_strm->read(bytes, 4) != 4)
-        return false;
-    const uint32_t bits = qio_le32(bytes);
-    std::memcpy(a_out, &bits, 4);
-    return true;
-}
-
-bool read_sign(QStream* a_strm, const char* a_sign)
-{
-    char sign[4] = {};
-    return a_strm->read(sign, 4) == 4 && std::memcmp(sign, a_sign, 4) == 0;
-}
 
 } // namespace
 
@@ -69,21 +40,22 @@ bool VwLINELIST::load(QStream* a_strm, QLoadFault* a_fault)
 {
     clear();
     QLoadFault fault;
-    if (!read_sign(a_strm, SIGN_HEAD)) {
+    if (!qstrm_read_sign(a_strm, SIGN_HEAD)) {
         fault.set_assertion("VwLINELIST::load", "memcmp(sign, SIGN_HEAD, SIGN_SIZE) == 0", 44);
         qload_fault_forward(fault, a_fault);
         return false;
     }
     int32_t count = 0;
     // A count the stream cannot hold would end in a wrong footer: it is refused as one.
-    bool ok = read_i32(a_strm, &count) && count >= 0 && count <= (bytes_left(a_strm) - SIGN_SIZE) / kLineBytes;
+    bool ok
+        = qstrm_read_i32(a_strm, &count) && count >= 0 && count <= (qstrm_bytes_left(a_strm) - SIGN_SIZE) / kLineBytes;
     if (ok) {
         m_lines.resize(static_cast<size_t>(count));
         for (QMapLine& line : m_lines)
-            ok = ok && read_i32(a_strm, &line.x1) && read_i32(a_strm, &line.y1) && read_i32(a_strm, &line.x2)
-                 && read_i32(a_strm, &line.y2);
+            ok = ok && qstrm_read_i32(a_strm, &line.x1) && qstrm_read_i32(a_strm, &line.y1)
+                 && qstrm_read_i32(a_strm, &line.x2) && qstrm_read_i32(a_strm, &line.y2);
     }
-    if (!ok || !read_sign(a_strm, SIGN_FOOT)) {
+    if (!ok || !qstrm_read_sign(a_strm, SIGN_FOOT)) {
         m_lines.clear();
         fault.set_assertion("VwLINELIST::load", "memcmp(sign, SIGN_FOOT, SIGN_SIZE) == 0", 56);
         qload_fault_forward(fault, a_fault);
@@ -143,13 +115,14 @@ bool QBGLayer::load(QStream* a_strm)
 {
     reset();
     int32_t images = 0;
-    const bool ok = read_i32(a_strm, &m_param0) && read_i32(a_strm, &m_x) && read_i32(a_strm, &m_y)
-                    && read_i32(a_strm, &m_depth) && read_float(a_strm, &m_factor[0])
-                    && read_float(a_strm, &m_factor[1]) && read_float(a_strm, &m_scale) && read_float(a_strm, &m_paramf)
-                    && read_i32(a_strm, &m_blend) && read_i32(a_strm, &m_param2) && read_i32(a_strm, &m_param3)
-                    && read_i32(a_strm, &m_param4) && read_i32(a_strm, &m_repeat) && read_i32(a_strm, &m_param1)
-                    && read_i32(a_strm, &images);
-    if (!ok || images < 0 || images > bytes_left(a_strm) / kMinImage)
+    const bool ok = qstrm_read_i32(a_strm, &m_param0) && qstrm_read_i32(a_strm, &m_x) && qstrm_read_i32(a_strm, &m_y)
+                    && qstrm_read_i32(a_strm, &m_depth) && qstrm_read_f32(a_strm, &m_factor[0])
+                    && qstrm_read_f32(a_strm, &m_factor[1]) && qstrm_read_f32(a_strm, &m_scale)
+                    && qstrm_read_f32(a_strm, &m_paramf) && qstrm_read_i32(a_strm, &m_blend)
+                    && qstrm_read_i32(a_strm, &m_param2) && qstrm_read_i32(a_strm, &m_param3)
+                    && qstrm_read_i32(a_strm, &m_param4) && qstrm_read_i32(a_strm, &m_repeat)
+                    && qstrm_read_i32(a_strm, &m_param1) && qstrm_read_i32(a_strm, &images);
+    if (!ok || images < 0 || images > qstrm_bytes_left(a_strm) / kMinImage)
         return false;
     // An image that fails to load is left out; the signs that follow show whether the stream
     // is still in step.
@@ -214,11 +187,12 @@ bool QBackground::load(QStream* a_strm, QLoadFault* a_fault)
         qload_fault_forward(fault, a_fault);
         return false;
     };
-    if (!a_strm || !read_sign(a_strm, "qbg[") || !read_sign(a_strm, "bL2["))
+    if (!a_strm || !qstrm_read_sign(a_strm, "qbg[") || !qstrm_read_sign(a_strm, "bL2["))
         return version_mismatch();
     int32_t spare = 0;
     int32_t count = 0;
-    if (!read_i32(a_strm, &spare) || !read_i32(a_strm, &count) || count < 0 || count > bytes_left(a_strm) / kMinLayer)
+    if (!qstrm_read_i32(a_strm, &spare) || !qstrm_read_i32(a_strm, &count) || count < 0
+        || count > qstrm_bytes_left(a_strm) / kMinLayer)
         return version_mismatch();
     m_layers.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -228,8 +202,8 @@ bool QBackground::load(QStream* a_strm, QLoadFault* a_fault)
             return version_mismatch();
     }
     int32_t bounds[4] = {};
-    if (!read_sign(a_strm, "]qbL") || !read_i32(a_strm, &bounds[0]) || !read_i32(a_strm, &bounds[1])
-        || !read_i32(a_strm, &bounds[2]) || !read_i32(a_strm, &bounds[3]))
+    if (!qstrm_read_sign(a_strm, "]qbL") || !qstrm_read_i32(a_strm, &bounds[0]) || !qstrm_read_i32(a_strm, &bounds[1])
+        || !qstrm_read_i32(a_strm, &bounds[2]) || !qstrm_read_i32(a_strm, &bounds[3]))
         return version_mismatch();
     m_left = static_cast<float>(bounds[0]);
     m_top = static_cast<float>(bounds[1]);
@@ -251,7 +225,7 @@ bool QBackground::load(QStream* a_strm, QLoadFault* a_fault)
             return false;
         }
     }
-    if (!read_sign(a_strm, "]qbg"))
+    if (!qstrm_read_sign(a_strm, "]qbg"))
         return version_mismatch();
     return true;
 }

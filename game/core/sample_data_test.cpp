@@ -21,6 +21,7 @@
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_afterimage.h"
 #include "platform/audio/audio.h"
 
 namespace {
@@ -107,6 +108,27 @@ TEST_F(SampleDataTest, EffectRingsHaveTheirSettings)
     EXPECT_GT(download->m_life, 0);
     ring->release();
     download->release();
+}
+
+// The title's glow lights take their nine values from two functions of the title's script.
+TEST_F(SampleDataTest, TitleLightFunctionsGiveEveryValue)
+{
+    QStream* stream = tslData_OpenLuabin("title.lua");
+    lua_State* ls = qlua_open(stream);
+    stream->release();
+    ASSERT_NE(ls, nullptr);
+    for (const char* name : {"__moya_light_behind_create", "__moya_light_top_create"}) {
+        SCOPED_TRACE(name);
+        ReportWatch reports;
+        tslCTitleMoyaLight light(ls, name);
+        EXPECT_EQ(reports.count(), 0) << reports.last();
+        EXPECT_GT(light.m_life, 0);
+        EXPECT_GT(light.m_scale, 0.0f);
+        EXPECT_GT(light.m_period, 0);
+        EXPECT_GT(light.m_color >> 24, 0u);
+        EXPECT_GT(light.m_fadeLength, 0);
+    }
+    lua_close(ls);
 }
 
 TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)

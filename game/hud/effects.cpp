@@ -65,41 +65,10 @@ void tslEffect_InitChara(tslCChara* a_chara, float a_x, float a_y)
     a_chara->m_pos = {a_x, a_y};
 }
 
-bool tslEffect_Queue(tslCChara* a_effect)
-{
-    if (!a_effect)
-        return false;
-    if (!g_charaManager) {
-        a_effect->release();
-        return false;
-    }
-    g_charaManager->Add(a_effect);
-    return true;
-}
-
-QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page)
-{
-    QEdge* edge = tslEdgeRes_Get(a_anim);
-    if (!edge || a_page < 0 || static_cast<size_t>(a_page) >= edge->m_pages.size())
-        return nullptr;
-    const QEdgePage* page = edge->m_pages[static_cast<size_t>(a_page)];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    QImg* img = page->m_layers[0]->m_img;
-    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
-}
-
 void tslEffect_DrawFirstImage(int32_t a_anim, int32_t a_page)
 {
     if (QImg* img = tslEffect_FirstImage(a_anim, a_page))
         img->draw(0, 0);
-}
-
-int32_t tslEffect_ByLife(int32_t a_left, int32_t a_life, int32_t a_start)
-{
-    if (a_life <= 0)
-        return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(a_left) * a_start / a_life);
 }
 
 float tslEffect_ByLifeF(int32_t a_left, int32_t a_life, float a_start, float a_end)
@@ -115,6 +84,7 @@ void tslEffect_LoadResources()
 {
     tslEffect_ReleaseResources();
     s_effectLua = run_lua("effect.lua");
+    g_effectLuaState = s_effectLua->state();
 
     s_cutinAni = tslData_LoadAni("effect12.edg");
     if (s_cutinAni) {
@@ -142,6 +112,7 @@ void tslEffect_ReleaseResources()
     s_cutinAni = nullptr;
     qref_release(s_flashTex);
     s_flashTex = nullptr;
+    g_effectLuaState = nullptr;
     qref_release(s_effectLua);
     s_effectLua = nullptr;
 }

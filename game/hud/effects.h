@@ -13,6 +13,7 @@
 
 #include "engine/anim/tween.h"
 #include "game/core/chara.h"
+#include "game/hud/effects_support.h"
 
 class QAni;
 class QEdgePlayer;
@@ -26,19 +27,13 @@ extern bool g_effectsSuppressed;
 // What makes a character an effect: type 36, collision group 7 (no boxes), update group 1
 // (stepped only while the world runs), draw layer 21, bound to the map.
 void tslEffect_InitChara(tslCChara* a_chara, float a_x, float a_y);
-// Queues an effect with the character manager: true. Without a manager (no world) the effect is
-// released at once: false. Null is ignored (false).
-bool tslEffect_Queue(tslCChara* a_effect);
-
-// The first image of page a_page of shared animation a_anim (the image of the page's first
-// layer) when it is a texture; null when the animation, page, layer or image is missing.
-QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page);
-// Draws that image at the current origin with the current colours and blend; nothing when absent.
+// Draws the first image of page a_page of shared animation a_anim (tslEffect_FirstImage) at the
+// current origin with the current colours and blend; nothing when absent.
 void tslEffect_DrawFirstImage(int32_t a_anim, int32_t a_page);
 
-// Something "by life": a_start scaled by life left / life, moving to a_end as the life runs out
-// (the end value at once for a life of 0 or less). Alpha by life is tslEffect_ByLife(left, life, 255).
-int32_t tslEffect_ByLife(int32_t a_left, int32_t a_life, int32_t a_start);
+// A scale "by life": moving from a_start to a_end as the life runs out, life left / life of the
+// way back from the end (the end value at once for a life of 0 or less). The alpha by life is
+// tslEffect_AlphaByLife.
 float tslEffect_ByLifeF(int32_t a_left, int32_t a_life, float a_start, float a_end);
 
 // ---- per-scene resources ------------------------------------------------------------------------
@@ -103,9 +98,7 @@ private:
 // life n, start frame 0, not animated, additive. The caller sets it up further and queues it.
 tslCEff2* tslEff2_Create(int32_t a_frames, int32_t a_alpha0, float a_x, float a_y, int32_t a_alpha1, float a_s0,
                          float a_s1, float a_scale_x, float a_scale_y, int32_t a_anim, int32_t a_selection);
-// 15 frames of shared animation 5 (all pages, animated from playable frame 1), scale s0 -> s1,
-// alpha 255 -> 0.
-tslCEff2* tslEff2_CreateFade(float a_x, float a_y, float a_s0, float a_s1, float a_scale_x, float a_scale_y);
+// tslEff2_CreateFade (effects_support.h): 15 frames of shared animation 5, fading.
 // The fade flattened: scale 1.0, factors (1.0, 0.3).
 tslCEff2* tslEff2_CreateFlatFade(float a_x, float a_y);
 // At the character's position: 12 frames of the layers of page 0 of shared animation 5, scale

@@ -69,7 +69,7 @@ void tslCDeadEffect::Step()
 
 int32_t tslCDeadEffect::GetAlpha()
 {
-    return tslEffect_ByLife(m_lifeLeft, m_life, 255);
+    return tslEffect_AlphaByLife(m_lifeLeft, m_life, 255);
 }
 
 void tslCDeadEffect::Draw()

@@ -110,7 +110,7 @@ TEST_F(EffectResources, AMissingFlashImageLeavesTheFlashEmpty)
 }
 
 // A frame of every effect these tests know, drawn by the stage's layer drawing.
-class EffectFrame : public EffectScene {
+class HitEffectFrame : public EffectScene {
 protected:
     void SetUp() override
     {
@@ -194,16 +194,16 @@ protected:
     }
 };
 
-TEST_F(EffectFrame, EveryEffectDrawsTheSameFrameEveryRun)
+TEST_F(HitEffectFrame, EveryEffectDrawsTheSameFrameEveryRun)
 {
     const std::vector<uint32_t> first = run_scene();
-    gfx_test::expect_golden(target(), "hud_effects_frame.png");
+    gfx_test::expect_golden(target(), "hud_effects_hits_frame.png");
     const std::vector<uint32_t> second = run_scene();
     EXPECT_TRUE(first == second);
 }
 
 // A screen-space effect keeps its place on the screen as the camera moves; a world one moves.
-TEST_F(EffectFrame, ScreenSpaceEffectsStayPutAsTheCameraMoves)
+TEST_F(HitEffectFrame, ScreenSpaceEffectsStayPutAsTheCameraMoves)
 {
     TestWorld world;
     world.Join(tslGaugeRing_CreateEffect(100, 100));

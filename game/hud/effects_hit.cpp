@@ -54,7 +54,7 @@ void CHitEffect::Step()
 
 int32_t CHitEffect::GetAlpha()
 {
-    return tslEffect_ByLife(m_lifeLeft, m_life, 255);
+    return tslEffect_AlphaByLife(m_lifeLeft, m_life, 255);
 }
 
 void CHitEffect::Draw()
@@ -96,7 +96,7 @@ void CItemGetEffect::Step()
 
 int32_t CItemGetEffect::GetAlpha()
 {
-    return tslEffect_ByLife(m_lifeLeft, m_life, 255);
+    return tslEffect_AlphaByLife(m_lifeLeft, m_life, 255);
 }
 
 void CItemGetEffect::Draw()
@@ -161,7 +161,7 @@ void CSpark::Draw()
     const float scale = tslParams_Effect.SHOTSPARK_SCALING;
     qvideo_scale(scale, scale, 1.0f);
     qvideo_rotate_z(static_cast<float>(m_rotation * 3.14159 / 180.0));
-    g_color = (static_cast<uint32_t>(tslEffect_ByLife(m_lifeLeft, m_life, 255)) << 24) | 0xFFFFFF;
+    g_color = (static_cast<uint32_t>(tslEffect_AlphaByLife(m_lifeLeft, m_life, 255)) << 24) | 0xFFFFFF;
     g_specular = 0;
     g_qvideo->setblend(3);
     tslEffect_DrawFirstImage(2, m_page);

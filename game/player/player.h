@@ -7,3 +7,6 @@
 class tslCPlayer : public tslCChara {};
 
 extern tslCPlayer* g_player;
+
+// Whether player 1 holds a repulsion barrier (false while no player exists).
+bool tslPlayer_HasRepulsionBarrier();

@@ -18,6 +18,26 @@ tslCCamera* tslCamera_Current()
     return g_cameraHolder ? g_cameraHolder->current : nullptr;
 }
 
+void tslCamera_MoveTo(tslCCamera* a_camera, int32_t a_frames, float a_x, float a_y)
+{
+    if (!a_camera)
+        return;
+    if (a_frames < 1) {
+        a_camera->base = {a_x, a_y};
+        return;
+    }
+    a_camera->moveX.m_current = a_camera->base.x;
+    a_camera->moveY.m_current = a_camera->base.y;
+    a_camera->moveX.start(a_x, a_frames);
+    a_camera->moveY.start(a_y, a_frames);
+    a_camera->state = 11;
+}
+
+int32_t tslCamera_MoveFramesLeft(const tslCCamera* a_camera)
+{
+    return (a_camera && a_camera->state == 11 && a_camera->moveX.m_frames_left > 0) ? a_camera->moveX.m_frames_left : 0;
+}
+
 void tslCamera_Shake(tslCCamera* a_camera, int32_t a_frames, int32_t a_width, int32_t a_height)
 {
     if (!a_camera)

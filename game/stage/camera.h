@@ -50,6 +50,12 @@ extern tslCameraHolder* g_cameraHolder;
 // The current camera, or null without a holder.
 tslCCamera* tslCamera_Current();
 
+// Moves the camera's base point to (x, y): linearly over a_frames frames (state 11), or at once
+// when a_frames is below 1 (the state kept). Nothing without a camera.
+void tslCamera_MoveTo(tslCCamera* a_camera, int32_t a_frames, float a_x, float a_y);
+// Frames left of the camera's move (0 when it does not move).
+int32_t tslCamera_MoveFramesLeft(const tslCCamera* a_camera);
+
 // Shakes the camera for a_frames frames with full amplitudes a_width and a_height (each update
 // offsets the view by a random whole number within half the amplitude); nothing without a camera.
 void tslCamera_Shake(tslCCamera* a_camera, int32_t a_frames, int32_t a_width, int32_t a_height);

@@ -1,5 +1,7 @@
 #include "game/stage/stage_map.h"
 
+#include <strings.h>
+
 #include "engine/coll/vectormap.h"
 
 tslStageMap* g_stageMap = nullptr;
@@ -19,4 +21,22 @@ float tslGround_GetHeightBelow(float a_x, float a_y)
     if (!world->hit_segment({a_x, start_y}, {0.0f, 1.0f}, 0.0f, 1000.0f, &distance, nullptr))
         return 0.0f;
     return start_y + distance;
+}
+
+const tslMapAnchor* tslMap_FindAnchor(const char* a_name)
+{
+    if (!g_stageMap || !a_name)
+        return nullptr;
+    for (const tslMapAnchor& anchor : g_stageMap->anchors)
+        if (strcasecmp(anchor.name.c_str(), a_name) == 0)
+            return &anchor;
+    return nullptr;
+}
+
+void tslMap_CreateUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
+{
+}
+
+void tslStage_CreateMap(const char*, const char*, int32_t)
+{
 }

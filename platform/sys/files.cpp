@@ -152,15 +152,15 @@ struct Converter {
     }
 };
 
-enum class Direction { Cp932ToUtf16, Utf8ToCp932, Utf8ToUtf16, Utf16ToUtf8 };
+enum class Direction { Cp932ToUtf16, Utf8ToCp932, Utf8ToUtf16, Utf16ToUtf8, Utf16ToCp932 };
 
 iconv_t converter(Direction d)
 {
-    thread_local Converter converters[4];
+    thread_local Converter converters[5];
     Converter& c = converters[static_cast<int>(d)];
     if (c.cd == reinterpret_cast<iconv_t>(-1)) {
-        static const char* const to[] = {"UTF-16LE", "CP932", "UTF-16LE", "UTF-8"};
-        static const char* const from[] = {"CP932", "UTF-8", "UTF-8", "UTF-16LE"};
+        static const char* const to[] = {"UTF-16LE", "CP932", "UTF-16LE", "UTF-8", "CP932"};
+        static const char* const from[] = {"CP932", "UTF-8", "UTF-8", "UTF-16LE", "UTF-16LE"};
         c.cd = iconv_open(to[static_cast<int>(d)], from[static_cast<int>(d)]);
     }
     return c.cd;
@@ -183,8 +183,11 @@ size_t skip_length(Direction d, const unsigned char* p, size_t left)
                 n = i;
                 break;
             }
-    } else if (d == Direction::Utf16ToUtf8) {
+    } else if (d == Direction::Utf16ToUtf8 || d == Direction::Utf16ToCp932) {
+        // A surrogate pair is one character.
         n = 2;
+        if (left >= 4 && (p[1] & 0xFC) == 0xD8 && (p[3] & 0xFC) == 0xDC)
+            n = 4;
     }
     return std::min(n, left);
 }
@@ -370,6 +373,12 @@ std::string cp932_to_utf8(std::string_view text)
 std::string utf8_to_cp932(std::string_view text)
 {
     return convert(Direction::Utf8ToCp932, text.data(), text.size(), "?");
+}
+
+std::string utf16_to_cp932(std::u16string_view text)
+{
+    const std::string bytes = to_utf16le(text);
+    return convert(Direction::Utf16ToCp932, bytes.data(), bytes.size(), "?");
 }
 
 std::string utf16_to_utf8(std::u16string_view text)

@@ -45,6 +45,7 @@ std::string cp932_slashes(std::string_view path);
 std::u16string cp932_to_utf16(std::string_view text);
 std::string cp932_to_utf8(std::string_view text);
 std::string utf8_to_cp932(std::string_view text);
+std::string utf16_to_cp932(std::u16string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 std::u16string utf8_to_utf16(std::string_view text);
 

@@ -195,6 +195,7 @@ TEST(Cp932, JapaneseTextRoundTrips)
     EXPECT_EQ(plat::cp932_to_utf8(cp932), utf8);
     EXPECT_EQ(plat::cp932_to_utf16(cp932), plat::utf8_to_utf16(utf8));
     EXPECT_EQ(plat::utf16_to_utf8(plat::cp932_to_utf16(cp932)), utf8);
+    EXPECT_EQ(plat::utf16_to_cp932(plat::cp932_to_utf16(cp932)), cp932);
 }
 
 TEST(Cp932, KnownBytesDecode)
@@ -226,6 +227,9 @@ TEST(Cp932, BadInputIsReplacedNotFatal)
                                   "b"),
               "a?b");                              // no such character in code page 932
     EXPECT_EQ(plat::utf8_to_cp932("a\xC3"), "a?"); // broken UTF-8
+    // A character outside code page 932 (a surrogate pair) and a lone surrogate are one '?' each.
+    EXPECT_EQ(plat::utf16_to_cp932(u"a\U0001F600b"), "a?b");
+    EXPECT_EQ(plat::utf16_to_cp932(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a?b");
 }
 
 } // namespace

@@ -37,3 +37,11 @@ IMGLOGO_FADEIN_TIME = 40
 LAST_FADEOUT_TIME = 30
 TITLE_LOGO_YOFF = -40
 TITLE_MOVE_TIME = 45
+-- The blurred point lights of the title, one per call: x, y, life (frames), scale, pulse period
+-- (frames), colour (ARGB text), vx, vy, fade-in (frames).
+function __moya_light_behind_create()
+  return 160 + math.random(0, 320), 200 + math.random(0, 80), 240, 3.0, 120, "0x6080A0FF", 0, -0.25, 30
+end
+function __moya_light_top_create()
+  return 200 + math.random(0, 240), 60 + math.random(0, 40), 180, 1.5, 90, "0x80FFFFFF", 0.1, 0, 20
+end

@@ -1,0 +1,62 @@
+#include "game/hud/effects_support.h"
+
+#include "engine/anim/edge.h"
+#include "engine/gfx/img.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
+#include "game/core/chara.h"
+#include "game/core/chara_manager.h"
+#include "game/core/edge_res.h"
+#include "game/hud/effects.h"
+#include "platform/gpu/gpu_math.h"
+
+lua_State* g_effectLuaState = nullptr;
+
+QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page)
+{
+    QEdge* edge = tslEdgeRes_Get(a_anim);
+    if (!edge || a_page < 0 || static_cast<size_t>(a_page) >= edge->m_pages.size())
+        return nullptr;
+    QEdgePage* page = edge->m_pages[static_cast<size_t>(a_page)];
+    if (!page || page->m_layers.empty() || !page->m_layers[0])
+        return nullptr;
+    QImg* img = page->m_layers[0]->m_img;
+    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+}
+
+bool tslEffect_Queue(tslCChara* a_chara)
+{
+    if (!a_chara)
+        return false;
+    if (!g_charaManager) {
+        a_chara->release();
+        return false;
+    }
+    g_charaManager->Add(a_chara);
+    return true;
+}
+
+void tslEffect_SetBlend(int32_t a_mode)
+{
+    if (g_qvideo)
+        g_qvideo->setblend(a_mode);
+}
+
+void tslEffect_PushWorld()
+{
+    if (g_world_stack)
+        g_world_stack->push();
+}
+
+void tslEffect_PopWorld()
+{
+    if (g_world_stack)
+        qvideo_pop_world();
+}
+
+int32_t tslEffect_AlphaByLife(int32_t a_left, int32_t a_life, int32_t a_max)
+{
+    if (a_life <= 0)
+        return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(a_max) * a_left / a_life);
+}

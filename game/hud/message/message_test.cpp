@@ -1,0 +1,446 @@
+#include "game/hud/message/message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include <lua.hpp>
+
+#include "engine/gfx/layout.h"
+#include "engine/input/keystate.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "engine/script/lua_binding.h"
+#include "engine/script/lua_test_support.h"
+#include "game/core/core_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/core/save_store.h"
+#include "game/core/user_dir.h"
+#include "game/stage/holds.h"
+#include "game/stage/stage_script.h"
+#include "platform/sys/files.h"
+#include "tools/datakit/anim_writer.h"
+#include "tools/datakit/fm1_writer.h"
+
+namespace {
+
+using core_test::DataTreeTest;
+
+std::vector<uint8_t> tiny_font()
+{
+    datakit::Fm1Font font;
+    font.page_width = 8;
+    font.page_height = 4;
+    font.cell_width = 4;
+    font.cell_height = 4;
+    font.codes = {'a', 'b'};
+    font.pages = datakit::fm1_pages({std::vector<uint8_t>(16, 0xFF), std::vector<uint8_t>(16, 0x80)}, 8, 4, 4, 4);
+    return datakit::fm1_file(font);
+}
+
+std::vector<uint8_t> one_frame_anim()
+{
+    datakit::EdgeRawDoc doc;
+    std::array<uint32_t, 256> grey{};
+    grey[1] = 0xFFFFFF;
+    doc.palettes.push_back(grey);
+    datakit::EdgeRawPage page;
+    page.width = 4;
+    page.height = 4;
+    datakit::EdgeRawLayer layer;
+    layer.pixels.assign(16, 1);
+    page.layers.push_back(layer);
+    doc.pages.push_back(page);
+    return datakit::edge2_file(doc);
+}
+
+// A stage script that records what it is asked to start.
+class RecordingScript : public tslCStageScript {
+public:
+    void StartThread(const char* a_source) override { started.push_back(std::string("thread ") + a_source); }
+    void StartThreadTemp(const char* a_source) override
+    {
+        started.push_back(std::string("temp ") + a_source);
+        temp = true;
+    }
+    bool HasTempThread() const override { return temp; }
+    void ResumeTemp() override {}
+
+    std::vector<std::string> started;
+    bool temp = false;
+};
+
+class MessageWindow : public DataTreeTest {
+protected:
+    void SetUp() override
+    {
+        DataTreeTest::SetUp();
+        char pattern[] = "/tmp/tsl-msg-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_user = pattern;
+        plat::set_documents_folder_override(m_user);
+        tslUserDir_Create();
+        const std::string lua = "textwindow_alpha = 200\n"
+                                "textwindow_rect = {0, 380, 640, 480}\ntextlayout_rect = {100, 390, 0, 0}\n"
+                                "textwindow_rect2 = {0, 400, 640, 480}\ntextlayout_rect2 = {60, 410, 0, 0}\n"
+                                "name_lpos = {40, 360}\nname_rpos = {600, 360}\n"
+                                "textwindow_open_time = 0\ntextwindow_close_time = 0\n"
+                                "textlayout_bodycell = {20, 20}\ntextlayout_rubycell = {10, 10}\n"
+                                "textlayout_bodypitch = 22\ntextlayout_rowheight = 32\n"
+                                "panel_fade_time = 10\npanel_focus_time = 5\npanel_focus_brightness0 = 255\n"
+                                "panel_focus_brightness1 = 128\npanel_move_time = 8\nnoise_a1 = 90\nnoise_a2 = 200\n"
+                                "FacePanelPos_Hide = {-200, 300}\nFacePanelPos_Show = {100, 300}\n"
+                                "FacePanelPos_Unfocus = {60, 320}\n";
+        write({core_test::packed("message.luabin", lua),
+               {"msg_body.font", tiny_font(), true},
+               {"msg_ruby.font", tiny_font(), true},
+               {"button.edgex", one_frame_anim(), true},
+               {"nao_a_face01.edgex", one_frame_anim(), false},
+               {"nao_b_face02.edgex", one_frame_anim(), false},
+               {"npc_a_face00.edgex", one_frame_anim(), false},
+               {"pic.edgex", one_frame_anim(), false}});
+        tslGameFlags_Reset();
+        tslMessage_Init(&m_host);
+        g_keystate = QKeyState{};
+    }
+    void TearDown() override
+    {
+        tslMessage_Release(&m_host);
+        g_stageScript = nullptr;
+        tslStageHolds_Reset();
+        plat::set_documents_folder_override("");
+        std::filesystem::remove_all(m_user);
+        DataTreeTest::TearDown();
+    }
+
+    tslCMessage* open(const std::u16string& a_text, int32_t a_flags = 0, const char* a_name = "talk.txt")
+    {
+        tslMessage_Open(&m_host, a_text, a_name, a_flags);
+        return m_host.window;
+    }
+    // Steps until the window is gone or a_frames have passed; the frames it took.
+    int run(int a_frames)
+    {
+        int i = 0;
+        for (; i < a_frames && m_host.window; ++i)
+            tslMessage_Step(&m_host);
+        return i;
+    }
+    // The kinds of the page's items: 'w' word, 'o' inline object, digits for the other kinds.
+    static std::string items(const tslCMessage* a_window)
+    {
+        std::string out;
+        if (a_window->page)
+            for (const auto& item : a_window->page->m_items)
+                out += item->m_kind == QLAYOUT_WORD     ? 'w'
+                       : item->m_kind == QLAYOUT_OBJECT ? 'o'
+                                                        : char('0' + item->m_kind);
+        return out;
+    }
+
+    tslMessageHost m_host;
+    std::string m_user;
+};
+
+TEST_F(MessageWindow, PagePausesAndCommands)
+{
+    const struct {
+        const char16_t* text;
+        bool page;
+        int32_t wait;
+        bool key;
+        const char* items;
+    } cases[] = {
+        {u"ab<p>c", true, 120, false, "ww"},
+        {u"a<p auto 30>", true, 30, false, "w"},
+        {u"a<p KEY>", true, 600, true, "wo"},
+        {u"a<p key 0>", true, 0, true, "wo"},
+        {u"<bgout 0>", true, 40, false, ""},
+        {u"<bgin -3>", true, 40, false, ""},
+        {u"a<wait 0x10>", true, 16, false, "w"},
+        {u"a<wait 5x>", true, 0, false, "w"},
+        {u"<color red>a</color><br><q><b>x</b></q>", true, 0, false, "1w2735w64"},
+        {u"(漢字|かんじ)", true, 0, false, "w"},
+        {u"<color red><q>", false, 0, false, ""},
+        {u"<!-- only a comment -->", false, 0, false, ""},
+        {u"<flag 3>", true, 0, false, ""},
+        {u"<if killed_enemy>a<p>b</if>c", true, 0, false, "w"},
+        {u"<unknown>", true, 0, false, "wwwwwwwww"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = plat::utf16_to_utf8(c.text);
+        tslCMessage w(0);
+        w.SetText(c.text, "talk.txt");
+        EXPECT_EQ(w.Interpret(), c.page) << name;
+        EXPECT_EQ(w.pageWait, c.wait) << name;
+        EXPECT_EQ(w.keyWait, c.key) << name;
+        EXPECT_EQ(items(&w), c.items) << name;
+    }
+}
+
+TEST_F(MessageWindow, LaterPagesAndTheEndOfTheText)
+{
+    // A page after the last pause holding only a command that counts is one more (empty) page;
+    // one holding only commands that do not count ends the conversation.
+    const struct {
+        const char16_t* text;
+        std::vector<bool> pages;
+    } cases[] = {
+        {u"a<p>b<p>", {true, true, false}},
+        {u"a<p><flag 1>", {true, true, false}},
+        {u"a<p><color red><waitflag 1>", {true, false}},
+        {u"a<p>\n  \n", {true, false}},
+    };
+    for (const auto& c : cases) {
+        tslCMessage w(0);
+        w.SetText(c.text, "talk.txt");
+        std::vector<bool> got;
+        for (size_t i = 0; i < c.pages.size(); ++i)
+            got.push_back(w.Interpret());
+        EXPECT_EQ(got, c.pages) << plat::utf16_to_utf8(c.text);
+    }
+}
+
+TEST_F(MessageWindow, FlagsWaitsAndConditions)
+{
+    tslCMessage w(0);
+    w.SetText(u"<flag 2><waitflag 2>a<waitflag -4><waitflag 7>", "t");
+    w.Interpret();
+    EXPECT_EQ(w.flagValue, 2);
+    EXPECT_EQ(w.awaitedFlag, 7);
+
+    tslGameFlags[39] = 1;
+    tslCMessage killed(0);
+    killed.SetText(u"<if killed_enemy>a<p>b</if>c", "t");
+    killed.Interpret();
+    EXPECT_EQ(items(&killed), "w");
+    EXPECT_EQ(killed.pageWait, 120);
+
+    const struct {
+        const char* name;
+        bool value;
+    } conditions[] = {{"KILLED_enemy", true},
+                      {"not_killed_enemy", false},
+                      {"has_repulsion", false},
+                      {"no_repulsion", true},
+                      {"anything", false}};
+    for (const auto& c : conditions)
+        EXPECT_EQ(tslMessage_TestCondition(c.name), c.value) << c.name;
+}
+
+TEST_F(MessageWindow, ScriptCommandsBuildSafeCalls)
+{
+    RecordingScript script;
+    g_stageScript = &script;
+    tslCMessage w(0);
+    w.SetText(u"<script a:ok.fn 表示><script a:bad-name x><script noColon x><gscript z:go 1>"
+              u"<look spot 30><waitscript>",
+              "t");
+    w.Interpret();
+    const std::vector<std::string> expected
+        = {"temp ok.fn('\\149\\092\\142\\166')", "thread go('1')", "temp look('spot', 30)"};
+    EXPECT_EQ(script.started, expected);
+    EXPECT_TRUE(w.waitScript);
+}
+
+TEST_F(MessageWindow, FaceFilesAndSpeakers)
+{
+    EXPECT_EQ(tslFacePanel_FileOfFace("nao02", 2), "nao_b_face02.edg");
+    EXPECT_EQ(tslFacePanel_FileOfFace("nao02", 1), "nao_a_face02.edg");
+    EXPECT_EQ(tslFacePanel_FileOfFace("rie02", 2), "rie_a_face02.edg");
+    EXPECT_EQ(tslFacePanel_FileOfFace("npc00", 0), "npc_a_face00.edg");
+    EXPECT_EQ(tslMessage_CallIdOfCode("AM"), 1);
+    EXPECT_EQ(tslMessage_CallIdOfCode("xx"), 11);
+    EXPECT_EQ(tslMessage_NameIdOfCode("zz"), -1);
+
+    tslGameFlags[15] = 2;
+    tslCMessage w(0);
+    w.SetText(u"<lin nao02><lname na><rin npc00><rname zz><lmask 1>a", "t");
+    w.Interpret();
+    ASSERT_NE(w.left, nullptr);
+    ASSERT_NE(w.right, nullptr);
+    EXPECT_EQ(w.right->speakerId, 97);
+    EXPECT_EQ(w.rightName, nullptr); // "zz" has no plate
+    // The right speaker entered last and is focused; the left is dimmed and moved aside.
+    EXPECT_TRUE(w.right->focused);
+    EXPECT_FALSE(w.left->focused);
+    EXPECT_EQ(w.left->brightness.m_target, 128);
+    EXPECT_EQ(w.left->x.m_target, 60);
+    EXPECT_EQ(w.right->x.m_target, 640 - 100);
+    const tslMessageSpeaker speaker = w.GetSpeaker();
+    EXPECT_EQ(speaker.speakerId, 97);
+    EXPECT_EQ(speaker.nameId, -1);
+}
+
+TEST_F(MessageWindow, ImagesAlternateAndCloseKeepsThemOnRequest)
+{
+    tslCMessage w(0);
+    w.SetText(u"<img pic><img pic 0 6>a<p><close without_image>b<p><close>c", "t");
+    w.Interpret();
+    ASSERT_NE(w.images[0], nullptr);
+    ASSERT_NE(w.images[1], nullptr);
+    EXPECT_EQ(w.imageIndex, 0);
+    EXPECT_EQ(w.images[1]->cutCountdown, 6); // cut when the second has faded in
+    w.Interpret();
+    EXPECT_NE(w.images[0], nullptr);
+    w.Interpret();
+    EXPECT_EQ(w.images[0], nullptr);
+    EXPECT_EQ(w.images[1], nullptr);
+}
+
+TEST_F(MessageWindow, AnEmptyTextEndsAndIsRecordedAsRead)
+{
+    open(u"", 3, "empty.txt");
+    EXPECT_LT(run(30), 30);
+    EXPECT_EQ(m_host.window, nullptr);
+    EXPECT_EQ(tslSaveStore_Get("empty.txt"), 1);
+    EXPECT_EQ(tslScreenBusy, 0);
+    EXPECT_EQ(tslGameFlags[34], 0);
+}
+
+TEST_F(MessageWindow, ReadConversationsMayBeHurriedAndCompact)
+{
+    tslCMessage* first = open(u"a", 3, "scene.txt");
+    EXPECT_FALSE(first->compact);
+    EXPECT_FALSE(first->hurry);
+    EXPECT_EQ(first->windowRect[1], 380);
+    EXPECT_EQ(first->centreName, nullptr);
+    tslMessage_Close(&m_host);
+
+    tslSaveStore_Set("scene.txt", 1);
+    tslCMessage* again = open(u"a", 3, "scene.txt");
+    EXPECT_TRUE(again->compact);
+    EXPECT_TRUE(again->hurry);
+    EXPECT_EQ(again->windowRect[1], 400);
+    ASSERT_NE(again->centreName, nullptr);
+    EXPECT_EQ(tslGameFlags[34], 1);
+
+    // Without the replace flag a second open keeps the window; flag 4 sets the stage's hold.
+    open(u"b", 4, "other.txt");
+    EXPECT_EQ(m_host.window, again);
+    EXPECT_EQ(tslGameFlags[34], 2);
+    EXPECT_FALSE(g_holds.messageOpen);
+    tslCMessage* replaced = open(u"b", 4 | 8, "other.txt");
+    EXPECT_NE(replaced, nullptr);
+    EXPECT_TRUE(g_holds.messageOpen);
+    EXPECT_EQ(replaced->windowRect[1], 400); // holding opens use the second rectangles
+    tslMessage_Close(&m_host);
+    EXPECT_FALSE(g_holds.messageOpen);
+}
+
+TEST_F(MessageWindow, KeyWaitPagesAndTheOpenGuard)
+{
+    open(u"a<p key>b<p key>c");
+    // Button 0 pressed while the guard runs does not advance the page.
+    for (int i = 0; i < 89; ++i) {
+        g_keystate.counter[0] = static_cast<int16_t>(i % 2);
+        tslMessage_Step(&m_host);
+    }
+    ASSERT_NE(m_host.window, nullptr);
+    EXPECT_EQ(m_host.window->cursor.position, 8); // still the first page
+    g_keystate.counter[0] = 0;
+    run(2);
+    g_keystate.counter[0] = 1;
+    run(1);
+    g_keystate.counter[0] = 0;
+    run(1);
+    EXPECT_EQ(items(m_host.window), "wo");
+    EXPECT_EQ(m_host.window->cursor.position, 16); // the second page is on screen
+}
+
+TEST_F(MessageWindow, Button7FastForwardsAReadCompactConversation)
+{
+    tslSaveStore_Set("read.txt", 1);
+    open(u"a<p key>b<p key>c<wait 300>", 3, "read.txt");
+    g_keystate.counter[7] = 2; // held, not pressed this frame: nothing
+    run(1);
+    ASSERT_NE(m_host.window, nullptr);
+    EXPECT_NE(m_host.window->state, 8);
+    g_keystate.counter[7] = 1;
+    run(1);
+    ASSERT_NE(m_host.window, nullptr);
+    EXPECT_EQ(m_host.window->state, 8);
+    run(1);
+    EXPECT_EQ(m_host.window, nullptr);
+
+    // Not read before: no fast-forward.
+    open(u"a<p key>b", 3, "new.txt");
+    g_keystate.counter[7] = 1;
+    run(1);
+    EXPECT_NE(m_host.window->state, 8);
+}
+
+TEST_F(MessageWindow, SlidingHoldsTheText)
+{
+    tslCMessage* w = open(u"abc");
+    w->SlideOut();
+    for (int i = 0; i < 44; ++i)
+        tslMessage_Step(&m_host);
+    EXPECT_EQ(w->state, 0);
+    w->SlideIn();
+    run(5);
+    EXPECT_EQ(w->state, 0);
+}
+
+TEST_F(MessageWindow, TheLogKeepsPagesAndSeparators)
+{
+    tslMessageLog_Clear();
+    open(u"<lin nao01>a<wait 1>b<wait 1><color red>c<wait 1>");
+    run(400);
+    ASSERT_EQ(m_host.window, nullptr);
+    ASSERT_EQ(tslMessageLog.size(), 4u);
+    EXPECT_EQ(tslMessageLog[0].speaker.speakerId, 0);
+    EXPECT_EQ(tslMessageLog[3].layout, nullptr);
+
+    // Closing after the second page keeps the two pages shown and ends with a separator.
+    tslMessageLog_Clear();
+    open(u"a<p key>b<p key>c<p key>");
+    run(200);
+    g_keystate.counter[0] = 1;
+    run(1);
+    g_keystate.counter[0] = 0;
+    run(50);
+    tslMessage_Close(&m_host);
+    ASSERT_EQ(tslMessageLog.size(), 3u);
+    EXPECT_EQ(tslMessageLog[2].layout, nullptr);
+    // Control-only pages are not logged.
+    tslMessageLog_Clear();
+    open(u"<br><wait 1>a<wait 1>");
+    run(200);
+    EXPECT_EQ(tslMessageLog.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The sample data set's message.lua holds every key the window and the face panels read.
+TEST(SampleMessageScript, HoldsEveryKey)
+{
+    qfs_clear_paths();
+    qfs_add_path(TSL_SAMPLE_DIR);
+    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    QStream* chunk = tslData_OpenLuabin("message.lua");
+    lua_State* ls = qlua_open(chunk);
+    chunk->release();
+    ASSERT_NE(ls, nullptr);
+    QLua* script = QLua::create(ls, "message.lua");
+    lua_test::ReportWatch reports;
+    for (const char* key : {"textwindow_alpha", "textwindow_open_time", "textwindow_close_time", "textlayout_bodypitch",
+                            "textlayout_rowheight", "panel_fade_time", "panel_focus_time", "panel_focus_brightness0",
+                            "panel_focus_brightness1", "panel_move_time", "noise_a1", "noise_a2"})
+        script->getint(key);
+    for (const char* key : {"textlayout_bodycell", "textlayout_rubycell", "name_lpos", "name_rpos", "FacePanelPos_Hide",
+                            "FacePanelPos_Show", "FacePanelPos_Unfocus"})
+        script->getvec2(key);
+    int32_t rect[4];
+    for (const char* key : {"textwindow_rect", "textlayout_rect", "textwindow_rect2", "textlayout_rect2"})
+        EXPECT_TRUE(script->getrect(key, rect)) << key;
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    script->release();
+    tslData_ClearLuabinCache();
+    qfs_clear_paths();
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "game/hud/message/signs.h"
+
+#include <gtest/gtest.h>
+
+#include "game/core/chara_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/stage/holds.h"
+
+namespace {
+
+TEST(SignAlphas, BlinkRingAndArrowFrames)
+{
+    // Cycle 20: ten frames at the minimum, ten at the maximum.
+    EXPECT_EQ(tslSign_BlinkAlpha(0, 20, 50, 200), 50);
+    EXPECT_EQ(tslSign_BlinkAlpha(9, 20, 50, 200), 50);
+    EXPECT_EQ(tslSign_BlinkAlpha(10, 20, 50, 200), 200);
+    EXPECT_EQ(tslSign_RingAlpha(0, 20, 10, 250), 250); // starts at the maximum
+    // Settings that would divide by zero show the maxima and count arrows one a frame.
+    for (int32_t cycle : {0, 1, -4}) {
+        EXPECT_EQ(tslSign_BlinkAlpha(7, cycle, 50, 200), 200);
+        EXPECT_EQ(tslSign_RingAlpha(7, cycle, 10, 250), 250);
+    }
+    EXPECT_EQ(tslSign_ArrowFrame(6, 0), 2);
+    EXPECT_EQ(tslSign_ArrowFrame(6, 2), 3);
+}
+
+class Signs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tslGameFlags_Reset();
+        tslStageHolds_Reset();
+    }
+    void TearDown() override { tslStageHolds_Reset(); }
+};
+
+TEST_F(Signs, GoSignLeavesWhenThePlayerWalkedFarEnough)
+{
+    for (const int32_t direction : {1, -1}) {
+        TestChara first; // id 0 stands for "no character": the player is never the first
+        TestChara owner;
+        tslCChara* player = &owner;
+        player->m_pos = {1000.0f, 0.0f};
+        tslCGoSign sign;
+        sign.limitDistance = 300;
+        sign.Show(player->m_id, direction, -1, 0);
+        for (int i = 0; i < 30; ++i)
+            sign.Step();
+        EXPECT_EQ(sign.Query(0), 1);
+        player->m_pos.x = direction > 0 ? 1300.5f : 701.0f; // not yet past
+        sign.Step();
+        EXPECT_EQ(sign.alpha.m_target, 255);
+        player->m_pos.x = direction > 0 ? 1301.0f : 700.9f;
+        sign.Step();
+
+        EXPECT_EQ(sign.alpha.m_target, 0);
+    }
+}
+
+TEST_F(Signs, GoSignAutoHideDelayAndConversationHold)
+{
+    tslCGoSign sign;
+    sign.Show(0, 1, 240, 0);
+    int shown = 0;
+    while (sign.alpha.m_target == 255 && shown < 1000) {
+        sign.Step();
+        ++shown;
+    }
+    EXPECT_EQ(shown, 241);
+    for (int i = 0; i < 20; ++i)
+        sign.Step();
+    EXPECT_EQ(sign.Query(0), 0);
+
+    // A delay counts only while the player's input is free.
+    sign.Show(0, 1, -1, 3);
+    g_holds.keyLock = true;
+    for (int i = 0; i < 10; ++i)
+        sign.Step();
+    EXPECT_EQ(sign.delay, 3);
+    g_holds.keyLock = false;
+    for (int i = 0; i < 3; ++i)
+        sign.Step();
+    // Ending its delay during a conversation freezes it until the conversation ends.
+    tslGameFlags[34] = 1;
+    const int32_t before = sign.alpha.m_current;
+    for (int i = 0; i < 10; ++i)
+        sign.Step();
+    EXPECT_TRUE(sign.held);
+    EXPECT_EQ(sign.alpha.m_current, before);
+    tslGameFlags[34] = 0;
+    sign.Step();
+    EXPECT_FALSE(sign.held);
+    EXPECT_GT(sign.alpha.m_current, before);
+}
+
+TEST_F(Signs, JumpSignHeightTimeoutAndHide)
+{
+    TestChara first;
+    TestChara owner;
+    tslCChara* player = &owner;
+    player->m_pos = {0.0f, 420.0f};
+    tslCJumpSign sign;
+    sign.Show(player->m_id, 300, 0, 0);
+    for (int i = 0; i < 400; ++i)
+        sign.Step();
+    EXPECT_EQ(sign.state, 2); // no timeout while a character is bound
+    player->m_pos.y = 300.9f;
+    sign.Step();
+    EXPECT_EQ(sign.state, 3);
+    sign.Step();
+    EXPECT_EQ(sign.state, 0);
+    EXPECT_EQ(sign.alpha.m_target, 0);
+
+    // Without a character: 240 frames, then it leaves.
+    sign.Show(987654, 300, 0, 0);
+    int steps = 0;
+    while (sign.state != 0 && steps < 1000) {
+        sign.Step();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 1 + 241 + 1);
+
+    // Hidden during the fade-in: the fade-out starts where the fade-in stood.
+    sign.Show(0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        sign.Step();
+    const int32_t reached = sign.alpha.m_current;
+    sign.Hide();
+    sign.Step();
+    EXPECT_EQ(sign.alpha.m_start, reached);
+    EXPECT_EQ(sign.Query(0), 0);
+}
+
+} // namespace

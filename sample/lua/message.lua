@@ -1,0 +1,35 @@
+-- message.lua: the conversation window's layout and timing, the speakers' face panels.
+
+-- The window box (darkness 0..255) and the text origin: normal opens, then compact and holding
+-- opens.
+textwindow_alpha = 160
+textwindow_rect = {0, 368, 640, 480}
+textlayout_rect = {96, 380, 0, 0}
+textwindow_rect2 = {0, 392, 640, 480}
+textlayout_rect2 = {48, 402, 0, 0}
+textwindow_open_time = 10
+textwindow_close_time = 10
+
+-- Glyph cells of the body text and of the ruby above it, the pitch and the row height.
+textlayout_bodycell = {20, 20}
+textlayout_rubycell = {10, 10}
+textlayout_bodypitch = 20
+textlayout_rowheight = 32
+
+-- Name plates (the left one's y also places the centre plate).
+name_lpos = {40, 344}
+name_rpos = {600, 344}
+
+-- Face panels: fade, focus and move times, focused and dimmed brightness, noise alphas.
+panel_fade_time = 15
+panel_focus_time = 10
+panel_focus_brightness0 = 255
+panel_focus_brightness1 = 110
+panel_move_time = 20
+noise_a1 = 96
+noise_a2 = 224
+
+-- Places of the left face panel (the right one mirrors them at 640 - x).
+FacePanelPos_Hide = {-160, 240}
+FacePanelPos_Show = {110, 240}
+FacePanelPos_Unfocus = {80, 256}
