@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lua5.1
-  libfreetype-dev fonts-ipafont-gothic
+  libfreetype-dev fonts-ipafont-gothic fonts-dejavu-core
   "$@"
 )
 

@@ -225,6 +225,7 @@ public:
     QTweenF m_knockY{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
     uint8_t m_knockReverse = 0;
     int32_t m_shadow = 0;
+    int32_t m_shadowOffsetY = 0; // raises the projected shadow's origin (map or script)
     std::set<int32_t> m_hitVictims;
     int32_t m_maxVictims = 0;
     std::unique_ptr<QXmlNode> m_actionDoc;

@@ -13,9 +13,11 @@
 #include "engine/io/search_paths.h"
 #include "game/core/app.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
+#include "tools/datakit/anim_writer.h"
 #include "tools/datakit/img1_writer.h"
 
 namespace {
@@ -98,6 +100,19 @@ protected:
         const std::vector<uint8_t> bytes = datakit::img1_file(wallpaper);
         std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // The program-code decorations' shared animation, two clear pages so they show nothing.
+        datakit::EdgeRawDoc code;
+        code.palettes.push_back({});
+        for (int page = 0; page < 2; ++page) {
+            datakit::EdgeRawPage p;
+            p.width = 8;
+            p.height = 8;
+            p.layers.push_back(datakit::EdgeRawLayer{"code", false, 0, 0xFFFFFFFF, 100, std::vector<uint8_t>(64, 0)});
+            code.pages.push_back(p);
+        }
+        const std::vector<uint8_t> code_bytes = datakit::edge2_file(code);
+        std::ofstream(m_dir / "effect16.edgex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(code_bytes.data()), static_cast<std::streamsize>(code_bytes.size()));
         qfs_clear_paths();
         qfs_add_path(m_dir.c_str());
         tslGameFlags_Reset();
@@ -111,6 +126,7 @@ protected:
         g_keystate = QKeyState{};
         if (tslLoading_Thread.joinable())
             tslLoading_Thread.join();
+        tslEdgeRes_Clear();
         qfs_clear_paths();
         std::filesystem::remove_all(m_dir);
         VideoFixture::TearDown();
@@ -349,21 +365,28 @@ TEST_F(Loading, DecorationsFadeInAtStartAndOutWhenTheLoadIsOver)
     tslCCutinProgramCode* first = loading->m_deco->m_deco[0];
     tslCCutinProgramCode* second = loading->m_deco->m_deco[1];
     EXPECT_EQ(first->m_kind, 2);
-    EXPECT_EQ(first->m_param, -10.0f);
+    EXPECT_EQ(first->m_speed, -10.0f);
     EXPECT_EQ(second->m_kind, 3);
-    EXPECT_EQ(second->m_param, -6.0f);
-    for (int i = 0; i < 31; ++i)
+    EXPECT_EQ(second->m_speed, -6.0f);
+    EXPECT_EQ(first->m_page, 0);
+    EXPECT_EQ(second->m_page, 1);
+    for (int i = 0; i < 31; ++i) {
+        // The pair fades with the screen's own alpha and never runs phases of its own.
+        EXPECT_EQ(first->GetAlpha(), i * 255 / 30) << i;
         loading->Step();
-    EXPECT_EQ(first->m_alpha.m_current, 255);
-    EXPECT_EQ(second->m_alpha.m_current, 255);
+    }
+    EXPECT_EQ(first->GetAlpha(), 255);
+    EXPECT_EQ(second->GetAlpha(), 255);
+    EXPECT_FALSE((first->m_flags | second->m_flags) & TSL_CHARA_KILLED);
     gate.open = true;
     wait_for_worker();
     while (loading->m_state == 10)
         loading->Step();
     for (int i = 0; i < 31; ++i)
         loading->Step();
-    EXPECT_EQ(first->m_alpha.m_current, 0);
-    EXPECT_EQ(second->m_alpha.m_current, 0);
+    EXPECT_EQ(first->GetAlpha(), 0);
+    EXPECT_EQ(second->GetAlpha(), 0);
+    EXPECT_FALSE((first->m_flags | second->m_flags) & TSL_CHARA_KILLED);
     EXPECT_EQ(loading->m_baralpha.m_current, 0);
     EXPECT_EQ(loading->m_promptalpha.m_current, 255);
     EXPECT_FLOAT_EQ(loading->m_disczoom.m_current, 1.8f);

@@ -12,17 +12,21 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
+#include "engine/movie/movtex.h"
 #include "engine/script/chunk_translate.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_value.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_afterimage.h"
+#include "game/hud/gauge_rings.h"
 #include "platform/audio/audio.h"
+#include "tools/datakit/png_image.h"
 
 namespace {
 
@@ -386,7 +390,7 @@ TEST_F(SamplePictures, TheAnimationAndTheBackgroundLoad)
 {
     ReportWatch reports;
     QStream* strm = nullptr;
-    ASSERT_TRUE(qfs_open("item.edgex", "rb", &strm));
+    ASSERT_TRUE(qfs_open("gem.edgex", "rb", &strm));
     QEdge* edge = QEdge::create_from_stream(strm);
     strm->release();
     ASSERT_NE(edge, nullptr);
@@ -407,6 +411,47 @@ TEST_F(SamplePictures, TheAnimationAndTheBackgroundLoad)
     EXPECT_NE(bg->m_lines2, nullptr);
     bg->release();
     EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
+// Every map the stage sequence names has its document, with the player's entry anchor, and its
+// background with the map's lines.
+TEST_F(SamplePictures, EveryMapOfTheSequenceHasItsDocumentAndBackground)
+{
+    ReportWatch reports;
+    tslStageSequence sequence;
+    sequence.m_doc = tslData_LoadXmlbin(tslStageSeq_FileName);
+    ASSERT_NE(sequence.m_doc, nullptr);
+    auto child = [](QXmlNode* a_node, const char* a_tag) -> QXmlNode* {
+        for (const auto& c : a_node->m_children)
+            if (c->m_tag == a_tag)
+                return c.get();
+        return nullptr;
+    };
+    for (int32_t id : {0, 1}) {
+        std::string map;
+        ASSERT_TRUE(tslStageSeq_GetMap(id, &sequence, &map));
+        SCOPED_TRACE(map);
+        std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin((map + ".xml").c_str());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(child(doc.get(), "proj"), nullptr);
+        QXmlNode* ext = child(doc.get(), "ext");
+        ASSERT_NE(ext, nullptr);
+        QXmlNode* objs = child(ext, "obj_list");
+        ASSERT_NE(objs, nullptr);
+        bool entry = false;
+        for (const auto& obj : objs->m_children) {
+            const char* type = obj->getattr("type");
+            entry = entry || (type && std::string(type) == "ANCHER" && !obj->getattr("name"));
+        }
+        EXPECT_TRUE(entry);
+        QBackground* bg = tslData_LoadBackground(map.c_str());
+        ASSERT_NE(bg, nullptr);
+        EXPECT_FALSE(bg->m_layers.empty());
+        EXPECT_GE(bg->m_lines->count(), 3);
+        bg->release();
+    }
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    tslData_ClearXmlCache();
 }
 
 } // namespace
@@ -453,6 +498,145 @@ TEST_F(SampleFontTest, MessageFontsLoadWithTheirCharacters)
         for (QTex* page : font->m_pages)
             EXPECT_NE(page, nullptr);
         font->release();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shared animations through the game's own table, as the screens and characters take them:
+// every id gives an animation whose layers are textures, with at least the pages and layers its
+// users read.
+class SampleSharedAnimations : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        qfs_clear_paths();
+        qfs_add_path(TSL_SAMPLE_DIR);
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    }
+    void TearDown() override
+    {
+        tslEdgeRes_Clear();
+        qfs_clear_paths();
+        VideoFixture::TearDown();
+    }
+    static QImg* image_at(QEdge* a_edge, size_t a_page, size_t a_layer)
+    {
+        if (!a_edge || a_page >= a_edge->m_pages.size() || a_layer >= a_edge->m_pages[a_page]->m_layers.size())
+            return nullptr;
+        return a_edge->m_pages[a_page]->m_layers[a_layer]->m_img;
+    }
+    // Runs of pages labelled as loop frames: the loop sections a player can start from.
+    static int loop_sections(const QEdge* a_edge)
+    {
+        int runs = 0;
+        bool in_run = false;
+        for (const QEdgePage* page : a_edge->m_pages) {
+            const bool loop = page->m_label == QEDGE_LABEL_LOOP;
+            runs += loop && !in_run;
+            in_run = loop;
+        }
+        return runs;
+    }
+};
+
+TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
+{
+    ReportWatch reports;
+    for (int32_t id = 0; id < tslEdgeRes_Count; ++id) {
+        SCOPED_TRACE(tslEdgeRes_FileName(id));
+        QEdge* edge = tslEdgeRes_Get(id);
+        ASSERT_NE(edge, nullptr);
+        ASSERT_FALSE(edge->m_pages.empty());
+        for (const QEdgePage* page : edge->m_pages)
+            for (const QEdgeLayer* layer : page->m_layers) {
+                ASSERT_NE(layer->m_img, nullptr);
+                EXPECT_NE(layer->m_img->m_kind & QIMG_KIND_TEXTURE_BIT, 0);
+            }
+    }
+    EXPECT_NE(tslEdgeRes_Get(7), tslEdgeRes_Get(22)); // one file, two copies
+
+    // The deepest page and layer each user reads (every id is also read at page 0, layer 0).
+    const struct {
+        int32_t id;
+        size_t page;
+        size_t layer;
+    } reads[] = {
+        {2, 5, 0},   {3, 6, 0},  {5, 3, 0},  {8, 3, 0},   {10, 1, 0}, {15, 5, 0},  {21, 2, 0}, {26, 0, 2},
+        {26, 2, 4},  {26, 3, 0}, {26, 4, 2}, {26, 5, 4},  {26, 6, 0}, {26, 7, 4},  {26, 8, 0}, {27, 0, 1},
+        {27, 16, 0}, {29, 0, 1}, {30, 1, 0}, {33, 48, 1}, {35, 3, 0}, {52, 0, 15}, {52, 1, 4}, {52, 2, 0},
+        {53, 2, 0},  {54, 2, 0}, {56, 0, 8}, {57, 0, 3},  {59, 0, 3}, {67, 1, 1},  {67, 2, 0}, {68, 1, 1},
+        {68, 2, 0},  {76, 0, 3}, {77, 2, 0}, {78, 12, 0}, {79, 6, 0}, {80, 1, 0},  {94, 1, 1}, {158, 2, 0},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(std::string(tslEdgeRes_FileName(r.id)) + " page " + std::to_string(r.page) + " layer "
+                     + std::to_string(r.layer));
+        EXPECT_NE(image_at(tslEdgeRes_Get(r.id), r.page, r.layer), nullptr);
+    }
+
+    // Pictures read by rectangle: the HUD sheet's strips and icons, the captions' cells, the
+    // lightning bolts' height and the item icons' sheet.
+    const struct {
+        int32_t id;
+        size_t page;
+        size_t layer;
+        int32_t width;
+        int32_t height;
+    } sizes[] = {
+        {26, 4, 0, 256, 256}, {26, 4, 2, 256, 176}, {26, 8, 0, 161, 197}, {26, 6, 0, 254, 254},
+        {77, 0, 0, 256, 192}, {77, 1, 0, 256, 160}, {77, 2, 0, 256, 128}, {21, 0, 0, 1, 256},
+        {21, 2, 0, 1, 256},   {27, 0, 0, 256, 128}, {78, 11, 0, 32, 16},  {15, 2, 0, 640, 480},
+    };
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::string(tslEdgeRes_FileName(s.id)) + " page " + std::to_string(s.page));
+        QImg* img = image_at(tslEdgeRes_Get(s.id), s.page, s.layer);
+        ASSERT_NE(img, nullptr);
+        EXPECT_GE(img->getwidth(), s.width);
+        EXPECT_GE(img->getheight(), s.height);
+    }
+
+    // Motions start from their loop sections 0 and 1; the cores open in section 1; the balloon
+    // and the wall glow hang in section 0.
+    for (int32_t id = 83; id < tslEdgeRes_Count; ++id) {
+        if (id == 94 || id == 158)
+            continue;
+        EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
+    }
+    for (int32_t id : {34, 36, 37})
+        EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
+    for (int32_t id : {71, 74})
+        EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 1) << tslEdgeRes_FileName(id);
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
+// The tiny movie of the stages' movie characters plays through the movie texture.
+TEST_F(SampleSharedAnimations, TheMovieOpensAtItsSize)
+{
+    auto* movie = new QMovTex;
+    ASSERT_TRUE(movie->open(TSL_SAMPLE_DIR "/sample.avi"));
+    EXPECT_EQ(movie->getwidth(), 160);
+    EXPECT_EQ(movie->getheight(), 120);
+    qref_release(movie);
+}
+
+// The PNG textures the data layer names decode, with an alpha channel around their picture.
+TEST_F(SampleSharedAnimations, ThePngTexturesDecode)
+{
+    for (const char* name : {"cube.png", "cube2.png", "effect14.png"}) {
+        SCOPED_TRACE(name);
+        QStream* strm = nullptr;
+        ASSERT_TRUE(qfs_open(name, "rb", &strm));
+        std::vector<uint8_t> bytes(static_cast<size_t>(strm->getsize()));
+        strm->read(bytes.data(), static_cast<int32_t>(bytes.size()));
+        strm->release();
+        const datakit::PngPicture pic = datakit::png_decode(bytes);
+        ASSERT_GE(pic.width, 32u);
+        ASSERT_GE(pic.height, 32u);
+        EXPECT_EQ(pic.argb[0] >> 24, 0u);                                           // a clear corner
+        EXPECT_EQ(pic.argb[pic.width * (pic.height / 2) + 4] >> 24, 0xFFu) << name; // an opaque picture
     }
 }
 

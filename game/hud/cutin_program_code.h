@@ -1,6 +1,7 @@
-// The scrolling program-code decoration of cut-ins and the loading screen: a character with an
-// alpha that its owner fades in and out. Until the cut-in screens are built it keeps its kind,
-// parameter and alpha, steps the alpha and draws nothing.
+// Scrolling program code: a column of code from shared animation 10 repeated every 555 pixels
+// down the screen and scrolled vertically, drawn additively. Kinds 0 (front) and 1 (back) are
+// the cut-in's two layers and fade in, stay and fade out by themselves; kinds 2 and 3 are the
+// loading screen's pair, whose owner sets their alpha.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,24 @@
 
 class tslCCutinProgramCode : public tslCChara {
 public:
-    // a_kind: the text's layout (the loading screen uses 2 and 3); a_param: its scroll speed.
-    tslCCutinProgramCode(int32_t a_kind, float a_param);
-    ~tslCCutinProgramCode() override;
+    tslCCutinProgramCode(int32_t a_kind, float a_speed);
 
+    void Init(float a_speed, int32_t a_kind);
     void Step() override;
     void Draw() override;
+    int32_t GetAlpha() override;
 
-    int32_t m_kind;
-    float m_param;
-    QTweenI m_alpha; // 0..255, starts at 0
+    QTweenI m_alpha{0, 0, 0, 0, -1, 0, 0}; // 0..255
+    int32_t m_span = 555;
+    int32_t m_framesLeft = 0;
+    int32_t m_phaseFrames = 0;
+    int32_t m_state = 0;
+    float m_offset = -555.0f; // within [-span, 0]
+    float m_speed = 0.0f;     // pixels per frame
+    int32_t m_page = 0;       // the page of shared animation 10: 0 for kinds 0 and 2, 1 for 1 and 3
+    int32_t m_kind = 0;
 };
+
+// The cut-in's front (kind 0) and back (kind 1) layers at their "cutin.lua" speeds.
+tslCCutinProgramCode* tslCutinProgramCode_CreateFront();
+tslCCutinProgramCode* tslCutinProgramCode_CreateBack();

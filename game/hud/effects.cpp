@@ -14,6 +14,7 @@
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
+#include "game/hud/cutin_bg.h"
 
 bool g_effectsSuppressed = false;
 
@@ -21,7 +22,6 @@ namespace {
 
 // The per-scene resources.
 QLua* s_effectLua = nullptr;
-QAni* s_cutinAni = nullptr;
 QTex* s_flashTex = nullptr;
 
 // A Lua file run in a state of its own; a file that fails to run gives a state-less table in
@@ -32,25 +32,6 @@ QLua* run_lua(const char* a_file)
     lua_State* ls = qlua_open(stream);
     stream->release();
     return QLua::create(ls, a_file);
-}
-
-float lua_float(QLua* a_table, const char* a_key)
-{
-    float value = 0.0f;
-    if (!a_table->getglobal_float(a_key, &value)) {
-        qerr_printf("qis13: [%s] '%s'\n", a_table->name().c_str(), a_key);
-        value = 0.0f;
-    }
-    return value;
-}
-
-// The ring settings shared by the HUD's two rings: screen space, stepped every tick, with the HUD.
-tslCEff2* as_hud_ring(tslCEff2* a_effect)
-{
-    a_effect->m_flags |= TSL_CHARA_SCREEN_SPACE;
-    a_effect->m_updateGroup = 5;
-    a_effect->m_drawLayer = 30;
-    return a_effect;
 }
 
 } // namespace
@@ -86,12 +67,12 @@ void tslEffect_LoadResources()
     s_effectLua = run_lua("effect.lua");
     g_effectLuaState = s_effectLua->state();
 
-    s_cutinAni = tslData_LoadAni("effect12.edg");
-    if (s_cutinAni) {
-        for (QAniPage* page : s_cutinAni->m_pages)
+    g_cutinBgAni = tslData_LoadAni("effect12.edg");
+    if (g_cutinBgAni) {
+        for (QAniPage* page : g_cutinBgAni->m_pages)
             if (page)
                 page->m_blend = 3;
-        s_cutinAni->m_facing = 0;
+        g_cutinBgAni->m_facing = 0;
     }
 
     // The flash is the picture's red channel as the alpha of a black texture. Without a texture
@@ -108,8 +89,8 @@ void tslEffect_LoadResources()
 
 void tslEffect_ReleaseResources()
 {
-    qref_release(s_cutinAni);
-    s_cutinAni = nullptr;
+    qref_release(g_cutinBgAni);
+    g_cutinBgAni = nullptr;
     qref_release(s_flashTex);
     s_flashTex = nullptr;
     g_effectLuaState = nullptr;
@@ -124,7 +105,7 @@ QLua* tslEffect_GetLua()
 
 QAni* tslEffect_GetCutinAni()
 {
-    return s_cutinAni;
+    return g_cutinBgAni;
 }
 
 QTex* tslEffect_GetFlashTexture()
@@ -258,25 +239,4 @@ tslCEff2* tslEff2_CreateOnChara(float a_x, float a_y)
     tslCEff2* effect = tslEff2_Create(20, 255, a_x, a_y, 0, 0.4f, 1.0f, 1.0f, 1.0f, 6, -1);
     effect->m_updateGroup = 5;
     return effect;
-}
-
-tslCEff2* tslGaugeRing_CreateEffect(int32_t a_x, int32_t a_y)
-{
-    QLua* gauge = run_lua("gauge.lua");
-    const float s0 = lua_float(gauge, "dlr_s0");
-    const float s1 = lua_float(gauge, "dlr_s1");
-    const int32_t frames = gauge->getint("dlr_t");
-    gauge->release();
-    return as_hud_ring(
-        tslEff2_Create(frames, 255, static_cast<float>(a_x), static_cast<float>(a_y), 0, s0, s1, 1.0f, 1.0f, 6, -1));
-}
-
-tslCEff2* tslGaugeRing_CreateDownloadingEffect(float a_x, float a_y)
-{
-    const int32_t alpha0 = tslSettings_GetInt("DownloadingRingEffectAlphaStart");
-    const int32_t alpha1 = tslSettings_GetInt("DownloadingRingEffectAlphaEnd");
-    const int32_t frames = tslSettings_GetInt("DownloadingRingEffectTime");
-    const float s0 = tslSettings_GetFloat("DownloadingRingEffectScalingStart");
-    const float s1 = tslSettings_GetFloat("DownloadingRingEffectScalingEnd");
-    return as_hud_ring(tslEff2_Create(frames, alpha0, a_x, a_y, alpha1, s0, s1, 1.0f, 1.0f, 6, -1));
 }

@@ -46,7 +46,7 @@ float tslEffect_ByLifeF(int32_t a_left, int32_t a_life, float a_start, float a_e
 void tslEffect_LoadResources();
 // Releases what tslEffect_LoadResources holds and leaves every slot empty.
 void tslEffect_ReleaseResources();
-// The resources, or null outside a scene.
+// The resources, or null outside a scene (the cut-in background is also g_cutinBgAni).
 QLua* tslEffect_GetLua();
 QAni* tslEffect_GetCutinAni();
 QTex* tslEffect_GetFlashTexture();
@@ -106,12 +106,8 @@ tslCEff2* tslEff2_CreateFlatFade(float a_x, float a_y);
 tslCEff2* tslEff2_CreateAtChara(tslCChara* a_chara);
 // 20 frames of shared animation 6 (all pages), scale 0.4 -> 1.0, alpha 255 -> 0, update group 5.
 tslCEff2* tslEff2_CreateOnChara(float a_x, float a_y);
-// The HUD's ring for an arrived item: "dlr_t" frames, scale "dlr_s0" -> "dlr_s1" (gauge.lua),
-// shared animation 6; screen space, update group 5, draw layer 30.
-tslCEff2* tslGaugeRing_CreateEffect(int32_t a_x, int32_t a_y);
-// The HUD's download ring from the "DownloadingRingEffect..." settings; screen space, update
-// group 5, draw layer 30.
-tslCEff2* tslGaugeRing_CreateDownloadingEffect(float a_x, float a_y);
+// The HUD's two rings, tslGaugeRing_CreateEffect and tslGaugeRing_CreateDownloadingEffect, are
+// generic effects too (gauge_rings.h).
 
 // ---- damage and defeat ------------------------------------------------------------------------
 

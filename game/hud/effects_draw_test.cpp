@@ -11,6 +11,7 @@
 #include "engine/script/lua_test_support.h"
 #include "engine/script/lua_value.h"
 #include "game/hud/effects_test_support.h"
+#include "game/hud/gauge_rings.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
 

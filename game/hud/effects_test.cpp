@@ -11,6 +11,7 @@
 #include "game/core/params.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
+#include "game/hud/gauge_rings.h"
 #include "game/player/shot.h"
 #include "game/stage/world_test_support.h"
 

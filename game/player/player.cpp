@@ -1,6 +1,37 @@
 #include "game/player/player.h"
 
+#include "engine/app/mathutil.h"
+
 tslCPlayer* g_player = nullptr;
+
+bool tslCPlayer::IsRie()
+{
+    return false;
+}
+
+float tslPlayer_GetGunGaugeRatio()
+{
+    tslCPlayer* p = g_player;
+    if (!p)
+        return 0.0f;
+    switch (p->m_powerUpState) {
+    case 1: {
+        // A negative start delay has no progress to show: the download counts as done.
+        if (p->m_powerUpStartDelay <= 0)
+            return 1.0f;
+        int32_t timer = p->m_powerUpTimer < 1 ? 0 : p->m_powerUpTimer;
+        if (timer >= p->m_powerUpStartDelay)
+            timer = p->m_powerUpStartDelay;
+        return 1.0f - static_cast<float>(timer) / static_cast<float>(p->m_powerUpStartDelay);
+    }
+    case 2: return 1.0f;
+    case 3:
+        if (p->m_powerUpDuration > 0)
+            return qmath_range_normalize_i(p->m_powerUpTimer, p->m_powerUpDuration);
+        return 1.0f;
+    default: return 0.0f;
+    }
+}
 
 bool tslPlayer_HasRepulsionBarrier()
 {

@@ -2,11 +2,30 @@
 // character (player 1). Null while no stage runs.
 #pragma once
 
-#include "game/core/chara.h"
+#include <cstdint>
+#include <memory>
 
-class tslCPlayer : public tslCChara {};
+#include "game/core/chara.h"
+#include "game/player/gun.h"
+#include "game/player/mana_meter.h"
+
+class tslCPlayer : public tslCChara {
+public:
+    virtual bool IsRie();
+
+    std::unique_ptr<tslManaMeter> m_mana = std::make_unique<tslManaMeter>();
+    std::unique_ptr<tslCGun> m_gun; // null while none
+    int32_t m_powerUpState = 0;     // 0 none, 1 download delay, 2 download flash, 3 active countdown
+    int32_t m_powerUpIcon = -1;     // the weapon panel's picture; negative: none
+    int32_t m_powerUpStartDelay = 0;
+    int32_t m_powerUpDuration = 0;
+    int32_t m_powerUpTimer = -1;
+};
 
 extern tslCPlayer* g_player;
 
+// The HUD's power-up ratio of g_player: the download's progress in state 1, 1.0 in state 2, the
+// share of the active countdown left in state 3, 0.0 otherwise (and without a player).
+float tslPlayer_GetGunGaugeRatio();
 // Whether player 1 holds a repulsion barrier (false while no player exists).
 bool tslPlayer_HasRepulsionBarrier();

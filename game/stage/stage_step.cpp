@@ -2,15 +2,20 @@
 
 #include "engine/coll/vectormap.h"
 #include "engine/gfx/render_state.h"
+#include "engine/gfx/shadow.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
 #include "game/core/collision_pass.h"
 #include "game/core/loading.h"
+#include "game/hud/shadow_drawer.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 
 namespace {
+
+// The shadows are drawn just before the characters of this layer.
+constexpr int32_t kShadowLayer = 8;
 
 // Groups 1 and 3 move with landing and terrain; every other group integrates freely.
 void step_chara(tslCChara* a_chara, int32_t a_group)
@@ -38,6 +43,56 @@ void draw_chara(tslCChara* a_chara)
     a_chara->Draw();
     if (g_world_stack)
         qvideo_pop_world();
+}
+
+// The shadows of one collision group's characters that are not hidden, by their shadow kind
+// (parameter 10): 1 projected from their world point 1 onto the map's shadow floor (its terrain
+// when it has none), 2 flat at that point.
+void draw_group_shadows(int32_t a_group)
+{
+    int32_t count = 0;
+    tslCChara** run = g_charaManager->m_byCollGroup->GetGroupRange(a_group, &count);
+    const tslCCamera* camera = tslCamera_Current();
+    const float ox = 320.0f - (camera ? camera->position.x : 0.0f);
+    const float oy = 240.0f - (camera ? camera->position.y : 0.0f);
+    QVectorMap* floor = g_stageMap ? (g_stageMap->floorWorld ? g_stageMap->floorWorld : g_stageMap->world) : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        tslCChara* chara = run[i];
+        if (chara->m_flags & TSL_CHARA_HIDDEN)
+            continue;
+        const int32_t kind = tslTrunc(chara->GetParam(10));
+        if (kind != 1 && kind != 2)
+            continue;
+        QVec2 point;
+        if (!chara->GetPoint(&point, 1, TSL_SPACE_WORLD))
+            continue;
+        g_world_stack->push();
+        if (kind == 1) {
+            qvideo_translate(ox, oy - static_cast<float>(chara->m_shadowOffsetY), 0.0f);
+            QShadowDrawer::draw_projected(floor, &point);
+        } else {
+            qvideo_translate(point.x + ox, point.y + oy, 0.0f);
+            QShadowDrawer::draw_flat();
+        }
+        qvideo_pop_world();
+    }
+    if (run)
+        g_charaManager->m_byCollGroup->Unlock();
+}
+
+// The shadow layer: mode 1 the player side, mode 2 the player side, the enemy side and the
+// neutral map objects, in that order; no shadows without the stage's drawer or in other modes.
+void draw_shadows()
+{
+    auto* drawer = dynamic_cast<tslCShadowDrawer*>(g_shadow_drawer);
+    if (!drawer || !g_world_stack)
+        return;
+    if (drawer->m_mode == 1) {
+        draw_group_shadows(1);
+    } else if (drawer->m_mode == 2) {
+        for (int32_t group : {1, 2, 0})
+            draw_group_shadows(group);
+    }
 }
 
 } // namespace
@@ -111,6 +166,8 @@ void tslStage_DrawLayers(int32_t a_first, int32_t a_last)
         return;
     tslCCharaList* list = g_charaManager->m_byDrawLayer;
     for (int32_t layer = a_first; layer <= a_last; ++layer) {
+        if (layer == kShadowLayer)
+            draw_shadows();
         // A negative key would hand out the whole list: look the layer's run up directly.
         int32_t start = 0;
         int32_t count = 0;

@@ -2,7 +2,7 @@
 // passes and the attack and contact passes), the rest of the tick with its end-of-tick clean-up,
 // the drawing of the draw layers and the map's teardown. Until the stage's sequence, pause screen
 // and map are built, the world always runs and counts as in play, nothing is paused, there is
-// no player area to recompute, no background or shadow to draw, and the scene returned is the
+// no player area to recompute, no background to draw, and the scene returned is the
 // stage passed in (which may be null: tests step a world without a stage scene).
 #pragma once
 
@@ -21,7 +21,8 @@ tslCScene* tslStage_Tick(tslCStage* a_stage);
 // Recomputes the player's horizontal movement range (with or without the characters still
 // waiting to join).
 void tslStage_SetPlayerArea(bool a_include_waiting);
-// Draws the live, visible characters of the draw layers first .. last in ascending order.
+// Draws the live, visible characters of the draw layers first .. last in ascending order; when
+// it reaches layer 8 it first draws the characters' shadows with the stage's shadow drawer.
 void tslStage_DrawLayers(int32_t a_first, int32_t a_last);
 // Takes the map-bound characters out of the manager and releases the map's collision worlds.
 // The caller frees the record.

@@ -247,6 +247,38 @@ TEST_F(PixelPipeline, StencilMaskedDrawingAndOperations)
     EXPECT_EQ(pixel(3, 5), 0xFF0000FFu);
 }
 
+// The HUD's arcs: drawing into a render-target texture smaller than the back buffer still masks
+// through the device's depth-stencil buffer; a sector decremented from a cleared 0 wraps to 255,
+// which passes "reference 1 less-or-equal stencil", and a cleared area does not.
+TEST_F(PixelPipeline, StencilMasksInsideASmallerRenderTarget)
+{
+    GpuRef<Texture> rt;
+    ASSERT_EQ(dev->create_texture(32, 16, 1, usage::render_target, fmt::a8r8g8b8, pool::default_pool, rt.put()),
+              gpu_ok);
+    GpuRef<Surface> surf, old;
+    ASSERT_EQ(rt->get_surface_level(0, surf.put()), gpu_ok);
+    ASSERT_EQ(dev->get_render_target(0, old.put()), gpu_ok);
+    ASSERT_EQ(dev->set_render_target(0, surf.get()), gpu_ok);
+    set_screen(32, 16);
+    set_blend(blend_op::add, blend::one, blend::zero);
+    dev->clear(0, nullptr, clear_flag::target, 0x00000000u, 1.0f, 0);
+    dev->set_render_state(rs::stencil_enable, 1);
+    dev->set_render_state(rs::color_write_enable, 0);
+    dev->clear(0, nullptr, clear_flag::stencil, 0, 1.0f, 0);
+    dev->set_render_state(rs::stencil_func, cmp::always);
+    dev->set_render_state(rs::stencil_ref, 1);
+    dev->set_render_state(rs::stencil_pass, stencil_op::decr);
+    quad(8, 0, 16, 16, 0xFFFFFFFFu);
+    dev->set_render_state(rs::stencil_func, cmp::less_equal);
+    dev->set_render_state(rs::stencil_pass, stencil_op::keep);
+    dev->set_render_state(rs::color_write_enable, color_write::all);
+    quad(0, 0, 32, 16, 0xFF00FF00u);
+    dev->set_render_state(rs::stencil_enable, 0);
+    for (int x = 0; x < 32; ++x)
+        EXPECT_EQ(surf->row32(5)[x], (x >= 8 && x < 16) ? 0xFF00FF00u : 0u) << x;
+    ASSERT_EQ(dev->set_render_target(0, old.get()), gpu_ok);
+}
+
 TEST_F(PixelPipeline, StencilOperationTable)
 {
     struct Case {

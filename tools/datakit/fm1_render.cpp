@@ -29,7 +29,7 @@ int32_t pixels(FT_Pos a_value)
 
 } // namespace
 
-Fm1Font fm1_render(const FontRenderOptions& a_options)
+std::vector<std::vector<uint8_t>> fm1_render_cells(const FontRenderOptions& a_options)
 {
     if (a_options.pixel_size <= 0)
         throw std::runtime_error("the pixel size must be above 0");
@@ -76,7 +76,14 @@ Fm1Font fm1_render(const FontRenderOptions& a_options)
         }
         cells.push_back(std::move(cell));
     }
+    return cells;
+}
 
+Fm1Font fm1_render(const FontRenderOptions& a_options)
+{
+    const std::vector<std::vector<uint8_t>> cells = fm1_render_cells(a_options);
+    const int32_t cw = a_options.cell_width;
+    const int32_t ch = a_options.cell_height;
     Fm1Font font;
     font.page_width = a_options.page_width;
     font.page_height = a_options.page_height;

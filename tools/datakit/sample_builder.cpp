@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,6 +27,19 @@ std::vector<uint8_t> read_file(const fs::path& a_path)
     if (!in)
         throw std::runtime_error("cannot read " + a_path.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool is_set(const std::string& a_rule)
+{
+    return a_rule.rfind("set:", 0) == 0 && a_rule.size() > 4;
+}
+
+// The program a "tool:" or "set:" rule runs, empty for the other rules.
+std::string program_of(const std::string& a_rule)
+{
+    if (a_rule.rfind("tool:", 0) == 0)
+        return a_rule.substr(5);
+    return is_set(a_rule) ? a_rule.substr(4) : std::string();
 }
 
 std::string shell_quote(const std::string& a_text)
@@ -109,8 +123,8 @@ void make_target(const ManifestItem& a_item, const fs::path& a_source, const fs:
         const std::vector<uint8_t> text = read_file(a_source);
         write_file_bytes(a_output, sound_description_to_ogg(std::string(text.begin(), text.end())));
     } else {
-        const fs::path tool = a_tool_dir / a_item.rule.substr(5);
-        fs::create_directories(a_output.parent_path());
+        const fs::path tool = a_tool_dir / program_of(a_item.rule);
+        fs::create_directories(is_set(a_item.rule) ? a_output : a_output.parent_path());
         const std::string command
             = shell_quote(tool.string()) + " " + shell_quote(a_source.string()) + " " + shell_quote(a_output.string());
         if (std::system(command.c_str()) != 0)
@@ -143,13 +157,18 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
         item.archived = words[0] == "archive";
         item.rule = words[1];
         const bool tool = item.rule.rfind("tool:", 0) == 0 && item.rule.size() > 5;
-        if (item.rule != "copy" && item.rule != "sound" && !tool)
+        const bool set = is_set(item.rule);
+        if (item.rule != "copy" && item.rule != "sound" && !tool && !set)
             throw std::invalid_argument(where + "unknown rule '" + item.rule + "'");
         item.source = words[2];
         item.target = words[3];
         if (item.target.find("..") != std::string::npos || item.target.front() == '/'
             || item.target.find('\\') != std::string::npos || item.target.front() == '.')
             throw std::invalid_argument(where + "target '" + item.target + "' must be a plain relative path");
+        const bool star = item.target == "*" || (item.target.size() > 2 && item.target.ends_with("/*"));
+        if (set != star)
+            throw std::invalid_argument(where + "target '" + item.target
+                                        + (set ? "' of a set must be * or DIR/*" : "' must name one file"));
         if (item.source.find("..") != std::string::npos || item.source.front() == '/')
             throw std::invalid_argument(where + "source '" + item.source + "' must lie under the sample folder");
         if (const auto [it, fresh] = seen.emplace(item.target, number); !fresh)
@@ -180,16 +199,78 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     std::map<std::string, std::string> new_state;
     SampleBuildResult result;
     bool repack = false;
+    std::set<std::string> made;                             // every target name, sets' files too
+    std::vector<std::pair<std::string, fs::path>> archived; // archive entries and their bytes' file
 
     for (const ManifestItem& item : items) {
         const fs::path source = a_options.sample_dir / item.source;
         const fs::path output = output_of(item.archived, item.target, a_options.out_dir);
-        const bool folder_ok = item.rule.rfind("tool:", 0) == 0 && fs::is_directory(source);
+        const std::string where = manifest_path.string() + ":" + std::to_string(item.line) + ": ";
+        const bool folder_ok = !program_of(item.rule).empty() && fs::is_directory(source);
         if (!fs::is_regular_file(source) && !folder_ok)
-            throw std::runtime_error(manifest_path.string() + ":" + std::to_string(item.line) + ": no source "
-                                     + source.string());
-        const fs::path tool = item.rule.rfind("tool:", 0) == 0 ? a_options.tool_dir / item.rule.substr(5) : fs::path();
+            throw std::runtime_error(where + "no source " + source.string());
+        const fs::path tool = program_of(item.rule).empty() ? fs::path() : a_options.tool_dir / program_of(item.rule);
         const std::string made_from = recipe(item, source, tool);
+        if (is_set(item.rule)) {
+            // The set's program makes its files in a folder of its own; each file is then a
+            // target like any other, kept in the state so that files the set stops making go.
+            std::string folder_name = item.target == "*" ? std::string("top") : item.target;
+            std::replace(folder_name.begin(), folder_name.end(), '/', '_');
+            std::replace(folder_name.begin(), folder_name.end(), '*', '_');
+            const fs::path folder = work / "sets" / folder_name;
+            const std::string key = "set " + item.target;
+            const auto found = old_state.find(key);
+            const bool fresh = found == old_state.end() || found->second != made_from || !fs::is_directory(folder);
+            if (fresh) {
+                std::error_code ec;
+                fs::remove_all(folder, ec);
+                try {
+                    make_target(item, source, folder, a_options.tool_dir);
+                } catch (const std::exception& e) {
+                    throw std::runtime_error(source.string() + ": " + e.what());
+                }
+                if (a_options.log)
+                    a_options.log(item.target);
+                ++result.built;
+            } else {
+                ++result.kept;
+            }
+            new_state[key] = made_from;
+            if (found != old_state.end())
+                old_state.erase(found);
+            std::vector<fs::path> files;
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            const std::string prefix = item.target.substr(0, item.target.size() - 1);
+            for (const fs::path& file : files) {
+                const std::string name = prefix + fs::relative(file, folder).generic_string();
+                if (!made.insert(name).second)
+                    throw std::runtime_error(where + source.string() + " makes '" + name + "', which is already made");
+                const fs::path output = output_of(item.archived, name, a_options.out_dir);
+                const auto old = old_state.find(name);
+                if (old != old_state.end() && old->second != made_from) {
+                    std::error_code ec;
+                    fs::remove(output_of(old->second.rfind("archive", 0) == 0, name, a_options.out_dir), ec);
+                    repack = repack || old->second.rfind("archive", 0) == 0;
+                }
+                if (item.archived) {
+                    archived.emplace_back(name, file);
+                    repack = repack || fresh || old == old_state.end();
+                } else if (fresh || !fs::exists(output)) {
+                    write_file_bytes(output, read_file(file));
+                }
+                new_state[name] = made_from;
+                if (old != old_state.end())
+                    old_state.erase(old);
+            }
+            continue;
+        }
+        if (!made.insert(item.target).second)
+            throw std::runtime_error(where + "target '" + item.target + "' is already made by a set");
+        if (item.archived)
+            archived.emplace_back(item.target, output);
         const auto found = old_state.find(item.target);
         if (found != old_state.end() && found->second != made_from) {
             // Made otherwise before: the old output goes first (it may lie in the other place).
@@ -226,13 +307,11 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     const fs::path key_out = a_options.out_dir / kKeyName;
     std::error_code ec;
     const bool key_same = fs::exists(key_out, ec) && read_file(key_out) == std::vector<uint8_t>(key.begin(), key.end());
-    const bool any_archived
-        = std::any_of(items.begin(), items.end(), [](const ManifestItem& a_item) { return a_item.archived; });
+    const bool any_archived = !archived.empty();
     if (repack || !key_same || (any_archived && !fs::exists(archive, ec))) {
         std::vector<DataTreeFile> files;
-        for (const ManifestItem& item : items)
-            if (item.archived)
-                files.push_back({item.target, read_file(work / "archive" / item.target), true});
+        for (const auto& [name, file] : archived)
+            files.push_back({name, read_file(file), true});
         fs::remove(archive, ec);
         fs::remove(key_out, ec);
         write_data_tree(a_options.out_dir, files, key, kArchive);

@@ -6,10 +6,12 @@
 //   PLACE   "loose" (a file of the data folder) or "archive" (an entry of data_t.dat)
 //   RULE    "copy" (the source's bytes), "sound" (a sound description synthesised and encoded
 //           as Ogg Vorbis, see sound_synth.h) or "tool:NAME" (runs the data kit program NAME
-//           from the builder's own folder as: NAME SOURCE OUTPUT)
+//           from the builder's own folder as: NAME SOURCE OUTPUT) or "set:NAME" (runs NAME
+//           as: NAME SOURCE FOLDER, a program that makes many files in an empty folder)
 //   SOURCE  a path under sample/ (for a tool, also a folder: the target is made again when any
 //           file in it changes)
-//   TARGET  the name the game asks for ('/' separated; archive entries are stored under it)
+//   TARGET  the name the game asks for ('/' separated; archive entries are stored under it);
+//           for a set '*' (its files are names at the top of the data folder) or 'DIR/*'
 // '#' starts a comment; blank lines are skipped.
 //
 // Only what changed is rebuilt: a target is made again when it is missing, or its line, its

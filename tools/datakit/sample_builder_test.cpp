@@ -172,6 +172,64 @@ TEST_F(SampleBuilderTest, ToolsMayTakeAFolderWhichIsRemadeWhenAnyFileInItChanges
     EXPECT_EQ(read_data("joined.txt"), "ONE two three");
 }
 
+TEST_F(SampleBuilderTest, SetsMakeManyTargetsInOneRun)
+{
+    // A stand-in set program: one file per name its source lists, holding the name.
+    m_options.tool_dir = m_root / "tools";
+    datakit::write_file_bytes(
+        m_options.tool_dir / "mk",
+        datakit::text_bytes("#!/bin/sh\nwhile read n; do echo \"$n\" > \"$2/$n\"; done < \"$1\"\n"));
+    fs::permissions(m_options.tool_dir / "mk", fs::perms::owner_all);
+    source("names.txt", "a.edgex\nb.edgex\n");
+    source("more.txt", "c.png\n");
+    source("manifest.txt", "archive set:mk names.txt *\nloose set:mk more.txt sub/*\nloose copy a.lua a.luabin\n");
+    datakit::SampleBuildResult r = build();
+    EXPECT_EQ(r.built, 3);
+    EXPECT_TRUE(r.packed);
+    EXPECT_EQ(read_data("a.edgex"), "a.edgex\n");
+    EXPECT_EQ(read_data("b.edgex"), "b.edgex\n");
+    EXPECT_FALSE(fs::exists(m_options.out_dir / "a.edgex")); // only in the archive
+    EXPECT_EQ(read_data("sub/c.png"), "c.png\n");
+
+    r = build();
+    EXPECT_EQ(r.built, 0);
+    EXPECT_EQ(r.kept, 3);
+    EXPECT_FALSE(r.packed);
+
+    // A file the set no longer makes leaves the archive; a loose one leaves the folder.
+    source("names.txt", "a.edgex\n");
+    touch(m_root / "sample" / "names.txt");
+    source("more.txt", "d.png\n");
+    touch(m_root / "sample" / "more.txt");
+    r = build();
+    EXPECT_EQ(m_made, (std::vector<std::string>{"*", "sub/*"}));
+    EXPECT_TRUE(r.packed);
+    EXPECT_EQ(read_data("a.edgex"), "a.edgex\n");
+    EXPECT_EQ(read_data("b.edgex"), "");
+    EXPECT_FALSE(fs::exists(m_options.out_dir / "sub" / "c.png"));
+    EXPECT_EQ(read_data("sub/d.png"), "d.png\n");
+
+    const struct {
+        const char* manifest;
+        const char* message;
+    } cases[] = {
+        {"loose set:mk names.txt a.edgex\n", "manifest.txt:1: target 'a.edgex' of a set must be * or DIR/*"},
+        {"loose copy a.lua *\n", "manifest.txt:1: target '*' must name one file"},
+        {"loose copy a.lua a.edgex\narchive set:mk names.txt *\n", "makes 'a.edgex', which is already made"},
+        {"archive set:mk names.txt *\nloose copy a.lua a.edgex\n",
+         "manifest.txt:2: target 'a.edgex' is already made by a set"},
+    };
+    for (const auto& c : cases) {
+        source("manifest.txt", c.manifest);
+        try {
+            build();
+            ADD_FAILURE() << c.manifest;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(SoundSynth, DescriptionsGiveTheirLengthAndChannels)
 {
     const datakit::SynthSound s

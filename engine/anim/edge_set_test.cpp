@@ -1,0 +1,123 @@
+// tsl-edgeset's descriptions: the animations it draws load through the engine's reader with the
+// pages, layers, loop labels, layer names and sheet cells described; a wrong statement is named by
+// its line.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/anim/edge.h"
+#include "engine/gfx/img.h"
+#include "tools/datakit/edge_set.h"
+#include "tools/datakit/png_image.h"
+
+namespace {
+
+const std::string kFont = "font /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf\n";
+
+QEdge* read_edge(const datakit::EdgeSetFile& a_file)
+{
+    QEdge* edge = QEdge::create_from_memory(a_file.bytes.data(), static_cast<int32_t>(a_file.bytes.size()),
+                                            a_file.name.c_str());
+    if (edge)
+        edge->apply_palette();
+    return edge;
+}
+
+// The palette index of a pixel of an 8-bit layer.
+uint8_t index_at(QImg* a_img, int32_t a_x, int32_t a_y)
+{
+    std::vector<uint8_t> row(static_cast<size_t>(a_img->getwidth()));
+    QImg::getline(a_img, a_y, row.data(), static_cast<int32_t>(row.size()));
+    return row[static_cast<size_t>(a_x)];
+}
+
+TEST(EdgeSet, AnimationsHaveTheirPagesLayersLoopsAndSheets)
+{
+    const std::vector<datakit::EdgeSetFile> files
+        = datakit::build_edge_set(kFont
+                                  + "edge 7,22 dust.edg 5 2 64 32 ff8040 shape ring loops 1-2,4 blend add delay 3\n"
+                                    "page 0 layers 4 size 32 16 sheet\n"
+                                    "edge 9 hud.edg 2 1 96 48 40c0ff names body\n"
+                                    "page 1 sheet\n"
+                                    "cells 1 0 0 0 8 16 12 01\n"
+                                    "box 1 0 40 20 60 40 A\n"
+                                    "png cube.png 16 8 ffffff shape box\n");
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "dust.edgex");
+    EXPECT_EQ(files[1].name, "hud.edgex");
+    EXPECT_EQ(files[2].name, "cube.png");
+
+    QEdge* dust = read_edge(files[0]);
+    ASSERT_NE(dust, nullptr);
+    EXPECT_EQ(dust->m_bpp, 8);
+    ASSERT_EQ(dust->m_pages.size(), 5u);
+    EXPECT_EQ(dust->m_pages[0]->m_layers.size(), 4u);
+    EXPECT_EQ(dust->m_pages[0]->m_width, 32);
+    EXPECT_EQ(dust->m_pages[1]->m_layers.size(), 2u);
+    EXPECT_EQ(dust->m_pages[1]->m_width, 64);
+    EXPECT_EQ(dust->m_pages[1]->m_height, 32);
+    EXPECT_EQ(dust->m_pages[3]->m_delay, 3);
+    const uint32_t labels[] = {0xFF000000, QEDGE_LABEL_LOOP, QEDGE_LABEL_LOOP, 0xFF000000, QEDGE_LABEL_LOOP};
+    for (size_t p = 0; p < 5; ++p)
+        EXPECT_EQ(dust->m_pages[p]->m_label, labels[p]) << p;
+    EXPECT_EQ(dust->m_pages[1]->m_layers[1]->m_name, "@blend=add");
+    // Outside the ring the layer is clear (the transparent index), on it the colour shows.
+    QImg* ring = dust->m_pages[1]->m_layers[0]->m_img;
+    EXPECT_EQ(index_at(ring, 0, 0), dust->trans_index);
+    EXPECT_NE(index_at(ring, 32, 2), dust->trans_index);
+    dust->release();
+
+    QEdge* hud = read_edge(files[1]);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->m_pages[0]->m_layers[0]->m_name, "body");
+    // A sheet page holds its border, the cells' glyphs and the box; its middle stays clear.
+    QImg* sheet = hud->m_pages[1]->m_layers[0]->m_img;
+    EXPECT_NE(index_at(sheet, 0, 10), hud->trans_index);
+    int inked = 0;
+    for (int32_t y = 1; y < 16; ++y)
+        for (int32_t x = 1; x < 16; ++x)
+            inked += index_at(sheet, x, y) == 255;
+    EXPECT_GT(inked, 10); // the two digits, in white
+    EXPECT_NE(index_at(sheet, 50, 30), hud->trans_index);
+    EXPECT_EQ(index_at(sheet, 80, 10), hud->trans_index);
+    hud->release();
+
+    const datakit::PngPicture cube = datakit::png_decode(files[2].bytes);
+    EXPECT_EQ(cube.width, 16u);
+    EXPECT_EQ(cube.height, 8u);
+    EXPECT_EQ(cube.argb[0] >> 24, 0u);             // the box keeps a clear margin
+    EXPECT_EQ(cube.argb[4 * 16 + 8] >> 24, 0xFFu); // and is opaque inside
+}
+
+TEST(EdgeSet, WrongStatementsAreNamedByTheirLine)
+{
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"edge 1 a.edg 1 1 64 64 ffffff\n", "1: a font statement must come first"},
+        {kFont + "edge 1 a.edg 1 1 62 64 ffffff\n", "2: a width of 62 is not a multiple of 4"},
+        {kFont + "edge 1 a.edx 1 1 64 64 ffffff\n", "2: 'a.edx' does not end in .edg"},
+        {kFont + "edge 1 a.edg 1 1 64 64 fffff\n", "2: 'fffff' is not a colour RRGGBB"},
+        {kFont + "edge 1 a.edg 1 1 64 64 ffffff shape star\n", "2: unknown shape 'star'"},
+        {kFont + "edge 1 a.edg 2 1 64 64 ffffff loops 1-2\n", "2: '2' is not a number from 1 to 1"},
+        {kFont + "edge 1 a.edg 2 1 64 64 ffffff\npage 2 sheet\n", "3: '2' is not a number from 0 to 1"},
+        {kFont + "edge 1 a.edg 2 1 64 64 ffffff\ntext 0 1 0 0 10 hi\n", "3: '1' is not a number from 0 to 0"},
+        {kFont + "edge 1 a.edg 1 1 64 64 ffffff\nbox 0 0 0 0 0 5\n", "3: '0' is not a number from 1 to 1024"},
+        {kFont + "edge 1 a.edg 1 1 64 64 ffffff\nedge 2 a.edg 1 1 64 64 ffffff\n",
+         "3: 'a.edg' is already made on line 2"},
+        {kFont + "text 0 0 0 0 10 hi\n", "2: 'text' needs an edge above it"},
+        {kFont + "paint\n", "2: unknown statement 'paint'"},
+        {"font /nowhere/face.ttf\n", "1: cannot open the font /nowhere/face.ttf"},
+    };
+    for (const auto& c : cases) {
+        try {
+            datakit::build_edge_set(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text << e.what();
+        }
+    }
+}
+
+} // namespace

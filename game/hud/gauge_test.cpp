@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "game/hud/gauge.h"
+#include "game/hud/gauge_boss.h"
+#include "game/hud/gauge_call.h"
+#include "game/hud/gauge_radar.h"
+#include "game/hud/gauge_timer.h"
+#include "game/hud/gauge_test_support.h"
+#include "game/stage/holds.h"
+#include "game/stage/stage_start.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+using hud_test::GaugeTest;
+
+TEST_F(GaugeTest, StartsHiddenWithPanelsOutOfView)
+{
+    EXPECT_EQ(g_gauge, m_gauge);
+    EXPECT_EQ(m_gauge->m_type, 18);
+    EXPECT_EQ(m_gauge->m_updateGroup, 5);
+    EXPECT_EQ(m_gauge->m_drawLayer, 30);
+    EXPECT_TRUE(m_gauge->m_flags & TSL_CHARA_SCREEN_SPACE);
+    EXPECT_FALSE(m_gauge->m_shown);
+    EXPECT_EQ(m_gauge->m_top.current, -128.0f);
+    EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
+    EXPECT_EQ(m_gauge->m_weaponA.m_current, -200);
+    EXPECT_EQ(m_gauge->m_weaponB.m_current, -30);
+    EXPECT_EQ(m_gauge->m_densityHide.m_current, 100);
+    EXPECT_EQ(tslGauge_GetTimeLeft(), 300 * 60);
+    EXPECT_EQ(m_gauge->m_radar->lines.size(), 4u);
+}
+
+TEST_F(GaugeTest, ShowAndHideSlideOverMoveTime)
+{
+    tslGauge_Show();
+    EXPECT_TRUE(m_gauge->m_shown);
+    Steps(1);
+    EXPECT_FLOAT_EQ(m_gauge->m_top.current, -128.0f * std::sin(1.570795f * 9.0f / 10.0f));
+    EXPECT_FLOAT_EQ(m_gauge->m_bottom.current, 448.0f + 32.0f * std::sin(1.570795f * 9.0f / 10.0f));
+    tslGauge_Show(); // while shown: nothing changes
+    EXPECT_EQ(m_gauge->m_top.framesLeft, 9);
+    Steps(9);
+    EXPECT_EQ(m_gauge->m_top.current, 0.0f);
+    EXPECT_EQ(m_gauge->m_bottom.current, 448.0f);
+    EXPECT_TRUE(tslGauge_SlidesDone());
+    tslGauge_Hide();
+    EXPECT_FALSE(tslGauge_SlidesDone());
+    Steps(10);
+    EXPECT_EQ(m_gauge->m_top.current, -128.0f);
+    EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
+    tslGauge_Hide(); // while hidden: nothing changes
+    EXPECT_EQ(m_gauge->m_top.framesLeft, 0);
+}
+
+TEST_F(GaugeTest, ConversationAndStageStartSendTheBottomPanelOut)
+{
+    // The gauge only asks whether the host has a window: a stand-in pointer that is never used.
+    tslMessageHost host;
+    tslMessage_SetStageHost(&host);
+    alignas(8) static char window_stand_in[8];
+    tslCMessage* const open_window = reinterpret_cast<tslCMessage*>(window_stand_in);
+    tslStageStart start;
+    g_stageStart = &start;
+    tslGauge_Show();
+    Steps(10);
+    EXPECT_EQ(m_gauge->m_bottom.current, 448.0f);
+    struct Case {
+        bool message;
+        bool stage_start;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}}) {
+        host.window = c.message ? open_window : nullptr;
+        start.running = c.stage_start;
+        Steps(10);
+        EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
+        EXPECT_FALSE(m_gauge->m_bottomIn);
+        host.window = nullptr;
+        start.running = false;
+        Steps(10);
+        EXPECT_EQ(m_gauge->m_bottom.current, 448.0f);
+        EXPECT_EQ(m_gauge->m_top.current, 0.0f);
+    }
+    // After a Hide the bottom panel comes back at the next Step (the top stays out).
+    tslGauge_Hide();
+    Steps(20);
+    EXPECT_EQ(m_gauge->m_bottom.current, 448.0f);
+    EXPECT_EQ(m_gauge->m_top.current, -128.0f);
+}
+
+TEST_F(GaugeTest, DropBottomPanelPutsItOutAtTheNextStep)
+{
+    tslGauge_Show();
+    Steps(10);
+    tslGauge_DropBottomPanel();
+    EXPECT_FALSE(m_gauge->m_bottomIn);
+    Steps(1);
+    EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
+}
+
+TEST_F(GaugeTest, DownloadRingsSpawnAtFrames0_10_20OfEachCycle)
+{
+    tslGauge_StartDownloadRings();
+    std::vector<int> frames;
+    for (int i = 0; i < 125; ++i) {
+        const size_t before = m_world->m_manager.m_pending.size();
+        Steps(1);
+        if (m_world->m_manager.m_pending.size() != before)
+            frames.push_back(m_gauge->m_frameCounter);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{10, 20, 60, 70, 80, 120}));
+    tslCChara* ring = m_world->m_manager.m_pending.front();
+    EXPECT_EQ(ring->m_pos.x, 60.0f);
+    EXPECT_EQ(ring->m_pos.y, 50.0f);
+    EXPECT_EQ(ring->m_drawLayer, 30);
+    EXPECT_EQ(ring->m_updateGroup, 5);
+    EXPECT_TRUE(ring->m_flags & TSL_CHARA_SCREEN_SPACE);
+    tslGauge_Show(); // switches them off
+    Steps(60);
+    EXPECT_EQ(m_world->m_manager.m_pending.size(), 6u);
+}
+
+TEST_F(GaugeTest, DownloadDoneFlashesForAbout65Steps)
+{
+    AddPlayer();
+    tslGauge_StartDownloadRings();
+    tslGauge_OnDownloadDone();
+    EXPECT_FALSE(m_gauge->m_downloadRings);
+    ASSERT_EQ(m_world->m_manager.m_pending.size(), 1u); // the gauge ring at the badge's centre
+    EXPECT_EQ(m_world->m_manager.m_pending.front()->m_pos.x, 64.0f);
+    int steps = 0;
+    int peak = 0;
+    int at_30 = 0;
+    while (m_gauge->m_flashState != 0 && steps < 200) {
+        Steps(1);
+        ++steps;
+        peak = std::max(peak, m_gauge->m_flash.m_current);
+        if (steps == 31)
+            at_30 = m_gauge->m_flash.m_current;
+    }
+    EXPECT_EQ(peak, 255);
+    EXPECT_EQ(at_30, 255);
+    EXPECT_GE(steps, 64);
+    EXPECT_LE(steps, 67);
+    EXPECT_EQ(m_gauge->m_flash.m_current, 0);
+}
+
+TEST_F(GaugeTest, EachHoldStopsTheCountdownButNotTheRest)
+{
+    AddPlayer();
+    bool tslStageHolds::*const holds[]
+        = {&tslStageHolds::paused, &tslStageHolds::gameOver, &tslStageHolds::cutinRunning, &tslStageHolds::messageOpen,
+           &tslStageHolds::timerStopped};
+    for (auto hold : holds) {
+        tslStageHolds_Reset();
+        g_holds.*hold = true;
+        const int32_t before = tslGauge_GetTimeLeft();
+        const int32_t frame = m_gauge->m_frameCounter;
+        Steps(3);
+        EXPECT_EQ(tslGauge_GetTimeLeft(), before);
+        EXPECT_EQ(m_gauge->m_frameCounter, frame + 3);
+        EXPECT_EQ(m_gauge->m_multi->frameCounter, frame + 3);
+    }
+    tslStageHolds_Reset();
+    Steps(1);
+    EXPECT_EQ(tslGauge_GetTimeLeft(), 300 * 60 - 1);
+    // The stage's running test reads game over, timer stop and cut-in only.
+    EXPECT_TRUE(tslGauge_IsRunning());
+    g_holds.paused = true;
+    g_holds.messageOpen = true;
+    EXPECT_TRUE(tslGauge_IsRunning());
+    for (auto hold : {&tslStageHolds::gameOver, &tslStageHolds::timerStopped, &tslStageHolds::cutinRunning}) {
+        tslStageHolds_Reset();
+        g_holds.*hold = true;
+        EXPECT_FALSE(tslGauge_IsRunning());
+    }
+}
+
+TEST_F(GaugeTest, WithoutPlayerOnlyTheFirstSixStepsRun)
+{
+    tslGauge_ShowWeaponPanel();
+    tslGauge_Show();
+    Steps(10);
+    EXPECT_EQ(m_gauge->m_frameCounter, 10);
+    EXPECT_EQ(m_gauge->m_radar->frameCounter, 10);
+    EXPECT_EQ(m_gauge->m_top.current, 0.0f);
+    EXPECT_EQ(tslGauge_GetTimeLeft(), 300 * 60);
+    EXPECT_EQ(m_gauge->m_weaponA.m_current, -200); // not stepped
+    EXPECT_EQ(m_gauge->m_multi->frameCounter, 0);
+    AddPlayer();
+    Steps(20);
+    EXPECT_EQ(m_gauge->m_weaponA.m_current, 0);
+    EXPECT_EQ(m_gauge->m_weaponB.m_current, 0);
+    tslGauge_HideWeaponPanel();
+    Steps(40);
+    EXPECT_EQ(m_gauge->m_weaponA.m_current, -200);
+    EXPECT_EQ(m_gauge->m_weaponB.m_current, -30);
+}
+
+TEST_F(GaugeTest, PlayerValuesFeedThePieces)
+{
+    tslCPlayer* p = AddPlayer();
+    p->m_life = 60;
+    p->m_mana->amount = 25;
+    p->m_mana->emptied = true;
+    Steps(1);
+    EXPECT_FLOAT_EQ(m_gauge->m_shield->lifeRatio, 0.6f);
+    EXPECT_FLOAT_EQ(m_gauge->m_mana.ratio, 0.25f);
+    EXPECT_TRUE(m_gauge->m_mana.empty);
+    // Maxima of 0 give ratios of 0.
+    p->m_maxLife = 0;
+    p->m_mana->maximum = 0;
+    Steps(1);
+    EXPECT_EQ(m_gauge->m_shield->lifeRatio, 0.0f);
+    EXPECT_EQ(m_gauge->m_mana.ratio, 0.0f);
+    // The laser shows its power / 100, other guns their charge, no gun 0.
+    struct Gun : tslCGun {
+        float GetPower() override { return 40.0f; }
+        float GetChargeRatio() override { return 0.7f; }
+    };
+    for (int weapon : {0, 4}) {
+        p->m_gun = std::make_unique<Gun>();
+        p->m_gun->m_weapon = weapon;
+        Steps(1);
+        EXPECT_FLOAT_EQ(m_gauge->m_multi->value, weapon == 4 ? 0.4f : 0.7f);
+    }
+    p->m_gun.reset();
+    Steps(1);
+    EXPECT_EQ(m_gauge->m_multi->value, 0.0f);
+    p->m_powerUpState = 1;
+    Steps(1);
+    EXPECT_TRUE(m_gauge->m_multi->downloading);
+}
+
+TEST_F(GaugeTest, MissingRenderTargetIsReportedOnceAndItsPassDrawsNothing)
+{
+    tslGauge_Show();
+    Steps(10);
+    m_gauge->m_topTarget->release_device();
+    const size_t depth = g_world_stack->depth();
+    const size_t targets = g_rendertarget_stack.size();
+    const int32_t reports = gfx_test::report_count();
+    fill(0xFF000000);
+    m_gauge->Draw();
+    m_gauge->Draw();
+    EXPECT_EQ(gfx_test::report_count(), reports + 1);
+    EXPECT_EQ(gfx_test::last_report(), "サーフェスを取得できません\n");
+    EXPECT_EQ(g_world_stack->depth(), depth);
+    EXPECT_EQ(g_rendertarget_stack.size(), targets);
+    // The score label was not drawn onto the screen at the panel's place.
+    EXPECT_EQ(grey(200, 4), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GaugeTest, FullHudGolden)
+{
+    tslCPlayer* p = AddPlayer();
+    p->m_pos = {320, 380};
+    p->m_life = 20;
+    p->m_mana->amount = 70;
+    p->m_powerUpState = 1;
+    p->m_powerUpStartDelay = 100;
+    p->m_powerUpTimer = 40;
+    p->m_powerUpIcon = 3;
+    m_world->Join(p);
+    p->addref(); // the world and the test each hold one
+    tslGauge_RegisterRadarChara(p);
+    m_world->Join(new hud_test::RadarEnemy(400, 380, TSL_CHARA_RADAR_DOT));
+    m_world->Join(new hud_test::RadarEnemy(320, 700, TSL_CHARA_RADAR_DOT)); // off screen: a ring
+    m_world->Join(new hud_test::RadarEnemy(200, 300, 0x20000000u, 3));
+    tslGaugeCounter_Set(m_gauge->m_score, 1234);
+    tslGaugeCounter_Set(m_gauge->m_coins, 56);
+    tslGauge_ShowBossBar(0, p);
+    tslGauge_GlowBossBar(0);
+    tslGauge_ShowManaDensity(0);
+    tslGauge_SetManaDensity(0.8f);
+    tslGauge_ShowWeaponPanel();
+    tslGauge_StartCall(0, 1);
+    tslGauge_Show();
+    Steps(30);
+    fill(0xFF102030);
+    m_gauge->Draw();
+    gfx_test::expect_golden(target(), "hud_full_s.png");
+    tslGameFlags[2] = 1; // the large radar layout
+    fill(0xFF102030);
+    m_gauge->Draw();
+    gfx_test::expect_golden(target(), "hud_full_l.png");
+}
+
+TEST_F(GaugeTest, MidSlideGolden)
+{
+    AddPlayer();
+    tslGauge_Show();
+    Steps(4);
+    fill(0xFF102030);
+    m_gauge->Draw();
+    gfx_test::expect_golden(target(), "hud_mid_slide.png");
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// One HUD frame, Step and Draw, with the radar over a map of 2,000 lines, 200 enemy dots and 10
+// off-screen rings, on the software device. Prints the frame's time as a share of the 16.7 ms
+// frame; the goal is at most 0.1.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "game/hud/gauge_test_support.h"
+#include "tests/bench/ratio_reporter.h"
+
+namespace {
+
+// 1,000 steps of ground and 1,000 short walls.
+std::vector<QMapLine> make_lines()
+{
+    std::vector<QMapLine> lines;
+    for (int32_t i = 0; i < 1000; ++i)
+        lines.push_back({32 * i - 16000, 600 + (i % 7) * 8, 32 * (i + 1) - 16000, 600 + ((i + 1) % 7) * 8});
+    for (int32_t i = 0; i < 1000; ++i)
+        lines.push_back({32 * i - 16000, 560, 32 * i - 16000, 590});
+    return lines;
+}
+
+void make_video(plat::GpuRef<plat::Gpu>& a_gpu)
+{
+    *a_gpu.put() = plat::Gpu::create(32);
+    plat::PresentParameters pp = g_default_present_parameters;
+    pp.back_buffer_width = 640;
+    pp.back_buffer_height = 480;
+    plat::Device* dev = nullptr;
+    a_gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp, &dev);
+    d3ddev_set_default_renderstates(dev);
+    d3ddev_set_default_texturestates(dev);
+    d3ddev_set_identity_transforms(dev);
+    g_qvideo = new QVideo(dev, pp);
+    dev->release();
+}
+
+void BM_HudFrame(benchmark::State& a_state)
+{
+    gfx_test::quiet_message_boxes();
+    plat::GpuRef<plat::Gpu> gpu;
+    make_video(gpu);
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tsl_bench_hud_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    datakit::write_data_tree(dir,
+                             {{"gauge.edgex", datakit::edge2_file(hud_test::gauge_sheet()), false},
+                              {"gauge.luabin", datakit::text_bytes(hud_test::gauge_lua()), false},
+                              {"settings.luabin", datakit::text_bytes(hud_test::settings_lua()), false},
+                              {"window.edgex", datakit::edge2_file(hud_test::window_sheet()), false},
+                              {"item.edgex", datakit::edge2_file(hud_test::item_sheet()), false}},
+                             datakit::test_name_key());
+    qfs_clear_paths();
+    qfs_add_path(dir.c_str());
+    tslSettings_Load();
+    tslParams_Stage.timelimit_sec = 300;
+    {
+        TestWorld world(make_lines());
+        auto* player = new tslCPlayer;
+        player->m_type = 1;
+        player->m_pos = {320, 590};
+        player->m_powerUpIcon = 3;
+        g_player = world.Join(player);
+        for (int i = 0; i < 200; ++i)
+            world.Join(new hud_test::RadarEnemy(static_cast<float>(i * 6), 580.0f, TSL_CHARA_RADAR_DOT));
+        for (int i = 0; i < 10; ++i)
+            world.Join(new hud_test::RadarEnemy(static_cast<float>(i * 50), 1200.0f, TSL_CHARA_RADAR_DOT));
+        tslCGauge* gauge = tslGauge_Create();
+        tslGauge_RegisterRadarChara(player);
+        tslGauge_Show();
+        tslDraw_SetScreenTransform();
+        for (auto _ : a_state) {
+            gauge->Step();
+            gauge->Draw();
+        }
+        tslGauge_Release();
+        qref_release(gauge);
+        g_player = nullptr;
+    }
+    tslEdgeRes_Clear();
+    tslSettings_Release();
+    tslData_ClearLuabinCache();
+    qfs_clear_paths();
+    std::filesystem::remove_all(dir);
+    qref_release(g_qvideo);
+    qvideo_matrix_init(nullptr);
+}
+
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    tsl_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double seconds = reporter.time("BM_HudFrame") / 1e6; // microseconds
+    if (seconds > 0.0)
+        std::printf("HUD Step and Draw, radar over 2,000 lines, 200 dots, 10 rings: %.4f of a 16.7 ms frame "
+                    "(goal <= 0.1)\n",
+                    seconds / 0.0167);
+    benchmark::Shutdown();
+    return 0;
+}
