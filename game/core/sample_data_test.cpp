@@ -3,6 +3,7 @@
 // message fonts load.
 #include <lua.hpp>
 
+#include "engine/anim/ani.h"
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
 #include "engine/gfx/font.h"
@@ -21,7 +22,9 @@
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
+#include "game/hud/effects.h"
 #include "game/hud/effects_afterimage.h"
+#include "game/hud/gauge_rings.h"
 #include "platform/audio/audio.h"
 #include "tools/datakit/png_image.h"
 
@@ -95,6 +98,20 @@ TEST_F(SampleDataTest, EffectStateHoldsTheMuzzlePowderNumbers)
     EXPECT_GT(qlua::getglobal_float(ls, "muzp_s"), 0.0f);
     EXPECT_GT(qlua::getglobal_float(ls, "muzp_c"), 0.0f);
     lua_close(ls);
+}
+
+// The HUD rings' settings.
+TEST_F(SampleDataTest, EffectRingsHaveTheirSettings)
+{
+    tslSettings_Load();
+    ReportWatch reports;
+    tslCEff2* ring = tslGaugeRing_CreateEffect(0, 0);
+    tslCEff2* download = tslGaugeRing_CreateDownloadingEffect(0, 0);
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    EXPECT_GT(ring->m_life, 0);
+    EXPECT_GT(download->m_life, 0);
+    ring->release();
+    download->release();
 }
 
 // The title's glow lights take their nine values from two functions of the title's script.
@@ -321,6 +338,17 @@ protected:
         VideoFixture::TearDown();
     }
 };
+
+// The cut-in background that the effect resources load: a picture on its first page.
+TEST_F(SamplePictures, TheCutinBackgroundLoads)
+{
+    QAni* cutin = tslData_LoadAni("effect12.edg");
+    ASSERT_NE(cutin, nullptr);
+    ASSERT_GE(cutin->page_count(), 1);
+    ASSERT_GE(cutin->m_pages[0]->layer_count(), 1);
+    EXPECT_NE(cutin->m_pages[0]->m_layers[0]->m_tex, nullptr);
+    cutin->release();
+}
 
 TEST_F(SamplePictures, TheTexturePackAndTheLogoLoad)
 {

@@ -12,14 +12,6 @@
 
 lua_State* g_effectLuaState = nullptr;
 
-tslCEff2* tslEff2_CreateFade(float a_x, float a_y, float a_s0, float a_s1, float a_scale_x, float a_scale_y)
-{
-    tslCEff2* effect = tslEff2_Create(15, 255, a_x, a_y, 0, a_s0, a_s1, a_scale_x, a_scale_y, 5, -1);
-    if (effect)
-        effect->m_animates = true;
-    return effect;
-}
-
 QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page)
 {
     QEdge* edge = tslEdgeRes_Get(a_anim);
@@ -32,14 +24,16 @@ QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page)
     return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
 }
 
-void tslEffect_Queue(tslCChara* a_chara)
+bool tslEffect_Queue(tslCChara* a_chara)
 {
     if (!a_chara)
-        return;
-    if (g_charaManager)
-        g_charaManager->Add(a_chara);
-    else
+        return false;
+    if (!g_charaManager) {
         a_chara->release();
+        return false;
+    }
+    g_charaManager->Add(a_chara);
+    return true;
 }
 
 void tslEffect_SetBlend(int32_t a_mode)

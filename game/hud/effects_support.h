@@ -10,20 +10,22 @@ class tslCChara;
 class tslCEff2;
 struct lua_State;
 
-// The scene's own state of "effect.lua", read at run time ("muzp_s", "muzp_c"); null while no
-// scene has loaded the effect resources.
+// The scene's own state of "effect.lua", read at run time ("muzp_s", "muzp_c"); set by
+// tslEffect_LoadResources, null while no scene has loaded the effect resources.
 extern lua_State* g_effectLuaState;
 
-// A 15-frame flash of shared animation 5 played over its pages: scale s0 -> s1 and alpha
-// 255 -> 0, linear, with the constant factors (x scale, y scale). The caller queues it.
+// A 15-frame flash of shared animation 5 played over its pages from the second one on: scale
+// s0 -> s1 and alpha 255 -> 0, linear, with the constant factors (x scale, y scale). The caller
+// queues it. (Defined with the generic effect's other creators.)
 tslCEff2* tslEff2_CreateFade(float a_x, float a_y, float a_s0, float a_s1, float a_scale_x, float a_scale_y);
 
 // The picture of the first layer of page a_page of shared animation a_anim when it is a texture;
 // null when the animation, the page, the layer or the picture is missing or not a texture.
 QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page);
 
-// Hands a new effect to the character manager; without one it is released. Null is ignored.
-void tslEffect_Queue(tslCChara* a_chara);
+// Hands a new effect to the character manager: true. Without a manager (no world) it is
+// released at once: false. Null is ignored (false).
+bool tslEffect_Queue(tslCChara* a_chara);
 
 // Drawing state: the blend mode (nothing without a video object), the world matrix stack.
 void tslEffect_SetBlend(int32_t a_mode);
