@@ -23,6 +23,9 @@
 #include "game/core/save_store.h"
 #include "game/core/screen_draw.h"
 #include "game/core/sound.h"
+#include "game/hud/gauge.h"
+#include "game/hud/gauge_layout.h"
+#include "game/hud/ui_draw.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/holds.h"
@@ -406,7 +409,14 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
     if (open("br", true)) {
         page->add_control(QLAYOUT_BREAK);
     } else if (open("call", true)) {
-        // The HUD's call panel answers these once the HUD is on screen.
+        const std::string a = arg_text(c, 0, 12);
+        const std::string b = arg_text(c, 1, 12);
+        if (a == "stop")
+            tslGauge_StopCallRinging();
+        else if (a == "end")
+            tslGauge_EndCall();
+        else
+            tslGauge_StartCall(tslMessage_CallIdOfCode(a.c_str()), tslMessage_CallIdOfCode(b.c_str()));
     } else if (open("open", true)) {
         alphaTween.start(255, script_int("textwindow_open_time"));
         if (centreName) {
@@ -425,6 +435,7 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
                 delete image;
                 image = nullptr;
             }
+        tslGauge_EndCall();
     } else if (open("img", true)) {
         ShowImage(arg_text(c, 0, 260).c_str(), integer(1, 0), integer(2, -1));
     } else if (open("lname", true)) {
@@ -824,9 +835,25 @@ void tslCMessage::ShowImage(const char* a_file, int32_t a_frame, int32_t a_fade)
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void tslMessage_DrawLogNamePlate(int32_t, int32_t, int32_t)
+void tslMessage_DrawLogNamePlate(int32_t a_name_id, int32_t a_alpha, int32_t a_y)
 {
-    // The band and the speaker's plate come from the HUD's label strips.
+    // The HUD's speaker id of each plate id (the call-panel id of the same speaker code).
+    static const int32_t kPlates[] = {2, 3, 4, 6, 7, 10, 11, 12, 13, 14};
+    static const int32_t kSpeakers[] = {0, 1, 2, 4, 13, 8, 9, 10, 11, 12};
+    int32_t speaker = -1;
+    for (size_t i = 0; i < std::size(kPlates); ++i)
+        if (kPlates[i] == a_name_id)
+            speaker = kSpeakers[i];
+    if (speaker < 0 || !g_qvideo)
+        return;
+    g_color = (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0xFFFFFFu;
+    g_specular = 0;
+    if (QImg* band = tslEdgeRes_Image(26, 4, 0)) {
+        g_qvideo->setblend(4);
+        qvideo_drawimage_ex(g_qvideo, band, 0, a_y + 1, 256, a_y + 17, 0, 240, 256, 256);
+    }
+    g_qvideo->setblend(3);
+    tslUI_DrawNamePlate(speaker, a_y);
 }
 
 void tslMessage_Draw(tslCMessage* a_window, QFont* a_body, QFont* a_ruby)
