@@ -16,6 +16,7 @@
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/io/search_paths.h"
 #include "engine/script/lua_test_support.h"
+#include "game/core/core_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "tools/datakit/anim_writer.h"
@@ -56,41 +57,24 @@ inline std::vector<uint8_t> edge_file(const std::vector<PageArt>& a_pages)
     return datakit::edge2_file(doc);
 }
 
-class HudVideoTest : public gfx_test::VideoFixture {
+// The video fixture on a 640 x 480 screen with a fixture data tree as the data sources.
+class HudVideoTest : public core_test::DataTreeVideoTest {
 protected:
     void SetUp() override
     {
-        VideoFixture::SetUp();
+        core_test::DataTreeVideoTest::SetUp();
         qvideo_set_screen(640, 480);
-        m_dir = std::filesystem::temp_directory_path()
-                / ("tsl_hud_" + std::to_string(getpid()) + "_"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        qfs_clear_paths();
-        qfs_add_path(m_dir.c_str());
-        qfs_add_path((m_dir / "data_t.dat").c_str());
     }
     void TearDown() override
     {
         tslEdgeRes_Clear();
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-        std::filesystem::remove_all(m_dir);
-        VideoFixture::TearDown();
+        core_test::DataTreeVideoTest::TearDown();
     }
 
-    // Loose files of the tree (the archive holds none).
-    void write(const std::vector<datakit::DataTreeFile>& a_files)
-    {
-        datakit::write_data_tree(m_dir, a_files, datakit::test_name_key());
-    }
     static datakit::DataTreeFile text(const std::string& a_name, const std::string& a_text)
     {
         return {a_name, datakit::text_bytes(a_text), false};
     }
-
-    std::filesystem::path m_dir;
 };
 
 } // namespace hud_test
