@@ -236,15 +236,16 @@ void tslCGauge::Step()
         m_bossBar->Step();
 }
 
-bool tslCGauge::BeginTarget(QTexRenderTarget* a_target)
+bool tslHud_BeginTarget(QTexRenderTarget* a_target, bool* a_reported)
 {
     plat::Surface* surface = nullptr;
     if (!a_target || !a_target->m_d3dtex || plat::gpu_failed(a_target->m_d3dtex->get_surface_level(0, &surface))
         || !surface) {
         // Reported once; the pass then draws nothing rather than onto the screen.
-        if (!m_targetReported)
+        if (a_reported && !*a_reported)
             qerr_printf("サーフェスを取得できません\n");
-        m_targetReported = true;
+        if (a_reported)
+            *a_reported = true;
         return false;
     }
     surface->release();
@@ -266,11 +267,21 @@ bool tslCGauge::BeginTarget(QTexRenderTarget* a_target)
     return true;
 }
 
-void tslCGauge::EndTarget()
+void tslHud_EndTarget()
 {
     qvideo_pop_rendertarget();
     qvideo_pop_transform();
     tslDraw_SetScreenProjection();
+}
+
+bool tslCGauge::BeginTarget(QTexRenderTarget* a_target)
+{
+    return tslHud_BeginTarget(a_target, &m_targetReported);
+}
+
+void tslCGauge::EndTarget()
+{
+    tslHud_EndTarget();
 }
 
 void tslCGauge::DrawShadow(QTexRenderTarget* a_target)

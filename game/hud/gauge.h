@@ -78,6 +78,12 @@ private:
 
 // The gauge of the running stage, or null.
 extern tslCGauge* g_gauge;
+
+// Draws into a texture render target from here on, in its own pixels (origin at its top left), white,
+// blend mode 2; false (reported once through a_reported) when its surface cannot be had, and then
+// nothing is changed. tslHud_EndTarget returns to the screen.
+bool tslHud_BeginTarget(QTexRenderTarget* a_target, bool* a_reported);
+void tslHud_EndTarget();
 // "window.edg" as textures, kept from tslGauge_Create to the stage's end.
 extern QEdge* g_gaugeWindow;
 

@@ -4,8 +4,14 @@
 #include <string>
 
 #include "engine/app/mathutil.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "engine/gfx/video.h"
 #include "game/core/chara.h"
 #include "game/core/game_flags.h"
+#include "game/hud/gauge.h"
+#include "game/hud/gauge_layout.h"
+#include "game/hud/ui_draw.h"
 #include "game/stage/holds.h"
 
 tslISign* g_goSign = nullptr;
@@ -29,6 +35,43 @@ tslParamPair pad_pair(const char* a_format, int32_t a_option)
     char key[64];
     std::snprintf(key, sizeof key, a_format, a_option);
     return tslSettings_GetPair(key);
+}
+
+uint32_t white(int32_t a_alpha)
+{
+    return (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0xFFFFFFu;
+}
+
+// A pad icon at a place, in white of the given alpha, mirrored by a_scale_x.
+void icon_at(const tslParamPair& a_place, int32_t a_alpha, int32_t a_icon, float a_scale_x = 1.0f)
+{
+    g_color = white(a_alpha);
+    qvideo_push_transform();
+    qvideo_translate(static_cast<float>(a_place.x), static_cast<float>(a_place.y), 0.0f);
+    qvideo_scale(a_scale_x, 1.0f, 1.0f);
+    tslUI_DrawPadIcon(0, 0, a_icon);
+    qvideo_pop_transform();
+}
+
+// Draws a_content into the sign's 640 x 480 target, then the target to the screen: once in the
+// shadow alpha with subtractive blending at the shadow offset, once additively in place.
+template <class F>
+void draw_through_target(QTexRenderTarget*& a_target, bool* a_reported, int32_t a_shadow_alpha,
+                         const tslParamPair& a_shadow_offset, F a_content)
+{
+    if (!a_target)
+        a_target = new QTexRenderTarget(640, 480);
+    if (!tslHud_BeginTarget(a_target, a_reported))
+        return;
+    g_qvideo->clear(0);
+    a_content();
+    tslHud_EndTarget();
+    g_qvideo->setblend(4);
+    g_color = white(a_shadow_alpha);
+    tslGauge_DrawImage(a_target, a_shadow_offset.x, a_shadow_offset.y);
+    g_qvideo->setblend(3);
+    g_color = 0xFFFFFFFF;
+    tslGauge_DrawImage(a_target, 0, 0);
 }
 
 bool input_held()
@@ -142,9 +185,30 @@ void tslCGoSign::Step()
     }
 }
 
+tslCGoSign::~tslCGoSign()
+{
+    qref_release(target);
+}
+
 void tslCGoSign::Draw()
 {
-    // The caption, arrows, pad button and ring are the HUD's pad icons.
+    const int32_t a = alpha.m_current;
+    if (a <= 0 || held || !g_qvideo)
+        return;
+    const int32_t caption_alpha = a * tslSign_BlinkAlpha(counter, blinkCycle, blinkMin, blinkMax) / 255;
+    const int32_t ring_alpha = a * tslSign_RingAlpha(counter, blinkCycle, ringMin, ringMax) / 255;
+    const bool right = direction > 0;
+    draw_through_target(target, &targetReported, shadowAlpha, shadowOffset, [&] {
+        icon_at(right ? rightCaption : leftCaption, caption_alpha, 0);
+        const int32_t frame = tslSign_ArrowFrame(counter, indicatorInterval);
+        if (frame < 3)
+            icon_at(right ? rightArrow : leftArrow, a, 1 + frame, static_cast<float>(direction));
+    });
+    if (padOption >= 0) {
+        if (padOption <= 2)
+            icon_at(right ? rightPad : leftPad, caption_alpha, 4 + padOption);
+        icon_at(right ? rightRing : leftRing, ring_alpha, 7);
+    }
 }
 
 int32_t tslCGoSign::Query(int32_t a_what)
@@ -231,9 +295,30 @@ void tslCJumpSign::Step()
     }
 }
 
+tslCJumpSign::~tslCJumpSign()
+{
+    qref_release(target);
+}
+
 void tslCJumpSign::Draw()
 {
-    // The caption, arrow, pad button and rings are the HUD's pad icons.
+    const int32_t a = alpha.m_current;
+    if (a <= 0 || !g_qvideo)
+        return;
+    const int32_t caption_alpha = a * tslSign_BlinkAlpha(counter, blinkCycle, blinkMin, blinkMax) / 255;
+    const int32_t ring_alpha = a * tslSign_RingAlpha(counter, blinkCycle, ringMin, ringMax) / 255;
+    draw_through_target(target, &targetReported, shadowAlpha, shadowOffset, [&] {
+        icon_at(caption, caption_alpha, 8);
+        const int32_t frame = tslSign_ArrowFrame(counter, indicatorInterval);
+        if (frame < 3)
+            icon_at(arrow, a, 9 + frame);
+    });
+    if (padOption >= 0) {
+        if (padOption <= 2)
+            icon_at(pad, a, 4 + padOption);
+        icon_at(ring1, ring_alpha, 7);
+        icon_at(ring2, ring_alpha, 7);
+    }
 }
 
 int32_t tslCJumpSign::Query(int32_t)

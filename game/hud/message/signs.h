@@ -9,6 +9,8 @@
 #include "engine/anim/tween.h"
 #include "game/core/params.h"
 
+class QTexRenderTarget;
+
 class tslISign {
 public:
     virtual ~tslISign() = default;
@@ -61,6 +63,10 @@ public:
     bool held = false;
     int32_t autoHide = -1;
     int32_t delay = -1;
+    QTexRenderTarget* target = nullptr; // 640 x 480, made on the first draw
+    bool targetReported = false;
+
+    ~tslCGoSign() override;
 };
 
 class tslCJumpSign : public tslISign {
@@ -88,4 +94,8 @@ public:
     int32_t counter = 0;
     tslParamPair caption, arrow, pad, ring1, ring2;
     tslParamPair shadowOffset;
+    QTexRenderTarget* target = nullptr;
+    bool targetReported = false;
+
+    ~tslCJumpSign() override;
 };

@@ -4,6 +4,7 @@
 
 #include "game/core/chara_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/hud/gauge_test_support.h"
 #include "game/stage/holds.h"
 
 namespace {
@@ -129,6 +130,44 @@ TEST_F(Signs, JumpSignHeightTimeoutAndHide)
     sign.Step();
     EXPECT_EQ(sign.alpha.m_start, reached);
     EXPECT_EQ(sign.Query(0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Drawing: the caption and the arrow go through the sign's own target (their grey is the pad
+// icon's), the pad picture and ring only with a pad option; nothing while the alpha is 0.
+class SignDrawing : public hud_test::HudTest {};
+
+TEST_F(SignDrawing, GoSignDrawsItsIconsWhereTheSettingsPlaceThem)
+{
+    tslCGoSign sign;
+    sign.blinkMin = sign.blinkMax = 255;
+    sign.blinkCycle = 20;
+    sign.ringMin = sign.ringMax = 255;
+    sign.indicatorInterval = 4;
+    sign.shadowAlpha = 0;
+    sign.rightCaption = {100, 100};
+    sign.rightArrow = {300, 100};
+    sign.rightPad = {100, 300};
+    sign.rightRing = {300, 300};
+    sign.padOption = -1;
+    sign.Draw();
+    EXPECT_EQ(grey(110, 110), 0); // alpha 0: nothing
+    sign.Show(0, 1, -1, 0);
+    for (int i = 0; i < 25; ++i)
+        sign.Step();
+    sign.Draw();
+    EXPECT_GT(grey(110, 110), 0); // the caption (icon 0)
+    EXPECT_GT(grey(310, 110), 0); // the arrow's first frame (icon 1)
+    EXPECT_EQ(grey(110, 310), 0); // no pad picture without a pad option
+    EXPECT_EQ(grey(500, 400), 0);
+    sign.padOption = 1;
+    fill(0xFF000000);
+    sign.Draw();
+    EXPECT_GT(grey(110, 310), 0); // pad icon 5
+    EXPECT_GT(grey(305, 305), 0); // the ring, icon 7
 }
 
 } // namespace
