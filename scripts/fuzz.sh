@@ -3,6 +3,7 @@
 # Usage: scripts/fuzz.sh TARGET [SECONDS]   (TARGET as in tests/fuzz/TARGET; default 600 s)
 # The seed corpus comes from the target's seeder (the ordinary build's CTest fixture); new inputs
 # that libFuzzer finds go to fuzz-out/TARGET, crashes to fuzz-out/TARGET-crashes.
+# TSL_JOBS limits the build's parallel jobs (default: one per core), for machines shared by builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
@@ -10,11 +11,12 @@ seconds=${2:-600}
 scripts/deps.sh clang libclang-rt-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTSL_FUZZ=ON -DTSL_SANITIZE=ON -DTSL_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target "fuzz_${target}"
+jobs=${TSL_JOBS:-$(nproc)}
+cmake --build build-fuzz --parallel "$jobs" --target "fuzz_${target}"
 seeds="build-fuzz/fuzz-corpus/${target}"
 mkdir -p "$seeds" "fuzz-out/${target}" "fuzz-out/${target}-crashes"
 # A target's seeder (a program named seed_TARGET, by convention) writes the seed corpus.
-if cmake --build build-fuzz --target "seed_${target}" >/dev/null 2>&1; then
+if cmake --build build-fuzz --parallel "$jobs" --target "seed_${target}" >/dev/null 2>&1; then
   seeder=$(find build-fuzz -name "seed_${target}" -type f -executable | head -n 1)
   [ -n "$seeder" ] && "$seeder" "$seeds"
 fi
