@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-class QEdge;
+#include "game/core/edge_res_files.h"
 
-inline constexpr int32_t tslEdgeRes_Count = 170;
+class QEdge;
 
 // The file of an id ("effect01.edg"), null outside 0..169.
 const char* tslEdgeRes_FileName(int32_t a_id);

@@ -89,6 +89,13 @@ int32_t face_speaker_id(const char* a_face, const std::string& a_base)
     return tslFacePanel_SpeakerIdOfName(a_base.c_str());
 }
 
+// "nao" + "02" -> "nao_a_face02.edg"; Nao (speaker 0) in costume 2 wears "b".
+std::string face_file(const std::string& a_base, const std::string& a_suffix, int32_t a_speaker, int32_t a_costume)
+{
+    const char letter = (a_speaker == 0 && a_costume == 2) ? 'b' : 'a';
+    return a_base + "_" + letter + "_face" + a_suffix + ".edg";
+}
+
 } // namespace
 
 std::string tslFacePanel_FileOfFace(const char* a_face, int32_t a_costume)
@@ -96,8 +103,7 @@ std::string tslFacePanel_FileOfFace(const char* a_face, int32_t a_costume)
     std::string base;
     std::string suffix;
     split_face(a_face, &base, &suffix);
-    const char letter = (face_speaker_id(a_face, base) == 0 && a_costume == 2) ? 'b' : 'a';
-    return base + "_" + letter + "_face" + suffix + ".edg";
+    return face_file(base, suffix, face_speaker_id(a_face, base), a_costume);
 }
 
 void tslNamePlate::Step()
@@ -169,7 +175,7 @@ void tslCFacePanel::SetFace(const char* a_face, int32_t a_direction)
     std::string suffix;
     split_face(a_face, &base, &suffix);
     speakerId = face_speaker_id(a_face, base);
-    const std::string file = tslFacePanel_FileOfFace(a_face, tslGameFlags[15]);
+    const std::string file = face_file(base, suffix, speakerId, tslGameFlags[15]);
     release_picture();
     picture = tslData_OpenEdgex(file.c_str());
     if (picture)

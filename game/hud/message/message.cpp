@@ -805,14 +805,9 @@ void tslCMessage::SetRightName(const char* a_code)
 void tslCMessage::ShowImage(const char* a_file, int32_t a_frame, int32_t a_fade)
 {
     tslCFacePanel* current = images[imageIndex];
-    const int32_t fade_of = [&] {
-        if (a_fade >= 0)
-            return a_fade;
-        return current ? current->fadeTime : script_int("panel_fade_time");
-    }();
     if (a_file && strcasecmp(a_file, "none") == 0) {
         if (current)
-            current->alpha.start(0, fade_of);
+            current->alpha.start(0, a_fade >= 0 ? a_fade : current->fadeTime);
         return;
     }
     imageIndex ^= 1;
