@@ -207,25 +207,35 @@ protected:
         delete a_loading;
     }
 
+    // Starts a loading screen over a scene whose load raises its progress to a_last, waiting for
+    // the fixture's gate (open or shut to begin with) before the last step.
+    tslCLoading* start_loading(bool a_open = true, int32_t a_last = 100)
+    {
+        m_gate.open = a_open;
+        m_scene = new LoadScene(raising_load(&m_gate, a_last));
+        auto* loading = new tslCLoading(m_scene);
+        loading->Start();
+        return loading;
+    }
+
     tslDemoSettings* some_demo() { return reinterpret_cast<tslDemoSettings*>(&m_demo_storage); }
     int m_demo_storage = 0;
     std::filesystem::path m_dir;
+    Gate m_gate;
+    LoadScene* m_scene = nullptr;
 };
 
 TEST_F(Loading, AnInstantLoadStillCreepsTheBarToFullAndThenWaitsAtMost1200Frames)
 {
-    Gate gate;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading();
     EXPECT_EQ(tslGameFlags[8], 0) << "display changes are held off during the load";
     EXPECT_EQ(loading->Step(), loading);
     EXPECT_EQ(loading->m_state, 10);
     wait_for_worker();
-    EXPECT_TRUE(scene->m_started);
-    EXPECT_EQ(scene->m_idle_in_start, 0) << "the load-idle flag is down while the start runs";
+    EXPECT_TRUE(m_scene->m_started);
+    EXPECT_EQ(m_scene->m_idle_in_start, 0) << "the load-idle flag is down while the start runs";
     EXPECT_EQ(tslLoadIdle.load(), 1);
-    EXPECT_NE(scene->m_start_thread, std::this_thread::get_id());
+    EXPECT_NE(m_scene->m_start_thread, std::this_thread::get_id());
 
     // Each change of the shown progress takes 5 frames: 0 -> 100 after the start was seen done.
     std::vector<int32_t> shown;
@@ -241,30 +251,26 @@ TEST_F(Loading, AnInstantLoadStillCreepsTheBarToFullAndThenWaitsAtMost1200Frames
 
     tslCScene* next = nullptr;
     EXPECT_EQ(steps_until_handover(loading, &next), 1200 + 1 + 20) << "1200 frames of waiting, then 20 of fade";
-    EXPECT_EQ(next, scene);
-    EXPECT_EQ(scene->m_starts, 1);
+    EXPECT_EQ(next, m_scene);
+    EXPECT_EQ(m_scene->m_starts, 1);
     finish(loading);
     EXPECT_EQ(tslGameFlags[8], 1);
-    EXPECT_EQ(scene->m_ends, 0) << "the handed-over scene is not ended with the loading screen";
-    delete scene;
+    EXPECT_EQ(m_scene->m_ends, 0) << "the handed-over scene is not ended with the loading screen";
+    delete m_scene;
 }
 
 TEST_F(Loading, AButtonCountsOnlyOnceTheLoadIsOverAndOnlyOnTheFrameItGoesDown)
 {
-    Gate gate;
-    gate.open = false;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading(false);
     loading->Step();
-    while (scene->GetProgress() != 75)
+    while (m_scene->GetProgress() != 75)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_keystate.counter[1] = 1;
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(loading->Step(), loading);
     EXPECT_EQ(loading->m_state, 10) << "a press during the load is ignored";
     EXPECT_EQ(loading->m_progress.m_current, 75);
-    gate.open = true;
+    m_gate.open = true;
     wait_for_worker();
     while (loading->m_state == 10)
         loading->Step();
@@ -280,26 +286,23 @@ TEST_F(Loading, AButtonCountsOnlyOnceTheLoadIsOverAndOnlyOnTheFrameItGoesDown)
     EXPECT_EQ(loading->m_timer, 20);
     tslCScene* next = nullptr;
     EXPECT_EQ(steps_until_handover(loading, &next), 20);
-    EXPECT_EQ(next, scene);
+    EXPECT_EQ(next, m_scene);
     finish(loading);
-    delete scene;
+    delete m_scene;
 }
 
 TEST_F(Loading, InADemoTheSceneIsHandedOverInTheFrameTheLoadIsSeenOver)
 {
     g_demo = some_demo();
-    Gate gate;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading();
     loading->Step();
     wait_for_worker();
     tslCScene* next = nullptr;
     EXPECT_EQ(steps_until_handover(loading, &next), 6) << "the bar's 5-frame creep, then at once";
-    EXPECT_EQ(next, scene);
+    EXPECT_EQ(next, m_scene);
     EXPECT_EQ(loading->m_state, 10) << "no waiting state";
     finish(loading);
-    delete scene;
+    delete m_scene;
 }
 
 TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
@@ -307,11 +310,7 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
     for (bool demo : {false, true}) {
         SCOPED_TRACE(demo);
         g_demo = demo ? some_demo() : nullptr;
-        Gate gate;
-        gate.open = false;
-        auto* scene = new LoadScene(raising_load(&gate));
-        auto* loading = new tslCLoading(scene);
-        loading->Start();
+        auto* loading = start_loading(false);
         for (int i = 0; i < 25; ++i) // the tip has faded in
             loading->Step();
         fill(0xFF000000);
@@ -322,20 +321,16 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         // The tip's top edge stands at the tip position (160 moving up to 10).
         const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
         EXPECT_EQ(pixel(2, y) & 0xFFFFFF, demo ? 0x204060u : 0xFFFFFFu) << "the tip adds white over the wallpaper";
-        gate.open = true;
+        m_gate.open = true;
         finish(loading); // joins the worker and deletes the scene it never handed over
     }
 }
 
 TEST_F(Loading, TheBarShowsTheProgressOverItsDimBackground)
 {
-    Gate gate;
-    gate.open = false;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading(false);
     loading->Step();
-    while (scene->GetProgress() != 75)
+    while (m_scene->GetProgress() != 75)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 10; ++i)
         loading->Step();
@@ -351,19 +346,16 @@ TEST_F(Loading, TheBarShowsTheProgressOverItsDimBackground)
     EXPECT_NEAR(static_cast<int>(dim), 80, 2) << "the background is white at alpha 80";
     EXPECT_EQ(pixel(500, 408), 0xFF000000u);
     EXPECT_EQ(pixel(140, 416), 0xFF000000u);
-    gate.open = true;
+    m_gate.open = true;
     finish(loading);
 }
 
 TEST_F(Loading, AStartThatNeverReportsFullStillEndsTheLoad)
 {
-    Gate gate;
-    auto* scene = new LoadScene(raising_load(&gate, 30));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading(true, 30);
     loading->Step();
     wait_for_worker();
-    EXPECT_EQ(scene->GetProgress(), 30);
+    EXPECT_EQ(m_scene->GetProgress(), 30);
     for (int i = 0; i < 20 && loading->m_state == 10; ++i)
         loading->Step();
     EXPECT_EQ(loading->m_state, 40);
@@ -405,11 +397,7 @@ TEST_F(Loading, EndingDuringTheLoadWaitsForTheWorkerAndReleasesTheScene)
 
 TEST_F(Loading, DecorationsFadeInAtStartAndOutWhenTheLoadIsOver)
 {
-    Gate gate;
-    gate.open = false;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading(false);
     ASSERT_NE(loading->m_deco, nullptr);
     tslCCutinProgramCode* first = loading->m_deco->m_deco[0];
     tslCCutinProgramCode* second = loading->m_deco->m_deco[1];
@@ -427,7 +415,7 @@ TEST_F(Loading, DecorationsFadeInAtStartAndOutWhenTheLoadIsOver)
     EXPECT_EQ(first->GetAlpha(), 255);
     EXPECT_EQ(second->GetAlpha(), 255);
     EXPECT_FALSE((first->m_flags | second->m_flags) & TSL_CHARA_KILLED);
-    gate.open = true;
+    m_gate.open = true;
     wait_for_worker();
     while (loading->m_state == 10)
         loading->Step();
@@ -485,11 +473,7 @@ TEST_F(Loading, TheApplicationWrapsASceneThatWantsLoadingAndTakesItBackStarted)
 
 TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
 {
-    Gate gate;
-    gate.open = false;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading(false);
     ASSERT_NE(loading->m_wallpaper, nullptr);
     ASSERT_NE(loading->m_wallpaper->m_tex, nullptr);
     fill(0xFF000000);
@@ -502,17 +486,13 @@ TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
         loading->Step();
     EXPECT_NEAR(loading->m_wallpaper->m_scale, 1.2f, 1e-4f);
     EXPECT_NEAR(loading->m_wallpaper->m_angle, 0.2f, 1e-4f);
-    gate.open = true;
+    m_gate.open = true;
     finish(loading);
 }
 
 TEST_F(Loading, TheScreensPicturesAreTakenBeforeTheWorkerStarts)
 {
-    Gate gate;
-    gate.open = false;
-    auto* scene = new LoadScene(raising_load(&gate));
-    auto* loading = new tslCLoading(scene);
-    loading->Start();
+    auto* loading = start_loading(false);
     EXPECT_FALSE(tslLoading_Thread.joinable());
     // The disc: copies of layers 0 and 1, and layer 2's colours with layer 3's red as alpha.
     ASSERT_NE(tslLoading_DiscTex[0], nullptr);
@@ -531,7 +511,7 @@ TEST_F(Loading, TheScreensPicturesAreTakenBeforeTheWorkerStarts)
     QEdge* button = tslEdgeRes_Get(tslLoading_ButtonEdge);
     EXPECT_EQ(loading->m_buttonimg[0], button->m_pages[0]->m_layers[0]->m_img);
     EXPECT_EQ(loading->m_buttonimg[1], button->m_pages[1]->m_layers[0]->m_img);
-    gate.open = true;
+    m_gate.open = true;
     finish(loading);
     EXPECT_EQ(tips->refcount(), 1) << "released at the end of the screen";
     EXPECT_EQ(tslLoading_DiscTex[0], nullptr);
