@@ -160,15 +160,19 @@ TEST_F(ShadowTest, PiecesOverStepsDoNotDrift)
 }
 
 // The flat shadow: drawn as the image itself when the drawer's size is the image's, otherwise
-// stretched to the drawer's size, centred on the world origin either way.
+// stretched to the drawer's size, centred on the world origin either way, whatever the image's
+// own origin (PNG pictures have theirs at their centre).
 TEST_F(ShadowTest, FlatShadowCoversTheDrawerSizeAroundTheOrigin)
 {
     struct Case {
         int32_t width, height;
+        int32_t ox, oy;
     };
-    for (const Case c : {Case{16, 32}, Case{40, 10}}) {
-        SCOPED_TRACE(c.width);
+    for (const Case c : {Case{16, 32, 0, 0}, Case{16, 32, 8, 16}, Case{40, 10, 0, 0}, Case{40, 10, 8, 16}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " origin " << c.ox << "," << c.oy);
         fill(0xFF000000);
+        m_drawer.m_image->m_ox = c.ox;
+        m_drawer.m_image->m_oy = c.oy;
         m_drawer.m_width = c.width;
         m_drawer.m_height = c.height;
         g_world_stack->push();

@@ -2,8 +2,7 @@
 // picture "effect14.png", the opacity of a projected shadow by its height above a flat map, and
 // a projected shadow over a stepped map against its golden image.
 //
-// The PNG loader is replaced by a double that records the name and hands out the fixture's
-// picture.
+// The fixture's data tree holds the shadow picture as "effect14.png", read by the real loader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,22 +11,9 @@
 #include "engine/app/mathutil.h"
 #include "engine/coll/vectormap.h"
 #include "game/core/params.h"
-#include "game/core/png_texture.h"
 #include "game/hud/hud_test_support.h"
 #include "game/hud/shadow_drawer.h"
-
-namespace {
-
-std::vector<std::string> g_png_requests;
-QTex* (*g_png_picture)() = nullptr;
-
-} // namespace
-
-QTex* tslData_LoadPngTexture(const char* a_path)
-{
-    g_png_requests.emplace_back(a_path ? a_path : "");
-    return g_png_picture ? g_png_picture() : nullptr;
-}
+#include "tools/datakit/png_image.h"
 
 namespace {
 
@@ -39,30 +25,31 @@ protected:
     void SetUp() override
     {
         HudVideoTest::SetUp();
-        s_self = this;
-        g_png_requests.clear();
-        g_png_picture = [] { return s_self->picture(); };
+        write({{"effect14.png", datakit::png_encode(picture()), false}});
     }
     void TearDown() override
     {
         g_shadow_drawer = nullptr;
-        g_png_picture = nullptr;
-        s_self = nullptr;
         qref_release(m_map);
         tslSettings_Release();
         HudVideoTest::TearDown();
     }
 
     // The shadow picture: a dark ellipse fading to transparent at its rim.
-    QTex* picture()
+    static datakit::PngPicture picture()
     {
-        return make_tex(64, 16, [](uint32_t x, uint32_t y) {
-            const float dx = (static_cast<float>(x) + 0.5f - 32.0f) / 32.0f;
-            const float dy = (static_cast<float>(y) + 0.5f - 8.0f) / 8.0f;
-            const float d = dx * dx + dy * dy;
-            const uint32_t a = d >= 1.0f ? 0u : static_cast<uint32_t>(255.0f * (1.0f - d));
-            return a << 24 | 0x101010u;
-        });
+        datakit::PngPicture picture;
+        picture.width = 64;
+        picture.height = 16;
+        for (uint32_t y = 0; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f - 32.0f) / 32.0f;
+                const float dy = (static_cast<float>(y) + 0.5f - 8.0f) / 8.0f;
+                const float d = dx * dx + dy * dy;
+                const uint32_t a = d >= 1.0f ? 0u : static_cast<uint32_t>(255.0f * (1.0f - d));
+                picture.argb.push_back(a << 24 | 0x101010u);
+            }
+        return picture;
     }
 
     void load_settings(const std::string& a_lines)
@@ -78,11 +65,8 @@ protected:
         m_map = new QVectorMap(a_lines.data(), static_cast<int32_t>(a_lines.size()), QRectF{0, 0, 640, 480});
     }
 
-    static ShadowDrawer* s_self;
     QVectorMap* m_map = nullptr;
 };
-
-ShadowDrawer* ShadowDrawer::s_self = nullptr;
 
 TEST_F(ShadowDrawer, ReadsItsSettingsAndPicture)
 {
@@ -100,7 +84,7 @@ TEST_F(ShadowDrawer, ReadsItsSettingsAndPicture)
     EXPECT_EQ(drawer.m_blend, 1);
     ASSERT_NE(drawer.m_image, nullptr);
     EXPECT_EQ(drawer.m_image->getwidth(), 64);
-    EXPECT_EQ(g_png_requests, std::vector<std::string>{"effect14.png"});
+    EXPECT_EQ(drawer.m_image->getheight(), 16);
 }
 
 // Each missing key is reported and replaces the engine's default with 0; the keys are read in

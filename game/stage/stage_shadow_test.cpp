@@ -2,28 +2,28 @@
 // their kind and their hidden flag, where flat and projected shadows land on the screen, and
 // that shadows go under the characters of their layer.
 //
-// The PNG loader is replaced by a double: the test gives the drawer its own picture.
+// The fixture's data tree holds the drawer's picture "effect14.png": a white 16 x 16 square.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/gfx/gfx_test_support.h"
-#include "game/core/png_texture.h"
+#include "game/core/core_test_support.h"
 #include "game/hud/shadow_drawer.h"
 #include "game/stage/world_test_support.h"
-
-QTex* tslData_LoadPngTexture(const char*)
-{
-    return nullptr;
-}
+#include "tools/datakit/png_image.h"
 
 namespace {
 
-class StageShadows : public gfx_test::VideoFixture {
+class StageShadows : public core_test::DataTreeVideoTest {
 protected:
     void SetUp() override
     {
-        VideoFixture::SetUp();
+        core_test::DataTreeVideoTest::SetUp();
+        datakit::PngPicture white;
+        white.width = white.height = 16;
+        white.argb.assign(16 * 16, 0xFFFFFFFFu);
+        write({{"effect14.png", datakit::png_encode(white), false}});
         qvideo_set_screen(640, 480);
         fill(0xFF000000);
         m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{0, 400, 2000, 400}});
@@ -36,7 +36,6 @@ protected:
         m_drawer->m_dist_limit = 100;
         m_drawer->m_width = 16;
         m_drawer->m_height = 16;
-        m_drawer->m_image = make_tex(16, 16, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
         g_shadow_drawer = m_drawer.get();
     }
     void TearDown() override
@@ -44,7 +43,7 @@ protected:
         g_shadow_drawer = nullptr;
         m_drawer.reset();
         m_world.reset();
-        VideoFixture::TearDown();
+        core_test::DataTreeVideoTest::TearDown();
         m_log.reset();
     }
 
