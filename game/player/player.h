@@ -23,6 +23,7 @@ public:
     int32_t m_powerUpStartDelay = 0;
     int32_t m_powerUpDuration = 0;
     int32_t m_powerUpTimer = -1;
+    uint8_t m_standRecovery = 0; // set while an item stand heals the player (its body pulses)
 };
 
 extern tslCPlayer* g_player;
