@@ -141,7 +141,8 @@ void tslCItemStand::Draw()
     tslEffect_DrawEffect05Additive();
     qvideo_pop_world();
 
-    if (m_ring)
+    // Once its life is over the ring has faded to nothing: drawing it would add nothing.
+    if (m_ring && !(m_ring->m_flags & TSL_CHARA_KILLED))
         m_ring->Draw();
 }
 

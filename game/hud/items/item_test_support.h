@@ -1,9 +1,8 @@
 // Shared pieces of the item tests: a video device on a 640 x 480 screen with a fixture data tree
 // holding "item.lua", a "message.lua" whose two notifications append their arguments to a file,
-// the HUD's "gauge.lua" and "settings.lua", and the shared animations the items draw ("item.edg"
-// pages 0-16, "item_stand.edg", "effect05.edg", "effect09.edg"), each page a grey disc whose
-// level names it; a headless world over a floor at y 400 with a wall at x 600; the generators
-// seeded; and a test player 1 in the player side's collision group.
+// the HUD's "gauge.lua" and "settings.lua", and the shared animations the items draw
+// (item_fixture_data.h); a headless world over a floor at y 400 with a wall at x 600; the
+// generators seeded; and a test player 1 in the player side's collision group.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_test_support.h"
 #include "game/hud/hud_test_support.h"
+#include "game/hud/items/item_fixture_data.h"
 #include "game/hud/items/item_stand.h"
 #include "game/hud/items/item_table.h"
 #include "game/player/player.h"
@@ -31,51 +31,6 @@
 namespace item_test {
 
 using lua_test::ReportWatch;
-
-// The floor the items land on and the wall they bounce off.
-inline constexpr float kFloorY = 400.0f;
-inline constexpr float kWallX = 600.0f;
-inline const std::vector<QMapLine> kMap = {{-1000, 400, 600, 400}, {600, 400, 600, -1000}};
-
-// The grey level of page p of "item.edg" (other animations: 200 + 10 x page).
-inline int item_grey(int a_page)
-{
-    return 40 + 10 * a_page;
-}
-
-// A document of one-layer a_size x a_size pages, each a disc of grey a_grey(page) with a darker
-// ring inside, over transparency.
-template <class Grey>
-std::vector<uint8_t> disc_pages(int a_pages, int a_size, Grey a_grey)
-{
-    std::vector<hud_test::PageArt> pages;
-    for (int p = 0; p < a_pages; ++p) {
-        const int grey = a_grey(p);
-        pages.push_back({static_cast<uint16_t>(a_size), static_cast<uint16_t>(a_size), [=](int x, int y) {
-                             const int c = a_size / 2;
-                             const int d2 = (x - c) * (x - c) + (y - c) * (y - c);
-                             if (d2 >= c * c)
-                                 return uint8_t{0};
-                             return static_cast<uint8_t>(d2 >= (c - 3) * (c - 3) ? grey / 2 : grey);
-                         }});
-    }
-    return hud_test::edge_file(pages);
-}
-
-inline std::string default_item_lua()
-{
-    return "ItemTable = {\n"
-           "  {id = 5, icon_index = 1, download = 120, time = 600, shot = 3, tag = 'first'},\n"
-           "  {id = 5, tag = 'second'},\n"
-           "  'not a record',\n"
-           "  {id = '7', tag = 'numeric text'},\n"
-           "  {id = 8.4, tag = 'rounded'},\n"
-           "}\n"
-           "function GetEnemyItem() return {} end\n"
-           "itemstand_interval = 30\n"
-           "itemstand_custom_rect = {-32, -16, 32, 0}\n"
-           "itemstand_rotspeed = 0.05\n";
-}
 
 // The player 1 of the item tests: a body box (-8, -32)-(8, 0), 300 of 500 life, a mana store
 // of 100 with recovery waits 20 (after use) and 90 (after running empty).
@@ -101,12 +56,11 @@ protected:
         hud_test::HudVideoTest::SetUp();
         m_log = (m_dir / "notifications.txt").string();
         WriteItemLua(default_item_lua());
-        write({text("message.luabin", message_lua()), text("gauge.luabin", hud_test::gauge_lua()),
-               text("settings.luabin", hud_test::settings_lua()),
-               {"item.edgex", disc_pages(17, 16, item_grey), false},
-               {"item_stand.edgex", disc_pages(2, 32, [](int p) { return 200 + 10 * p; }), false},
-               {"effect05.edgex", disc_pages(4, 32, [](int p) { return 120 + 10 * p; }), false},
-               {"effect09.edgex", disc_pages(4, 32, [](int p) { return 160 + 10 * p; }), false}});
+        std::vector<datakit::DataTreeFile> files = item_animations();
+        files.push_back(text("message.luabin", message_lua()));
+        files.push_back(text("gauge.luabin", hud_test::gauge_lua()));
+        files.push_back(text("settings.luabin", hud_test::settings_lua()));
+        write(files);
         tslSettings_Load();
         qrand_init(&m_stageRand, 29);
         qrand_init(&g_qrand, 2026);
