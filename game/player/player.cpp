@@ -1,6 +1,7 @@
 #include "game/player/player.h"
 
 #include "engine/app/mathutil.h"
+#include "game/hud/gauge.h"
 
 tslCPlayer* g_player = nullptr;
 
@@ -36,4 +37,33 @@ float tslPlayer_GetGunGaugeRatio()
 bool tslPlayer_HasRepulsionBarrier()
 {
     return false;
+}
+
+void tslPlayer_GrantItemPowerUp(const tslItemGrantInfo* a_info)
+{
+    tslCPlayer* p = g_player;
+    if (!p || !a_info)
+        return;
+    p->m_powerUpItem = a_info->itemId;
+    p->m_powerUpWeapon = a_info->weapon;
+    p->m_powerUpIcon = a_info->icon;
+    p->m_powerUpStartDelay = a_info->download;
+    p->m_powerUpDuration = a_info->duration;
+    p->m_powerUpTimer = a_info->download;
+    p->m_powerUpState = 1;
+    tslGauge_StartDownloadRings();
+}
+
+void tslPlayer_ResetPowerUpTimed(int32_t a_frames)
+{
+    tslCPlayer* p = g_player;
+    if (!p)
+        return;
+    p->m_powerUpItem = 0;
+    p->m_powerUpWeapon = -1;
+    p->m_powerUpStartDelay = 0;
+    p->m_powerUpIcon = -1;
+    p->m_powerUpDuration = a_frames;
+    p->m_powerUpTimer = a_frames;
+    p->m_powerUpState = 3;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/core/chara.h"
+#include "game/hud/items/item_grant.h"
 #include "game/player/gun.h"
 #include "game/player/mana_meter.h"
 
@@ -15,11 +16,14 @@ public:
 
     std::unique_ptr<tslManaMeter> m_mana = std::make_unique<tslManaMeter>();
     std::unique_ptr<tslCGun> m_gun; // null while none
+    int32_t m_powerUpItem = 0;      // item id of the power-up
+    int32_t m_powerUpWeapon = -1;   // weapon index it gives; -1 for none
     int32_t m_powerUpState = 0;     // 0 none, 1 download delay, 2 download flash, 3 active countdown
     int32_t m_powerUpIcon = -1;     // the weapon panel's picture; negative: none
     int32_t m_powerUpStartDelay = 0;
     int32_t m_powerUpDuration = 0;
     int32_t m_powerUpTimer = -1;
+    uint8_t m_standRecovery = 0; // set while an item stand heals the player (its body pulses)
 };
 
 extern tslCPlayer* g_player;
@@ -29,3 +33,10 @@ extern tslCPlayer* g_player;
 float tslPlayer_GetGunGaugeRatio();
 // Whether player 1 holds a repulsion barrier (false while no player exists).
 bool tslPlayer_HasRepulsionBarrier();
+// Starts the download of an item's power-up on player 1: its item id, weapon index, icon,
+// download and duration frames; the timer counts the download down (state 1) and the HUD's
+// download rings go on. Nothing without a player.
+void tslPlayer_GrantItemPowerUp(const tslItemGrantInfo* a_info);
+// Ends player 1's power-up and starts an active countdown of a_frames with no icon and no weapon
+// (state 3). Nothing without a player.
+void tslPlayer_ResetPowerUpTimed(int32_t a_frames);

@@ -15,6 +15,11 @@ QVectorMap* tslStageMap_World()
     return g_stageMap ? g_stageMap->world : nullptr;
 }
 
+int32_t tslStageMap_Muki()
+{
+    return g_stageMap ? g_stageMap->muki : 1;
+}
+
 float tslGround_GetHeightBelow(float a_x, float a_y)
 {
     QVectorMap* world = tslStageMap_World();

@@ -20,12 +20,16 @@ struct tslStageMap {
     QVectorMap* world = nullptr;       // terrain, ground heights and bounds (counted reference)
     QVectorMap* floorWorld = nullptr;  // the shadow floor, or null (counted reference)
     std::vector<tslMapAnchor> anchors; // in document order
+    int32_t muki = 1;                  // the map's facing ("muki"): 0 or more rightward
 };
 
 extern tslStageMap* g_stageMap;
 
 // The collision world of the current map, or null.
 QVectorMap* tslStageMap_World();
+
+// The current map's facing attribute "muki" (1, rightward, without a map).
+int32_t tslStageMap_Muki();
 
 // The y of the first collision-world line met by a ray cast 1000 units down from (x, y - 1); 0
 // when no line lies there or there is no map.

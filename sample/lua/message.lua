@@ -33,3 +33,14 @@ noise_a2 = 224
 FacePanelPos_Hide = {-160, 240}
 FacePanelPos_Show = {110, 240}
 FacePanelPos_Unfocus = {80, 256}
+
+-- Notifications of life and mana changes made by the items and the stage script, each called in
+-- a state of its own: the value, whether it was a percentage of the maximum (1/0) and whether it
+-- was added (1/0). The text returned is not used.
+function msg_hp_changed(value, percent, add)
+  return string.format('hp %d %d %d', value, percent, add)
+end
+
+function msg_mana_changed(value, percent, add)
+  return string.format('mana %d %d %d', value, percent, add)
+end

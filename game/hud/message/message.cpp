@@ -25,6 +25,7 @@
 #include "game/core/sound.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_layout.h"
+#include "game/hud/items/item_factory.h"
 #include "game/hud/ui_draw.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
@@ -585,7 +586,10 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
             waitScript = false;
         }
     } else if (open("transport_item", false)) {
-        // Items are placed once the item factory exists.
+        const std::string anchor = arg_text(c, 0, 256);
+        const int32_t id = integer(1, 6);
+        const std::string message = arg_text(c, 2, 256);
+        tslItem_CreateAtAnchor(anchor.c_str(), id, message.c_str(), nullptr, nullptr);
     } else if (open("script", false)) {
         if (g_stageScript) {
             start_script_call(arg_text(c, 0, 1024), arg_text(c, 1, 256), true);

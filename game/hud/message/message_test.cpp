@@ -17,8 +17,11 @@
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
 #include "game/core/user_dir.h"
+#include "game/hud/items/item_stand.h"
+#include "game/hud/items/powerup_item.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage_script.h"
+#include "game/stage/world_test_support.h"
 #include "platform/sys/files.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/fm1_writer.h"
@@ -233,15 +236,38 @@ TEST_F(MessageWindow, ScriptCommandsBuildSafeCalls)
 {
     RecordingScript script;
     g_stageScript = &script;
+    TestWorld world;
+    world.m_stage.m_map.anchors = {{"spot", "", 200, 300}};
+    write({core_test::loose("item.luabin", "ItemTable = {}\nitemstand_interval = 30\n"
+                                            "itemstand_custom_rect = {-32, -16, 32, 0}\nitemstand_rotspeed = 0\n")});
     tslCMessage w(0);
     w.SetText(u"<script a:ok.fn 表示><script a:bad-name x><script noColon x><gscript z:go 1>"
-              u"<look spot 30><waitscript>",
+              u"<look spot 30><transport_item spot 3 表示><transport_item @auto><waitscript>",
               "t");
     w.Interpret();
     const std::vector<std::string> expected
         = {"temp ok.fn('\\149\\092\\142\\166')", "thread go('1')", "temp look('spot', 30)"};
     EXPECT_EQ(script.started, expected);
     EXPECT_TRUE(w.waitScript);
+
+    // Each transport_item puts an item on a stand: at the anchor, or (default id 6, no message)
+    // at a place in the view.
+    const std::vector<tslCChara*>& placed = world.m_manager.m_pending;
+    ASSERT_EQ(placed.size(), 4u);
+    auto* item = dynamic_cast<tslCStaticItem*>(placed[0]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_itemId, 3);
+    EXPECT_EQ(item->m_message, "\x95\x5C\x8E\xA6");
+    EXPECT_EQ(item->m_pos.x, 200.0f);
+    EXPECT_EQ(item->m_pos.y, 300.0f);
+    EXPECT_EQ(item->m_state, 0) << "arriving on its stand";
+    EXPECT_NE(dynamic_cast<tslCItemStand*>(placed[1]), nullptr);
+    EXPECT_EQ(placed[1]->m_pos.x, 200.0f);
+    auto* automatic = dynamic_cast<tslCStaticItem*>(placed[2]);
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->m_itemId, 6);
+    EXPECT_EQ(automatic->m_message, "");
+    EXPECT_NE(dynamic_cast<tslCItemStand*>(placed[3]), nullptr);
 }
 
 TEST_F(MessageWindow, FaceFilesAndSpeakers)

@@ -1,0 +1,6 @@
+#include "game/stage/stage_lua.h"
+
+void tslStage_RegisterLua(lua_State* a_ls)
+{
+    (void)a_ls;
+}
