@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,71 +16,97 @@ namespace {
 // The stored size of one item, on which the array-size checks are made.
 constexpr int64_t kItemBytes = 28;
 constexpr int64_t kMaxArrayBytes = 1073741824;
+// Nodes are made in blocks of this many.
+constexpr size_t kNodeBlock = 64;
+// Halves waiting in a query's walk before it continues on a fresh stack (deeper than any tree
+// whose cells are at least a 256th of its bounds).
+constexpr int kWalkDepth = 48;
 
-[[maybe_unused]] bool overlaps(const QCollItem& a_query, const QCollItem& a_item)
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A box as (left, top, -right, -bottom): the form in which a query meets the unions of the nodes.
+void query_form(const QCollItem& a_item, float* a_out)
 {
-    return a_query.left < a_item.right && a_query.top < a_item.bottom && a_item.left < a_query.right
-           && a_item.top < a_query.bottom;
+    a_out[0] = a_item.left;
+    a_out[1] = a_item.top;
+    a_out[2] = -a_item.right;
+    a_out[3] = -a_item.bottom;
 }
 
-// overlaps() in one comparison of four lanes, without branches: (qleft, qtop, -qright, -qbottom)
-// below (right, bottom, -left, -top) in every lane. Negation is exact and a NaN fails both forms.
-inline bool box_overlaps(const QCollItem& a_query, const QCollItem& a_item)
+// Widens a union (max right, max bottom, -min left, -min top) by an item. A NaN edge leaves the
+// union as it was: an item with a NaN edge overlaps nothing.
+void widen(float* a_union, const QCollItem& a_item)
 {
-    static_assert(offsetof(QCollItem, left) == 0 && offsetof(QCollItem, bottom) == 12, "the box leads the item");
 #if defined(__SSE2__)
-    float q[4];
-    float b[4];
-    std::memcpy(q, &a_query, sizeof q);
-    std::memcpy(b, &a_item, sizeof b);
     const __m128 flip = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
-    const __m128 qv = _mm_xor_ps(_mm_loadu_ps(q), flip);
+    float b[4];
+    std::memcpy(b, &a_item, sizeof b);
     const __m128 bv = _mm_loadu_ps(b);
     const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(bv, bv, _MM_SHUFFLE(1, 0, 3, 2)), flip);
-    return _mm_movemask_ps(_mm_cmplt_ps(qv, iv)) == 0xF;
+    // maxps gives its second operand when either is NaN.
+    _mm_store_ps(a_union, _mm_max_ps(iv, _mm_load_ps(a_union)));
 #else
-    return overlaps(a_query, a_item);
+    const float edges[4] = {a_item.right, a_item.bottom, -a_item.left, -a_item.top};
+    for (int i = 0; i < 4; ++i)
+        if (edges[i] > a_union[i])
+            a_union[i] = edges[i];
 #endif
 }
 
-QCollNode* child_of(QCollNode* a_node, int a_which, float a_cx, float a_cy, bool a_split_y)
+// Whether a query (in query_form) can overlap anything in a union: strictly inside on all four
+// edges, so an empty union and NaN edges never can.
+inline bool reaches(const float* a_query, const float* a_union)
 {
-    QCollNode*& child = a_node->m_child[a_which];
-    if (!child) {
-        child = new QCollNode;
-        child->m_left = a_node->m_left;
-        child->m_top = a_node->m_top;
-        child->m_right = a_node->m_right;
-        child->m_bottom = a_node->m_bottom;
-        if (a_split_y) {
-            if (a_which == 0)
-                child->m_bottom = a_cy;
-            else
-                child->m_top = a_cy;
-        } else {
-            if (a_which == 0)
-                child->m_right = a_cx;
-            else
-                child->m_left = a_cx;
-        }
-    }
-    return child;
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(a_query), _mm_load_ps(a_union))) == 0xF;
+#else
+    return a_query[0] < a_union[0] && a_query[1] < a_union[1] && a_query[2] < a_union[2] && a_query[3] < a_union[3];
+#endif
+}
+
+// Whether a query (in query_form) strictly overlaps an item: (qleft, qtop, -qright, -qbottom)
+// below (right, bottom, -left, -top) in every lane, in one comparison without branches.
+// Negation is exact and a NaN fails both forms.
+inline bool box_overlaps(const float* a_query, const QCollItem& a_item)
+{
+    static_assert(offsetof(QCollItem, left) == 0 && offsetof(QCollItem, bottom) == 12, "the box leads the item");
+#if defined(__SSE2__)
+    float b[4];
+    std::memcpy(b, &a_item, sizeof b);
+    const __m128 flip = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
+    const __m128 bv = _mm_loadu_ps(b);
+    const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(bv, bv, _MM_SHUFFLE(1, 0, 3, 2)), flip);
+    return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(a_query), iv)) == 0xF;
+#else
+    return a_query[0] < a_item.right && a_query[1] < a_item.bottom && a_query[2] < -a_item.left
+           && a_query[3] < -a_item.top;
+#endif
 }
 
 } // namespace
 
-QColl::~QColl()
+void QCollNode::clear()
 {
-    free_node(m_root);
+    for (int i = 0; i < 4; ++i) {
+        m_item_box[i] = -kInf;
+        m_tree_box[i] = -kInf;
+    }
+    m_items.clear();
+    m_left = 0.0f;
+    m_top = 0.0f;
+    m_right = 0.0f;
+    m_bottom = 0.0f;
+    m_child[0] = nullptr;
+    m_child[1] = nullptr;
 }
 
-void QColl::free_node(QCollNode* a_node)
+QCollNode* QColl::new_node()
 {
-    if (!a_node)
-        return;
-    free_node(a_node->m_child[0]);
-    free_node(a_node->m_child[1]);
-    delete a_node;
+    if (m_used == m_blocks.size() * kNodeBlock)
+        m_blocks.push_back(std::make_unique<QCollNode[]>(kNodeBlock));
+    QCollNode* node = &m_blocks[m_used / kNodeBlock][m_used % kNodeBlock];
+    ++m_used;
+    return node;
 }
 
 void QColl::split_size(const QRectF& a_rect, float* a_width, float* a_height)
@@ -98,13 +125,14 @@ void QColl::split_size(const QRectF& a_rect, float* a_width, float* a_height)
 
 void QColl::reset(const QRectF& a_bounds, float a_cell_floor)
 {
-    free_node(m_root);
-    m_root = nullptr;
+    for (size_t i = 0; i < m_used; ++i)
+        m_blocks[i / kNodeBlock][i % kNodeBlock].clear();
+    m_used = 0;
     float w = 0.0f;
     float h = 0.0f;
     split_size(a_bounds, &w, &h);
     m_min_cell = std::max(a_cell_floor, std::min(w, h));
-    m_root = new QCollNode;
+    m_root = new_node();
     m_root->m_left = a_bounds.left;
     m_root->m_top = a_bounds.top;
     m_root->m_right = a_bounds.right;
@@ -117,42 +145,57 @@ void QColl::insert(const QCollItem& a_item)
     if (!node)
         return;
     for (;;) {
+        widen(node->m_tree_box, a_item);
         const float w = node->m_right - node->m_left;
         const float h = node->m_bottom - node->m_top;
         if (w <= m_min_cell || h <= m_min_cell)
             break;
         const float cx = (node->m_left + node->m_right) * 0.5f;
         const float cy = (node->m_top + node->m_bottom) * 0.5f;
+        const bool split_y = h > w;
         int which = 0;
-        if (h > w) {
+        if (split_y) {
             if (cy <= a_item.bottom) {
                 if (a_item.top < cy)
                     break; // straddles the split line
                 which = 1;
             }
-            node = child_of(node, which, cx, cy, true);
         } else {
             if (a_item.right >= cx) {
                 if (a_item.left < cx)
                     break;
                 which = 1;
             }
-            node = child_of(node, which, cx, cy, false);
         }
+        QCollNode* child = node->m_child[which];
+        if (!child) {
+            child = new_node();
+            child->m_left = node->m_left;
+            child->m_top = node->m_top;
+            child->m_right = node->m_right;
+            child->m_bottom = node->m_bottom;
+            if (split_y)
+                (which == 0 ? child->m_bottom : child->m_top) = cy;
+            else
+                (which == 0 ? child->m_right : child->m_left) = cx;
+            node->m_child[which] = child;
+        }
+        node = child;
     }
     const int64_t bytes = (static_cast<int64_t>(node->m_items.size()) + 1) * kItemBytes;
     if (bytes > kMaxArrayBytes)
         qerr_printf("Require too many memory: %d", static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX)));
+    widen(node->m_item_box, a_item);
     node->m_items.push_back(a_item);
 }
 
-bool QColl::test_items(QCollNode* a_node, QCollItem* a_query)
+bool QColl::test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box)
 {
-    if (a_query->dead)
-        return true;
-    for (size_t i = 0; i < a_node->m_items.size(); ++i) {
-        QCollItem& item = a_node->m_items[i];
-        if (!box_overlaps(*a_query, item) || item.dead)
+    QCollItem* items = a_node->m_items.data();
+    const size_t count = a_node->m_items.size();
+    for (size_t i = 0; i < count; ++i) {
+        QCollItem& item = items[i];
+        if (!box_overlaps(a_query_box, item) || item.dead)
             continue;
         if (!hook->hit(&item, a_query))
             return false;
@@ -162,82 +205,61 @@ bool QColl::test_items(QCollNode* a_node, QCollItem* a_query)
     return true;
 }
 
-namespace {
-
-// Which halves of a node can hold an item overlapping the query. An item goes to half 0 only
-// when it ends before the split line and to half 1 only when it starts at or after it (items
-// crossing the line stay in the node), so a half the query cannot reach holds no overlap, even
-// for items lying outside the tree's bounds. Skipping it changes nothing the hook sees.
-void halves_reached(const QCollNode* a_node, const QCollItem* a_query, bool* a_half0, bool* a_half1)
+// Depth first from a node whose subtree the query reaches. A half is entered only when the
+// query reaches the union of its subtree, and a node's items are tested only when it reaches
+// their union: everything skipped holds no overlapping item, so the hook sees exactly what a
+// walk of every node would show it, in the same order. An item only ever lies in a half whose
+// side of the split line it is on, so the unions also keep the walk to the halves the query
+// crosses into.
+bool QColl::query_from(QCollNode* a_node, QCollItem* a_query, const float* a_query_box)
 {
-    const float w = a_node->m_right - a_node->m_left;
-    const float h = a_node->m_bottom - a_node->m_top;
-    if (h <= w) {
-        const float cx = (a_node->m_left + a_node->m_right) * 0.5f;
-        *a_half0 = a_query->left < cx;
-        *a_half1 = a_query->right > cx;
-    } else {
-        const float cy = (a_node->m_top + a_node->m_bottom) * 0.5f;
-        *a_half0 = a_query->top < cy;
-        *a_half1 = a_query->bottom > cy;
+    QCollNode* pending[kWalkDepth];
+    int waiting = 0;
+    QCollNode* node = a_node;
+    for (;;) {
+        if (reaches(a_query_box, node->m_item_box)) {
+            if (a_query->dead)
+                return true;
+            if (!test_items(node, a_query, a_query_box))
+                return false;
+            if (a_query->dead)
+                return true;
+        }
+        QCollNode* first = node->m_child[0];
+        QCollNode* second = node->m_child[1];
+        const bool to_first = first && reaches(a_query_box, first->m_tree_box);
+        const bool to_second = second && reaches(a_query_box, second->m_tree_box);
+        if (to_first) {
+            if (to_second) {
+                if (waiting == kWalkDepth) {
+                    // Deeper than any ordinary tree: walk the first half on a fresh stack.
+                    if (!query_from(first, a_query, a_query_box))
+                        return false;
+                    node = second;
+                    continue;
+                }
+                pending[waiting++] = second;
+            }
+            node = first;
+        } else if (to_second) {
+            node = second;
+        } else if (waiting > 0) {
+            node = pending[--waiting];
+        } else {
+            return true;
+        }
     }
-}
-
-} // namespace
-
-bool QColl::query_node(QCollNode* a_node, QCollItem* a_query)
-{
-    if (!a_node->m_items.empty() && !test_items(a_node, a_query))
-        return false;
-    return query_children(a_node, a_query);
-}
-
-bool QColl::query_children(QCollNode* a_node, QCollItem* a_query)
-{
-    bool half0 = false;
-    bool half1 = false;
-    halves_reached(a_node, a_query, &half0, &half1);
-    if (half0 && a_node->m_child[0] && !query_node(a_node->m_child[0], a_query))
-        return false;
-    if (half1 && a_node->m_child[1] && !query_node(a_node->m_child[1], a_query))
-        return false;
-    return true;
 }
 
 bool QColl::query(QCollItem* a_query)
 {
-    QCollNode* node = m_root;
-    if (!node)
+    if (!m_root)
         return true;
-    if (!test_items(node, a_query))
-        return false;
-    for (;;) {
-        const float w = node->m_right - node->m_left;
-        const float h = node->m_bottom - node->m_top;
-        const float cx = (node->m_left + node->m_right) * 0.5f;
-        const float cy = (node->m_top + node->m_bottom) * 0.5f;
-        bool straddles = false;
-        int which = 0;
-        if (h <= w) {
-            if (cx <= a_query->right && a_query->left < cx)
-                straddles = true;
-            else if (a_query->left >= cx)
-                which = 1;
-        } else {
-            if (cy <= a_query->bottom && a_query->top < cy)
-                straddles = true;
-            else if (a_query->top >= cy)
-                which = 1;
-        }
-        QCollNode* next = straddles ? nullptr : node->m_child[which];
-        if (!next)
-            break;
-        // An empty node has nothing to report (test_items would return true at once).
-        if (!next->m_items.empty() && !test_items(next, a_query))
-            return false;
-        node = next;
-    }
-    return query_children(node, a_query);
+    alignas(16) float query_box[4];
+    query_form(*a_query, query_box);
+    if (!reaches(query_box, m_root->m_tree_box))
+        return true;
+    return query_from(m_root, a_query, query_box);
 }
 
 bool qcoll_rect_overlap(const QRectF& a_a, const QRectF& a_b, float* a_cx, float* a_cy)

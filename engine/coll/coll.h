@@ -4,7 +4,9 @@
 // items and hands every overlapping live item to the hook set for that query.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/app/ref.h"
@@ -38,35 +40,43 @@ protected:
     ~QCollHook() = default;
 };
 
+// One node of the tree. Besides its own items it keeps two boxes for queries: the union of its
+// own items and the union of every item of its subtree, each as (max right, max bottom,
+// -min left, -min top) so that one four-lane comparison with (left, top, -right, -bottom) of a
+// query tells whether anything inside can overlap it. An empty union is all -infinity.
 struct QCollNode {
+    alignas(16) float m_item_box[4];
+    alignas(16) float m_tree_box[4];
     std::vector<QCollItem> m_items;
     float m_left = 0.0f;
     float m_top = 0.0f;
     float m_right = 0.0f;
     float m_bottom = 0.0f;
     QCollNode* m_child[2] = {nullptr, nullptr}; // left or upper half, right or lower half
+
+    QCollNode() { clear(); }
+    // Empties the node (its item array keeps its memory).
+    void clear();
 };
 
 class QColl : public QRef {
 public:
     QColl() = default;
-    ~QColl() override;
+    ~QColl() override = default;
 
-    // Frees the old tree and starts an empty one over the bounds. The minimum cell size is the
-    // larger of the floor and the smaller side left after split_size.
+    // Empties the tree and starts over the bounds; the nodes of the old tree are kept for reuse.
+    // The minimum cell size is the larger of the floor and the smaller side left after
+    // split_size.
     void reset(const QRectF& a_bounds, float a_cell_floor);
     // Width and height of the bounds after eight halvings of the longer side (the height when
     // both are equal).
     static void split_size(const QRectF& a_rect, float* a_width, float* a_height);
     void insert(const QCollItem& a_item);
-    // Reports every live item overlapping the query box to `hook`; false when the hook aborted.
-    // The caller sets `hook` just before and clears it just after.
+    // Reports every live item overlapping the query box to `hook`, walking the nodes depth first
+    // (a node's items in insertion order, then its first half, then its second); false when the
+    // hook aborted. The caller sets `hook` just before and clears it just after. Hooks may set
+    // dead flags; the boxes of the stored items and of the query stay as they are.
     bool query(QCollItem* a_query);
-    bool query_node(QCollNode* a_node, QCollItem* a_query);
-    // The subtrees of both halves of a node, each only when the query can reach into it.
-    bool query_children(QCollNode* a_node, QCollItem* a_query);
-    bool test_items(QCollNode* a_node, QCollItem* a_query);
-    static void free_node(QCollNode* a_node);
 
     QCollNode* root() const { return m_root; }
     float min_cell() const { return m_min_cell; }
@@ -74,8 +84,15 @@ public:
     QCollHook* hook = nullptr;
 
 private:
+    QCollNode* new_node();
+    bool query_from(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
+    bool test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
+
     QCollNode* m_root = nullptr;
     float m_min_cell = 0.0f;
+    // Every node this tree has made, in blocks that never move; the first m_used are in use.
+    std::vector<std::unique_ptr<QCollNode[]>> m_blocks;
+    size_t m_used = 0;
 };
 
 // The overlap of two rectangles; false when it is empty (touching edges do not overlap).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -181,4 +182,69 @@ TEST(CollTree, HookAbortEndsWithFalseAndDeadQueryEndsWithTrue)
     RecordingHook all;
     EXPECT_EQ(run_query(tree, everything, all, &result), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(result);
+}
+
+namespace {
+
+// What a query must report, in order: the live overlapping items of every node, depth first
+// (a node's items in insertion order, then its first half, then its second), up to the report
+// that ends it.
+void walk_in_order(const QCollNode* a_node, const QCollItem& a_query, std::vector<uint32_t>* a_out)
+{
+    if (!a_node)
+        return;
+    for (const QCollItem& it : a_node->m_items)
+        if (!it.dead && a_query.left < it.right && a_query.top < it.bottom && it.left < a_query.right
+            && it.top < a_query.bottom)
+            a_out->push_back(it.index);
+    walk_in_order(a_node->m_child[0], a_query, a_out);
+    walk_in_order(a_node->m_child[1], a_query, a_out);
+}
+
+} // namespace
+
+// Callers depend on the order of the reports (the first victims reported are the ones hit), so
+// queries must report in the tree's depth-first order, also in a tree reset and filled again,
+// with items outside the bounds, touching edges, NaN edges and reports that end the query.
+TEST(CollTree, QueriesReportInDepthFirstOrderAcrossResets)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> pos(-80, 720);
+    std::uniform_int_distribution<int> size(0, 90);
+    QColl tree;
+    for (int round = 0; round < 4; ++round) {
+        tree.reset({0, 0, 640, 480}, round < 2 ? 64.0f : 16.0f);
+        const uint32_t count = round == 0 ? 0 : 150 * round;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float l = static_cast<float>(pos(rng));
+            const float t = static_cast<float>(pos(rng)) * 0.75f;
+            QCollItem item = box(l, t, l + static_cast<float>(size(rng)), t + static_cast<float>(size(rng)), i);
+            item.dead = (i % 13 == 0) ? 1 : 0;
+            if (i % 29 == 0)
+                item.right = std::numeric_limits<float>::quiet_NaN();
+            tree.insert(item);
+        }
+        for (int q = 0; q < 200; ++q) {
+            const float l = static_cast<float>(pos(rng));
+            const float t = static_cast<float>(pos(rng)) * 0.75f;
+            const QCollItem query = box(l, t, l + static_cast<float>(size(rng) * 2), t + static_cast<float>(size(rng)));
+            std::vector<uint32_t> expected;
+            walk_in_order(tree.root(), query, &expected);
+            RecordingHook all;
+            EXPECT_EQ(run_query(tree, query, all), expected) << "round " << round << " query " << q;
+            if (expected.size() >= 2) {
+                RecordingHook abort_second;
+                abort_second.abort_at = 2;
+                bool result = true;
+                EXPECT_EQ(run_query(tree, query, abort_second, &result),
+                          (std::vector<uint32_t>{expected[0], expected[1]}));
+                EXPECT_FALSE(result);
+                RecordingHook kill_second;
+                kill_second.kill_query_at = 2;
+                EXPECT_EQ(run_query(tree, query, kill_second, &result),
+                          (std::vector<uint32_t>{expected[0], expected[1]}));
+                EXPECT_TRUE(result);
+            }
+        }
+    }
 }

@@ -314,12 +314,12 @@ void tslCChara::TransformRect(QRect* a_rect, int32_t a_mode)
     int32_t dx = 0;
     int32_t dy = 0;
     if (a_mode == 2) {
-        dx = static_cast<int32_t>(std::floor(m_pos.x));
-        dy = static_cast<int32_t>(std::floor(m_pos.y));
+        dx = tslFloor(m_pos.x);
+        dy = tslFloor(m_pos.y);
     } else if (a_mode == 3) {
         const QVec2 screen = tslCamera_WorldToScreen(this, tslCamera_Current());
-        dx = static_cast<int32_t>(std::floor(screen.x));
-        dy = static_cast<int32_t>(std::floor(screen.y));
+        dx = tslFloor(screen.x);
+        dy = tslFloor(screen.y);
     }
     a_rect->left += dx;
     a_rect->right += dx;

@@ -55,6 +55,14 @@ inline int32_t tslTrunc(float a_value)
     return static_cast<int32_t>(a_value);
 }
 
+// The largest integer not above the value, without a call to floor; out-of-range values and NaN
+// give INT32_MIN, as tslTrunc does.
+inline int32_t tslFloor(float a_value)
+{
+    const int32_t t = tslTrunc(a_value);
+    return t - ((static_cast<float>(t) > a_value && t != INT32_MIN) ? 1 : 0);
+}
+
 // Per-character observers, updated before the character's Step. The character owns them.
 class CWatcher {
 public:

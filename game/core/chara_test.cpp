@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/app/log.h"
@@ -454,6 +456,29 @@ TEST(CharaBase, PointsAndRectanglesFollowFacingAndCamera)
     c->WorldToLocal(&w);
     EXPECT_EQ(w.x, 10.5f);
     EXPECT_EQ(w.y, 9.75f);
+}
+
+// Boxes are placed on whole pixels with tslFloor: it must agree with floor for negative
+// fractions, -0, values near the ends of the int range, and give INT32_MIN as tslTrunc does
+// when the result does not fit.
+TEST(CharaBase, FloorToIntMatchesFloorAndSaturatesLikeTrunc)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        int32_t expected;
+    } cases[] = {
+        {0.0f, 0},          {-0.0f, 0},          {0.75f, 0},          {-0.25f, -1},
+        {-1.0f, -1},        {-1.5f, -2},         {2.999f, 2},         {-8388607.5f, -8388608},
+        {16777216.0f, 16777216}, {2147483520.0f, 2147483520}, {2147483648.0f, INT32_MIN},
+        {-2147483648.0f, INT32_MIN}, {-2147483904.0f, INT32_MIN}, {-1e20f, INT32_MIN},
+        {inf, INT32_MIN},   {-inf, INT32_MIN},   {nan, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tslFloor(c.value), c.expected) << c.value;
+        EXPECT_EQ(tslFloor(c.value), tslTrunc(std::floor(c.value))) << c.value;
+    }
 }
 
 TEST(CharaBase, FrameCounterFiresOncePerPeriod)

@@ -18,16 +18,59 @@ namespace {
 
 constexpr float kCellFloor = 64.0f;
 
-// A tree over the current view; items outside it still go in (into the root).
-QColl* new_view_tree()
+// Empties a tree and sets it over the current view; items outside it still go in.
+void reset_to_view(QColl* a_tree)
 {
     const QRect view = tslCamera_GetViewRect();
+    a_tree->reset({static_cast<float>(view.left), static_cast<float>(view.top), static_cast<float>(view.right),
+                   static_cast<float>(view.bottom)},
+                  kCellFloor);
+}
+
+// A tree over the current view; items outside it still go in.
+QColl* new_view_tree()
+{
     QColl* tree = new QColl;
-    tree->reset({static_cast<float>(view.left), static_cast<float>(view.top), static_cast<float>(view.right),
-                 static_cast<float>(view.bottom)},
-                kCellFloor);
+    reset_to_view(tree);
     return tree;
 }
+
+// The tree of one pass, emptied and set over the view. Each kind of pass keeps one tree from
+// pass to pass so that its nodes and item arrays are not made again every time; a pass started
+// while the kept tree is in use (from a callback) gets a tree of its own.
+class PassTree {
+public:
+    PassTree(QColl* a_kept, bool* a_busy)
+    {
+        if (*a_busy) {
+            m_tree = new_view_tree();
+            return;
+        }
+        m_tree = a_kept;
+        m_busy = a_busy;
+        *m_busy = true;
+        reset_to_view(m_tree);
+    }
+    ~PassTree()
+    {
+        if (m_busy)
+            *m_busy = false;
+        else
+            m_tree->release();
+    }
+    PassTree(const PassTree&) = delete;
+    PassTree& operator=(const PassTree&) = delete;
+    QColl* get() const { return m_tree; }
+
+private:
+    QColl* m_tree = nullptr;
+    bool* m_busy = nullptr;
+};
+
+QColl g_victimTree;
+bool g_victimTreeBusy = false;
+QColl g_sensorTree;
+bool g_sensorTreeBusy = false;
 
 QCollItem item_at(const QRect& a_box, float a_x, float a_y, tslCChara* a_chara, int32_t a_index)
 {
@@ -66,14 +109,9 @@ QRect truncated(const QCollItem& a_item)
     return {tslTrunc(a_item.left), tslTrunc(a_item.top), tslTrunc(a_item.right), tslTrunc(a_item.bottom)};
 }
 
-int32_t floor_i(float a_value)
-{
-    return tslTrunc(std::floor(a_value));
-}
-
 QRect floored(const QCollItem& a_item)
 {
-    return {floor_i(a_item.left), floor_i(a_item.top), floor_i(a_item.right), floor_i(a_item.bottom)};
+    return {tslFloor(a_item.left), tslFloor(a_item.top), tslFloor(a_item.right), tslFloor(a_item.bottom)};
 }
 
 QRectF rect_of(const QCollItem& a_item)
@@ -168,7 +206,8 @@ int32_t on_sensor_meets(QCollItem* a_sensor, QCollItem* a_other, int32_t a_other
 void tslCollision_AttackPass(int32_t a_victim_group, int32_t a_attacker_group)
 {
     tslCCharaList* list = g_charaManager->m_byCollGroup;
-    QColl* tree = new_view_tree();
+    PassTree pass_tree(&g_victimTree, &g_victimTreeBusy);
+    QColl* tree = pass_tree.get();
 
     int32_t victim_count = 0;
     tslCChara** victims = list->GetGroupRange(a_victim_group, &victim_count);
@@ -202,7 +241,6 @@ void tslCollision_AttackPass(int32_t a_victim_group, int32_t a_attacker_group)
         list->Unlock();
     if (attackers)
         list->Unlock();
-    tree->release();
 }
 
 int32_t tslCollision_OnAttackBoxHit(QCollItem* a_damage, QCollItem* a_attack, void* a_user)
@@ -244,10 +282,12 @@ int32_t tslCollision_OnAttackBoxHit(QCollItem* a_damage, QCollItem* a_attack, vo
 
 // ---- contact pass ----
 
-QColl* tslCollision_BuildSensorTree(int32_t a_group)
+namespace {
+
+// Inserts the group's sensor boxes in screen coordinates into a tree set over the view.
+void add_sensor_boxes(QColl* a_tree, int32_t a_group)
 {
     tslCCharaList* list = g_charaManager->m_byCollGroup;
-    QColl* tree = new_view_tree();
     int32_t count = 0;
     tslCChara** run = list->GetGroupRange(a_group, &count);
     for (int32_t i = 0; i < count; ++i) {
@@ -255,11 +295,19 @@ QColl* tslCollision_BuildSensorTree(int32_t a_group)
         QRect box;
         for (int32_t index = 0; chara->GetBox(&box, TSL_BOX_SENSOR, index) != 0; ++index) {
             chara->TransformRect(&box, 3);
-            tree->insert(item_of(box, chara, index));
+            a_tree->insert(item_of(box, chara, index));
         }
     }
     if (run)
         list->Unlock();
+}
+
+} // namespace
+
+QColl* tslCollision_BuildSensorTree(int32_t a_group)
+{
+    QColl* tree = new_view_tree();
+    add_sensor_boxes(tree, a_group);
     return tree;
 }
 
@@ -274,7 +322,9 @@ void tslCollision_ContactPass(int32_t a_sensor_group, int32_t a_other_group)
         {TSL_BOX_DAMAGE, tslCollision_OnSensorMeetsDamage},
     };
     tslCCharaList* list = g_charaManager->m_byCollGroup;
-    QColl* tree = tslCollision_BuildSensorTree(a_sensor_group);
+    PassTree pass_tree(&g_sensorTree, &g_sensorTreeBusy);
+    QColl* tree = pass_tree.get();
+    add_sensor_boxes(tree, a_sensor_group);
     int32_t count = 0;
     tslCChara** run = list->GetGroupRange(a_other_group, &count);
     for (int32_t i = 0; i < count; ++i) {
@@ -293,7 +343,6 @@ void tslCollision_ContactPass(int32_t a_sensor_group, int32_t a_other_group)
     }
     if (run)
         list->Unlock();
-    tree->release();
 }
 
 int32_t tslCollision_OnSensorMeetsBody(QCollItem* a_sensor, QCollItem* a_other, void* a_user)
