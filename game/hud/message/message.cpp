@@ -878,9 +878,13 @@ void tslMessage_Draw(tslCMessage* a_window, QFont* a_body, QFont* a_ruby)
         w.left->Draw();
     if (w.right)
         w.right->Draw();
+    tslNamePlate_Draw(w.leftName);
+    tslNamePlate_Draw(w.rightName);
     if (w.page) {
         g_color = 0xFFFFFFFF;
+        g_specular = 0;
         g_qvideo->setblend(1);
         w.page->draw(w.layoutRect[0], w.layoutRect[1], a_body, a_ruby);
     }
+    tslNamePlate_Draw(w.centreName);
 }
