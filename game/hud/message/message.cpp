@@ -75,6 +75,17 @@ void script_rect(const char* a_key, int32_t a_rect[4])
             a_rect[i] = 0;
 }
 
+// The inline objects of the pages are players of "button.edg": the layout sizes, steps and draws
+// them through these operations.
+void install_layout_objects()
+{
+    qlayout_object_ops.getwidth = [](QRef* a_object) { return static_cast<QEdgePlayer*>(a_object)->getwidth(); };
+    qlayout_object_ops.step = [](QRef* a_object) { static_cast<QEdgePlayer*>(a_object)->step(); };
+    qlayout_object_ops.draw = [](QRef* a_object, int32_t a_x, int32_t a_y, int32_t a_flags) {
+        static_cast<QEdgePlayer*>(a_object)->draw(a_x, a_y, static_cast<uint32_t>(a_flags));
+    };
+}
+
 void destroy_window(tslMessageHost* a_host)
 {
     if (a_host && a_host->window) {
@@ -262,6 +273,7 @@ tslCMessage::tslCMessage(int32_t a_flags)
         centreName->y.start(script_vec2("name_lpos").y, 0);
         centreName->alpha.start(0, 0);
     }
+    install_layout_objects();
     button = tslData_LoadEdge("button.edg");
     tslScreenBusy = 1;
 }
@@ -330,6 +342,7 @@ bool tslCMessage::Interpret()
     keyWait = false;
     pageWait = 0;
     page = std::make_unique<QLayout>();
+    page->m_default_color = 0xFFFFFFFF; // text outside colour tags is white
     ++page->m_locked;
 
     bool counted = false;
