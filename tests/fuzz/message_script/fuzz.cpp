@@ -21,6 +21,7 @@
 
 #include <lua.hpp>
 
+#include "engine/app/log.h"
 #include "engine/io/search_paths.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
@@ -112,6 +113,8 @@ struct Fixture {
     Fixture()
     {
         tsl_fuzz_quiet();
+        // The window logs what it refuses (a script call that is no function name): to nowhere.
+        qlog_open("/dev/null");
         tslData_SetExitHandler(missing_file);
         dir = std::filesystem::temp_directory_path() / ("tsl_fuzz_message_script_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
@@ -159,6 +162,9 @@ struct Fixture {
         qfs_clear_paths();
         std::error_code error;
         std::filesystem::remove_all(dir, error);
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
     }
 
     // The animation file exists in the data folder; false when it cannot be made.
