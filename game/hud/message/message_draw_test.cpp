@@ -242,6 +242,33 @@ TEST_F(MessageDraw, AFaceUnderNoise)
     ASSERT_NE(w->left->noise, nullptr);
     draw(w.get());
     gfx_test::expect_golden(target(), "msg_face_noise.png");
+    // The noise target lives while a panel does.
+    EXPECT_NE(tslCFacePanel::SharedTarget(), nullptr);
+    w.reset();
+    EXPECT_EQ(tslCFacePanel::SharedTarget(), nullptr);
+}
+
+TEST_F(MessageDraw, RightPlatesEndAtTheirPlace)
+{
+    // On black the subtracted band and shadow leave no trace: the name strip alone shows where
+    // the plate starts.
+    const struct {
+        int32_t nameId;
+        int32_t kind;
+        int32_t left;
+    } cases[] = {{6, 2, 400 - 88}, {3, 2, 400 - 48}, {10, 2, 400}, {14, 2, 400}, {6, 1, 400}, {9, 4, 400}};
+    for (const auto& c : cases) {
+        fill(0xFF000000);
+        tslNamePlate plate;
+        plate.nameId = c.nameId;
+        plate.kind = c.kind;
+        plate.x.start(400, 0);
+        plate.y.start(100, 0);
+        plate.alpha.start(255, 0);
+        tslNamePlate_Draw(&plate);
+        EXPECT_EQ(grey(c.left - 1, 108), 0) << c.nameId << " kind " << c.kind;
+        EXPECT_EQ(grey(c.left, 108), hud_test::kStrip0 + c.nameId) << c.nameId << " kind " << c.kind;
+    }
 }
 
 TEST_F(MessageDraw, AnImage)
