@@ -798,10 +798,42 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
             kind = CombineKind::modulate;
         }
     }
-    bool simple_target = !ps_->alpha_test && ps_->write_mask == 0xF;
     SpanBlend blend_kind;
     const bool blend_known = span_blend_kind(*ps_, &blend_kind);
-    const bool fast_span = simple_target && blend_known && kind != CombineKind::general;
+    const bool fast_span = !ps_->alpha_test && blend_known && kind != CombineKind::general;
+    // A colour write mask keeps some channels of the target (colour drawn over a picture that
+    // keeps its alpha): the span kernels draw the rectangle as if unmasked, and the kept channels
+    // of its pixels are put back afterwards from a copy taken before.
+    struct KeptChannels {
+        const PixelState* ps = nullptr;
+        uint32_t kept = 0;
+        int64_t x0 = 0, y0 = 0, y1 = 0;
+        int n = 0;
+        std::vector<uint32_t> saved;
+        ~KeptChannels()
+        {
+            for (int64_t y = y0; ps && y < y1; ++y) {
+                uint32_t* row = ps->color + size_t(y) * ps->color_stride + size_t(x0);
+                const uint32_t* old = saved.data() + size_t(y - y0) * size_t(n);
+                for (int i = 0; i < n; ++i)
+                    row[i] = (row[i] & ~kept) | (old[i] & kept);
+            }
+        }
+    } keep;
+    if (fast_span && ps_->write_mask != 0xF) {
+        const uint32_t m = ps_->write_mask;
+        keep.kept = ~(((m & color_write::red) ? 0x00FF0000u : 0) | ((m & color_write::green) ? 0x0000FF00u : 0)
+                      | ((m & color_write::blue) ? 0x000000FFu : 0) | ((m & color_write::alpha) ? 0xFF000000u : 0));
+        keep.ps = ps_;
+        keep.x0 = x0;
+        keep.y0 = y0;
+        keep.y1 = y1;
+        keep.n = n;
+        keep.saved.resize(size_t(y1 - y0) * size_t(n));
+        for (int64_t y = y0; y < y1; ++y)
+            std::memcpy(keep.saved.data() + size_t(y - y0) * size_t(n),
+                        ps_->color + size_t(y) * ps_->color_stride + size_t(x0), size_t(n) * 4);
+    }
     const uint32_t add = ps_->specular_enable ? (specular & 0x00FFFFFFu) : 0;
 
     if (!textured) {

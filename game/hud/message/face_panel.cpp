@@ -6,12 +6,19 @@
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
+#include "game/hud/gauge.h"
+#include "game/hud/gauge_layout.h"
+#include "game/hud/noise.h"
+#include "game/hud/ui_draw.h"
+#include "platform/gpu/device.h"
 
 namespace {
 
@@ -34,6 +41,21 @@ const CodeIds* find_code(const char* a_code)
         if (strcasecmp(entry.code, a_code) == 0)
             return &entry;
     return nullptr;
+}
+
+// The noise target shared by every panel, and the panels alive.
+QTexRenderTarget* g_panelTarget = nullptr;
+int32_t g_livePanels = 0;
+bool g_panelTargetReported = false;
+
+uint32_t white(int32_t a_alpha)
+{
+    return (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0xFFFFFFu;
+}
+
+uint32_t grey(int32_t a_alpha, int32_t a_level)
+{
+    return (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | (static_cast<uint32_t>(a_level & 0xFF) * 0x010101u);
 }
 
 int32_t place_x(int32_t a_x, int32_t a_side)
@@ -117,9 +139,56 @@ void tslNamePlate::Step()
     alpha.step();
 }
 
+void tslNamePlate_Draw(const tslNamePlate* a_plate)
+{
+    if (!a_plate || !g_qvideo)
+        return;
+    int32_t x = a_plate->x.m_current;
+    const int32_t y = a_plate->y.m_current;
+    g_color = white(a_plate->alpha.m_current);
+    g_specular = 0;
+    if (a_plate->kind == 2) {
+        // A right plate ends at its place: it starts the width of its name further left.
+        static const struct {
+            int32_t id;
+            int32_t width;
+        } kWidths[] = {{2, 32}, {3, 48}, {4, 32}, {6, 88}, {7, 88}, {11, 48}, {12, 56}, {13, 32}};
+        for (const auto& entry : kWidths)
+            if (entry.id == a_plate->nameId)
+                x -= entry.width;
+    }
+    if (a_plate->kind == 1 || a_plate->kind == 2) {
+        // The band under the name: the last 16 rows of the label sheet, subtracted.
+        if (QImg* band = tslEdgeRes_Image(26, 4, 0)) {
+            g_qvideo->setblend(4);
+            qvideo_push_transform();
+            if (a_plate->kind == 1) {
+                qvideo_translate(static_cast<float>(x - 20), static_cast<float>(y), 0.0f);
+            } else {
+                qvideo_translate(static_cast<float>(x + 20), static_cast<float>(y), 0.0f);
+                qvideo_scale(-1.0f, 1.0f, 1.0f);
+            }
+            qvideo_drawimage_ex(g_qvideo, band, 0, 0, 256, 16, 0, 240, 256, 256);
+            qvideo_pop_transform();
+        }
+    }
+    g_qvideo->setblend(4);
+    tslUI_DrawLabelStrip(a_plate->nameId, x + 2, y + 2);
+    g_qvideo->setblend(3);
+    tslUI_DrawLabelStrip(a_plate->nameId, x, y);
+}
+
+QTexRenderTarget* tslCFacePanel::SharedTarget()
+{
+    if (!g_panelTarget && g_livePanels > 0 && g_qvideo)
+        g_panelTarget = new QTexRenderTarget(256, 256);
+    return g_panelTarget;
+}
+
 tslCFacePanel::tslCFacePanel(QLua* a_script)
     : script(a_script)
 {
+    ++g_livePanels;
     if (script) {
         script->addref();
         fadeTime = script->getint("panel_fade_time");
@@ -137,7 +206,10 @@ tslCFacePanel::tslCFacePanel(QLua* a_script)
 tslCFacePanel::~tslCFacePanel()
 {
     release_picture();
+    qref_release(noise);
     qref_release(script);
+    if (--g_livePanels == 0)
+        qref_release(g_panelTarget);
 }
 
 void tslCFacePanel::release_picture()
@@ -233,9 +305,9 @@ void tslCFacePanel::Unfocus()
 
 void tslCFacePanel::SetNoise(int32_t a_alpha, int32_t a_frames)
 {
-    noiseOn = true;
-    noiseAlpha = a_alpha < 0 ? noiseAlphaDefault : a_alpha;
-    noiseFrames = a_frames;
+    if (!noise)
+        noise = new tslCNoise(QRect{0, 0, 256, 256});
+    noise->FadeAlpha(a_alpha < 0 ? noiseAlphaDefault : a_alpha, a_frames);
 }
 
 void tslCFacePanel::Step()
@@ -244,6 +316,8 @@ void tslCFacePanel::Step()
     y.step();
     alpha.step();
     brightness.step();
+    if (noise)
+        noise->Step();
     if (cutCountdown > 0)
         --cutCountdown;
     if (cutCountdown == 0) {
@@ -256,15 +330,64 @@ void tslCFacePanel::Step()
 
 void tslCFacePanel::Draw()
 {
-    if (!player || !g_qvideo)
+    if (!g_qvideo)
         return;
     const int32_t a = alpha.m_current;
     const int32_t b = brightness.m_current;
+    g_specular = 0;
+    if (noise && player) {
+        draw_noisy();
+        return;
+    }
+    if (!player && nameImage < 0)
+        return;
+    qvideo_push_transform();
+    qvideo_translate(static_cast<float>(x.m_current + offsetX), static_cast<float>(y.m_current + offsetY), 0.0f);
+    g_color = grey(a, b);
+    if (!player) {
+        qvideo_scale(scale, scale, 1.0f);
+        g_qvideo->setblend(3);
+        tslUI_DrawLabelStrip(nameImage, 0, 0);
+    } else {
+        // A left speaker looks right: its picture is mirrored.
+        qvideo_scale(direction != 0 ? -static_cast<float>(direction) * scale : scale, scale, 1.0f);
+        g_qvideo->setblend(1);
+        player->draw(0, 0, 0);
+    }
+    qvideo_pop_transform();
+}
+
+// The picture goes into the shared target first and the static over it writes colour only, so
+// the static keeps to the picture's shape; the target is then drawn as the picture would be.
+void tslCFacePanel::draw_noisy()
+{
+    QTexRenderTarget* target = SharedTarget();
+    // The frame is placed in the target with its origin at the origin of its first layer's image,
+    // so that the whole image lies inside the target.
+    QImg* first = nullptr;
+    player->get_current_textures(&first);
+    const int32_t ox = first ? first->m_ox : 0;
+    const int32_t oy = first ? first->m_oy : 0;
+    if (!tslHud_BeginTarget(target, &g_panelTargetReported))
+        return;
+    g_qvideo->clear(0);
+    g_color = 0xFFFFFFFF;
+    g_specular = 0;
+    g_qvideo->setblend(1);
+    player->draw(ox, oy, 0);
+    plat::Device* dev = g_qvideo->m_device;
+    dev->set_render_state(plat::rs::color_write_enable,
+                          plat::color_write::red | plat::color_write::green | plat::color_write::blue);
+    noise->Draw();
+    dev->set_render_state(plat::rs::color_write_enable, plat::color_write::all);
+    tslHud_EndTarget();
+
     qvideo_push_transform();
     qvideo_translate(static_cast<float>(x.m_current + offsetX), static_cast<float>(y.m_current + offsetY), 0.0f);
     qvideo_scale(direction != 0 ? -static_cast<float>(direction) * scale : scale, scale, 1.0f);
-    g_color = (static_cast<uint32_t>(a & 0xFF) << 24) | (static_cast<uint32_t>(b & 0xFF) * 0x010101u);
+    g_color = grey(alpha.m_current * noisePictureAlpha / 255, brightness.m_current);
+    g_specular = 0;
     g_qvideo->setblend(1);
-    player->draw(0, 0, 0);
+    tslGauge_DrawImage(target, -ox, -oy);
     qvideo_pop_transform();
 }

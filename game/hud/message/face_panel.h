@@ -11,6 +11,8 @@
 class QEdge;
 class QEdgePlayer;
 class QLua;
+class QTexRenderTarget;
+class tslCNoise;
 
 // Plate id of a speaker code ("na" 2, "ri" 4 ...), -1 for none; "am" is the callers' (3).
 int32_t tslMessage_NameIdOfCode(const char* a_code);
@@ -32,6 +34,10 @@ struct tslNamePlate {
 
     void Step();
 };
+
+// Draws a plate at its tweened place in white of its alpha: the band (left and right plates) and
+// the name image with its shadow.
+void tslNamePlate_Draw(const tslNamePlate* a_plate);
 
 class tslCFacePanel {
 public:
@@ -60,10 +66,8 @@ public:
     QTweenI y;
     QTweenI alpha;
     QTweenI brightness;
-    // The noise over the panel: its target alpha and fade (drawn with the screen noise).
-    bool noiseOn = false;
-    int32_t noiseAlpha = 0;
-    int32_t noiseFrames = 0;
+    // The static over the picture, made by the first SetNoise (owned).
+    tslCNoise* noise = nullptr;
     int32_t direction = 0; // +1 left speaker, -1 right speaker, 0 image
     int32_t fadeTime = 0;
     int32_t focusTime = 0;
@@ -83,6 +87,10 @@ public:
     uint8_t side = 0;
     bool mask = false;
 
+    // The 256 x 256 target every panel draws its noisy picture through; it exists while a panel does.
+    static QTexRenderTarget* SharedTarget();
+
 private:
     void release_picture();
+    void draw_noisy();
 };

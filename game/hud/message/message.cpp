@@ -51,18 +51,6 @@ bool demo_playing()
     return g_demo != nullptr;
 }
 
-// A text argument in code page 932 through a buffer of a_size bytes: a converted form of exactly
-// the buffer's size loses its last byte, a longer one is empty.
-std::string arg_text(const tslTextCursor& a_cursor, int32_t a_index, size_t a_size)
-{
-    std::string text = plat::utf16_to_cp932(a_cursor.arg(a_index));
-    if (text.size() > a_size)
-        return {};
-    if (text.size() == a_size)
-        text.pop_back();
-    return text;
-}
-
 QFont* open_font(const char* a_name)
 {
     QStream* stream = tslData_OpenRequired(a_name);
@@ -86,6 +74,17 @@ void script_rect(const char* a_key, int32_t a_rect[4])
     if (!g_script || !g_script->getrect(a_key, a_rect))
         for (int i = 0; i < 4; ++i)
             a_rect[i] = 0;
+}
+
+// The inline objects of the pages are players of "button.edg": the layout sizes, steps and draws
+// them through these operations.
+void install_layout_objects()
+{
+    qlayout_object_ops.getwidth = [](QRef* a_object) { return static_cast<QEdgePlayer*>(a_object)->getwidth(); };
+    qlayout_object_ops.step = [](QRef* a_object) { static_cast<QEdgePlayer*>(a_object)->step(); };
+    qlayout_object_ops.draw = [](QRef* a_object, int32_t a_x, int32_t a_y, int32_t a_flags) {
+        static_cast<QEdgePlayer*>(a_object)->draw(a_x, a_y, static_cast<uint32_t>(a_flags));
+    };
 }
 
 void destroy_window(tslMessageHost* a_host)
@@ -275,6 +274,7 @@ tslCMessage::tslCMessage(int32_t a_flags)
         centreName->y.start(script_vec2("name_lpos").y, 0);
         centreName->alpha.start(0, 0);
     }
+    install_layout_objects();
     button = tslData_LoadEdge("button.edg");
     tslScreenBusy = 1;
 }
@@ -343,6 +343,7 @@ bool tslCMessage::Interpret()
     keyWait = false;
     pageWait = 0;
     page = std::make_unique<QLayout>();
+    page->m_default_color = 0xFFFFFFFF; // text outside colour tags is white
     ++page->m_locked;
 
     bool counted = false;
@@ -359,7 +360,7 @@ bool tslCMessage::Interpret()
             continue;
         }
         if (tslTag_ParseOpen(cursor, "if")) {
-            if (!tslMessage_TestCondition(arg_text(cursor, 0, 32).c_str()))
+            if (!tslMessage_TestCondition(tslTag_ArgText(cursor, 0, 32).c_str()))
                 ifSkip = true;
             continue;
         }
@@ -410,8 +411,8 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
     if (open("br", true)) {
         page->add_control(QLAYOUT_BREAK);
     } else if (open("call", true)) {
-        const std::string a = arg_text(c, 0, 12);
-        const std::string b = arg_text(c, 1, 12);
+        const std::string a = tslTag_ArgText(c, 0, 12);
+        const std::string b = tslTag_ArgText(c, 1, 12);
         if (a == "stop")
             tslGauge_StopCallRinging();
         else if (a == "end")
@@ -438,20 +439,20 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
             }
         tslGauge_EndCall();
     } else if (open("img", true)) {
-        ShowImage(arg_text(c, 0, 260).c_str(), integer(1, 0), integer(2, -1));
+        ShowImage(tslTag_ArgText(c, 0, 260).c_str(), integer(1, 0), integer(2, -1));
     } else if (open("lname", true)) {
-        SetLeftName(arg_text(c, 0, 64).c_str());
+        SetLeftName(tslTag_ArgText(c, 0, 64).c_str());
     } else if (open("rname", true)) {
-        SetRightName(arg_text(c, 0, 64).c_str());
+        SetRightName(tslTag_ArgText(c, 0, 64).c_str());
     } else if (open("flag", true)) {
         flagValue = integer(0, 0);
     } else if (open("waitflag", false)) {
         const int32_t value = integer(0, 0);
         awaitedFlag = value < 0 ? -1 : value;
     } else if (open("lin", true)) {
-        EnterLeft(arg_text(c, 0, 64).c_str());
+        EnterLeft(tslTag_ArgText(c, 0, 64).c_str());
     } else if (open("rin", true)) {
-        EnterRight(arg_text(c, 0, 64).c_str());
+        EnterRight(tslTag_ArgText(c, 0, 64).c_str());
     } else if (open("rmask", true)) {
         if (right)
             right->mask = integer(0, 0) != 0;
@@ -476,10 +477,10 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
             right->SetPlacement(1, right->side);
     } else if (open("lface", true)) {
         if (left)
-            left->SetFace(arg_text(c, 0, 64).c_str(), 1);
+            left->SetFace(tslTag_ArgText(c, 0, 64).c_str(), 1);
     } else if (open("rface", true)) {
         if (right)
-            right->SetFace(arg_text(c, 0, 64).c_str(), -1);
+            right->SetFace(tslTag_ArgText(c, 0, 64).c_str(), -1);
     } else if (open("lfocus", true)) {
         FocusLeft();
     } else if (open("rfocus", true)) {
@@ -504,7 +505,7 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
                 tslCamera_MoveTo(camera, frames, point.x, camera->base.y);
         waitCamera = false;
     } else if (open("camera_move_ancher", true)) {
-        const std::string name = arg_text(c, 0, 256);
+        const std::string name = tslTag_ArgText(c, 0, 256);
         const int32_t frames = integer(1, 60);
         if (const tslMapAnchor* anchor = tslMap_FindAnchor(name.c_str()))
             if (tslCCamera* camera = scripted_camera(false))
@@ -539,11 +540,11 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
     } else if (open("bgin", true)) {
         dark_page(0, a_ends);
     } else if (open("bgload", true)) {
-        tslStage_CreateMap(arg_text(c, 0, 64).c_str(), "", 6);
+        tslStage_CreateMap(tslTag_ArgText(c, 0, 64).c_str(), "", 6);
     } else if (open("se", true)) {
-        tslSound_Play(1, arg_text(c, 0, 64).c_str());
+        tslSound_Play(1, tslTag_ArgText(c, 0, 64).c_str());
     } else if (open("bgm", true)) {
-        tslSound_Play(0, arg_text(c, 0, 64).c_str());
+        tslSound_Play(0, tslTag_ArgText(c, 0, 64).c_str());
     } else if (open("wait", true)) {
         pageWait = integer(0, 0);
         keyWait = false;
@@ -578,7 +579,7 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
     } else if (tslTag_ParseClose(c, "b")) {
         page->add_control(QLAYOUT_LARGE_OFF);
     } else if (open("look", false)) {
-        const std::string name = arg_text(c, 0, 256);
+        const std::string name = tslTag_ArgText(c, 0, 256);
         const int32_t frames = integer(1, 60);
         if (g_stageScript) {
             const std::string source = "look(" + tslStageScript_Quote(name) + ", " + std::to_string(frames) + ")";
@@ -592,12 +593,12 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
         tslItem_CreateAtAnchor(anchor.c_str(), id, message.c_str(), nullptr, nullptr);
     } else if (open("script", false)) {
         if (g_stageScript) {
-            start_script_call(arg_text(c, 0, 1024), arg_text(c, 1, 256), true);
+            start_script_call(tslTag_ArgText(c, 0, 1024), tslTag_ArgText(c, 1, 256), true);
             waitScript = false;
         }
     } else if (open("gscript", false)) {
         if (g_stageScript) {
-            start_script_call(arg_text(c, 0, 1024), arg_text(c, 1, 256), false);
+            start_script_call(tslTag_ArgText(c, 0, 1024), tslTag_ArgText(c, 1, 256), false);
             waitScript = false;
         }
     } else if (open("waitscript", false)) {
@@ -882,9 +883,13 @@ void tslMessage_Draw(tslCMessage* a_window, QFont* a_body, QFont* a_ruby)
         w.left->Draw();
     if (w.right)
         w.right->Draw();
+    tslNamePlate_Draw(w.leftName);
+    tslNamePlate_Draw(w.rightName);
     if (w.page) {
         g_color = 0xFFFFFFFF;
+        g_specular = 0;
         g_qvideo->setblend(1);
         w.page->draw(w.layoutRect[0], w.layoutRect[1], a_body, a_ruby);
     }
+    tslNamePlate_Draw(w.centreName);
 }

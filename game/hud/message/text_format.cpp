@@ -330,3 +330,13 @@ bool tslTag_ArgEquals(const tslTextCursor& a_cursor, const char* a_word)
     return a_cursor.argStart[0] >= 0 && static_cast<size_t>(a_cursor.argLength[0]) == len
            && matches_at(a_cursor.text, a_cursor.argStart[0], a_word, len);
 }
+
+std::string tslTag_ArgText(const tslTextCursor& a_cursor, int32_t a_index, size_t a_size)
+{
+    std::string text = plat::utf16_to_cp932(a_cursor.arg(a_index));
+    if (text.size() > a_size)
+        return {};
+    if (text.size() == a_size)
+        text.pop_back();
+    return text;
+}

@@ -69,3 +69,6 @@ int32_t tslTag_ParseInt(const tslTextCursor& a_cursor, int32_t a_index, int32_t 
 uint32_t tslTag_ParseColour(const tslTextCursor& a_cursor);
 // Whether the first argument is exactly a_word without regard to case.
 bool tslTag_ArgEquals(const tslTextCursor& a_cursor, const char* a_word);
+// Argument a_index in code page 932 through a buffer of a_size bytes: a converted form of exactly
+// the buffer's size loses its last byte, a longer one is empty.
+std::string tslTag_ArgText(const tslTextCursor& a_cursor, int32_t a_index, size_t a_size);

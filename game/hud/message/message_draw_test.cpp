@@ -1,0 +1,317 @@
+// The conversation window, its face panels and plates, the log and the signs as drawn on the
+// software device, compared with golden images. The text is drawn with fonts rendered from a
+// system font (skipped without it); the HUD sheet is the HUD tests' sheet of flat grey cells.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/app/random.h"
+#include "engine/gfx/layout.h"
+#include "game/core/game_flags.h"
+#include "game/core/params.h"
+#include "game/hud/gauge_test_support.h"
+#include "game/hud/message/message.h"
+#include "game/hud/message/signs.h"
+#include "game/hud/noise.h"
+#include "tools/datakit/fm1_writer.h"
+
+namespace {
+
+const char kSystemFont[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+const char16_t kTwoSpeakers[] = u"<lin nao01><lname na><rin amavi01><rname am><open>"
+                                u"(漢字|かんじ)に<color #ff6040>赤い色</color>、<br><q>揺れる字</q>と<b>大字</b>。<p key>";
+
+// A picture of one page: palette index by pixel, index 0 transparent.
+datakit::EdgeRawDoc picture(int a_width, int a_height, const std::array<uint32_t, 256>& a_palette,
+                            const std::function<uint8_t(int, int)>& a_index, int a_layers = 1)
+{
+    datakit::EdgeRawDoc doc;
+    doc.palettes.push_back(a_palette);
+    doc.trans_index = 0;
+    datakit::EdgeRawPage page;
+    page.width = static_cast<uint16_t>(a_width);
+    page.height = static_cast<uint16_t>(a_height);
+    for (int l = 0; l < a_layers; ++l) {
+        datakit::EdgeRawLayer layer;
+        layer.name = "l" + std::to_string(l);
+        for (int y = 0; y < a_height; ++y)
+            for (int x = 0; x < a_width; ++x)
+                layer.pixels.push_back(static_cast<uint8_t>(a_index(x, y) ? a_index(x, y) + 16 * l : 0));
+        page.layers.push_back(layer);
+    }
+    doc.pages.push_back(page);
+    return doc;
+}
+
+// A 96 x 96 face: hair, skin, eyes, mouth and a tail of hair on its right, so that a mirrored
+// face shows it on the left.
+std::vector<uint8_t> face_file(uint32_t a_hair)
+{
+    std::array<uint32_t, 256> pal{};
+    pal[1] = 0xF2C9A0;
+    pal[2] = a_hair;
+    pal[3] = 0x202030;
+    pal[4] = 0xC03040;
+    return datakit::edge2_file(picture(96, 96, pal, [](int x, int y) -> uint8_t {
+        const int dx = x - 46;
+        const int dy = y - 54;
+        const int d2 = dx * dx + dy * dy;
+        if (x >= 78 && x < 90 && y >= 36 && y < 84)
+            return 2;
+        if (d2 > 38 * 38)
+            return 0;
+        if (y < 40 || d2 > 34 * 34)
+            return 2;
+        if ((std::abs(x - 34) < 3 || std::abs(x - 58) < 3) && y >= 48 && y < 58)
+            return 3;
+        if (x >= 40 && x < 54 && y >= 70 && y < 74)
+            return 4;
+        return 1;
+    }));
+}
+
+// A 160 x 120 landscape: sky getting lighter downwards, a sun, green hills.
+std::vector<uint8_t> image_file()
+{
+    std::array<uint32_t, 256> pal{};
+    for (int i = 0; i < 64; ++i)
+        pal[size_t(1 + i)] = (uint32_t(40 + i) << 16) | (uint32_t(80 + 2 * i) << 8) | uint32_t(160 + i);
+    pal[100] = 0xFFE060;
+    pal[101] = 0x308030;
+    pal[102] = 0x206020;
+    return datakit::edge2_file(picture(160, 120, pal, [](int x, int y) -> uint8_t {
+        const int hill = 80 + static_cast<int>(10.0 * std::sin(x / 16.0));
+        if (y >= hill)
+            return (x / 8 + y / 8) % 2 ? 101 : 102;
+        if ((x - 120) * (x - 120) + (y - 30) * (y - 30) < 14 * 14)
+            return 100;
+        return static_cast<uint8_t>(1 + y * 63 / 119);
+    }));
+}
+
+// history_face.edg: page 0 holds nine 64 x 44 icons as layers, each its own colour.
+std::vector<uint8_t> history_faces()
+{
+    std::array<uint32_t, 256> pal{};
+    for (int l = 0; l < 9; ++l) {
+        pal[size_t(1 + 16 * l)] = 0x404040u + uint32_t(l) * 0x180C00u;
+        pal[size_t(2 + 16 * l)] = 0xF0D0B0u;
+        pal[size_t(3 + 16 * l)] = 0x101010u;
+    }
+    return datakit::edge2_file(picture(
+        64, 44, pal,
+        [](int x, int y) -> uint8_t {
+            if (x < 8 || x > 56 || y < 4)
+                return 0;
+            if (x < 12 || x > 52 || y < 10)
+                return 1;
+            if ((x == 24 || x == 40) && y > 18 && y < 26)
+                return 3;
+            return 2;
+        },
+        9));
+}
+
+// The key icon: a yellow diamond.
+std::vector<uint8_t> button_file()
+{
+    std::array<uint32_t, 256> pal{};
+    pal[1] = 0xFFD040;
+    return datakit::edge2_file(
+        picture(16, 16, pal, [](int x, int y) -> uint8_t { return std::abs(x - 8) + std::abs(y - 8) < 7 ? 1 : 0; }));
+}
+
+std::vector<uint8_t> font_file(const std::u16string& a_text, int a_size, int a_cell)
+{
+    datakit::FontRenderOptions o;
+    o.font_path = kSystemFont;
+    o.pixel_size = a_size;
+    o.cell_width = o.cell_height = a_cell;
+    o.page_width = o.page_height = 256;
+    for (char16_t ch : a_text)
+        if (ch > u' ' && std::find(o.codes.begin(), o.codes.end(), ch) == o.codes.end())
+            o.codes.push_back(ch);
+    return datakit::fm1_file(datakit::fm1_render(o));
+}
+
+const char kMessageLua[] = "textwindow_alpha = 200\n"
+                           "textwindow_rect = {0, 372, 640, 480}\ntextlayout_rect = {120, 384, 0, 0}\n"
+                           "textwindow_rect2 = {0, 400, 640, 480}\ntextlayout_rect2 = {40, 410, 0, 0}\n"
+                           "name_lpos = {60, 348}\nname_rpos = {600, 348}\n"
+                           "textwindow_open_time = 10\ntextwindow_close_time = 10\n"
+                           "textlayout_bodycell = {24, 24}\ntextlayout_rubycell = {12, 12}\n"
+                           "textlayout_bodypitch = 24\ntextlayout_rowheight = 40\n"
+                           "panel_fade_time = 10\npanel_focus_time = 5\npanel_focus_brightness0 = 255\n"
+                           "panel_focus_brightness1 = 128\npanel_move_time = 8\nnoise_a1 = 90\nnoise_a2 = 200\n"
+                           "FacePanelPos_Hide = {-200, 60}\nFacePanelPos_Show = {300, 60}\n"
+                           "FacePanelPos_Unfocus = {260, 90}\n";
+
+const char kSignSettings[] = "GoSignBlinkAlphaMin = 96\nGoSignBlinkAlphaMax = 255\nGoSignBlinkAlphaCycle = 40\n"
+                             "GoSignLimitDistance = 300\nGoSignIndicatorInterval = 6\n"
+                             "GoSignRightArrowPos = {470, 200}\nGoSignRightPadPos = {460, 260}\n"
+                             "GoSignRightGoPos = {480, 150}\nGoSignLeftArrowPos = {60, 200}\n"
+                             "GoSignLeftPadPos = {60, 260}\nGoSignLeftGoPos = {70, 150}\n"
+                             "GoSignRingBlinkAlphaMin = 64\nGoSignRingBlinkAlphaMax = 255\n"
+                             "GoSignRightRingPos_Pad0 = {540, 262}\nGoSignLeftRingPos_Pad0 = {140, 262}\n"
+                             "JumpSignBlinkAlphaMin = 96\nJumpSignBlinkAlphaMax = 255\nJumpSignBlinkAlphaCycle = 40\n"
+                             "JumpSignJumpPos = {260, 40}\nJumpSignArrowPos = {300, 90}\nJumpSignPadPos = {250, 330}\n"
+                             "JumpSignRingPos1_Pad0 = {330, 332}\nJumpSignRingPos2_Pad0 = {370, 332}\n"
+                             "JumpSignIndicatorInterval = 6\nJumpSignRingBlinkAlphaMin = 64\n"
+                             "JumpSignRingBlinkAlphaMax = 255\n";
+
+class MessageDraw : public hud_test::HudTest {
+protected:
+    void SetUp() override
+    {
+        hud_test::HudTest::SetUp();
+        if (!std::filesystem::exists(kSystemFont))
+            GTEST_SKIP() << "no system font " << kSystemFont;
+        const std::u16string all = std::u16string(kTwoSpeakers) + u"漢字かんじ助けが来たよ。次の頁へ進む合図会話の記録です";
+        datakit::write_data_tree(m_dir,
+                                 {{"message.luabin", datakit::text_bytes(kMessageLua), false},
+                                  {"settings.luabin", datakit::text_bytes(hud_test::settings_lua() + kSignSettings), false},
+                                  {"msg_body.font", font_file(all, 22, 24), false},
+                                  {"msg_ruby.font", font_file(all, 11, 12), false},
+                                  {"button.edgex", button_file(), false},
+                                  {"nao_a_face01.edgex", face_file(0x503020), false},
+                                  {"amavi_a_face01.edgex", face_file(0x3050A0), false},
+                                  {"pic.edgex", image_file(), false},
+                                  {"history_face.edgex", history_faces(), false}},
+                                 datakit::test_name_key());
+        tslData_ClearLuabinCache();
+        tslSettings_Release();
+        tslSettings_Load();
+        tslGameFlags_Reset();
+        qrand_init(&g_qrand, 2026);
+        tslMessage_Init(&m_host);
+        tslMessage_SetStageHost(&m_host);
+        m_ready = true;
+    }
+    void TearDown() override
+    {
+        if (m_ready) {
+            tslMessage_SetStageHost(nullptr);
+            tslMessage_Release(&m_host);
+        }
+        qref_release(tslNoise_Texture);
+        hud_test::HudTest::TearDown();
+    }
+
+    // A window (not through the host) on its first page, stepped a_frames frames.
+    std::unique_ptr<tslCMessage> window(const std::u16string& a_text, int32_t a_flags, int a_frames)
+    {
+        auto w = std::make_unique<tslCMessage>(a_flags);
+        w->SetText(a_text, "draw.txt");
+        w->Interpret();
+        for (int i = 0; i < a_frames; ++i)
+            w->Step();
+        return w;
+    }
+    void draw(tslCMessage* a_window)
+    {
+        fill(0xFF406080);
+        tslMessage_Draw(a_window, m_host.bodyFont, m_host.rubyFont);
+    }
+
+    tslMessageHost m_host;
+    bool m_ready = false;
+};
+
+TEST_F(MessageDraw, TwoSpeakersWithRubyColourShakeLargeTextAndTheKeyIcon)
+{
+    auto w = window(kTwoSpeakers, 0, 120);
+    ASSERT_TRUE(w->keyWait);
+    draw(w.get());
+    gfx_test::expect_golden(target(), "msg_two_speakers.png");
+}
+
+TEST_F(MessageDraw, CompactWindowWithTheCentrePlate)
+{
+    auto w = window(u"<open>助けが来たよ。<p key>", TSL_MSG_COMPACT, 100);
+    ASSERT_NE(w->centreName, nullptr);
+    draw(w.get());
+    gfx_test::expect_golden(target(), "msg_compact.png");
+}
+
+TEST_F(MessageDraw, AFaceUnderNoise)
+{
+    tslNoise_Texture = tslNoise_CreateTexture();
+    auto w = window(u"<lin nao01><lnoise 150 0><open>次の頁へ<p key>", 0, 30);
+    ASSERT_NE(w->left->noise, nullptr);
+    draw(w.get());
+    gfx_test::expect_golden(target(), "msg_face_noise.png");
+    // The noise target lives while a panel does.
+    EXPECT_NE(tslCFacePanel::SharedTarget(), nullptr);
+    w.reset();
+    EXPECT_EQ(tslCFacePanel::SharedTarget(), nullptr);
+}
+
+TEST_F(MessageDraw, RightPlatesEndAtTheirPlace)
+{
+    // On black the subtracted band and shadow leave no trace: the name strip alone shows where
+    // the plate starts.
+    const struct {
+        int32_t nameId;
+        int32_t kind;
+        int32_t left;
+    } cases[] = {{6, 2, 400 - 88}, {3, 2, 400 - 48}, {10, 2, 400}, {14, 2, 400}, {6, 1, 400}, {9, 4, 400}};
+    for (const auto& c : cases) {
+        fill(0xFF000000);
+        tslNamePlate plate;
+        plate.nameId = c.nameId;
+        plate.kind = c.kind;
+        plate.x.start(400, 0);
+        plate.y.start(100, 0);
+        plate.alpha.start(255, 0);
+        tslNamePlate_Draw(&plate);
+        EXPECT_EQ(grey(c.left - 1, 108), 0) << c.nameId << " kind " << c.kind;
+        EXPECT_EQ(grey(c.left, 108), hud_test::kStrip0 + c.nameId) << c.nameId << " kind " << c.kind;
+    }
+}
+
+TEST_F(MessageDraw, AnImage)
+{
+    auto w = window(u"<img pic><open>会話<p key>", 0, 30);
+    draw(w.get());
+    gfx_test::expect_golden(target(), "msg_image.png");
+}
+
+TEST_F(MessageDraw, LogEntries)
+{
+    tslMessageLog_Clear();
+    tslMessage_Open(&m_host, u"<lin nao01><lname na>助けが来たよ。<p 1><rin amavi01><rname am>会話の記録です<p 1>"
+                             u"<lmask 1><lfocus>次の頁へ<p 1><lout><rout>",
+                    "log.txt", 0);
+    for (int i = 0; i < 400 && m_host.window; ++i)
+        tslMessage_Step(&m_host);
+    tslMessage_Close(&m_host);
+    ASSERT_GE(tslMessageLog.size(), 4u);
+    fill(0xFF101018);
+    int32_t y = 10;
+    for (size_t i = 0; i < tslMessageLog.size(); ++i) {
+        tslMessageLog_DrawEntry(static_cast<int32_t>(i), i == 1 ? 160 : 255, y);
+        y += tslMessageLog[i].layout ? 88 : 32;
+    }
+    gfx_test::expect_golden(target(), "msg_log.png");
+}
+
+TEST_F(MessageDraw, BothSigns)
+{
+    tslGameFlags[19] = 0; // the first pad picture: pad icon and rings drawn
+    tslCGoSign go;
+    tslCJumpSign jump;
+    go.Show(0, 1, -1, 0);
+    jump.Show(0, 300, 0, 0);
+    for (int i = 0; i < 30; ++i) {
+        go.Step();
+        jump.Step();
+    }
+    fill(0xFF406080);
+    go.Draw();
+    jump.Draw();
+    gfx_test::expect_golden(target(), "msg_signs.png");
+}
+
+} // namespace
