@@ -64,8 +64,7 @@ std::string cp932_text_from_utf8(const std::string& a_utf8)
             throw Cp932TextError(line, column, "malformed UTF-8");
         const std::string bytes = plat::utf16_to_cp932(utf16);
         if (plat::cp932_to_utf16(bytes) != utf16)
-            throw Cp932TextError(line, column,
-                                 code_name(utf16) + " '" + character + "' has no code page 932 form");
+            throw Cp932TextError(line, column, code_name(utf16) + " '" + character + "' has no code page 932 form");
         out += bytes;
         i += length;
         ++column;

@@ -21,12 +21,14 @@ TEST(Cp932Text, WritesCodePage932WithCrLfLineEnds)
         std::string cp932;
     } cases[] = {
         {"ab<p key>", "ab<p key>"},
-        {"\xE3\x81\x82\xE3\x82\xA2", "\x82\xA0\x83\x41"},    // あア
-        {"\xE8\xA1\xA8", "\x95\x5C"},                        // 表: its second byte is 0x5C
-        {"\xEF\xBD\x9E\xE3\x80\x80", "\x81\x60\x81\x40"},    // ～ and the ideographic space
-        {"a\nb\r\nc\n", "a\r\nb\r\nc\r\n"},                  // both line ends become CR LF
-        {"\xEF\xBB\xBF" "x", "x"},                           // the byte-order mark goes
-        {"a\rb", "a\rb"},                                    // a lone CR is a character
+        {"\xE3\x81\x82\xE3\x82\xA2", "\x82\xA0\x83\x41"}, // あア
+        {"\xE8\xA1\xA8", "\x95\x5C"},                     // 表: its second byte is 0x5C
+        {"\xEF\xBD\x9E\xE3\x80\x80", "\x81\x60\x81\x40"}, // ～ and the ideographic space
+        {"a\nb\r\nc\n", "a\r\nb\r\nc\r\n"},               // both line ends become CR LF
+        {"\xEF\xBB\xBF"
+         "x",
+         "x"},            // the byte-order mark goes
+        {"a\rb", "a\rb"}, // a lone CR is a character
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -51,15 +53,15 @@ TEST(Cp932Text, RefusesCharactersWithoutACodePage932FormWithTheirPlace)
         int line;
         int column;
     } cases[] = {
-        {"ok\nab\xF0\x9F\x98\x80", 2, 3},           // an emoji
-        {"\xE3\x81\x82\xC3\xA9", 1, 2},             // é: Latin-1 letters are not in the code page
-        {"x\n\ny\xE3\x80\x9C", 3, 2},               // the wave dash U+301C (only ～ U+FF5E is)
-        {"\xC2\xA5", 1, 1},                         // ¥ would read back as a backslash
-        {"\xED\x95\x9C", 1, 1},                     // Hangul
-        {"a\xC3x", 1, 2},                           // malformed UTF-8
-        {"a\xE3\x81", 1, 2},                        // cut off
+        {"ok\nab\xF0\x9F\x98\x80", 2, 3}, // an emoji
+        {"\xE3\x81\x82\xC3\xA9", 1, 2},   // é: Latin-1 letters are not in the code page
+        {"x\n\ny\xE3\x80\x9C", 3, 2},     // the wave dash U+301C (only ～ U+FF5E is)
+        {"\xC2\xA5", 1, 1},               // ¥ would read back as a backslash
+        {"\xED\x95\x9C", 1, 1},           // Hangul
+        {"a\xC3x", 1, 2},                 // malformed UTF-8
+        {"a\xE3\x81", 1, 2},              // cut off
         {"\x80", 1, 1},
-        {"\xED\xA0\x80", 1, 1},                     // an encoded surrogate
+        {"\xED\xA0\x80", 1, 1}, // an encoded surrogate
     };
     for (const auto& c : cases) {
         try {
@@ -80,7 +82,8 @@ TEST(TslText, WritesTheTextOrFailsNamingThePlace)
     std::ofstream(dir / "good.txt") << "<lin nao01>\xE3\x81\xAF\xE3\x81\x84<p key>\n";
     std::ofstream(dir / "bad.txt") << "line\n\xE3\x81\xAF\xE3\x80\x9C\n";
     const std::string program = TSL_TEXT_PROGRAM;
-    ASSERT_EQ(std::system((program + " " + (dir / "good.txt").string() + " " + (dir / "good.out").string()).c_str()), 0);
+    ASSERT_EQ(std::system((program + " " + (dir / "good.txt").string() + " " + (dir / "good.out").string()).c_str()),
+              0);
     std::ifstream in(dir / "good.out", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<lin nao01>\x82\xCD\x82\xA2<p key>\r\n");
 

@@ -120,9 +120,9 @@ TEST(TslFont, TakesEveryCharacterOfItsTextsAndRefusesOnesTheFaceLacks)
     const fs::path dir = fs::temp_directory_path() / ("tsl-font-texts-" + std::to_string(getpid()));
     fs::create_directories(dir / "texts" / "sub");
     std::ofstream(dir / "chars.txt") << "font " << kSystemFont << "\nsize 10\ncell 12 12\npage 64 64\ntext\nab\n";
-    std::ofstream(dir / "texts" / "one.txt") << "b\xE6\xBC\xA2<p>\n";          // b漢<p>
+    std::ofstream(dir / "texts" / "one.txt") << "b\xE6\xBC\xA2<p>\n";           // b漢<p>
     std::ofstream(dir / "texts" / "sub" / "two.txt") << "\xCF\x89\xE6\xBC\xA2"; // ω漢
-    std::ofstream(dir / "texts" / "notes.md") << "\xE0\xB8\x81";                 // not a text
+    std::ofstream(dir / "texts" / "notes.md") << "\xE0\xB8\x81";                // not a text
     std::ofstream(dir / "extra.txt") << "z";
     const std::string program = TSL_FONT_PROGRAM;
     const std::string cmd = program + " " + (dir / "chars.txt").string() + " " + (dir / "texts").string() + " "

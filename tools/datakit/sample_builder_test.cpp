@@ -273,7 +273,8 @@ TEST_F(SampleBuilderTest, SetsMakeManyTargetsInOneRun)
         const char* message;
     } cases[] = {
         {"loose set:mk names.txt a.edgex\n", "manifest.txt:1: target 'a.edgex' of a set must be * or DIR/*"},
-        {"loose set:mk names.txt *\nloose set:mk names.txt *\n", "manifest.txt:2: target '*' is already made on line 1"},
+        {"loose set:mk names.txt *\nloose set:mk names.txt *\n",
+         "manifest.txt:2: target '*' is already made on line 1"},
         {"loose set:mk names.txt *\nloose set:mk dup.txt *\n", "makes 'a.edgex', which is already made"},
         {"loose copy a.lua *\n", "manifest.txt:1: target '*' must name one file"},
         {"loose copy a.lua a.edgex\narchive set:mk names.txt *\n", "makes 'a.edgex', which is already made"},

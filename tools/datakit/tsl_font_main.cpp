@@ -24,8 +24,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: tsl-font [--font PATH] [--face N] [--size PX] [--cell W,H] [--page W,H] SOURCE [TEXTS...] OUT\n");
+    std::fprintf(
+        stderr,
+        "usage: tsl-font [--font PATH] [--face N] [--size PX] [--cell W,H] [--page W,H] SOURCE [TEXTS...] OUT\n");
     return 2;
 }
 

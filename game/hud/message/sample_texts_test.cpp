@@ -40,8 +40,8 @@ struct MissingFile : std::runtime_error {
 }
 
 struct SampleText {
-    std::string name;       // the file name the game opens
-    std::u16string source;  // the UTF-8 source as UTF-16, line ends as LF
+    std::string name;      // the file name the game opens
+    std::u16string source; // the UTF-8 source as UTF-16, line ends as LF
 };
 
 // The texts authored in sample/text.
@@ -185,8 +185,8 @@ TEST(SampleSigns, SettingsHoldTheRingPlacesOfEveryPadPicture)
     qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
     tslSettings_Load();
     lua_test::ReportWatch reports;
-    for (const char* format : {"GoSignRightRingPos_Pad%d", "GoSignLeftRingPos_Pad%d", "JumpSignRingPos1_Pad%d",
-                               "JumpSignRingPos2_Pad%d"})
+    for (const char* format :
+         {"GoSignRightRingPos_Pad%d", "GoSignLeftRingPos_Pad%d", "JumpSignRingPos1_Pad%d", "JumpSignRingPos2_Pad%d"})
         for (int pad = 0; pad < 3; ++pad) {
             char key[64];
             std::snprintf(key, sizeof key, format, pad);
