@@ -113,7 +113,7 @@ protected:
 TEST_F(SampleConversations, EveryTextIsInTheDataAsCodePage932ThatDecodesToItsSource)
 {
     const std::vector<SampleText> texts = sample_texts();
-    ASSERT_GE(texts.size(), 4u);
+    ASSERT_GE(texts.size(), 5u);
     for (const SampleText& text : texts) {
         const std::string bytes = data_bytes(text.name);
         ASSERT_FALSE(bytes.empty()) << text.name << " is not in the data";
@@ -123,7 +123,7 @@ TEST_F(SampleConversations, EveryTextIsInTheDataAsCodePage932ThatDecodesToItsSou
         EXPECT_TRUE(decoded == text.source) << text.name << " does not decode to its source";
     }
     // The texts the game opens by their own names are among them.
-    for (const char* name : {"timeover.txt", "manaover.txt", "septum_open.txt"})
+    for (const char* name : {"intermission0.txt", "timeover.txt", "manaover.txt", "septum_open.txt"})
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const SampleText& t) { return t.name == name; }))
             << name;
 }
