@@ -29,10 +29,12 @@ panel_move_time = 20
 noise_a1 = 96
 noise_a2 = 224
 
--- Places of the left face panel (the right one mirrors them at 640 - x).
-FacePanelPos_Hide = {-160, 240}
-FacePanelPos_Show = {110, 240}
-FacePanelPos_Unfocus = {80, 256}
+-- Places of the left face panel (the right one mirrors them at 640 - x). A face is drawn at
+-- twice its size from its top-left corner at the place, the left one mirrored (the sample faces,
+-- 80 x 96, then reach 160 pixels to the left of the place and down to the window box).
+FacePanelPos_Hide = {-20, 176}
+FacePanelPos_Show = {180, 176}
+FacePanelPos_Unfocus = {160, 192}
 
 -- Notifications of life and mana changes made by the items and the stage script, each called in
 -- a state of its own: the value, whether it was a percentage of the maximum (1/0) and whether it

@@ -27,20 +27,43 @@ int32_t pixels(FT_Pos a_value)
     return static_cast<int32_t>((a_value + 32) >> 6);
 }
 
+struct OpenFace {
+    LibraryPtr lib;
+    FacePtr face;
+};
+
+OpenFace open_face(const FontRenderOptions& a_options)
+{
+    FT_Library raw_lib = nullptr;
+    if (FT_Init_FreeType(&raw_lib) != 0)
+        throw std::runtime_error("FreeType cannot start");
+    OpenFace open;
+    open.lib.reset(raw_lib);
+    FT_Face raw_face = nullptr;
+    if (FT_New_Face(raw_lib, a_options.font_path.c_str(), a_options.face_index, &raw_face) != 0)
+        throw std::runtime_error("cannot open the font " + a_options.font_path);
+    open.face.reset(raw_face);
+    return open;
+}
+
 } // namespace
+
+std::vector<uint16_t> fm1_codes_missing(const FontRenderOptions& a_options, const std::vector<uint16_t>& a_codes)
+{
+    const OpenFace open = open_face(a_options);
+    std::vector<uint16_t> missing;
+    for (uint16_t code : a_codes)
+        if (FT_Get_Char_Index(open.face.get(), code) == 0)
+            missing.push_back(code);
+    return missing;
+}
 
 std::vector<std::vector<uint8_t>> fm1_render_cells(const FontRenderOptions& a_options)
 {
     if (a_options.pixel_size <= 0)
         throw std::runtime_error("the pixel size must be above 0");
-    FT_Library raw_lib = nullptr;
-    if (FT_Init_FreeType(&raw_lib) != 0)
-        throw std::runtime_error("FreeType cannot start");
-    LibraryPtr lib(raw_lib);
-    FT_Face raw_face = nullptr;
-    if (FT_New_Face(lib.get(), a_options.font_path.c_str(), a_options.face_index, &raw_face) != 0)
-        throw std::runtime_error("cannot open the font " + a_options.font_path);
-    FacePtr face(raw_face);
+    const OpenFace open = open_face(a_options);
+    const FacePtr& face = open.face;
     if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(a_options.pixel_size)) != 0)
         throw std::runtime_error("the font has no size " + std::to_string(a_options.pixel_size));
 

@@ -47,6 +47,9 @@ struct FontRenderOptions {
 // advance and on the face's line height, and packs the cells into an fm1 font. A code the
 // face lacks gets an empty cell. Throws std::runtime_error when the face cannot be used.
 Fm1Font fm1_render(const FontRenderOptions& a_options);
+// The codes of a_codes that the face of a_options has no glyph for, in their order. Throws
+// std::runtime_error when the face cannot be opened.
+std::vector<uint16_t> fm1_codes_missing(const FontRenderOptions& a_options, const std::vector<uint16_t>& a_codes);
 // The coverage cells fm1_render packs: one cell_width x cell_height cell (0-255, rows top
 // first) per code, in code order.
 std::vector<std::vector<uint8_t>> fm1_render_cells(const FontRenderOptions& a_options);

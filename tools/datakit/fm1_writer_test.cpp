@@ -112,4 +112,41 @@ TEST(TslFont, MakesAFontFromADescription)
     std::filesystem::remove_all(dir);
 }
 
+TEST(TslFont, TakesEveryCharacterOfItsTextsAndRefusesOnesTheFaceLacks)
+{
+    if (!std::filesystem::exists(kSystemFont))
+        GTEST_SKIP() << "no system font " << kSystemFont;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tsl-font-texts-" + std::to_string(getpid()));
+    fs::create_directories(dir / "texts" / "sub");
+    std::ofstream(dir / "chars.txt") << "font " << kSystemFont << "\nsize 10\ncell 12 12\npage 64 64\ntext\nab\n";
+    std::ofstream(dir / "texts" / "one.txt") << "b\xE6\xBC\xA2<p>\n";           // b漢<p>
+    std::ofstream(dir / "texts" / "sub" / "two.txt") << "\xCF\x89\xE6\xBC\xA2"; // ω漢
+    std::ofstream(dir / "texts" / "notes.md") << "\xE0\xB8\x81";                // not a text
+    std::ofstream(dir / "extra.txt") << "z";
+    const std::string program = TSL_FONT_PROGRAM;
+    const std::string cmd = program + " " + (dir / "chars.txt").string() + " " + (dir / "texts").string() + " "
+                            + (dir / "extra.txt").string() + " " + (dir / "out.font").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir / "out.font", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 60u);
+    // a, b from the description; 漢 < p > from one.txt; ω from two.txt; z.
+    const std::vector<uint16_t> expected = {'a', 'b', 0x6F22, '<', 'p', '>', 0x3C9, 'z'};
+    ASSERT_EQ(bytes[4], expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(bytes[28 + 2 * i] | (bytes[29 + 2 * i] << 8), expected[i]) << i;
+
+    // A character the face has no glyph for (Thai) stops the tool with the text's name.
+    std::ofstream(dir / "texts" / "sub" / "two.txt") << "\xE0\xB8\x81";
+    const std::string bad = program + " " + (dir / "chars.txt").string() + " " + (dir / "texts").string() + " "
+                            + (dir / "bad.font").string() + " 2>" + (dir / "err").string();
+    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir / "bad.font"));
+    std::ifstream err(dir / "err");
+    const std::string message(std::istreambuf_iterator<char>(err), {});
+    EXPECT_NE(message.find("two.txt: U+0E01 is not in the font"), std::string::npos) << message;
+    fs::remove_all(dir);
+}
+
 } // namespace

@@ -80,11 +80,14 @@ std::string source_stamp(const fs::path& a_path)
 }
 
 // What a target was made from, as the state file keeps it: its line and the stamps of its
-// source and tool.
-std::string recipe(const ManifestItem& a_item, const fs::path& a_source, const fs::path& a_tool)
+// sources and tool.
+std::string recipe(const ManifestItem& a_item, const std::vector<fs::path>& a_sources, const fs::path& a_tool)
 {
-    return std::string(a_item.archived ? "archive" : "loose") + " " + a_item.rule + " " + a_item.source + " "
-           + source_stamp(a_source) + (a_tool.empty() ? "" : " " + stamp_of(a_tool));
+    std::string stamps;
+    for (const fs::path& source : a_sources)
+        stamps += source_stamp(source) + " ";
+    return std::string(a_item.archived ? "archive" : "loose") + " " + a_item.rule + " " + a_item.source + " " + stamps
+           + (a_tool.empty() ? "" : stamp_of(a_tool));
 }
 
 fs::path output_of(bool a_archived, const std::string& a_target, const fs::path& a_out_dir)
@@ -114,25 +117,37 @@ void write_state(const fs::path& a_path, const std::map<std::string, std::string
 }
 
 // Makes one target's bytes by its rule.
-void make_target(const ManifestItem& a_item, const fs::path& a_source, const fs::path& a_output,
+void make_target(const ManifestItem& a_item, const std::vector<fs::path>& a_sources, const fs::path& a_output,
                  const fs::path& a_tool_dir)
 {
     if (a_item.rule == "copy") {
-        write_file_bytes(a_output, read_file(a_source));
+        write_file_bytes(a_output, read_file(a_sources.front()));
     } else if (a_item.rule == "sound") {
-        const std::vector<uint8_t> text = read_file(a_source);
+        const std::vector<uint8_t> text = read_file(a_sources.front());
         write_file_bytes(a_output, sound_description_to_ogg(std::string(text.begin(), text.end())));
     } else {
         const fs::path tool = a_tool_dir / program_of(a_item.rule);
         fs::create_directories(is_set(a_item.rule) ? a_output : a_output.parent_path());
-        const std::string command
-            = shell_quote(tool.string()) + " " + shell_quote(a_source.string()) + " " + shell_quote(a_output.string());
+        std::string command = shell_quote(tool.string());
+        for (const fs::path& source : a_sources)
+            command += " " + shell_quote(source.string());
+        command += " " + shell_quote(a_output.string());
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error(tool.filename().string() + " failed");
     }
 }
 
 } // namespace
+
+std::vector<std::string> ManifestItem::sources() const
+{
+    std::vector<std::string> paths;
+    size_t start = 0;
+    for (size_t plus; (plus = source.find('+', start)) != std::string::npos; start = plus + 1)
+        paths.push_back(source.substr(start, plus - start));
+    paths.push_back(source.substr(start));
+    return paths;
+}
 
 std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::string& a_name)
 {
@@ -169,9 +184,14 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
         if (set != star)
             throw std::invalid_argument(where + "target '" + item.target
                                         + (set ? "' of a set must be * or DIR/*" : "' must name one file"));
-        if (item.source.find("..") != std::string::npos || item.source.front() == '/')
-            throw std::invalid_argument(where + "source '" + item.source + "' must lie under the sample folder");
-        if (const auto [it, fresh] = seen.emplace(item.target, number); !fresh)
+        for (const std::string& path : item.sources())
+            if (path.empty() || path.find("..") != std::string::npos || path.front() == '/')
+                throw std::invalid_argument(where + "source '" + path + "' must lie under the sample folder");
+        if (item.sources().size() > 1 && !tool && !set)
+            throw std::invalid_argument(where + "rule '" + item.rule + "' takes one source");
+        // Sets sharing a target are told apart by their sources; what they make is checked file
+        // by file when they run.
+        if (const auto [it, fresh] = seen.emplace(set ? item.target + " " + item.source : item.target, number); !fresh)
             throw std::invalid_argument(where + "target '" + item.target + "' is already made on line "
                                         + std::to_string(it->second));
         item.line = number;
@@ -203,29 +223,35 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     std::vector<std::pair<std::string, fs::path>> archived; // archive entries and their bytes' file
 
     for (const ManifestItem& item : items) {
-        const fs::path source = a_options.sample_dir / item.source;
+        std::vector<fs::path> sources;
+        for (const std::string& path : item.sources())
+            sources.push_back(a_options.sample_dir / path);
+        const fs::path& source = sources.front();
         const fs::path output = output_of(item.archived, item.target, a_options.out_dir);
         const std::string where = manifest_path.string() + ":" + std::to_string(item.line) + ": ";
-        const bool folder_ok = !program_of(item.rule).empty() && fs::is_directory(source);
-        if (!fs::is_regular_file(source) && !folder_ok)
-            throw std::runtime_error(where + "no source " + source.string());
+        for (const fs::path& path : sources) {
+            const bool folder_ok = !program_of(item.rule).empty() && fs::is_directory(path);
+            if (!fs::is_regular_file(path) && !folder_ok)
+                throw std::runtime_error(where + "no source " + path.string());
+        }
         const fs::path tool = program_of(item.rule).empty() ? fs::path() : a_options.tool_dir / program_of(item.rule);
-        const std::string made_from = recipe(item, source, tool);
+        const std::string made_from = recipe(item, sources, tool);
         if (is_set(item.rule)) {
             // The set's program makes its files in a folder of its own; each file is then a
             // target like any other, kept in the state so that files the set stops making go.
-            std::string folder_name = item.target == "*" ? std::string("top") : item.target;
-            std::replace(folder_name.begin(), folder_name.end(), '/', '_');
-            std::replace(folder_name.begin(), folder_name.end(), '*', '_');
+            std::string folder_name = (item.target == "*" ? std::string("top") : item.target) + "_" + item.source;
+            for (char& c : folder_name)
+                if (c == '/' || c == '*' || c == '+')
+                    c = '_';
             const fs::path folder = work / "sets" / folder_name;
-            const std::string key = "set " + item.target;
+            const std::string key = "set " + item.target + " " + item.source;
             const auto found = old_state.find(key);
             const bool fresh = found == old_state.end() || found->second != made_from || !fs::is_directory(folder);
             if (fresh) {
                 std::error_code ec;
                 fs::remove_all(folder, ec);
                 try {
-                    make_target(item, source, folder, a_options.tool_dir);
+                    make_target(item, sources, folder, a_options.tool_dir);
                 } catch (const std::exception& e) {
                     throw std::runtime_error(source.string() + ": " + e.what());
                 }
@@ -280,7 +306,7 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
         }
         if (found == old_state.end() || found->second != made_from || !fs::exists(output)) {
             try {
-                make_target(item, source, output, a_options.tool_dir);
+                make_target(item, sources, output, a_options.tool_dir);
             } catch (const std::exception& e) {
                 throw std::runtime_error(source.string() + ": " + e.what());
             }

@@ -9,9 +9,11 @@
 //           from the builder's own folder as: NAME SOURCE OUTPUT) or "set:NAME" (runs NAME
 //           as: NAME SOURCE FOLDER, a program that makes many files in an empty folder)
 //   SOURCE  a path under sample/ (for a tool, also a folder: the target is made again when any
-//           file in it changes)
+//           file in it changes); a tool or set may take several joined by '+' ("a.txt+texts"),
+//           which it gets in that order before its OUTPUT or FOLDER
 //   TARGET  the name the game asks for ('/' separated; archive entries are stored under it);
-//           for a set '*' (its files are names at the top of the data folder) or 'DIR/*'
+//           for a set '*' (its files are names at the top of the data folder) or 'DIR/*'; several
+//           sets may share a TARGET as long as no file is made twice
 // '#' starts a comment; blank lines are skipped.
 //
 // Only what changed is rebuilt: a target is made again when it is missing, or its line, its
@@ -29,9 +31,11 @@ namespace datakit {
 struct ManifestItem {
     bool archived = false;
     std::string rule;
-    std::string source;
+    std::string source; // as written: one path, or several joined by '+'
     std::string target;
     int line = 0;
+    // The paths of source, in order.
+    std::vector<std::string> sources() const;
 };
 
 // Throws std::invalid_argument "NAME:LINE: what" on a malformed line.

@@ -172,6 +172,50 @@ TEST_F(SampleBuilderTest, ToolsMayTakeAFolderWhichIsRemadeWhenAnyFileInItChanges
     EXPECT_EQ(read_data("joined.txt"), "ONE two three");
 }
 
+TEST_F(SampleBuilderTest, ToolsMayTakeSeveralSourcesAndAreRemadeWhenAnyChanges)
+{
+    // A stand-in tool that puts a header file before the files of a folder.
+    m_options.tool_dir = m_root / "tools";
+    datakit::write_file_bytes(m_options.tool_dir / "head",
+                              datakit::text_bytes("#!/bin/sh\ncat \"$1\" \"$2\"/* > \"$3\"\n"));
+    fs::permissions(m_options.tool_dir / "head", fs::perms::owner_all);
+    source("head.txt", "H:");
+    source("texts/1.txt", "one");
+    source("manifest.txt", "loose tool:head head.txt+texts out.txt\nloose copy a.lua a.luabin\n");
+    EXPECT_EQ(build().built, 2);
+    EXPECT_EQ(read_data("out.txt"), "H:one");
+    EXPECT_EQ(build().built, 0);
+    source("texts/2.txt", "two");
+    EXPECT_EQ(m_made.size(), 0u);
+    build();
+    EXPECT_EQ(m_made, std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(read_data("out.txt"), "H:onetwo");
+    source("head.txt", "Head:");
+    touch(m_root / "sample" / "head.txt");
+    build();
+    EXPECT_EQ(m_made, std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(read_data("out.txt"), "Head:onetwo");
+
+    const struct {
+        const char* manifest;
+        const char* message;
+    } cases[] = {
+        {"loose copy a.lua+b.lua x\n", "manifest.txt:1: rule 'copy' takes one source"},
+        {"loose tool:head head.txt+ x\n", "manifest.txt:1: source '' must lie under the sample folder"},
+        {"loose tool:head head.txt+../x x\n", "manifest.txt:1: source '../x' must lie under the sample folder"},
+        {"loose tool:head head.txt+none x\n", "manifest.txt:1: no source"},
+    };
+    for (const auto& c : cases) {
+        source("manifest.txt", c.manifest);
+        try {
+            build();
+            ADD_FAILURE() << c.manifest;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(SampleBuilderTest, SetsMakeManyTargetsInOneRun)
 {
     // A stand-in set program: one file per name its source lists, holding the name.
@@ -209,11 +253,29 @@ TEST_F(SampleBuilderTest, SetsMakeManyTargetsInOneRun)
     EXPECT_FALSE(fs::exists(m_options.out_dir / "sub" / "c.png"));
     EXPECT_EQ(read_data("sub/d.png"), "d.png\n");
 
+    // Two sets may both make names at the top, each remade on its own.
+    source("dup.txt", "a.edgex\n");
+    source("manifest.txt", "archive set:mk names.txt *\nloose set:mk more.txt *\n");
+    build();
+    EXPECT_EQ(read_data("a.edgex"), "a.edgex\n");
+    EXPECT_EQ(read_data("d.png"), "d.png\n");
+    EXPECT_FALSE(fs::exists(m_options.out_dir / "sub" / "d.png"));
+    source("more.txt", "e.png\n");
+    touch(m_root / "sample" / "more.txt");
+    r = build();
+    EXPECT_EQ(r.built, 1);
+    EXPECT_FALSE(r.packed);
+    EXPECT_EQ(read_data("e.png"), "e.png\n");
+    EXPECT_FALSE(fs::exists(m_options.out_dir / "d.png"));
+
     const struct {
         const char* manifest;
         const char* message;
     } cases[] = {
         {"loose set:mk names.txt a.edgex\n", "manifest.txt:1: target 'a.edgex' of a set must be * or DIR/*"},
+        {"loose set:mk names.txt *\nloose set:mk names.txt *\n",
+         "manifest.txt:2: target '*' is already made on line 1"},
+        {"loose set:mk names.txt *\nloose set:mk dup.txt *\n", "makes 'a.edgex', which is already made"},
         {"loose copy a.lua *\n", "manifest.txt:1: target '*' must name one file"},
         {"loose copy a.lua a.edgex\narchive set:mk names.txt *\n", "makes 'a.edgex', which is already made"},
         {"archive set:mk names.txt *\nloose copy a.lua a.edgex\n",

@@ -1,10 +1,15 @@
 // tsl-font: renders a TrueType/OpenType font into an fm1 bitmap font for a list of characters.
-//   tsl-font [--font PATH] [--face N] [--size PX] [--cell W,H] [--page W,H] SOURCE OUT
+//   tsl-font [--font PATH] [--face N] [--size PX] [--cell W,H] [--page W,H] SOURCE [TEXTS...] OUT
 // SOURCE is a UTF-8 text file: leading lines "font PATH", "face N", "size PX", "cell W H",
 // "page W H" and "code 0xHHHH" (one extra code, such as the blank), '#' comment lines and blank
 // lines, then a line "text" after which every character of the rest of the file is one glyph
 // (line breaks and tabs excepted; repeats are rendered once). Options override the file.
+// Each TEXTS argument is a UTF-8 text, or a folder whose ".txt" files (at any depth) are: every
+// character they use becomes a glyph too, so the font always covers the texts it is made for;
+// one the face lacks is an error naming the text.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,7 +24,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tsl-font [--font PATH] [--face N] [--size PX] [--cell W,H] [--page W,H] SOURCE OUT\n");
+    std::fprintf(
+        stderr,
+        "usage: tsl-font [--font PATH] [--face N] [--size PX] [--cell W,H] [--page W,H] SOURCE [TEXTS...] OUT\n");
     return 2;
 }
 
@@ -94,6 +101,45 @@ void parse_source(const std::string& a_text, datakit::FontRenderOptions& a_optio
     throw std::runtime_error("no \"text\" line");
 }
 
+// The texts an argument names: the file itself, or the ".txt" files under a folder in name order.
+std::vector<std::filesystem::path> texts_of(const std::filesystem::path& a_path)
+{
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(a_path))
+        return {a_path};
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(a_path))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Adds the characters of the texts to the options' codes (new ones at the end); each must be in
+// the face.
+void add_text_codes(const std::vector<std::string>& a_texts, datakit::FontRenderOptions& a_options)
+{
+    for (const std::string& arg : a_texts) {
+        for (const std::filesystem::path& file : texts_of(arg)) {
+            std::vector<uint16_t> codes;
+            try {
+                codes = datakit::fm1_codes_from_utf8(read_text(file.string()));
+            } catch (const std::exception& e) {
+                throw std::runtime_error(file.string() + ": " + e.what());
+            }
+            const std::vector<uint16_t> missing = datakit::fm1_codes_missing(a_options, codes);
+            if (!missing.empty()) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", missing.front());
+                throw std::runtime_error(file.string() + ": " + code + " is not in the font " + a_options.font_path);
+            }
+            for (uint16_t c : codes)
+                if (std::find(a_options.codes.begin(), a_options.codes.end(), c) == a_options.codes.end())
+                    a_options.codes.push_back(c);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,8 +174,10 @@ int main(int argc, char** argv)
     } catch (const std::exception&) {
         return usage();
     }
-    if (args.size() != 2)
+    if (args.size() < 2)
         return usage();
+    const std::string output = args.back();
+    const std::vector<std::string> texts(args.begin() + 1, args.end() - 1);
 
     try {
         datakit::FontRenderOptions options;
@@ -150,8 +198,9 @@ int main(int argc, char** argv)
         }
         if (options.font_path.empty())
             throw std::runtime_error("no font named");
-        if (!datakit::write_bytes(args[1], datakit::fm1_file(datakit::fm1_render(options)))) {
-            std::fprintf(stderr, "tsl-font: cannot write %s\n", args[1].c_str());
+        add_text_codes(texts, options);
+        if (!datakit::write_bytes(output, datakit::fm1_file(datakit::fm1_render(options)))) {
+            std::fprintf(stderr, "tsl-font: cannot write %s\n", output.c_str());
             return 1;
         }
     } catch (const std::exception& e) {
