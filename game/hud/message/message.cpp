@@ -587,9 +587,9 @@ bool tslCMessage::run_command(bool* a_counts, bool* a_ends)
             waitScript = false;
         }
     } else if (open("transport_item", false)) {
-        const std::string anchor = arg_text(c, 0, 256);
+        const std::string anchor = tslTag_ArgText(c, 0, 256);
         const int32_t id = integer(1, 6);
-        const std::string message = arg_text(c, 2, 256);
+        const std::string message = tslTag_ArgText(c, 2, 256);
         tslItem_CreateAtAnchor(anchor.c_str(), id, message.c_str(), nullptr, nullptr);
     } else if (open("script", false)) {
         if (g_stageScript) {
