@@ -768,6 +768,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
     if (x0 >= x1 || y0 >= y1)
         return true;
+    stats_.quad_left = int32_t(x0), stats_.quad_top = int32_t(y0), stats_.quad_right = int32_t(x1);
+    stats_.quad_bottom = int32_t(y1);
     const int n = int(x1 - x0);
     const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
     const float z = s[0].z;

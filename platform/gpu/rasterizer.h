@@ -36,6 +36,9 @@ struct RasterSettings {
 struct RasterStats {
     uint32_t fast_quads = 0;
     uint32_t triangles = 0;
+    // The pixels the rectangle path wrote, every one of them (right/bottom exclusive; empty when
+    // it wrote none).
+    int32_t quad_left = 0, quad_top = 0, quad_right = 0, quad_bottom = 0;
 };
 
 // f(x, y) = base + gx x + gy y: one attribute over a triangle in screen space.

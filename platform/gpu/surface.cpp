@@ -16,7 +16,9 @@ namespace {
 // Pixel memory of freed surfaces, kept for the next surface of the same byte size: textures of
 // a few common sizes are made and dropped all the time (animation loads, the blur's targets),
 // and memory handed back to the system costs a page fault per page when it is taken again.
-// Blocks are handed out zeroed, as fresh memory would be. The pool never holds more than
+// A recycled block keeps its old bytes (the surface made on it starts with a pending fill of
+// zeros, written only if it is read before being overwritten); *a_fresh tells the caller
+// whether the block is new, zeroed memory. The pool never holds more than
 // kMaxKept bytes; it lives as long as the process (surfaces may be freed during exit).
 class BlockPool {
 public:
@@ -34,8 +36,9 @@ public:
         return *pool;
     }
 
-    uint8_t* take(size_t a_size)
+    uint8_t* take(size_t a_size, bool* a_fresh)
     {
+        *a_fresh = false;
         {
             std::lock_guard<std::mutex> hold(mutex_);
             for (size_t i = blocks_.size(); i-- > 0;) {
@@ -44,13 +47,13 @@ public:
                 uint8_t* bytes = blocks_[i].bytes;
                 blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
                 kept_ -= a_size;
-                std::memset(bytes, 0, a_size);
                 return bytes;
             }
         }
         auto* bytes = static_cast<uint8_t*>(std::calloc(a_size, 1));
         if (!bytes)
             throw std::bad_alloc();
+        *a_fresh = true;
         return bytes;
     }
 
@@ -99,7 +102,8 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
     }
     // One byte at least, so that an empty surface still has an address.
     const size_t size = std::max<size_t>(size_t(pitch) * rows, 1);
-    uint8_t* bytes = BlockPool::get().take(size);
+    bool fresh = false;
+    uint8_t* bytes = BlockPool::get().take(size, &fresh);
     auto* s = new Surface();
     s->device_ = device;
     s->desc_ = desc;
@@ -107,6 +111,7 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
     s->storage_ = bytes;
     s->storage_size_ = size;
     s->lockable_ = lockable;
+    s->fill_pending_ = !fresh;
     s->ledger_ = std::move(ledger);
     if (!implicit && desc.pool == pool::default_pool && s->ledger_) {
         s->counted_ = true;
@@ -120,6 +125,52 @@ Surface::~Surface()
     BlockPool::get().give(storage_, storage_size_);
     if (counted_)
         ledger_->default_pool_alive.fetch_sub(1);
+}
+
+void Surface::defer_fill(uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    fill_pending_ = true;
+    fill_value_ = value;
+    dirty_ = true;
+}
+
+void Surface::write_fill(const Rect* keep) const
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    if (!fill_pending_)
+        return;
+    fill_pending_ = false;
+    dirty_ = true;
+    const bool words = desc_.format == fmt::d24s8 || is_color32();
+    if (!words) {
+        std::memset(storage_, int(fill_value_ & 0xFF), storage_size_);
+        return;
+    }
+    const int32_t w = int32_t(desc_.width), h = int32_t(desc_.height);
+    Rect k{0, 0, 0, 0};
+    if (keep) {
+        k = {std::max(keep->left, 0), std::max(keep->top, 0), std::min(keep->right, w), std::min(keep->bottom, h)};
+        if (k.left >= k.right || k.top >= k.bottom)
+            k = {0, 0, 0, 0};
+    }
+    auto fill = [&](int32_t a_y, int32_t a_x0, int32_t a_x1) {
+        auto* row = reinterpret_cast<uint32_t*>(storage_ + size_t(a_y) * pitch_);
+        if (fill_value_ == 0)
+            std::memset(row + a_x0, 0, size_t(a_x1 - a_x0) * 4);
+        else
+            std::fill(row + a_x0, row + a_x1, fill_value_);
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        if (y < k.top || y >= k.bottom) {
+            fill(y, 0, w);
+            continue;
+        }
+        if (k.left > 0)
+            fill(y, 0, k.left);
+        if (k.right < w)
+            fill(y, k.right, w);
+    }
 }
 
 GpuResult Surface::get_desc(SurfaceDesc* out) const
@@ -151,6 +202,7 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
             x = x * uint32_t(format_info(desc_.format)->bits_per_pixel) / 8;
         }
     }
+    settle_fill();
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);
@@ -179,6 +231,7 @@ bool Surface::is_color32() const
 
 const uint32_t* Surface::texels(uint32_t* stride)
 {
+    settle_fill();
     if (desc_.format == fmt::a8r8g8b8) {
         *stride = pitch_ / 4;
         return reinterpret_cast<const uint32_t*>(storage_);
