@@ -167,6 +167,48 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              quad(0, 8, 16, 16, 0xFF0000FFu, 0, 0, 0, 1, 1, 0.25f);
              dev->set_render_state(rs::z_enable, zb::off);
          }},
+        // The second clear with the same colour writes only where the target changed since the
+        // first: every way of changing it must count.
+        {"same colour again after a partial draw and a triangle",
+         [&](DeferredClear*, const Clear& c) {
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(2, 2, 6, 6, 0xFFFF0000u);
+             EngineVertex v[3] = {{9, 9, 0}, {16, 9, 0}, {9, 16, 0}};
+             dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(3, 3, 5, 5, 0xFF0000FFu);
+         }},
+        {"same colour again after a second rectangle",
+         [&](DeferredClear*, const Clear& c) {
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(2, 2, 6, 6, 0xFFFF0000u);
+             set_blend(blend_op::add, blend::one, blend::one);
+             quad(10, 1, 15, 12, 0xFF400000u);
+             dev->set_render_state(rs::alpha_blend_enable, 0);
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(3, 3, 5, 5, 0xFF0000FFu);
+         }},
+        {"same colour again after a copy and a rectangle clear",
+         [&](DeferredClear*, const Clear& c) {
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(2, 2, 6, 6, 0xFFFF0000u);
+             const Rect from{2, 2, 4, 4}, to{12, 12, 14, 14}, r{0, 14, 3, 16};
+             dev->stretch_rect(this->target(), &from, this->target(), &to, tex_filter::point);
+             dev->clear(1, &r, target, 0xFFFFFFFFu, 1.0f, 0);
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(3, 3, 5, 5, 0xFF0000FFu);
+         }},
+        {"same colour again after a lock",
+         [&](DeferredClear*, const Clear& c) {
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(2, 2, 6, 6, 0xFFFF0000u);
+             LockedRect lr;
+             this->target()->lock_rect(&lr, nullptr, 0);
+             static_cast<uint32_t*>(lr.bits)[15 * lr.pitch / 4 + 15] = 0xFFABCDEFu;
+             this->target()->unlock_rect();
+             c(target, 0xFF00FF00u, 1.0f);
+             quad(3, 3, 5, 5, 0xFF0000FFu);
+         }},
         {"linear-filtered texture over the whole",
          [&](DeferredClear*, const Clear& c) {
              GpuRef<Texture> t = make_texture(8, 8, [](uint32_t x, uint32_t y) { return argb(255, x * 30, y * 30, 9); });
@@ -254,6 +296,42 @@ TEST_F(DeferredClear, RecycledSurfaceMemoryReadsAsZeros)
     dev->set_texture(0, nullptr);
     for (uint32_t v : read_back())
         ASSERT_EQ(v, 0u);
+
+    // Memory freed with most of it still holding a clear colour: a new surface on it reads as
+    // zeros all the same, and a clear with that colour followed by a small draw fills it.
+    auto leave_cleared_memory = [&] {
+        GpuRef<Surface> back;
+        GpuRef<Texture> old = begin_texture_target(&back);
+        dev->clear(0, nullptr, clear_flag::target, 0xFFFF0000u, 1.0f, 0);
+        quad(0, 0, 4, 4, 0xFF0000FFu);
+        dev->set_render_target(0, back.get());
+    };
+    for (int round = 0; round < 2; ++round) {
+        leave_cleared_memory();
+        GpuRef<Texture> again;
+        ASSERT_EQ(dev->create_texture(kSize, kSize, 1, usage::render_target, fmt::a8r8g8b8, pool::default_pool,
+                                      again.put()),
+                  gpu_ok);
+        GpuRef<Surface> surf, back;
+        again->get_surface_level(0, surf.put());
+        dev->get_render_target(0, back.put());
+        if (round == 1) {
+            dev->set_render_target(0, surf.get());
+            dev->clear(0, nullptr, clear_flag::target, 0xFFFF0000u, 1.0f, 0);
+            quad(6, 6, 8, 8, 0xFF00FF00u);
+            dev->set_render_target(0, back.get());
+        }
+        dev->set_texture(0, again.get());
+        quad(0, 0, 16, 16);
+        dev->set_texture(0, nullptr);
+        const std::vector<uint32_t> got = read_back();
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x) {
+                const bool green = round == 1 && x >= 6 && x < 8 && y >= 6 && y < 8;
+                const uint32_t want = round == 0 ? 0u : green ? 0xFF00FF00u : 0xFFFF0000u;
+                ASSERT_EQ(got[y * kSize + x], want) << "round " << round << " at " << x << "," << y;
+            }
+    }
 
     leave_red_memory();
     GpuRef<Texture> plain;

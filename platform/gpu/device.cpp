@@ -930,7 +930,11 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
         render_target_->settle_fill();
     const RasterSettings rset = raster_settings(layout.pretransformed);
     raster_.begin(rset, ps);
+    rectangle_drawn_ = false;
     GpuResult r = assemble(type, count, first, vcount, indices);
+    // Primitives other than a rectangle of the fast path may have written anywhere.
+    if (!rectangle_drawn_)
+        render_target_->forget_contents();
     last_stats_ = raster_.stats();
     mark_target_dirty();
     return r;
@@ -1050,14 +1054,19 @@ bool Device::replaces_target(const PixelState& ps) const
 
 // After the rectangle path drew: the pixels it wrote are the draw's alone; a pending fill of the
 // target is written everywhere else. A rectangle that wrote nothing leaves the fill pending.
+// The target learns which rectangle changed.
 void Device::settle_after_rectangle()
 {
-    if (!render_target_->fill_pending())
-        return;
+    rectangle_drawn_ = true;
     const RasterStats& st = raster_.stats();
-    if (st.quad_right > st.quad_left && st.quad_bottom > st.quad_top)
-        render_target_->settle_fill_outside(Rect{st.quad_left, st.quad_top, st.quad_right, st.quad_bottom});
+    if (st.quad_right <= st.quad_left || st.quad_bottom <= st.quad_top)
+        return;
+    const Rect written{st.quad_left, st.quad_top, st.quad_right, st.quad_bottom};
+    if (render_target_->fill_pending())
+        render_target_->settle_fill_outside(written);
+    render_target_->note_written(written);
 }
+
 
 // Hands the primitives to the rasterizer. Indices outside the given vertex range make their
 // primitive be skipped. Strips alternate their winding; a strip or fan of two triangles is first

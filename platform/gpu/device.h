@@ -159,6 +159,7 @@ private:
     enum class Life { ok, lost, not_reset } life_ = Life::ok;
     bool in_scene_ = false;
     bool fast_paths_ = true;
+    bool rectangle_drawn_ = false; // the current draw went through the rectangle path
     uint32_t presents_ = 0;
     RasterStats last_stats_;
 

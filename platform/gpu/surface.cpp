@@ -36,15 +36,17 @@ public:
         return *pool;
     }
 
-    uint8_t* take(size_t a_size, bool* a_fresh)
+    uint8_t* take(size_t a_size, bool* a_fresh, Surface::Contents* a_contents)
     {
         *a_fresh = false;
+        *a_contents = {};
         {
             std::lock_guard<std::mutex> hold(mutex_);
             for (size_t i = blocks_.size(); i-- > 0;) {
                 if (blocks_[i].size != a_size)
                     continue;
                 uint8_t* bytes = blocks_[i].bytes;
+                *a_contents = blocks_[i].contents;
                 blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
                 kept_ -= a_size;
                 return bytes;
@@ -57,7 +59,7 @@ public:
         return bytes;
     }
 
-    void give(uint8_t* a_bytes, size_t a_size)
+    void give(uint8_t* a_bytes, size_t a_size, const Surface::Contents& a_contents)
     {
         if (a_size <= kMaxKept) {
             std::lock_guard<std::mutex> hold(mutex_);
@@ -68,7 +70,7 @@ public:
                 blocks_.erase(blocks_.begin());
             }
             if (kept_ + a_size <= kMaxKept) {
-                blocks_.push_back(Block{a_bytes, a_size});
+                blocks_.push_back(Block{a_bytes, a_size, a_contents});
                 kept_ += a_size;
                 return;
             }
@@ -80,6 +82,7 @@ private:
     struct Block {
         uint8_t* bytes;
         size_t size;
+        Surface::Contents contents;
     };
     std::mutex mutex_;
     std::vector<Block> blocks_;
@@ -103,7 +106,8 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
     // One byte at least, so that an empty surface still has an address.
     const size_t size = std::max<size_t>(size_t(pitch) * rows, 1);
     bool fresh = false;
-    uint8_t* bytes = BlockPool::get().take(size, &fresh);
+    Surface::Contents contents;
+    uint8_t* bytes = BlockPool::get().take(size, &fresh, &contents);
     auto* s = new Surface();
     s->device_ = device;
     s->desc_ = desc;
@@ -112,6 +116,11 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
     s->storage_size_ = size;
     s->lockable_ = lockable;
     s->fill_pending_ = !fresh;
+    if (contents.known && contents.width == desc.width && contents.height == desc.height && contents.pitch == pitch) {
+        s->known_ = true;
+        s->known_value_ = contents.value;
+        s->known_dirty_ = contents.dirty;
+    }
     s->ledger_ = std::move(ledger);
     if (!implicit && desc.pool == pool::default_pool && s->ledger_) {
         s->counted_ = true;
@@ -122,7 +131,10 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
 
 Surface::~Surface()
 {
-    BlockPool::get().give(storage_, storage_size_);
+    Contents c;
+    if (known_)
+        c = {true, known_value_, known_dirty_, desc_.width, desc_.height, pitch_};
+    BlockPool::get().give(storage_, storage_size_, c);
     if (counted_)
         ledger_->default_pool_alive.fetch_sub(1);
 }
@@ -135,6 +147,17 @@ void Surface::defer_fill(uint32_t value)
     dirty_ = true;
 }
 
+void Surface::note_written(const Rect& r)
+{
+    if (!known_ || r.left >= r.right || r.top >= r.bottom)
+        return;
+    Rect& d = known_dirty_;
+    if (d.left >= d.right || d.top >= d.bottom)
+        d = r;
+    else
+        d = {std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right), std::max(d.bottom, r.bottom)};
+}
+
 void Surface::write_fill(const Rect* keep) const
 {
     std::lock_guard<std::recursive_mutex> hold(mutex());
@@ -145,32 +168,38 @@ void Surface::write_fill(const Rect* keep) const
     const bool words = desc_.format == fmt::d24s8 || is_color32();
     if (!words) {
         std::memset(storage_, int(fill_value_ & 0xFF), storage_size_);
+        known_ = false;
         return;
     }
     const int32_t w = int32_t(desc_.width), h = int32_t(desc_.height);
-    Rect k{0, 0, 0, 0};
-    if (keep) {
-        k = {std::max(keep->left, 0), std::max(keep->top, 0), std::min(keep->right, w), std::min(keep->bottom, h)};
-        if (k.left >= k.right || k.top >= k.bottom)
-            k = {0, 0, 0, 0};
-    }
+    auto clip = [&](const Rect& r) {
+        const Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
+        return c.left < c.right && c.top < c.bottom ? c : Rect{0, 0, 0, 0};
+    };
+    const Rect k = keep ? clip(*keep) : Rect{0, 0, 0, 0};
+    // Only the pixels that may differ from the fill need it: all of them, or those of the
+    // rectangle written since the last fill with the same value.
+    const Rect area = known_ && known_value_ == fill_value_ ? clip(known_dirty_) : Rect{0, 0, w, h};
     auto fill = [&](int32_t a_y, int32_t a_x0, int32_t a_x1) {
+        if (a_x0 >= a_x1)
+            return;
         auto* row = reinterpret_cast<uint32_t*>(storage_ + size_t(a_y) * pitch_);
         if (fill_value_ == 0)
             std::memset(row + a_x0, 0, size_t(a_x1 - a_x0) * 4);
         else
             std::fill(row + a_x0, row + a_x1, fill_value_);
     };
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = area.top; y < area.bottom; ++y) {
         if (y < k.top || y >= k.bottom) {
-            fill(y, 0, w);
+            fill(y, area.left, area.right);
             continue;
         }
-        if (k.left > 0)
-            fill(y, 0, k.left);
-        if (k.right < w)
-            fill(y, k.right, w);
+        fill(y, area.left, std::min(area.right, k.left));
+        fill(y, std::max(area.left, k.right), area.right);
     }
+    known_ = true;
+    known_value_ = fill_value_;
+    known_dirty_ = k;
 }
 
 GpuResult Surface::get_desc(SurfaceDesc* out) const
@@ -203,11 +232,12 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
         }
     }
     settle_fill();
+    if (!(flags & lock_flag::read_only))
+        known_ = false;
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);
     out->bits = storage_ + size_t(y) * pitch_ + x;
-    (void)flags;
     return gpu_ok;
 }
 

@@ -45,9 +45,11 @@ public:
     bool lockable() const { return lockable_; }
 
     // Device-side access. Every accessor of the pixels first writes a pending fill (below).
+    // Non-const access may write anything: what was known of the contents is dropped.
     uint8_t* bits()
     {
         settle_fill();
+        known_ = false;
         return storage_;
     }
     const uint8_t* bits() const
@@ -63,6 +65,7 @@ public:
     uint32_t* row32(uint32_t y)
     {
         settle_fill();
+        known_ = false;
         return stored_row32(y);
     }
     const uint32_t* row32(uint32_t y) const
@@ -88,8 +91,22 @@ public:
     // overwritten in full), then drops it.
     void settle_fill_outside(const Rect& keep) { write_fill(&keep); }
     // Row y without writing a pending fill first: for a draw that has been checked to overwrite
-    // what it touches and that settles the fill afterwards.
+    // what it touches and that settles the fill afterwards, and that reports what it wrote with
+    // note_written or forget_contents.
     uint32_t* stored_row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_); }
+
+    // What is known of the memory of a 32-bit surface since its last fill: every pixel outside
+    // one rectangle still holds the fill value. A later fill with the same value then writes only
+    // that rectangle. The knowledge goes with the memory when it is recycled for a surface of the
+    // same shape (the blur makes and drops the same targets every frame).
+    void note_written(const Rect& r);
+    void forget_contents() { known_ = false; }
+    struct Contents {
+        bool known = false;
+        uint32_t value = 0;
+        Rect dirty{0, 0, 0, 0};
+        uint32_t width = 0, height = 0, pitch = 0;
+    };
     // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
     // Formats other than A8R8G8B8 are converted on demand after each change.
     const uint32_t* texels(uint32_t* stride);
@@ -116,6 +133,9 @@ private:
     mutable bool dirty_ = true;
     mutable bool fill_pending_ = false;
     uint32_t fill_value_ = 0;
+    mutable bool known_ = false;
+    mutable uint32_t known_value_ = 0;
+    mutable Rect known_dirty_{0, 0, 0, 0};
     void write_fill(const Rect* keep) const;
     bool locked_ = false;
     std::thread::id lock_owner_;
