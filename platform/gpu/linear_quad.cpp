@@ -89,25 +89,26 @@ TSL_WIDE void filter_row(const uint32_t* a_row, const Work& a_work, size_t a_n, 
     }
 }
 
+// mul8(a, a) on the alpha lanes (every fourth) of 16-bit channel values.
 TSL_WIDE inline __m256i square_alpha_lanes(__m256i a_v)
 {
-    const __m256i alpha = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a_v, a_v), _mm256_set1_epi16(128));
     const __m256i sq = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-    return _mm256_or_si256(_mm256_andnot_si256(alpha, a_v), _mm256_and_si256(alpha, sq));
+    return _mm256_blend_epi16(a_v, sq, 0x88);
 }
 
 // ((256 - w1) h0 + w1 h1 + 32768) >> 16 for w1 in 1 .. 255: with the weights shifted up by 8
-// bits, the high half of each product is floor(h w / 256) and the low half keeps the rest.
+// bits, the high half of each product is floor(h w / 256) and the low half is (h w mod 256)
+// << 8. The two low halves carry 1 into the sum exactly when they overflow 16 bits; being
+// multiples of 256, their saturated sum is 65535 just then.
 TSL_WIDE inline __m256i blend16(const uint16_t* a_h0, const uint16_t* a_h1, __m256i a_sw0, __m256i a_sw1)
 {
     const __m256i h0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_h0));
     const __m256i h1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_h1));
     const __m256i q = _mm256_add_epi16(_mm256_mulhi_epu16(h0, a_sw0), _mm256_mulhi_epu16(h1, a_sw1));
-    const __m256i r = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(h0, a_sw0), 8),
-                                       _mm256_srli_epi16(_mm256_mullo_epi16(h1, a_sw1), 8));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(q, _mm256_set1_epi16(128)), _mm256_srli_epi16(r, 8)),
-                             8);
+    const __m256i low = _mm256_adds_epu16(_mm256_mullo_epi16(h0, a_sw0), _mm256_mullo_epi16(h1, a_sw1));
+    const __m256i carry = _mm256_cmpeq_epi16(low, _mm256_set1_epi16(-1)); // -1 where it carries
+    return _mm256_srli_epi16(_mm256_sub_epi16(_mm256_add_epi16(q, _mm256_set1_epi16(128)), carry), 8);
 }
 
 // Two filtered rows blended down into a_count channels of the target.
