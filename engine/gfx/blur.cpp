@@ -100,8 +100,13 @@ struct SavedStates {
 void qblur_create_targets(int32_t a_width, int32_t a_height)
 {
     qblur_release_targets();
-    g_blur_targets[0] = new QTexRenderTarget(a_width, a_height);
+    // The second target is made first. Freed pixel memory is handed out again last-in first-out,
+    // and the first target of the previous blur is freed last (the device still samples it), so
+    // this order gives the first target memory that was a first target before: its memory still
+    // holds the clear colour outside the small corner the passes draw in, and the clear writes
+    // only that corner.
     g_blur_targets[1] = new QTexRenderTarget(a_width, a_height);
+    g_blur_targets[0] = new QTexRenderTarget(a_width, a_height);
 }
 
 void qblur_release_targets()

@@ -619,12 +619,21 @@ GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
     } else {
         areas.push_back(vp);
     }
+    // A clear of the whole target is kept pending until its pixels are needed: the draw that
+    // usually follows overwrites most or all of them anyway.
+    bool fill_target = (flags & clear_flag::target) != 0;
+    const Rect whole{0, 0, int32_t(render_target_->width()), int32_t(render_target_->height())};
+    if (fill_target && areas.size() == 1 && areas[0].left == whole.left && areas[0].top == whole.top
+        && areas[0].right == whole.right && areas[0].bottom == whole.bottom) {
+        render_target_->defer_fill(color);
+        fill_target = false;
+    }
     uint32_t z24 = depth_to_24(z);
     for (const Rect& r : areas) {
         if (r.left >= r.right || r.top >= r.bottom)
             continue;
         for (int32_t y = r.top; y < r.bottom; ++y) {
-            if (flags & clear_flag::target)
+            if (fill_target)
                 std::fill(render_target_->row32(uint32_t(y)) + r.left, render_target_->row32(uint32_t(y)) + r.right,
                           color);
             if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && uint32_t(y) < depth_->height()) {
@@ -913,9 +922,19 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     vbuf_.resize(vcount);
     process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
     const PixelState ps = pixel_state();
+    // A pending fill of the target is written first, unless this draw may be a rectangle that
+    // overwrites its pixels without reading them (assemble settles it then).
+    const bool may_cover = (type == prim::triangle_strip || type == prim::triangle_fan) && count == 2 && !indices
+                           && replaces_target(ps);
+    if (!may_cover)
+        render_target_->settle_fill();
     const RasterSettings rset = raster_settings(layout.pretransformed);
     raster_.begin(rset, ps);
+    rectangle_drawn_ = false;
     GpuResult r = assemble(type, count, first, vcount, indices);
+    // Primitives other than a rectangle of the fast path may have written anywhere.
+    if (!rectangle_drawn_)
+        render_target_->forget_contents();
     last_stats_ = raster_.stats();
     mark_target_dirty();
     return r;
@@ -948,7 +967,7 @@ VertexStageState Device::vertex_stage_state() const
 PixelState Device::pixel_state() const
 {
     PixelState ps;
-    ps.color = render_target_->row32(0);
+    ps.color = render_target_->stored_row32(0);
     ps.color_stride = render_target_->pitch() / 4;
     ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
     if (depth_ && depth_->width() >= render_target_->width() && depth_->height() >= render_target_->height()) {
@@ -1021,6 +1040,34 @@ RasterSettings Device::raster_settings(bool pretransformed) const
     return rset;
 }
 
+// Whether every pixel a draw writes gets the shaded colour alone, whatever the target held: no
+// alpha or depth-stencil test, all channels written, no blending with the target.
+bool Device::replaces_target(const PixelState& ps) const
+{
+    if (ps.alpha_test || ps.write_mask != 0xF || (ps.depth && (ps.z_enable || ps.stencil_enable)))
+        return false;
+    if (rs_[rs::fill_mode] != fill::solid)
+        return false;
+    return !ps.blend_enable
+           || (ps.blend_op == blend_op::add && ps.src_blend == blend::one && ps.dest_blend == blend::zero);
+}
+
+// After the rectangle path drew: the pixels it wrote are the draw's alone; a pending fill of the
+// target is written everywhere else. A rectangle that wrote nothing leaves the fill pending.
+// The target learns which rectangle changed.
+void Device::settle_after_rectangle()
+{
+    rectangle_drawn_ = true;
+    const RasterStats& st = raster_.stats();
+    if (st.quad_right <= st.quad_left || st.quad_bottom <= st.quad_top)
+        return;
+    const Rect written{st.quad_left, st.quad_top, st.quad_right, st.quad_bottom};
+    if (render_target_->fill_pending())
+        render_target_->settle_fill_outside(written);
+    render_target_->note_written(written);
+}
+
+
 // Hands the primitives to the rasterizer. Indices outside the given vertex range make their
 // primitive be skipped. Strips alternate their winding; a strip or fan of two triangles is first
 // offered to the rectangle fast path.
@@ -1053,9 +1100,12 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
     case prim::triangle_strip: {
         if (count == 2 && !indices) {
             RasterVertex q[4] = {V(0), V(1), V(2), V(3)};
-            if (r.quad_fast(q))
+            if (r.quad_fast(q)) {
+                settle_after_rectangle();
                 return gpu_ok;
+            }
         }
+        render_target_->settle_fill();
         for (uint32_t i = 0; i < count; ++i) {
             if (!(valid(i) && valid(i + 1) && valid(i + 2)))
                 continue;
@@ -1069,9 +1119,12 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
     case prim::triangle_fan: {
         if (count == 2 && !indices) {
             RasterVertex q[4] = {V(0), V(1), V(3), V(2)};
-            if (r.quad_fast(q))
+            if (r.quad_fast(q)) {
+                settle_after_rectangle();
                 return gpu_ok;
+            }
         }
+        render_target_->settle_fill();
         for (uint32_t i = 0; i < count; ++i)
             if (valid(0) && valid(i + 1) && valid(i + 2))
                 r.triangle(V(0), V(i + 1), V(i + 2), V(i + 1));

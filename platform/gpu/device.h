@@ -141,6 +141,8 @@ private:
     // samples pixels that are being written.
     void wait_until_unlocked(std::unique_lock<std::recursive_mutex>& hold, const Surface* s);
     void mark_target_dirty();
+    bool replaces_target(const PixelState& ps) const;
+    void settle_after_rectangle();
     GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
                    uint32_t first_vertex, uint32_t vertex_count, const uint32_t* indices);
     VertexStageState vertex_stage_state() const;
@@ -157,6 +159,7 @@ private:
     enum class Life { ok, lost, not_reset } life_ = Life::ok;
     bool in_scene_ = false;
     bool fast_paths_ = true;
+    bool rectangle_drawn_ = false; // the current draw went through the rectangle path
     uint32_t presents_ = 0;
     RasterStats last_stats_;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gpu/linear_quad.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -768,6 +770,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
     if (x0 >= x1 || y0 >= y1)
         return true;
+    stats_.quad_left = int32_t(x0), stats_.quad_top = int32_t(y0), stats_.quad_right = int32_t(x1);
+    stats_.quad_bottom = int32_t(y1);
     const int n = int(x1 - x0);
     const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
     const float z = s[0].z;
@@ -913,6 +917,9 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
 {
     const TextureView& tex = ps_->texture;
     const SamplerSettings& smp = ps_->sampler;
+    if (fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0
+        && linear_quad_replace(tex, smp, up, vpl, x0, x1, y0, y1, square_alpha, ps_->color, ps_->color_stride))
+        return;
     const size_t n = size_t(x1 - x0);
     std::vector<uint32_t>& c0 = cols_;
     c0.resize(n);

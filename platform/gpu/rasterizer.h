@@ -36,6 +36,9 @@ struct RasterSettings {
 struct RasterStats {
     uint32_t fast_quads = 0;
     uint32_t triangles = 0;
+    // The pixels the rectangle path may have written (right/bottom exclusive; empty for none);
+    // it writes every one of them when it replaces the target's pixels with no test.
+    int32_t quad_left = 0, quad_top = 0, quad_right = 0, quad_bottom = 0;
 };
 
 // f(x, y) = base + gx x + gy y: one attribute over a triangle in screen space.

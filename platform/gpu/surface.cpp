@@ -16,7 +16,9 @@ namespace {
 // Pixel memory of freed surfaces, kept for the next surface of the same byte size: textures of
 // a few common sizes are made and dropped all the time (animation loads, the blur's targets),
 // and memory handed back to the system costs a page fault per page when it is taken again.
-// Blocks are handed out zeroed, as fresh memory would be. The pool never holds more than
+// A recycled block keeps its old bytes (the surface made on it starts with a pending fill of
+// zeros, written only if it is read before being overwritten); *a_fresh tells the caller
+// whether the block is new, zeroed memory. The pool never holds more than
 // kMaxKept bytes; it lives as long as the process (surfaces may be freed during exit).
 class BlockPool {
 public:
@@ -34,27 +36,30 @@ public:
         return *pool;
     }
 
-    uint8_t* take(size_t a_size)
+    uint8_t* take(size_t a_size, bool* a_fresh, Surface::Contents* a_contents)
     {
+        *a_fresh = false;
+        *a_contents = {};
         {
             std::lock_guard<std::mutex> hold(mutex_);
             for (size_t i = blocks_.size(); i-- > 0;) {
                 if (blocks_[i].size != a_size)
                     continue;
                 uint8_t* bytes = blocks_[i].bytes;
+                *a_contents = blocks_[i].contents;
                 blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
                 kept_ -= a_size;
-                std::memset(bytes, 0, a_size);
                 return bytes;
             }
         }
         auto* bytes = static_cast<uint8_t*>(std::calloc(a_size, 1));
         if (!bytes)
             throw std::bad_alloc();
+        *a_fresh = true;
         return bytes;
     }
 
-    void give(uint8_t* a_bytes, size_t a_size)
+    void give(uint8_t* a_bytes, size_t a_size, const Surface::Contents& a_contents)
     {
         if (a_size <= kMaxKept) {
             std::lock_guard<std::mutex> hold(mutex_);
@@ -65,7 +70,7 @@ public:
                 blocks_.erase(blocks_.begin());
             }
             if (kept_ + a_size <= kMaxKept) {
-                blocks_.push_back(Block{a_bytes, a_size});
+                blocks_.push_back(Block{a_bytes, a_size, a_contents});
                 kept_ += a_size;
                 return;
             }
@@ -77,6 +82,7 @@ private:
     struct Block {
         uint8_t* bytes;
         size_t size;
+        Surface::Contents contents;
     };
     std::mutex mutex_;
     std::vector<Block> blocks_;
@@ -99,7 +105,9 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
     }
     // One byte at least, so that an empty surface still has an address.
     const size_t size = std::max<size_t>(size_t(pitch) * rows, 1);
-    uint8_t* bytes = BlockPool::get().take(size);
+    bool fresh = false;
+    Surface::Contents contents;
+    uint8_t* bytes = BlockPool::get().take(size, &fresh, &contents);
     auto* s = new Surface();
     s->device_ = device;
     s->desc_ = desc;
@@ -107,6 +115,12 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
     s->storage_ = bytes;
     s->storage_size_ = size;
     s->lockable_ = lockable;
+    s->fill_pending_ = !fresh;
+    if (contents.known && contents.width == desc.width && contents.height == desc.height && contents.pitch == pitch) {
+        s->known_ = true;
+        s->known_value_ = contents.value;
+        s->known_dirty_ = contents.dirty;
+    }
     s->ledger_ = std::move(ledger);
     if (!implicit && desc.pool == pool::default_pool && s->ledger_) {
         s->counted_ = true;
@@ -117,9 +131,75 @@ Surface* Surface::create(Device* device, const SurfaceDesc& desc, bool lockable,
 
 Surface::~Surface()
 {
-    BlockPool::get().give(storage_, storage_size_);
+    Contents c;
+    if (known_)
+        c = {true, known_value_, known_dirty_, desc_.width, desc_.height, pitch_};
+    BlockPool::get().give(storage_, storage_size_, c);
     if (counted_)
         ledger_->default_pool_alive.fetch_sub(1);
+}
+
+void Surface::defer_fill(uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    fill_pending_ = true;
+    fill_value_ = value;
+    dirty_ = true;
+}
+
+void Surface::note_written(const Rect& r)
+{
+    if (!known_ || r.left >= r.right || r.top >= r.bottom)
+        return;
+    Rect& d = known_dirty_;
+    if (d.left >= d.right || d.top >= d.bottom)
+        d = r;
+    else
+        d = {std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right), std::max(d.bottom, r.bottom)};
+}
+
+void Surface::write_fill(const Rect* keep) const
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    if (!fill_pending_)
+        return;
+    fill_pending_ = false;
+    dirty_ = true;
+    const bool words = desc_.format == fmt::d24s8 || is_color32();
+    if (!words) {
+        std::memset(storage_, int(fill_value_ & 0xFF), storage_size_);
+        known_ = false;
+        return;
+    }
+    const int32_t w = int32_t(desc_.width), h = int32_t(desc_.height);
+    auto clip = [&](const Rect& r) {
+        const Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
+        return c.left < c.right && c.top < c.bottom ? c : Rect{0, 0, 0, 0};
+    };
+    const Rect k = keep ? clip(*keep) : Rect{0, 0, 0, 0};
+    // Only the pixels that may differ from the fill need it: all of them, or those of the
+    // rectangle written since the last fill with the same value.
+    const Rect area = known_ && known_value_ == fill_value_ ? clip(known_dirty_) : Rect{0, 0, w, h};
+    auto fill = [&](int32_t a_y, int32_t a_x0, int32_t a_x1) {
+        if (a_x0 >= a_x1)
+            return;
+        auto* row = reinterpret_cast<uint32_t*>(storage_ + size_t(a_y) * pitch_);
+        if (fill_value_ == 0)
+            std::memset(row + a_x0, 0, size_t(a_x1 - a_x0) * 4);
+        else
+            std::fill(row + a_x0, row + a_x1, fill_value_);
+    };
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        if (y < k.top || y >= k.bottom) {
+            fill(y, area.left, area.right);
+            continue;
+        }
+        fill(y, area.left, std::min(area.right, k.left));
+        fill(y, std::max(area.left, k.right), area.right);
+    }
+    known_ = true;
+    known_value_ = fill_value_;
+    known_dirty_ = k;
 }
 
 GpuResult Surface::get_desc(SurfaceDesc* out) const
@@ -151,11 +231,13 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
             x = x * uint32_t(format_info(desc_.format)->bits_per_pixel) / 8;
         }
     }
+    settle_fill();
+    if (!(flags & lock_flag::read_only))
+        known_ = false;
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);
     out->bits = storage_ + size_t(y) * pitch_ + x;
-    (void)flags;
     return gpu_ok;
 }
 
@@ -179,6 +261,7 @@ bool Surface::is_color32() const
 
 const uint32_t* Surface::texels(uint32_t* stride)
 {
+    settle_fill();
     if (desc_.format == fmt::a8r8g8b8) {
         *stride = pitch_ / 4;
         return reinterpret_cast<const uint32_t*>(storage_);

@@ -44,19 +44,69 @@ public:
     bool locked_elsewhere() const { return locked_ && lock_owner_ != std::this_thread::get_id(); }
     bool lockable() const { return lockable_; }
 
-    // Device-side access.
-    uint8_t* bits() { return storage_; }
-    const uint8_t* bits() const { return storage_; }
+    // Device-side access. Every accessor of the pixels first writes a pending fill (below).
+    // Non-const access may write anything: what was known of the contents is dropped.
+    uint8_t* bits()
+    {
+        settle_fill();
+        known_ = false;
+        return storage_;
+    }
+    const uint8_t* bits() const
+    {
+        settle_fill();
+        return storage_;
+    }
     uint32_t pitch() const { return pitch_; }
     uint32_t width() const { return desc_.width; }
     uint32_t height() const { return desc_.height; }
     uint32_t format() const { return desc_.format; }
     // Row y as 32-bit words (A8R8G8B8 / X8R8G8B8 / D24S8 surfaces).
-    uint32_t* row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_); }
+    uint32_t* row32(uint32_t y)
+    {
+        settle_fill();
+        known_ = false;
+        return stored_row32(y);
+    }
     const uint32_t* row32(uint32_t y) const
     {
+        settle_fill();
         return reinterpret_cast<const uint32_t*>(storage_ + size_t(y) * pitch_);
     }
+
+    // A fill of the whole surface with one value that is written only when the pixels are next
+    // needed, so that a clear followed by a draw over the whole surface costs one pass over the
+    // memory. A new surface holds a pending fill with 0 (its memory may be recycled). The value
+    // is a pixel word of a 32-bit surface; other formats only ever get 0 (all bytes zero).
+    void defer_fill(uint32_t value);
+    bool fill_pending() const { return fill_pending_; }
+    uint32_t pending_fill() const { return fill_value_; }
+    // Writes the pending fill, if any.
+    void settle_fill() const
+    {
+        if (fill_pending_)
+            write_fill(nullptr);
+    }
+    // Writes the pending fill everywhere but the rectangle keep (which the caller has just
+    // overwritten in full), then drops it.
+    void settle_fill_outside(const Rect& keep) { write_fill(&keep); }
+    // Row y without writing a pending fill first: for a draw that has been checked to overwrite
+    // what it touches and that settles the fill afterwards, and that reports what it wrote with
+    // note_written or forget_contents.
+    uint32_t* stored_row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_); }
+
+    // What is known of the memory of a 32-bit surface since its last fill: every pixel outside
+    // one rectangle still holds the fill value. A later fill with the same value then writes only
+    // that rectangle. The knowledge goes with the memory when it is recycled for a surface of the
+    // same shape (the blur makes and drops the same targets every frame).
+    void note_written(const Rect& r);
+    void forget_contents() { known_ = false; }
+    struct Contents {
+        bool known = false;
+        uint32_t value = 0;
+        Rect dirty{0, 0, 0, 0};
+        uint32_t width = 0, height = 0, pitch = 0;
+    };
     // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
     // Formats other than A8R8G8B8 are converted on demand after each change.
     const uint32_t* texels(uint32_t* stride);
@@ -80,14 +130,20 @@ private:
     uint8_t* storage_ = nullptr;
     size_t storage_size_ = 0;
     std::vector<uint32_t> decoded_;
-    bool dirty_ = true;
+    mutable bool dirty_ = true;
+    mutable bool fill_pending_ = false;
+    uint32_t fill_value_ = 0;
+    mutable bool known_ = false;
+    mutable uint32_t known_value_ = 0;
+    mutable Rect known_dirty_{0, 0, 0, 0};
+    void write_fill(const Rect* keep) const;
     bool locked_ = false;
     std::thread::id lock_owner_;
     bool lockable_ = true;
     bool counted_ = false;
     std::shared_ptr<ResourceLedger> ledger_;
-    std::recursive_mutex own_mutex_; // for surfaces made without a device
-    std::recursive_mutex& mutex() { return ledger_ ? ledger_->mutex : own_mutex_; }
+    mutable std::recursive_mutex own_mutex_; // for surfaces made without a device
+    std::recursive_mutex& mutex() const { return ledger_ ? ledger_->mutex : own_mutex_; }
 };
 
 class Texture : public GpuObject {
