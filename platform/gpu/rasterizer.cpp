@@ -625,28 +625,70 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
     const StencilTables& s = stencil_;
     const bool z_write = ps_->z_enable && ps_->z_write;
     const double yd = double(row);
-    int64_t x = xl;
-    while (x <= xr) {
-        int64_t a = x;
-        while (x <= xr && !s.passes[drow[x] & 0xFF])
-            ++x;
+    const int n = int(xr - xl + 1);
+    // Bit i of pass_bits_: pixel xl + i passes.
+    pass_bits_.assign(size_t(n + 63) / 64, 0);
+    uint64_t* bits = pass_bits_.data();
+    int i = 0;
+#if defined(__SSE2__)
+    if (simd_enabled()) {
+        // The comparison of the reference with (stencil & mask) on four words at a time; every
+        // function is a signed compare of values 0..255, possibly negated.
+        const __m128i mask = _mm_set1_epi32(int(ps_->stencil_mask & 0xFF));
+        const __m128i ref = _mm_set1_epi32(int(ps_->stencil_ref & ps_->stencil_mask & 0xFF));
+        const uint32_t func = ps_->stencil_func;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + xl + i)), mask);
+            __m128i p;
+            switch (func) {
+            case cmp::never: p = _mm_setzero_si128(); break;
+            case cmp::less: p = _mm_cmpgt_epi32(v, ref); break;
+            case cmp::equal: p = _mm_cmpeq_epi32(v, ref); break;
+            case cmp::less_equal: p = _mm_xor_si128(_mm_cmpgt_epi32(ref, v), _mm_set1_epi32(-1)); break;
+            case cmp::greater: p = _mm_cmpgt_epi32(ref, v); break;
+            case cmp::not_equal: p = _mm_xor_si128(_mm_cmpeq_epi32(v, ref), _mm_set1_epi32(-1)); break;
+            case cmp::greater_equal: p = _mm_xor_si128(_mm_cmpgt_epi32(v, ref), _mm_set1_epi32(-1)); break;
+            default: p = _mm_set1_epi32(-1); break;
+            }
+            bits[i / 64] |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(p))) << (i % 64);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        bits[i / 64] |= uint64_t(s.passes[drow[xl + i] & 0xFF]) << (i % 64);
+    // The first pixel at or after i whose pass bit is want, or n.
+    auto next = [&](int a_i, bool a_want) {
+        while (a_i < n) {
+            uint64_t w = bits[a_i / 64];
+            if (!a_want)
+                w = ~w;
+            w &= ~uint64_t(0) << (a_i % 64);
+            if (w)
+                return std::min(n, (a_i & ~63) + __builtin_ctzll(w));
+            a_i = (a_i & ~63) + 64;
+        }
+        return n;
+    };
+    int x = 0;
+    while (x < n) {
+        const int a = x;
+        x = next(x, true);
         if (s.fail_writes)
-            for (int64_t i = a; i < x; ++i)
-                drow[i] = (drow[i] & ~0xFFu) | s.on_fail[drow[i] & 0xFF];
-        if (x > xr)
+            for (int k = a; k < x; ++k)
+                drow[xl + k] = (drow[xl + k] & ~0xFFu) | s.on_fail[drow[xl + k] & 0xFF];
+        if (x >= n)
             break;
-        a = x;
-        while (x <= xr && s.passes[drow[x] & 0xFF])
-            ++x;
+        const int b = x;
+        x = next(x, false);
         if (z_write) {
-            for (int64_t i = a; i < x; ++i)
-                drow[i] = depth_to_24(float(t.zp.at(double(i), yd))) << 8 | s.on_pass[drow[i] & 0xFF];
+            for (int k = b; k < x; ++k)
+                drow[xl + k] = depth_to_24(float(t.zp.at(double(xl + k), yd))) << 8 | s.on_pass[drow[xl + k] & 0xFF];
         } else if (s.pass_writes) {
-            for (int64_t i = a; i < x; ++i)
-                drow[i] = (drow[i] & ~0xFFu) | s.on_pass[drow[i] & 0xFF];
+            for (int k = b; k < x; ++k)
+                drow[xl + k] = (drow[xl + k] & ~0xFFu) | s.on_pass[drow[xl + k] & 0xFF];
         }
         if (t.color_writes)
-            shade_span(t, row, a, x - 1);
+            shade_span(t, row, xl + b, xl + x - 1);
     }
 }
 

@@ -136,6 +136,7 @@ private:
     std::vector<RasterVertex> poly_, scratch_;
     std::vector<uint32_t> row_buf_;
     std::vector<int64_t> span_l_, span_r_;
+    std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;
     std::vector<ScreenVertex> screen_;
     std::vector<uint32_t> cols_, rows_, gather_;
