@@ -97,20 +97,6 @@ inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_
     }
 }
 
-inline uint32_t stencil_apply(uint32_t op, uint32_t s, uint32_t ref)
-{
-    switch (op) {
-    case stencil_op::zero: return 0;
-    case stencil_op::replace: return ref & 0xFF;
-    case stencil_op::incr_sat: return std::min(255u, s + 1);
-    case stencil_op::decr_sat: return s ? s - 1 : 0;
-    case stencil_op::invert: return ~s & 0xFF;
-    case stencil_op::incr: return (s + 1) & 0xFF;
-    case stencil_op::decr: return (s - 1) & 0xFF;
-    default: return s;
-    }
-}
-
 inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add, SpanBlend blend)
 {
     uint32_t v[4];
@@ -123,10 +109,13 @@ inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint
         return pack(v[0], v[1], v[2], v[3]);
     uint32_t a = v[3], o[4];
     for (int i = 0; i < 4; ++i) {
-        if (blend == SpanBlend::alpha)
-            o[i] = std::min(255u, mul8(v[i], a) + mul8(ch(d, i), 255 - a));
-        else
-            o[i] = std::min(255u, ch(d, i) + mul8(v[i], a));
+        const uint32_t dc = ch(d, i);
+        switch (blend) {
+        case SpanBlend::alpha: o[i] = std::min(255u, mul8(v[i], a) + mul8(dc, 255 - a)); break;
+        case SpanBlend::screen: o[i] = std::min(255u, dc + mul8(v[i], 255 - dc)); break;
+        case SpanBlend::rev_subtract: o[i] = dc - std::min(dc, mul8(v[i], a)); break;
+        default: o[i] = std::min(255u, dc + mul8(v[i], a)); break;
+        }
     }
     return pack(o[0], o[1], o[2], o[3]);
 }
@@ -150,10 +139,16 @@ inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend)
     __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
     __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
     __m128i olo, ohi;
+    const __m128i full = _mm_set1_epi16(255);
     if (blend == SpanBlend::alpha) {
-        const __m128i full = _mm_set1_epi16(255);
         olo = _mm_add_epi16(mul8v(slo, alo), mul8v(dlo, _mm_sub_epi16(full, alo)));
         ohi = _mm_add_epi16(mul8v(shi, ahi), mul8v(dhi, _mm_sub_epi16(full, ahi)));
+    } else if (blend == SpanBlend::screen) {
+        olo = _mm_add_epi16(dlo, mul8v(slo, _mm_sub_epi16(full, dlo)));
+        ohi = _mm_add_epi16(dhi, mul8v(shi, _mm_sub_epi16(full, dhi)));
+    } else if (blend == SpanBlend::rev_subtract) {
+        olo = _mm_subs_epu16(dlo, mul8v(slo, alo));
+        ohi = _mm_subs_epu16(dhi, mul8v(shi, ahi));
     } else {
         olo = _mm_add_epi16(dlo, mul8v(slo, alo));
         ohi = _mm_add_epi16(dhi, mul8v(shi, ahi));
@@ -180,8 +175,14 @@ void simd_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
         __m128i d = B == SpanBlend::replace ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
     }
-    for (; i < count; ++i)
-        dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add, B);
+    // The last pixels one at a time in the low lane.
+    for (; i < count; ++i) {
+        __m128i s = _mm_cvtsi32_si128(int(src[i]));
+        if (!identity)
+            s = _mm_packus_epi16(mul8v(_mm_unpacklo_epi8(s, zero), mod16), zero);
+        s = _mm_adds_epu8(s, add8);
+        dst[i] = uint32_t(_mm_cvtsi128_si32(blend4(s, _mm_cvtsi32_si128(int(dst[i])), B)));
+    }
 }
 
 template <SpanBlend B>
@@ -194,7 +195,7 @@ void simd_fill_blend(uint32_t* dst, uint32_t src, int count)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s, d, B));
     }
     for (; i < count; ++i)
-        dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, B);
+        dst[i] = uint32_t(_mm_cvtsi128_si32(blend4(s, _mm_cvtsi32_si128(int(dst[i])), B)));
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -217,10 +218,16 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
     __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
     __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
     __m256i olo, ohi;
+    const __m256i full = _mm256_set1_epi16(255);
     if (B == SpanBlend::alpha) {
-        const __m256i full = _mm256_set1_epi16(255);
         olo = _mm256_add_epi16(mul8v256(slo, alo), mul8v256(dlo, _mm256_sub_epi16(full, alo)));
         ohi = _mm256_add_epi16(mul8v256(shi, ahi), mul8v256(dhi, _mm256_sub_epi16(full, ahi)));
+    } else if (B == SpanBlend::screen) {
+        olo = _mm256_add_epi16(dlo, mul8v256(slo, _mm256_sub_epi16(full, dlo)));
+        ohi = _mm256_add_epi16(dhi, mul8v256(shi, _mm256_sub_epi16(full, dhi)));
+    } else if (B == SpanBlend::rev_subtract) {
+        olo = _mm256_subs_epu16(dlo, mul8v256(slo, alo));
+        ohi = _mm256_subs_epu16(dhi, mul8v256(shi, ahi));
     } else {
         olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
         ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));
@@ -270,6 +277,146 @@ bool has_avx2()
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
+
+// One coordinate of four pixels times the texture size, as texel_coord computes it before limiting.
+__attribute__((target("avx2"))) inline __m256d coord4(__m256d b, __m256d gx, __m256d gy, __m256d xd, __m256d size)
+{
+    const __m256d f = _mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(gx, xd)), gy);
+    return _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(f)), size);
+}
+
+// Lanes whose coordinate is finite and within the limited range.
+__attribute__((target("avx2"))) inline __m256d in_range4(__m256d f)
+{
+    const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    return _mm256_cmp_pd(_mm256_and_pd(f, abs_mask), _mm256_set1_pd(1.0e9), _CMP_LE_OQ);
+}
+
+// The texel index of four in-range coordinates, wrapped (power-of-two sizes) or clamped.
+__attribute__((target("avx2"))) inline __m128i index4(__m256d f, bool wrap, __m128i max)
+{
+    const __m128i i = _mm256_cvttpd_epi32(_mm256_floor_pd(f));
+    return wrap ? _mm_and_si128(i, max) : _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), max);
+}
+
+// sample_point_row four pixels at a time, for clamped axes and wrapped ones of a power-of-two
+// size (the caller checks). Each step is the scalar one on four lanes: the plane in double
+// precision in the same order, rounded to float and back, times the size, floor; lanes whose
+// coordinate is not finite or beyond the limited range take the scalar sampler.
+__attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const SamplerSettings& s, const double* up,
+                                                    const double* vp, double y, int64_t x0, int n, uint32_t* out)
+{
+    const __m256d ub = _mm256_set1_pd(up[0]), ugx = _mm256_set1_pd(up[1]), uy = _mm256_set1_pd(up[2] * y);
+    const __m256d vb = _mm256_set1_pd(vp[0]), vgx = _mm256_set1_pd(vp[1]), vy = _mm256_set1_pd(vp[2] * y);
+    const __m256d wd = _mm256_set1_pd(double(t.width)), hd = _mm256_set1_pd(double(t.height));
+    const __m256d lanes = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i wmax = _mm_set1_epi32(int(t.width - 1)), hmax = _mm_set1_epi32(int(t.height - 1));
+    const __m128i stride = _mm_set1_epi32(int(t.stride));
+    const bool uwrap = s.address_u == tex_address::wrap, vwrap = s.address_v == tex_address::wrap;
+    for (int i = 0; i < n; i += 4) {
+        const int left = std::min(4, n - i);
+        const int valid = (1 << left) - 1;
+        const __m256d xd = _mm256_add_pd(_mm256_set1_pd(double(x0 + i)), lanes);
+        const __m256d fu = coord4(ub, ugx, uy, xd, wd), fv = coord4(vb, vgx, vy, xd, hd);
+        const int ok = _mm256_movemask_pd(_mm256_and_pd(in_range4(fu), in_range4(fv)));
+        if ((ok & valid) != valid) {
+            for (int k = 0; k < left; ++k) {
+                const double x = double(x0 + i + k);
+                out[i + k] = sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
+            }
+            continue;
+        }
+        const __m128i idx = _mm_add_epi32(_mm_mullo_epi32(index4(fv, vwrap, hmax), stride), index4(fu, uwrap, wmax));
+        const __m128i texels = _mm_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+        if (left == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
+        } else {
+            alignas(16) uint32_t lane[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lane), texels);
+            for (int k = 0; k < left; ++k)
+                out[i + k] = lane[k];
+        }
+    }
+}
+
+// draw_texel_rows in one pass per row: four texels gathered, multiplied, lit and blended on the
+// 128-bit lanes of simd_modulate_blend; the rows' constants are set up once.
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
+                                                     const int64_t* xr, int count)
+{
+    const TextureView& t = *job.texture;
+    const SamplerSettings& smp = *job.sampler;
+    const __m256d ub = _mm256_set1_pd(job.up[0]), ugx = _mm256_set1_pd(job.up[1]);
+    const __m256d vb = _mm256_set1_pd(job.vp[0]), vgx = _mm256_set1_pd(job.vp[1]);
+    const __m256d wd = _mm256_set1_pd(double(t.width)), hd = _mm256_set1_pd(double(t.height));
+    const __m256d lanes = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m128i wmax = _mm_set1_epi32(int(t.width - 1)), hmax = _mm_set1_epi32(int(t.height - 1));
+    const __m128i stride = _mm_set1_epi32(int(t.stride));
+    const bool uwrap = smp.address_u == tex_address::wrap, vwrap = smp.address_v == tex_address::wrap;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(job.mod)), zero);
+    const __m128i add8 = _mm_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
+    const bool identity = job.mod == 0xFFFFFFFFu;
+    for (int r = 0; r < count; ++r) {
+        if (xl[r] > xr[r])
+            continue;
+        const int64_t row = row0 + r;
+        const double y = double(row);
+        const __m256d uy = _mm256_set1_pd(job.up[2] * y), vy = _mm256_set1_pd(job.vp[2] * y);
+        uint32_t* dst = job.color + size_t(row) * job.color_stride;
+        for (int64_t x = xl[r]; x <= xr[r]; x += 4) {
+            const int left = int(std::min<int64_t>(4, xr[r] - x + 1));
+            const int valid = (1 << left) - 1;
+            const __m256d xd = _mm256_add_pd(_mm256_set1_pd(double(x)), lanes);
+            const __m256d fu = coord4(ub, ugx, uy, xd, wd), fv = coord4(vb, vgx, vy, xd, hd);
+            const int ok = _mm256_movemask_pd(_mm256_and_pd(in_range4(fu), in_range4(fv)));
+            __m128i s;
+            if ((ok & valid) != valid) {
+                alignas(16) uint32_t texel[4] = {};
+                for (int k = 0; k < left; ++k) {
+                    const double px = double(x + k);
+                    texel[k] = sample_point(t, smp, float(job.up[0] + job.up[1] * px + job.up[2] * y),
+                                            float(job.vp[0] + job.vp[1] * px + job.vp[2] * y));
+                }
+                s = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+            } else {
+                const __m128i idx
+                    = _mm_add_epi32(_mm_mullo_epi32(index4(fv, vwrap, hmax), stride), index4(fu, uwrap, wmax));
+                s = _mm_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+            }
+            if (!identity) {
+                const __m128i lo = mul8v(_mm_unpacklo_epi8(s, zero), mod16);
+                const __m128i hi = mul8v(_mm_unpackhi_epi8(s, zero), mod16);
+                s = _mm_packus_epi16(lo, hi);
+            }
+            s = _mm_adds_epu8(s, add8);
+            uint32_t* d = dst + x;
+            if (left == 4) {
+                const __m128i dv = B == SpanBlend::replace ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), blend4(s, dv, B));
+            } else {
+                alignas(16) uint32_t lane[4] = {};
+                for (int k = 0; k < left; ++k)
+                    lane[k] = d[k];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lane),
+                                blend4(s, _mm_load_si128(reinterpret_cast<const __m128i*>(lane)), B));
+                for (int k = 0; k < left; ++k)
+                    d[k] = lane[k];
+            }
+        }
+    }
+}
+
+// The axes avx2_point_row handles, and texel indices that fit 32 bits.
+bool vector_addressable(const TextureView& t, const SamplerSettings& s)
+{
+    auto axis = [](uint32_t mode, uint32_t n) {
+        return mode == tex_address::clamp || (mode == tex_address::wrap && (n & (n - 1)) == 0);
+    };
+    return t.texels && t.width && t.height && axis(s.address_u, t.width) && axis(s.address_v, t.height)
+           && uint64_t(t.height) * t.stride < (uint64_t(1) << 31);
+}
 #endif
 #endif
 
@@ -286,6 +433,48 @@ bool simd_enabled()
 #else
     return false;
 #endif
+}
+
+void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,
+                      int64_t x0, int n, uint32_t* out)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2() && vector_addressable(t, s)) {
+        avx2_point_row(t, s, up, vp, y, x0, n, out);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) {
+        const double x = double(x0 + i);
+        out[i] = sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
+    }
+}
+
+void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
+                     std::vector<uint32_t>* scratch)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2() && vector_addressable(*job.texture, *job.sampler)) {
+        switch (job.blend) {
+        case SpanBlend::replace: avx2_texel_rows<SpanBlend::replace>(job, row0, xl, xr, count); return;
+        case SpanBlend::alpha: avx2_texel_rows<SpanBlend::alpha>(job, row0, xl, xr, count); return;
+        case SpanBlend::additive: avx2_texel_rows<SpanBlend::additive>(job, row0, xl, xr, count); return;
+        case SpanBlend::screen: avx2_texel_rows<SpanBlend::screen>(job, row0, xl, xr, count); return;
+        case SpanBlend::rev_subtract: avx2_texel_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); return;
+        }
+    }
+#endif
+    for (int r = 0; r < count; ++r) {
+        if (xl[r] > xr[r])
+            continue;
+        const int n = int(xr[r] - xl[r] + 1);
+        if (scratch->size() < size_t(n))
+            scratch->resize(size_t(n));
+        const int64_t row = row0 + r;
+        sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, scratch->data());
+        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(), n, job.mod,
+                            job.add_rgb, job.blend);
+    }
 }
 
 uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u, float v, bool minify)
@@ -406,7 +595,11 @@ void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z)
         if (!keep_going)
             return;
     }
-    uint32_t* cp = ps.color + size_t(y) * ps.color_stride + size_t(x);
+    write_color(ps, ps.color + size_t(y) * ps.color_stride + size_t(x), src);
+}
+
+void write_color(const PixelState& ps, uint32_t* cp, uint32_t src)
+{
     uint32_t dst = *cp;
     uint32_t out = ps.blend_enable ? blend_colors(ps, src, dst) : src;
     if (ps.write_mask != 0xF) {
@@ -419,56 +612,69 @@ void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z)
     *cp = out;
 }
 
-void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
+namespace {
+
+// The kernel for one blend kind, by the widest vector unit the processor has.
+template <SpanBlend B>
+void modulate_blend_kind(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb)
 {
 #if defined(__SSE2__)
 #if defined(TSL_GPU_AVX2)
     if (g_simd && has_avx2()) {
-        switch (blend) {
-        case SpanBlend::replace: avx2_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
-        case SpanBlend::alpha: avx2_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
-        case SpanBlend::additive: avx2_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
-        }
+        avx2_modulate_blend<B>(dst, src, count, mod, add_rgb);
+        return;
     }
 #endif
     if (g_simd) {
-        switch (blend) {
-        case SpanBlend::replace: simd_modulate_blend<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
-        case SpanBlend::alpha: simd_modulate_blend<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
-        case SpanBlend::additive: simd_modulate_blend<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
-        }
+        simd_modulate_blend<B>(dst, src, count, mod, add_rgb);
+        return;
     }
 #endif
     for (int i = 0; i < count; ++i)
-        dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, blend);
+        dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, B);
+}
+
+template <SpanBlend B>
+void fill_blend_kind(uint32_t* dst, uint32_t src, int count)
+{
+#if defined(__SSE2__)
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        avx2_fill_blend<B>(dst, src, count);
+        return;
+    }
+#endif
+    if (g_simd) {
+        simd_fill_blend<B>(dst, src, count);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, B);
+}
+
+} // namespace
+
+void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
+{
+    switch (blend) {
+    case SpanBlend::replace: modulate_blend_kind<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
+    case SpanBlend::alpha: modulate_blend_kind<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
+    case SpanBlend::additive: modulate_blend_kind<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
+    case SpanBlend::screen: modulate_blend_kind<SpanBlend::screen>(dst, src, count, mod, add_rgb); return;
+    case SpanBlend::rev_subtract: modulate_blend_kind<SpanBlend::rev_subtract>(dst, src, count, mod, add_rgb); return;
+    }
 }
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)
 {
-    if (blend == SpanBlend::replace) {
-        std::fill(dst, dst + count, src);
-        return;
+    switch (blend) {
+    case SpanBlend::replace: std::fill(dst, dst + count, src); return;
+    case SpanBlend::alpha: fill_blend_kind<SpanBlend::alpha>(dst, src, count); return;
+    case SpanBlend::additive: fill_blend_kind<SpanBlend::additive>(dst, src, count); return;
+    case SpanBlend::screen: fill_blend_kind<SpanBlend::screen>(dst, src, count); return;
+    case SpanBlend::rev_subtract: fill_blend_kind<SpanBlend::rev_subtract>(dst, src, count); return;
     }
-#if defined(__SSE2__)
-#if defined(TSL_GPU_AVX2)
-    if (g_simd && has_avx2()) {
-        if (blend == SpanBlend::alpha)
-            avx2_fill_blend<SpanBlend::alpha>(dst, src, count);
-        else
-            avx2_fill_blend<SpanBlend::additive>(dst, src, count);
-        return;
-    }
-#endif
-    if (g_simd) {
-        if (blend == SpanBlend::alpha)
-            simd_fill_blend<SpanBlend::alpha>(dst, src, count);
-        else
-            simd_fill_blend<SpanBlend::additive>(dst, src, count);
-        return;
-    }
-#endif
-    for (int i = 0; i < count; ++i)
-        dst[i] = scalar_modulate_blend(src, dst[i], 0xFFFFFFFFu, 0, blend);
 }
 
 } // namespace plat

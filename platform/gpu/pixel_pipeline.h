@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "platform/gpu/gpu_types.h"
 
 namespace plat {
 
@@ -119,6 +122,11 @@ inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, flo
     return t.texels[size_t(y) * t.stride + size_t(x)];
 }
 
+// Point samples (the texture must be bound) of the pixels x0 .. x0 + n - 1 of row y of an affine
+// mapping: pixel x takes u = float(up[0] + up[1] x + up[2] y) and v likewise from vp.
+void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,
+                      int64_t x0, int n, uint32_t* out);
+
 // The texture-stage combiner (stage 0) and the specular add.
 uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular);
 
@@ -143,6 +151,24 @@ uint32_t blend_colors(const PixelState& ps, uint32_t src, uint32_t dst);
 // z is the depth in [0, 1] (clamped here).
 void write_fragment(const PixelState& ps, int x, int y, uint32_t src, float z);
 
+// The colour half of write_fragment: blend and write mask into the target word at cp.
+void write_color(const PixelState& ps, uint32_t* cp, uint32_t src);
+
+// A stencil value s (0..255) after the stencil operation op with the reference ref.
+inline uint32_t stencil_apply(uint32_t op, uint32_t s, uint32_t ref)
+{
+    switch (op) {
+    case stencil_op::zero: return 0;
+    case stencil_op::replace: return ref & 0xFF;
+    case stencil_op::incr_sat: return std::min(255u, s + 1);
+    case stencil_op::decr_sat: return s ? s - 1 : 0;
+    case stencil_op::invert: return ~s & 0xFF;
+    case stencil_op::incr: return (s + 1) & 0xFF;
+    case stencil_op::decr: return (s - 1) & 0xFF;
+    default: return s;
+    }
+}
+
 // Depth value as stored in the 24 depth bits.
 inline uint32_t depth_to_24(float z)
 {
@@ -155,12 +181,30 @@ inline uint32_t depth_to_24(float z)
 
 // Fast span kernels. They assume: no depth or stencil test, a target row pointer.
 // Textured span: src[i] is the texel for pixel i; the combiner is "texel x constant" per channel
-// (mod, 255 for identity), then the specular rgb is added, then the blend kind applies.
-enum class SpanBlend { replace, alpha, additive };
+// (mod, 255 for identity), then the specular rgb is added, then the blend kind applies:
+// replace; alpha (source alpha, inverse source alpha); additive (source alpha, one); screen
+// (inverse destination colour, one); rev_subtract (destination minus source x source alpha).
+// Every channel, alpha included, blends with the destination's own bytes.
+enum class SpanBlend { replace, alpha, additive, screen, rev_subtract };
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb,
                          SpanBlend blend);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
+
+// The rows of one triangle of one constant colour with point-sampled texels and no tests:
+// row row0 + i covers pixels xl[i] .. xr[i] (none when xl[i] > xr[i]); each pixel takes the texel
+// sample_point_row gives it, then span_modulate_blend's combiner and blend.
+struct TexelRows {
+    const TextureView* texture = nullptr;
+    const SamplerSettings* sampler = nullptr;
+    double up[3] = {}, vp[3] = {}; // u and v planes: base, x gradient, y gradient
+    uint32_t mod = 0xFFFFFFFFu, add_rgb = 0;
+    SpanBlend blend = SpanBlend::replace;
+    uint32_t* color = nullptr; // row 0 of the target
+    uint32_t color_stride = 0;
+};
+void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
+                     std::vector<uint32_t>* scratch);
 
 // Disables the vector kernels (tests compare both).
 void set_simd_enabled(bool on);

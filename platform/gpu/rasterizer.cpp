@@ -238,8 +238,19 @@ bool span_blend_kind(const PixelState& ps, SpanBlend* kind)
     *kind = SpanBlend::replace;
     if (!ps.blend_enable)
         return true;
+    // The screen and reverse-subtract kernels take the destination's alpha byte as it is, which
+    // a target without alpha does not have.
+    if (ps.blend_op == blend_op::rev_subtract && ps.src_blend == blend::src_alpha && ps.dest_blend == blend::one
+        && ps.target_has_alpha) {
+        *kind = SpanBlend::rev_subtract;
+        return true;
+    }
     if (ps.blend_op != blend_op::add)
         return false;
+    if (ps.src_blend == blend::inv_dest_color && ps.dest_blend == blend::one && ps.target_has_alpha) {
+        *kind = SpanBlend::screen;
+        return true;
+    }
     if (ps.src_blend == blend::one && ps.dest_blend == blend::zero)
         return true;
     if (ps.src_blend != blend::src_alpha)
@@ -406,39 +417,99 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
         e[i].t = top_left ? 0 : 1;
     }
+    if (t.stencil_rows)
+        prepare_stencil();
+    EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
+    // Affine point-sampled rows of one colour: the spans first, then one kernel call for them all.
+    const bool batch = t.texel_rows && !t.persp;
+    if (batch) {
+        span_l_.resize(size_t(row1 - row0 + 1));
+        span_r_.resize(size_t(row1 - row0 + 1));
+    }
     for (int64_t row = row0; row <= row1; ++row) {
-        int64_t xl, xr;
-        row_span(e, row, &xl, &xr);
+        int64_t xl = rs_->clip_left, xr = int64_t(rs_->clip_right) - 1;
+        for (EdgeWalk& ew : w) {
+            if (ew.kind == 0) {
+                if (ew.c < ew.t) {
+                    xl = 1;
+                    xr = 0;
+                }
+                ew.c += ew.dc;
+                continue;
+            }
+            if (ew.kind == 1)
+                xl = std::max(xl, ew.q + (ew.r != 0));
+            else
+                xr = std::min(xr, ew.q);
+            ew.q += ew.sq;
+            ew.r += ew.sr;
+            if (ew.r >= ew.d) {
+                ew.r -= ew.d;
+                ++ew.q;
+            }
+        }
+        if (batch) {
+            span_l_[size_t(row - row0)] = xl;
+            span_r_[size_t(row - row0)] = xr;
+            continue;
+        }
         if (xl > xr)
             continue;
-        if (t.texel_rows)
+        if (t.stencil_rows)
+            stencil_row(t, row, xl, xr);
+        else if (t.texel_rows)
             shade_texel_row(t, row, xl, xr);
         else if (t.depth_rows)
             shade_depth_row(t, row, xl, xr);
         else
             shade_row(t, row, xl, xr);
     }
+    if (batch) {
+        TexelRows job;
+        job.texture = &ps_->texture;
+        job.sampler = &ps_->sampler;
+        job.up[0] = t.ap[8].base;
+        job.up[1] = t.ap[8].gx;
+        job.up[2] = t.ap[8].gy;
+        job.vp[0] = t.ap[9].base;
+        job.vp[1] = t.ap[9].gx;
+        job.vp[2] = t.ap[9].gy;
+        job.mod = t.row_mod;
+        job.add_rgb = t.const_specular & t.spec_mask;
+        job.blend = t.blend_kind;
+        job.color = ps_->color;
+        job.color_stride = ps_->color_stride;
+        draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(row1 - row0 + 1), &row_buf_);
+    }
 }
 
-// The pixels [xl, xr] of a row whose centres are inside all three edges (top-left rule).
-void Rasterizer::row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const
+// The pixels of a row whose centres are inside all three edges (top-left rule) are those with
+// x >= ceil((t - c) / (-dy kSub)) for the edges going up, x <= floor((c - t) / (dy kSub)) for the
+// edges going down, and none where a horizontal edge has c < t, where c = dx (row kSub - ay) +
+// dy ax. This starts the walk of one edge's limit at the given row.
+Rasterizer::EdgeWalk Rasterizer::walk_edge(const Edge& ed, int64_t row)
 {
-    int64_t Yp = row * kSub;
-    *xl = rs_->clip_left;
-    *xr = int64_t(rs_->clip_right) - 1;
-    for (const Edge& ed : e) {
-        int64_t C = ed.dx * (Yp - ed.ay) + ed.dy * ed.ax;
-        if (ed.dy == 0) {
-            if (C < ed.t) {
-                *xl = 1;
-                *xr = 0;
-            }
-        } else if (ed.dy < 0) {
-            *xl = std::max(*xl, ceil_div(ed.t - C, -ed.dy * kSub));
-        } else {
-            *xr = std::min(*xr, floor_div(C - ed.t, ed.dy * kSub));
-        }
+    EdgeWalk w;
+    const int64_t c = ed.dx * (row * kSub - ed.ay) + ed.dy * ed.ax;
+    if (ed.dy == 0) {
+        w.kind = 0;
+        w.c = c;
+        w.dc = ed.dx * kSub;
+        w.t = ed.t;
+        return w;
     }
+    // Left edges: ceil((t - c) / (-dy kSub)), the numerator falling by dx kSub a row. Right
+    // edges: floor((c - t) / (dy kSub)), rising by dx kSub.
+    const bool left = ed.dy < 0;
+    w.kind = left ? 1 : 2;
+    w.d = (left ? -ed.dy : ed.dy) * kSub;
+    const int64_t n = left ? ed.t - c : c - ed.t;
+    const int64_t step = left ? -ed.dx * kSub : ed.dx * kSub;
+    w.q = floor_div(n, w.d);
+    w.r = n - w.q * w.d;
+    w.sq = floor_div(step, w.d);
+    w.sr = step - w.sq * w.d;
+    return w;
 }
 
 // Attribute planes over the snapped positions, the constant colours and the filter choice.
@@ -505,16 +576,181 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
     t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured && t->point;
     // Depth-tested faces of one colour: only the pixels that pass are sampled.
     t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
-    if (t->texel_rows)
+    if (t->modulate && t->const_color)
         t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
+    // Stencil tests without an alpha test or a depth comparison: the test runs over the stored
+    // stencil values first. The kernels take the destination's alpha byte as it is, which a
+    // target without alpha does not have: those targets blend pixel by pixel.
+    t->stencil_rows = rs_->fast_paths && ps.depth && ps.stencil_enable && !ps.alpha_test
+                      && (!ps.z_enable || ps.z_func == cmp::always);
+    if (t->stencil_rows) {
+        t->span_kernel = ps.write_mask == 0xF && ps.target_has_alpha && span_blend_kind(ps, &t->blend_kind);
+        t->color_writes = ps.write_mask != 0;
+        t->fill_const = !t->textured && t->const_color;
+        if (t->fill_const)
+            t->const_src = t->modulate ? modulate_texel(0xFFFFFFFFu, t->const_diffuse, t->color_kind, t->alpha_kind,
+                                                        t->const_specular & t->spec_mask)
+                                       : combine_stage(ps, 0xFFFFFFFFu, t->const_diffuse, t->const_specular);
+    }
 }
 
-void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+void Rasterizer::prepare_stencil()
+{
+    const PixelState& ps = *ps_;
+    StencilTables& s = stencil_;
+    const uint32_t wm = ps.stencil_write_mask & 0xFF;
+    if (s.valid && s.func == ps.stencil_func && s.ref == ps.stencil_ref && s.mask == ps.stencil_mask
+        && s.write_mask == wm && s.fail == ps.stencil_fail && s.pass == ps.stencil_pass)
+        return;
+    s.func = ps.stencil_func;
+    s.ref = ps.stencil_ref;
+    s.mask = ps.stencil_mask;
+    s.write_mask = wm;
+    s.fail = ps.stencil_fail;
+    s.pass = ps.stencil_pass;
+    s.valid = true;
+    s.fail_writes = s.pass_writes = false;
+    for (uint32_t v = 0; v < 256; ++v) {
+        s.passes[v] = compare_value(ps.stencil_func, ps.stencil_ref & ps.stencil_mask & 0xFF, v & ps.stencil_mask);
+        s.on_fail[v] = uint8_t((v & ~wm) | (stencil_apply(ps.stencil_fail, v, ps.stencil_ref) & wm));
+        s.on_pass[v] = uint8_t((v & ~wm) | (stencil_apply(ps.stencil_pass, v, ps.stencil_ref) & wm));
+        s.fail_writes |= s.on_fail[v] != v;
+        s.pass_writes |= s.on_pass[v] != v;
+    }
+}
+
+// A stencil-tested row: runs of failing pixels only update the stencil, runs of passing pixels
+// update stencil and depth and are shaded together.
+void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
+    const StencilTables& s = stencil_;
+    const bool z_write = ps_->z_enable && ps_->z_write;
+    const double yd = double(row);
+    const int n = int(xr - xl + 1);
+    // Bit i of pass_bits_: pixel xl + i passes.
+    pass_bits_.assign(size_t(n + 63) / 64, 0);
+    uint64_t* bits = pass_bits_.data();
+    int i = 0;
+#if defined(__SSE2__)
+    if (simd_enabled()) {
+        // The comparison of the reference with (stencil & mask) on four words at a time; every
+        // function is a signed compare of values 0..255, possibly negated.
+        const __m128i mask = _mm_set1_epi32(int(ps_->stencil_mask & 0xFF));
+        const __m128i ref = _mm_set1_epi32(int(ps_->stencil_ref & ps_->stencil_mask & 0xFF));
+        const uint32_t func = ps_->stencil_func;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + xl + i)), mask);
+            __m128i p;
+            switch (func) {
+            case cmp::never: p = _mm_setzero_si128(); break;
+            case cmp::less: p = _mm_cmpgt_epi32(v, ref); break;
+            case cmp::equal: p = _mm_cmpeq_epi32(v, ref); break;
+            case cmp::less_equal: p = _mm_xor_si128(_mm_cmpgt_epi32(ref, v), _mm_set1_epi32(-1)); break;
+            case cmp::greater: p = _mm_cmpgt_epi32(ref, v); break;
+            case cmp::not_equal: p = _mm_xor_si128(_mm_cmpeq_epi32(v, ref), _mm_set1_epi32(-1)); break;
+            case cmp::greater_equal: p = _mm_xor_si128(_mm_cmpgt_epi32(v, ref), _mm_set1_epi32(-1)); break;
+            default: p = _mm_set1_epi32(-1); break;
+            }
+            bits[i / 64] |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(p))) << (i % 64);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        bits[i / 64] |= uint64_t(s.passes[drow[xl + i] & 0xFF]) << (i % 64);
+    // The first pixel at or after i whose pass bit is want, or n.
+    auto next = [&](int a_i, bool a_want) {
+        while (a_i < n) {
+            uint64_t w = bits[a_i / 64];
+            if (!a_want)
+                w = ~w;
+            w &= ~uint64_t(0) << (a_i % 64);
+            if (w)
+                return std::min(n, (a_i & ~63) + __builtin_ctzll(w));
+            a_i = (a_i & ~63) + 64;
+        }
+        return n;
+    };
+    int x = 0;
+    while (x < n) {
+        const int a = x;
+        x = next(x, true);
+        if (s.fail_writes)
+            for (int k = a; k < x; ++k)
+                drow[xl + k] = (drow[xl + k] & ~0xFFu) | s.on_fail[drow[xl + k] & 0xFF];
+        if (x >= n)
+            break;
+        const int b = x;
+        x = next(x, false);
+        if (z_write) {
+            for (int k = b; k < x; ++k)
+                drow[xl + k] = depth_to_24(float(t.zp.at(double(xl + k), yd))) << 8 | s.on_pass[drow[xl + k] & 0xFF];
+        } else if (s.pass_writes) {
+            for (int k = b; k < x; ++k)
+                drow[xl + k] = (drow[xl + k] & ~0xFFu) | s.on_pass[drow[xl + k] & 0xFF];
+        }
+        if (t.color_writes)
+            shade_span(t, row, xl + b, xl + x - 1);
+    }
+}
+
+void Rasterizer::shade_span(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
 {
     const int n = int(xr - xl + 1);
+    uint32_t* crow = ps_->color + size_t(row) * ps_->color_stride + size_t(xl);
+    if (t.fill_const) {
+        if (t.span_kernel)
+            span_fill_blend(crow, t.const_src, n, t.blend_kind);
+        else
+            for (int i = 0; i < n; ++i)
+                write_color(*ps_, crow + i, t.const_src);
+        return;
+    }
     if (row_buf_.size() < size_t(n))
         row_buf_.resize(size_t(n));
     uint32_t* buf = row_buf_.data();
+    if (t.const_color && t.modulate && t.textured && t.point) {
+        gather_texels(t, row, xl, xr, buf);
+        const uint32_t spec = t.const_specular & t.spec_mask;
+        if (t.span_kernel)
+            span_modulate_blend(crow, buf, n, t.row_mod, spec, t.blend_kind);
+        else
+            for (int i = 0; i < n; ++i)
+                write_color(*ps_, crow + i, modulate_texel(buf[i], t.const_diffuse, t.color_kind, t.alpha_kind, spec));
+        return;
+    }
+    const double yd = double(row);
+    for (int i = 0; i < n; ++i)
+        buf[i] = source_color(t, double(xl + i), yd);
+    if (t.span_kernel)
+        span_modulate_blend(crow, buf, n, 0xFFFFFFFFu, 0, t.blend_kind);
+    else
+        for (int i = 0; i < n; ++i)
+            write_color(*ps_, crow + i, buf[i]);
+}
+
+uint32_t Rasterizer::source_color(const TriangleSetup& t, double xd, double yd) const
+{
+    float attrs[kAttrs];
+    if (t.persp) {
+        double inv_q = 1.0 / t.qp.at(xd, yd);
+        for (int k = t.first_attr; k < t.last_attr; ++k)
+            attrs[k] = float(t.ap[k].at(xd, yd) * inv_q);
+    } else {
+        for (int k = t.first_attr; k < t.last_attr; ++k)
+            attrs[k] = float(t.ap[k].at(xd, yd));
+    }
+    uint32_t dif = t.const_color ? t.const_diffuse : color_word(attrs);
+    uint32_t spe = t.const_color ? t.const_specular : color_word(attrs + 4);
+    uint32_t texel = !t.textured ? 0xFFFFFFFFu
+                     : t.point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
+                                 : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], t.minify);
+    return t.modulate ? modulate_texel(texel, dif, t.color_kind, t.alpha_kind, spe & t.spec_mask)
+                      : combine_stage(*ps_, texel, dif, spe);
+}
+
+void Rasterizer::gather_texels(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr, uint32_t* buf) const
+{
     const double yd = double(row);
     if (t.persp) {
         for (int64_t x = xl; x <= xr; ++x) {
@@ -523,11 +759,17 @@ void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl
                                   float(t.ap[9].at(xd, yd) * inv_q));
         }
     } else {
-        for (int64_t x = xl; x <= xr; ++x) {
-            double xd = double(x);
-            *buf++ = sample_point(ps_->texture, ps_->sampler, float(t.ap[8].at(xd, yd)), float(t.ap[9].at(xd, yd)));
-        }
+        const double up[3] = {t.ap[8].base, t.ap[8].gx, t.ap[8].gy}, vp[3] = {t.ap[9].base, t.ap[9].gx, t.ap[9].gy};
+        sample_point_row(ps_->texture, ps_->sampler, up, vp, yd, xl, int(xr - xl + 1), buf);
     }
+}
+
+void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    const int n = int(xr - xl + 1);
+    if (row_buf_.size() < size_t(n))
+        row_buf_.resize(size_t(n));
+    gather_texels(t, row, xl, xr, row_buf_.data());
     span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n, t.row_mod,
                         t.const_specular & t.spec_mask, t.blend_kind);
 }
@@ -562,24 +804,9 @@ void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int6
     if (t.row_path && row_buf_.size() < size_t(n))
         row_buf_.resize(size_t(n));
     const double yd = double(row);
-    float attrs[kAttrs];
     for (int64_t x = xl; x <= xr; ++x) {
         double xd = double(x);
-        if (t.persp) {
-            double inv_q = 1.0 / t.qp.at(xd, yd);
-            for (int k = t.first_attr; k < t.last_attr; ++k)
-                attrs[k] = float(t.ap[k].at(xd, yd) * inv_q);
-        } else {
-            for (int k = t.first_attr; k < t.last_attr; ++k)
-                attrs[k] = float(t.ap[k].at(xd, yd));
-        }
-        uint32_t dif = t.const_color ? t.const_diffuse : color_word(attrs);
-        uint32_t spe = t.const_color ? t.const_specular : color_word(attrs + 4);
-        uint32_t texel = !t.textured ? 0xFFFFFFFFu
-                         : t.point   ? sample_point(ps_->texture, ps_->sampler, attrs[8], attrs[9])
-                                     : sample_texture(ps_->texture, ps_->sampler, attrs[8], attrs[9], t.minify);
-        uint32_t src = t.modulate ? modulate_texel(texel, dif, t.color_kind, t.alpha_kind, spe & t.spec_mask)
-                                  : combine_stage(*ps_, texel, dif, spe);
+        uint32_t src = source_color(t, xd, yd);
         if (t.row_path) {
             row_buf_[size_t(x - xl)] = src;
         } else if (t.depth_replace) {

@@ -88,15 +88,43 @@ private:
         int color_kind = 0, alpha_kind = 0;
         bool modulate = false, row_path = false, depth_replace = false, texel_rows = false, depth_rows = false;
         SpanBlend blend_kind = SpanBlend::replace;
+        // Stencil-tested rows: only the pixels that pass are shaded. span_kernel: their colours
+        // go through the blend kernels (else pixel by pixel); fill_const: one colour for all.
+        bool stencil_rows = false, span_kernel = false, fill_const = false, color_writes = true;
+        uint32_t const_src = 0;
+    };
+    // The stencil test and operations of the current state as tables over the stencil value, with
+    // the write mask applied.
+    struct StencilTables {
+        uint32_t func = 0, ref = 0, mask = 0, write_mask = 0, fail = 0, pass = 0;
+        bool valid = false, fail_writes = false, pass_writes = false;
+        uint8_t passes[256], on_fail[256], on_pass[256];
     };
     ScreenVertex to_screen(const RasterVertex& v) const;
-    void row_span(const Edge (&e)[3], int64_t row, int64_t* xl, int64_t* xr) const;
+    // One edge's limit on the pixels of successive rows, stepped without division: the limit is
+    // floor(N / D) (right edges) or ceil(N / D) (left edges) for a numerator N that changes by
+    // the same amount each row, kept as N = q D + r with 0 <= r < D. A horizontal edge either
+    // keeps a whole row or none of it (c < t drops the row).
+    struct EdgeWalk {
+        int kind = 0; // 0 horizontal, 1 left (the first pixel), 2 right (the last pixel)
+        int64_t q = 0, r = 0, d = 1, sq = 0, sr = 0;
+        int64_t c = 0, dc = 0, t = 0;
+    };
+    static EdgeWalk walk_edge(const Edge& e, int64_t row);
     void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3], const float* flat,
                           TriangleSetup* t) const;
     void choose_row_shader(TriangleSetup* t) const;
     void shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    void stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    // Colours of the pixels [xl, xr] of a row, through the blend and write mask (no tests).
+    void shade_span(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    // The point-sampled texels of pixels [xl, xr] into out.
+    void gather_texels(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr, uint32_t* out) const;
+    // The combined colour of pixel (x, y) before the tests and the blend.
+    uint32_t source_color(const TriangleSetup& t, double xd, double yd) const;
+    void prepare_stencil();
     const float* flat_colours(const RasterVertex& flat, float out[8]) const;
     // Clips poly in place; scratch_ holds the other half of each pass.
     void clip_polygon(std::vector<RasterVertex>& poly);
@@ -110,6 +138,9 @@ private:
     RasterStats stats_;
     std::vector<RasterVertex> poly_, scratch_;
     std::vector<uint32_t> row_buf_;
+    std::vector<int64_t> span_l_, span_r_;
+    std::vector<uint64_t> pass_bits_;
+    StencilTables stencil_;
     std::vector<ScreenVertex> screen_;
     std::vector<uint32_t> cols_, rows_, gather_;
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their

@@ -290,14 +290,23 @@ TEST_F(Raster, RotatedSpritesGiveTheSameBytesWithAndWithoutVectorKernels)
     Matrix screen;
     dev->get_transform(ts::world, &screen);
     Matrix world = matrix_multiply(matrix_multiply(matrix_rotation_z(0.7f), matrix_translation(30, 20, 0)), screen);
-    for (uint32_t dst : {blend::inv_src_alpha, blend::one}) {
-        set_blend(blend_op::add, blend::src_alpha, dst);
+    const struct {
+        uint32_t op, src, dst, address;
+    } blends[] = {{blend_op::add, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
+                  {blend_op::add, blend::src_alpha, blend::one, tex_address::clamp},
+                  {blend_op::add, blend::inv_dest_color, blend::one, tex_address::wrap},
+                  {blend_op::rev_subtract, blend::src_alpha, blend::one, tex_address::mirror}};
+    for (const auto& b : blends) {
+        set_blend(b.op, b.src, b.dst);
+        dev->set_sampler_state(0, samp::address_u, b.address);
+        dev->set_sampler_state(0, samp::address_v, b.address);
         std::vector<uint32_t> out[2];
         for (int simd = 0; simd < 2; ++simd) {
             set_simd_enabled(simd == 1);
             fill(0xFF204060u);
             dev->set_transform(ts::world, &world);
-            quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u);
+            // Texel coordinates beyond 0..1 so that every address mode takes part.
+            quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u, -0.5f, -0.25f, 1.5f, 1.75f);
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 64; ++x)
                     out[simd].push_back(pixel(x, y));
@@ -395,6 +404,111 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         EXPECT_EQ(result[0], result[1]) << c.l << "," << c.t;
         EXPECT_EQ(result[1], result[2]) << c.l << "," << c.t;
     }
+}
+
+} // namespace
+} // namespace plat::test
+
+namespace plat::test {
+namespace {
+
+// Stencil-tested triangles test the stored stencil values of a row first and shade only the
+// pixels that pass; each state here gives the same colour, depth and stencil words as the
+// pixel-by-pixel path, over a stencil buffer holding many different values.
+TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
+{
+    auto tex = make_texture(16, 16, [](uint32_t x, uint32_t y) {
+        return (x * 16 + y) << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
+    });
+    struct Case {
+        const char* name;
+        uint32_t func, ref, mask, write_mask, fail, pass;
+        uint32_t op, src, dst; // blend
+        uint32_t colour_mask;
+        bool textured, gouraud, z_write;
+    };
+    const Case cases[] = {
+        {"equal, keep, alpha", cmp::equal, 1, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep, blend_op::add,
+         blend::src_alpha, blend::inv_src_alpha, 0xF, false, false, false},
+        {"less-equal, textured", cmp::less_equal, 0x40, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep, blend_op::add,
+         blend::src_alpha, blend::inv_src_alpha, 0xF, true, false, false},
+        {"always, decrement, no colour", cmp::always, 1, 0xFF, 0xFF, stencil_op::keep, stencil_op::decr,
+         blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0, false, false, false},
+        {"always, replace, no colour", cmp::always, 1, 0xFF, 0xFF, stencil_op::keep, stencil_op::replace,
+         blend_op::add, blend::src_alpha, blend::one, 0, false, false, false},
+        {"not equal, masks, invert on fail", cmp::not_equal, 0x35, 0x0F, 0x3C, stencil_op::invert, stencil_op::incr,
+         blend_op::add, blend::src_alpha, blend::one, 0xF, true, false, false},
+        {"greater, saturating ops", cmp::greater, 0x80, 0xFF, 0xFF, stencil_op::decr_sat, stencil_op::incr_sat,
+         blend_op::add, blend::inv_dest_color, blend::one, 0xF, false, true, false},
+        {"less, zero on fail, subtractive", cmp::less, 0x20, 0xF0, 0xFF, stencil_op::zero, stencil_op::keep,
+         blend_op::rev_subtract, blend::src_alpha, blend::one, 0xF, true, false, false},
+        {"never", cmp::never, 0, 0xFF, 0xFF, stencil_op::replace, stencil_op::keep, blend_op::add, blend::one,
+         blend::zero, 0xF, false, false, false},
+        {"equal, multiply blend, gouraud", cmp::equal, 0, 0x01, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::zero, blend::src_color, 0xF, true, true, false},
+        {"greater-equal, partial colour mask", cmp::greater_equal, 0x10, 0xFF, 0xFF, stencil_op::keep,
+         stencil_op::keep, blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0x5, true, false, false},
+        {"always, depth written", cmp::always, 7, 0xFF, 0xFF, stencil_op::keep, stencil_op::replace, blend_op::add,
+         blend::one, blend::zero, 0xF, true, true, true},
+    };
+    Surface* ds = nullptr;
+    ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
+    Matrix screen;
+    dev->get_transform(ts::world, &screen);
+    const Matrix world
+        = matrix_multiply(matrix_multiply(matrix_rotation_z(0.45f), matrix_translation(30, 26, 0)), screen);
+    dev->set_render_state(rs::specular_enable, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->set_texture(0, c.textured ? tex.get() : nullptr);
+        set_blend(c.op, c.src, c.dst);
+        dev->set_render_state(rs::stencil_enable, 1);
+        dev->set_render_state(rs::stencil_func, c.func);
+        dev->set_render_state(rs::stencil_ref, c.ref);
+        dev->set_render_state(rs::stencil_mask, c.mask);
+        dev->set_render_state(rs::stencil_write_mask, c.write_mask);
+        dev->set_render_state(rs::stencil_fail, c.fail);
+        dev->set_render_state(rs::stencil_pass, c.pass);
+        dev->set_render_state(rs::color_write_enable, c.colour_mask);
+        dev->set_render_state(rs::z_enable, c.z_write ? 1 : 0);
+        dev->set_render_state(rs::z_func, cmp::always);
+        dev->set_render_state(rs::z_write_enable, c.z_write ? 1 : 0);
+        std::vector<uint32_t> colour[2], depth[2], before;
+        for (int fast = 0; fast < 2; ++fast) {
+            dev->set_fast_paths(fast != 0);
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    target()->row32(y)[x] = argb(x * 4, y * 4, 0x55, 0xAA);
+                    ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
+                }
+            if (before.empty())
+                for (uint32_t y = 0; y < 64; ++y)
+                    for (uint32_t x = 0; x < 64; ++x)
+                        before.push_back(target()->row32(y)[x] ^ ds->row32(y)[x]);
+            dev->set_transform(ts::world, &world);
+            EngineVertex v[4] = {{-20, -14, 0.25f, 0, 0, -1, 0xC080FF40u, 0x00102030u, 0, 0},
+                                 {22, -14, 0.5f, 0, 0, -1, c.gouraud ? 0x40FF2080u : 0xC080FF40u, 0x00102030u, 1, 0},
+                                 {-20, 16, 0.75f, 0, 0, -1, 0xC080FF40u, 0x00102030u, 0, 1},
+                                 {22, 16, 1.0f, 0, 0, -1, 0xC080FF40u, 0x00102030u, 1, 1}};
+            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex)), gpu_ok);
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    colour[fast].push_back(target()->row32(y)[x]);
+                    depth[fast].push_back(ds->row32(y)[x]);
+                }
+        }
+        EXPECT_EQ(colour[0], colour[1]);
+        EXPECT_EQ(depth[0], depth[1]);
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            changed += (colour[1][i] ^ depth[1][i]) != before[i];
+        EXPECT_GT(changed, 0u); // the draw did something
+
+    }
+    dev->set_render_state(rs::stencil_enable, 0);
+    dev->set_render_state(rs::color_write_enable, color_write::all);
+    dev->set_fast_paths(true);
+    ds->release();
 }
 
 } // namespace
