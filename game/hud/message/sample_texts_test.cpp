@@ -18,6 +18,7 @@
 #include "engine/io/stream.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/save_store.h"
@@ -90,6 +91,7 @@ protected:
         plat::set_documents_folder_override("");
         fs::remove_all(m_user);
         tslData_ClearLuabinCache();
+        tslEdgeRes_Clear();
         qfs_clear_paths();
         VideoFixture::TearDown();
     }

@@ -137,7 +137,19 @@ struct Fixture {
                                   {"msg_ruby.font", tiny_font(), false},
                                   {"button.edgex", anim, false},
                                   {"window.edgex", anim, false},
-                                  {"gauge.edgex", anim, false}},
+                                  {"gauge.edgex", anim, false},
+                                  // "transport_item" places an item on a stand: the item script
+                                  // with the stand's settings, and the animations the two draw.
+                                  {"item.luabin",
+                                   datakit::text_bytes("ItemTable = {}\nitemstand_interval = 30\n"
+                                                       "itemstand_custom_rect = {-16, -16, 16, 16}\n"
+                                                       "itemstand_rotspeed = 0.1\n"),
+                                   false},
+                                  {"item.edgex", anim, false},
+                                  {"item_stand.edgex", anim, false},
+                                  {"effect03.edgex", anim, false},
+                                  {"effect05.edgex", anim, false},
+                                  {"effect09.edgex", anim, false}},
                                  datakit::test_name_key());
         qfs_clear_paths();
         qfs_add_path(dir.c_str());
