@@ -16,7 +16,9 @@ if [ ! -x build/tessaline ]; then
 else
   say "building (only what changed is compiled again)"
 fi
-cmake --build build --parallel
+# Only what a run needs: the game, the sample data set with the data kit programs that make it, and
+# tsl-key for the original game's data. `cmake --build build` builds the remaining tools and libraries.
+cmake --build build --parallel --target tessaline tsl_sample_data tsl-key
 say "build done in $((SECONDS - started)) s"
 # The game reads its data from the folder it runs in.
 data_dir="$PWD"

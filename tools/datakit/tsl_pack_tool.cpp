@@ -1,0 +1,124 @@
+// tsl-pack: packs a folder into a data archive.
+//   tsl-pack [--key KEYFILE] [--store] [--plain] FOLDER ARCHIVE
+// Every file under FOLDER becomes an entry named by its path relative to FOLDER with '\'
+// separators, in byte order of the names. Entries are deflated and encrypted unless --store or
+// --plain say otherwise. With --key, the first 58 bytes of KEYFILE scramble the entry names
+// (own signatures) and are written beside the archive as the key file it travels with.
+#include "tools/datakit/tools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/datakit/archive_writer.h"
+
+namespace datakit::tsl_pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: tsl-pack [--key KEYFILE] [--store] [--plain] FOLDER ARCHIVE\n");
+    return 2;
+}
+
+std::vector<uint8_t> read_all(const fs::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string key_path_for(const fs::path& a_archive)
+{
+    fs::path key = a_archive;
+    key.replace_extension(".key");
+    return key.string();
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    std::string key_file;
+    bool store = false;
+    bool plain = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--key" && i + 1 < argc)
+            key_file = argv[++i];
+        else if (arg == "--store")
+            store = true;
+        else if (arg == "--plain")
+            plain = true;
+        else if (arg.rfind("--", 0) == 0)
+            return usage();
+        else
+            args.push_back(arg);
+    }
+    if (args.size() != 2)
+        return usage();
+    const fs::path folder = args[0];
+    const fs::path archive = args[1];
+
+    std::string key;
+    if (!key_file.empty()) {
+        const std::vector<uint8_t> bytes = read_all(key_file);
+        if (bytes.size() < 58) {
+            std::fprintf(stderr, "tsl-pack: %s holds fewer than 58 bytes\n", key_file.c_str());
+            return 1;
+        }
+        key.assign(bytes.begin(), bytes.begin() + 58);
+    }
+
+    std::error_code ec;
+    std::vector<std::pair<std::string, fs::path>> files;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        std::string name = fs::relative(it->path(), folder).generic_string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        files.emplace_back(name, it->path());
+    }
+    if (ec) {
+        std::fprintf(stderr, "tsl-pack: cannot read %s: %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::sort(files.begin(), files.end());
+
+    try {
+        datakit::ArchiveWriter writer(key);
+        for (const auto& [name, path] : files) {
+            datakit::ArchiveEntry entry;
+            entry.name = name;
+            entry.data = read_all(path);
+            entry.own_signature = !key.empty();
+            entry.deflated = !store;
+            entry.encrypted = !plain;
+            writer.add(entry);
+        }
+        if (!writer.write_file(archive.string())) {
+            std::fprintf(stderr, "tsl-pack: cannot write %s\n", archive.c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tsl-pack: %s\n", e.what());
+        return 1;
+    }
+    if (!key.empty() && !datakit::write_key_file(key_path_for(archive), key)) {
+        std::fprintf(stderr, "tsl-pack: cannot write %s\n", key_path_for(archive).c_str());
+        return 1;
+    }
+    std::printf("tsl-pack: %zu entries -> %s\n", files.size(), archive.c_str());
+    return 0;
+}
+
+} // namespace datakit::tsl_pack
