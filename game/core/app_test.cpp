@@ -255,6 +255,7 @@ using AppDeathTest = App;
 // The exit releases what start-up made: the sound manager, the settings table, both caches.
 TEST_F(AppDeathTest, ExitReleasesTheSoundManagerTheSettingsAndTheCaches)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the sound manager's threads run at the fork
     write_data("settings.luabin", "NaoNoShotTime = 7\n");
     write_data("seq.xmlbin", "<?xml version=\"1.0\"?><seq/>");
     tslSettings_Load();
@@ -280,6 +281,9 @@ TEST_F(AppDeathTest, ExitReleasesTheSoundManagerTheSettingsAndTheCaches)
 // thread, which ends its loop, shuts down as usual (the ini is saved) and exits with the code.
 TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
 {
+    // The child runs the test afresh instead of forking a process whose other threads (the sound
+    // mixer's, the sanitizer's) may hold locks at the fork, which would hang it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     write_data("settings.luabin", "NaoNoShotTime = 7\n");
     write_data("stageseq_trial.xmlbin", "<?xml version=\"1.0\"?><stageseq><seq><scene id=\"0\"/></seq></stageseq>");
     const std::string data = m_data;
@@ -295,12 +299,14 @@ TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
             });
             worker.detach();
             const int code = tslCApp_Run();
-            std::fprintf(stderr, "run returned %d after the shut-down\n", code);
+            // The normal shut-down saved the ini (the child's own user folder).
+            std::fprintf(stderr, "run returned %d after the shut-down, ini windowed %d\n", code,
+                         ini("Window", "WinWindowed"));
             std::fflush(stderr);
             std::_Exit(code);
         },
-        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "stage/late\\.edgex(.|\n)*run returned 2");
-    EXPECT_EQ(ini("Window", "WinWindowed"), 1) << "the normal shut-down saved the ini";
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode),
+        "stage/late\\.edgex(.|\n)*run returned 2 after the shut-down, ini windowed 1");
 }
 
 TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)
