@@ -12,12 +12,13 @@
 #include "tools/datakit/data_tree.h"
 #include "tools/datakit/edge_set.h"
 
-namespace datakit::tsl_edgeset {
+namespace datakit {
 
-int run(int argc, char** argv)
+int run_file_set_program(int argc, char** argv, const char* a_program,
+                         std::vector<EdgeSetFile> (*a_build)(const std::string&))
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tsl-edgeset DESCRIPTION OUT_DIR\n");
+        std::fprintf(stderr, "usage: %s DESCRIPTION OUT_DIR\n", a_program);
         return 2;
     }
     try {
@@ -26,13 +27,22 @@ int run(int argc, char** argv)
             throw std::runtime_error(std::string("cannot read ") + argv[1]);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const std::filesystem::path out = argv[2];
-        for (const datakit::EdgeSetFile& file : datakit::build_edge_set(text))
-            datakit::write_file_bytes(out / file.name, file.bytes);
+        for (const EdgeSetFile& file : a_build(text))
+            write_file_bytes(out / file.name, file.bytes);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tsl-edgeset: %s: %s\n", argv[1], e.what());
+        std::fprintf(stderr, "%s: %s: %s\n", a_program, argv[1], e.what());
         return 1;
     }
     return 0;
 }
 
-} // namespace datakit::tsl_edgeset
+namespace tsl_edgeset {
+
+int run(int argc, char** argv)
+{
+    return run_file_set_program(argc, argv, "tsl-edgeset", build_edge_set);
+}
+
+} // namespace tsl_edgeset
+
+} // namespace datakit
