@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/bench_video.h"
 #include "engine/gfx/blur.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
@@ -24,19 +25,7 @@ struct Frame {
 
     Frame()
     {
-        *gpu.put() = plat::Gpu::create(32);
-        plat::PresentParameters pp = g_default_present_parameters;
-        pp.back_buffer_width = 640;
-        pp.back_buffer_height = 480;
-        plat::Device* dev = nullptr;
-        gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp,
-                           &dev);
-        d3ddev_set_default_renderstates(dev);
-        d3ddev_set_default_texturestates(dev);
-        d3ddev_set_identity_transforms(dev);
-        g_qvideo = new QVideo(dev, pp);
-        dev->release();
-        qvideo_set_screen(640, 480);
+        bench_open_video(gpu);
         src = QTex::create(-1, 640, 480);
         int32_t pitch = 0;
         auto* bits = static_cast<uint8_t*>(src->lock(QIMG_LOCK_WRITE, &pitch));

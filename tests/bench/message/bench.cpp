@@ -26,6 +26,7 @@
 #include "game/hud/message/message.h"
 #include "game/hud/noise.h"
 #include "platform/gpu/device.h"
+#include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/data_tree.h"
@@ -131,19 +132,7 @@ struct Screen {
 
     Screen()
     {
-        *gpu.put() = plat::Gpu::create(32);
-        plat::PresentParameters pp = g_default_present_parameters;
-        pp.back_buffer_width = 640;
-        pp.back_buffer_height = 480;
-        plat::Device* dev = nullptr;
-        gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp,
-                           &dev);
-        d3ddev_set_default_renderstates(dev);
-        d3ddev_set_default_texturestates(dev);
-        d3ddev_set_identity_transforms(dev);
-        g_qvideo = new QVideo(dev, pp);
-        dev->release();
-        qvideo_set_screen(640, 480);
+        bench_open_video(gpu);
         tslDraw_SetScreenTransform();
 
         std::array<uint32_t, 256> button{};
