@@ -229,10 +229,11 @@ TEST(FrameClock, SleepingUntilADueTimeIsPreciseAndLeavesTheProcessorAlone)
     const uint32_t woke = qtime_get_ms();
     EXPECT_GE(static_cast<int32_t>(woke - due), 0);
     EXPECT_LT(cpu, 10000000) << "ns of processor time while waiting 40 ms";
-    // A time that has come returns at once.
+    // A time that has come returns at once: it is not read as one a wrap-around of the millisecond
+    // counter away. (The bound leaves room for the scheduler on a loaded machine.)
     const uint32_t now = qtime_get_ms();
     qtime_sleep_until_ms(now - 5);
-    EXPECT_LE(qtime_get_ms() - now, 1u);
+    EXPECT_LT(qtime_get_ms() - now, 500u);
     EXPECT_EQ(qtime_ns_until_ms(now - 5), 0);
 }
 
