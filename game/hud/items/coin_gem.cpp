@@ -14,6 +14,7 @@
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_counter.h"
 #include "game/hud/items/item_table.h"
+#include "game/hud/items/item_tween.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 
@@ -82,7 +83,8 @@ void tslCAbsorbableItem::Step()
         m_state = 1;
         break;
     case 1:
-        if (!m_fade.step()) {
+        m_fade.step();
+        if (tslItem_TweenFinished(m_fade)) {
             m_sensorOn = 1;
             m_timer = kCollectFrames;
             m_state = 2;
@@ -102,7 +104,8 @@ void tslCAbsorbableItem::Step()
         m_acc.y = -0.2f;
         [[fallthrough]];
     case 3:
-        if (!m_fade.step())
+        m_fade.step();
+        if (tslItem_TweenFinished(m_fade))
             m_state = 4;
         break;
     case 4: Kill(); break;

@@ -18,6 +18,7 @@
 #include "game/hud/gauge_layout.h"
 #include "game/hud/items/item_grant.h"
 #include "game/hud/items/item_table.h"
+#include "game/hud/items/item_tween.h"
 #include "game/player/player.h"
 #include "game/stage/stage_script.h"
 
@@ -40,16 +41,6 @@ void queue(tslCChara* a_chara)
         g_charaManager->Add(a_chara);
     else
         a_chara->release();
-}
-
-// A tween has finished when its last step has landed it on its target.
-bool finished(const QTweenI& a_tween)
-{
-    return a_tween.m_frames_left <= 0;
-}
-bool finished(const QTweenF& a_tween)
-{
-    return a_tween.m_frames_left <= 0;
 }
 
 // The integer value of a record's key (a number or numeric text, to the nearest integer), 0 when
@@ -190,7 +181,7 @@ void tslCStaticItem::Step()
         break;
     case 1:
         m_fall.step();
-        if (finished(m_fall)) {
+        if (tslItem_TweenFinished(m_fall)) {
             m_fall = {1.0f, 1.0f, 1.0f, 1.0f, -1, 0, 0};
             m_state = 2;
         }
@@ -211,7 +202,7 @@ void tslCStaticItem::Step()
         m_spin += 6.0f;
         m_acc.y = -0.2f;
         m_fade.step();
-        if (finished(m_fade))
+        if (tslItem_TweenFinished(m_fade))
             Kill();
         break;
     default: break;
@@ -355,7 +346,7 @@ void tslCItem::Step()
         m_glow.step();
         m_glowScale.step();
         m_fade.step();
-        if (finished(m_fade)) {
+        if (tslItem_TweenFinished(m_fade)) {
             m_pickable = 1;
             m_timer = kCollectFrames;
             m_state = 2;
@@ -378,7 +369,7 @@ void tslCItem::Step()
         m_glow.step();
         m_glowScale.step();
         m_fade.step();
-        if (finished(m_fade))
+        if (tslItem_TweenFinished(m_fade))
             Kill();
         break;
     case 5:
@@ -390,7 +381,7 @@ void tslCItem::Step()
     case 6:
         m_acc.y = -0.2f;
         m_fade.step();
-        if (finished(m_fade))
+        if (tslItem_TweenFinished(m_fade))
             Kill();
         break;
     default: break;
