@@ -23,8 +23,9 @@ tslCEff2* tslEff2_CreateFade(float a_x, float a_y, float a_s0, float a_s1, float
 // null when the animation, the page, the layer or the picture is missing or not a texture.
 QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page);
 
-// Hands a new effect to the character manager: true. Without a manager (no world) it is
-// released at once: false. Null is ignored (false).
+// Hands a new effect (or any other new character, such as an item's split-off gems) to the
+// character manager: true. Without a manager (no world) it is released at once: false. Null is
+// ignored (false).
 bool tslEffect_Queue(tslCChara* a_chara);
 
 // Drawing state: the blend mode (nothing without a video object), the world matrix stack.

@@ -7,14 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/gfx_test_support.h"
-#include "engine/io/search_paths.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
@@ -71,19 +67,12 @@ public:
 
 // A video device on a 640 x 480 target with the screen transform, a data tree of the effect
 // files and effect parameters chosen by the tests.
-class EffectScene : public gfx_test::VideoFixture {
+class EffectScene : public core_test::DataTreeVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        m_dir = std::filesystem::temp_directory_path()
-                / ("tsl_hud_" + std::to_string(getpid()) + "_"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        core_test::DataTreeVideoTest::SetUp();
         write(effect_files());
-        qfs_clear_paths();
-        qfs_add_path(m_dir.c_str());
         m_saved = tslParams_Effect;
         tslSettings_Load();
         tslDraw_SetScreenTransform();
@@ -94,18 +83,9 @@ protected:
         tslEffect_ReleaseResources();
         tslSettings_Release();
         tslEdgeRes_Clear();
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-        std::filesystem::remove_all(m_dir);
-        gfx_test::VideoFixture::TearDown();
+        core_test::DataTreeVideoTest::TearDown();
     }
 
-    void write(const std::vector<datakit::DataTreeFile>& a_files)
-    {
-        datakit::write_data_tree(m_dir, a_files, datakit::test_name_key());
-    }
-
-    std::filesystem::path m_dir;
     tslParamsEffect m_saved;
 };
 

@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/gfx_test_support.h"
-#include "engine/io/search_paths.h"
+#include "game/core/core_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
@@ -202,19 +199,22 @@ inline std::string settings_lua()
            "DownloadingRingEffectScalingEnd = 2.0\n";
 }
 
+// The files of the HUD's data tree, all loose, with the given gauge.lua.
+inline std::vector<datakit::DataTreeFile> gauge_tree_files(const std::string& a_gauge_lua)
+{
+    return {{"gauge.edgex", datakit::edge2_file(gauge_sheet()), false},
+            {"gauge.luabin", datakit::text_bytes(a_gauge_lua), false},
+            {"settings.luabin", datakit::text_bytes(settings_lua()), false},
+            {"window.edgex", datakit::edge2_file(window_sheet()), false},
+            {"item.edgex", datakit::edge2_file(item_sheet()), false}};
+}
+
 // The video fixture with the HUD's data tree as the data sources and the settings loaded.
-class HudTest : public gfx_test::VideoFixture {
+class HudTest : public core_test::DataTreeVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        m_dir = std::filesystem::temp_directory_path()
-                / ("tsl_hud_" + std::to_string(getpid()) + "_"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        qfs_clear_paths();
-        qfs_add_path(m_dir.c_str());
+        core_test::DataTreeVideoTest::SetUp();
         write_files(gauge_lua());
         tslSettings_Load();
         tslGauge_LoadLayout();
@@ -225,26 +225,15 @@ protected:
     {
         tslEdgeRes_Clear();
         tslSettings_Release();
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-        std::filesystem::remove_all(m_dir);
-        gfx_test::VideoFixture::TearDown();
+        core_test::DataTreeVideoTest::TearDown();
     }
     void write_files(const std::string& a_gauge_lua)
     {
-        datakit::write_data_tree(m_dir,
-                                 {{"gauge.edgex", datakit::edge2_file(gauge_sheet()), false},
-                                  {"gauge.luabin", datakit::text_bytes(a_gauge_lua), false},
-                                  {"settings.luabin", datakit::text_bytes(settings_lua()), false},
-                                  {"window.edgex", datakit::edge2_file(window_sheet()), false},
-                                  {"item.edgex", datakit::edge2_file(item_sheet()), false}},
-                                 datakit::test_name_key());
+        write(gauge_tree_files(a_gauge_lua));
         tslData_ClearLuabinCache();
     }
     // The grey level (red channel) of a back-buffer pixel.
     int grey(int a_x, int a_y) const { return static_cast<int>(gfx_test::channel(pixel(a_x, a_y), 2)); }
-
-    std::filesystem::path m_dir;
 };
 
 // The HUD on a test world with player 1, a 300-second stage and gauge.lua's MOVE_TIME 10.

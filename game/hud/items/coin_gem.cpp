@@ -1,25 +1,25 @@
 #include "game/hud/items/coin_gem.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/edge_player.h"
-#include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
-#include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_support.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_counter.h"
+#include "game/hud/items/item_draw.h"
 #include "game/hud/items/item_table.h"
+#include "game/hud/items/item_tween.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 
 namespace {
 
-constexpr int32_t kItemAnim = 27;    // "item.edg"
+constexpr int32_t kItemAnim = 27; // "item.edg"
 constexpr int32_t kCollectFrames = 600;
 constexpr int32_t kFadeFrames = 30;
 constexpr int32_t kCoinTotalFlag = 36;
@@ -28,16 +28,6 @@ constexpr int32_t kCoinTotalFlag = 36;
 int32_t play_rand(int32_t a_n)
 {
     return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
-void queue(tslCChara* a_chara)
-{
-    if (!a_chara)
-        return;
-    if (g_charaManager)
-        g_charaManager->Add(a_chara);
-    else
-        a_chara->release();
 }
 
 } // namespace
@@ -82,7 +72,8 @@ void tslCAbsorbableItem::Step()
         m_state = 1;
         break;
     case 1:
-        if (!m_fade.step()) {
+        m_fade.step();
+        if (tslItem_TweenFinished(m_fade)) {
             m_sensorOn = 1;
             m_timer = kCollectFrames;
             m_state = 2;
@@ -102,7 +93,8 @@ void tslCAbsorbableItem::Step()
         m_acc.y = -0.2f;
         [[fallthrough]];
     case 3:
-        if (!m_fade.step())
+        m_fade.step();
+        if (tslItem_TweenFinished(m_fade))
             m_state = 4;
         break;
     case 4: Kill(); break;
@@ -118,17 +110,7 @@ void tslCAbsorbableItem::Draw()
 {
     if (!g_qvideo)
         return;
-    const int32_t a = GetAlpha();
-    // A fading item washes out to white.
-    const uint32_t w = static_cast<uint32_t>(std::clamp((255 - a) * 2, 0, 255));
-    g_qvideo->setblend(1);
-    g_color = 0x00FFFFFFu | (static_cast<uint32_t>(std::clamp(a, 0, 255)) << 24);
-    g_specular = 0xFF000000u | (w << 16) | (w << 8) | w;
-    if (g_world_stack)
-        g_world_stack->push();
-    qvideo_scale(2.0f, 2.0f, 1.0f);
-    m_anim->draw(0, 0, 0);
-    qvideo_pop_world();
+    tslItem_DrawWashedSprite(m_anim, GetAlpha());
 }
 
 int32_t tslCAbsorbableItem::GetAlpha()
@@ -177,7 +159,7 @@ bool tslCAbsorbableItem::IsCollectable()
 void tslCAbsorbableItem::OnPickedUp(bool* a_retire)
 {
     tslSound_Play(1, "@item_se_4");
-    queue(tslItemGetEffect_Create(this));
+    tslEffect_Queue(tslItemGetEffect_Create(this));
     m_state = 5;
     m_sensorOn = 0;
     m_bodyOn = 0;
@@ -245,9 +227,9 @@ void tslCGemItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool*
         m_acc = {};
         if (m_big) {
             for (int32_t i = 0; i < 4; ++i)
-                queue(new tslCGemItem(m_pos.x, m_pos.y, false));
+                tslEffect_Queue(new tslCGemItem(m_pos.x, m_pos.y, false));
         } else {
-            queue(tslDeadEffect_Create(m_pos.x, m_pos.y, a_other->m_vel.x * 0.1f, a_other->m_vel.y * 0.1f));
+            tslEffect_Queue(tslDeadEffect_Create(m_pos.x, m_pos.y, a_other->m_vel.x * 0.1f, a_other->m_vel.y * 0.1f));
         }
         // The attacker meets the gem as a wall (a shot vanishes on it).
         a_other->OnTerrainCollision(nullptr, 0);

@@ -94,9 +94,9 @@ TEST_F(CoinGem, CollectableOnlyBetweenFadeInAndTheLast30FramesGoneAfterAbout660)
             last_on = frame;
         }
     }
-    EXPECT_EQ(first_on, 33);
-    EXPECT_EQ(last_on, 633);
-    EXPECT_EQ(gone, 667);
+    EXPECT_EQ(first_on, 31);
+    EXPECT_EQ(last_on, 631);
+    EXPECT_EQ(gone, 663);
 }
 
 TEST_F(CoinGem, APlayerOnTheSpotCollectsOnlyOnceTheFadeInHasEnded)
@@ -104,7 +104,7 @@ TEST_F(CoinGem, APlayerOnTheSpotCollectsOnlyOnceTheFadeInHasEnded)
     TestChara* p = JoinPlayer(300.0f, 400.0f);
     p->body = kEverywhere;
     tslCCoinItem* coin = Join(new tslCCoinItem(300, 380, 201));
-    Frames(32);
+    Frames(30);
     EXPECT_EQ(tslGameFlags[36], 0);
     Frame();
     EXPECT_EQ(tslGameFlags[36], 16);
@@ -112,16 +112,16 @@ TEST_F(CoinGem, APlayerOnTheSpotCollectsOnlyOnceTheFadeInHasEnded)
     EXPECT_EQ(ActiveOf<CItemGetEffect>().size(), 1u);
     EXPECT_EQ(coin->GetBox(nullptr, TSL_BOX_SENSOR, 0), 0);
     EXPECT_EQ(coin->GetBox(nullptr, TSL_BOX_BODY, 0), 0);
-    // It rises while it fades and is gone 34 frames later.
+    // It rises while it fades and is gone 32 frames later.
     Frames(2);
     EXPECT_EQ(coin->m_acc.y, -0.2f);
     int gone = 0;
-    for (int frame = 36; frame < 100 && !gone; ++frame) {
+    for (int frame = 34; frame < 100 && !gone; ++frame) {
         Frame();
         if (!Active(coin))
             gone = frame;
     }
-    EXPECT_EQ(gone, 67);
+    EXPECT_EQ(gone, 63);
     EXPECT_EQ(tslGameFlags[36], 16);
 }
 
@@ -129,7 +129,7 @@ TEST_F(CoinGem, NothingIsCollectedInTheLast30Frames)
 {
     TestChara* p = JoinPlayer(-500.0f, 0.0f);
     tslCCoinItem* coin = Join(new tslCCoinItem(300, 380, 201));
-    Frames(634);
+    Frames(632); // the first frame of the fade-out
     ASSERT_EQ(coin->m_state, 3);
     p->m_pos = coin->m_pos;
     p->body = kEverywhere;
@@ -229,13 +229,13 @@ TEST_F(CoinGem, GemsRestoreManaWhenTheirBodyTouchesThePlayer)
     TestChara* p = JoinPlayer(300.0f, 400.0f);
     p->body = kEverywhere;
     tslCGemItem* big = Join(tslGemItem_Create(300.0f, 380.0f, true));
-    Frames(33);
+    Frames(31);
     EXPECT_EQ(p->m_mana->amount, 80);
     EXPECT_EQ(big->m_state, 5);
     EXPECT_EQ(big->m_vel.x, 0.0f);
     EXPECT_EQ(big->m_vel.y, 0.0f);
     Join(tslGemItem_Create(300.0f, 380.0f, false));
-    Frames(33);
+    Frames(31);
     EXPECT_EQ(p->m_mana->amount, 85);
     EXPECT_EQ(Notifications(), (std::vector<std::string>{"mana 30 1 1", "mana 5 1 1"}));
 }

@@ -9,48 +9,30 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "engine/script/lua_binding.h"
-#include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_support.h"
 #include "game/hud/flying_item_light.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_layout.h"
+#include "game/hud/items/item_draw.h"
 #include "game/hud/items/item_grant.h"
 #include "game/hud/items/item_table.h"
+#include "game/hud/items/item_tween.h"
 #include "game/player/player.h"
 #include "game/stage/stage_script.h"
 
 namespace {
 
-constexpr int32_t kItemAnim = 27;   // "item.edg": page 0 the icon sheet
-constexpr int32_t kLightAnim = 8;   // "effect09.edg"
+constexpr int32_t kItemAnim = 27;    // "item.edg": page 0 the icon sheet
+constexpr int32_t kLightAnim = 8;    // "effect09.edg"
 constexpr int32_t kEffect03Anim = 5; // "effect03.edg"
 constexpr int32_t kFallFrames = 20;
 constexpr int32_t kFadeFrames = 30;
 constexpr int32_t kCollectFrames = 600;
 constexpr int32_t kIconCell = 32;
 constexpr QRect kSensor{-16, -24, 16, 8};
-
-void queue(tslCChara* a_chara)
-{
-    if (!a_chara)
-        return;
-    if (g_charaManager)
-        g_charaManager->Add(a_chara);
-    else
-        a_chara->release();
-}
-
-// A tween has finished when its last step has landed it on its target.
-bool finished(const QTweenI& a_tween)
-{
-    return a_tween.m_frames_left <= 0;
-}
-bool finished(const QTweenF& a_tween)
-{
-    return a_tween.m_frames_left <= 0;
-}
 
 // The integer value of a record's key (a number or numeric text, to the nearest integer), 0 when
 // it has none.
@@ -112,6 +94,16 @@ void restore_raw_stack(int a_height)
         lua_settop(ls, a_height);
 }
 
+// Both items answer only for their sensor box (kind 3, index 0), and only while it can be taken.
+int32_t sensor_box(QRect* a_rect, int32_t a_kind, int32_t a_index, bool a_pickable, const QRect& a_box)
+{
+    if (a_kind != TSL_BOX_SENSOR || a_index != 0 || !a_pickable)
+        return 0;
+    if (a_rect)
+        *a_rect = a_box;
+    return 1;
+}
+
 bool takes_item(tslCChara* a_other, const tslContactRecord* a_contact)
 {
     return !a_other->IsDead() && a_other == g_player && a_contact->otherCode == TSL_BOX_BODY;
@@ -121,13 +113,6 @@ void set_colors(int32_t a_alpha, uint32_t a_additive)
 {
     g_color = 0x00FFFFFFu | (static_cast<uint32_t>(a_alpha & 0xFF) << 24);
     g_specular = a_additive;
-}
-
-// A fading item washes out to white.
-uint32_t wash_of(int32_t a_alpha)
-{
-    const auto w = static_cast<uint32_t>(std::min((255 - a_alpha) * 2, 255));
-    return 0xFF000000u | (w << 16) | (w << 8) | w;
 }
 
 tslCEff2* arrival_ring(int32_t a_anim, int32_t a_page)
@@ -190,7 +175,7 @@ void tslCStaticItem::Step()
         break;
     case 1:
         m_fall.step();
-        if (finished(m_fall)) {
+        if (tslItem_TweenFinished(m_fall)) {
             m_fall = {1.0f, 1.0f, 1.0f, 1.0f, -1, 0, 0};
             m_state = 2;
         }
@@ -211,7 +196,7 @@ void tslCStaticItem::Step()
         m_spin += 6.0f;
         m_acc.y = -0.2f;
         m_fade.step();
-        if (finished(m_fade))
+        if (tslItem_TweenFinished(m_fade))
             Kill();
         break;
     default: break;
@@ -226,9 +211,7 @@ void tslCStaticItem::DrawIcon()
     QImg* sheet = tslEdgeRes_Image(kItemAnim, 0, 0);
     if (!sheet)
         return;
-    const int32_t a = GetAlpha();
-    g_qvideo->setblend(1);
-    set_colors(a, wash_of(a));
+    tslItem_SetWashedColors(GetAlpha());
     if (g_world_stack)
         g_world_stack->push();
     qvideo_rotate_axis(0.0f, 1.0f, 0.0f, m_spin * 3.14159f / 180.0f);
@@ -270,11 +253,7 @@ int32_t tslCStaticItem::GetAlpha()
 
 int32_t tslCStaticItem::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
-    if (a_kind != TSL_BOX_SENSOR || a_index != 0 || !m_pickable)
-        return 0;
-    if (a_rect)
-        *a_rect = kSensor;
-    return 1;
+    return sensor_box(a_rect, a_kind, a_index, m_pickable != 0, kSensor);
 }
 
 void tslCStaticItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire)
@@ -282,7 +261,7 @@ void tslCStaticItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bo
     if (!takes_item(a_other, a_contact))
         return;
     const int height = raw_stack_height();
-    queue(tslItemGetEffect_Create(this));
+    tslEffect_Queue(tslItemGetEffect_Create(this));
     const int32_t weapon = apply_record_pickup(m_itemId);
     if (m_download > 0) {
         tslItemGrantInfo grant;
@@ -293,7 +272,7 @@ void tslCStaticItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bo
         grant.duration = m_duration;
         grant.flag = 1;
         grant.itemId = m_itemId;
-        queue(tslFlyingItemLight_Create(m_pos.x, m_pos.y, &grant));
+        tslEffect_Queue(tslFlyingItemLight_Create(m_pos.x, m_pos.y, &grant));
         if (g_gauge)
             tslGauge_ShowWeaponPanel();
     } else {
@@ -355,7 +334,7 @@ void tslCItem::Step()
         m_glow.step();
         m_glowScale.step();
         m_fade.step();
-        if (finished(m_fade)) {
+        if (tslItem_TweenFinished(m_fade)) {
             m_pickable = 1;
             m_timer = kCollectFrames;
             m_state = 2;
@@ -378,7 +357,7 @@ void tslCItem::Step()
         m_glow.step();
         m_glowScale.step();
         m_fade.step();
-        if (finished(m_fade))
+        if (tslItem_TweenFinished(m_fade))
             Kill();
         break;
     case 5:
@@ -390,7 +369,7 @@ void tslCItem::Step()
     case 6:
         m_acc.y = -0.2f;
         m_fade.step();
-        if (finished(m_fade))
+        if (tslItem_TweenFinished(m_fade))
             Kill();
         break;
     default: break;
@@ -411,14 +390,7 @@ void tslCItem::Draw()
     tslEffect_DrawFirstImage(kEffect03Anim, 0);
     qvideo_pop_world();
 
-    const int32_t a = GetAlpha();
-    if (g_world_stack)
-        g_world_stack->push();
-    g_qvideo->setblend(1);
-    set_colors(a, wash_of(a));
-    qvideo_scale(2.0f, 2.0f, 1.0f);
-    m_anim->draw(0, 0, 0);
-    qvideo_pop_world();
+    tslItem_DrawWashedSprite(m_anim, GetAlpha());
 }
 
 int32_t tslCItem::GetAlpha()
@@ -428,11 +400,7 @@ int32_t tslCItem::GetAlpha()
 
 int32_t tslCItem::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
-    if (a_kind != TSL_BOX_SENSOR || a_index != 0 || !m_pickable)
-        return 0;
-    if (a_rect)
-        *a_rect = m_sensor;
-    return 1;
+    return sensor_box(a_rect, a_kind, a_index, m_pickable != 0, m_sensor);
 }
 
 void tslCItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire)
@@ -440,7 +408,7 @@ void tslCItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_
     if (!takes_item(a_other, a_contact))
         return;
     const int height = raw_stack_height();
-    queue(tslItemGetEffect_Create(this));
+    tslEffect_Queue(tslItemGetEffect_Create(this));
     apply_record_pickup(m_itemId);
     restore_raw_stack(height);
     m_state = 5;

@@ -169,17 +169,15 @@ protected:
         if (!std::filesystem::exists(kSystemFont))
             GTEST_SKIP() << "no system font " << kSystemFont;
         const std::u16string all = std::u16string(kTwoSpeakers) + u"漢字かんじ助けが来たよ。次の頁へ進む合図会話の記録です";
-        datakit::write_data_tree(m_dir,
-                                 {{"message.luabin", datakit::text_bytes(kMessageLua), false},
-                                  {"settings.luabin", datakit::text_bytes(hud_test::settings_lua() + kSignSettings), false},
-                                  {"msg_body.font", font_file(all, 22, 24), false},
-                                  {"msg_ruby.font", font_file(all, 11, 12), false},
-                                  {"button.edgex", button_file(), false},
-                                  {"nao_a_face01.edgex", face_file(0x503020), false},
-                                  {"amavi_a_face01.edgex", face_file(0x3050A0), false},
-                                  {"pic.edgex", image_file(), false},
-                                  {"history_face.edgex", history_faces(), false}},
-                                 datakit::test_name_key());
+        write({{"message.luabin", datakit::text_bytes(kMessageLua), false},
+               {"settings.luabin", datakit::text_bytes(hud_test::settings_lua() + kSignSettings), false},
+               {"msg_body.font", font_file(all, 22, 24), false},
+               {"msg_ruby.font", font_file(all, 11, 12), false},
+               {"button.edgex", button_file(), false},
+               {"nao_a_face01.edgex", face_file(0x503020), false},
+               {"amavi_a_face01.edgex", face_file(0x3050A0), false},
+               {"pic.edgex", image_file(), false},
+               {"history_face.edgex", history_faces(), false}});
         tslData_ClearLuabinCache();
         tslSettings_Release();
         tslSettings_Load();

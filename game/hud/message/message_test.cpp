@@ -238,6 +238,8 @@ TEST_F(MessageWindow, ScriptCommandsBuildSafeCalls)
     g_stageScript = &script;
     TestWorld world;
     world.m_stage.m_map.anchors = {{"spot", "", 200, 300}};
+    // Loose: a packed file would rewrite the archive without the fixture's packed files, and the
+    // window's next load of one of them would end the program.
     write({core_test::loose("item.luabin", "ItemTable = {}\nitemstand_interval = 30\n"
                                             "itemstand_custom_rect = {-32, -16, 32, 0}\nitemstand_rotspeed = 0\n")});
     tslCMessage w(0);

@@ -48,13 +48,7 @@ void BM_HudFrame(benchmark::State& a_state)
     const std::filesystem::path dir
         = std::filesystem::temp_directory_path() / ("tsl_bench_hud_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    datakit::write_data_tree(dir,
-                             {{"gauge.edgex", datakit::edge2_file(hud_test::gauge_sheet()), false},
-                              {"gauge.luabin", datakit::text_bytes(hud_test::gauge_lua()), false},
-                              {"settings.luabin", datakit::text_bytes(hud_test::settings_lua()), false},
-                              {"window.edgex", datakit::edge2_file(hud_test::window_sheet()), false},
-                              {"item.edgex", datakit::edge2_file(hud_test::item_sheet()), false}},
-                             datakit::test_name_key());
+    datakit::write_data_tree(dir, hud_test::gauge_tree_files(hud_test::gauge_lua()), datakit::test_name_key());
     qfs_clear_paths();
     qfs_add_path(dir.c_str());
     tslSettings_Load();
