@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/hud/gauge_test_support.h"
+#include "game/stage/camera.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -24,6 +25,12 @@ std::vector<QMapLine> make_lines()
         lines.push_back({32 * i - 16000, 560, 32 * i - 16000, 590});
     return lines;
 }
+
+// A camera standing still over the player: the enemy dots in its view, the ring enemies below it.
+class StillCamera : public tslCCamera {
+public:
+    void Update() override {}
+};
 
 void make_video(plat::GpuRef<plat::Gpu>& a_gpu)
 {
@@ -60,8 +67,14 @@ void BM_HudFrame(benchmark::State& a_state)
         player->m_pos = {320, 590};
         player->m_powerUpIcon = 3;
         g_player = world.Join(player);
+        StillCamera camera;
+        camera.position = player->m_pos;
+        tslCameraHolder cameras;
+        cameras.current = cameras.playerCamera = &camera;
+        g_cameraHolder = &cameras;
+        // 200 dots on screen (x 0 .. 597), and 10 enemies off screen, which the radar rings.
         for (int i = 0; i < 200; ++i)
-            world.Join(new hud_test::RadarEnemy(static_cast<float>(i * 6), 580.0f, TSL_CHARA_RADAR_DOT));
+            world.Join(new hud_test::RadarEnemy(static_cast<float>(i * 3), 580.0f, TSL_CHARA_RADAR_DOT));
         for (int i = 0; i < 10; ++i)
             world.Join(new hud_test::RadarEnemy(static_cast<float>(i * 50), 1200.0f, TSL_CHARA_RADAR_DOT));
         tslCGauge* gauge = tslGauge_Create();
@@ -74,6 +87,7 @@ void BM_HudFrame(benchmark::State& a_state)
         }
         tslGauge_Release();
         qref_release(gauge);
+        g_cameraHolder = nullptr;
         g_player = nullptr;
     }
     tslEdgeRes_Clear();
