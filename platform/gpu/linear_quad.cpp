@@ -38,6 +38,9 @@ struct Work {
     std::vector<uint16_t> w; // wu of each pixel, once per channel
     std::vector<Block> blocks;
     std::vector<uint16_t> h[2];
+    std::vector<int16_t> pair_w; // weight pairs of the paired kernels, in their lane order
+    std::vector<int16_t> g;      // one row filtered down, texel by texel
+    std::vector<int64_t> rows;   // per pixel row: source rows r0 and r1 and wv
 };
 
 Work& work()
@@ -145,6 +148,166 @@ TSL_WIDE void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_
     }
 }
 
+
+// The paired kernels filter down first: g = (256 - wv) c_r0 + wv c_r1 per texel and channel, then
+// across: ((256 - wu) g0 + wu g1 + 32768) >> 16, the same sum as filtering across first. g is
+// kept less 32640 (127.5 x 256) so that it fits signed 16-bit lanes and the multiply-add of a
+// g pair gives the sum plus 32768 less 2^23: its high half is the result less 128.
+
+// Rows r0 and r1 with wv = a_w1 in signed 16-bit lanes: texels k .. k + 7 of both rows, bytes
+// interleaved; a_lo holds texels 0, 1, 4, 5 and a_hi 2, 3, 6, 7 (the unpack's order).
+template <bool Even>
+TSL_WIDE inline void down8(__m256i a_x0, __m256i a_x1, __m256i a_coef, __m256i& a_lo, __m256i& a_hi)
+{
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a_x0, a_x1), a_coef);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a_x0, a_x1), a_coef);
+    if (Even) {
+        // wv = 128: g = 128 (c0 + c1) = 2 x (64 c0 + 64 c1).
+        const __m256i k = _mm256_set1_epi16(-32640);
+        a_lo = _mm256_add_epi16(_mm256_add_epi16(lo, lo), k);
+        a_hi = _mm256_add_epi16(_mm256_add_epi16(hi, hi), k);
+    } else {
+        // wv < 128: g = 256 c0 + wv (c1 - c0), with 256 c0 - 32640 = (c0 - 128) << 8 | 128.
+        const __m256i x0 = _mm256_xor_si256(a_x0, _mm256_set1_epi8(char(0x80)));
+        const __m256i k = _mm256_set1_epi8(char(0x80));
+        a_lo = _mm256_add_epi16(_mm256_unpacklo_epi8(k, x0), lo);
+        a_hi = _mm256_add_epi16(_mm256_unpackhi_epi8(k, x0), hi);
+    }
+}
+
+// g less 32640 of one channel, for the scalar ends.
+inline int16_t down1(uint32_t a_c0, uint32_t a_c1, uint32_t a_w1)
+{
+    return int16_t(int32_t((256 - a_w1) * a_c0 + a_w1 * a_c1) - 32640);
+}
+
+// Which of the two forms down8 takes for wv, with the rows swapped where wv > 128 (so that the
+// multiplier of the row difference, 256 - wv then, fits a signed byte).
+struct DownRows {
+    const uint32_t* r0;
+    const uint32_t* r1;
+    uint32_t w1;
+    bool even;
+};
+
+DownRows down_rows(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_w1)
+{
+    if (a_w1 > 128)
+        return {a_r1, a_r0, 256 - a_w1, false};
+    return {a_r0, a_r1, a_w1, a_w1 == 128};
+}
+
+TSL_WIDE inline __m256i down_coef(const DownRows& a_d)
+{
+    if (a_d.even)
+        return _mm256_set1_epi16(64 << 8 | 64);
+    return _mm256_set1_epi16(short(a_d.w1 << 8 | ((256 - a_d.w1) & 0xFF)));
+}
+
+// Rows filtered down, texels 0 .. a_count - 1, into a_g (four channels each, in order).
+template <bool Even>
+TSL_WIDE void down_row(const DownRows& a_d, size_t a_count, int16_t* a_g)
+{
+    const __m256i coef = down_coef(a_d);
+    size_t k = 0;
+    for (; k + 8 <= a_count; k += 8) {
+        // 64-bit quarters 0, 2, 1, 3: the unpacks then give texels 0-3 and 4-7 in order.
+        const __m256i x0 = _mm256_permute4x64_epi64(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r0 + k)), 0xD8);
+        const __m256i x1 = _mm256_permute4x64_epi64(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r1 + k)), 0xD8);
+        __m256i lo, hi;
+        down8<Even>(x0, x1, coef, lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_g + 4 * k), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_g + 4 * k + 16), hi);
+    }
+    const uint32_t w1 = a_d.even ? 128 : a_d.w1;
+    for (; k < a_count; ++k) {
+        const auto* t0 = reinterpret_cast<const uint8_t*>(a_d.r0 + k);
+        const auto* t1 = reinterpret_cast<const uint8_t*>(a_d.r1 + k);
+        for (size_t c = 0; c < 4; ++c)
+            a_g[4 * k + c] = down1(t0[c], t1[c], w1);
+    }
+}
+
+// mul8(a, a) of the alpha bytes of eight pixels; the common case of opaque pixels (255 stays
+// 255) is left as it is.
+TSL_WIDE inline __m256i square_alpha_bytes(__m256i a_v)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    if (_mm256_testc_si256(a_v, alpha))
+        return a_v;
+    const __m256i a = _mm256_srli_epi32(a_v, 24);
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi16(a, a), _mm256_set1_epi32(128));
+    const __m256i sq = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, a_v), _mm256_slli_epi32(sq, 24));
+}
+
+// The high halves of four multiply-add results, each the result less 128, as bytes: lane 0
+// of a_a .. a_d gives pixels 0 .. 3 and lane 1 pixels 4 .. 7.
+TSL_WIDE inline __m256i pack_results(__m256i a_a, __m256i a_b, __m256i a_c, __m256i a_d)
+{
+    const __m256i ab = _mm256_packs_epi32(_mm256_srai_epi32(a_a, 16), _mm256_srai_epi32(a_b, 16));
+    const __m256i cd = _mm256_packs_epi32(_mm256_srai_epi32(a_c, 16), _mm256_srai_epi32(a_d, 16));
+    return _mm256_xor_si256(_mm256_packs_epi16(ab, cd), _mm256_set1_epi8(char(0x80)));
+}
+
+// Doubling: pixels 2m and 2m + 1 both filter texels m and m + 1 of a_g across, m below a_pairs.
+// a_g holds a whole number of blocks of four pairs plus one texel.
+TSL_WIDE void twice_row(const int16_t* a_g, const int16_t* a_w, size_t a_pairs, bool a_square, uint32_t* a_out)
+{
+    for (size_t m = 0; m < a_pairs; m += 4) {
+        const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_g + 4 * m));
+        const __m256i g1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_g + 4 * m + 4));
+        // Pairs m and m + 2, and m + 1 and m + 3, channel by channel.
+        const __m256i p02 = _mm256_unpacklo_epi16(g, g1);
+        const __m256i p13 = _mm256_unpackhi_epi16(g, g1);
+        const auto* w = reinterpret_cast<const __m256i*>(a_w + 16 * m);
+        __m256i v = pack_results(_mm256_madd_epi16(p02, _mm256_loadu_si256(w)),
+                                 _mm256_madd_epi16(p02, _mm256_loadu_si256(w + 1)),
+                                 _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 2)),
+                                 _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 3)));
+        if (a_square)
+            v = square_alpha_bytes(v);
+        if (m + 4 <= a_pairs) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + 2 * m), v);
+        } else {
+            alignas(32) uint32_t last[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(last), v);
+            std::copy_n(last, 2 * (a_pairs - m), a_out + 2 * m);
+        }
+    }
+}
+
+// Halving: pixel k filters texels 2k and 2k + 1 of rows r0 and r1, k below a_count (a multiple
+// of eight).
+template <bool Even>
+TSL_WIDE void halve_row(const DownRows& a_d, const int16_t* a_w, size_t a_count, bool a_square, uint32_t* a_out)
+{
+    const __m256i coef = down_coef(a_d);
+    // Words 0, 4, 1, 5, 2, 6, 3, 7 of each lane: the channels of two texels side by side.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    for (size_t k = 0; k < a_count; k += 8) {
+        __m256i m[4];
+        for (size_t half = 0; half < 2; ++half) {
+            const size_t t = 2 * k + 8 * half;
+            __m256i lo, hi;
+            down8<Even>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r0 + t)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r1 + t)), coef, lo, hi);
+            const auto* w = reinterpret_cast<const __m256i*>(a_w + 8 * k + 32 * half);
+            // lo: pixels k, k + 2 (of this half); hi: k + 1, k + 3.
+            m[2 * half] = _mm256_madd_epi16(_mm256_shuffle_epi8(lo, pairs), _mm256_loadu_si256(w));
+            m[2 * half + 1] = _mm256_madd_epi16(_mm256_shuffle_epi8(hi, pairs), _mm256_loadu_si256(w + 1));
+        }
+        // pack_results puts pixels 0, 1, 4, 5 in lane 0 and 2, 3, 6, 7 in lane 1.
+        __m256i v = _mm256_permute4x64_epi64(pack_results(m[0], m[1], m[2], m[3]), 0xD8);
+        if (a_square)
+            v = square_alpha_bytes(v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + k), v);
+    }
+}
+
 // Sorts the pixels into blocks of eight by where their texels lie in a row of a_width.
 void make_blocks(Work& a_work, size_t a_n, uint32_t a_width)
 {
@@ -175,6 +338,130 @@ void make_blocks(Work& a_work, size_t a_n, uint32_t a_width)
             b.i1[k] = int32_t(c1[kLaneOrder[k]] - off);
         }
         a_work.blocks.push_back(b);
+    }
+}
+
+// A run of a row's pixels whose texels lie in one of the two regular arrangements: halving
+// (pixel first + k takes texels base + 2k and base + 2k + 1) or doubling (pixels first + 2m and
+// first + 2m + 1 both take texels base + m and base + m + 1).
+struct Run {
+    enum Kind : uint8_t { none, halving, doubling };
+    Kind kind = none;
+    size_t first = 0, count = 0; // pixels
+    uint32_t base = 0;           // texel
+};
+
+// The longest run of kind a_kind among a_n pixels.
+Run find_run(const Work& a_work, size_t a_n, Run::Kind a_kind)
+{
+    const uint32_t* c0 = a_work.c0.data();
+    const uint32_t* c1 = a_work.c1.data();
+    Run best;
+    size_t i = 0;
+    while (i < a_n) {
+        size_t end = i;
+        if (a_kind == Run::halving) {
+            while (end < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + 2 * (end - i))
+                ++end;
+        } else {
+            while (end + 1 < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + (end - i) / 2
+                   && c0[end + 1] == c0[end] && c1[end + 1] == c1[end])
+                end += 2;
+        }
+        if (end - i > best.count)
+            best = {a_kind, i, end - i, c0[i]};
+        i = end > i ? end : i + 1;
+    }
+    return best;
+}
+
+// The run that covers the row but for a few pixels at its ends, if there is one.
+Run regular_run(const Work& a_work, size_t a_n)
+{
+    for (Run::Kind kind : {Run::halving, Run::doubling}) {
+        const Run r = find_run(a_work, a_n, kind);
+        if (r.count >= 16 && a_n - r.count <= 8)
+            return r;
+    }
+    return {};
+}
+
+// The weight pairs (256 - wu, wu) of the run's pixels, four of each (one a channel), in the
+// order the run's kernel takes them: eight pixels at a time, pixel order[s] in slot s.
+void make_pair_weights(Work& a_work, const Run& a_run)
+{
+    static constexpr int kTwice[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+    static constexpr int kHalve[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+    const int* order = a_run.kind == Run::doubling ? kTwice : kHalve;
+    const size_t blocks = (a_run.count + 7) / 8;
+    a_work.pair_w.assign(blocks * 64, 0);
+    for (size_t b = 0; b < blocks; ++b)
+        for (size_t s = 0; s < 8; ++s) {
+            const size_t px = 8 * b + size_t(order[s]);
+            if (px >= a_run.count)
+                continue;
+            const int16_t w1 = int16_t(a_work.w[4 * (a_run.first + px)]);
+            for (size_t c = 0; c < 4; ++c) {
+                a_work.pair_w[64 * b + 8 * s + 2 * c] = int16_t(256 - w1);
+                a_work.pair_w[64 * b + 8 * s + 2 * c + 1] = w1;
+            }
+        }
+}
+
+// One pixel on its own: the four texels weighted, rounded once.
+uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_c0, uint32_t a_c1, uint32_t a_wu,
+                      uint32_t a_wv, bool a_square)
+{
+    uint32_t out = 0;
+    for (uint32_t c = 0; c < 4; ++c) {
+        const auto ch = [c](const uint32_t* a_row, uint32_t a_i) { return (a_row[a_i] >> (8 * c)) & 0xFF; };
+        const uint32_t h0 = ch(a_r0, a_c0) * (256 - a_wu) + ch(a_r0, a_c1) * a_wu;
+        const uint32_t h1 = ch(a_r1, a_c0) * (256 - a_wu) + ch(a_r1, a_c1) * a_wu;
+        uint32_t v = ((256 - a_wv) * h0 + a_wv * h1 + 32768) >> 16;
+        if (a_square && c == 3)
+            v = mul8(v, v);
+        out |= v << (8 * c);
+    }
+    return out;
+}
+
+// The rows of a quad whose pixels form one regular run (but for a few at its ends): each row
+// filtered down, then across by the run's kernel; the other pixels one by one.
+TSL_WIDE void draw_run(const TextureView& a_tex, Work& a_work, const Run& a_run, size_t a_n, const int64_t* a_rows,
+                       int64_t a_y0, int64_t a_y1, bool a_square, uint32_t* a_color, uint32_t a_stride, int64_t a_x0)
+{
+    const size_t vec = a_run.kind == Run::halving ? a_run.count / 8 * 8 : a_run.count;
+    const size_t pairs = a_run.count / 2;
+    if (a_run.kind == Run::doubling) {
+        // Whole blocks of four pairs plus one texel, the excess zero.
+        a_work.g.assign(4 * ((pairs + 3) / 4 * 4 + 1), 0);
+    }
+    for (int64_t y = a_y0; y < a_y1; ++y) {
+        const int64_t* r = a_rows + 3 * (y - a_y0);
+        const uint32_t* r0 = a_tex.texels + size_t(r[0]) * a_tex.stride;
+        const uint32_t* r1 = a_tex.texels + size_t(r[1]) * a_tex.stride;
+        const auto wv = uint32_t(r[2]);
+        uint32_t* drow = a_color + size_t(y) * a_stride + size_t(a_x0);
+        const DownRows d = down_rows(r0 + a_run.base, r1 + a_run.base, wv);
+        uint32_t* out = drow + a_run.first;
+        if (a_run.kind == Run::doubling) {
+            if (d.even)
+                down_row<true>(d, pairs + 1, a_work.g.data());
+            else
+                down_row<false>(d, pairs + 1, a_work.g.data());
+            twice_row(a_work.g.data(), a_work.pair_w.data(), pairs, a_square, out);
+        } else if (d.even) {
+            halve_row<true>(d, a_work.pair_w.data(), vec, a_square, out);
+        } else {
+            halve_row<false>(d, a_work.pair_w.data(), vec, a_square, out);
+        }
+        for (size_t i = 0; i < a_n; ++i) {
+            if (i == a_run.first)
+                i += vec;
+            if (i >= a_n)
+                break;
+            drow[i] = linear_pixel(r0, r1, a_work.c0[i], a_work.c1[i], a_work.w[4 * i], wv, a_square);
+        }
     }
 }
 
@@ -215,6 +502,23 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         std::fill_n(wk.w.data() + 4 * i, 4, w1);
         wk.c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
         wk.c1[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
+    }
+    const Run run = regular_run(wk, n);
+    if (run.kind != Run::none) {
+        make_pair_weights(wk, run);
+        std::vector<int64_t>& rows = wk.rows;
+        rows.resize(3 * size_t(y1 - y0));
+        for (int64_t y = y0; y < y1; ++y) {
+            const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
+            const int64_t yi = floor_to_int(fv);
+            const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
+            int64_t* r = rows.data() + 3 * (y - y0);
+            r[0] = address_texel(yi, tex.height, smp.address_v);
+            r[1] = w1 != 0 ? address_texel(yi + 1, tex.height, smp.address_v) : r[0];
+            r[2] = w1;
+        }
+        draw_run(tex, wk, run, n, rows.data(), y0, y1, square_alpha, color, color_stride, x0);
+        return true;
     }
     make_blocks(wk, n, tex.width);
     int64_t cached[2] = {-1, -1};
