@@ -474,6 +474,15 @@ bool wide_lanes()
 } // namespace
 #endif
 
+namespace {
+thread_local LinearQuadKernel t_last_kernel = LinearQuadKernel::none;
+}
+
+LinearQuadKernel linear_quad_last_kernel()
+{
+    return t_last_kernel;
+}
+
 bool linear_quad_wide_available()
 {
 #if TSL_LINEAR_WIDE
@@ -487,6 +496,7 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
                          int64_t x0, int64_t x1, int64_t y0, int64_t y1, bool square_alpha, uint32_t* color,
                          uint32_t color_stride)
 {
+    t_last_kernel = LinearQuadKernel::none;
 #if TSL_LINEAR_WIDE
     if (!wide_lanes() || !simd_enabled() || smp.address_u == 4 || smp.address_v == 4 || x0 >= x1 || y0 >= y1)
         return false;
@@ -518,6 +528,7 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
             r[2] = w1;
         }
         draw_run(tex, wk, run, n, rows.data(), y0, y1, square_alpha, color, color_stride, x0);
+        t_last_kernel = run.kind == Run::halving ? LinearQuadKernel::halving : LinearQuadKernel::doubling;
         return true;
     }
     make_blocks(wk, n, tex.width);
@@ -547,6 +558,7 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         uint32_t* drow = color + size_t(y) * color_stride + size_t(x0);
         blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(drow));
     }
+    t_last_kernel = LinearQuadKernel::rows;
     return true;
 #else
     (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha,
