@@ -1,6 +1,7 @@
 #include "platform/gpu/linear_quad.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,14 +34,47 @@ struct Block {
 
 constexpr int kLaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
-struct Work {
+// A run of a row's pixels whose texels lie in one of the two regular arrangements: halving
+// (pixel first + k takes texels base + 2k and base + 2k + 1) or doubling (pixels first + 2m and
+// first + 2m + 1 both take texels base + m and base + m + 1).
+struct Run {
+    enum Kind : uint8_t { none, halving, doubling };
+    Kind kind = none;
+    size_t first = 0, count = 0; // pixels
+    uint32_t base = 0;           // texel
+};
+
+// What a quad's columns take, found once for a mapping of x to u and kept for the next quads
+// with the same (a blur's passes repeat theirs every frame).
+struct Columns {
+    double plane[3] = {0, 0, 0}; // u's plane
+    int64_t x0 = 0, x1 = 0, y0 = 0;
+    uint32_t width = 0, mode = 0;
+    bool used = false;
     std::vector<uint32_t> c0, c1;
     std::vector<uint16_t> w; // wu of each pixel, once per channel
-    std::vector<Block> blocks;
+    Run run;
+    std::vector<Block> blocks;    // the rows' blocks, without a run
+    std::vector<int16_t> pair_w; // the run's weight pairs, in its kernel's lane order
+};
+
+// Likewise a quad's rows: source rows r0 and r1 and wv of each.
+struct Rows {
+    double plane[3] = {0, 0, 0}; // v's plane
+    int64_t x0 = 0, y0 = 0, y1 = 0;
+    uint32_t height = 0, mode = 0;
+    bool used = false;
+    std::vector<int64_t> rows;
+};
+
+constexpr size_t kKept = 8;
+
+struct Work {
+    Columns columns[kKept];
+    Rows rows[kKept];
+    size_t next_columns = 0, next_rows = 0;
     std::vector<uint16_t> h[2];
-    std::vector<int16_t> pair_w; // weight pairs of the paired kernels, in their lane order
-    std::vector<int16_t> g;      // one row filtered down, texel by texel
-    std::vector<int64_t> rows;   // per pixel row: source rows r0 and r1 and wv
+    std::vector<int16_t> g; // one row filtered down, texel by texel
 };
 
 Work& work()
@@ -50,7 +84,7 @@ Work& work()
 }
 
 // One source row filtered across: h of every pixel (four channels each).
-TSL_WIDE void filter_row(const uint32_t* a_row, const Work& a_work, size_t a_n, uint16_t* a_out)
+TSL_WIDE void filter_row(const uint32_t* a_row, const Columns& a_work, size_t a_n, uint16_t* a_out)
 {
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
@@ -243,13 +277,22 @@ TSL_WIDE inline __m256i square_alpha_bytes(__m256i a_v)
     return _mm256_or_si256(_mm256_andnot_si256(alpha, a_v), _mm256_slli_epi32(sq, 24));
 }
 
-// The high halves of four multiply-add results, each the result less 128, as bytes: lane 0
-// of a_a .. a_d gives pixels 0 .. 3 and lane 1 pixels 4 .. 7.
+// Bits 16 .. 23 of four multiply-add results, each the result less 128 there, as bytes: the
+// four channels of lane 0 of a_a .. a_d give pixels 0 .. 3 and those of lane 1 pixels 4 .. 7.
 TSL_WIDE inline __m256i pack_results(__m256i a_a, __m256i a_b, __m256i a_c, __m256i a_d)
 {
-    const __m256i ab = _mm256_packs_epi32(_mm256_srai_epi32(a_a, 16), _mm256_srai_epi32(a_b, 16));
-    const __m256i cd = _mm256_packs_epi32(_mm256_srai_epi32(a_c, 16), _mm256_srai_epi32(a_d, 16));
-    return _mm256_xor_si256(_mm256_packs_epi16(ab, cd), _mm256_set1_epi8(char(0x80)));
+    // Byte 2 of each 32-bit lane of a_a to bytes 0 .. 3 of its 128-bit lane, of a_b to 4 .. 7 ...
+    const __m256i ma = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10,
+                                        14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i mb = _mm256_setr_epi8(-1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i mc = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1);
+    const __m256i md = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14);
+    const __m256i ab = _mm256_or_si256(_mm256_shuffle_epi8(a_a, ma), _mm256_shuffle_epi8(a_b, mb));
+    const __m256i cd = _mm256_or_si256(_mm256_shuffle_epi8(a_c, mc), _mm256_shuffle_epi8(a_d, md));
+    return _mm256_xor_si256(_mm256_or_si256(ab, cd), _mm256_set1_epi8(char(0x80)));
 }
 
 // Doubling: pixels 2m and 2m + 1 both filter texels m and m + 1 of a_g across, m below a_pairs.
@@ -272,9 +315,9 @@ TSL_WIDE void twice_row(const int16_t* a_g, const int16_t* a_w, size_t a_pairs, 
         if (m + 4 <= a_pairs) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + 2 * m), v);
         } else {
-            alignas(32) uint32_t last[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(last), v);
-            std::copy_n(last, 2 * (a_pairs - m), a_out + 2 * m);
+            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(2 * (a_pairs - m))), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(a_out + 2 * m), keep, v);
         }
     }
 }
@@ -309,7 +352,7 @@ TSL_WIDE void halve_row(const DownRows& a_d, const int16_t* a_w, size_t a_count,
 }
 
 // Sorts the pixels into blocks of eight by where their texels lie in a row of a_width.
-void make_blocks(Work& a_work, size_t a_n, uint32_t a_width)
+void make_blocks(Columns& a_work, size_t a_n, uint32_t a_width)
 {
     a_work.blocks.clear();
     for (size_t i = 0; i + 8 <= a_n; i += 8) {
@@ -341,18 +384,8 @@ void make_blocks(Work& a_work, size_t a_n, uint32_t a_width)
     }
 }
 
-// A run of a row's pixels whose texels lie in one of the two regular arrangements: halving
-// (pixel first + k takes texels base + 2k and base + 2k + 1) or doubling (pixels first + 2m and
-// first + 2m + 1 both take texels base + m and base + m + 1).
-struct Run {
-    enum Kind : uint8_t { none, halving, doubling };
-    Kind kind = none;
-    size_t first = 0, count = 0; // pixels
-    uint32_t base = 0;           // texel
-};
-
 // The longest run of kind a_kind among a_n pixels.
-Run find_run(const Work& a_work, size_t a_n, Run::Kind a_kind)
+Run find_run(const Columns& a_work, size_t a_n, Run::Kind a_kind)
 {
     const uint32_t* c0 = a_work.c0.data();
     const uint32_t* c1 = a_work.c1.data();
@@ -376,7 +409,7 @@ Run find_run(const Work& a_work, size_t a_n, Run::Kind a_kind)
 }
 
 // The run that covers the row but for a few pixels at its ends, if there is one.
-Run regular_run(const Work& a_work, size_t a_n)
+Run regular_run(const Columns& a_work, size_t a_n)
 {
     for (Run::Kind kind : {Run::halving, Run::doubling}) {
         const Run r = find_run(a_work, a_n, kind);
@@ -388,7 +421,7 @@ Run regular_run(const Work& a_work, size_t a_n)
 
 // The weight pairs (256 - wu, wu) of the run's pixels, four of each (one a channel), in the
 // order the run's kernel takes them: eight pixels at a time, pixel order[s] in slot s.
-void make_pair_weights(Work& a_work, const Run& a_run)
+void make_pair_weights(Columns& a_work, const Run& a_run)
 {
     static constexpr int kTwice[8] = {0, 4, 1, 5, 2, 6, 3, 7};
     static constexpr int kHalve[8] = {0, 2, 1, 3, 4, 6, 5, 7};
@@ -408,61 +441,147 @@ void make_pair_weights(Work& a_work, const Run& a_run)
         }
 }
 
-// One pixel on its own: the four texels weighted, rounded once.
-uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_c0, uint32_t a_c1, uint32_t a_wu,
-                      uint32_t a_wv, bool a_square)
+TSL_WIDE inline __m128i texel(const uint32_t* a_row, uint32_t a_i)
 {
-    uint32_t out = 0;
-    for (uint32_t c = 0; c < 4; ++c) {
-        const auto ch = [c](const uint32_t* a_row, uint32_t a_i) { return (a_row[a_i] >> (8 * c)) & 0xFF; };
-        const uint32_t h0 = ch(a_r0, a_c0) * (256 - a_wu) + ch(a_r0, a_c1) * a_wu;
-        const uint32_t h1 = ch(a_r1, a_c0) * (256 - a_wu) + ch(a_r1, a_c1) * a_wu;
-        uint32_t v = ((256 - a_wv) * h0 + a_wv * h1 + 32768) >> 16;
-        if (a_square && c == 3)
-            v = mul8(v, v);
-        out |= v << (8 * c);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(a_row[a_i])));
+}
+
+// One pixel on its own: the four texels weighted, rounded once (channels in 32-bit lanes).
+TSL_WIDE uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_c0, uint32_t a_c1,
+                               uint32_t a_wu, uint32_t a_wv, bool a_square)
+{
+    const __m128i u0 = _mm_set1_epi32(int(256 - a_wu)), u1 = _mm_set1_epi32(int(a_wu));
+    const __m128i h0 = _mm_add_epi32(_mm_mullo_epi32(texel(a_r0, a_c0), u0), _mm_mullo_epi32(texel(a_r0, a_c1), u1));
+    const __m128i h1 = _mm_add_epi32(_mm_mullo_epi32(texel(a_r1, a_c0), u0), _mm_mullo_epi32(texel(a_r1, a_c1), u1));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(h0, _mm_set1_epi32(int(256 - a_wv))),
+                                                    _mm_mullo_epi32(h1, _mm_set1_epi32(int(a_wv)))),
+                                      _mm_set1_epi32(32768));
+    const __m128i c = _mm_srli_epi32(sum, 16);
+    uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(c, c), c)));
+    if (a_square) {
+        const uint32_t a = out >> 24;
+        out = (out & 0x00FFFFFFu) | mul8(a, a) << 24;
     }
     return out;
 }
 
 // The rows of a quad whose pixels form one regular run (but for a few at its ends): each row
-// filtered down, then across by the run's kernel; the other pixels one by one.
-TSL_WIDE void draw_run(const TextureView& a_tex, Work& a_work, const Run& a_run, size_t a_n, const int64_t* a_rows,
-                       int64_t a_y0, int64_t a_y1, bool a_square, uint32_t* a_color, uint32_t a_stride, int64_t a_x0)
+// filtered down, then across by the run's kernel; the other pixels (all of a quad too narrow for
+// a block of eight) one by one.
+TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Rows& a_rows, Work& a_work,
+                       bool a_square, uint32_t* a_color, uint32_t a_stride)
 {
-    const size_t vec = a_run.kind == Run::halving ? a_run.count / 8 * 8 : a_run.count;
-    const size_t pairs = a_run.count / 2;
-    if (a_run.kind == Run::doubling) {
+    const Run& run = a_cols.run;
+    const size_t n = a_cols.c0.size();
+    const size_t vec = run.kind == Run::halving ? run.count / 8 * 8 : run.count;
+    const size_t pairs = run.count / 2;
+    if (run.kind == Run::doubling) {
         // Whole blocks of four pairs plus one texel, the excess zero.
         a_work.g.assign(4 * ((pairs + 3) / 4 * 4 + 1), 0);
     }
-    for (int64_t y = a_y0; y < a_y1; ++y) {
-        const int64_t* r = a_rows + 3 * (y - a_y0);
+    for (int64_t y = a_rows.y0; y < a_rows.y1; ++y) {
+        const int64_t* r = a_rows.rows.data() + 3 * (y - a_rows.y0);
         const uint32_t* r0 = a_tex.texels + size_t(r[0]) * a_tex.stride;
         const uint32_t* r1 = a_tex.texels + size_t(r[1]) * a_tex.stride;
         const auto wv = uint32_t(r[2]);
-        uint32_t* drow = a_color + size_t(y) * a_stride + size_t(a_x0);
-        const DownRows d = down_rows(r0 + a_run.base, r1 + a_run.base, wv);
-        uint32_t* out = drow + a_run.first;
-        if (a_run.kind == Run::doubling) {
+        uint32_t* drow = a_color + size_t(y) * a_stride + size_t(a_cols.x0);
+        const DownRows d = down_rows(r0 + run.base, r1 + run.base, wv);
+        uint32_t* out = drow + run.first;
+        if (run.kind == Run::none) {
+            // Too narrow for a block: every pixel on its own below.
+        } else if (run.kind == Run::doubling) {
             if (d.even)
                 down_row<true>(d, pairs + 1, a_work.g.data());
             else
                 down_row<false>(d, pairs + 1, a_work.g.data());
-            twice_row(a_work.g.data(), a_work.pair_w.data(), pairs, a_square, out);
+            twice_row(a_work.g.data(), a_cols.pair_w.data(), pairs, a_square, out);
         } else if (d.even) {
-            halve_row<true>(d, a_work.pair_w.data(), vec, a_square, out);
+            halve_row<true>(d, a_cols.pair_w.data(), vec, a_square, out);
         } else {
-            halve_row<false>(d, a_work.pair_w.data(), vec, a_square, out);
+            halve_row<false>(d, a_cols.pair_w.data(), vec, a_square, out);
         }
-        for (size_t i = 0; i < a_n; ++i) {
-            if (i == a_run.first)
+        for (size_t i = 0; i < n; ++i) {
+            if (i == run.first)
                 i += vec;
-            if (i >= a_n)
+            if (i >= n)
                 break;
-            drow[i] = linear_pixel(r0, r1, a_work.c0[i], a_work.c1[i], a_work.w[4 * i], wv, a_square);
+            drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
         }
     }
+}
+
+template <class T>
+bool same_plane(const T& a_kept, const Plane& a_p)
+{
+    return std::memcmp(a_kept.plane, &a_p.base, sizeof(double)) == 0
+           && std::memcmp(a_kept.plane + 1, &a_p.gx, sizeof(double)) == 0
+           && std::memcmp(a_kept.plane + 2, &a_p.gy, sizeof(double)) == 0;
+}
+
+// The texel columns, weights and arrangement of pixels x0 .. x1 - 1 of row y0 (u does not
+// change down a quad's columns).
+const Columns& columns(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_up, int64_t a_x0,
+                       int64_t a_x1, int64_t a_y0)
+{
+    for (Columns& c : a_work.columns)
+        if (c.used && c.x0 == a_x0 && c.x1 == a_x1 && c.y0 == a_y0 && c.width == a_tex.width && c.mode == a_mode
+            && same_plane(c, a_up))
+            return c;
+    Columns& c = a_work.columns[a_work.next_columns];
+    a_work.next_columns = (a_work.next_columns + 1) % kKept;
+    c.used = true;
+    c.plane[0] = a_up.base, c.plane[1] = a_up.gx, c.plane[2] = a_up.gy;
+    c.x0 = a_x0, c.x1 = a_x1, c.y0 = a_y0;
+    c.width = a_tex.width, c.mode = a_mode;
+    const size_t n = size_t(a_x1 - a_x0);
+    c.c0.resize(n);
+    c.c1.resize(n);
+    c.w.resize(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const double fu = texel_coord(float(a_up.at(double(a_x0 + int64_t(i)), double(a_y0))), a_tex.width) - 0.5;
+        const int64_t xi = floor_to_int(fu);
+        const auto w1 = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
+        std::fill_n(c.w.data() + 4 * i, 4, w1);
+        c.c0[i] = uint32_t(address_texel(xi, a_tex.width, a_mode));
+        c.c1[i] = uint32_t(address_texel(xi + 1, a_tex.width, a_mode));
+    }
+    c.run = regular_run(c, n);
+    if (c.run.kind != Run::none) {
+        c.blocks.clear();
+        make_pair_weights(c, c.run);
+    } else {
+        c.pair_w.clear();
+        make_blocks(c, n, a_tex.width);
+    }
+    return c;
+}
+
+// Source rows r0 and r1 and wv of rows y0 .. y1 - 1 at column x0 (v does not change across a
+// quad's rows); r1 is r0 where wv is 0.
+const Rows& rows(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_vp, int64_t a_x0,
+                 int64_t a_y0, int64_t a_y1)
+{
+    for (Rows& r : a_work.rows)
+        if (r.used && r.x0 == a_x0 && r.y0 == a_y0 && r.y1 == a_y1 && r.height == a_tex.height && r.mode == a_mode
+            && same_plane(r, a_vp))
+            return r;
+    Rows& r = a_work.rows[a_work.next_rows];
+    a_work.next_rows = (a_work.next_rows + 1) % kKept;
+    r.used = true;
+    r.plane[0] = a_vp.base, r.plane[1] = a_vp.gx, r.plane[2] = a_vp.gy;
+    r.x0 = a_x0, r.y0 = a_y0, r.y1 = a_y1;
+    r.height = a_tex.height, r.mode = a_mode;
+    r.rows.resize(3 * size_t(a_y1 - a_y0));
+    for (int64_t y = a_y0; y < a_y1; ++y) {
+        const double fv = texel_coord(float(a_vp.at(double(a_x0), double(y))), a_tex.height) - 0.5;
+        const int64_t yi = floor_to_int(fv);
+        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
+        int64_t* e = r.rows.data() + 3 * (y - a_y0);
+        e[0] = address_texel(yi, a_tex.height, a_mode);
+        e[1] = w1 != 0 ? address_texel(yi + 1, a_tex.height, a_mode) : e[0];
+        e[2] = w1;
+    }
+    return r;
 }
 
 bool wide_lanes()
@@ -502,36 +621,15 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         return false;
     Work& wk = work();
     const size_t n = size_t(x1 - x0);
-    wk.c0.resize(n);
-    wk.c1.resize(n);
-    wk.w.resize(4 * n);
-    for (size_t i = 0; i < n; ++i) {
-        const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
-        const int64_t xi = floor_to_int(fu);
-        const auto w1 = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
-        std::fill_n(wk.w.data() + 4 * i, 4, w1);
-        wk.c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
-        wk.c1[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
-    }
-    const Run run = regular_run(wk, n);
-    if (run.kind != Run::none) {
-        make_pair_weights(wk, run);
-        std::vector<int64_t>& rows = wk.rows;
-        rows.resize(3 * size_t(y1 - y0));
-        for (int64_t y = y0; y < y1; ++y) {
-            const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
-            const int64_t yi = floor_to_int(fv);
-            const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
-            int64_t* r = rows.data() + 3 * (y - y0);
-            r[0] = address_texel(yi, tex.height, smp.address_v);
-            r[1] = w1 != 0 ? address_texel(yi + 1, tex.height, smp.address_v) : r[0];
-            r[2] = w1;
-        }
-        draw_run(tex, wk, run, n, rows.data(), y0, y1, square_alpha, color, color_stride, x0);
-        t_last_kernel = run.kind == Run::halving ? LinearQuadKernel::halving : LinearQuadKernel::doubling;
+    const Columns& cols = columns(wk, tex, smp.address_u, up, x0, x1, y0);
+    const Rows& rws = rows(wk, tex, smp.address_v, vpl, x0, y0, y1);
+    if (cols.run.kind != Run::none || n < 8) {
+        draw_run(tex, cols, rws, wk, square_alpha, color, color_stride);
+        t_last_kernel = cols.run.kind == Run::halving    ? LinearQuadKernel::halving
+                        : cols.run.kind == Run::doubling ? LinearQuadKernel::doubling
+                                                         : LinearQuadKernel::pixels;
         return true;
     }
-    make_blocks(wk, n, tex.width);
     int64_t cached[2] = {-1, -1};
     wk.h[0].resize(4 * n);
     wk.h[1].resize(4 * n);
@@ -543,18 +641,15 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         const int b = keep == 0 ? 1 : 0;
         cached[b] = r;
         uint16_t* h = wk.h[b].data();
-        filter_row(tex.texels + size_t(r) * tex.stride, wk, n, h);
+        filter_row(tex.texels + size_t(r) * tex.stride, cols, n, h);
         return h;
     };
     for (int64_t y = y0; y < y1; ++y) {
-        const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
-        const int64_t yi = floor_to_int(fv);
-        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
-        const int64_t r0 = address_texel(yi, tex.height, smp.address_v);
-        const int64_t r1 = address_texel(yi + 1, tex.height, smp.address_v);
-        const uint16_t* h0 = filtered(r0, -1);
+        const int64_t* r = rws.rows.data() + 3 * (y - y0);
+        const auto w1 = uint32_t(r[2]);
+        const uint16_t* h0 = filtered(r[0], -1);
         const int keep0 = h0 == wk.h[0].data() ? 0 : 1;
-        const uint16_t* h1 = w1 != 0 ? filtered(r1, keep0) : h0;
+        const uint16_t* h1 = w1 != 0 ? filtered(r[1], keep0) : h0;
         uint32_t* drow = color + size_t(y) * color_stride + size_t(x0);
         blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(drow));
     }

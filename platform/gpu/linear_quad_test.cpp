@@ -81,10 +81,10 @@ TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
             }
 }
 
-// Rectangles whose rows halve or double the texture take kernels of their own; with random
-// texels (half of them opaque, the others of any alpha, squared or not), texture offsets that
-// put the weights anywhere, and edges the address modes reach past, they give the rasterizer's
-// own pixels.
+// Rectangles whose rows halve or double the texture, and those narrower than a block, take
+// kernels of their own; with random texels (half of them opaque, the others of any alpha,
+// squared or not), texture offsets that put the weights anywhere, and edges the address modes
+// reach past, they give the rasterizer's own pixels.
 TEST_F(LinearQuad, HalvingAndDoublingKernelsMatchTheRows)
 {
     if (!linear_quad_wide_available())
@@ -115,8 +115,10 @@ TEST_F(LinearQuad, HalvingAndDoublingKernelsMatchTheRows)
         {{3, 2, 64, 47, 10 / tw, 5 / th, 40.5f / tw, 27.5f / th}, LinearQuadKernel::doubling},
         {{0, 0, 80, 60, 32 / tw, 22 / th, 1, 52 / th}, LinearQuadKernel::doubling},
         {{7, 1, 90, 63, 20.3f / tw, 3.1f / th, 61.8f / tw, 34.1f / th}, LinearQuadKernel::doubling},
-        // Stretched by neither: the rows.
+        // Stretched by neither: the rows; too narrow for a block: pixel by pixel.
         {{0, 0, 90, 60, 0.1f, 0.05f, 0.9f, 0.8f}, LinearQuadKernel::rows},
+        {{36, 0, 38, 26, 0, 0, 2 / tw, 1}, LinearQuadKernel::pixels},
+        {{10, 5, 17, 50, 0.61f, 0.13f, 0.18f, 0.97f}, LinearQuadKernel::pixels},
     };
     const uint32_t modes[] = {tex_address::clamp, tex_address::wrap, tex_address::mirror};
     for (const Case& c : cases)
