@@ -54,7 +54,7 @@ struct Columns {
     std::vector<uint32_t> c0, c1;
     std::vector<uint16_t> w; // wu of each pixel, once per channel
     Run run;
-    std::vector<Block> blocks;    // the rows' blocks, without a run
+    std::vector<Block> blocks;   // the rows' blocks, without a run
     std::vector<int16_t> pair_w; // the run's weight pairs, in its kernel's lane order
 };
 
@@ -109,8 +109,8 @@ TSL_WIDE void filter_row(const uint32_t* a_row, const Columns& a_work, size_t a_
         const auto* w = reinterpret_cast<const __m256i*>(a_work.w.data() + 4 * i);
         const __m256i a0 = _mm256_unpacklo_epi8(t0, zero), a1 = _mm256_unpacklo_epi8(t1, zero);
         const __m256i b0 = _mm256_unpackhi_epi8(t0, zero), b1 = _mm256_unpackhi_epi8(t1, zero);
-        const __m256i ha
-            = _mm256_add_epi16(_mm256_slli_epi16(a0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(a1, a0), _mm256_loadu_si256(w)));
+        const __m256i ha = _mm256_add_epi16(_mm256_slli_epi16(a0, 8),
+                                            _mm256_mullo_epi16(_mm256_sub_epi16(a1, a0), _mm256_loadu_si256(w)));
         const __m256i hb = _mm256_add_epi16(_mm256_slli_epi16(b0, 8),
                                             _mm256_mullo_epi16(_mm256_sub_epi16(b1, b0), _mm256_loadu_si256(w + 1)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + 4 * i), ha);
@@ -182,14 +182,14 @@ TSL_WIDE void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_
     }
 }
 
-
 // The paired kernels filter down first: g = (256 - wv) c_r0 + wv c_r1 per texel and channel, then
 // across: ((256 - wu) g0 + wu g1 + 32768) >> 16, the same sum as filtering across first. g is
 // kept less 32640 (127.5 x 256) so that it fits signed 16-bit lanes and the multiply-add of a
-// g pair gives the sum plus 32768 less 2^23: its high half is the result less 128.
+// g pair gives the sum plus 32768 less 2^23: its bits 16 .. 23 are the result less 128.
 
-// Rows r0 and r1 with wv = a_w1 in signed 16-bit lanes: texels k .. k + 7 of both rows, bytes
-// interleaved; a_lo holds texels 0, 1, 4, 5 and a_hi 2, 3, 6, 7 (the unpack's order).
+// Eight texels of rows r0 (a_x0) and r1 (a_x1) filtered down with down_coef's multipliers, g less
+// 32640 in signed 16-bit lanes; a_lo holds texels 0, 1, 4, 5 and a_hi 2, 3, 6, 7 (the order of
+// the unpacks that put the two rows' bytes side by side).
 template <bool Even>
 TSL_WIDE inline void down8(__m256i a_x0, __m256i a_x1, __m256i a_coef, __m256i& a_lo, __m256i& a_hi)
 {
@@ -246,10 +246,10 @@ TSL_WIDE void down_row(const DownRows& a_d, size_t a_count, int16_t* a_g)
     size_t k = 0;
     for (; k + 8 <= a_count; k += 8) {
         // 64-bit quarters 0, 2, 1, 3: the unpacks then give texels 0-3 and 4-7 in order.
-        const __m256i x0 = _mm256_permute4x64_epi64(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r0 + k)), 0xD8);
-        const __m256i x1 = _mm256_permute4x64_epi64(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r1 + k)), 0xD8);
+        const __m256i x0
+            = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r0 + k)), 0xD8);
+        const __m256i x1
+            = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r1 + k)), 0xD8);
         __m256i lo, hi;
         down8<Even>(x0, x1, coef, lo, hi);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_g + 4 * k), lo);
@@ -282,14 +282,14 @@ TSL_WIDE inline __m256i square_alpha_bytes(__m256i a_v)
 TSL_WIDE inline __m256i pack_results(__m256i a_a, __m256i a_b, __m256i a_c, __m256i a_d)
 {
     // Byte 2 of each 32-bit lane of a_a to bytes 0 .. 3 of its 128-bit lane, of a_b to 4 .. 7 ...
-    const __m256i ma = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10,
-                                        14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i mb = _mm256_setr_epi8(-1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i mc = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1);
-    const __m256i md = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14);
+    const __m256i ma = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i mb = _mm256_setr_epi8(-1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2,
+                                        6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i mc = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1);
+    const __m256i md = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14);
     const __m256i ab = _mm256_or_si256(_mm256_shuffle_epi8(a_a, ma), _mm256_shuffle_epi8(a_b, mb));
     const __m256i cd = _mm256_or_si256(_mm256_shuffle_epi8(a_c, mc), _mm256_shuffle_epi8(a_d, md));
     return _mm256_xor_si256(_mm256_or_si256(ab, cd), _mm256_set1_epi8(char(0x80)));
@@ -306,10 +306,9 @@ TSL_WIDE void twice_row(const int16_t* a_g, const int16_t* a_w, size_t a_pairs, 
         const __m256i p02 = _mm256_unpacklo_epi16(g, g1);
         const __m256i p13 = _mm256_unpackhi_epi16(g, g1);
         const auto* w = reinterpret_cast<const __m256i*>(a_w + 16 * m);
-        __m256i v = pack_results(_mm256_madd_epi16(p02, _mm256_loadu_si256(w)),
-                                 _mm256_madd_epi16(p02, _mm256_loadu_si256(w + 1)),
-                                 _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 2)),
-                                 _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 3)));
+        __m256i v = pack_results(
+            _mm256_madd_epi16(p02, _mm256_loadu_si256(w)), _mm256_madd_epi16(p02, _mm256_loadu_si256(w + 1)),
+            _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 2)), _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 3)));
         if (a_square)
             v = square_alpha_bytes(v);
         if (m + 4 <= a_pairs) {
@@ -329,8 +328,8 @@ TSL_WIDE void halve_row(const DownRows& a_d, const int16_t* a_w, size_t a_count,
 {
     const __m256i coef = down_coef(a_d);
     // Words 0, 4, 1, 5, 2, 6, 3, 7 of each lane: the channels of two texels side by side.
-    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                           10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                                           11, 4, 5, 12, 13, 6, 7, 14, 15);
     for (size_t k = 0; k < a_count; k += 8) {
         __m256i m[4];
         for (size_t half = 0; half < 2; ++half) {
@@ -397,8 +396,8 @@ Run find_run(const Columns& a_work, size_t a_n, Run::Kind a_kind)
             while (end < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + 2 * (end - i))
                 ++end;
         } else {
-            while (end + 1 < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + (end - i) / 2
-                   && c0[end + 1] == c0[end] && c1[end + 1] == c1[end])
+            while (end + 1 < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + (end - i) / 2 && c0[end + 1] == c0[end]
+                   && c1[end + 1] == c1[end])
                 end += 2;
         }
         if (end - i > best.count)
@@ -447,8 +446,8 @@ TSL_WIDE inline __m128i texel(const uint32_t* a_row, uint32_t a_i)
 }
 
 // One pixel on its own: the four texels weighted, rounded once (channels in 32-bit lanes).
-TSL_WIDE uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_c0, uint32_t a_c1,
-                               uint32_t a_wu, uint32_t a_wv, bool a_square)
+TSL_WIDE uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_c0, uint32_t a_c1, uint32_t a_wu,
+                               uint32_t a_wv, bool a_square)
 {
     const __m128i u0 = _mm_set1_epi32(int(256 - a_wu)), u1 = _mm_set1_epi32(int(a_wu));
     const __m128i h0 = _mm_add_epi32(_mm_mullo_epi32(texel(a_r0, a_c0), u0), _mm_mullo_epi32(texel(a_r0, a_c1), u1));
@@ -468,8 +467,8 @@ TSL_WIDE uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint3
 // The rows of a quad whose pixels form one regular run (but for a few at its ends): each row
 // filtered down, then across by the run's kernel; the other pixels (all of a quad too narrow for
 // a block of eight) one by one.
-TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Rows& a_rows, Work& a_work,
-                       bool a_square, uint32_t* a_color, uint32_t a_stride)
+TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Rows& a_rows, Work& a_work, bool a_square,
+                       uint32_t* a_color, uint32_t a_stride)
 {
     const Run& run = a_cols.run;
     const size_t n = a_cols.c0.size();
@@ -558,8 +557,8 @@ const Columns& columns(Work& a_work, const TextureView& a_tex, uint32_t a_mode, 
 
 // Source rows r0 and r1 and wv of rows y0 .. y1 - 1 at column x0 (v does not change across a
 // quad's rows); r1 is r0 where wv is 0.
-const Rows& rows(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_vp, int64_t a_x0,
-                 int64_t a_y0, int64_t a_y1)
+const Rows& rows(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_vp, int64_t a_x0, int64_t a_y0,
+                 int64_t a_y1)
 {
     for (Rows& r : a_work.rows)
         if (r.used && r.x0 == a_x0 && r.y0 == a_y0 && r.y1 == a_y1 && r.height == a_tex.height && r.mode == a_mode
@@ -656,8 +655,8 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
     t_last_kernel = LinearQuadKernel::rows;
     return true;
 #else
-    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha,
-        (void)color, (void)color_stride;
+    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha, (void)color,
+        (void)color_stride;
     return false;
 #endif
 }

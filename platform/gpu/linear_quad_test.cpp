@@ -74,8 +74,8 @@ TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
             for (uint32_t alpha2 : {ta::diffuse, ta::texture}) {
                 set_states(mode, alpha2);
                 const std::vector<uint32_t> wide = draw(q, 0);
-                SCOPED_TRACE(::testing::Message() << q.l << "," << q.t << "," << q.r << " mode " << mode << " alpha "
-                                                  << alpha2);
+                SCOPED_TRACE(::testing::Message()
+                             << q.l << "," << q.t << "," << q.r << " mode " << mode << " alpha " << alpha2);
                 EXPECT_EQ(wide, draw(q, 1));
                 EXPECT_EQ(wide, draw(q, 2));
             }
