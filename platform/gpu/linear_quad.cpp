@@ -464,6 +464,22 @@ TSL_WIDE uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint3
     return out;
 }
 
+// One pixel from two texels of a row filtered down (g less 32640, as the paired kernels keep it).
+TSL_WIDE uint32_t across_pixel(const int16_t* a_g, uint32_t a_i0, uint32_t a_i1, uint32_t a_wu, bool a_square)
+{
+    const __m128i g0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_g + 4 * a_i0));
+    const __m128i g1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_g + 4 * a_i1));
+    const __m128i m = _mm_madd_epi16(_mm_unpacklo_epi16(g0, g1), _mm_set1_epi32(int(a_wu << 16 | (256 - a_wu))));
+    const __m128i bytes
+        = _mm_shuffle_epi8(m, _mm_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes)) ^ 0x80808080u;
+    if (a_square) {
+        const uint32_t a = out >> 24;
+        out = (out & 0x00FFFFFFu) | mul8(a, a) << 24;
+    }
+    return out;
+}
+
 // The rows of a quad whose pixels form one regular run (but for a few at its ends): each row
 // filtered down, then across by the run's kernel; the other pixels (all of a quad too narrow for
 // a block of eight) one by one.
@@ -504,7 +520,11 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
                 i += vec;
             if (i >= n)
                 break;
-            drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
+            const uint32_t c0 = a_cols.c0[i] - run.base, c1 = a_cols.c1[i] - run.base;
+            if (run.kind == Run::doubling && c0 <= pairs && c1 <= pairs)
+                drow[i] = across_pixel(a_work.g.data(), c0, c1, a_cols.w[4 * i], a_square);
+            else
+                drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
         }
     }
 }
