@@ -42,6 +42,10 @@ struct Run {
     Kind kind = none;
     size_t first = 0, count = 0; // pixels
     uint32_t base = 0;           // texel
+    // Doubling: the texels each row is filtered down at, from base: those of the run's pairs and
+    // the next one where the pixel after the run takes it (as the last column of a doubled
+    // picture does), so that the pixels at the run's ends can be filtered across from them too.
+    size_t texels = 0;
 };
 
 // What a quad's columns take, found once for a mapping of x to u and kept for the next quads
@@ -411,9 +415,16 @@ Run find_run(const Columns& a_work, size_t a_n, Run::Kind a_kind)
 Run regular_run(const Columns& a_work, size_t a_n)
 {
     for (Run::Kind kind : {Run::halving, Run::doubling}) {
-        const Run r = find_run(a_work, a_n, kind);
-        if (r.count >= 16 && a_n - r.count <= 8)
-            return r;
+        Run r = find_run(a_work, a_n, kind);
+        if (r.count < 16 || a_n - r.count > 8)
+            continue;
+        if (kind == Run::doubling) {
+            const size_t pairs = r.count / 2, next = r.first + r.count;
+            r.texels = pairs + 1;
+            if (next < a_n && a_work.c0[next] == r.base + pairs && a_work.c1[next] == r.base + pairs + 1)
+                ++r.texels;
+        }
+        return r;
     }
     return {};
 }
@@ -491,8 +502,9 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
     const size_t vec = run.kind == Run::halving ? run.count / 8 * 8 : run.count;
     const size_t pairs = run.count / 2;
     if (run.kind == Run::doubling) {
-        // Whole blocks of four pairs plus one texel, the excess zero.
-        a_work.g.assign(4 * ((pairs + 3) / 4 * 4 + 1), 0);
+        // Whole blocks of four pairs plus one texel (what twice_row reads) or the texels filtered
+        // down if more; the excess zero.
+        a_work.g.assign(4 * std::max((pairs + 3) / 4 * 4 + 1, run.texels), 0);
     }
     for (int64_t y = a_rows.y0; y < a_rows.y1; ++y) {
         const int64_t* r = a_rows.rows.data() + 3 * (y - a_rows.y0);
@@ -506,9 +518,9 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
             // Too narrow for a block: every pixel on its own below.
         } else if (run.kind == Run::doubling) {
             if (d.even)
-                down_row<true>(d, pairs + 1, a_work.g.data());
+                down_row<true>(d, run.texels, a_work.g.data());
             else
-                down_row<false>(d, pairs + 1, a_work.g.data());
+                down_row<false>(d, run.texels, a_work.g.data());
             twice_row(a_work.g.data(), a_cols.pair_w.data(), pairs, a_square, out);
         } else if (d.even) {
             halve_row<true>(d, a_cols.pair_w.data(), vec, a_square, out);
@@ -521,7 +533,7 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
             if (i >= n)
                 break;
             const uint32_t c0 = a_cols.c0[i] - run.base, c1 = a_cols.c1[i] - run.base;
-            if (run.kind == Run::doubling && c0 <= pairs && c1 <= pairs)
+            if (run.kind == Run::doubling && c0 < run.texels && c1 < run.texels)
                 drow[i] = across_pixel(a_work.g.data(), c0, c1, a_cols.w[4 * i], a_square);
             else
                 drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
