@@ -1,6 +1,7 @@
 #include "platform/gpu/linear_quad.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,11 +34,51 @@ struct Block {
 
 constexpr int kLaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
-struct Work {
+// A run of a row's pixels whose texels lie in one of the two regular arrangements: halving
+// (pixel first + k takes texels base + 2k and base + 2k + 1) or doubling (pixels first + 2m and
+// first + 2m + 1 both take texels base + m and base + m + 1).
+struct Run {
+    enum Kind : uint8_t { none, halving, doubling };
+    Kind kind = none;
+    size_t first = 0, count = 0; // pixels
+    uint32_t base = 0;           // texel
+    // Doubling: the texels each row is filtered down at, from base: those of the run's pairs and
+    // the next one where the pixel after the run takes it (as the last column of a doubled
+    // picture does), so that the pixels at the run's ends can be filtered across from them too.
+    size_t texels = 0;
+};
+
+// What a quad's columns take, found once for a mapping of x to u and kept for the next quads
+// with the same (a blur's passes repeat theirs every frame).
+struct Columns {
+    double plane[3] = {0, 0, 0}; // u's plane
+    int64_t x0 = 0, x1 = 0, y0 = 0;
+    uint32_t width = 0, mode = 0;
+    bool used = false;
     std::vector<uint32_t> c0, c1;
     std::vector<uint16_t> w; // wu of each pixel, once per channel
-    std::vector<Block> blocks;
+    Run run;
+    std::vector<Block> blocks;   // the rows' blocks, without a run
+    std::vector<int16_t> pair_w; // the run's weight pairs, in its kernel's lane order
+};
+
+// Likewise a quad's rows: source rows r0 and r1 and wv of each.
+struct Rows {
+    double plane[3] = {0, 0, 0}; // v's plane
+    int64_t x0 = 0, y0 = 0, y1 = 0;
+    uint32_t height = 0, mode = 0;
+    bool used = false;
+    std::vector<int64_t> rows;
+};
+
+constexpr size_t kKept = 8;
+
+struct Work {
+    Columns columns[kKept];
+    Rows rows[kKept];
+    size_t next_columns = 0, next_rows = 0;
     std::vector<uint16_t> h[2];
+    std::vector<int16_t> g; // one row filtered down, texel by texel
 };
 
 Work& work()
@@ -47,7 +88,7 @@ Work& work()
 }
 
 // One source row filtered across: h of every pixel (four channels each).
-TSL_WIDE void filter_row(const uint32_t* a_row, const Work& a_work, size_t a_n, uint16_t* a_out)
+TSL_WIDE void filter_row(const uint32_t* a_row, const Columns& a_work, size_t a_n, uint16_t* a_out)
 {
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
@@ -72,8 +113,8 @@ TSL_WIDE void filter_row(const uint32_t* a_row, const Work& a_work, size_t a_n, 
         const auto* w = reinterpret_cast<const __m256i*>(a_work.w.data() + 4 * i);
         const __m256i a0 = _mm256_unpacklo_epi8(t0, zero), a1 = _mm256_unpacklo_epi8(t1, zero);
         const __m256i b0 = _mm256_unpackhi_epi8(t0, zero), b1 = _mm256_unpackhi_epi8(t1, zero);
-        const __m256i ha
-            = _mm256_add_epi16(_mm256_slli_epi16(a0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(a1, a0), _mm256_loadu_si256(w)));
+        const __m256i ha = _mm256_add_epi16(_mm256_slli_epi16(a0, 8),
+                                            _mm256_mullo_epi16(_mm256_sub_epi16(a1, a0), _mm256_loadu_si256(w)));
         const __m256i hb = _mm256_add_epi16(_mm256_slli_epi16(b0, 8),
                                             _mm256_mullo_epi16(_mm256_sub_epi16(b1, b0), _mm256_loadu_si256(w + 1)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + 4 * i), ha);
@@ -145,8 +186,176 @@ TSL_WIDE void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_
     }
 }
 
+// The paired kernels filter down first: g = (256 - wv) c_r0 + wv c_r1 per texel and channel, then
+// across: ((256 - wu) g0 + wu g1 + 32768) >> 16, the same sum as filtering across first. g is
+// kept less 32640 (127.5 x 256) so that it fits signed 16-bit lanes and the multiply-add of a
+// g pair gives the sum plus 32768 less 2^23: its bits 16 .. 23 are the result less 128.
+
+// Eight texels of rows r0 (a_x0) and r1 (a_x1) filtered down with down_coef's multipliers, g less
+// 32640 in signed 16-bit lanes; a_lo holds texels 0, 1, 4, 5 and a_hi 2, 3, 6, 7 (the order of
+// the unpacks that put the two rows' bytes side by side).
+template <bool Even>
+TSL_WIDE inline void down8(__m256i a_x0, __m256i a_x1, __m256i a_coef, __m256i& a_lo, __m256i& a_hi)
+{
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a_x0, a_x1), a_coef);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a_x0, a_x1), a_coef);
+    if (Even) {
+        // wv = 128: g = 128 (c0 + c1) = 2 x (64 c0 + 64 c1).
+        const __m256i k = _mm256_set1_epi16(-32640);
+        a_lo = _mm256_add_epi16(_mm256_add_epi16(lo, lo), k);
+        a_hi = _mm256_add_epi16(_mm256_add_epi16(hi, hi), k);
+    } else {
+        // wv < 128: g = 256 c0 + wv (c1 - c0), with 256 c0 - 32640 = (c0 - 128) << 8 | 128.
+        const __m256i x0 = _mm256_xor_si256(a_x0, _mm256_set1_epi8(char(0x80)));
+        const __m256i k = _mm256_set1_epi8(char(0x80));
+        a_lo = _mm256_add_epi16(_mm256_unpacklo_epi8(k, x0), lo);
+        a_hi = _mm256_add_epi16(_mm256_unpackhi_epi8(k, x0), hi);
+    }
+}
+
+// g less 32640 of one channel, for the scalar ends.
+inline int16_t down1(uint32_t a_c0, uint32_t a_c1, uint32_t a_w1)
+{
+    return int16_t(int32_t((256 - a_w1) * a_c0 + a_w1 * a_c1) - 32640);
+}
+
+// Which of the two forms down8 takes for wv, with the rows swapped where wv > 128 (so that the
+// multiplier of the row difference, 256 - wv then, fits a signed byte).
+struct DownRows {
+    const uint32_t* r0;
+    const uint32_t* r1;
+    uint32_t w1;
+    bool even;
+};
+
+DownRows down_rows(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_w1)
+{
+    if (a_w1 > 128)
+        return {a_r1, a_r0, 256 - a_w1, false};
+    return {a_r0, a_r1, a_w1, a_w1 == 128};
+}
+
+TSL_WIDE inline __m256i down_coef(const DownRows& a_d)
+{
+    if (a_d.even)
+        return _mm256_set1_epi16(64 << 8 | 64);
+    return _mm256_set1_epi16(short(a_d.w1 << 8 | ((256 - a_d.w1) & 0xFF)));
+}
+
+// Rows filtered down, texels 0 .. a_count - 1, into a_g (four channels each, in order).
+template <bool Even>
+TSL_WIDE void down_row(const DownRows& a_d, size_t a_count, int16_t* a_g)
+{
+    const __m256i coef = down_coef(a_d);
+    size_t k = 0;
+    for (; k + 8 <= a_count; k += 8) {
+        // 64-bit quarters 0, 2, 1, 3: the unpacks then give texels 0-3 and 4-7 in order.
+        const __m256i x0
+            = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r0 + k)), 0xD8);
+        const __m256i x1
+            = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r1 + k)), 0xD8);
+        __m256i lo, hi;
+        down8<Even>(x0, x1, coef, lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_g + 4 * k), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_g + 4 * k + 16), hi);
+    }
+    const uint32_t w1 = a_d.even ? 128 : a_d.w1;
+    for (; k < a_count; ++k) {
+        const auto* t0 = reinterpret_cast<const uint8_t*>(a_d.r0 + k);
+        const auto* t1 = reinterpret_cast<const uint8_t*>(a_d.r1 + k);
+        for (size_t c = 0; c < 4; ++c)
+            a_g[4 * k + c] = down1(t0[c], t1[c], w1);
+    }
+}
+
+// mul8(a, a) of the alpha bytes of eight pixels; the common case of opaque pixels (255 stays
+// 255) is left as it is.
+TSL_WIDE inline __m256i square_alpha_bytes(__m256i a_v)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    if (_mm256_testc_si256(a_v, alpha))
+        return a_v;
+    const __m256i a = _mm256_srli_epi32(a_v, 24);
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi16(a, a), _mm256_set1_epi32(128));
+    const __m256i sq = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, a_v), _mm256_slli_epi32(sq, 24));
+}
+
+// Bits 16 .. 23 of four multiply-add results, each the result less 128 there, as bytes: the
+// four channels of lane 0 of a_a .. a_d give pixels 0 .. 3 and those of lane 1 pixels 4 .. 7.
+TSL_WIDE inline __m256i pack_results(__m256i a_a, __m256i a_b, __m256i a_c, __m256i a_d)
+{
+    // Byte 2 of each 32-bit lane of a_a to bytes 0 .. 3 of its 128-bit lane, of a_b to 4 .. 7 ...
+    const __m256i ma = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i mb = _mm256_setr_epi8(-1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2,
+                                        6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i mc = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1);
+    const __m256i md = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14);
+    const __m256i ab = _mm256_or_si256(_mm256_shuffle_epi8(a_a, ma), _mm256_shuffle_epi8(a_b, mb));
+    const __m256i cd = _mm256_or_si256(_mm256_shuffle_epi8(a_c, mc), _mm256_shuffle_epi8(a_d, md));
+    return _mm256_xor_si256(_mm256_or_si256(ab, cd), _mm256_set1_epi8(char(0x80)));
+}
+
+// Doubling: pixels 2m and 2m + 1 both filter texels m and m + 1 of a_g across, m below a_pairs.
+// a_g holds a whole number of blocks of four pairs plus one texel.
+TSL_WIDE void twice_row(const int16_t* a_g, const int16_t* a_w, size_t a_pairs, bool a_square, uint32_t* a_out)
+{
+    for (size_t m = 0; m < a_pairs; m += 4) {
+        const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_g + 4 * m));
+        const __m256i g1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_g + 4 * m + 4));
+        // Pairs m and m + 2, and m + 1 and m + 3, channel by channel.
+        const __m256i p02 = _mm256_unpacklo_epi16(g, g1);
+        const __m256i p13 = _mm256_unpackhi_epi16(g, g1);
+        const auto* w = reinterpret_cast<const __m256i*>(a_w + 16 * m);
+        __m256i v = pack_results(
+            _mm256_madd_epi16(p02, _mm256_loadu_si256(w)), _mm256_madd_epi16(p02, _mm256_loadu_si256(w + 1)),
+            _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 2)), _mm256_madd_epi16(p13, _mm256_loadu_si256(w + 3)));
+        if (a_square)
+            v = square_alpha_bytes(v);
+        if (m + 4 <= a_pairs) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + 2 * m), v);
+        } else {
+            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(2 * (a_pairs - m))), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(a_out + 2 * m), keep, v);
+        }
+    }
+}
+
+// Halving: pixel k filters texels 2k and 2k + 1 of rows r0 and r1, k below a_count (a multiple
+// of eight).
+template <bool Even>
+TSL_WIDE void halve_row(const DownRows& a_d, const int16_t* a_w, size_t a_count, bool a_square, uint32_t* a_out)
+{
+    const __m256i coef = down_coef(a_d);
+    // Words 0, 4, 1, 5, 2, 6, 3, 7 of each lane: the channels of two texels side by side.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
+                                           11, 4, 5, 12, 13, 6, 7, 14, 15);
+    for (size_t k = 0; k < a_count; k += 8) {
+        __m256i m[4];
+        for (size_t half = 0; half < 2; ++half) {
+            const size_t t = 2 * k + 8 * half;
+            __m256i lo, hi;
+            down8<Even>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r0 + t)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_d.r1 + t)), coef, lo, hi);
+            const auto* w = reinterpret_cast<const __m256i*>(a_w + 8 * k + 32 * half);
+            // lo: pixels k, k + 2 (of this half); hi: k + 1, k + 3.
+            m[2 * half] = _mm256_madd_epi16(_mm256_shuffle_epi8(lo, pairs), _mm256_loadu_si256(w));
+            m[2 * half + 1] = _mm256_madd_epi16(_mm256_shuffle_epi8(hi, pairs), _mm256_loadu_si256(w + 1));
+        }
+        // pack_results puts pixels 0, 1, 4, 5 in lane 0 and 2, 3, 6, 7 in lane 1.
+        __m256i v = _mm256_permute4x64_epi64(pack_results(m[0], m[1], m[2], m[3]), 0xD8);
+        if (a_square)
+            v = square_alpha_bytes(v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_out + k), v);
+    }
+}
+
 // Sorts the pixels into blocks of eight by where their texels lie in a row of a_width.
-void make_blocks(Work& a_work, size_t a_n, uint32_t a_width)
+void make_blocks(Columns& a_work, size_t a_n, uint32_t a_width)
 {
     a_work.blocks.clear();
     for (size_t i = 0; i + 8 <= a_n; i += 8) {
@@ -178,6 +387,234 @@ void make_blocks(Work& a_work, size_t a_n, uint32_t a_width)
     }
 }
 
+// The longest run of kind a_kind among a_n pixels.
+Run find_run(const Columns& a_work, size_t a_n, Run::Kind a_kind)
+{
+    const uint32_t* c0 = a_work.c0.data();
+    const uint32_t* c1 = a_work.c1.data();
+    Run best;
+    size_t i = 0;
+    while (i < a_n) {
+        size_t end = i;
+        if (a_kind == Run::halving) {
+            while (end < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + 2 * (end - i))
+                ++end;
+        } else {
+            while (end + 1 < a_n && c1[end] == c0[end] + 1 && c0[end] == c0[i] + (end - i) / 2 && c0[end + 1] == c0[end]
+                   && c1[end + 1] == c1[end])
+                end += 2;
+        }
+        if (end - i > best.count)
+            best = {a_kind, i, end - i, c0[i]};
+        i = end > i ? end : i + 1;
+    }
+    return best;
+}
+
+// The run that covers the row but for a few pixels at its ends, if there is one.
+Run regular_run(const Columns& a_work, size_t a_n)
+{
+    for (Run::Kind kind : {Run::halving, Run::doubling}) {
+        Run r = find_run(a_work, a_n, kind);
+        if (r.count < 16 || a_n - r.count > 8)
+            continue;
+        if (kind == Run::doubling) {
+            const size_t pairs = r.count / 2, next = r.first + r.count;
+            r.texels = pairs + 1;
+            if (next < a_n && a_work.c0[next] == r.base + pairs && a_work.c1[next] == r.base + pairs + 1)
+                ++r.texels;
+        }
+        return r;
+    }
+    return {};
+}
+
+// The weight pairs (256 - wu, wu) of the run's pixels, four of each (one a channel), in the
+// order the run's kernel takes them: eight pixels at a time, pixel order[s] in slot s.
+void make_pair_weights(Columns& a_work, const Run& a_run)
+{
+    static constexpr int kTwice[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+    static constexpr int kHalve[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+    const int* order = a_run.kind == Run::doubling ? kTwice : kHalve;
+    const size_t blocks = (a_run.count + 7) / 8;
+    a_work.pair_w.assign(blocks * 64, 0);
+    for (size_t b = 0; b < blocks; ++b)
+        for (size_t s = 0; s < 8; ++s) {
+            const size_t px = 8 * b + size_t(order[s]);
+            if (px >= a_run.count)
+                continue;
+            const int16_t w1 = int16_t(a_work.w[4 * (a_run.first + px)]);
+            for (size_t c = 0; c < 4; ++c) {
+                a_work.pair_w[64 * b + 8 * s + 2 * c] = int16_t(256 - w1);
+                a_work.pair_w[64 * b + 8 * s + 2 * c + 1] = w1;
+            }
+        }
+}
+
+TSL_WIDE inline __m128i texel(const uint32_t* a_row, uint32_t a_i)
+{
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(a_row[a_i])));
+}
+
+// One pixel on its own: the four texels weighted, rounded once (channels in 32-bit lanes).
+TSL_WIDE uint32_t linear_pixel(const uint32_t* a_r0, const uint32_t* a_r1, uint32_t a_c0, uint32_t a_c1, uint32_t a_wu,
+                               uint32_t a_wv, bool a_square)
+{
+    const __m128i u0 = _mm_set1_epi32(int(256 - a_wu)), u1 = _mm_set1_epi32(int(a_wu));
+    const __m128i h0 = _mm_add_epi32(_mm_mullo_epi32(texel(a_r0, a_c0), u0), _mm_mullo_epi32(texel(a_r0, a_c1), u1));
+    const __m128i h1 = _mm_add_epi32(_mm_mullo_epi32(texel(a_r1, a_c0), u0), _mm_mullo_epi32(texel(a_r1, a_c1), u1));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(h0, _mm_set1_epi32(int(256 - a_wv))),
+                                                    _mm_mullo_epi32(h1, _mm_set1_epi32(int(a_wv)))),
+                                      _mm_set1_epi32(32768));
+    const __m128i c = _mm_srli_epi32(sum, 16);
+    uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(c, c), c)));
+    if (a_square) {
+        const uint32_t a = out >> 24;
+        out = (out & 0x00FFFFFFu) | mul8(a, a) << 24;
+    }
+    return out;
+}
+
+// One pixel from two texels of a row filtered down (g less 32640, as the paired kernels keep it).
+TSL_WIDE uint32_t across_pixel(const int16_t* a_g, uint32_t a_i0, uint32_t a_i1, uint32_t a_wu, bool a_square)
+{
+    const __m128i g0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_g + 4 * a_i0));
+    const __m128i g1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_g + 4 * a_i1));
+    const __m128i m = _mm_madd_epi16(_mm_unpacklo_epi16(g0, g1), _mm_set1_epi32(int(a_wu << 16 | (256 - a_wu))));
+    const __m128i bytes
+        = _mm_shuffle_epi8(m, _mm_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes)) ^ 0x80808080u;
+    if (a_square) {
+        const uint32_t a = out >> 24;
+        out = (out & 0x00FFFFFFu) | mul8(a, a) << 24;
+    }
+    return out;
+}
+
+// The rows of a quad whose pixels form one regular run (but for a few at its ends): each row
+// filtered down, then across by the run's kernel; the other pixels (all of a quad too narrow for
+// a block of eight) one by one.
+TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Rows& a_rows, Work& a_work, bool a_square,
+                       uint32_t* a_color, uint32_t a_stride)
+{
+    const Run& run = a_cols.run;
+    const size_t n = a_cols.c0.size();
+    const size_t vec = run.kind == Run::halving ? run.count / 8 * 8 : run.count;
+    const size_t pairs = run.count / 2;
+    if (run.kind == Run::doubling) {
+        // Whole blocks of four pairs plus one texel (what twice_row reads) or the texels filtered
+        // down if more; the excess zero.
+        a_work.g.assign(4 * std::max((pairs + 3) / 4 * 4 + 1, run.texels), 0);
+    }
+    for (int64_t y = a_rows.y0; y < a_rows.y1; ++y) {
+        const int64_t* r = a_rows.rows.data() + 3 * (y - a_rows.y0);
+        const uint32_t* r0 = a_tex.texels + size_t(r[0]) * a_tex.stride;
+        const uint32_t* r1 = a_tex.texels + size_t(r[1]) * a_tex.stride;
+        const auto wv = uint32_t(r[2]);
+        uint32_t* drow = a_color + size_t(y) * a_stride + size_t(a_cols.x0);
+        const DownRows d = down_rows(r0 + run.base, r1 + run.base, wv);
+        uint32_t* out = drow + run.first;
+        if (run.kind == Run::none) {
+            // Too narrow for a block: every pixel on its own below.
+        } else if (run.kind == Run::doubling) {
+            if (d.even)
+                down_row<true>(d, run.texels, a_work.g.data());
+            else
+                down_row<false>(d, run.texels, a_work.g.data());
+            twice_row(a_work.g.data(), a_cols.pair_w.data(), pairs, a_square, out);
+        } else if (d.even) {
+            halve_row<true>(d, a_cols.pair_w.data(), vec, a_square, out);
+        } else {
+            halve_row<false>(d, a_cols.pair_w.data(), vec, a_square, out);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (i == run.first)
+                i += vec;
+            if (i >= n)
+                break;
+            const uint32_t c0 = a_cols.c0[i] - run.base, c1 = a_cols.c1[i] - run.base;
+            if (run.kind == Run::doubling && c0 < run.texels && c1 < run.texels)
+                drow[i] = across_pixel(a_work.g.data(), c0, c1, a_cols.w[4 * i], a_square);
+            else
+                drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
+        }
+    }
+}
+
+template <class T>
+bool same_plane(const T& a_kept, const Plane& a_p)
+{
+    return std::memcmp(a_kept.plane, &a_p.base, sizeof(double)) == 0
+           && std::memcmp(a_kept.plane + 1, &a_p.gx, sizeof(double)) == 0
+           && std::memcmp(a_kept.plane + 2, &a_p.gy, sizeof(double)) == 0;
+}
+
+// The texel columns, weights and arrangement of pixels x0 .. x1 - 1 of row y0 (u does not
+// change down a quad's columns).
+const Columns& columns(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_up, int64_t a_x0,
+                       int64_t a_x1, int64_t a_y0)
+{
+    for (Columns& c : a_work.columns)
+        if (c.used && c.x0 == a_x0 && c.x1 == a_x1 && c.y0 == a_y0 && c.width == a_tex.width && c.mode == a_mode
+            && same_plane(c, a_up))
+            return c;
+    Columns& c = a_work.columns[a_work.next_columns];
+    a_work.next_columns = (a_work.next_columns + 1) % kKept;
+    c.used = true;
+    c.plane[0] = a_up.base, c.plane[1] = a_up.gx, c.plane[2] = a_up.gy;
+    c.x0 = a_x0, c.x1 = a_x1, c.y0 = a_y0;
+    c.width = a_tex.width, c.mode = a_mode;
+    const size_t n = size_t(a_x1 - a_x0);
+    c.c0.resize(n);
+    c.c1.resize(n);
+    c.w.resize(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const double fu = texel_coord(float(a_up.at(double(a_x0 + int64_t(i)), double(a_y0))), a_tex.width) - 0.5;
+        const int64_t xi = floor_to_int(fu);
+        const auto w1 = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
+        std::fill_n(c.w.data() + 4 * i, 4, w1);
+        c.c0[i] = uint32_t(address_texel(xi, a_tex.width, a_mode));
+        c.c1[i] = uint32_t(address_texel(xi + 1, a_tex.width, a_mode));
+    }
+    c.run = regular_run(c, n);
+    if (c.run.kind != Run::none) {
+        c.blocks.clear();
+        make_pair_weights(c, c.run);
+    } else {
+        c.pair_w.clear();
+        make_blocks(c, n, a_tex.width);
+    }
+    return c;
+}
+
+// Source rows r0 and r1 and wv of rows y0 .. y1 - 1 at column x0 (v does not change across a
+// quad's rows); r1 is r0 where wv is 0.
+const Rows& rows(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_vp, int64_t a_x0, int64_t a_y0,
+                 int64_t a_y1)
+{
+    for (Rows& r : a_work.rows)
+        if (r.used && r.x0 == a_x0 && r.y0 == a_y0 && r.y1 == a_y1 && r.height == a_tex.height && r.mode == a_mode
+            && same_plane(r, a_vp))
+            return r;
+    Rows& r = a_work.rows[a_work.next_rows];
+    a_work.next_rows = (a_work.next_rows + 1) % kKept;
+    r.used = true;
+    r.plane[0] = a_vp.base, r.plane[1] = a_vp.gx, r.plane[2] = a_vp.gy;
+    r.x0 = a_x0, r.y0 = a_y0, r.y1 = a_y1;
+    r.height = a_tex.height, r.mode = a_mode;
+    r.rows.resize(3 * size_t(a_y1 - a_y0));
+    for (int64_t y = a_y0; y < a_y1; ++y) {
+        const double fv = texel_coord(float(a_vp.at(double(a_x0), double(y))), a_tex.height) - 0.5;
+        const int64_t yi = floor_to_int(fv);
+        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
+        int64_t* e = r.rows.data() + 3 * (y - a_y0);
+        e[0] = address_texel(yi, a_tex.height, a_mode);
+        e[1] = w1 != 0 ? address_texel(yi + 1, a_tex.height, a_mode) : e[0];
+        e[2] = w1;
+    }
+    return r;
+}
+
 bool wide_lanes()
 {
     static const bool yes = __builtin_cpu_supports("avx2");
@@ -186,6 +623,15 @@ bool wide_lanes()
 
 } // namespace
 #endif
+
+namespace {
+thread_local LinearQuadKernel t_last_kernel = LinearQuadKernel::none;
+}
+
+LinearQuadKernel linear_quad_last_kernel()
+{
+    return t_last_kernel;
+}
 
 bool linear_quad_wide_available()
 {
@@ -200,23 +646,21 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
                          int64_t x0, int64_t x1, int64_t y0, int64_t y1, bool square_alpha, uint32_t* color,
                          uint32_t color_stride)
 {
+    t_last_kernel = LinearQuadKernel::none;
 #if TSL_LINEAR_WIDE
     if (!wide_lanes() || !simd_enabled() || smp.address_u == 4 || smp.address_v == 4 || x0 >= x1 || y0 >= y1)
         return false;
     Work& wk = work();
     const size_t n = size_t(x1 - x0);
-    wk.c0.resize(n);
-    wk.c1.resize(n);
-    wk.w.resize(4 * n);
-    for (size_t i = 0; i < n; ++i) {
-        const double fu = texel_coord(float(up.at(double(x0 + int64_t(i)), double(y0))), tex.width) - 0.5;
-        const int64_t xi = floor_to_int(fu);
-        const auto w1 = uint16_t(std::min(255u, uint32_t((fu - double(xi)) * 256.0)));
-        std::fill_n(wk.w.data() + 4 * i, 4, w1);
-        wk.c0[i] = uint32_t(address_texel(xi, tex.width, smp.address_u));
-        wk.c1[i] = uint32_t(address_texel(xi + 1, tex.width, smp.address_u));
+    const Columns& cols = columns(wk, tex, smp.address_u, up, x0, x1, y0);
+    const Rows& rws = rows(wk, tex, smp.address_v, vpl, x0, y0, y1);
+    if (cols.run.kind != Run::none || n < 8) {
+        draw_run(tex, cols, rws, wk, square_alpha, color, color_stride);
+        t_last_kernel = cols.run.kind == Run::halving    ? LinearQuadKernel::halving
+                        : cols.run.kind == Run::doubling ? LinearQuadKernel::doubling
+                                                         : LinearQuadKernel::pixels;
+        return true;
     }
-    make_blocks(wk, n, tex.width);
     int64_t cached[2] = {-1, -1};
     wk.h[0].resize(4 * n);
     wk.h[1].resize(4 * n);
@@ -228,25 +672,23 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         const int b = keep == 0 ? 1 : 0;
         cached[b] = r;
         uint16_t* h = wk.h[b].data();
-        filter_row(tex.texels + size_t(r) * tex.stride, wk, n, h);
+        filter_row(tex.texels + size_t(r) * tex.stride, cols, n, h);
         return h;
     };
     for (int64_t y = y0; y < y1; ++y) {
-        const double fv = texel_coord(float(vpl.at(double(x0), double(y))), tex.height) - 0.5;
-        const int64_t yi = floor_to_int(fv);
-        const uint32_t w1 = std::min(255u, uint32_t((fv - double(yi)) * 256.0));
-        const int64_t r0 = address_texel(yi, tex.height, smp.address_v);
-        const int64_t r1 = address_texel(yi + 1, tex.height, smp.address_v);
-        const uint16_t* h0 = filtered(r0, -1);
+        const int64_t* r = rws.rows.data() + 3 * (y - y0);
+        const auto w1 = uint32_t(r[2]);
+        const uint16_t* h0 = filtered(r[0], -1);
         const int keep0 = h0 == wk.h[0].data() ? 0 : 1;
-        const uint16_t* h1 = w1 != 0 ? filtered(r1, keep0) : h0;
+        const uint16_t* h1 = w1 != 0 ? filtered(r[1], keep0) : h0;
         uint32_t* drow = color + size_t(y) * color_stride + size_t(x0);
         blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(drow));
     }
+    t_last_kernel = LinearQuadKernel::rows;
     return true;
 #else
-    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha,
-        (void)color, (void)color_stride;
+    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha, (void)color,
+        (void)color_stride;
     return false;
 #endif
 }

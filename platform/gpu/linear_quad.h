@@ -22,4 +22,9 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
 // Test hook: whether the wide lanes are used on this processor.
 bool linear_quad_wide_available();
 
+// Test hook: how the last call on this thread drew: not at all, row by row, pixel by pixel (too
+// narrow for blocks), or with the kernels of rows that halve or double their texture across.
+enum class LinearQuadKernel : uint8_t { none, rows, pixels, halving, doubling };
+LinearQuadKernel linear_quad_last_kernel();
+
 } // namespace plat

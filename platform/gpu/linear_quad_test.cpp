@@ -1,15 +1,52 @@
 // The wide linear-filter rows give the same pixels as the rasterizer's own rows and as the
 // triangle path, for the blur's halving and doubling and for stretches whose texels are spread
 // out, under every address mode, across widths that leave partial blocks of eight.
+#include <random>
+
 #include "platform/gpu/gpu_test_support.h"
 #include "platform/gpu/linear_quad.h"
 
 namespace plat::test {
 namespace {
 
+struct Quad {
+    float l, t, r, b, u0, v0, u1, v1;
+};
+
 class LinearQuad : public DeviceFixture {
 protected:
     void SetUp() override { make_device(96, 64); }
+
+    void set_states(uint32_t a_mode, uint32_t a_alpha_arg2)
+    {
+        dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
+        dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
+        dev->set_render_state(rs::alpha_blend_enable, 0);
+        dev->set_sampler_state(0, samp::address_u, a_mode);
+        dev->set_sampler_state(0, samp::address_v, a_mode);
+        dev->set_texture_stage_state(0, tss::alpha_arg1, ta::texture);
+        dev->set_texture_stage_state(0, tss::alpha_arg2, a_alpha_arg2);
+    }
+
+    // The whole target after drawing q over a fill: run 0 with the wide rows, 1 with the
+    // rasterizer's own rows, 2 through the triangle path.
+    std::vector<uint32_t> draw(const Quad& a_q, int a_run)
+    {
+        set_simd_enabled(a_run == 0);
+        dev->set_fast_paths(a_run < 2);
+        fill(0xFF204060u);
+        quad(a_q.l, a_q.t, a_q.r, a_q.b, 0xFFFFFFFFu, 0, a_q.u0, a_q.v0, a_q.u1, a_q.v1);
+        last_kernel = linear_quad_last_kernel();
+        set_simd_enabled(true);
+        dev->set_fast_paths(true);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                out.push_back(pixel(x, y));
+        return out;
+    }
+
+    LinearQuadKernel last_kernel = LinearQuadKernel::none;
 };
 
 TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
@@ -21,12 +58,6 @@ TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
                | ((x ^ y) * 17 & 0xFF);
     });
     dev->set_texture(0, tex.get());
-    dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
-    dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
-    dev->set_render_state(rs::alpha_blend_enable, 0);
-    struct Quad {
-        float l, t, r, b, u0, v0, u1, v1;
-    };
     const Quad quads[] = {
         {0, 0, 35, 25, 0, 0, 1, 1},               // halved
         {0, 0, 70, 50, 0, 0, 0.5f, 0.5f},         // a quarter doubled
@@ -38,32 +69,69 @@ TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
         {0, 0, 96, 64, 0.2f, 0.2f, 0.21f, 0.22f}, // magnified many times
     };
     const uint32_t modes[] = {tex_address::clamp, tex_address::wrap, tex_address::mirror, 5};
-    const uint32_t alpha_args[][2] = {{ta::texture, ta::diffuse}, {ta::texture, ta::texture}};
     for (const Quad& q : quads)
         for (uint32_t mode : modes)
-            for (const auto& args : alpha_args) {
-                dev->set_sampler_state(0, samp::address_u, mode);
-                dev->set_sampler_state(0, samp::address_v, mode);
-                dev->set_texture_stage_state(0, tss::alpha_arg1, args[0]);
-                dev->set_texture_stage_state(0, tss::alpha_arg2, args[1]);
-                // Runs: wide rows, the rasterizer's own rows, the triangle path.
-                std::vector<uint32_t> got[3];
-                for (int run = 0; run < 3; ++run) {
-                    set_simd_enabled(run == 0);
-                    dev->set_fast_paths(run < 2);
-                    fill(0xFF204060u);
-                    quad(q.l, q.t, q.r, q.b, 0xFFFFFFFFu, 0, q.u0, q.v0, q.u1, q.v1);
-                    for (int y = 0; y < 64; ++y)
-                        for (int x = 0; x < 96; ++x)
-                            got[run].push_back(pixel(x, y));
-                }
-                SCOPED_TRACE(::testing::Message() << q.l << "," << q.t << "," << q.r << " mode " << mode << " alpha "
-                                                  << args[1]);
-                EXPECT_EQ(got[0], got[1]);
-                EXPECT_EQ(got[0], got[2]);
+            for (uint32_t alpha2 : {ta::diffuse, ta::texture}) {
+                set_states(mode, alpha2);
+                const std::vector<uint32_t> wide = draw(q, 0);
+                SCOPED_TRACE(::testing::Message()
+                             << q.l << "," << q.t << "," << q.r << " mode " << mode << " alpha " << alpha2);
+                EXPECT_EQ(wide, draw(q, 1));
+                EXPECT_EQ(wide, draw(q, 2));
             }
-    set_simd_enabled(true);
-    dev->set_fast_paths(true);
+}
+
+// Rectangles whose rows halve or double the texture, and those narrower than a block, take
+// kernels of their own; with random texels (half of them opaque, the others of any alpha,
+// squared or not), texture offsets that put the weights anywhere, and edges the address modes
+// reach past, they give the rasterizer's own pixels.
+TEST_F(LinearQuad, HalvingAndDoublingKernelsMatchTheRows)
+{
+    if (!linear_quad_wide_available())
+        GTEST_SKIP() << "no wide lanes on this processor";
+    std::mt19937 rng(17);
+    auto tex = make_texture(72, 52, [&rng](uint32_t, uint32_t y) {
+        const uint32_t c = uint32_t(rng());
+        return y < 26 ? c | 0xFF000000u : c;
+    });
+    dev->set_texture(0, tex.get());
+    const float tw = 72, th = 52;
+    struct Case {
+        Quad q;
+        LinearQuadKernel kernel;
+    };
+    const Case cases[] = {
+        {{0, 0, 36, 26, 0, 0, 1, 1}, LinearQuadKernel::halving},
+        // Odd texel and pixel offsets, a width leaving a partial block.
+        {{5, 3, 38, 23, 3 / tw, 1 / th, 69 / tw, 41 / th}, LinearQuadKernel::halving},
+        // Shifted by a fraction of a texel: weights away from the middle, rows swapped.
+        {{0, 1, 36, 22, 0.3f / tw, 0.7f / th, 72.3f / tw, 42.7f / th}, LinearQuadKernel::halving},
+        {{1, 2, 35, 23, -0.3f / tw, -0.6f / th, 67.7f / tw, 41.4f / th}, LinearQuadKernel::halving},
+        // Two rows taken as they are (wv = 0), as below the blur's halved picture.
+        {{0, 40, 36, 42, 0, 0, 1, 2 / th}, LinearQuadKernel::halving},
+        // Doubled from the corner: pixel 0 reads texel -1, which the address mode places.
+        {{0, 0, 96, 64, 0, 0, 48 / tw, 32 / th}, LinearQuadKernel::doubling},
+        // Doubled from inside, an odd width, and reaching the last column.
+        {{3, 2, 64, 47, 10 / tw, 5 / th, 40.5f / tw, 27.5f / th}, LinearQuadKernel::doubling},
+        {{0, 0, 80, 60, 32 / tw, 22 / th, 1, 52 / th}, LinearQuadKernel::doubling},
+        {{7, 1, 90, 63, 20.3f / tw, 3.1f / th, 61.8f / tw, 34.1f / th}, LinearQuadKernel::doubling},
+        // Stretched by neither: the rows; too narrow for a block: pixel by pixel.
+        {{0, 0, 90, 60, 0.1f, 0.05f, 0.9f, 0.8f}, LinearQuadKernel::rows},
+        {{36, 0, 38, 26, 0, 0, 2 / tw, 1}, LinearQuadKernel::pixels},
+        {{10, 5, 17, 50, 0.61f, 0.13f, 0.18f, 0.97f}, LinearQuadKernel::pixels},
+    };
+    const uint32_t modes[] = {tex_address::clamp, tex_address::wrap, tex_address::mirror};
+    for (const Case& c : cases)
+        for (uint32_t mode : modes)
+            for (uint32_t alpha2 : {ta::diffuse, ta::texture}) {
+                const Quad& q = c.q;
+                SCOPED_TRACE(::testing::Message() << q.l << "," << q.t << "," << q.r << "," << q.b << " mode " << mode
+                                                  << " alpha " << alpha2);
+                set_states(mode, alpha2);
+                const std::vector<uint32_t> wide = draw(q, 0);
+                EXPECT_EQ(last_kernel, c.kernel);
+                EXPECT_EQ(wide, draw(q, 1));
+            }
 }
 
 } // namespace
