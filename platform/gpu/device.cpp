@@ -699,7 +699,7 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
         bounds_cleared |= contains(a, b.dirty);
         grown = unite(grown, a);
     }
-    if (!clear_s || !b.known)
+    if (!clear_s || (!b.known && !whole_cleared))
         return;
     if (whole_cleared)
         b = {true, s8, Rect{}};
