@@ -190,6 +190,12 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
                          SpanBlend blend);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
+// span_fill_blend over the pixels whose depth-stencil word (words[i]) passes the stencil test
+// with the device's func, ref and mask; the other pixels, and depth and stencil, are left as
+// they are. False, having done nothing, when the vector kernels are off or the processor lacks
+// the lanes this needs.
+bool span_fill_blend_stencil(uint32_t* dst, const uint32_t* words, int count, uint32_t src, SpanBlend blend,
+                             uint32_t func, uint32_t ref, uint32_t mask);
 
 // The rows of one triangle of one constant colour with point-sampled texels and no tests:
 // row row0 + i covers pixels xl[i] .. xr[i] (none when xl[i] > xr[i]); each pixel takes the texel

@@ -677,6 +677,13 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
     uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride + size_t(xl);
     const StencilTables& s = stencil_;
     const int n = int(xr - xl + 1);
+    const bool z_write = ps_->z_enable && ps_->z_write;
+    // One colour blended over the pixels that pass, nothing else written: one kernel tests and
+    // blends together.
+    if (t.fill_const && t.span_kernel && t.color_writes && !z_write && !s.pass_writes && !s.fail_writes
+        && span_fill_blend_stencil(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), drow, n, t.const_src,
+                                   t.blend_kind, ps_->stencil_func, ps_->stencil_ref, ps_->stencil_mask))
+        return;
     const size_t words = size_t(n + 63) / 64;
     uint64_t one_word = 0;
     uint64_t* bits = &one_word;
@@ -692,7 +699,6 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
         all_pass &= bits[w] == (count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1);
         none_pass &= bits[w] == 0;
     }
-    const bool z_write = ps_->z_enable && ps_->z_write;
     const double yd = double(row);
     // Pixels [a, b) pass.
     auto pass_run = [&](int a, int b) {

@@ -450,6 +450,19 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
          stencil_op::keep, blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0x5, true, false, false},
         {"always, depth written", cmp::always, 7, 0xFF, 0xFF, stencil_op::keep, stencil_op::replace, blend_op::add,
          blend::one, blend::zero, 0xF, true, true, true},
+        // One colour and nothing but colour written: the test and the blend run together.
+        {"less, one colour replaced", cmp::less, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep, blend_op::add,
+         blend::one, blend::zero, 0xF, false, false, false},
+        {"less-equal, one colour added", cmp::less_equal, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::src_alpha, blend::one, 0xF, false, false, false},
+        {"greater, one colour screened", cmp::greater, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::inv_dest_color, blend::one, 0xF, false, false, false},
+        {"not equal, masked, one colour subtracted", cmp::not_equal, 0x03, 0x07, 0xFF, stencil_op::keep,
+         stencil_op::keep, blend_op::rev_subtract, blend::src_alpha, blend::one, 0xF, false, false, false},
+        {"greater-equal, one colour over", cmp::greater_equal, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0xF, false, false, false},
+        {"always, one colour over", cmp::always, 0, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep, blend_op::add,
+         blend::src_alpha, blend::inv_src_alpha, 0xF, false, false, false},
     };
     Surface* ds = nullptr;
     ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
