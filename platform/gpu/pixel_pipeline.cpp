@@ -278,21 +278,20 @@ bool has_avx2()
     return yes;
 }
 
-// span_fill_blend_stencil eight pixels at a time; the lanes past the end of the span are neither
-// read nor written (masked loads and stores).
+// draw_stencil_fill_rows eight pixels at a time; the lanes past the end of a row's span are
+// neither read nor written (masked loads and stores).
 template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_fill_blend_stencil(uint32_t* dst, const uint32_t* words, int count,
-                                                             uint32_t src, uint32_t func, uint32_t ref,
-                                                             uint32_t mask)
+__attribute__((target("avx2"))) void avx2_stencil_fill_rows(const StencilFillRows& job, int64_t row0,
+                                                            const int64_t* xl, const int64_t* xr, int count)
 {
-    const __m256i s = _mm256_set1_epi32(int(src));
-    const __m256i m = _mm256_set1_epi32(int(mask & 0xFF));
-    const __m256i r = _mm256_set1_epi32(int(ref & mask & 0xFF));
+    const __m256i s = _mm256_set1_epi32(int(job.src));
+    const __m256i m = _mm256_set1_epi32(int(job.mask & 0xFF));
+    const __m256i r = _mm256_set1_epi32(int(job.ref & job.mask & 0xFF));
     const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
     // The test (reference against stored value) as the stored value's order to the reference:
     // which of greater, less and equal pass.
     bool gt = false, lt = false, eq = false;
-    switch (func) {
+    switch (job.func) {
     case cmp::never: break;
     case cmp::less: gt = true; break;
     case cmp::equal: eq = true; break;
@@ -304,17 +303,25 @@ __attribute__((target("avx2"))) void avx2_fill_blend_stencil(uint32_t* dst, cons
     }
     const __m256i sel_gt = gt ? ones : zero, sel_lt = lt ? ones : zero, sel_eq = eq ? ones : zero;
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int i = 0; i < count; i += 8) {
-        const __m256i in_span = count - i >= 8 ? ones : _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane);
-        const __m256i v
-            = _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(words + i), in_span), m);
-        __m256i pass = _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(v, r), sel_gt),
-                                       _mm256_and_si256(_mm256_cmpgt_epi32(r, v), sel_lt));
-        pass = _mm256_and_si256(_mm256_or_si256(pass, _mm256_and_si256(_mm256_cmpeq_epi32(v, r), sel_eq)), in_span);
-        if (_mm256_testz_si256(pass, pass))
+    for (int k = 0; k < count; ++k) {
+        if (xl[k] > xr[k])
             continue;
-        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), pass);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), pass, blend8<B>(s, d));
+        uint32_t* dst = job.color + size_t(row0 + k) * job.color_stride + size_t(xl[k]);
+        const uint32_t* words = job.depth + size_t(row0 + k) * job.depth_stride + size_t(xl[k]);
+        const int n = int(xr[k] - xl[k] + 1);
+        for (int i = 0; i < n; i += 8) {
+            const __m256i in_span = n - i >= 8 ? ones : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+            const __m256i v
+                = _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(words + i), in_span), m);
+            __m256i pass = _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(v, r), sel_gt),
+                                           _mm256_and_si256(_mm256_cmpgt_epi32(r, v), sel_lt));
+            pass = _mm256_and_si256(_mm256_or_si256(pass, _mm256_and_si256(_mm256_cmpeq_epi32(v, r), sel_eq)),
+                                    in_span);
+            if (_mm256_testz_si256(pass, pass))
+                continue;
+            const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), pass);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), pass, blend8<B>(s, d));
+        }
     }
 }
 
@@ -706,26 +713,21 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
     }
 }
 
-bool span_fill_blend_stencil(uint32_t* dst, const uint32_t* words, int count, uint32_t src, SpanBlend blend,
-                             uint32_t func, uint32_t ref, uint32_t mask)
+bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
 {
 #if defined(TSL_GPU_AVX2)
     if (!g_simd || !has_avx2())
         return false;
-    switch (blend) {
-    case SpanBlend::replace: avx2_fill_blend_stencil<SpanBlend::replace>(dst, words, count, src, func, ref, mask); break;
-    case SpanBlend::alpha: avx2_fill_blend_stencil<SpanBlend::alpha>(dst, words, count, src, func, ref, mask); break;
-    case SpanBlend::additive:
-        avx2_fill_blend_stencil<SpanBlend::additive>(dst, words, count, src, func, ref, mask);
-        break;
-    case SpanBlend::screen: avx2_fill_blend_stencil<SpanBlend::screen>(dst, words, count, src, func, ref, mask); break;
-    case SpanBlend::rev_subtract:
-        avx2_fill_blend_stencil<SpanBlend::rev_subtract>(dst, words, count, src, func, ref, mask);
-        break;
+    switch (job.blend) {
+    case SpanBlend::replace: avx2_stencil_fill_rows<SpanBlend::replace>(job, row0, xl, xr, count); break;
+    case SpanBlend::alpha: avx2_stencil_fill_rows<SpanBlend::alpha>(job, row0, xl, xr, count); break;
+    case SpanBlend::additive: avx2_stencil_fill_rows<SpanBlend::additive>(job, row0, xl, xr, count); break;
+    case SpanBlend::screen: avx2_stencil_fill_rows<SpanBlend::screen>(job, row0, xl, xr, count); break;
+    case SpanBlend::rev_subtract: avx2_stencil_fill_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); break;
     }
     return true;
 #else
-    (void)dst, (void)words, (void)count, (void)src, (void)blend, (void)func, (void)ref, (void)mask;
+    (void)job, (void)row0, (void)xl, (void)xr, (void)count;
     return false;
 #endif
 }

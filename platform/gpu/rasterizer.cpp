@@ -434,8 +434,10 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     if (t.stencil_rows)
         prepare_stencil();
     EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
-    // Affine point-sampled rows of one colour: the spans first, then one kernel call for them all.
-    const bool batch = t.texel_rows && !t.persp;
+    // Affine point-sampled rows of one colour, and stencil-tested rows of one colour that write
+    // nothing but colour: the spans first, then one kernel call for them all.
+    const bool stencil_fill = stencil_fills(t);
+    const bool batch = (t.texel_rows && !t.persp) || stencil_fill;
     if (batch) {
         span_l_.resize(size_t(row1 - row0 + 1));
         span_r_.resize(size_t(row1 - row0 + 1));
@@ -477,6 +479,10 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
             shade_depth_row(t, row, xl, xr);
         else
             shade_row(t, row, xl, xr);
+    }
+    if (stencil_fill) {
+        fill_stencil_rows(t, row0, int(row1 - row0 + 1));
+        return;
     }
     if (batch) {
         TexelRows job;
@@ -669,6 +675,31 @@ uint64_t Rasterizer::stencil_pass_bits(const uint32_t* p, int count) const
     return bits;
 }
 
+bool Rasterizer::stencil_fills(const TriangleSetup& t) const
+{
+    return t.stencil_rows && t.fill_const && t.span_kernel && t.color_writes && !(ps_->z_enable && ps_->z_write)
+           && !stencil_.pass_writes && !stencil_.fail_writes;
+}
+
+void Rasterizer::fill_stencil_rows(const TriangleSetup& t, int64_t row0, int count)
+{
+    StencilFillRows job;
+    job.src = t.const_src;
+    job.blend = t.blend_kind;
+    job.func = ps_->stencil_func;
+    job.ref = ps_->stencil_ref;
+    job.mask = ps_->stencil_mask;
+    job.color = ps_->color;
+    job.color_stride = ps_->color_stride;
+    job.depth = ps_->depth;
+    job.depth_stride = ps_->depth_stride;
+    if (draw_stencil_fill_rows(job, row0, span_l_.data(), span_r_.data(), count))
+        return;
+    for (int i = 0; i < count; ++i)
+        if (span_l_[size_t(i)] <= span_r_[size_t(i)])
+            stencil_row(t, row0 + i, span_l_[size_t(i)], span_r_[size_t(i)]);
+}
+
 // A stencil-tested row: runs of failing pixels only update the stencil, runs of passing pixels
 // update stencil and depth and are shaded together. Rows are mostly short (shapes clipped by a
 // stencil mask): up to 64 pixels keep their pass bits in one word.
@@ -678,12 +709,6 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
     const StencilTables& s = stencil_;
     const int n = int(xr - xl + 1);
     const bool z_write = ps_->z_enable && ps_->z_write;
-    // One colour blended over the pixels that pass, nothing else written: one kernel tests and
-    // blends together.
-    if (t.fill_const && t.span_kernel && t.color_writes && !z_write && !s.pass_writes && !s.fail_writes
-        && span_fill_blend_stencil(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), drow, n, t.const_src,
-                                   t.blend_kind, ps_->stencil_func, ps_->stencil_ref, ps_->stencil_mask))
-        return;
     const size_t words = size_t(n + 63) / 64;
     uint64_t one_word = 0;
     uint64_t* bits = &one_word;

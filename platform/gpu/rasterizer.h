@@ -122,6 +122,10 @@ private:
     void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     uint64_t stencil_pass_bits(const uint32_t* p, int count) const;
+    // Whether a triangle's stencil-tested rows are one colour that writes nothing but colour.
+    bool stencil_fills(const TriangleSetup& t) const;
+    // Those rows, whose spans are in span_l_ and span_r_.
+    void fill_stencil_rows(const TriangleSetup& t, int64_t row0, int count);
     // Colours of the pixels [xl, xr] of a row, through the blend and write mask (no tests).
     void shade_span(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     // The point-sampled texels of pixels [xl, xr] into out.
