@@ -631,12 +631,15 @@ void Rasterizer::prepare_stencil()
     s.pass = ps.stencil_pass;
     s.valid = true;
     s.fail_writes = s.pass_writes = false;
+    s.all_pass = s.none_pass = true;
     for (uint32_t v = 0; v < 256; ++v) {
         s.passes[v] = compare_value(ps.stencil_func, ps.stencil_ref & ps.stencil_mask & 0xFF, v & ps.stencil_mask);
         s.on_fail[v] = uint8_t((v & ~wm) | (stencil_apply(ps.stencil_fail, v, ps.stencil_ref) & wm));
         s.on_pass[v] = uint8_t((v & ~wm) | (stencil_apply(ps.stencil_pass, v, ps.stencil_ref) & wm));
         s.fail_writes |= s.on_fail[v] != v;
         s.pass_writes |= s.on_pass[v] != v;
+        s.all_pass &= s.passes[v] != 0;
+        s.none_pass &= s.passes[v] == 0;
     }
 }
 
@@ -709,7 +712,8 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
     const StencilTables& s = stencil_;
     const int n = int(xr - xl + 1);
     const bool z_write = ps_->z_enable && ps_->z_write;
-    const size_t words = size_t(n + 63) / 64;
+    // A test that passes or fails whatever the stored value needs no look at it.
+    const size_t words = s.all_pass || s.none_pass ? 0 : size_t(n + 63) / 64;
     uint64_t one_word = 0;
     uint64_t* bits = &one_word;
     if (words > 1) {
@@ -717,7 +721,7 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
             pass_bits_.resize(words);
         bits = pass_bits_.data();
     }
-    bool all_pass = true, none_pass = true;
+    bool all_pass = words > 0 || s.all_pass, none_pass = words > 0 || s.none_pass;
     for (size_t w = 0; w < words; ++w) {
         const int count = std::min(64, n - int(w) * 64);
         bits[w] = stencil_pass_bits(drow + w * 64, count);

@@ -101,6 +101,7 @@ private:
     struct StencilTables {
         uint32_t func = 0, ref = 0, mask = 0, write_mask = 0, fail = 0, pass = 0;
         bool valid = false, fail_writes = false, pass_writes = false, simd = false;
+        bool all_pass = false, none_pass = false; // whatever the stored value
         uint8_t passes[256], on_fail[256], on_pass[256];
     };
     ScreenVertex to_screen(const RasterVertex& v) const;
