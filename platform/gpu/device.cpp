@@ -42,6 +42,28 @@ Rect intersect(const Rect& a, const Rect& b)
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
+bool is_empty(const Rect& r)
+{
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+// The smallest rectangle holding both.
+Rect unite(const Rect& a, const Rect& b)
+{
+    if (is_empty(a))
+        return b;
+    if (is_empty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool contains(const Rect& outer, const Rect& inner)
+{
+    return is_empty(inner)
+           || (outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right
+               && outer.bottom >= inner.bottom);
+}
+
 // The viewport as a rectangle, limited to the surface it draws on.
 Rect viewport_clip(const Viewport& vp, const Surface& target)
 {
@@ -54,6 +76,7 @@ void fill_far_depth(Surface* s)
 {
     for (uint32_t y = 0; y < s->height(); ++y)
         std::fill(s->row32(y), s->row32(y) + s->width(), 0xFFFFFF00u);
+    s->set_stencil_bounds({true, 0, Rect{}});
 }
 
 // Fills in what a request for a swap chain leaves open (a zero size takes width x height) and
@@ -628,30 +651,63 @@ GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
         render_target_->defer_fill(color);
         fill_target = false;
     }
-    uint32_t z24 = depth_to_24(z);
     for (const Rect& r : areas) {
-        if (r.left >= r.right || r.top >= r.bottom)
+        if (!fill_target || is_empty(r))
             continue;
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            if (fill_target)
-                std::fill(render_target_->row32(uint32_t(y)) + r.left, render_target_->row32(uint32_t(y)) + r.right,
-                          color);
-            if ((flags & (clear_flag::zbuffer | clear_flag::stencil)) && uint32_t(y) < depth_->height()) {
-                uint32_t* row = depth_->row32(uint32_t(y));
-                int32_t right = std::min(r.right, int32_t(depth_->width()));
-                for (int32_t x = r.left; x < right; ++x) {
-                    uint32_t w = row[x];
-                    if (flags & clear_flag::zbuffer)
-                        w = (w & 0xFF) | z24 << 8;
-                    if (flags & clear_flag::stencil)
-                        w = (w & ~0xFFu) | (stencil & 0xFF);
-                    row[x] = w;
-                }
-            }
-        }
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            std::fill(render_target_->row32(uint32_t(y)) + r.left, render_target_->row32(uint32_t(y)) + r.right,
+                      color);
     }
+    if (flags & (clear_flag::zbuffer | clear_flag::stencil))
+        clear_depth_stencil(areas, flags, z, stencil);
     render_target_->mark_dirty();
     return gpu_ok;
+}
+
+// The buffer's stencil bounds follow the clear: one over the whole buffer starts them afresh
+// with its value; one with the value they hold leaves them (or empties them when it covers
+// them); one with another value grows them by the cleared areas. A clear of the stencil alone
+// with the value the bounds hold writes only the pixels inside them: the others hold it already.
+void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags, float z, uint32_t stencil)
+{
+    const bool clear_z = (flags & clear_flag::zbuffer) != 0, clear_s = (flags & clear_flag::stencil) != 0;
+    const uint32_t z24 = depth_to_24(z), s8 = stencil & 0xFF;
+    Surface::StencilBounds b = depth_->stencil_bounds();
+    const bool same_value = b.known && b.value == s8;
+    const Rect whole{0, 0, int32_t(depth_->width()), int32_t(depth_->height())};
+    depth_->settle_fill();
+    depth_->forget_contents();
+    bool whole_cleared = false, bounds_cleared = false;
+    Rect grown = b.dirty;
+    for (const Rect& area : areas) {
+        const Rect a = intersect(area, whole);
+        if (is_empty(a))
+            continue;
+        const Rect w = clear_s && !clear_z && same_value && fast_paths_ ? intersect(a, b.dirty) : a;
+        for (int32_t y = w.top; y < w.bottom; ++y) {
+            uint32_t* row = depth_->stored_row32(uint32_t(y));
+            for (int32_t x = w.left; x < w.right; ++x) {
+                uint32_t v = row[x];
+                if (clear_z)
+                    v = (v & 0xFF) | z24 << 8;
+                if (clear_s)
+                    v = (v & ~0xFFu) | s8;
+                row[x] = v;
+            }
+        }
+        whole_cleared |= contains(a, whole);
+        bounds_cleared |= contains(a, b.dirty);
+        grown = unite(grown, a);
+    }
+    if (!clear_s || (!b.known && !whole_cleared))
+        return;
+    if (whole_cleared)
+        b = {true, s8, Rect{}};
+    else if (same_value && bounds_cleared)
+        b.dirty = Rect{};
+    else if (!same_value)
+        b.dirty = grown;
+    depth_->set_stencil_bounds(b);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -919,6 +975,13 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     // Vertices closer together than their format's size would be read past the caller's data.
     if (!decode_fvf(fvf_, &layout) || stride < layout.size)
         return gpu_err_invalid_call;
+    // Drawing limited to empty stencil bounds changes nothing.
+    Rect stencil_clip;
+    const bool stencil_limited = stencil_limit(&stencil_clip);
+    if (stencil_limited && is_empty(intersect(stencil_clip, viewport_clip(viewport_, *render_target_)))) {
+        last_stats_ = {};
+        return gpu_ok;
+    }
     vbuf_.resize(vcount);
     process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
     const PixelState ps = pixel_state();
@@ -928,10 +991,17 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
                            && replaces_target(ps);
     if (!may_cover)
         render_target_->settle_fill();
-    const RasterSettings rset = raster_settings(layout.pretransformed);
+    RasterSettings rset = raster_settings(layout.pretransformed);
+    if (stencil_limited) {
+        rset.clip_left = std::max(rset.clip_left, int(stencil_clip.left));
+        rset.clip_top = std::max(rset.clip_top, int(stencil_clip.top));
+        rset.clip_right = std::min(rset.clip_right, int(stencil_clip.right));
+        rset.clip_bottom = std::min(rset.clip_bottom, int(stencil_clip.bottom));
+    }
     raster_.begin(rset, ps);
     rectangle_drawn_ = false;
     GpuResult r = assemble(type, count, first, vcount, indices);
+    note_stencil_writes(type, rset);
     // Primitives other than a rectangle of the fast path may have written anywhere.
     if (!rectangle_drawn_)
         render_target_->forget_contents();
@@ -970,8 +1040,11 @@ PixelState Device::pixel_state() const
     ps.color = render_target_->stored_row32(0);
     ps.color_stride = render_target_->pitch() / 4;
     ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
-    if (depth_ && depth_->width() >= render_target_->width() && depth_->height() >= render_target_->height()) {
-        ps.depth = depth_->row32(0);
+    if (depth_bound()) {
+        // A draw reports what it may have written to the stencil itself (note_stencil_writes).
+        depth_->settle_fill();
+        depth_->forget_contents();
+        ps.depth = depth_->stored_row32(0);
         ps.depth_stride = depth_->pitch() / 4;
     }
     ps.z_enable = rs_[rs::z_enable] != 0;
@@ -1038,6 +1111,52 @@ RasterSettings Device::raster_settings(bool pretransformed) const
     rset.fast_paths = fast_paths_;
     rset.pretransformed = pretransformed;
     return rset;
+}
+
+bool Device::depth_bound() const
+{
+    return depth_ && render_target_ && depth_->width() >= render_target_->width()
+           && depth_->height() >= render_target_->height();
+}
+
+// A pixel whose stored stencil value fails the test is left as it was when the fail operation
+// keeps that value: no depth or colour is written. Outside the stencil bounds every value is the
+// bounds' value, so a draw whose test fails on it does nothing there.
+bool Device::stencil_limit(Rect* limit) const
+{
+    if (!fast_paths_ || !rs_[rs::stencil_enable] || !depth_bound())
+        return false;
+    const Surface::StencilBounds& b = depth_->stencil_bounds();
+    if (!b.known)
+        return false;
+    const uint32_t ref = rs_[rs::stencil_ref], mask = rs_[rs::stencil_mask];
+    const uint32_t write_mask = rs_[rs::stencil_write_mask] & 0xFF;
+    if (compare_value(rs_[rs::stencil_func], ref & mask & 0xFF, b.value & mask))
+        return false;
+    if (((b.value & ~write_mask) | (stencil_apply(rs_[rs::stencil_fail], b.value, ref) & write_mask)) != b.value)
+        return false;
+    *limit = b.dirty;
+    return true;
+}
+
+// Filled triangles report the rectangle they may have reached; lines, points and the other fill
+// modes count as the whole clip rectangle.
+void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
+{
+    if (!rs_[rs::stencil_enable] || !depth_bound() || !depth_->stencil_bounds().known)
+        return;
+    if ((rs_[rs::stencil_write_mask] & 0xFF) == 0
+        || (rs_[rs::stencil_fail] == stencil_op::keep && rs_[rs::stencil_z_fail] == stencil_op::keep
+            && rs_[rs::stencil_pass] == stencil_op::keep))
+        return;
+    Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
+    if (type >= prim::triangle_list && rset.fill == fill::solid) {
+        const RasterStats& st = raster_.stats();
+        reach = {st.reach_left, st.reach_top, st.reach_right, st.reach_bottom};
+    }
+    Surface::StencilBounds b = depth_->stencil_bounds();
+    b.dirty = unite(b.dirty, reach);
+    depth_->set_stencil_bounds(b);
 }
 
 // Whether every pixel a draw writes gets the shaded colour alone, whatever the target held: no

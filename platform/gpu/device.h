@@ -143,6 +143,16 @@ private:
     void mark_target_dirty();
     bool replaces_target(const PixelState& ps) const;
     void settle_after_rectangle();
+    // Whether draws on the current target test and write the depth-stencil buffer (it must
+    // cover the target).
+    bool depth_bound() const;
+    // Clears depth and/or stencil (flags) in the areas, keeping the buffer's stencil bounds.
+    void clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags, float z, uint32_t stencil);
+    // Whether the current stencil state lets a draw be limited to the buffer's stencil bounds
+    // (*limit): outside them its test fails and changes nothing.
+    bool stencil_limit(Rect* limit) const;
+    // Grows the stencil bounds by what a draw of this primitive type may have written.
+    void note_stencil_writes(uint32_t type, const RasterSettings& rset);
     GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
                    uint32_t first_vertex, uint32_t vertex_count, const uint32_t* indices);
     VertexStageState vertex_stage_state() const;

@@ -278,6 +278,53 @@ bool has_avx2()
     return yes;
 }
 
+// draw_stencil_fill_rows eight pixels at a time; the lanes past the end of a row's span are
+// neither read nor written (masked loads and stores).
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_stencil_fill_rows(const StencilFillRows& job, int64_t row0,
+                                                            const int64_t* xl, const int64_t* xr, int count)
+{
+    const __m256i s = _mm256_set1_epi32(int(job.src));
+    const __m256i m = _mm256_set1_epi32(int(job.mask & 0xFF));
+    const __m256i r = _mm256_set1_epi32(int(job.ref & job.mask & 0xFF));
+    const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
+    // The test (reference against stored value) as the stored value's order to the reference:
+    // which of greater, less and equal pass.
+    bool gt = false, lt = false, eq = false;
+    switch (job.func) {
+    case cmp::never: break;
+    case cmp::less: gt = true; break;
+    case cmp::equal: eq = true; break;
+    case cmp::less_equal: gt = eq = true; break;
+    case cmp::greater: lt = true; break;
+    case cmp::not_equal: gt = lt = true; break;
+    case cmp::greater_equal: lt = eq = true; break;
+    default: gt = lt = eq = true; break;
+    }
+    const __m256i sel_gt = gt ? ones : zero, sel_lt = lt ? ones : zero, sel_eq = eq ? ones : zero;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < count; ++k) {
+        if (xl[k] > xr[k])
+            continue;
+        uint32_t* dst = job.color + size_t(row0 + k) * job.color_stride + size_t(xl[k]);
+        const uint32_t* words = job.depth + size_t(row0 + k) * job.depth_stride + size_t(xl[k]);
+        const int n = int(xr[k] - xl[k] + 1);
+        for (int i = 0; i < n; i += 8) {
+            const __m256i in_span = n - i >= 8 ? ones : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+            const __m256i v
+                = _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(words + i), in_span), m);
+            __m256i pass = _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(v, r), sel_gt),
+                                           _mm256_and_si256(_mm256_cmpgt_epi32(r, v), sel_lt));
+            pass = _mm256_and_si256(_mm256_or_si256(pass, _mm256_and_si256(_mm256_cmpeq_epi32(v, r), sel_eq)),
+                                    in_span);
+            if (_mm256_testz_si256(pass, pass))
+                continue;
+            const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), pass);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), pass, blend8<B>(s, d));
+        }
+    }
+}
+
 // One coordinate of four pixels times the texture size, as texel_coord computes it before limiting.
 __attribute__((target("avx2"))) inline __m256d coord4(__m256d b, __m256d gx, __m256d gy, __m256d xd, __m256d size)
 {
@@ -664,6 +711,25 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
     case SpanBlend::screen: modulate_blend_kind<SpanBlend::screen>(dst, src, count, mod, add_rgb); return;
     case SpanBlend::rev_subtract: modulate_blend_kind<SpanBlend::rev_subtract>(dst, src, count, mod, add_rgb); return;
     }
+}
+
+bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
+{
+#if defined(TSL_GPU_AVX2)
+    if (!g_simd || !has_avx2())
+        return false;
+    switch (job.blend) {
+    case SpanBlend::replace: avx2_stencil_fill_rows<SpanBlend::replace>(job, row0, xl, xr, count); break;
+    case SpanBlend::alpha: avx2_stencil_fill_rows<SpanBlend::alpha>(job, row0, xl, xr, count); break;
+    case SpanBlend::additive: avx2_stencil_fill_rows<SpanBlend::additive>(job, row0, xl, xr, count); break;
+    case SpanBlend::screen: avx2_stencil_fill_rows<SpanBlend::screen>(job, row0, xl, xr, count); break;
+    case SpanBlend::rev_subtract: avx2_stencil_fill_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); break;
+    }
+    return true;
+#else
+    (void)job, (void)row0, (void)xl, (void)xr, (void)count;
+    return false;
+#endif
 }
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)

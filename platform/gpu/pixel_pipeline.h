@@ -206,6 +206,22 @@ struct TexelRows {
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
                      std::vector<uint32_t>* scratch);
 
+// The rows of one triangle of one constant colour (already combined) blended, as
+// span_fill_blend does, over the pixels whose depth-stencil word passes the stencil test with
+// the device's func, ref and mask: row row0 + i covers pixels xl[i] .. xr[i] (none when
+// xl[i] > xr[i]). The other pixels, depth and stencil are left as they are. False, having done
+// nothing, when the vector kernels are off or the processor lacks the lanes this needs.
+struct StencilFillRows {
+    uint32_t src = 0;
+    SpanBlend blend = SpanBlend::replace;
+    uint32_t func = 8, ref = 0, mask = 0xFF;
+    uint32_t* color = nullptr; // row 0 of the target
+    uint32_t color_stride = 0;
+    const uint32_t* depth = nullptr; // row 0 of the depth-stencil words
+    uint32_t depth_stride = 0;
+};
+bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count);
+
 // Disables the vector kernels (tests compare both).
 void set_simd_enabled(bool on);
 bool simd_enabled();

@@ -406,6 +406,20 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     int64_t row1 = std::min<int64_t>(floor_div(maxy, kSub), rs_->clip_bottom - 1);
     if (row0 > row1)
         return;
+    // Pixel centres inside lie within the columns of the snapped corners.
+    const int64_t col0 = std::max<int64_t>(ceil_div(std::min({X[0], X[1], X[2]}), kSub), rs_->clip_left);
+    const int64_t col1 = std::min<int64_t>(floor_div(std::max({X[0], X[1], X[2]}), kSub), rs_->clip_right - 1);
+    if (col0 > col1)
+        return;
+    if (stats_.reach_left >= stats_.reach_right) {
+        stats_.reach_left = int32_t(col0), stats_.reach_top = int32_t(row0);
+        stats_.reach_right = int32_t(col1 + 1), stats_.reach_bottom = int32_t(row1 + 1);
+    } else {
+        stats_.reach_left = std::min(stats_.reach_left, int32_t(col0));
+        stats_.reach_top = std::min(stats_.reach_top, int32_t(row0));
+        stats_.reach_right = std::max(stats_.reach_right, int32_t(col1 + 1));
+        stats_.reach_bottom = std::max(stats_.reach_bottom, int32_t(row1 + 1));
+    }
 
     TriangleSetup t;
     setup_attributes(X, Y, V, flat, &t);
@@ -420,8 +434,10 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     if (t.stencil_rows)
         prepare_stencil();
     EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
-    // Affine point-sampled rows of one colour: the spans first, then one kernel call for them all.
-    const bool batch = t.texel_rows && !t.persp;
+    // Affine point-sampled rows of one colour, and stencil-tested rows of one colour that write
+    // nothing but colour: the spans first, then one kernel call for them all.
+    const bool stencil_fill = stencil_fills(t);
+    const bool batch = (t.texel_rows && !t.persp) || stencil_fill;
     if (batch) {
         span_l_.resize(size_t(row1 - row0 + 1));
         span_r_.resize(size_t(row1 - row0 + 1));
@@ -463,6 +479,10 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
             shade_depth_row(t, row, xl, xr);
         else
             shade_row(t, row, xl, xr);
+    }
+    if (stencil_fill) {
+        fill_stencil_rows(t, row0, int(row1 - row0 + 1));
+        return;
     }
     if (batch) {
         TexelRows job;
@@ -598,6 +618,7 @@ void Rasterizer::prepare_stencil()
 {
     const PixelState& ps = *ps_;
     StencilTables& s = stencil_;
+    s.simd = simd_enabled();
     const uint32_t wm = ps.stencil_write_mask & 0xFF;
     if (s.valid && s.func == ps.stencil_func && s.ref == ps.stencil_ref && s.mask == ps.stencil_mask
         && s.write_mask == wm && s.fail == ps.stencil_fail && s.pass == ps.stencil_pass)
@@ -610,54 +631,129 @@ void Rasterizer::prepare_stencil()
     s.pass = ps.stencil_pass;
     s.valid = true;
     s.fail_writes = s.pass_writes = false;
+    s.all_pass = s.none_pass = true;
     for (uint32_t v = 0; v < 256; ++v) {
         s.passes[v] = compare_value(ps.stencil_func, ps.stencil_ref & ps.stencil_mask & 0xFF, v & ps.stencil_mask);
         s.on_fail[v] = uint8_t((v & ~wm) | (stencil_apply(ps.stencil_fail, v, ps.stencil_ref) & wm));
         s.on_pass[v] = uint8_t((v & ~wm) | (stencil_apply(ps.stencil_pass, v, ps.stencil_ref) & wm));
         s.fail_writes |= s.on_fail[v] != v;
         s.pass_writes |= s.on_pass[v] != v;
+        s.all_pass &= s.passes[v] != 0;
+        s.none_pass &= s.passes[v] == 0;
     }
 }
 
-// A stencil-tested row: runs of failing pixels only update the stencil, runs of passing pixels
-// update stencil and depth and are shaded together.
-void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+// Bit i of the result: the stored word p[i] passes the stencil test (count <= 64).
+uint64_t Rasterizer::stencil_pass_bits(const uint32_t* p, int count) const
 {
-    uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride;
-    const StencilTables& s = stencil_;
-    const bool z_write = ps_->z_enable && ps_->z_write;
-    const double yd = double(row);
-    const int n = int(xr - xl + 1);
-    // Bit i of pass_bits_: pixel xl + i passes.
-    pass_bits_.assign(size_t(n + 63) / 64, 0);
-    uint64_t* bits = pass_bits_.data();
+    uint64_t bits = 0;
     int i = 0;
 #if defined(__SSE2__)
-    if (simd_enabled()) {
+    if (stencil_.simd) {
         // The comparison of the reference with (stencil & mask) on four words at a time; every
         // function is a signed compare of values 0..255, possibly negated.
         const __m128i mask = _mm_set1_epi32(int(ps_->stencil_mask & 0xFF));
         const __m128i ref = _mm_set1_epi32(int(ps_->stencil_ref & ps_->stencil_mask & 0xFF));
+        const __m128i ones = _mm_set1_epi32(-1);
         const uint32_t func = ps_->stencil_func;
-        for (; i + 4 <= n; i += 4) {
-            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(drow + xl + i)), mask);
-            __m128i p;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), mask);
+            __m128i r;
             switch (func) {
-            case cmp::never: p = _mm_setzero_si128(); break;
-            case cmp::less: p = _mm_cmpgt_epi32(v, ref); break;
-            case cmp::equal: p = _mm_cmpeq_epi32(v, ref); break;
-            case cmp::less_equal: p = _mm_xor_si128(_mm_cmpgt_epi32(ref, v), _mm_set1_epi32(-1)); break;
-            case cmp::greater: p = _mm_cmpgt_epi32(ref, v); break;
-            case cmp::not_equal: p = _mm_xor_si128(_mm_cmpeq_epi32(v, ref), _mm_set1_epi32(-1)); break;
-            case cmp::greater_equal: p = _mm_xor_si128(_mm_cmpgt_epi32(v, ref), _mm_set1_epi32(-1)); break;
-            default: p = _mm_set1_epi32(-1); break;
+            case cmp::never: r = _mm_setzero_si128(); break;
+            case cmp::less: r = _mm_cmpgt_epi32(v, ref); break;
+            case cmp::equal: r = _mm_cmpeq_epi32(v, ref); break;
+            case cmp::less_equal: r = _mm_xor_si128(_mm_cmpgt_epi32(ref, v), ones); break;
+            case cmp::greater: r = _mm_cmpgt_epi32(ref, v); break;
+            case cmp::not_equal: r = _mm_xor_si128(_mm_cmpeq_epi32(v, ref), ones); break;
+            case cmp::greater_equal: r = _mm_xor_si128(_mm_cmpgt_epi32(v, ref), ones); break;
+            default: r = ones; break;
             }
-            bits[i / 64] |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(p))) << (i % 64);
+            bits |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(r))) << i;
         }
     }
 #endif
-    for (; i < n; ++i)
-        bits[i / 64] |= uint64_t(s.passes[drow[xl + i] & 0xFF]) << (i % 64);
+    for (; i < count; ++i)
+        bits |= uint64_t(stencil_.passes[p[i] & 0xFF]) << i;
+    return bits;
+}
+
+bool Rasterizer::stencil_fills(const TriangleSetup& t) const
+{
+    return t.stencil_rows && t.fill_const && t.span_kernel && t.color_writes && !(ps_->z_enable && ps_->z_write)
+           && !stencil_.pass_writes && !stencil_.fail_writes;
+}
+
+void Rasterizer::fill_stencil_rows(const TriangleSetup& t, int64_t row0, int count)
+{
+    StencilFillRows job;
+    job.src = t.const_src;
+    job.blend = t.blend_kind;
+    job.func = ps_->stencil_func;
+    job.ref = ps_->stencil_ref;
+    job.mask = ps_->stencil_mask;
+    job.color = ps_->color;
+    job.color_stride = ps_->color_stride;
+    job.depth = ps_->depth;
+    job.depth_stride = ps_->depth_stride;
+    if (draw_stencil_fill_rows(job, row0, span_l_.data(), span_r_.data(), count))
+        return;
+    for (int i = 0; i < count; ++i)
+        if (span_l_[size_t(i)] <= span_r_[size_t(i)])
+            stencil_row(t, row0 + i, span_l_[size_t(i)], span_r_[size_t(i)]);
+}
+
+// A stencil-tested row: runs of failing pixels only update the stencil, runs of passing pixels
+// update stencil and depth and are shaded together. Rows are mostly short (shapes clipped by a
+// stencil mask): up to 64 pixels keep their pass bits in one word.
+void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    uint32_t* drow = ps_->depth + size_t(row) * ps_->depth_stride + size_t(xl);
+    const StencilTables& s = stencil_;
+    const int n = int(xr - xl + 1);
+    const bool z_write = ps_->z_enable && ps_->z_write;
+    // A test that passes or fails whatever the stored value needs no look at it.
+    const size_t words = s.all_pass || s.none_pass ? 0 : size_t(n + 63) / 64;
+    uint64_t one_word = 0;
+    uint64_t* bits = &one_word;
+    if (words > 1) {
+        if (pass_bits_.size() < words)
+            pass_bits_.resize(words);
+        bits = pass_bits_.data();
+    }
+    bool all_pass = words > 0 || s.all_pass, none_pass = words > 0 || s.none_pass;
+    for (size_t w = 0; w < words; ++w) {
+        const int count = std::min(64, n - int(w) * 64);
+        bits[w] = stencil_pass_bits(drow + w * 64, count);
+        all_pass &= bits[w] == (count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1);
+        none_pass &= bits[w] == 0;
+    }
+    const double yd = double(row);
+    // Pixels [a, b) pass.
+    auto pass_run = [&](int a, int b) {
+        if (z_write) {
+            for (int k = a; k < b; ++k)
+                drow[k] = depth_to_24(float(t.zp.at(double(xl + k), yd))) << 8 | s.on_pass[drow[k] & 0xFF];
+        } else if (s.pass_writes) {
+            for (int k = a; k < b; ++k)
+                drow[k] = (drow[k] & ~0xFFu) | s.on_pass[drow[k] & 0xFF];
+        }
+        if (t.color_writes)
+            shade_span(t, row, xl + a, xl + b - 1);
+    };
+    auto fail_run = [&](int a, int b) {
+        if (s.fail_writes)
+            for (int k = a; k < b; ++k)
+                drow[k] = (drow[k] & ~0xFFu) | s.on_fail[drow[k] & 0xFF];
+    };
+    if (all_pass) {
+        pass_run(0, n);
+        return;
+    }
+    if (none_pass) {
+        fail_run(0, n);
+        return;
+    }
     // The first pixel at or after i whose pass bit is want, or n.
     auto next = [&](int a_i, bool a_want) {
         while (a_i < n) {
@@ -675,22 +771,12 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
     while (x < n) {
         const int a = x;
         x = next(x, true);
-        if (s.fail_writes)
-            for (int k = a; k < x; ++k)
-                drow[xl + k] = (drow[xl + k] & ~0xFFu) | s.on_fail[drow[xl + k] & 0xFF];
+        fail_run(a, x);
         if (x >= n)
             break;
         const int b = x;
         x = next(x, false);
-        if (z_write) {
-            for (int k = b; k < x; ++k)
-                drow[xl + k] = depth_to_24(float(t.zp.at(double(xl + k), yd))) << 8 | s.on_pass[drow[xl + k] & 0xFF];
-        } else if (s.pass_writes) {
-            for (int k = b; k < x; ++k)
-                drow[xl + k] = (drow[xl + k] & ~0xFFu) | s.on_pass[drow[xl + k] & 0xFF];
-        }
-        if (t.color_writes)
-            shade_span(t, row, xl + b, xl + x - 1);
+        pass_run(b, x);
     }
 }
 

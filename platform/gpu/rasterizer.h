@@ -39,6 +39,9 @@ struct RasterStats {
     // The pixels the rectangle path may have written (right/bottom exclusive; empty for none);
     // it writes every one of them when it replaces the target's pixels with no test.
     int32_t quad_left = 0, quad_top = 0, quad_right = 0, quad_bottom = 0;
+    // A rectangle holding every pixel the filled triangles may have tested or written (right/
+    // bottom exclusive; empty for none): their bounding boxes within the clip rectangle.
+    int32_t reach_left = 0, reach_top = 0, reach_right = 0, reach_bottom = 0;
 };
 
 // f(x, y) = base + gx x + gy y: one attribute over a triangle in screen space.
@@ -97,7 +100,8 @@ private:
     // the write mask applied.
     struct StencilTables {
         uint32_t func = 0, ref = 0, mask = 0, write_mask = 0, fail = 0, pass = 0;
-        bool valid = false, fail_writes = false, pass_writes = false;
+        bool valid = false, fail_writes = false, pass_writes = false, simd = false;
+        bool all_pass = false, none_pass = false; // whatever the stored value
         uint8_t passes[256], on_fail[256], on_pass[256];
     };
     ScreenVertex to_screen(const RasterVertex& v) const;
@@ -118,6 +122,11 @@ private:
     void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    uint64_t stencil_pass_bits(const uint32_t* p, int count) const;
+    // Whether a triangle's stencil-tested rows are one colour that writes nothing but colour.
+    bool stencil_fills(const TriangleSetup& t) const;
+    // Those rows, whose spans are in span_l_ and span_r_.
+    void fill_stencil_rows(const TriangleSetup& t, int64_t row0, int count);
     // Colours of the pixels [xl, xr] of a row, through the blend and write mask (no tests).
     void shade_span(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     // The point-sampled texels of pixels [xl, xr] into out.

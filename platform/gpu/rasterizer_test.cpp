@@ -450,6 +450,19 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
          stencil_op::keep, blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0x5, true, false, false},
         {"always, depth written", cmp::always, 7, 0xFF, 0xFF, stencil_op::keep, stencil_op::replace, blend_op::add,
          blend::one, blend::zero, 0xF, true, true, true},
+        // One colour and nothing but colour written: the test and the blend run together.
+        {"less, one colour replaced", cmp::less, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep, blend_op::add,
+         blend::one, blend::zero, 0xF, false, false, false},
+        {"less-equal, one colour added", cmp::less_equal, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::src_alpha, blend::one, 0xF, false, false, false},
+        {"greater, one colour screened", cmp::greater, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::inv_dest_color, blend::one, 0xF, false, false, false},
+        {"not equal, masked, one colour subtracted", cmp::not_equal, 0x03, 0x07, 0xFF, stencil_op::keep,
+         stencil_op::keep, blend_op::rev_subtract, blend::src_alpha, blend::one, 0xF, false, false, false},
+        {"greater-equal, one colour over", cmp::greater_equal, 0x60, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep,
+         blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0xF, false, false, false},
+        {"always, one colour over", cmp::always, 0, 0xFF, 0xFF, stencil_op::keep, stencil_op::keep, blend_op::add,
+         blend::src_alpha, blend::inv_src_alpha, 0xF, false, false, false},
     };
     Surface* ds = nullptr;
     ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
@@ -473,9 +486,11 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
         dev->set_render_state(rs::z_enable, c.z_write ? 1 : 0);
         dev->set_render_state(rs::z_func, cmp::always);
         dev->set_render_state(rs::z_write_enable, c.z_write ? 1 : 0);
-        std::vector<uint32_t> colour[2], depth[2], before;
-        for (int fast = 0; fast < 2; ++fast) {
+        // Pixel by pixel, then by rows with the vector kernels and without them.
+        std::vector<uint32_t> colour[3], depth[3], before;
+        for (int fast = 0; fast < 3; ++fast) {
             dev->set_fast_paths(fast != 0);
+            set_simd_enabled(fast != 2);
             for (uint32_t y = 0; y < 64; ++y)
                 for (uint32_t x = 0; x < 64; ++x) {
                     target()->row32(y)[x] = argb(x * 4, y * 4, 0x55, 0xAA);
@@ -499,6 +514,8 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
         }
         EXPECT_EQ(colour[0], colour[1]);
         EXPECT_EQ(depth[0], depth[1]);
+        EXPECT_EQ(colour[0], colour[2]);
+        EXPECT_EQ(depth[0], depth[2]);
         size_t changed = 0;
         for (size_t i = 0; i < before.size(); ++i)
             changed += (colour[1][i] ^ depth[1][i]) != before[i];
@@ -508,6 +525,7 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
     dev->set_render_state(rs::stencil_enable, 0);
     dev->set_render_state(rs::color_write_enable, color_write::all);
     dev->set_fast_paths(true);
+    set_simd_enabled(true);
     ds->release();
 }
 

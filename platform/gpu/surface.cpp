@@ -145,6 +145,7 @@ void Surface::defer_fill(uint32_t value)
     fill_pending_ = true;
     fill_value_ = value;
     dirty_ = true;
+    stencil_.known = false;
 }
 
 void Surface::note_written(const Rect& r)
@@ -232,8 +233,10 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
         }
     }
     settle_fill();
-    if (!(flags & lock_flag::read_only))
+    if (!(flags & lock_flag::read_only)) {
         known_ = false;
+        stencil_.known = false;
+    }
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);

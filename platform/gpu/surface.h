@@ -50,6 +50,7 @@ public:
     {
         settle_fill();
         known_ = false;
+        stencil_.known = false;
         return storage_;
     }
     const uint8_t* bits() const
@@ -66,6 +67,7 @@ public:
     {
         settle_fill();
         known_ = false;
+        stencil_.known = false;
         return stored_row32(y);
     }
     const uint32_t* row32(uint32_t y) const
@@ -107,6 +109,18 @@ public:
         Rect dirty{0, 0, 0, 0};
         uint32_t width = 0, height = 0, pitch = 0;
     };
+    // What is known of the stencil bytes of a depth-stencil surface: every stencil value outside
+    // the rectangle dirty (right/bottom exclusive, empty for none) equals value. The device keeps
+    // it through its own clears and draws, which write through stored_row32; any other write
+    // access drops it. A full stencil clear with the same value then only writes dirty, and a
+    // draw whose stencil test fails on value without changing it only needs the pixels of dirty.
+    struct StencilBounds {
+        bool known = false;
+        uint32_t value = 0;
+        Rect dirty{0, 0, 0, 0};
+    };
+    const StencilBounds& stencil_bounds() const { return stencil_; }
+    void set_stencil_bounds(const StencilBounds& b) { stencil_ = b; }
     // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
     // Formats other than A8R8G8B8 are converted on demand after each change.
     const uint32_t* texels(uint32_t* stride);
@@ -136,6 +150,7 @@ private:
     mutable bool known_ = false;
     mutable uint32_t known_value_ = 0;
     mutable Rect known_dirty_{0, 0, 0, 0};
+    StencilBounds stencil_;
     void write_fill(const Rect* keep) const;
     bool locked_ = false;
     std::thread::id lock_owner_;
