@@ -293,27 +293,50 @@ Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const
     return s;
 }
 
-// Sutherland-Hodgman in clip space: the near plane (z >= 0), a positive w, and the guard band in
-// x and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
-void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
+// The clip volume in clip space: the near plane (z >= 0), a positive w, and the guard band in x
+// and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
+const Rasterizer::ClipVolume& Rasterizer::clip_volume()
 {
     const Viewport& vp = rs_->viewport;
-    double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
-    double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
-    auto dist = [&](const RasterVertex& v, int plane) -> double {
-        switch (plane) {
-        case 0: return v.z;
-        case 1: return v.w - 1e-6;
-        case 2: return gx * v.w - v.x;
-        case 3: return gx * v.w + v.x;
-        case 4: return gy * v.w - v.y;
-        default: return gy * v.w + v.y;
-        }
-    };
+    if (clip_volume_.width != vp.width || clip_volume_.height != vp.height || !clip_volume_.valid) {
+        clip_volume_.width = vp.width;
+        clip_volume_.height = vp.height;
+        clip_volume_.gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
+        clip_volume_.gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
+        clip_volume_.valid = true;
+    }
+    return clip_volume_;
+}
+
+// A vertex's signed distance from one plane of the volume; negative outside.
+inline double Rasterizer::ClipVolume::dist(const RasterVertex& v, int plane) const
+{
+    switch (plane) {
+    case 0: return v.z;
+    case 1: return v.w - 1e-6;
+    case 2: return gx * v.w - v.x;
+    case 3: return gx * v.w + v.x;
+    case 4: return gy * v.w - v.y;
+    default: return gy * v.w + v.y;
+    }
+}
+
+// Whether no plane has the vertex outside: the clipper leaves a polygon of such vertices as it is.
+inline bool Rasterizer::ClipVolume::inside(const RasterVertex& v) const
+{
+    const double w = v.w;
+    return !(double(v.z) < 0) && !(w - 1e-6 < 0) && !(gx * w - v.x < 0) && !(gx * w + v.x < 0)
+           && !(gy * w - v.y < 0) && !(gy * w + v.y < 0);
+}
+
+// Sutherland-Hodgman against the clip volume.
+void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
+{
+    const ClipVolume& cv = clip_volume();
     for (int plane = 0; plane < 6 && !poly.empty(); ++plane) {
         bool any_out = false;
         for (const auto& v : poly)
-            any_out |= dist(v, plane) < 0;
+            any_out |= cv.dist(v, plane) < 0;
         if (!any_out)
             continue;
         std::vector<RasterVertex>& out = scratch_;
@@ -321,7 +344,7 @@ void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
         for (size_t i = 0; i < poly.size(); ++i) {
             const RasterVertex& a = poly[i];
             const RasterVertex& b = poly[(i + 1) % poly.size()];
-            double da = dist(a, plane), db = dist(b, plane);
+            double da = cv.dist(a, plane), db = cv.dist(b, plane);
             if (da >= 0)
                 out.push_back(a);
             if ((da >= 0) != (db >= 0))
@@ -346,36 +369,48 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
 {
     float flat_attrs[8];
     const float* fl = flat_colours(flat, flat_attrs);
+    // Most triangles lie wholly inside the clip volume, where the clipper would keep them as
+    // they are: they go to the screen directly.
+    if (rs_->pretransformed || (clip_volume().inside(a) && clip_volume().inside(b) && clip_volume().inside(c))) {
+        const ScreenVertex sv[3] = {to_screen(a), to_screen(b), to_screen(c)};
+        polygon(sv, 3, fl);
+        return;
+    }
     poly_.assign({a, b, c});
-    if (!rs_->pretransformed)
-        clip_polygon(poly_);
+    clip_polygon(poly_);
     if (poly_.size() < 3)
         return;
     std::vector<ScreenVertex>& sv = screen_;
     sv.clear();
     for (const auto& v : poly_)
         sv.push_back(to_screen(v));
+    polygon(sv.data(), sv.size(), fl);
+}
+
+// A convex polygon on the screen, filled, outlined or as points as the fill mode says.
+void Rasterizer::polygon(const ScreenVertex* sv, size_t n, const float* fl)
+{
     if (rs_->fill == fill::solid) {
-        for (size_t i = 1; i + 1 < sv.size(); ++i)
+        for (size_t i = 1; i + 1 < n; ++i)
             raster_triangle(sv[0], sv[i], sv[i + 1], fl);
         return;
     }
     // Culling still applies to wireframe and point fill; decide on the whole polygon.
     double area = 0;
-    for (size_t i = 0; i < sv.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const auto& p = sv[i];
-        const auto& q = sv[(i + 1) % sv.size()];
+        const auto& q = sv[(i + 1) % n];
         area += (q.x - p.x) * (q.y + p.y);
     }
     // The shoelace sum above is negative for clockwise (on a y-down screen).
     if ((rs_->cull == cull::cw && area < 0) || (rs_->cull == cull::ccw && area > 0))
         return;
     if (rs_->fill == fill::wireframe) {
-        for (size_t i = 0; i < sv.size(); ++i)
-            raster_line(sv[i], sv[(i + 1) % sv.size()], fl);
+        for (size_t i = 0; i < n; ++i)
+            raster_line(sv[i], sv[(i + 1) % n], fl);
     } else {
-        for (const auto& p : sv)
-            raster_point(p, fl);
+        for (size_t i = 0; i < n; ++i)
+            raster_point(sv[i], fl);
     }
 }
 

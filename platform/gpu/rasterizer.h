@@ -126,8 +126,18 @@ private:
     uint32_t source_color(const TriangleSetup& t, double xd, double yd) const;
     void prepare_stencil();
     const float* flat_colours(const RasterVertex& flat, float out[8]) const;
+    // The clip volume's guard band for the current viewport.
+    struct ClipVolume {
+        uint32_t width = 0, height = 0;
+        bool valid = false;
+        double gx = 1, gy = 1;
+        double dist(const RasterVertex& v, int plane) const;
+        bool inside(const RasterVertex& v) const;
+    };
+    const ClipVolume& clip_volume();
     // Clips poly in place; scratch_ holds the other half of each pass.
     void clip_polygon(std::vector<RasterVertex>& poly);
+    void polygon(const ScreenVertex* sv, size_t n, const float* flat);
     void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const float* flat);
     void raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat);
     void raster_point(const ScreenVertex& a, const float* flat);
@@ -142,6 +152,7 @@ private:
     std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;
     std::vector<ScreenVertex> screen_;
+    ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
     // weights (each repeated once per channel), and two source rows filtered across (16 bits per

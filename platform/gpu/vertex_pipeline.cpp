@@ -43,13 +43,6 @@ void word_channels(uint32_t c, float out[4])
         out[i] = float((c >> (8 * i)) & 0xFF);
 }
 
-struct ViewLight {
-    uint32_t type;
-    Vec3 pos, dir;                    // dir: towards the light for directional lights, the cone's axis for spots
-    float cos_theta = 1, cos_phi = 1; // halves of the inner and outer cone angles
-    const Light* src;
-};
-
 } // namespace
 
 bool decode_fvf(uint32_t f, VertexLayout* out)
@@ -103,34 +96,44 @@ uint32_t fvf_vertex_size(uint32_t f)
     return decode_fvf(f, &l) ? l.size : 0;
 }
 
-void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data, uint32_t stride,
-                      uint32_t count, RasterVertex* out)
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out)
 {
-    Matrix wv = matrix_multiply(st.world, st.view);
-    Matrix wvp = matrix_multiply(wv, st.projection);
-    bool lit = st.lighting && !layout.pretransformed;
-    Matrix normal_m = wv;
-    std::vector<ViewLight> lights;
-    ColorValue global = unpack(st.ambient);
-    if (lit) {
-        Matrix inv;
-        if (matrix_inverse(wv, &inv))
-            normal_m = matrix_transpose(inv);
-        for (const Light& L : st.lights) {
-            ViewLight v{L.type, {}, {}, 1, 1, &L};
-            if (L.type == light_type::directional) {
-                v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
-            } else {
-                v.pos = vec3_transform_coord(L.position, st.view);
-                if (L.type == light_type::spot) {
-                    v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
-                    v.cos_theta = std::cos(L.theta * 0.5f);
-                    v.cos_phi = std::cos(L.phi * 0.5f);
-                }
+    out->state = st;
+    out->wv = matrix_multiply(st.world, st.view);
+    out->wvp = matrix_multiply(out->wv, st.projection);
+    out->normal = out->wv;
+    out->global_ambient = unpack(st.ambient);
+    out->lights.clear();
+    if (!st.lighting)
+        return;
+    Matrix inv;
+    if (matrix_inverse(out->wv, &inv))
+        out->normal = matrix_transpose(inv);
+    for (const Light& L : st.lights) {
+        PreparedVertexStage::ViewLight v{L, {}, {}, 1, 1};
+        if (L.type == light_type::directional) {
+            v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
+        } else {
+            v.pos = vec3_transform_coord(L.position, st.view);
+            if (L.type == light_type::spot) {
+                v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
+                v.cos_theta = std::cos(L.theta * 0.5f);
+                v.cos_phi = std::cos(L.phi * 0.5f);
             }
-            lights.push_back(v);
         }
+        out->lights.push_back(v);
     }
+}
+
+void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout, const uint8_t* data,
+                      uint32_t stride, uint32_t count, RasterVertex* out)
+{
+    const VertexStageState& st = pre.state;
+    const Matrix& wv = pre.wv;
+    const Matrix& wvp = pre.wvp;
+    const Matrix& normal_m = pre.normal;
+    const bool lit = st.lighting && !layout.pretransformed;
+    const ColorValue global = pre.global_ambient;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = data + size_t(i) * stride;
         RasterVertex& o = out[i];
@@ -179,11 +182,11 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
         if (st.normalize_normals)
             N = vec3_normalize(N);
         ColorValue amb = global, dif{}, spe{};
-        for (const ViewLight& vl : lights) {
-            const Light& L = *vl.src;
+        for (const PreparedVertexStage::ViewLight& vl : pre.lights) {
+            const Light& L = vl.light;
             Vec3 Ldir;
             float atten = 1.0f;
-            if (vl.type == light_type::directional) {
+            if (L.type == light_type::directional) {
                 Ldir = vl.dir;
             } else {
                 Vec3 d = vl.pos - P;
@@ -193,7 +196,7 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
                 Ldir = dist > 0 ? d * (1.0f / dist) : Vec3{0, 0, 0};
                 float den = L.attenuation0 + L.attenuation1 * dist + L.attenuation2 * dist * dist;
                 atten = den > 0 ? 1.0f / den : 1.0f;
-                if (vl.type == light_type::spot) {
+                if (L.type == light_type::spot) {
                     // Full inside the inner cone, none outside the outer one, a falloff power between.
                     float rho = vec3_dot(vl.dir, Ldir * -1.0f);
                     float spot = rho > vl.cos_theta ? 1.0f
