@@ -906,10 +906,30 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     double len = major1 - major0;
     int lo_clip = xmajor ? rs_->clip_left : rs_->clip_top;
     int hi_clip = xmajor ? rs_->clip_right - 1 : rs_->clip_bottom - 1;
+    // An untextured line whose colours do not change along it gives every pixel one source
+    // colour. Unchanged colours are those of flat shading, or equal colours at two equal finite,
+    // non-zero 1/w: the perspective-correct interpolation below then gives back exactly the
+    // colours of the ends (c q is exact in double, so c q / q is c).
+    const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
+    bool one_colour = !textured && flat;
+    if (!textured && !flat && a.rhw == b.rhw && std::isfinite(a.rhw) && a.rhw != 0.0f) {
+        one_colour = true;
+        for (int k = 0; k < 8; ++k)
+            one_colour = one_colour && a.a[k] == b.a[k] && std::isfinite(a.a[k]);
+    }
+    const uint32_t one_src
+        = one_colour ? combine_stage(*ps_, 0xFFFFFFFFu, color_word(flat ? flat : a.a), color_word((flat ? flat : a.a) + 4))
+                     : 0;
     float attrs[kAttrs];
     auto emit = [&](double t, int64_t m) {
         double minor = xmajor ? a.y + dy * t : a.x + dx * t;
         int64_t n = int64_t(std::floor(limited(minor) + 0.5));
+        if (one_colour) {
+            const int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
+            if (x >= rs_->clip_left && x < rs_->clip_right && y >= rs_->clip_top && y < rs_->clip_bottom)
+                write_fragment(*ps_, x, y, one_src, float(a.z + (b.z - a.z) * t));
+            return;
+        }
         double qa = a.rhw, qb = b.rhw;
         double q = qa + (qb - qa) * t;
         for (int k = 0; k < kAttrs; ++k) {
