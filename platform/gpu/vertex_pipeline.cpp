@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/gpu/gpu_math.h"
 
@@ -101,6 +102,14 @@ void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out)
     out->state = st;
     out->wv = matrix_multiply(st.world, st.view);
     out->wvp = matrix_multiply(out->wv, st.projection);
+    out->wvp_flushed = out->wvp;
+    out->subnormal_rows = 0;
+    for (int r = 0; r < 3; ++r)
+        for (float& e : out->wvp_flushed.m[r])
+            if (std::fpclassify(e) == FP_SUBNORMAL) {
+                e = std::copysign(std::numeric_limits<float>::min(), e);
+                out->subnormal_rows |= 1u << r;
+            }
     out->normal = out->wv;
     out->global_ambient = unpack(st.ambient);
     out->lights.clear();
@@ -145,7 +154,9 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
             o.z = pos.z;
             o.w = rhw != 0.0f ? 1.0f / rhw : 1.0f;
         } else {
-            Vec4 c = vec3_transform(pos, wvp);
+            const uint32_t zero_rows = uint32_t(pos.x == 0.0f) | uint32_t(pos.y == 0.0f) << 1
+                                       | uint32_t(pos.z == 0.0f) << 2;
+            Vec4 c = vec3_transform(pos, (pre.subnormal_rows & ~zero_rows) == 0 ? pre.wvp_flushed : wvp);
             o.x = c.x;
             o.y = c.y;
             o.z = c.z;

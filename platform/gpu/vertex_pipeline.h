@@ -45,6 +45,12 @@ struct PreparedVertexStage {
     };
     VertexStageState state;
     Matrix wv, wvp; // world x view, world x view x projection
+    // wvp with its subnormal entries in rows 0 to 2 replaced by the smallest normal number of
+    // the same sign, and the rows that had any (bit i: row i). A zero coordinate times either
+    // entry is the same signed zero, and multiplying a subnormal is very slow on many processors
+    // (the screen projection's far plane at the largest float makes one).
+    Matrix wvp_flushed;
+    uint32_t subnormal_rows = 0;
     Matrix normal;  // the inverse transpose of world x view (world x view itself when singular)
     ColorValue global_ambient;
     std::vector<ViewLight> lights; // only with lighting on
