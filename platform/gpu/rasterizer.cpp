@@ -454,52 +454,15 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     }
     if (t.stencil_rows)
         prepare_stencil();
-    EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
-    // Affine point-sampled rows of one colour: the spans first, then one kernel call for them all.
-    const bool batch = t.texel_rows && !t.persp;
-    if (batch) {
-        span_l_.resize(size_t(row1 - row0 + 1));
-        span_r_.resize(size_t(row1 - row0 + 1));
-    }
-    for (int64_t row = row0; row <= row1; ++row) {
-        int64_t xl = rs_->clip_left, xr = int64_t(rs_->clip_right) - 1;
-        for (EdgeWalk& ew : w) {
-            if (ew.kind == 0) {
-                if (ew.c < ew.t) {
-                    xl = 1;
-                    xr = 0;
-                }
-                ew.c += ew.dc;
-                continue;
-            }
-            if (ew.kind == 1)
-                xl = std::max(xl, ew.q + (ew.r != 0));
-            else
-                xr = std::min(xr, ew.q);
-            ew.q += ew.sq;
-            ew.r += ew.sr;
-            if (ew.r >= ew.d) {
-                ew.r -= ew.d;
-                ++ew.q;
-            }
-        }
-        if (batch) {
-            span_l_[size_t(row - row0)] = xl;
-            span_r_[size_t(row - row0)] = xr;
-            continue;
-        }
-        if (xl > xr)
-            continue;
-        if (t.stencil_rows)
-            stencil_row(t, row, xl, xr);
-        else if (t.texel_rows)
-            shade_texel_row(t, row, xl, xr);
-        else if (t.depth_rows)
-            shade_depth_row(t, row, xl, xr);
-        else
-            shade_row(t, row, xl, xr);
-    }
-    if (batch) {
+    // The spans of all rows first, one edge at a time over every row (each edge limits the
+    // span of every row in edge order, as a walk of the three edges row by row would).
+    const size_t nrows = size_t(row1 - row0 + 1);
+    span_l_.assign(nrows, rs_->clip_left);
+    span_r_.assign(nrows, int64_t(rs_->clip_right) - 1);
+    for (const Edge& ed : e)
+        limit_spans(walk_edge(ed, row0), span_l_.data(), span_r_.data(), nrows);
+    // Affine point-sampled rows of one colour: one kernel call for them all.
+    if (t.texel_rows && !t.persp) {
         TexelRows job;
         job.texture = &ps_->texture;
         job.sampler = &ps_->sampler;
@@ -514,7 +477,50 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         job.blend = t.blend_kind;
         job.color = ps_->color;
         job.color_stride = ps_->color_stride;
-        draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(row1 - row0 + 1), &row_buf_);
+        draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
+        return;
+    }
+    for (int64_t row = row0; row <= row1; ++row) {
+        const int64_t xl = span_l_[size_t(row - row0)], xr = span_r_[size_t(row - row0)];
+        if (xl > xr)
+            continue;
+        if (t.stencil_rows)
+            stencil_row(t, row, xl, xr);
+        else if (t.texel_rows)
+            shade_texel_row(t, row, xl, xr);
+        else if (t.depth_rows)
+            shade_depth_row(t, row, xl, xr);
+        else
+            shade_row(t, row, xl, xr);
+    }
+}
+
+// One edge's limit applied to the spans of n successive rows: a left edge raises their first
+// pixels, a right edge lowers their last ones, a horizontal edge empties the rows on its outside.
+void Rasterizer::limit_spans(EdgeWalk w, int64_t* xl, int64_t* xr, size_t n)
+{
+    if (w.kind == 0) {
+        for (size_t i = 0; i < n; ++i, w.c += w.dc)
+            if (w.c < w.t) {
+                xl[i] = 1;
+                xr[i] = 0;
+            }
+        return;
+    }
+    // The remainder's carry without a branch: it is taken on about every other row.
+    auto step = [&w] {
+        w.q += w.sq;
+        w.r += w.sr;
+        const int64_t carry = -int64_t(w.r >= w.d);
+        w.r -= w.d & carry;
+        w.q -= carry;
+    };
+    if (w.kind == 1) {
+        for (size_t i = 0; i < n; ++i, step())
+            xl[i] = std::max(xl[i], w.q + (w.r != 0));
+    } else {
+        for (size_t i = 0; i < n; ++i, step())
+            xr[i] = std::min(xr[i], w.q);
     }
 }
 

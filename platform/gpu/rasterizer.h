@@ -111,6 +111,7 @@ private:
         int64_t c = 0, dc = 0, t = 0;
     };
     static EdgeWalk walk_edge(const Edge& e, int64_t row);
+    static void limit_spans(EdgeWalk w, int64_t* xl, int64_t* xr, size_t n);
     void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3], const float* flat,
                           TriangleSetup* t) const;
     void choose_row_shader(TriangleSetup* t) const;
