@@ -454,13 +454,13 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     }
     if (t.stencil_rows)
         prepare_stencil();
-    // The spans of all rows first, one edge at a time over every row (each edge limits the
-    // span of every row in edge order, as a walk of the three edges row by row would).
+    // The spans of all rows first.
     const size_t nrows = size_t(row1 - row0 + 1);
-    span_l_.assign(nrows, rs_->clip_left);
-    span_r_.assign(nrows, int64_t(rs_->clip_right) - 1);
-    for (const Edge& ed : e)
-        limit_spans(walk_edge(ed, row0), span_l_.data(), span_r_.data(), nrows);
+    if (span_l_.size() < nrows) {
+        span_l_.resize(nrows);
+        span_r_.resize(nrows);
+    }
+    edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, span_l_.data(), span_r_.data());
     // Affine point-sampled rows of one colour: one kernel call for them all.
     if (t.texel_rows && !t.persp) {
         TexelRows job;
@@ -495,35 +495,6 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     }
 }
 
-// One edge's limit applied to the spans of n successive rows: a left edge raises their first
-// pixels, a right edge lowers their last ones, a horizontal edge empties the rows on its outside.
-void Rasterizer::limit_spans(EdgeWalk w, int64_t* xl, int64_t* xr, size_t n)
-{
-    if (w.kind == 0) {
-        for (size_t i = 0; i < n; ++i, w.c += w.dc)
-            if (w.c < w.t) {
-                xl[i] = 1;
-                xr[i] = 0;
-            }
-        return;
-    }
-    // The remainder's carry without a branch: it is taken on about every other row.
-    auto step = [&w] {
-        w.q += w.sq;
-        w.r += w.sr;
-        const int64_t carry = -int64_t(w.r >= w.d);
-        w.r -= w.d & carry;
-        w.q -= carry;
-    };
-    if (w.kind == 1) {
-        for (size_t i = 0; i < n; ++i, step())
-            xl[i] = std::max(xl[i], w.q + (w.r != 0));
-    } else {
-        for (size_t i = 0; i < n; ++i, step())
-            xr[i] = std::min(xr[i], w.q);
-    }
-}
-
 // The pixels of a row whose centres are inside all three edges (top-left rule) are those with
 // x >= ceil((t - c) / (-dy kSub)) for the edges going up, x <= floor((c - t) / (dy kSub)) for the
 // edges going down, and none where a horizontal edge has c < t, where c = dx (row kSub - ay) +
@@ -551,6 +522,77 @@ Rasterizer::EdgeWalk Rasterizer::walk_edge(const Edge& ed, int64_t row)
     w.sq = floor_div(step, w.d);
     w.sr = step - w.sq * w.d;
     return w;
+}
+
+namespace {
+
+// The walk of one edge's limit one row on; the remainder's carry is taken without a branch
+// (about every other row).
+template <class W>
+inline void step_edge(W& w)
+{
+    w.q += w.sq;
+    w.r += w.sr;
+    const int64_t carry = -int64_t(w.r >= w.d);
+    w.r -= w.d & carry;
+    w.q -= carry;
+}
+
+// The spans of n rows from nl left, nr right and nh horizontal edges together: left edges raise
+// the first pixel, right edges lower the last one, a horizontal edge empties the rows on its
+// outside. Empty rows come out with xl > xr.
+template <int NL, int NR, int NH, class W>
+void spans_of(W* lw, W* rw, W* hw, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl, int64_t* xr)
+{
+    for (size_t i = 0; i < n; ++i) {
+        int64_t l = clip_l, r = clip_r;
+        for (int k = 0; k < NL; ++k) {
+            l = std::max(l, lw[k].q + (lw[k].r != 0));
+            step_edge(lw[k]);
+        }
+        for (int k = 0; k < NR; ++k) {
+            r = std::min(r, rw[k].q);
+            step_edge(rw[k]);
+        }
+        for (int k = 0; k < NH; ++k) {
+            if (hw[k].c < hw[k].t)
+                l = r + 1;
+            hw[k].c += hw[k].dc;
+        }
+        xl[i] = l;
+        xr[i] = r;
+    }
+}
+
+} // namespace
+
+// The pixels [xl, xr] of n rows from row0 inside all three edges and the clip columns. A
+// triangle of non-zero area has at least one left and one right edge.
+void Rasterizer::edge_spans(const Edge e[3], int64_t row0, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl,
+                            int64_t* xr)
+{
+    EdgeWalk lw[3], rw[3], hw[3];
+    int nl = 0, nr = 0, nh = 0;
+    for (int i = 0; i < 3; ++i) {
+        const EdgeWalk w = walk_edge(e[i], row0);
+        if (w.kind == 1)
+            lw[nl++] = w;
+        else if (w.kind == 2)
+            rw[nr++] = w;
+        else
+            hw[nh++] = w;
+    }
+    if (nl == 1 && nr == 2)
+        spans_of<1, 2, 0>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
+    else if (nl == 2 && nr == 1)
+        spans_of<2, 1, 0>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
+    else if (nl == 1 && nr == 1 && nh == 1)
+        spans_of<1, 1, 1>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
+    else
+        for (size_t i = 0; i < n; ++i) { // no pixel without a left and a right edge
+            xl[i] = 1;
+            xr[i] = 0;
+        }
 }
 
 // Attribute planes over the snapped positions, the constant colours and the filter choice.

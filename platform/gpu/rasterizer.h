@@ -111,7 +111,8 @@ private:
         int64_t c = 0, dc = 0, t = 0;
     };
     static EdgeWalk walk_edge(const Edge& e, int64_t row);
-    static void limit_spans(EdgeWalk w, int64_t* xl, int64_t* xr, size_t n);
+    static void edge_spans(const Edge e[3], int64_t row0, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl,
+                           int64_t* xr);
     void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3], const float* flat,
                           TriangleSetup* t) const;
     void choose_row_shader(TriangleSetup* t) const;
