@@ -571,17 +571,21 @@ void spans_of(W* lw, W* rw, W* hw, int64_t clip_l, int64_t clip_r, size_t n, int
 void Rasterizer::edge_spans(const Edge e[3], int64_t row0, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl,
                             int64_t* xr)
 {
-    EdgeWalk lw[3], rw[3], hw[3];
+    // Left edges first, then right, then horizontal ones.
+    EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
+    auto order = [](const EdgeWalk& a) { return a.kind == 0 ? 3 : a.kind; };
+    if (order(w[1]) < order(w[0]))
+        std::swap(w[0], w[1]);
+    if (order(w[2]) < order(w[1]))
+        std::swap(w[1], w[2]);
+    if (order(w[1]) < order(w[0]))
+        std::swap(w[0], w[1]);
     int nl = 0, nr = 0, nh = 0;
-    for (int i = 0; i < 3; ++i) {
-        const EdgeWalk w = walk_edge(e[i], row0);
-        if (w.kind == 1)
-            lw[nl++] = w;
-        else if (w.kind == 2)
-            rw[nr++] = w;
-        else
-            hw[nh++] = w;
-    }
+    for (const EdgeWalk& x : w)
+        (x.kind == 1 ? nl : x.kind == 2 ? nr : nh)++;
+    EdgeWalk* lw = w;
+    EdgeWalk* rw = w + nl;
+    EdgeWalk* hw = w + nl + nr;
     if (nl == 1 && nr == 2)
         spans_of<1, 2, 0>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
     else if (nl == 2 && nr == 1)
