@@ -526,41 +526,63 @@ Rasterizer::EdgeWalk Rasterizer::walk_edge(const Edge& ed, int64_t row)
 
 namespace {
 
-// The walk of one edge's limit one row on; the remainder's carry is taken without a branch
-// (about every other row).
-template <class W>
-inline void step_edge(W& w)
-{
-    w.q += w.sq;
-    w.r += w.sr;
-    const int64_t carry = -int64_t(w.r >= w.d);
-    w.r -= w.d & carry;
-    w.q -= carry;
-}
+// One edge's limit walked from row to row in scalars (kept in registers): the limit q with the
+// remainder r of its division by d, stepped by sq and sr a row; the carry of the remainder is
+// taken without a branch (about every other row).
+struct EdgeStep {
+    int64_t q, r, sq, sr, d;
+    template <class W>
+    explicit EdgeStep(const W& w)
+        : q(w.q), r(w.r), sq(w.sq), sr(w.sr), d(w.d)
+    {
+    }
+    inline void step()
+    {
+        q += sq;
+        r += sr;
+        const bool carry = r >= d;
+        r = carry ? r - d : r;
+        q += carry;
+    }
+};
 
-// The spans of n rows from nl left, nr right and nh horizontal edges together: left edges raise
+// The spans of n rows from three edges in this order: two left ones and a right one (Kind 2), a
+// left one and two right ones (1), or a left, a right and a horizontal one (0). Left edges raise
 // the first pixel, right edges lower the last one, a horizontal edge empties the rows on its
-// outside. Empty rows come out with xl > xr.
-template <int NL, int NR, int NH, class W>
-void spans_of(W* lw, W* rw, W* hw, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl, int64_t* xr)
+// outside; empty rows come out with xl > xr.
+template <int Kind, class W>
+void spans_of(const W* w, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl, int64_t* xr)
 {
-    for (size_t i = 0; i < n; ++i) {
-        int64_t l = clip_l, r = clip_r;
-        for (int k = 0; k < NL; ++k) {
-            l = std::max(l, lw[k].q + (lw[k].r != 0));
-            step_edge(lw[k]);
+    EdgeStep a(w[0]), b(w[1]);
+    if constexpr (Kind == 2) { // left, left, right
+        EdgeStep c(w[2]);
+        for (size_t i = 0; i < n; ++i) {
+            xl[i] = std::max({clip_l, a.q + (a.r != 0), b.q + (b.r != 0)});
+            xr[i] = std::min(clip_r, c.q);
+            a.step();
+            b.step();
+            c.step();
         }
-        for (int k = 0; k < NR; ++k) {
-            r = std::min(r, rw[k].q);
-            step_edge(rw[k]);
+    } else if constexpr (Kind == 1) { // left, right, right
+        EdgeStep c(w[2]);
+        for (size_t i = 0; i < n; ++i) {
+            xl[i] = std::max(clip_l, a.q + (a.r != 0));
+            xr[i] = std::min({clip_r, b.q, c.q});
+            a.step();
+            b.step();
+            c.step();
         }
-        for (int k = 0; k < NH; ++k) {
-            if (hw[k].c < hw[k].t)
-                l = r + 1;
-            hw[k].c += hw[k].dc;
+    } else { // left, right, horizontal
+        int64_t hc = w[2].c;
+        const int64_t hdc = w[2].dc, ht = w[2].t;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t l = std::max(clip_l, a.q + (a.r != 0)), r = std::min(clip_r, b.q);
+            xl[i] = hc < ht ? r + 1 : l;
+            xr[i] = r;
+            a.step();
+            b.step();
+            hc += hdc;
         }
-        xl[i] = l;
-        xr[i] = r;
     }
 }
 
@@ -583,15 +605,12 @@ void Rasterizer::edge_spans(const Edge e[3], int64_t row0, int64_t clip_l, int64
     int nl = 0, nr = 0, nh = 0;
     for (const EdgeWalk& x : w)
         (x.kind == 1 ? nl : x.kind == 2 ? nr : nh)++;
-    EdgeWalk* lw = w;
-    EdgeWalk* rw = w + nl;
-    EdgeWalk* hw = w + nl + nr;
-    if (nl == 1 && nr == 2)
-        spans_of<1, 2, 0>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
-    else if (nl == 2 && nr == 1)
-        spans_of<2, 1, 0>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
+    if (nl == 2 && nr == 1)
+        spans_of<2>(w, clip_l, clip_r, n, xl, xr);
+    else if (nl == 1 && nr == 2)
+        spans_of<1>(w, clip_l, clip_r, n, xl, xr);
     else if (nl == 1 && nr == 1 && nh == 1)
-        spans_of<1, 1, 1>(lw, rw, hw, clip_l, clip_r, n, xl, xr);
+        spans_of<0>(w, clip_l, clip_r, n, xl, xr);
     else
         for (size_t i = 0; i < n; ++i) { // no pixel without a left and a right edge
             xl[i] = 1;
