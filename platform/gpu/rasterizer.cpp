@@ -106,6 +106,10 @@ constexpr int64_t kSub = 256;         // sub-pixel steps per pixel
 
 inline int64_t floor_div(int64_t a, int64_t b)
 {
+    // Snapped coordinates to pixels, the common case, by an arithmetic shift (a floor).
+    static_assert(kSub == 256);
+    if (b == kSub)
+        return a >> 8;
     int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
@@ -278,7 +282,8 @@ Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const
         s.rhw = v.w != 0.0f ? 1.0f / v.w : 1.0f;
     } else {
         const Viewport& vp = rs_->viewport;
-        float rhw = 1.0f / v.w;
+        // w is 1 for every vertex of two-dimensional drawing: no division needed.
+        float rhw = v.w == 1.0f ? 1.0f : 1.0f / v.w;
         s.x = double(vp.x) + (double(v.x) * rhw + 1.0) * double(vp.width) * 0.5;
         s.y = double(vp.y) + (1.0 - double(v.y) * rhw) * double(vp.height) * 0.5;
         s.z = vp.min_z + v.z * rhw * (vp.max_z - vp.min_z);

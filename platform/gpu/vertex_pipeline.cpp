@@ -1,6 +1,7 @@
 #include "platform/gpu/vertex_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,10 +39,18 @@ void to_channels(const ColorValue& c, float out[4])
     out[3] = cl(c.a);
 }
 
+// Byte values as floats, looked up rather than converted (eight per vertex).
+constexpr std::array<float, 256> kByteFloats = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = float(i);
+    return t;
+}();
+
 void word_channels(uint32_t c, float out[4])
 {
     for (int i = 0; i < 4; ++i)
-        out[i] = float((c >> (8 * i)) & 0xFF);
+        out[i] = kByteFloats[(c >> (8 * i)) & 0xFF];
 }
 
 } // namespace
