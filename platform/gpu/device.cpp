@@ -952,8 +952,10 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     if (!decode_fvf(fvf_, &layout) || stride < layout.size)
         return gpu_err_invalid_call;
     vbuf_.resize(vcount);
-    if (vertex_stage_stale_) {
-        prepare_vertex_stage(vertex_stage_state(), &vertex_stage_);
+    // Without the fast paths the vertex stage is prepared afresh for every draw, as the plain
+    // path to compare with.
+    if (vertex_stage_stale_ || !fast_paths_) {
+        prepare_vertex_stage(vertex_stage_state(), &vertex_stage_, fast_paths_);
         vertex_stage_stale_ = false;
     }
     process_vertices(vertex_stage_, layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());

@@ -376,7 +376,8 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
     const float* fl = flat_colours(flat, flat_attrs);
     // Most triangles lie wholly inside the clip volume, where the clipper would keep them as
     // they are: they go to the screen directly.
-    if (rs_->pretransformed || (clip_volume().inside(a) && clip_volume().inside(b) && clip_volume().inside(c))) {
+    if (rs_->pretransformed
+        || (rs_->fast_paths && clip_volume().inside(a) && clip_volume().inside(b) && clip_volume().inside(c))) {
         const ScreenVertex sv[3] = {to_screen(a), to_screen(b), to_screen(c)};
         polygon(sv, 3, fl);
         return;
@@ -987,8 +988,8 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     // non-zero 1/w: the perspective-correct interpolation below then gives back exactly the
     // colours of the ends (c q is exact in double, so c q / q is c).
     const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
-    bool one_colour = !textured && flat;
-    if (!textured && !flat && a.rhw == b.rhw && std::isfinite(a.rhw) && a.rhw != 0.0f) {
+    bool one_colour = rs_->fast_paths && !textured && flat;
+    if (rs_->fast_paths && !textured && !flat && a.rhw == b.rhw && std::isfinite(a.rhw) && a.rhw != 0.0f) {
         one_colour = true;
         for (int k = 0; k < 8; ++k)
             one_colour = one_colour && a.a[k] == b.a[k] && std::isfinite(a.a[k]);

@@ -106,14 +106,14 @@ uint32_t fvf_vertex_size(uint32_t f)
     return decode_fvf(f, &l) ? l.size : 0;
 }
 
-void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out)
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals)
 {
     out->state = st;
     out->wv = matrix_multiply(st.world, st.view);
     out->wvp = matrix_multiply(out->wv, st.projection);
     out->wvp_flushed = out->wvp;
     out->subnormal_rows = 0;
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 3 && flush_subnormals; ++r)
         for (float& e : out->wvp_flushed.m[r])
             if (std::fpclassify(e) == FP_SUBNORMAL) {
                 e = std::copysign(std::numeric_limits<float>::min(), e);

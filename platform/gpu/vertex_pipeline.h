@@ -55,7 +55,8 @@ struct PreparedVertexStage {
     ColorValue global_ambient;
     std::vector<ViewLight> lights; // only with lighting on
 };
-void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out);
+// flush_subnormals false leaves wvp_flushed equal to wvp (the plain path, for comparison).
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals = true);
 
 // Transforms and lights count vertices starting at data (stride bytes apart) into out.
 // Lighting follows the fixed-function equation in view space:
