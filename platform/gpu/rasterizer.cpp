@@ -119,7 +119,18 @@ inline int64_t ceil_div(int64_t a, int64_t b)
 }
 inline int64_t snap(double v)
 {
-    return int64_t(std::llround(v * double(kSub)));
+    // Rounding half away from zero as llround does, without the library call: below 2^52 the
+    // fraction x - trunc(x) is exact.
+    const double x = v * double(kSub);
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return int64_t(std::llround(x));
+    int64_t t = int64_t(x);
+    const double f = x - double(t);
+    if (f >= 0.5)
+        ++t;
+    else if (f <= -0.5)
+        --t;
+    return t;
 }
 
 // Screen coordinates the fixed-point edge arithmetic can take; anything else (non-finite values,
