@@ -124,13 +124,9 @@ inline int64_t snap(double v)
     const double x = v * double(kSub);
     if (!(std::fabs(x) < 4503599627370496.0))
         return int64_t(std::llround(x));
-    int64_t t = int64_t(x);
+    const int64_t t = int64_t(x);
     const double f = x - double(t);
-    if (f >= 0.5)
-        ++t;
-    else if (f <= -0.5)
-        --t;
-    return t;
+    return t + int64_t(f >= 0.5) - int64_t(f <= -0.5); // no branch: the direction is random
 }
 
 // Screen coordinates the fixed-point edge arithmetic can take; anything else (non-finite values,
@@ -144,6 +140,14 @@ inline bool sane(double v)
 inline double limited(double v)
 {
     return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0;
+}
+
+// floor(v) for a value within the range limited() gives (and a half): a truncation, one lower
+// for negative values with a fraction, without the library call.
+inline int64_t floor_limited(double v)
+{
+    const int64_t t = int64_t(v);
+    return t - int64_t(double(t) > v);
 }
 
 inline uint32_t to_byte(float f)
@@ -464,7 +468,7 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     choose_row_shader(&t);
     Edge e[3];
     for (int i = 0; i < 3; ++i) {
-        int j = (i + 1) % 3;
+        const int j = i == 2 ? 0 : i + 1;
         e[i] = {X[i], Y[i], X[j] - X[i], Y[j] - Y[i], 0};
         bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
         e[i].t = top_left ? 0 : 1;
@@ -1011,7 +1015,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     float attrs[kAttrs];
     auto emit = [&](double t, int64_t m) {
         double minor = xmajor ? a.y + dy * t : a.x + dx * t;
-        int64_t n = int64_t(std::floor(limited(minor) + 0.5));
+        int64_t n = floor_limited(limited(minor) + 0.5);
         if (one_colour) {
             const int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
             if (x >= rs_->clip_left && x < rs_->clip_right && y >= rs_->clip_top && y < rs_->clip_bottom)
