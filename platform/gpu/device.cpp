@@ -15,6 +15,24 @@ namespace {
 constexpr uint32_t kMaxLights = 8;
 constexpr uint64_t kMaxSurfaceBytes = 256ull << 20;
 
+// The render states the vertex stage reads (Device::vertex_stage_state).
+bool affects_vertex_stage(uint32_t state)
+{
+    switch (state) {
+    case rs::lighting:
+    case rs::ambient:
+    case rs::specular_enable:
+    case rs::color_vertex:
+    case rs::local_viewer:
+    case rs::normalize_normals:
+    case rs::diffuse_material_source:
+    case rs::specular_material_source:
+    case rs::ambient_material_source:
+    case rs::emissive_material_source: return true;
+    default: return false;
+    }
+}
+
 bool is_back_buffer_format(uint32_t f)
 {
     return f == fmt::a8r8g8b8 || f == fmt::x8r8g8b8;
@@ -332,6 +350,7 @@ void Device::set_default_states()
     replace_ref(texture_, static_cast<Texture*>(nullptr));
     fvf_ = 0;
     in_scene_ = false;
+    vertex_stage_stale_ = true;
 }
 
 GpuResult Device::test_cooperative_level() const
@@ -717,6 +736,8 @@ GpuResult Device::set_render_state(uint32_t state, uint32_t value)
 {
     if (state >= rs::count)
         return gpu_err_invalid_call;
+    if (rs_[state] != value && affects_vertex_stage(state))
+        vertex_stage_stale_ = true;
     rs_[state] = value;
     return gpu_ok;
 }
@@ -787,12 +808,20 @@ GpuResult Device::set_transform(uint32_t state, const Matrix* m)
 {
     if (!m)
         return gpu_err_invalid_call;
+    Matrix* slot = nullptr;
     switch (state) {
-    case ts::world: world_ = *m; return gpu_ok;
-    case ts::view: view_ = *m; return gpu_ok;
-    case ts::projection: projection_ = *m; return gpu_ok;
+    case ts::world: slot = &world_; break;
+    case ts::view: slot = &view_; break;
+    case ts::projection: slot = &projection_; break;
     default: return gpu_err_invalid_call;
     }
+    // The engine sends its world matrix before every draw, mostly unchanged: the combined
+    // transform is only worked out again when a bit of one of them changed.
+    if (std::memcmp(slot, m, sizeof(Matrix)) != 0) {
+        *slot = *m;
+        vertex_stage_stale_ = true;
+    }
+    return gpu_ok;
 }
 
 GpuResult Device::get_transform(uint32_t state, Matrix* m) const
@@ -834,6 +863,7 @@ GpuResult Device::set_light(uint32_t index, const Light* light)
     if (light->type < light_type::point || light->type > light_type::directional)
         return gpu_err_invalid_call;
     lights_[index] = *light;
+    vertex_stage_stale_ = true;
     return gpu_ok;
 }
 
@@ -850,6 +880,7 @@ GpuResult Device::light_enable(uint32_t index, bool enable)
     if (index >= kMaxLights)
         return gpu_err_invalid_call;
     light_on_[index] = enable;
+    vertex_stage_stale_ = true;
     return gpu_ok;
 }
 
@@ -866,6 +897,7 @@ GpuResult Device::set_material(const Material* m)
     if (!m)
         return gpu_err_invalid_call;
     material_ = *m;
+    vertex_stage_stale_ = true;
     return gpu_ok;
 }
 
@@ -983,7 +1015,13 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
         return gpu_ok;
     }
     vbuf_.resize(vcount);
-    process_vertices(vertex_stage_state(), layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
+    // Without the fast paths the vertex stage is prepared afresh for every draw, as the plain
+    // path to compare with.
+    if (vertex_stage_stale_ || !fast_paths_) {
+        prepare_vertex_stage(vertex_stage_state(), &vertex_stage_, fast_paths_);
+        vertex_stage_stale_ = false;
+    }
+    process_vertices(vertex_stage_, layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
     const PixelState ps = pixel_state();
     // A pending fill of the target is written first, unless this draw may be a rectangle that
     // overwrites its pixels without reading them (assemble settles it then).
@@ -1010,6 +1048,7 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     return r;
 }
 
+// Every member read here marks the prepared vertex stage stale where it is set.
 VertexStageState Device::vertex_stage_state() const
 {
     VertexStageState vs;

@@ -188,6 +188,9 @@ private:
     std::vector<Light> lights_;
     std::vector<bool> light_on_;
     uint32_t fvf_ = 0;
+    // The vertex stage as prepared from the states above; stale after any of them changed.
+    PreparedVertexStage vertex_stage_;
+    bool vertex_stage_stale_ = true;
     // Working buffers kept from draw to draw: transformed vertices and widened indices.
     std::vector<RasterVertex> vbuf_;
     std::vector<uint32_t> ibuf_;

@@ -1,6 +1,7 @@
 // Device life, defaults, resources, formats and render targets.
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -521,6 +522,81 @@ TEST_F(DeviceLife, PrimitiveCountsBeyondTheCapabilitiesAreRefused)
             << c.min_index << " " << c.num_vertices << " " << c.count;
     EXPECT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, few, stride), gpu_ok);
     EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 2, few, stride), gpu_err_invalid_call);
+}
+
+// The device works out its combined transform and its lights once and keeps them from draw to
+// draw: every state they derive from must make a later draw see the change. Each change is
+// applied between two draws of a lit triangle; the picture must be the one a device preparing
+// its vertex stage for every draw (fast paths off) gives, and must differ from no change at all.
+TEST_F(DeviceLife, EveryVertexStateChangeReachesTheNextDraw)
+{
+    struct Change {
+        const char* name;
+        std::function<void(Device*)> apply;
+    };
+    const Matrix moved = matrix_translation(0.25f, -0.125f, 0);
+    const Matrix narrow = matrix_scaling(0.5f, 1, 1);
+    Material other_material;
+    other_material.diffuse = {0.2f, 0.9f, 0.4f, 1};
+    other_material.emissive = {0.2f, 0.1f, 0.3f, 0};
+    Light other_light;
+    other_light.type = light_type::directional;
+    other_light.diffuse = {0.3f, 0.3f, 1, 1};
+    other_light.direction = {0.6f, 0, 0.8f};
+    const Change changes[] = {
+        {"no change", [](Device*) {}},
+        {"world", [&](Device* d) { d->set_transform(ts::world, &moved); }},
+        {"view", [&](Device* d) { d->set_transform(ts::view, &moved); }},
+        {"projection", [&](Device* d) { d->set_transform(ts::projection, &narrow); }},
+        {"lighting", [](Device* d) { d->set_render_state(rs::lighting, 0); }},
+        {"ambient", [](Device* d) { d->set_render_state(rs::ambient, 0xFF406080u); }},
+        {"colour vertex", [](Device* d) { d->set_render_state(rs::color_vertex, 0); }},
+        {"diffuse source",
+         [](Device* d) { d->set_render_state(rs::diffuse_material_source, material_source::material); }},
+        {"material", [&](Device* d) { d->set_material(&other_material); }},
+        {"light", [&](Device* d) { d->set_light(0, &other_light); }},
+        {"light enable", [](Device* d) { d->light_enable(0, false); }},
+    };
+    const EngineVertex tri[3] = {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFC080u},
+                                 {0.9f, -0.6f, 0.5f, 0, 0, -1, 0xFF80C0FFu},
+                                 {0.0f, 0.9f, 0.5f, 0, 0, -1, 0xFFC0FFC0u}};
+    std::vector<uint32_t> unchanged;
+    for (const Change& c : changes) {
+        std::vector<uint32_t> result[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            make_device();
+            dev->set_fast_paths(fast != 0);
+            const Matrix id = matrix_identity();
+            dev->set_transform(ts::world, &id);
+            dev->set_transform(ts::view, &id);
+            dev->set_transform(ts::projection, &id);
+            dev->set_render_state(rs::lighting, 1);
+            dev->set_render_state(rs::alpha_blend_enable, 0);
+            Material m;
+            m.diffuse = {1, 1, 1, 1};
+            m.ambient = {0.25f, 0.25f, 0.25f, 1};
+            dev->set_material(&m);
+            Light l;
+            l.type = light_type::directional;
+            l.diffuse = {1, 0.5f, 0.25f, 1};
+            l.direction = {0, 0, 1};
+            dev->set_light(0, &l);
+            dev->light_enable(0, true);
+            fill(0xFF000000u);
+            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, tri, sizeof(EngineVertex)), gpu_ok);
+            c.apply(dev.get());
+            fill(0xFF000000u);
+            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, tri, sizeof(EngineVertex)), gpu_ok);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    result[fast].push_back(pixel(x, y));
+        }
+        EXPECT_EQ(result[0], result[1]) << c.name;
+        if (unchanged.empty())
+            unchanged = result[0];
+        else
+            EXPECT_NE(result[1], unchanged) << c.name << " changed nothing";
+    }
 }
 
 } // namespace

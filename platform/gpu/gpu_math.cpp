@@ -196,14 +196,6 @@ Matrix matrix_look_at_lh(const Vec3& eye, const Vec3& at, const Vec3& up)
     return m;
 }
 
-Vec4 vec3_transform(const Vec3& v, const Matrix& m)
-{
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2],
-            v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3]};
-}
-
 Vec3 vec3_transform_coord(const Vec3& v, const Matrix& m)
 {
     Vec4 r = vec3_transform(v, m);

@@ -28,8 +28,14 @@ Matrix matrix_ortho_lh(float w, float h, float zn, float zf);
 Matrix matrix_perspective_fov_lh(float fov_y, float aspect, float zn, float zf);
 Matrix matrix_look_at_lh(const Vec3& eye, const Vec3& at, const Vec3& up);
 
-// (x, y, z, 1) x M.
-Vec4 vec3_transform(const Vec3& v, const Matrix& m);
+// (x, y, z, 1) x M. Inline: the vertex stage runs it for every vertex.
+inline Vec4 vec3_transform(const Vec3& v, const Matrix& m)
+{
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2],
+            v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3]};
+}
 // (x, y, z, 1) x M divided by the resulting w.
 Vec3 vec3_transform_coord(const Vec3& v, const Matrix& m);
 // (x, y, z, 0) x M: directions and normals (no translation).

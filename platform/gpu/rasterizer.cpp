@@ -106,6 +106,10 @@ constexpr int64_t kSub = 256;         // sub-pixel steps per pixel
 
 inline int64_t floor_div(int64_t a, int64_t b)
 {
+    // Snapped coordinates to pixels, the common case, by an arithmetic shift (a floor).
+    static_assert(kSub == 256);
+    if (b == kSub)
+        return a >> 8;
     int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
@@ -115,7 +119,14 @@ inline int64_t ceil_div(int64_t a, int64_t b)
 }
 inline int64_t snap(double v)
 {
-    return int64_t(std::llround(v * double(kSub)));
+    // Rounding half away from zero as llround does, without the library call: below 2^52 the
+    // fraction x - trunc(x) is exact.
+    const double x = v * double(kSub);
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return int64_t(std::llround(x));
+    const int64_t t = int64_t(x);
+    const double f = x - double(t);
+    return t + int64_t(f >= 0.5) - int64_t(f <= -0.5); // no branch: the direction is random
 }
 
 // Screen coordinates the fixed-point edge arithmetic can take; anything else (non-finite values,
@@ -129,6 +140,14 @@ inline bool sane(double v)
 inline double limited(double v)
 {
     return std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0;
+}
+
+// floor(v) for a value within the range limited() gives (and a half): a truncation, one lower
+// for negative values with a fraction, without the library call.
+inline int64_t floor_limited(double v)
+{
+    const int64_t t = int64_t(v);
+    return t - int64_t(double(t) > v);
 }
 
 inline uint32_t to_byte(float f)
@@ -278,7 +297,8 @@ Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const
         s.rhw = v.w != 0.0f ? 1.0f / v.w : 1.0f;
     } else {
         const Viewport& vp = rs_->viewport;
-        float rhw = 1.0f / v.w;
+        // w is 1 for every vertex of two-dimensional drawing: no division needed.
+        float rhw = v.w == 1.0f ? 1.0f : 1.0f / v.w;
         s.x = double(vp.x) + (double(v.x) * rhw + 1.0) * double(vp.width) * 0.5;
         s.y = double(vp.y) + (1.0 - double(v.y) * rhw) * double(vp.height) * 0.5;
         s.z = vp.min_z + v.z * rhw * (vp.max_z - vp.min_z);
@@ -293,27 +313,50 @@ Rasterizer::ScreenVertex Rasterizer::to_screen(const RasterVertex& v) const
     return s;
 }
 
-// Sutherland-Hodgman in clip space: the near plane (z >= 0), a positive w, and the guard band in
-// x and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
-void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
+// The clip volume in clip space: the near plane (z >= 0), a positive w, and the guard band in x
+// and y. There is deliberately no far plane: two-dimensional drawing uses huge depth ranges.
+const Rasterizer::ClipVolume& Rasterizer::clip_volume()
 {
     const Viewport& vp = rs_->viewport;
-    double gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
-    double gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
-    auto dist = [&](const RasterVertex& v, int plane) -> double {
-        switch (plane) {
-        case 0: return v.z;
-        case 1: return v.w - 1e-6;
-        case 2: return gx * v.w - v.x;
-        case 3: return gx * v.w + v.x;
-        case 4: return gy * v.w - v.y;
-        default: return gy * v.w + v.y;
-        }
-    };
+    if (clip_volume_.width != vp.width || clip_volume_.height != vp.height || !clip_volume_.valid) {
+        clip_volume_.width = vp.width;
+        clip_volume_.height = vp.height;
+        clip_volume_.gx = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.width));
+        clip_volume_.gy = 1.0 + 2.0 * kGuardBand / std::max(1.0, double(vp.height));
+        clip_volume_.valid = true;
+    }
+    return clip_volume_;
+}
+
+// A vertex's signed distance from one plane of the volume; negative outside.
+inline double Rasterizer::ClipVolume::dist(const RasterVertex& v, int plane) const
+{
+    switch (plane) {
+    case 0: return v.z;
+    case 1: return v.w - 1e-6;
+    case 2: return gx * v.w - v.x;
+    case 3: return gx * v.w + v.x;
+    case 4: return gy * v.w - v.y;
+    default: return gy * v.w + v.y;
+    }
+}
+
+// Whether no plane has the vertex outside: the clipper leaves a polygon of such vertices as it is.
+inline bool Rasterizer::ClipVolume::inside(const RasterVertex& v) const
+{
+    const double w = v.w;
+    return !(double(v.z) < 0) && !(w - 1e-6 < 0) && !(gx * w - v.x < 0) && !(gx * w + v.x < 0)
+           && !(gy * w - v.y < 0) && !(gy * w + v.y < 0);
+}
+
+// Sutherland-Hodgman against the clip volume.
+void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
+{
+    const ClipVolume& cv = clip_volume();
     for (int plane = 0; plane < 6 && !poly.empty(); ++plane) {
         bool any_out = false;
         for (const auto& v : poly)
-            any_out |= dist(v, plane) < 0;
+            any_out |= cv.dist(v, plane) < 0;
         if (!any_out)
             continue;
         std::vector<RasterVertex>& out = scratch_;
@@ -321,7 +364,7 @@ void Rasterizer::clip_polygon(std::vector<RasterVertex>& poly)
         for (size_t i = 0; i < poly.size(); ++i) {
             const RasterVertex& a = poly[i];
             const RasterVertex& b = poly[(i + 1) % poly.size()];
-            double da = dist(a, plane), db = dist(b, plane);
+            double da = cv.dist(a, plane), db = cv.dist(b, plane);
             if (da >= 0)
                 out.push_back(a);
             if ((da >= 0) != (db >= 0))
@@ -346,36 +389,49 @@ void Rasterizer::triangle(const RasterVertex& a, const RasterVertex& b, const Ra
 {
     float flat_attrs[8];
     const float* fl = flat_colours(flat, flat_attrs);
+    // Most triangles lie wholly inside the clip volume, where the clipper would keep them as
+    // they are: they go to the screen directly.
+    if (rs_->pretransformed
+        || (rs_->fast_paths && clip_volume().inside(a) && clip_volume().inside(b) && clip_volume().inside(c))) {
+        const ScreenVertex sv[3] = {to_screen(a), to_screen(b), to_screen(c)};
+        polygon(sv, 3, fl);
+        return;
+    }
     poly_.assign({a, b, c});
-    if (!rs_->pretransformed)
-        clip_polygon(poly_);
+    clip_polygon(poly_);
     if (poly_.size() < 3)
         return;
     std::vector<ScreenVertex>& sv = screen_;
     sv.clear();
     for (const auto& v : poly_)
         sv.push_back(to_screen(v));
+    polygon(sv.data(), sv.size(), fl);
+}
+
+// A convex polygon on the screen, filled, outlined or as points as the fill mode says.
+void Rasterizer::polygon(const ScreenVertex* sv, size_t n, const float* fl)
+{
     if (rs_->fill == fill::solid) {
-        for (size_t i = 1; i + 1 < sv.size(); ++i)
+        for (size_t i = 1; i + 1 < n; ++i)
             raster_triangle(sv[0], sv[i], sv[i + 1], fl);
         return;
     }
     // Culling still applies to wireframe and point fill; decide on the whole polygon.
     double area = 0;
-    for (size_t i = 0; i < sv.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const auto& p = sv[i];
-        const auto& q = sv[(i + 1) % sv.size()];
+        const auto& q = sv[(i + 1) % n];
         area += (q.x - p.x) * (q.y + p.y);
     }
     // The shoelace sum above is negative for clockwise (on a y-down screen).
     if ((rs_->cull == cull::cw && area < 0) || (rs_->cull == cull::ccw && area > 0))
         return;
     if (rs_->fill == fill::wireframe) {
-        for (size_t i = 0; i < sv.size(); ++i)
-            raster_line(sv[i], sv[(i + 1) % sv.size()], fl);
+        for (size_t i = 0; i < n; ++i)
+            raster_line(sv[i], sv[(i + 1) % n], fl);
     } else {
-        for (const auto& p : sv)
-            raster_point(p, fl);
+        for (size_t i = 0; i < n; ++i)
+            raster_point(sv[i], fl);
     }
 }
 
@@ -426,65 +482,27 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     choose_row_shader(&t);
     Edge e[3];
     for (int i = 0; i < 3; ++i) {
-        int j = (i + 1) % 3;
+        const int j = i == 2 ? 0 : i + 1;
         e[i] = {X[i], Y[i], X[j] - X[i], Y[j] - Y[i], 0};
         bool top_left = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
         e[i].t = top_left ? 0 : 1;
     }
     if (t.stencil_rows)
         prepare_stencil();
-    EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
-    // Affine point-sampled rows of one colour, and stencil-tested rows of one colour that write
-    // nothing but colour: the spans first, then one kernel call for them all.
-    const bool stencil_fill = stencil_fills(t);
-    const bool batch = (t.texel_rows && !t.persp) || stencil_fill;
-    if (batch) {
-        span_l_.resize(size_t(row1 - row0 + 1));
-        span_r_.resize(size_t(row1 - row0 + 1));
+    // The spans of all rows first.
+    const size_t nrows = size_t(row1 - row0 + 1);
+    if (span_l_.size() < nrows) {
+        span_l_.resize(nrows);
+        span_r_.resize(nrows);
     }
-    for (int64_t row = row0; row <= row1; ++row) {
-        int64_t xl = rs_->clip_left, xr = int64_t(rs_->clip_right) - 1;
-        for (EdgeWalk& ew : w) {
-            if (ew.kind == 0) {
-                if (ew.c < ew.t) {
-                    xl = 1;
-                    xr = 0;
-                }
-                ew.c += ew.dc;
-                continue;
-            }
-            if (ew.kind == 1)
-                xl = std::max(xl, ew.q + (ew.r != 0));
-            else
-                xr = std::min(xr, ew.q);
-            ew.q += ew.sq;
-            ew.r += ew.sr;
-            if (ew.r >= ew.d) {
-                ew.r -= ew.d;
-                ++ew.q;
-            }
-        }
-        if (batch) {
-            span_l_[size_t(row - row0)] = xl;
-            span_r_[size_t(row - row0)] = xr;
-            continue;
-        }
-        if (xl > xr)
-            continue;
-        if (t.stencil_rows)
-            stencil_row(t, row, xl, xr);
-        else if (t.texel_rows)
-            shade_texel_row(t, row, xl, xr);
-        else if (t.depth_rows)
-            shade_depth_row(t, row, xl, xr);
-        else
-            shade_row(t, row, xl, xr);
-    }
-    if (stencil_fill) {
-        fill_stencil_rows(t, row0, int(row1 - row0 + 1));
+    edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, span_l_.data(), span_r_.data());
+    // Stencil-tested rows of one colour that write nothing but colour: one kernel call for them all.
+    if (stencil_fills(t)) {
+        fill_stencil_rows(t, row0, int(nrows));
         return;
     }
-    if (batch) {
+    // Affine point-sampled rows of one colour: one kernel call for them all.
+    if (t.texel_rows && !t.persp) {
         TexelRows job;
         job.texture = &ps_->texture;
         job.sampler = &ps_->sampler;
@@ -499,7 +517,21 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         job.blend = t.blend_kind;
         job.color = ps_->color;
         job.color_stride = ps_->color_stride;
-        draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(row1 - row0 + 1), &row_buf_);
+        draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
+        return;
+    }
+    for (int64_t row = row0; row <= row1; ++row) {
+        const int64_t xl = span_l_[size_t(row - row0)], xr = span_r_[size_t(row - row0)];
+        if (xl > xr)
+            continue;
+        if (t.stencil_rows)
+            stencil_row(t, row, xl, xr);
+        else if (t.texel_rows)
+            shade_texel_row(t, row, xl, xr);
+        else if (t.depth_rows)
+            shade_depth_row(t, row, xl, xr);
+        else
+            shade_row(t, row, xl, xr);
     }
 }
 
@@ -530,6 +562,100 @@ Rasterizer::EdgeWalk Rasterizer::walk_edge(const Edge& ed, int64_t row)
     w.sq = floor_div(step, w.d);
     w.sr = step - w.sq * w.d;
     return w;
+}
+
+namespace {
+
+// One edge's limit walked from row to row in scalars (kept in registers): the limit q with the
+// remainder r of its division by d, stepped by sq and sr a row; the carry of the remainder is
+// taken without a branch (about every other row).
+struct EdgeStep {
+    int64_t q, r, sq, sr, d;
+    template <class W>
+    explicit EdgeStep(const W& w)
+        : q(w.q), r(w.r), sq(w.sq), sr(w.sr), d(w.d)
+    {
+    }
+    inline void step()
+    {
+        q += sq;
+        r += sr;
+        const bool carry = r >= d;
+        r = carry ? r - d : r;
+        q += carry;
+    }
+};
+
+// The spans of n rows from three edges in this order: two left ones and a right one (Kind 2), a
+// left one and two right ones (1), or a left, a right and a horizontal one (0). Left edges raise
+// the first pixel, right edges lower the last one, a horizontal edge empties the rows on its
+// outside; empty rows come out with xl > xr.
+template <int Kind, class W>
+void spans_of(const W* w, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl, int64_t* xr)
+{
+    EdgeStep a(w[0]), b(w[1]);
+    if constexpr (Kind == 2) { // left, left, right
+        EdgeStep c(w[2]);
+        for (size_t i = 0; i < n; ++i) {
+            xl[i] = std::max({clip_l, a.q + (a.r != 0), b.q + (b.r != 0)});
+            xr[i] = std::min(clip_r, c.q);
+            a.step();
+            b.step();
+            c.step();
+        }
+    } else if constexpr (Kind == 1) { // left, right, right
+        EdgeStep c(w[2]);
+        for (size_t i = 0; i < n; ++i) {
+            xl[i] = std::max(clip_l, a.q + (a.r != 0));
+            xr[i] = std::min({clip_r, b.q, c.q});
+            a.step();
+            b.step();
+            c.step();
+        }
+    } else { // left, right, horizontal
+        int64_t hc = w[2].c;
+        const int64_t hdc = w[2].dc, ht = w[2].t;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t l = std::max(clip_l, a.q + (a.r != 0)), r = std::min(clip_r, b.q);
+            xl[i] = hc < ht ? r + 1 : l;
+            xr[i] = r;
+            a.step();
+            b.step();
+            hc += hdc;
+        }
+    }
+}
+
+} // namespace
+
+// The pixels [xl, xr] of n rows from row0 inside all three edges and the clip columns. A
+// triangle of non-zero area has at least one left and one right edge.
+void Rasterizer::edge_spans(const Edge e[3], int64_t row0, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl,
+                            int64_t* xr)
+{
+    // Left edges first, then right, then horizontal ones.
+    EdgeWalk w[3] = {walk_edge(e[0], row0), walk_edge(e[1], row0), walk_edge(e[2], row0)};
+    auto order = [](const EdgeWalk& a) { return a.kind == 0 ? 3 : a.kind; };
+    if (order(w[1]) < order(w[0]))
+        std::swap(w[0], w[1]);
+    if (order(w[2]) < order(w[1]))
+        std::swap(w[1], w[2]);
+    if (order(w[1]) < order(w[0]))
+        std::swap(w[0], w[1]);
+    int nl = 0, nr = 0, nh = 0;
+    for (const EdgeWalk& x : w)
+        (x.kind == 1 ? nl : x.kind == 2 ? nr : nh)++;
+    if (nl == 2 && nr == 1)
+        spans_of<2>(w, clip_l, clip_r, n, xl, xr);
+    else if (nl == 1 && nr == 2)
+        spans_of<1>(w, clip_l, clip_r, n, xl, xr);
+    else if (nl == 1 && nr == 1 && nh == 1)
+        spans_of<0>(w, clip_l, clip_r, n, xl, xr);
+    else
+        for (size_t i = 0; i < n; ++i) { // no pixel without a left and a right edge
+            xl[i] = 1;
+            xr[i] = 0;
+        }
 }
 
 // Attribute planes over the snapped positions, the constant colours and the filter choice.
@@ -957,10 +1083,30 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     double len = major1 - major0;
     int lo_clip = xmajor ? rs_->clip_left : rs_->clip_top;
     int hi_clip = xmajor ? rs_->clip_right - 1 : rs_->clip_bottom - 1;
+    // An untextured line whose colours do not change along it gives every pixel one source
+    // colour. Unchanged colours are those of flat shading, or equal colours at two equal finite,
+    // non-zero 1/w: the perspective-correct interpolation below then gives back exactly the
+    // colours of the ends (c q is exact in double, so c q / q is c).
+    const bool textured = ps_->stage_reads_texture && ps_->texture.texels;
+    bool one_colour = rs_->fast_paths && !textured && flat;
+    if (rs_->fast_paths && !textured && !flat && a.rhw == b.rhw && std::isfinite(a.rhw) && a.rhw != 0.0f) {
+        one_colour = true;
+        for (int k = 0; k < 8; ++k)
+            one_colour = one_colour && a.a[k] == b.a[k] && std::isfinite(a.a[k]);
+    }
+    const uint32_t one_src
+        = one_colour ? combine_stage(*ps_, 0xFFFFFFFFu, color_word(flat ? flat : a.a), color_word((flat ? flat : a.a) + 4))
+                     : 0;
     float attrs[kAttrs];
     auto emit = [&](double t, int64_t m) {
         double minor = xmajor ? a.y + dy * t : a.x + dx * t;
-        int64_t n = int64_t(std::floor(limited(minor) + 0.5));
+        int64_t n = floor_limited(limited(minor) + 0.5);
+        if (one_colour) {
+            const int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
+            if (x >= rs_->clip_left && x < rs_->clip_right && y >= rs_->clip_top && y < rs_->clip_bottom)
+                write_fragment(*ps_, x, y, one_src, float(a.z + (b.z - a.z) * t));
+            return;
+        }
         double qa = a.rhw, qb = b.rhw;
         double q = qa + (qb - qa) * t;
         for (int k = 0; k < kAttrs; ++k) {

@@ -115,6 +115,8 @@ private:
         int64_t c = 0, dc = 0, t = 0;
     };
     static EdgeWalk walk_edge(const Edge& e, int64_t row);
+    static void edge_spans(const Edge e[3], int64_t row0, int64_t clip_l, int64_t clip_r, size_t n, int64_t* xl,
+                           int64_t* xr);
     void setup_attributes(const int64_t X[3], const int64_t Y[3], const ScreenVertex* const V[3], const float* flat,
                           TriangleSetup* t) const;
     void choose_row_shader(TriangleSetup* t) const;
@@ -135,8 +137,18 @@ private:
     uint32_t source_color(const TriangleSetup& t, double xd, double yd) const;
     void prepare_stencil();
     const float* flat_colours(const RasterVertex& flat, float out[8]) const;
+    // The clip volume's guard band for the current viewport.
+    struct ClipVolume {
+        uint32_t width = 0, height = 0;
+        bool valid = false;
+        double gx = 1, gy = 1;
+        double dist(const RasterVertex& v, int plane) const;
+        bool inside(const RasterVertex& v) const;
+    };
+    const ClipVolume& clip_volume();
     // Clips poly in place; scratch_ holds the other half of each pass.
     void clip_polygon(std::vector<RasterVertex>& poly);
+    void polygon(const ScreenVertex* sv, size_t n, const float* flat);
     void raster_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const float* flat);
     void raster_line(const ScreenVertex& a, const ScreenVertex& b, const float* flat);
     void raster_point(const ScreenVertex& a, const float* flat);
@@ -151,6 +163,7 @@ private:
     std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;
     std::vector<ScreenVertex> screen_;
+    ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
     // weights (each repeated once per channel), and two source rows filtered across (16 bits per

@@ -1,6 +1,7 @@
 // Rasterization rules: coverage and the fill rule, lines and points, texel-to-pixel mapping,
 // sampling, perspective-correct interpolation, clipping, culling, shading, and the fast path
 // agreeing with the general one.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -527,6 +528,90 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
     dev->set_fast_paths(true);
     set_simd_enabled(true);
     ds->release();
+}
+
+} // namespace
+} // namespace plat::test
+
+namespace plat::test {
+namespace {
+
+// The per-draw shortcuts (triangles inside the clip volume skip the clipper, lines of one colour
+// shade every pixel alike, zero coordinates skip the subnormal depth scale of the screen
+// projection) give the same pixels as the full path, on both sides of each shortcut's condition.
+TEST_F(Raster, DrawShortcutsMatchTheFullPath)
+{
+    auto tex = make_texture(8, 8, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 31) << 16 | (y * 29) << 8; });
+    enum class View { clip, perspective, screen };
+    struct Case {
+        const char* name;
+        View view;
+        uint32_t type, count;
+        std::vector<EngineVertex> v;
+        bool flat = false, textured = false;
+    };
+    const uint32_t r = 0xFFFF4020u, g = 0xC020FF40u, b = 0x802040FFu;
+    // Identity transforms put vertices in clip space: x and y of +-1 are the viewport's edges and
+    // the guard band ends at x, y = +-257 for this 64-pixel viewport.
+    const Case cases[] = {
+        {"inside", View::clip, prim::triangle_list, 1, {{-0.8f, -0.7f, 0.5f, 0, 0, -1, r}, {0.9f, -0.2f, 0.5f, 0, 0, -1, g},
+                                                         {0.1f, 0.95f, 0.5f, 0, 0, -1, b}}},
+        {"past the guard band", View::clip, prim::triangle_list, 1,
+         {{-0.5f, -0.5f, 0.5f, 0, 0, -1, r}, {2.0e5f, 0.3f, 0.5f, 0, 0, -1, g}, {0.2f, 0.9f, 0.5f, 0, 0, -1, b}}},
+        {"on the guard band's edge", View::clip, prim::triangle_strip, 2,
+         {{-0.5f, -0.5f, 0.5f, 0, 0, -1, r}, {257, 0.3f, 0.5f, 0, 0, -1, g}, {0.2f, -257, 0.5f, 0, 0, -1, b},
+          {-257, 0.6f, 0.5f, 0, 0, -1, g}}},
+        {"through the near plane", View::clip, prim::triangle_fan, 2,
+         {{-0.6f, -0.6f, 0.5f, 0, 0, -1, r}, {0.8f, -0.4f, -0.5f, 0, 0, -1, g}, {0.5f, 0.9f, 0.2f, 0, 0, -1, b},
+          {-0.7f, 0.7f, 0.0f, 0, 0, -1, r}}},
+        {"behind the eye", View::perspective, prim::triangle_list, 1,
+         {{-1, -1, 2, 0, 0, -1, r}, {1, -1, 2, 0, 0, -1, g}, {0, 1, -5, 0, 0, -1, b}}},
+        {"lines of one colour", View::clip, prim::line_list, 3,
+         {{-0.9f, -0.8f, 0.5f, 0, 0, -1, g}, {0.9f, 0.3f, 0.5f, 0, 0, -1, g}, {-2, 0.1f, 0.5f, 0, 0, -1, r},
+          {3, -0.5f, 0.5f, 0, 0, -1, r}, {0.3f, -0.95f, 0.5f, 0, 0, -1, b}, {0.2f, 0.95f, 0.2f, 0, 0, -1, b}}},
+        {"lines shaded across", View::clip, prim::line_strip, 2,
+         {{-0.9f, 0.8f, 0.5f, 0, 0, -1, r}, {0.7f, -0.6f, 0.5f, 0, 0, -1, g}, {0.1f, 0.9f, 0.5f, 0, 0, -1, b}}},
+        {"flat lines", View::clip, prim::line_strip, 2,
+         {{-0.9f, 0.8f, 0.5f, 0, 0, -1, r}, {0.7f, -0.6f, 0.5f, 0, 0, -1, g}, {0.1f, 0.9f, 0.5f, 0, 0, -1, b}},
+         true},
+        {"a line of one colour in depth", View::perspective, prim::line_list, 1,
+         {{-1, -1, 2, 0, 0, -1, g}, {1, 0.5f, 9, 0, 0, -1, g}}},
+        {"a textured line", View::clip, prim::line_list, 1,
+         {{-0.9f, -0.8f, 0.5f, 0, 0, -1, g, 0, 0, 0}, {0.9f, 0.3f, 0.5f, 0, 0, -1, g, 0, 1, 1}}, false, true},
+        {"zero coordinates on the screen", View::screen, prim::triangle_list, 2,
+         {{0, 0, 0, 0, 0, -1, r}, {50, -0.0f, -0.0f, 0, 0, -1, g}, {-0.0f, 40, 0, 0, 0, -1, b},
+          {10, 10, 0.25f, 0, 0, -1, r}, {60, 20, -3, 0, 0, -1, g}, {20, 60, 0, 0, 0, -1, b}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> result[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            dev->set_fast_paths(fast != 0);
+            fill(0xFF000000u);
+            Matrix id = matrix_identity();
+            if (c.view == View::screen) {
+                set_screen(64, 64);
+                // The engine's screen projection: its far plane at the largest float makes the
+                // depth scale subnormal.
+                Matrix proj = matrix_ortho_lh(64, 64, 1.17549435e-38f, 3.40282347e38f);
+                dev->set_transform(ts::projection, &proj);
+            } else {
+                dev->set_transform(ts::world, &id);
+                dev->set_transform(ts::view, &id);
+                Matrix proj = c.view == View::perspective ? matrix_perspective_fov_lh(3.14159265f / 2, 1.0f, 1.0f, 100.0f)
+                                                          : id;
+                dev->set_transform(ts::projection, &proj);
+            }
+            dev->set_render_state(rs::shade_mode, c.flat ? shade::flat : shade::gouraud);
+            dev->set_texture(0, c.textured ? tex.get() : nullptr);
+            ASSERT_EQ(dev->draw_primitive_up(c.type, c.count, c.v.data(), sizeof(EngineVertex)), gpu_ok) << c.name;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    result[fast].push_back(pixel(x, y));
+        }
+        EXPECT_EQ(result[0], result[1]) << c.name;
+        EXPECT_GT(std::count_if(result[0].begin(), result[0].end(), [](uint32_t p) { return p != 0xFF000000u; }), 0)
+            << c.name << " drew nothing";
+    }
 }
 
 } // namespace

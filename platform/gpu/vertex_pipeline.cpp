@@ -1,8 +1,10 @@
 #include "platform/gpu/vertex_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/gpu/gpu_math.h"
 
@@ -37,18 +39,19 @@ void to_channels(const ColorValue& c, float out[4])
     out[3] = cl(c.a);
 }
 
+// Byte values as floats, looked up rather than converted (eight per vertex).
+constexpr std::array<float, 256> kByteFloats = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = float(i);
+    return t;
+}();
+
 void word_channels(uint32_t c, float out[4])
 {
     for (int i = 0; i < 4; ++i)
-        out[i] = float((c >> (8 * i)) & 0xFF);
+        out[i] = kByteFloats[(c >> (8 * i)) & 0xFF];
 }
-
-struct ViewLight {
-    uint32_t type;
-    Vec3 pos, dir;                    // dir: towards the light for directional lights, the cone's axis for spots
-    float cos_theta = 1, cos_phi = 1; // halves of the inner and outer cone angles
-    const Light* src;
-};
 
 } // namespace
 
@@ -103,34 +106,52 @@ uint32_t fvf_vertex_size(uint32_t f)
     return decode_fvf(f, &l) ? l.size : 0;
 }
 
-void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data, uint32_t stride,
-                      uint32_t count, RasterVertex* out)
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals)
 {
-    Matrix wv = matrix_multiply(st.world, st.view);
-    Matrix wvp = matrix_multiply(wv, st.projection);
-    bool lit = st.lighting && !layout.pretransformed;
-    Matrix normal_m = wv;
-    std::vector<ViewLight> lights;
-    ColorValue global = unpack(st.ambient);
-    if (lit) {
-        Matrix inv;
-        if (matrix_inverse(wv, &inv))
-            normal_m = matrix_transpose(inv);
-        for (const Light& L : st.lights) {
-            ViewLight v{L.type, {}, {}, 1, 1, &L};
-            if (L.type == light_type::directional) {
-                v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
-            } else {
-                v.pos = vec3_transform_coord(L.position, st.view);
-                if (L.type == light_type::spot) {
-                    v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
-                    v.cos_theta = std::cos(L.theta * 0.5f);
-                    v.cos_phi = std::cos(L.phi * 0.5f);
-                }
+    out->state = st;
+    out->wv = matrix_multiply(st.world, st.view);
+    out->wvp = matrix_multiply(out->wv, st.projection);
+    out->wvp_flushed = out->wvp;
+    out->subnormal_rows = 0;
+    for (int r = 0; r < 3 && flush_subnormals; ++r)
+        for (float& e : out->wvp_flushed.m[r])
+            if (std::fpclassify(e) == FP_SUBNORMAL) {
+                e = std::copysign(std::numeric_limits<float>::min(), e);
+                out->subnormal_rows |= 1u << r;
             }
-            lights.push_back(v);
+    out->normal = out->wv;
+    out->global_ambient = unpack(st.ambient);
+    out->lights.clear();
+    if (!st.lighting)
+        return;
+    Matrix inv;
+    if (matrix_inverse(out->wv, &inv))
+        out->normal = matrix_transpose(inv);
+    for (const Light& L : st.lights) {
+        PreparedVertexStage::ViewLight v{L, {}, {}, 1, 1};
+        if (L.type == light_type::directional) {
+            v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view)) * -1.0f;
+        } else {
+            v.pos = vec3_transform_coord(L.position, st.view);
+            if (L.type == light_type::spot) {
+                v.dir = vec3_normalize(vec3_transform_normal(L.direction, st.view));
+                v.cos_theta = std::cos(L.theta * 0.5f);
+                v.cos_phi = std::cos(L.phi * 0.5f);
+            }
         }
+        out->lights.push_back(v);
     }
+}
+
+void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout, const uint8_t* data,
+                      uint32_t stride, uint32_t count, RasterVertex* out)
+{
+    const VertexStageState& st = pre.state;
+    const Matrix& wv = pre.wv;
+    const Matrix& wvp = pre.wvp;
+    const Matrix& normal_m = pre.normal;
+    const bool lit = st.lighting && !layout.pretransformed;
+    const ColorValue global = pre.global_ambient;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = data + size_t(i) * stride;
         RasterVertex& o = out[i];
@@ -142,7 +163,9 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
             o.z = pos.z;
             o.w = rhw != 0.0f ? 1.0f / rhw : 1.0f;
         } else {
-            Vec4 c = vec3_transform(pos, wvp);
+            const uint32_t zero_rows = uint32_t(pos.x == 0.0f) | uint32_t(pos.y == 0.0f) << 1
+                                       | uint32_t(pos.z == 0.0f) << 2;
+            Vec4 c = vec3_transform(pos, (pre.subnormal_rows & ~zero_rows) == 0 ? pre.wvp_flushed : wvp);
             o.x = c.x;
             o.y = c.y;
             o.z = c.z;
@@ -179,11 +202,11 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
         if (st.normalize_normals)
             N = vec3_normalize(N);
         ColorValue amb = global, dif{}, spe{};
-        for (const ViewLight& vl : lights) {
-            const Light& L = *vl.src;
+        for (const PreparedVertexStage::ViewLight& vl : pre.lights) {
+            const Light& L = vl.light;
             Vec3 Ldir;
             float atten = 1.0f;
-            if (vl.type == light_type::directional) {
+            if (L.type == light_type::directional) {
                 Ldir = vl.dir;
             } else {
                 Vec3 d = vl.pos - P;
@@ -193,7 +216,7 @@ void process_vertices(const VertexStageState& st, const VertexLayout& layout, co
                 Ldir = dist > 0 ? d * (1.0f / dist) : Vec3{0, 0, 0};
                 float den = L.attenuation0 + L.attenuation1 * dist + L.attenuation2 * dist * dist;
                 atten = den > 0 ? 1.0f / den : 1.0f;
-                if (vl.type == light_type::spot) {
+                if (L.type == light_type::spot) {
                     // Full inside the inner cone, none outside the outer one, a falloff power between.
                     float rho = vec3_dot(vl.dir, Ldir * -1.0f);
                     float spot = rho > vl.cos_theta ? 1.0f

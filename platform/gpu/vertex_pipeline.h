@@ -35,6 +35,29 @@ struct VertexStageState {
     std::vector<Light> lights; // the enabled ones
 };
 
+// What the vertex stage derives from its state, worked out once and kept for every draw until the
+// state changes: the combined transforms and the enabled lights in view space.
+struct PreparedVertexStage {
+    struct ViewLight {
+        Light light;
+        Vec3 pos, dir;                    // dir: towards the light for directional lights, the cone's axis for spots
+        float cos_theta = 1, cos_phi = 1; // halves of the inner and outer cone angles
+    };
+    VertexStageState state;
+    Matrix wv, wvp; // world x view, world x view x projection
+    // wvp with its subnormal entries in rows 0 to 2 replaced by the smallest normal number of
+    // the same sign, and the rows that had any (bit i: row i). A zero coordinate times either
+    // entry is the same signed zero, and multiplying a subnormal is very slow on many processors
+    // (the screen projection's far plane at the largest float makes one).
+    Matrix wvp_flushed;
+    uint32_t subnormal_rows = 0;
+    Matrix normal;  // the inverse transpose of world x view (world x view itself when singular)
+    ColorValue global_ambient;
+    std::vector<ViewLight> lights; // only with lighting on
+};
+// flush_subnormals false leaves wvp_flushed equal to wvp (the plain path, for comparison).
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals = true);
+
 // Transforms and lights count vertices starting at data (stride bytes apart) into out.
 // Lighting follows the fixed-function equation in view space:
 //   diffuse  = emissive + ambient_m x (ambient_rs + sum atten_i ambient_i)
@@ -43,7 +66,7 @@ struct VertexStageState {
 // with atten = 1 for directional lights and 1 / (a0 + a1 d + a2 d^2) within range for point and
 // spot lights (spots also times the cone factor), H = normalise(L + V) (V towards the eye at the origin, or (0, 0, -1)
 // without the local viewer). Channels are clamped to [0, 1].
-void process_vertices(const VertexStageState& st, const VertexLayout& layout, const uint8_t* data, uint32_t stride,
-                      uint32_t count, RasterVertex* out);
+void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout, const uint8_t* data,
+                      uint32_t stride, uint32_t count, RasterVertex* out);
 
 } // namespace plat
