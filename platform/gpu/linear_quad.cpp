@@ -549,19 +549,36 @@ bool same_plane(const T& a_kept, const Plane& a_p)
            && std::memcmp(a_kept.plane + 2, &a_p.gy, sizeof(double)) == 0;
 }
 
+// The kept slot whose plane and other keys (a_match) are those asked for, *a_found set; else the
+// oldest slot, taken over for them: marked used with the plane stored, its contents for the caller
+// to fill.
+template <class Slot, class Match>
+Slot& kept_slot(Slot (&a_slots)[kKept], size_t& a_next, const Plane& a_p, bool* a_found, Match a_match)
+{
+    for (Slot& s : a_slots)
+        if (s.used && a_match(s) && same_plane(s, a_p)) {
+            *a_found = true;
+            return s;
+        }
+    Slot& s = a_slots[a_next];
+    a_next = (a_next + 1) % kKept;
+    s.used = true;
+    s.plane[0] = a_p.base, s.plane[1] = a_p.gx, s.plane[2] = a_p.gy;
+    *a_found = false;
+    return s;
+}
+
 // The texel columns, weights and arrangement of pixels x0 .. x1 - 1 of row y0 (u does not
 // change down a quad's columns).
 const Columns& columns(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_up, int64_t a_x0,
                        int64_t a_x1, int64_t a_y0)
 {
-    for (Columns& c : a_work.columns)
-        if (c.used && c.x0 == a_x0 && c.x1 == a_x1 && c.y0 == a_y0 && c.width == a_tex.width && c.mode == a_mode
-            && same_plane(c, a_up))
-            return c;
-    Columns& c = a_work.columns[a_work.next_columns];
-    a_work.next_columns = (a_work.next_columns + 1) % kKept;
-    c.used = true;
-    c.plane[0] = a_up.base, c.plane[1] = a_up.gx, c.plane[2] = a_up.gy;
+    bool found = false;
+    Columns& c = kept_slot(a_work.columns, a_work.next_columns, a_up, &found, [&](const Columns& k) {
+        return k.x0 == a_x0 && k.x1 == a_x1 && k.y0 == a_y0 && k.width == a_tex.width && k.mode == a_mode;
+    });
+    if (found)
+        return c;
     c.x0 = a_x0, c.x1 = a_x1, c.y0 = a_y0;
     c.width = a_tex.width, c.mode = a_mode;
     const size_t n = size_t(a_x1 - a_x0);
@@ -592,14 +609,12 @@ const Columns& columns(Work& a_work, const TextureView& a_tex, uint32_t a_mode, 
 const Rows& rows(Work& a_work, const TextureView& a_tex, uint32_t a_mode, const Plane& a_vp, int64_t a_x0, int64_t a_y0,
                  int64_t a_y1)
 {
-    for (Rows& r : a_work.rows)
-        if (r.used && r.x0 == a_x0 && r.y0 == a_y0 && r.y1 == a_y1 && r.height == a_tex.height && r.mode == a_mode
-            && same_plane(r, a_vp))
-            return r;
-    Rows& r = a_work.rows[a_work.next_rows];
-    a_work.next_rows = (a_work.next_rows + 1) % kKept;
-    r.used = true;
-    r.plane[0] = a_vp.base, r.plane[1] = a_vp.gx, r.plane[2] = a_vp.gy;
+    bool found = false;
+    Rows& r = kept_slot(a_work.rows, a_work.next_rows, a_vp, &found, [&](const Rows& k) {
+        return k.x0 == a_x0 && k.y0 == a_y0 && k.y1 == a_y1 && k.height == a_tex.height && k.mode == a_mode;
+    });
+    if (found)
+        return r;
     r.x0 = a_x0, r.y0 = a_y0, r.y1 = a_y1;
     r.height = a_tex.height, r.mode = a_mode;
     r.rows.resize(3 * size_t(a_y1 - a_y0));
