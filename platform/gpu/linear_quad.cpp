@@ -285,18 +285,12 @@ TSL_WIDE inline __m256i square_alpha_bytes(__m256i a_v)
 // four channels of lane 0 of a_a .. a_d give pixels 0 .. 3 and those of lane 1 pixels 4 .. 7.
 TSL_WIDE inline __m256i pack_results(__m256i a_a, __m256i a_b, __m256i a_c, __m256i a_d)
 {
-    // Byte 2 of each 32-bit lane of a_a to bytes 0 .. 3 of its 128-bit lane, of a_b to 4 .. 7 ...
-    const __m256i ma = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i mb = _mm256_setr_epi8(-1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2,
-                                        6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i mc = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1);
-    const __m256i md = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14);
-    const __m256i ab = _mm256_or_si256(_mm256_shuffle_epi8(a_a, ma), _mm256_shuffle_epi8(a_b, mb));
-    const __m256i cd = _mm256_or_si256(_mm256_shuffle_epi8(a_c, mc), _mm256_shuffle_epi8(a_d, md));
-    return _mm256_xor_si256(_mm256_or_si256(ab, cd), _mm256_set1_epi8(char(0x80)));
+    // Each result less 128 is bits 16 .. 31 as a signed number (-128 .. 127): shifted down, it
+    // packs with signed saturation, which leaves it unchanged, to words and then to bytes in the
+    // order asked for.
+    const __m256i ab = _mm256_packs_epi32(_mm256_srai_epi32(a_a, 16), _mm256_srai_epi32(a_b, 16));
+    const __m256i cd = _mm256_packs_epi32(_mm256_srai_epi32(a_c, 16), _mm256_srai_epi32(a_d, 16));
+    return _mm256_xor_si256(_mm256_packs_epi16(ab, cd), _mm256_set1_epi8(char(0x80)));
 }
 
 // Doubling: pixels 2m and 2m + 1 both filter texels m and m + 1 of a_g across, m below a_pairs.
