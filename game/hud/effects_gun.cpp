@@ -28,12 +28,6 @@ void set_white(int32_t a_alpha)
     g_specular = 0;
 }
 
-void draw_first_image(int32_t a_anim, int32_t a_page)
-{
-    if (QImg* img = tslEffect_FirstImage(a_anim, a_page))
-        img->draw(0, 0);
-}
-
 // A number of the effect state read with the strict reader; 0 while no scene holds the state.
 float effect_number(const char* a_name)
 {
@@ -71,7 +65,7 @@ void tslCMuzzleEffect::Draw()
     qvideo_scale(m_scale, m_scale, 1.0f);
     set_white(GetAlpha());
     tslEffect_SetBlend(3);
-    draw_first_image(8, m_page);
+    tslEffect_DrawFirstImage(8, m_page);
 }
 
 // ---- charged-shot ring -----------------------------------------------------------------------
@@ -110,7 +104,7 @@ void tslCChargeShotSonicEffect::Draw()
     qvideo_scale(tslParams_Effect.CSHOT_SCALING_X * m_scale, tslParams_Effect.CSHOT_SCALING_Y * m_scale, 1.0f);
     set_white(GetAlpha());
     tslEffect_SetBlend(3);
-    draw_first_image(5, 0);
+    tslEffect_DrawFirstImage(5, 0);
 }
 
 // ---- charge glow -----------------------------------------------------------------------------
@@ -255,7 +249,7 @@ void tslCChargeRayEffect::Draw()
     qvideo_scale(length * 0.5f, 0.5f, 1.0f);
     set_white(GetAlpha());
     tslEffect_SetBlend(3);
-    draw_first_image(2, 1);
+    tslEffect_DrawFirstImage(2, 1);
 }
 
 tslCChargeRayEffect* tslChargeRay_Create(float a_x, float a_y, float a_target_x, float a_target_y, float a_rate)
@@ -296,7 +290,7 @@ void tslCRecoveryParticleEffect::DrawAt(float a_scale)
     qvideo_scale(a_scale, a_scale, 1.0f);
     set_white(static_cast<int32_t>(std::lround(m_alpha.m_current)));
     tslEffect_SetBlend(3);
-    draw_first_image(8, 0);
+    tslEffect_DrawFirstImage(8, 0);
 }
 
 void tslCRecoveryParticleEffect::Draw()

@@ -40,12 +40,6 @@ void set_white(int32_t a_alpha)
     g_specular = 0;
 }
 
-void draw_first_image(int32_t a_anim, int32_t a_page)
-{
-    if (QImg* img = tslEffect_FirstImage(a_anim, a_page))
-        img->draw(0, 0);
-}
-
 } // namespace
 
 // ---- the light --------------------------------------------------------------------------------
@@ -148,7 +142,7 @@ void tslCFlyingItemLight::Draw()
         tslEffect_PushWorld();
         qvideo_scale(m_lightScale, m_lightScale, 1.0f);
         qvideo_rotate_z(angle);
-        draw_first_image(kLightAnim, 1);
+        tslEffect_DrawFirstImage(kLightAnim, 1);
         tslEffect_PopWorld();
     }
 }
