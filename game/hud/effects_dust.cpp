@@ -27,12 +27,6 @@ QEdgePlayer* page_player(int32_t a_anim, bool a_loops)
     return player;
 }
 
-void set_white(int32_t a_alpha)
-{
-    g_color = (static_cast<uint32_t>(a_alpha) << 24) | 0xFFFFFFu;
-    g_specular = 0;
-}
-
 } // namespace
 
 CRingDustEffect::CRingDustEffect(float a_x, float a_y)
@@ -55,7 +49,7 @@ void CRingDustEffect::Step()
 void CRingDustEffect::Draw()
 {
     qvideo_scale(2.0f, 2.0f, 1.0f);
-    set_white(255);
+    tslEffect_SetWhite(255);
     tslEffect_SetBlend(3);
     m_player->draw(0, 0, 0);
 }
@@ -92,7 +86,7 @@ void CTouchDownDustEffect::Draw()
 {
     const float scale = tslParams_Effect.TOUCHDOWN_SCALING;
     qvideo_scale(scale, scale, 1.0f);
-    set_white(GetAlpha());
+    tslEffect_SetWhite(GetAlpha());
     tslEffect_SetBlend(3);
     // Three times over: the additive picture comes out three times as bright.
     for (int i = 0; i < 3; ++i)
@@ -131,7 +125,7 @@ void tslCShotBackCloudEffect::Draw()
     if (!m_visible)
         return;
     qvideo_scale(m_scale, m_scale, 1.0f);
-    set_white(255);
+    tslEffect_SetWhite(255);
     tslEffect_SetBlend(3);
     qvideo_scale(m_facing < 0 ? 1.0f : -1.0f, 1.0f, 1.0f);
     m_player->draw(0, 0, 0);
@@ -149,7 +143,7 @@ void tslCShotFrontCloudEffect::Draw()
         return;
     qvideo_scale(m_scale, m_scale, 1.0f);
     qvideo_scale(m_facing < 0 ? -1.0f : 1.0f, 1.0f, 1.0f);
-    set_white(255);
+    tslEffect_SetWhite(255);
     tslEffect_SetBlend(3);
     m_player->draw(0, 0, 0);
 }

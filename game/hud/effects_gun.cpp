@@ -22,12 +22,6 @@ int32_t sign_of(int32_t a_value)
     return a_value < 0 ? -1 : a_value > 0 ? 1 : 0;
 }
 
-void set_white(int32_t a_alpha)
-{
-    g_color = (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0xFFFFFFu;
-    g_specular = 0;
-}
-
 // A number of the effect state read with the strict reader; 0 while no scene holds the state.
 float effect_number(const char* a_name)
 {
@@ -63,7 +57,7 @@ int32_t tslCMuzzleEffect::GetAlpha()
 void tslCMuzzleEffect::Draw()
 {
     qvideo_scale(m_scale, m_scale, 1.0f);
-    set_white(GetAlpha());
+    tslEffect_SetWhite(GetAlpha());
     tslEffect_SetBlend(3);
     tslEffect_DrawFirstImage(8, m_page);
 }
@@ -102,7 +96,7 @@ void tslCChargeShotSonicEffect::Draw()
     qvideo_scale(static_cast<float>(m_facing), 1.0f, 1.0f);
     qvideo_rotate_z(m_rotation);
     qvideo_scale(tslParams_Effect.CSHOT_SCALING_X * m_scale, tslParams_Effect.CSHOT_SCALING_Y * m_scale, 1.0f);
-    set_white(GetAlpha());
+    tslEffect_SetWhite(GetAlpha());
     tslEffect_SetBlend(3);
     tslEffect_DrawFirstImage(5, 0);
 }
@@ -177,7 +171,7 @@ int32_t tslCChargeMuzzleEffect::GetAlpha()
 
 void tslCChargeMuzzleEffect::Draw()
 {
-    set_white(m_alpha);
+    tslEffect_SetWhite(m_alpha);
     tslEffect_SetBlend(3);
     qvideo_scale(m_scale, m_scale, 1.0f);
     QImg* img = tslEffect_FirstImage(8, 1);
@@ -247,7 +241,7 @@ void tslCChargeRayEffect::Draw()
     length = limited;
     qvideo_rotate_z(std::atan2(v.y, v.x));
     qvideo_scale(length * 0.5f, 0.5f, 1.0f);
-    set_white(GetAlpha());
+    tslEffect_SetWhite(GetAlpha());
     tslEffect_SetBlend(3);
     tslEffect_DrawFirstImage(2, 1);
 }
@@ -288,7 +282,7 @@ void tslCRecoveryParticleEffect::Step()
 void tslCRecoveryParticleEffect::DrawAt(float a_scale)
 {
     qvideo_scale(a_scale, a_scale, 1.0f);
-    set_white(static_cast<int32_t>(std::lround(m_alpha.m_current)));
+    tslEffect_SetWhite(static_cast<int32_t>(std::lround(m_alpha.m_current)));
     tslEffect_SetBlend(3);
     tslEffect_DrawFirstImage(8, 0);
 }

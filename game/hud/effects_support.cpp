@@ -42,6 +42,12 @@ void tslEffect_SetBlend(int32_t a_mode)
         g_qvideo->setblend(a_mode);
 }
 
+void tslEffect_SetWhite(int32_t a_alpha)
+{
+    g_color = (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0xFFFFFFu;
+    g_specular = 0;
+}
+
 void tslEffect_PushWorld()
 {
     if (g_world_stack)

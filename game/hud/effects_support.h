@@ -30,6 +30,8 @@ bool tslEffect_Queue(tslCChara* a_chara);
 
 // Drawing state: the blend mode (nothing without a video object), the world matrix stack.
 void tslEffect_SetBlend(int32_t a_mode);
+// White at a_alpha (its low 8 bits) with no additive colour.
+void tslEffect_SetWhite(int32_t a_alpha);
 void tslEffect_PushWorld();
 void tslEffect_PopWorld();
 

@@ -34,12 +34,6 @@ void init_hud_chara(tslCChara* a_chara, float a_x, float a_y)
     a_chara->m_pos = {a_x, a_y};
 }
 
-void set_white(int32_t a_alpha)
-{
-    g_color = (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0xFFFFFFu;
-    g_specular = 0;
-}
-
 } // namespace
 
 // ---- the light --------------------------------------------------------------------------------
@@ -136,7 +130,7 @@ void tslCFlyingItemLight::Draw()
     const int32_t a = m_alpha;
     if (a <= 3)
         return;
-    set_white(a);
+    tslEffect_SetWhite(a);
     tslEffect_SetBlend(3);
     for (const float angle : {m_angle, -m_angle}) {
         tslEffect_PushWorld();
@@ -183,7 +177,7 @@ void tslCPowder::Draw()
     if (!img)
         return;
     qvideo_scale(m_scale, m_scale, 1.0f);
-    set_white(GetAlpha());
+    tslEffect_SetWhite(GetAlpha());
     tslEffect_SetBlend(3);
     img->draw(0, 0);
 }

@@ -12,6 +12,7 @@
 #include "game/core/chara_manager.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_gun.h"
+#include "game/hud/effects_support.h"
 #include "game/hud/gauge.h"
 #include "game/hud/items/item_table.h"
 #include "game/player/player.h"
@@ -118,8 +119,7 @@ void tslCItemStand::Draw()
         return;
     g_itemStandPhase += m_rotSpeed;
     const float phase = g_itemStandPhase;
-    g_color = 0x00FFFFFFu | (static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24);
-    g_specular = 0;
+    tslEffect_SetWhite(m_fade.m_current);
 
     // The pedestal turns about its vertical axis.
     g_world_stack->push();

@@ -109,12 +109,6 @@ bool takes_item(tslCChara* a_other, const tslContactRecord* a_contact)
     return !a_other->IsDead() && a_other == g_player && a_contact->otherCode == TSL_BOX_BODY;
 }
 
-void set_colors(int32_t a_alpha, uint32_t a_additive)
-{
-    g_color = 0x00FFFFFFu | (static_cast<uint32_t>(a_alpha & 0xFF) << 24);
-    g_specular = a_additive;
-}
-
 tslCEff2* arrival_ring(int32_t a_anim, int32_t a_page)
 {
     tslCEff2* ring = tslEff2_Create(80, 255, 0.0f, 0.0f, 0, 1.0f, 10.0f, 1.0f, 1.0f, a_anim, a_page);
@@ -228,7 +222,7 @@ void tslCStaticItem::Draw()
     if (m_state == 1) {
         // A light falls from 480 pixels above onto the item.
         g_qvideo->setblend(3);
-        set_colors(255, 0);
+        tslEffect_SetWhite(255);
         if (g_world_stack)
             g_world_stack->push();
         qvideo_translate(0.0f, (1.0f - m_fall.m_current) * -480.0f, 0.0f);
@@ -240,7 +234,7 @@ void tslCStaticItem::Draw()
     if (m_state < 3)
         return;
     g_qvideo->setblend(3);
-    set_colors(tslTrunc(m_fall.m_current * 255.0f), 0);
+    tslEffect_SetWhite(tslTrunc(m_fall.m_current * 255.0f));
     for (tslCEff2* ring : m_rings)
         if (ring)
             ring->Draw();
@@ -384,7 +378,7 @@ void tslCItem::Draw()
     if (g_world_stack)
         g_world_stack->push();
     g_qvideo->setblend(3);
-    set_colors(m_glow.m_current, 0);
+    tslEffect_SetWhite(m_glow.m_current);
     qvideo_translate(-10.0f, 0.0f, 0.0f);
     qvideo_scale(m_glowScale.m_current, m_glowScale.m_current, 1.0f);
     tslEffect_DrawFirstImage(kEffect03Anim, 0);
