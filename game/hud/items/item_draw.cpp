@@ -5,6 +5,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/hud/effects_support.h"
 
 void tslItem_SetWashedColors(int32_t a_alpha)
 {
@@ -18,9 +19,8 @@ void tslItem_SetWashedColors(int32_t a_alpha)
 void tslItem_DrawWashedSprite(QEdgePlayer* a_anim, int32_t a_alpha)
 {
     tslItem_SetWashedColors(a_alpha);
-    if (g_world_stack)
-        g_world_stack->push();
+    tslEffect_PushWorld();
     qvideo_scale(2.0f, 2.0f, 1.0f);
     a_anim->draw(0, 0, 0);
-    qvideo_pop_world();
+    tslEffect_PopWorld();
 }

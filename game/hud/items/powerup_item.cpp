@@ -206,13 +206,12 @@ void tslCStaticItem::DrawIcon()
     if (!sheet)
         return;
     tslItem_SetWashedColors(GetAlpha());
-    if (g_world_stack)
-        g_world_stack->push();
+    tslEffect_PushWorld();
     qvideo_rotate_axis(0.0f, 1.0f, 0.0f, m_spin * 3.14159f / 180.0f);
     const int32_t sx = (m_icon % 8) * kIconCell;
     const int32_t sy = (m_icon / 8) * kIconCell;
     tslGauge_DrawRect(sheet, -32, -32, 32, 32, sx, sy, sx + kIconCell, sy + kIconCell);
-    qvideo_pop_world();
+    tslEffect_PopWorld();
 }
 
 void tslCStaticItem::Draw()
@@ -223,11 +222,10 @@ void tslCStaticItem::Draw()
         // A light falls from 480 pixels above onto the item.
         g_qvideo->setblend(3);
         tslEffect_SetWhite(255);
-        if (g_world_stack)
-            g_world_stack->push();
+        tslEffect_PushWorld();
         qvideo_translate(0.0f, (1.0f - m_fall.m_current) * -480.0f, 0.0f);
         tslEffect_DrawFirstImage(kLightAnim, 1);
-        qvideo_pop_world();
+        tslEffect_PopWorld();
         return;
     }
     DrawIcon();
@@ -375,14 +373,13 @@ void tslCItem::Draw()
     if (!g_qvideo)
         return;
     // The glow behind the sprite.
-    if (g_world_stack)
-        g_world_stack->push();
+    tslEffect_PushWorld();
     g_qvideo->setblend(3);
     tslEffect_SetWhite(m_glow.m_current);
     qvideo_translate(-10.0f, 0.0f, 0.0f);
     qvideo_scale(m_glowScale.m_current, m_glowScale.m_current, 1.0f);
     tslEffect_DrawFirstImage(kEffect03Anim, 0);
-    qvideo_pop_world();
+    tslEffect_PopWorld();
 
     tslItem_DrawWashedSprite(m_anim, GetAlpha());
 }
