@@ -164,7 +164,3 @@ void tslCItemStand::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, boo
     m_touch = 2;
     *a_retire = true;
 }
-
-void tslCItemStand::OnTerrainCollision(const QMapLine* a_lines, int32_t a_count)
-{
-}

@@ -24,7 +24,6 @@ public:
     void Draw() override;
     int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
     void OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire) override;
-    void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
 
     int32_t m_age = 0;
     int32_t m_interval = 1;

@@ -281,10 +281,6 @@ void tslCStaticItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bo
     *a_retire = true;
 }
 
-void tslCStaticItem::OnTerrainCollision(const QMapLine* a_lines, int32_t a_count)
-{
-}
-
 // ---- the general item -------------------------------------------------------------------------
 
 tslCItem::tslCItem(int32_t a_x, int32_t a_y, int32_t a_id)
@@ -405,8 +401,4 @@ void tslCItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_
     m_state = 5;
     m_pickable = 0;
     *a_retire = true;
-}
-
-void tslCItem::OnTerrainCollision(const QMapLine* a_lines, int32_t a_count)
-{
 }

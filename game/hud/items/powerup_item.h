@@ -31,7 +31,6 @@ public:
     int32_t GetAlpha() override;
     int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
     void OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire) override;
-    void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
 
     int32_t m_state = 3;
     QTweenI m_fade{255, 255, 255, 255, -1, 0, 0};
@@ -61,7 +60,6 @@ public:
     int32_t GetAlpha() override;
     int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
     void OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire) override;
-    void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
 
     int32_t m_state = 0;
     QTweenI m_fade{0, 0, 0, 0, -1, 0, 0};
