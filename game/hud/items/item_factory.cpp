@@ -11,6 +11,7 @@
 #include "engine/script/lua_binding.h"
 #include "game/core/chara_manager.h"
 #include "game/core/params.h"
+#include "game/hud/effects_support.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_stand.h"
 #include "game/hud/items/item_table.h"
@@ -24,14 +25,7 @@ namespace {
 // Hands the character to the manager; without one it is released and null is returned.
 tslCChara* queue(tslCChara* a_chara)
 {
-    if (!a_chara)
-        return nullptr;
-    if (!g_charaManager) {
-        a_chara->release();
-        return nullptr;
-    }
-    g_charaManager->Add(a_chara);
-    return a_chara;
+    return tslEffect_Queue(a_chara) ? a_chara : nullptr;
 }
 
 // Element i of the table on top of the stack as an item id: a number or numeric text to the
