@@ -16,6 +16,7 @@
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
+#include "game/core/sample_test_support.h"
 #include "game/hud/cutin_program_code.h"
 #include "game/stage/stage.h"
 #include "tools/datakit/anim_writer.h"
@@ -558,9 +559,7 @@ TEST_F(Loading, APromptAndButtonAreDrawnFromTheScreensOwnPicturesWhileTheLoadEmp
 
 TEST_F(Loading, TheSampleDataHoldsTheWallpaper)
 {
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    core_test::MountSampleData();
     tslWallpaper wallpaper;
     tslWallpaper_Create(&wallpaper);
     ASSERT_NE(wallpaper.m_tex, nullptr);

@@ -20,6 +20,7 @@
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
+#include "game/core/sample_test_support.h"
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/hud/effects.h"
@@ -32,22 +33,7 @@ namespace {
 
 using core_test::ReportWatch;
 
-class SampleDataTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qerr_flags = 0;
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
-    }
-    void TearDown() override
-    {
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-    }
-};
+using core_test::SampleDataTest;
 
 // The scripts in the archive are compiled chunks of the original data's 32-bit layout, so every
 // run goes through the chunk translation; the sound table stays Lua text.
@@ -327,9 +313,7 @@ protected:
     void SetUp() override
     {
         VideoFixture::SetUp();
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+        core_test::MountSampleData();
     }
     void TearDown() override
     {
@@ -464,9 +448,7 @@ protected:
     void SetUp() override
     {
         VideoFixture::SetUp();
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+        core_test::MountSampleData();
     }
     void TearDown() override
     {
@@ -513,9 +495,7 @@ protected:
     void SetUp() override
     {
         VideoFixture::SetUp();
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+        core_test::MountSampleData();
     }
     void TearDown() override
     {

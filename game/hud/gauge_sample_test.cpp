@@ -13,26 +13,12 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
 #include "game/core/params.h"
+#include "game/core/sample_test_support.h"
 #include "game/hud/gauge_layout.h"
 
 namespace {
 
-class GaugeSample : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qerr_flags = 0;
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
-    }
-    void TearDown() override
-    {
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-    }
-};
+class GaugeSample : public core_test::SampleDataTest {};
 
 // The length of a global table of numbers, or -1 when it is not one.
 int numbers_in(lua_State* a_ls, const char* a_key)

@@ -12,24 +12,11 @@
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
+#include "game/core/sample_test_support.h"
 
 namespace {
 
-class ItemSample : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qerr_flags = 0;
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
-    }
-    void TearDown() override
-    {
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-    }
-};
+class ItemSample : public core_test::SampleDataTest {};
 
 TEST_F(ItemSample, MessageScriptTakesBothNotifications)
 {

@@ -12,25 +12,14 @@
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
+#include "game/core/sample_test_support.h"
 #include "game/hud/items/item_stand.h"
 #include "game/hud/items/item_table.h"
 
 namespace {
 
-class ItemScriptSample : public ::testing::Test {
+class ItemScriptSample : public core_test::SampleDataTest {
 protected:
-    void SetUp() override
-    {
-        qerr_flags = 0;
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
-    }
-    void TearDown() override
-    {
-        tslData_ClearLuabinCache();
-        qfs_clear_paths();
-    }
 
     static int32_t field(int32_t a_id, const char* a_key)
     {

@@ -1,3 +1,4 @@
+#include "game/core/sample_test_support.h"
 #include "game/hud/message/message.h"
 
 #include <gtest/gtest.h>
@@ -446,9 +447,7 @@ namespace {
 // The sample data set's message.lua holds every key the window and the face panels read.
 TEST(SampleMessageScript, HoldsEveryKey)
 {
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    core_test::MountSampleData();
     QStream* chunk = tslData_OpenLuabin("message.lua");
     lua_State* ls = qlua_open(chunk);
     chunk->release();

@@ -21,6 +21,7 @@
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/core/sample_test_support.h"
 #include "game/core/save_store.h"
 #include "game/core/user_dir.h"
 #include "game/hud/message/message.h"
@@ -69,9 +70,7 @@ protected:
     {
         VideoFixture::SetUp();
         qerr_flags = 0;
-        qfs_clear_paths();
-        qfs_add_path(TSL_SAMPLE_DIR);
-        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+        core_test::MountSampleData();
         char pattern[] = "/tmp/tsl-sample-msg-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_user = pattern;
@@ -182,9 +181,7 @@ TEST_F(SampleConversations, TheFontsHoldEveryCharacterOfTheTexts)
 
 TEST(SampleSigns, SettingsHoldTheRingPlacesOfEveryPadPicture)
 {
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    core_test::MountSampleData();
     tslSettings_Load();
     lua_test::ReportWatch reports;
     for (const char* format :
