@@ -190,9 +190,8 @@ TEST_F(ItemFactory, FailingDropsAreReportedAndKeepTheStack)
     EXPECT_EQ(lua_gettop(ls), height);
     EXPECT_EQ(Pending().size(), 2u);
     Frame();
-    for (tslCChara* c : m_world->m_manager.m_active)
-        if (dynamic_cast<tslCCoinItem*>(c))
-            c->Kill();
+    for (tslCCoinItem* coin : ActiveOf<tslCCoinItem>())
+        coin->Kill();
     Frame();
     Frame();
     Release();
