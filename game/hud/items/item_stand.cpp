@@ -9,7 +9,6 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "engine/script/lua_value.h"
-#include "game/core/chara_manager.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_gun.h"
 #include "game/hud/effects_support.h"
@@ -104,11 +103,7 @@ void tslCItemStand::Recover()
         tslItem_ChangePlayerHP(1, true, true, true);
     if (m_sparkles % 8 == 0) {
         const int32_t r = qrand_int(&g_qrand, 33);
-        auto* particle = new tslCRecoveryParticleEffect(m_pos.x + static_cast<float>(r - 16), m_pos.y);
-        if (g_charaManager)
-            g_charaManager->Add(particle);
-        else
-            particle->release();
+        tslEffect_Queue(new tslCRecoveryParticleEffect(m_pos.x + static_cast<float>(r - 16), m_pos.y));
     }
     ++m_sparkles;
 }
