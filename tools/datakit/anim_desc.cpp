@@ -1,12 +1,11 @@
 #include "tools/datakit/anim_desc.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/png_image.h"
 
 namespace datakit {
@@ -41,14 +40,6 @@ std::vector<Statement> parse(const std::string& a_text)
 [[noreturn]] void fail(const Statement& a_st, const std::string& a_what)
 {
     throw std::runtime_error(std::to_string(a_st.line) + ": " + a_what);
-}
-
-std::vector<uint8_t> read_all(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Positional words and "key value" options after them.
@@ -129,7 +120,7 @@ private:
 PngPicture load_png(const std::filesystem::path& a_dir, const std::string& a_name, const Statement& a_st)
 {
     try {
-        return png_decode(read_all(a_dir / a_name));
+        return png_decode(read_file_bytes(a_dir / a_name));
     } catch (const std::exception& e) {
         fail(a_st, a_name + ": " + e.what());
     }
@@ -330,7 +321,7 @@ std::vector<uint8_t> build_anilist(const std::vector<Statement>& a_sts, const st
             const std::filesystem::path path = a_dir / Words(st, 1).at(0);
             std::vector<uint8_t> text;
             try {
-                text = read_all(path);
+                text = read_file_bytes(path);
             } catch (const std::exception& e) {
                 fail(st, e.what());
             }
@@ -406,7 +397,7 @@ std::vector<uint8_t> build_anim(const std::string& a_text, const std::filesystem
 
 std::vector<uint8_t> build_anim_file(const std::filesystem::path& a_path)
 {
-    const std::vector<uint8_t> text = read_all(a_path);
+    const std::vector<uint8_t> text = read_file_bytes(a_path);
     try {
         return build_anim(std::string(text.begin(), text.end()), a_path.parent_path());
     } catch (const std::runtime_error& e) {

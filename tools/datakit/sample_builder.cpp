@@ -21,14 +21,6 @@ constexpr size_t kKeyLength = 58;
 constexpr const char* kArchive = "data_t.dat";
 constexpr const char* kKeyName = "data_t.key";
 
-std::vector<uint8_t> read_file(const fs::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool is_set(const std::string& a_rule)
 {
     return a_rule.rfind("set:", 0) == 0 && a_rule.size() > 4;
@@ -121,9 +113,9 @@ void make_target(const ManifestItem& a_item, const std::vector<fs::path>& a_sour
                  const fs::path& a_tool_dir)
 {
     if (a_item.rule == "copy") {
-        write_file_bytes(a_output, read_file(a_sources.front()));
+        write_file_bytes(a_output, read_file_bytes(a_sources.front()));
     } else if (a_item.rule == "sound") {
-        const std::vector<uint8_t> text = read_file(a_sources.front());
+        const std::vector<uint8_t> text = read_file_bytes(a_sources.front());
         write_file_bytes(a_output, sound_description_to_ogg(std::string(text.begin(), text.end())));
     } else {
         const fs::path tool = a_tool_dir / program_of(a_item.rule);
@@ -203,11 +195,11 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
 SampleBuildResult build_sample(const SampleBuildOptions& a_options)
 {
     const fs::path manifest_path = a_options.sample_dir / "manifest.txt";
-    const std::vector<uint8_t> manifest_bytes = read_file(manifest_path);
+    const std::vector<uint8_t> manifest_bytes = read_file_bytes(manifest_path);
     const std::vector<ManifestItem> items
         = parse_manifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path.string());
 
-    const std::vector<uint8_t> key_bytes = read_file(a_options.key_file);
+    const std::vector<uint8_t> key_bytes = read_file_bytes(a_options.key_file);
     if (key_bytes.size() < kKeyLength)
         throw std::runtime_error(a_options.key_file.string() + ": a name key needs " + std::to_string(kKeyLength)
                                  + " bytes");
@@ -285,7 +277,7 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
                     archived.emplace_back(name, file);
                     repack = repack || fresh || old == old_state.end();
                 } else if (fresh || !fs::exists(output)) {
-                    write_file_bytes(output, read_file(file));
+                    write_file_bytes(output, read_file_bytes(file));
                 }
                 new_state[name] = made_from;
                 if (old != old_state.end())
@@ -332,12 +324,12 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     const fs::path archive = a_options.out_dir / kArchive;
     const fs::path key_out = a_options.out_dir / kKeyName;
     std::error_code ec;
-    const bool key_same = fs::exists(key_out, ec) && read_file(key_out) == std::vector<uint8_t>(key.begin(), key.end());
+    const bool key_same = fs::exists(key_out, ec) && read_file_bytes(key_out) == std::vector<uint8_t>(key.begin(), key.end());
     const bool any_archived = !archived.empty();
     if (repack || !key_same || (any_archived && !fs::exists(archive, ec))) {
         std::vector<DataTreeFile> files;
         for (const auto& [name, file] : archived)
-            files.push_back({name, read_file(file), true});
+            files.push_back({name, read_file_bytes(file), true});
         fs::remove(archive, ec);
         fs::remove(key_out, ec);
         write_data_tree(a_options.out_dir, files, key, kArchive);
