@@ -176,10 +176,11 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
         if (set != star)
             throw std::invalid_argument(where + "target '" + item.target
                                         + (set ? "' of a set must be * or DIR/*" : "' must name one file"));
-        for (const std::string& path : item.sources())
+        const std::vector<std::string> sources = item.sources();
+        for (const std::string& path : sources)
             if (path.empty() || path.find("..") != std::string::npos || path.front() == '/')
                 throw std::invalid_argument(where + "source '" + path + "' must lie under the sample folder");
-        if (item.sources().size() > 1 && !tool && !set)
+        if (sources.size() > 1 && !tool && !set)
             throw std::invalid_argument(where + "rule '" + item.rule + "' takes one source");
         // Sets sharing a target are told apart by their sources; what they make is checked file
         // by file when they run.
