@@ -379,11 +379,10 @@ std::vector<EdgeSetFile> build_face_set(const std::string& a_text)
                 fail(number, "unknown mood '" + face.mood + "'");
             Canvas open(kFaceWidth, kFaceHeight);
             draw_face(open, face, false);
-            Canvas blink(kFaceWidth, kFaceHeight);
-            // The blink draws with the open face's palette so that both pages share it.
-            blink.palette = open.palette;
-            blink.indices = open.indices;
-            blink.used = open.used;
+            // The blink starts from the open face's palette on clear pixels so that both pages
+            // share one palette.
+            Canvas blink = open;
+            std::fill(blink.pixels.begin(), blink.pixels.end(), uint8_t{0});
             draw_face(blink, face, true);
             files.push_back({face.file, document({&open, &blink}, {"open", "blink"}, {90, 6})});
         } else if (words[0] == "picture") {
