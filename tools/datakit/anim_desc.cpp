@@ -1,41 +1,18 @@
 #include "tools/datakit/anim_desc.h"
 
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/data_tree.h"
+#include "tools/datakit/description.h"
 #include "tools/datakit/png_image.h"
 
 namespace datakit {
 
 namespace {
 
-struct Statement {
-    int line = 0;
-    std::vector<std::string> words;
-};
-
-std::vector<Statement> parse(const std::string& a_text)
-{
-    std::vector<Statement> out;
-    std::istringstream in(a_text);
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        if (const size_t hash = text.find('#'); hash != std::string::npos)
-            text.resize(hash);
-        std::istringstream words(text);
-        Statement st{line, {}};
-        for (std::string w; words >> w;)
-            st.words.push_back(w);
-        if (!st.words.empty())
-            out.push_back(st);
-    }
-    return out;
-}
+using Statement = DescriptionLine;
 
 [[noreturn]] void fail(const Statement& a_st, const std::string& a_what)
 {
@@ -325,7 +302,7 @@ std::vector<uint8_t> build_anilist(const std::vector<Statement>& a_sts, const st
             } catch (const std::exception& e) {
                 fail(st, e.what());
             }
-            const std::vector<Statement> sts = parse(std::string(text.begin(), text.end()));
+            const std::vector<Statement> sts = description_lines(std::string(text.begin(), text.end()));
             if (sts.empty() || sts[0].words[0] != "ani")
                 fail(st, path.string() + " is not an ani description");
             entries.emplace_back(parse_ani(sts, path.parent_path()));
@@ -378,7 +355,7 @@ std::vector<uint8_t> build_bg(const std::vector<Statement>& a_sts, const std::fi
 
 std::vector<uint8_t> build_anim(const std::string& a_text, const std::filesystem::path& a_dir)
 {
-    const std::vector<Statement> sts = parse(a_text);
+    const std::vector<Statement> sts = description_lines(a_text);
     if (sts.empty())
         throw std::runtime_error("empty description");
     const std::string& kind = sts[0].words[0];

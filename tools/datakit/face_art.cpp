@@ -5,10 +5,10 @@
 #include <cmath>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/description.h"
 
 namespace datakit {
 
@@ -335,16 +335,9 @@ std::string edgex_name(int a_line, const std::string& a_file)
 std::vector<EdgeSetFile> build_face_set(const std::string& a_text)
 {
     std::vector<EdgeSetFile> files;
-    std::istringstream lines(a_text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-        if (words.empty())
-            continue;
+    for (const DescriptionLine& statement : description_lines(a_text)) {
+        const int number = statement.line;
+        const std::vector<std::string>& words = statement.words;
         auto value = [&](size_t& a_i) -> const std::string& {
             if (a_i + 1 >= words.size())
                 fail(number, "'" + words[a_i] + "' needs a value");

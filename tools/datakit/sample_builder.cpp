@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/data_tree.h"
+#include "tools/datakit/description.h"
 #include "tools/datakit/sound_synth.h"
 
 namespace datakit {
@@ -145,16 +144,9 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
 {
     std::vector<ManifestItem> items;
     std::map<std::string, int> seen;
-    std::istringstream lines(a_text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-        if (words.empty())
-            continue;
+    for (const DescriptionLine& statement : description_lines(a_text)) {
+        const int number = statement.line;
+        const std::vector<std::string>& words = statement.words;
         const std::string where = a_name + ":" + std::to_string(number) + ": ";
         if (words.size() != 4)
             throw std::invalid_argument(where + "expected PLACE RULE SOURCE TARGET");
