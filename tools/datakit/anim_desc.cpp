@@ -1,54 +1,22 @@
 #include "tools/datakit/anim_desc.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/data_tree.h"
+#include "tools/datakit/description.h"
 #include "tools/datakit/png_image.h"
 
 namespace datakit {
 
 namespace {
 
-struct Statement {
-    int line = 0;
-    std::vector<std::string> words;
-};
-
-std::vector<Statement> parse(const std::string& a_text)
-{
-    std::vector<Statement> out;
-    std::istringstream in(a_text);
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        if (const size_t hash = text.find('#'); hash != std::string::npos)
-            text.resize(hash);
-        std::istringstream words(text);
-        Statement st{line, {}};
-        for (std::string w; words >> w;)
-            st.words.push_back(w);
-        if (!st.words.empty())
-            out.push_back(st);
-    }
-    return out;
-}
+using Statement = DescriptionLine;
 
 [[noreturn]] void fail(const Statement& a_st, const std::string& a_what)
 {
     throw std::runtime_error(std::to_string(a_st.line) + ": " + a_what);
-}
-
-std::vector<uint8_t> read_all(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Positional words and "key value" options after them.
@@ -129,7 +97,7 @@ private:
 PngPicture load_png(const std::filesystem::path& a_dir, const std::string& a_name, const Statement& a_st)
 {
     try {
-        return png_decode(read_all(a_dir / a_name));
+        return png_decode(read_file_bytes(a_dir / a_name));
     } catch (const std::exception& e) {
         fail(a_st, a_name + ": " + e.what());
     }
@@ -330,11 +298,11 @@ std::vector<uint8_t> build_anilist(const std::vector<Statement>& a_sts, const st
             const std::filesystem::path path = a_dir / Words(st, 1).at(0);
             std::vector<uint8_t> text;
             try {
-                text = read_all(path);
+                text = read_file_bytes(path);
             } catch (const std::exception& e) {
                 fail(st, e.what());
             }
-            const std::vector<Statement> sts = parse(std::string(text.begin(), text.end()));
+            const std::vector<Statement> sts = description_lines(std::string(text.begin(), text.end()));
             if (sts.empty() || sts[0].words[0] != "ani")
                 fail(st, path.string() + " is not an ani description");
             entries.emplace_back(parse_ani(sts, path.parent_path()));
@@ -387,7 +355,7 @@ std::vector<uint8_t> build_bg(const std::vector<Statement>& a_sts, const std::fi
 
 std::vector<uint8_t> build_anim(const std::string& a_text, const std::filesystem::path& a_dir)
 {
-    const std::vector<Statement> sts = parse(a_text);
+    const std::vector<Statement> sts = description_lines(a_text);
     if (sts.empty())
         throw std::runtime_error("empty description");
     const std::string& kind = sts[0].words[0];
@@ -406,7 +374,7 @@ std::vector<uint8_t> build_anim(const std::string& a_text, const std::filesystem
 
 std::vector<uint8_t> build_anim_file(const std::filesystem::path& a_path)
 {
-    const std::vector<uint8_t> text = read_all(a_path);
+    const std::vector<uint8_t> text = read_file_bytes(a_path);
     try {
         return build_anim(std::string(text.begin(), text.end()), a_path.parent_path());
     } catch (const std::runtime_error& e) {

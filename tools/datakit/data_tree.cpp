@@ -1,6 +1,8 @@
 #include "tools/datakit/data_tree.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "tools/datakit/archive_writer.h"
@@ -18,6 +20,14 @@ std::string test_name_key()
 std::vector<uint8_t> text_bytes(const std::string& a_text)
 {
     return {a_text.begin(), a_text.end()};
+}
+
+std::vector<uint8_t> read_file_bytes(const fs::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + a_path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write_file_bytes(const fs::path& a_path, const std::vector<uint8_t>& a_data)

@@ -31,6 +31,9 @@ void write_data_tree(const std::filesystem::path& a_dir, const std::vector<DataT
 // Writes one file, creating its folder; throws std::runtime_error naming the file on failure.
 void write_file_bytes(const std::filesystem::path& a_path, const std::vector<uint8_t>& a_data);
 
+// Reads one whole file; throws std::runtime_error "cannot read PATH" when it cannot be opened.
+std::vector<uint8_t> read_file_bytes(const std::filesystem::path& a_path);
+
 // The bytes of a text.
 std::vector<uint8_t> text_bytes(const std::string& a_text);
 

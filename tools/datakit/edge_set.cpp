@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/description.h"
 #include "tools/datakit/fm1_writer.h"
 #include "tools/datakit/png_image.h"
 
@@ -316,10 +317,7 @@ void draw_border(Canvas& a_canvas)
 
 // ---- the description --------------------------------------------------------------------------
 
-struct Statement {
-    int line = 0;
-    std::vector<std::string> words;
-};
+using Statement = DescriptionLine;
 
 [[noreturn]] void fail(const Statement& a_st, const std::string& a_what)
 {
@@ -601,21 +599,7 @@ std::vector<uint8_t> png_bytes(const Statement& a_st, Face& a_face)
 
 std::vector<EdgeSetFile> build_edge_set(const std::string& a_text)
 {
-    std::vector<Statement> statements;
-    {
-        std::istringstream in(a_text);
-        std::string text;
-        for (int line = 1; std::getline(in, text); ++line) {
-            if (const size_t hash = text.find('#'); hash != std::string::npos)
-                text.resize(hash);
-            std::istringstream words(text);
-            Statement st{line, {}};
-            for (std::string w; words >> w;)
-                st.words.push_back(w);
-            if (!st.words.empty())
-                statements.push_back(std::move(st));
-        }
-    }
+    const std::vector<Statement> statements = description_lines(a_text);
 
     Face face;
     std::vector<EdgeSetFile> files;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/description.h"
 
 namespace datakit {
 
@@ -335,16 +335,9 @@ std::string edgex_name(int a_line, const std::string& a_file)
 std::vector<EdgeSetFile> build_face_set(const std::string& a_text)
 {
     std::vector<EdgeSetFile> files;
-    std::istringstream lines(a_text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-        if (words.empty())
-            continue;
+    for (const DescriptionLine& statement : description_lines(a_text)) {
+        const int number = statement.line;
+        const std::vector<std::string>& words = statement.words;
         auto value = [&](size_t& a_i) -> const std::string& {
             if (a_i + 1 >= words.size())
                 fail(number, "'" + words[a_i] + "' needs a value");
@@ -379,11 +372,10 @@ std::vector<EdgeSetFile> build_face_set(const std::string& a_text)
                 fail(number, "unknown mood '" + face.mood + "'");
             Canvas open(kFaceWidth, kFaceHeight);
             draw_face(open, face, false);
-            Canvas blink(kFaceWidth, kFaceHeight);
-            // The blink draws with the open face's palette so that both pages share it.
-            blink.palette = open.palette;
-            blink.indices = open.indices;
-            blink.used = open.used;
+            // The blink starts from the open face's palette on clear pixels so that both pages
+            // share one palette.
+            Canvas blink = open;
+            std::fill(blink.pixels.begin(), blink.pixels.end(), uint8_t{0});
             draw_face(blink, face, true);
             files.push_back({face.file, document({&open, &blink}, {"open", "blink"}, {90, 6})});
         } else if (words[0] == "picture") {

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/datakit/data_tree.h"
+#include "tools/datakit/description.h"
 #include "tools/datakit/sound_synth.h"
 
 namespace datakit {
@@ -20,14 +19,6 @@ namespace {
 constexpr size_t kKeyLength = 58;
 constexpr const char* kArchive = "data_t.dat";
 constexpr const char* kKeyName = "data_t.key";
-
-std::vector<uint8_t> read_file(const fs::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool is_set(const std::string& a_rule)
 {
@@ -121,9 +112,9 @@ void make_target(const ManifestItem& a_item, const std::vector<fs::path>& a_sour
                  const fs::path& a_tool_dir)
 {
     if (a_item.rule == "copy") {
-        write_file_bytes(a_output, read_file(a_sources.front()));
+        write_file_bytes(a_output, read_file_bytes(a_sources.front()));
     } else if (a_item.rule == "sound") {
-        const std::vector<uint8_t> text = read_file(a_sources.front());
+        const std::vector<uint8_t> text = read_file_bytes(a_sources.front());
         write_file_bytes(a_output, sound_description_to_ogg(std::string(text.begin(), text.end())));
     } else {
         const fs::path tool = a_tool_dir / program_of(a_item.rule);
@@ -153,16 +144,9 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
 {
     std::vector<ManifestItem> items;
     std::map<std::string, int> seen;
-    std::istringstream lines(a_text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream in(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-        if (words.empty())
-            continue;
+    for (const DescriptionLine& statement : description_lines(a_text)) {
+        const int number = statement.line;
+        const std::vector<std::string>& words = statement.words;
         const std::string where = a_name + ":" + std::to_string(number) + ": ";
         if (words.size() != 4)
             throw std::invalid_argument(where + "expected PLACE RULE SOURCE TARGET");
@@ -184,10 +168,11 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
         if (set != star)
             throw std::invalid_argument(where + "target '" + item.target
                                         + (set ? "' of a set must be * or DIR/*" : "' must name one file"));
-        for (const std::string& path : item.sources())
+        const std::vector<std::string> sources = item.sources();
+        for (const std::string& path : sources)
             if (path.empty() || path.find("..") != std::string::npos || path.front() == '/')
                 throw std::invalid_argument(where + "source '" + path + "' must lie under the sample folder");
-        if (item.sources().size() > 1 && !tool && !set)
+        if (sources.size() > 1 && !tool && !set)
             throw std::invalid_argument(where + "rule '" + item.rule + "' takes one source");
         // Sets sharing a target are told apart by their sources; what they make is checked file
         // by file when they run.
@@ -203,11 +188,11 @@ std::vector<ManifestItem> parse_manifest(const std::string& a_text, const std::s
 SampleBuildResult build_sample(const SampleBuildOptions& a_options)
 {
     const fs::path manifest_path = a_options.sample_dir / "manifest.txt";
-    const std::vector<uint8_t> manifest_bytes = read_file(manifest_path);
+    const std::vector<uint8_t> manifest_bytes = read_file_bytes(manifest_path);
     const std::vector<ManifestItem> items
         = parse_manifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path.string());
 
-    const std::vector<uint8_t> key_bytes = read_file(a_options.key_file);
+    const std::vector<uint8_t> key_bytes = read_file_bytes(a_options.key_file);
     if (key_bytes.size() < kKeyLength)
         throw std::runtime_error(a_options.key_file.string() + ": a name key needs " + std::to_string(kKeyLength)
                                  + " bytes");
@@ -285,7 +270,7 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
                     archived.emplace_back(name, file);
                     repack = repack || fresh || old == old_state.end();
                 } else if (fresh || !fs::exists(output)) {
-                    write_file_bytes(output, read_file(file));
+                    write_file_bytes(output, read_file_bytes(file));
                 }
                 new_state[name] = made_from;
                 if (old != old_state.end())
@@ -332,12 +317,12 @@ SampleBuildResult build_sample(const SampleBuildOptions& a_options)
     const fs::path archive = a_options.out_dir / kArchive;
     const fs::path key_out = a_options.out_dir / kKeyName;
     std::error_code ec;
-    const bool key_same = fs::exists(key_out, ec) && read_file(key_out) == std::vector<uint8_t>(key.begin(), key.end());
+    const bool key_same = fs::exists(key_out, ec) && read_file_bytes(key_out) == std::vector<uint8_t>(key.begin(), key.end());
     const bool any_archived = !archived.empty();
     if (repack || !key_same || (any_archived && !fs::exists(archive, ec))) {
         std::vector<DataTreeFile> files;
         for (const auto& [name, file] : archived)
-            files.push_back({name, read_file(file), true});
+            files.push_back({name, read_file_bytes(file), true});
         fs::remove(archive, ec);
         fs::remove(key_out, ec);
         write_data_tree(a_options.out_dir, files, key, kArchive);

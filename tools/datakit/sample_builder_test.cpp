@@ -133,6 +133,10 @@ TEST_F(SampleBuilderTest, BadSourcesAreNamed)
         {"loose copy none.lua x\n", "manifest.txt:1: no source"},
         {"loose sound bad.snd x.ogg\n", "bad.snd: line 2: unknown word 'tne'"},
         {"loose sound a.lua x.ogg\n", "a.lua: line 1: unknown word 'a'"},
+        {"loose copy a.lua+b.lua x\n", "manifest.txt:1: rule 'copy' takes one source"},
+        {"loose tool:head a.lua+ x\n", "manifest.txt:1: source '' must lie under the sample folder"},
+        {"loose tool:head a.lua+../x x\n", "manifest.txt:1: source '../x' must lie under the sample folder"},
+        {"loose tool:head a.lua+none x\n", "manifest.txt:1: no source"},
     };
     source("bad.snd", "seconds 1\ntne 440 0.5\n");
     for (const auto& c : cases) {
@@ -195,25 +199,6 @@ TEST_F(SampleBuilderTest, ToolsMayTakeSeveralSourcesAndAreRemadeWhenAnyChanges)
     build();
     EXPECT_EQ(m_made, std::vector<std::string>{"out.txt"});
     EXPECT_EQ(read_data("out.txt"), "Head:onetwo");
-
-    const struct {
-        const char* manifest;
-        const char* message;
-    } cases[] = {
-        {"loose copy a.lua+b.lua x\n", "manifest.txt:1: rule 'copy' takes one source"},
-        {"loose tool:head head.txt+ x\n", "manifest.txt:1: source '' must lie under the sample folder"},
-        {"loose tool:head head.txt+../x x\n", "manifest.txt:1: source '../x' must lie under the sample folder"},
-        {"loose tool:head head.txt+none x\n", "manifest.txt:1: no source"},
-    };
-    for (const auto& c : cases) {
-        source("manifest.txt", c.manifest);
-        try {
-            build();
-            ADD_FAILURE() << c.manifest;
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-    }
 }
 
 TEST_F(SampleBuilderTest, SetsMakeManyTargetsInOneRun)

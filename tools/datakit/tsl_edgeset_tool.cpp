@@ -5,9 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "tools/datakit/data_tree.h"
 #include "tools/datakit/edge_set.h"
@@ -22,10 +19,8 @@ int run_file_set_program(int argc, char** argv, const char* a_program,
         return 2;
     }
     try {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in)
-            throw std::runtime_error(std::string("cannot read ") + argv[1]);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes = read_file_bytes(argv[1]);
+        const std::string text(bytes.begin(), bytes.end());
         const std::filesystem::path out = argv[2];
         for (const EdgeSetFile& file : a_build(text))
             write_file_bytes(out / file.name, file.bytes);

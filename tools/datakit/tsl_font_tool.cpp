@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/fm1_writer.h"
 #include "tools/datakit/wave_writer.h"
 
@@ -36,10 +37,8 @@ int usage()
 
 std::string read_text(const std::string& a_path)
 {
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> bytes = datakit::read_file_bytes(a_path);
+    return {bytes.begin(), bytes.end()};
 }
 
 void parse_pair(const std::string& a_text, int32_t* a_first, int32_t* a_second)

@@ -9,12 +9,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/png_image.h"
 #include "tools/datakit/wave_writer.h"
@@ -27,14 +26,6 @@ int usage()
 {
     std::fprintf(stderr, "usage: tsl-img [--format N] [--origin X,Y] [--compress] [--bounds CELL] IN OUT\n");
     return 2;
-}
-
-std::vector<uint8_t> read_all(const std::string& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -69,7 +60,7 @@ int run(int argc, char** argv)
         return usage();
 
     try {
-        const std::vector<uint8_t> input = read_all(args[0]);
+        const std::vector<uint8_t> input = datakit::read_file_bytes(args[0]);
         std::vector<uint8_t> output;
         if (input.size() >= 4 && std::memcmp(input.data(), "IMG1", 4) == 0) {
             output = datakit::png_encode(datakit::img1_to_png(datakit::img1_parse(input).image));

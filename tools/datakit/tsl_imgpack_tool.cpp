@@ -15,13 +15,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/imgpack_writer.h"
 #include "tools/datakit/png_image.h"
@@ -39,14 +39,6 @@ int usage()
     return 2;
 }
 
-std::vector<uint8_t> read_all(const fs::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + a_path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool starts_with(const std::vector<uint8_t>& a_bytes, const char* a_sign, size_t a_len)
 {
     return a_bytes.size() >= a_len && std::memcmp(a_bytes.data(), a_sign, a_len) == 0;
@@ -62,7 +54,7 @@ std::vector<datakit::ImgPackSource> read_folder(const fs::path& a_dir)
     std::sort(files.begin(), files.end());
     std::vector<datakit::ImgPackSource> sources;
     for (const fs::path& file : files) {
-        const std::vector<uint8_t> bytes = read_all(file);
+        const std::vector<uint8_t> bytes = datakit::read_file_bytes(file);
         datakit::ImgPackSource src;
         src.name = file.stem().string();
         try {
