@@ -55,33 +55,6 @@ uint32_t vertex_count_for(uint32_t type, uint32_t n)
     return v > UINT32_MAX ? 0 : uint32_t(v);
 }
 
-Rect intersect(const Rect& a, const Rect& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-bool is_empty(const Rect& r)
-{
-    return r.left >= r.right || r.top >= r.bottom;
-}
-
-// The smallest rectangle holding both.
-Rect unite(const Rect& a, const Rect& b)
-{
-    if (is_empty(a))
-        return b;
-    if (is_empty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-bool contains(const Rect& outer, const Rect& inner)
-{
-    return is_empty(inner)
-           || (outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right
-               && outer.bottom >= inner.bottom);
-}
-
 // The viewport as a rectangle, limited to the surface it draws on.
 Rect viewport_clip(const Viewport& vp, const Surface& target)
 {
@@ -665,8 +638,7 @@ GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
     // usually follows overwrites most or all of them anyway.
     bool fill_target = (flags & clear_flag::target) != 0;
     const Rect whole{0, 0, int32_t(render_target_->width()), int32_t(render_target_->height())};
-    if (fill_target && areas.size() == 1 && areas[0].left == whole.left && areas[0].top == whole.top
-        && areas[0].right == whole.right && areas[0].bottom == whole.bottom) {
+    if (fill_target && areas.size() == 1 && contains(areas[0], whole)) {
         render_target_->defer_fill(color);
         fill_target = false;
     }
