@@ -227,11 +227,10 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
             x = x * uint32_t(format_info(desc_.format)->bits_per_pixel) / 8;
         }
     }
-    settle_fill();
-    if (!(flags & lock_flag::read_only)) {
-        known_ = false;
-        stencil_.known = false;
-    }
+    if (flags & lock_flag::read_only)
+        settle_fill();
+    else
+        begin_write();
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);
