@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/gpu/gpu_types.h"
 
@@ -94,6 +95,20 @@ inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_
     case blend::both_src_alpha: return sa;
     case blend::both_inv_src_alpha: return 255 - sa;
     default: return 0;
+    }
+}
+
+// Calls f with the blend kind as a compile-time constant (std::integral_constant), so that one
+// switch picks the kernel instance of every kind.
+template <class F>
+void with_blend_kind(SpanBlend blend, F&& f)
+{
+    switch (blend) {
+    case SpanBlend::replace: f(std::integral_constant<SpanBlend, SpanBlend::replace>{}); return;
+    case SpanBlend::alpha: f(std::integral_constant<SpanBlend, SpanBlend::alpha>{}); return;
+    case SpanBlend::additive: f(std::integral_constant<SpanBlend, SpanBlend::additive>{}); return;
+    case SpanBlend::screen: f(std::integral_constant<SpanBlend, SpanBlend::screen>{}); return;
+    case SpanBlend::rev_subtract: f(std::integral_constant<SpanBlend, SpanBlend::rev_subtract>{}); return;
     }
 }
 
@@ -502,13 +517,9 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
 {
 #if defined(TSL_GPU_AVX2)
     if (g_simd && has_avx2() && vector_addressable(*job.texture, *job.sampler)) {
-        switch (job.blend) {
-        case SpanBlend::replace: avx2_texel_rows<SpanBlend::replace>(job, row0, xl, xr, count); return;
-        case SpanBlend::alpha: avx2_texel_rows<SpanBlend::alpha>(job, row0, xl, xr, count); return;
-        case SpanBlend::additive: avx2_texel_rows<SpanBlend::additive>(job, row0, xl, xr, count); return;
-        case SpanBlend::screen: avx2_texel_rows<SpanBlend::screen>(job, row0, xl, xr, count); return;
-        case SpanBlend::rev_subtract: avx2_texel_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); return;
-        }
+        with_blend_kind(job.blend,
+                        [&](auto kind) { avx2_texel_rows<decltype(kind)::value>(job, row0, xl, xr, count); });
+        return;
     }
 #endif
     for (int r = 0; r < count; ++r) {
@@ -704,13 +715,8 @@ void fill_blend_kind(uint32_t* dst, uint32_t src, int count)
 
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
 {
-    switch (blend) {
-    case SpanBlend::replace: modulate_blend_kind<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::alpha: modulate_blend_kind<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::additive: modulate_blend_kind<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::screen: modulate_blend_kind<SpanBlend::screen>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::rev_subtract: modulate_blend_kind<SpanBlend::rev_subtract>(dst, src, count, mod, add_rgb); return;
-    }
+    with_blend_kind(blend,
+                    [&](auto kind) { modulate_blend_kind<decltype(kind)::value>(dst, src, count, mod, add_rgb); });
 }
 
 bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
@@ -718,13 +724,8 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
 #if defined(TSL_GPU_AVX2)
     if (!g_simd || !has_avx2())
         return false;
-    switch (job.blend) {
-    case SpanBlend::replace: avx2_stencil_fill_rows<SpanBlend::replace>(job, row0, xl, xr, count); break;
-    case SpanBlend::alpha: avx2_stencil_fill_rows<SpanBlend::alpha>(job, row0, xl, xr, count); break;
-    case SpanBlend::additive: avx2_stencil_fill_rows<SpanBlend::additive>(job, row0, xl, xr, count); break;
-    case SpanBlend::screen: avx2_stencil_fill_rows<SpanBlend::screen>(job, row0, xl, xr, count); break;
-    case SpanBlend::rev_subtract: avx2_stencil_fill_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); break;
-    }
+    with_blend_kind(job.blend,
+                    [&](auto kind) { avx2_stencil_fill_rows<decltype(kind)::value>(job, row0, xl, xr, count); });
     return true;
 #else
     (void)job, (void)row0, (void)xl, (void)xr, (void)count;
@@ -734,13 +735,11 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)
 {
-    switch (blend) {
-    case SpanBlend::replace: std::fill(dst, dst + count, src); return;
-    case SpanBlend::alpha: fill_blend_kind<SpanBlend::alpha>(dst, src, count); return;
-    case SpanBlend::additive: fill_blend_kind<SpanBlend::additive>(dst, src, count); return;
-    case SpanBlend::screen: fill_blend_kind<SpanBlend::screen>(dst, src, count); return;
-    case SpanBlend::rev_subtract: fill_blend_kind<SpanBlend::rev_subtract>(dst, src, count); return;
+    if (blend == SpanBlend::replace) {
+        std::fill(dst, dst + count, src);
+        return;
     }
+    with_blend_kind(blend, [&](auto kind) { fill_blend_kind<decltype(kind)::value>(dst, src, count); });
 }
 
 } // namespace plat
