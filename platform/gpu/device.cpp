@@ -1161,10 +1161,8 @@ void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
             && rs_[rs::stencil_pass] == stencil_op::keep))
         return;
     Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
-    if (type >= prim::triangle_list && rset.fill == fill::solid) {
-        const RasterStats& st = raster_.stats();
-        reach = {st.reach_left, st.reach_top, st.reach_right, st.reach_bottom};
-    }
+    if (type >= prim::triangle_list && rset.fill == fill::solid)
+        reach = raster_.stats().reach;
     Surface::StencilBounds b = depth_->stencil_bounds();
     b.dirty = unite(b.dirty, reach);
     depth_->set_stencil_bounds(b);
@@ -1188,10 +1186,9 @@ bool Device::replaces_target(const PixelState& ps) const
 void Device::settle_after_rectangle()
 {
     rectangle_drawn_ = true;
-    const RasterStats& st = raster_.stats();
-    if (st.quad_right <= st.quad_left || st.quad_bottom <= st.quad_top)
+    const Rect written = raster_.stats().quad;
+    if (is_empty(written))
         return;
-    const Rect written{st.quad_left, st.quad_top, st.quad_right, st.quad_bottom};
     if (render_target_->fill_pending())
         render_target_->settle_fill_outside(written);
     render_target_->note_written(written);
