@@ -69,40 +69,32 @@ protected:
     }
 };
 
+// Runs a sequence; the function given, clear(flags, colour, z), is the clear under test.
+using Clear = std::function<void(uint32_t, uint32_t, float)>;
 struct Case {
     const char* name;
-    // Runs the sequence; clear(flags, colour[, z]) is the clear under test.
-    std::function<void(DeferredClear*, const std::function<void(uint32_t, uint32_t, float)>&)> run;
+    std::function<void(const Clear&)> run;
+};
+
+// The plain sequences: the clear, then one red rectangle.
+struct QuadCase {
+    const char* name;
+    int x0, y0, x1, y1;
 };
 
 TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
 {
-    using Clear = std::function<void(uint32_t, uint32_t, float)>;
     const uint32_t target = clear_flag::target;
+    const QuadCase quad_cases[] = {
+        {"partial replacing draw", 4, 3, 9, 11},
+        {"full replacing draw", 0, 0, 16, 16},
+        {"draw larger than the target", -5, -5, 30, 30},
+        {"draw outside the target", 20, 20, 30, 30},
+    };
     const Case cases[] = {
-        {"lock", [&](DeferredClear*, const Clear& c) { c(target, 0xFF00FF00u, 1.0f); }},
-        {"partial replacing draw",
-         [&](DeferredClear*, const Clear& c) {
-             c(target, 0xFF00FF00u, 1.0f);
-             quad(4, 3, 9, 11, 0xFFFF0000u);
-         }},
-        {"full replacing draw",
-         [&](DeferredClear*, const Clear& c) {
-             c(target, 0xFF00FF00u, 1.0f);
-             quad(0, 0, 16, 16, 0xFFFF0000u);
-         }},
-        {"draw larger than the target",
-         [&](DeferredClear*, const Clear& c) {
-             c(target, 0xFF00FF00u, 1.0f);
-             quad(-5, -5, 30, 30, 0xFFFF0000u);
-         }},
-        {"draw outside the target",
-         [&](DeferredClear*, const Clear& c) {
-             c(target, 0xFF00FF00u, 1.0f);
-             quad(20, 20, 30, 30, 0xFFFF0000u);
-         }},
+        {"lock", [&](const Clear& c) { c(target, 0xFF00FF00u, 1.0f); }},
         {"culled rectangle",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              dev->set_render_state(rs::cull_mode, cull::cw);
              c(target, 0xFF00FF00u, 1.0f);
              quad(0, 0, 16, 16, 0xFFFF0000u);
@@ -110,20 +102,20 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->set_render_state(rs::cull_mode, cull::none);
          }},
         {"blended draw",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
              quad(0, 0, 16, 16, 0x80FF0000u);
          }},
         {"masked channels",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              dev->set_render_state(rs::color_write_enable, color_write::red);
              quad(0, 0, 16, 16, 0xFFFF0000u);
              dev->set_render_state(rs::color_write_enable, color_write::all);
          }},
         {"alpha test",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              dev->set_render_state(rs::alpha_test_enable, 1);
              dev->set_render_state(rs::alpha_func, cmp::greater);
@@ -132,7 +124,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->set_render_state(rs::alpha_test_enable, 0);
          }},
         {"triangle",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              EngineVertex v[3] = {{0, 0, 0}, {16, 0, 0}, {0, 16, 0}};
              for (EngineVertex& e : v)
@@ -140,7 +132,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
          }},
         {"slanted strip",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              EngineVertex v[4] = {{2, 0, 0}, {16, 3, 0}, {0, 14, 0}, {13, 16, 0}};
              for (EngineVertex& e : v)
@@ -148,19 +140,19 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex));
          }},
         {"two clears, then a partial draw",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              c(target, 0xFF0000FFu, 1.0f);
              quad(2, 2, 6, 6, 0xFFFF0000u);
          }},
         {"rectangle cleared after the whole",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              const Rect r{3, 3, 7, 9};
              dev->clear(1, &r, target, 0xFFFFFFFFu, 1.0f, 0);
          }},
         {"depth cleared with the target",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target | clear_flag::zbuffer | clear_flag::stencil, 0xFF00FF00u, 0.5f);
              dev->set_render_state(rs::z_enable, zb::on);
              quad(0, 0, 16, 8, 0xFFFF0000u, 0, 0, 0, 1, 1, 0.75f); // behind: fails
@@ -170,7 +162,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
         // The second clear with the same colour writes only where the target changed since the
         // first: every way of changing it must count.
         {"same colour again after a partial draw and a triangle",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              quad(2, 2, 6, 6, 0xFFFF0000u);
              EngineVertex v[3] = {{9, 9, 0}, {16, 9, 0}, {9, 16, 0}};
@@ -179,7 +171,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              quad(3, 3, 5, 5, 0xFF0000FFu);
          }},
         {"same colour again after a second rectangle",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              quad(2, 2, 6, 6, 0xFFFF0000u);
              set_blend(blend_op::add, blend::one, blend::one);
@@ -189,7 +181,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              quad(3, 3, 5, 5, 0xFF0000FFu);
          }},
         {"same colour again after a copy and a rectangle clear",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              quad(2, 2, 6, 6, 0xFFFF0000u);
              const Rect from{2, 2, 4, 4}, to{12, 12, 14, 14}, r{0, 14, 3, 16};
@@ -199,7 +191,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              quad(3, 3, 5, 5, 0xFF0000FFu);
          }},
         {"same colour again after a lock",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              c(target, 0xFF00FF00u, 1.0f);
              quad(2, 2, 6, 6, 0xFFFF0000u);
              LockedRect lr;
@@ -210,7 +202,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              quad(3, 3, 5, 5, 0xFF0000FFu);
          }},
         {"linear-filtered texture over the whole",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              GpuRef<Texture> t = make_texture(8, 8, [](uint32_t x, uint32_t y) { return argb(255, x * 30, y * 30, 9); });
              c(target, 0xFF00FF00u, 1.0f);
              dev->set_texture(0, t.get());
@@ -223,7 +215,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->set_texture(0, nullptr);
          }},
         {"cleared target used as a texture",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              GpuRef<Surface> back;
              GpuRef<Texture> rt = begin_texture_target(&back);
              c(target, 0xFF00FF00u, 1.0f);
@@ -234,7 +226,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->set_texture(0, nullptr);
          }},
         {"cleared target copied",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              GpuRef<Surface> back;
              GpuRef<Texture> rt = begin_texture_target(&back);
              c(target, 0xFF00FF00u, 1.0f);
@@ -245,7 +237,7 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->stretch_rect(surf.get(), &half, back.get(), &half, tex_filter::point);
          }},
         {"cleared target read back",
-         [&](DeferredClear*, const Clear& c) {
+         [&](const Clear& c) {
              GpuRef<Surface> back;
              GpuRef<Texture> rt = begin_texture_target(&back);
              c(target, 0xFF00FF00u, 1.0f);
@@ -259,21 +251,28 @@ TEST_F(DeferredClear, EveryUseOfAClearedTargetSeesTheClear)
              dev->stretch_rect(copy.get(), nullptr, back.get(), nullptr, tex_filter::point);
          }},
     };
-    for (const Case& k : cases) {
+    auto check = [&](const Case& a_case) {
         std::vector<uint32_t> got[2];
         for (int deferred = 0; deferred < 2; ++deferred) {
             make_device(kSize, kSize);
             replace_mode();
             clear(false, clear_flag::target, kStale);
-            k.run(this, [&](uint32_t a_flags, uint32_t a_color, float a_z) {
+            a_case.run([&](uint32_t a_flags, uint32_t a_color, float a_z) {
                 clear(deferred != 0, a_flags, a_color, a_z);
             });
             got[deferred] = read_back();
         }
-        EXPECT_EQ(got[1], got[0]) << k.name;
+        EXPECT_EQ(got[1], got[0]) << a_case.name;
         // The sequences are chosen so that the clear shows somewhere.
-        EXPECT_NE(std::count(got[0].begin(), got[0].end(), kStale), ptrdiff_t(got[0].size())) << k.name;
-    }
+        EXPECT_NE(std::count(got[0].begin(), got[0].end(), kStale), ptrdiff_t(got[0].size())) << a_case.name;
+    };
+    for (const QuadCase& q : quad_cases)
+        check({q.name, [&](const Clear& c) {
+                   c(target, 0xFF00FF00u, 1.0f);
+                   quad(q.x0, q.y0, q.x1, q.y1, 0xFFFF0000u);
+               }});
+    for (const Case& k : cases)
+        check(k);
 }
 
 // Surfaces made on the memory of freed ones start out zeroed, as new memory does.

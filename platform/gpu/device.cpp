@@ -55,33 +55,6 @@ uint32_t vertex_count_for(uint32_t type, uint32_t n)
     return v > UINT32_MAX ? 0 : uint32_t(v);
 }
 
-Rect intersect(const Rect& a, const Rect& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-bool is_empty(const Rect& r)
-{
-    return r.left >= r.right || r.top >= r.bottom;
-}
-
-// The smallest rectangle holding both.
-Rect unite(const Rect& a, const Rect& b)
-{
-    if (is_empty(a))
-        return b;
-    if (is_empty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-bool contains(const Rect& outer, const Rect& inner)
-{
-    return is_empty(inner)
-           || (outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right
-               && outer.bottom >= inner.bottom);
-}
-
 // The viewport as a rectangle, limited to the surface it draws on.
 Rect viewport_clip(const Viewport& vp, const Surface& target)
 {
@@ -665,8 +638,7 @@ GpuResult Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint3
     // usually follows overwrites most or all of them anyway.
     bool fill_target = (flags & clear_flag::target) != 0;
     const Rect whole{0, 0, int32_t(render_target_->width()), int32_t(render_target_->height())};
-    if (fill_target && areas.size() == 1 && areas[0].left == whole.left && areas[0].top == whole.top
-        && areas[0].right == whole.right && areas[0].bottom == whole.bottom) {
+    if (fill_target && areas.size() == 1 && contains(areas[0], whole)) {
         render_target_->defer_fill(color);
         fill_target = false;
     }
@@ -1189,10 +1161,8 @@ void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
             && rs_[rs::stencil_pass] == stencil_op::keep))
         return;
     Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
-    if (type >= prim::triangle_list && rset.fill == fill::solid) {
-        const RasterStats& st = raster_.stats();
-        reach = {st.reach_left, st.reach_top, st.reach_right, st.reach_bottom};
-    }
+    if (type >= prim::triangle_list && rset.fill == fill::solid)
+        reach = raster_.stats().reach;
     Surface::StencilBounds b = depth_->stencil_bounds();
     b.dirty = unite(b.dirty, reach);
     depth_->set_stencil_bounds(b);
@@ -1216,10 +1186,9 @@ bool Device::replaces_target(const PixelState& ps) const
 void Device::settle_after_rectangle()
 {
     rectangle_drawn_ = true;
-    const RasterStats& st = raster_.stats();
-    if (st.quad_right <= st.quad_left || st.quad_bottom <= st.quad_top)
+    const Rect written = raster_.stats().quad;
+    if (is_empty(written))
         return;
-    const Rect written{st.quad_left, st.quad_top, st.quad_right, st.quad_bottom};
     if (render_target_->fill_pending())
         render_target_->settle_fill_outside(written);
     render_target_->note_written(written);

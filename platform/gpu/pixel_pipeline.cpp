@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/gpu/gpu_types.h"
 
@@ -94,6 +95,28 @@ inline uint32_t blend_factor(uint32_t f, bool alpha_channel, uint32_t s, uint32_
     case blend::both_src_alpha: return sa;
     case blend::both_inv_src_alpha: return 255 - sa;
     default: return 0;
+    }
+}
+
+// The point sample at pixel (x, y) of an affine mapping: u = float(up[0] + up[1] x + up[2] y),
+// v likewise from vp.
+inline uint32_t sample_plane_point(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp,
+                                   double x, double y)
+{
+    return sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
+}
+
+// Calls f with the blend kind as a compile-time constant (std::integral_constant), so that one
+// switch picks the kernel instance of every kind.
+template <class F>
+void with_blend_kind(SpanBlend blend, F&& f)
+{
+    switch (blend) {
+    case SpanBlend::replace: f(std::integral_constant<SpanBlend, SpanBlend::replace>{}); return;
+    case SpanBlend::alpha: f(std::integral_constant<SpanBlend, SpanBlend::alpha>{}); return;
+    case SpanBlend::additive: f(std::integral_constant<SpanBlend, SpanBlend::additive>{}); return;
+    case SpanBlend::screen: f(std::integral_constant<SpanBlend, SpanBlend::screen>{}); return;
+    case SpanBlend::rev_subtract: f(std::integral_constant<SpanBlend, SpanBlend::rev_subtract>{}); return;
     }
 }
 
@@ -346,35 +369,66 @@ __attribute__((target("avx2"))) inline __m128i index4(__m256d f, bool wrap, __m1
     return wrap ? _mm_and_si128(i, max) : _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), max);
 }
 
-// sample_point_row four pixels at a time, for clamped axes and wrapped ones of a power-of-two
-// size (the caller checks). Each step is the scalar one on four lanes: the plane in double
-// precision in the same order, rounded to float and back, times the size, floor; lanes whose
-// coordinate is not finite or beyond the limited range take the scalar sampler.
-__attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const SamplerSettings& s, const double* up,
-                                                    const double* vp, double y, int64_t x0, int n, uint32_t* out)
-{
-    const __m256d ub = _mm256_set1_pd(up[0]), ugx = _mm256_set1_pd(up[1]), uy = _mm256_set1_pd(up[2] * y);
-    const __m256d vb = _mm256_set1_pd(vp[0]), vgx = _mm256_set1_pd(vp[1]), vy = _mm256_set1_pd(vp[2] * y);
-    const __m256d wd = _mm256_set1_pd(double(t.width)), hd = _mm256_set1_pd(double(t.height));
-    const __m256d lanes = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-    const __m128i wmax = _mm_set1_epi32(int(t.width - 1)), hmax = _mm_set1_epi32(int(t.height - 1));
-    const __m128i stride = _mm_set1_epi32(int(t.stride));
-    const bool uwrap = s.address_u == tex_address::wrap, vwrap = s.address_v == tex_address::wrap;
-    for (int i = 0; i < n; i += 4) {
-        const int left = std::min(4, n - i);
-        const int valid = (1 << left) - 1;
-        const __m256d xd = _mm256_add_pd(_mm256_set1_pd(double(x0 + i)), lanes);
+// Point samples of an affine mapping four pixels of a row at a time, for clamped axes and
+// wrapped ones of a power-of-two size (the caller checks). Each step is the scalar one on four
+// lanes: the plane in double precision in the same order, rounded to float and back, times the
+// size, floor; lanes whose coordinate is not finite or beyond the limited range take the scalar
+// sampler.
+struct PointSampler4 {
+    const TextureView& t;
+    const SamplerSettings& s;
+    const double* up;
+    const double* vp;
+    __m256d ub, ugx, vb, vgx, wd, hd, lanes, uy, vy;
+    __m128i wmax, hmax, stride;
+    bool uwrap, vwrap;
+    double y = 0;
+
+    __attribute__((target("avx2"))) PointSampler4(const TextureView& a_t, const SamplerSettings& a_s,
+                                                  const double* a_up, const double* a_vp)
+        : t(a_t), s(a_s), up(a_up), vp(a_vp), ub(_mm256_set1_pd(a_up[0])), ugx(_mm256_set1_pd(a_up[1])),
+          vb(_mm256_set1_pd(a_vp[0])), vgx(_mm256_set1_pd(a_vp[1])), wd(_mm256_set1_pd(double(a_t.width))),
+          hd(_mm256_set1_pd(double(a_t.height))), lanes(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0)),
+          uy(_mm256_setzero_pd()), vy(_mm256_setzero_pd()), wmax(_mm_set1_epi32(int(a_t.width - 1))),
+          hmax(_mm_set1_epi32(int(a_t.height - 1))), stride(_mm_set1_epi32(int(a_t.stride))),
+          uwrap(a_s.address_u == tex_address::wrap), vwrap(a_s.address_v == tex_address::wrap)
+    {
+    }
+
+    __attribute__((target("avx2"))) void set_row(double a_y)
+    {
+        y = a_y;
+        uy = _mm256_set1_pd(up[2] * a_y);
+        vy = _mm256_set1_pd(vp[2] * a_y);
+    }
+
+    // The texels of pixels x .. x + count - 1 (count 1 to 4) of the row in the low lanes.
+    __attribute__((target("avx2"))) __m128i at(int64_t x, int count) const
+    {
+        const int valid = (1 << count) - 1;
+        const __m256d xd = _mm256_add_pd(_mm256_set1_pd(double(x)), lanes);
         const __m256d fu = coord4(ub, ugx, uy, xd, wd), fv = coord4(vb, vgx, vy, xd, hd);
         const int ok = _mm256_movemask_pd(_mm256_and_pd(in_range4(fu), in_range4(fv)));
         if ((ok & valid) != valid) {
-            for (int k = 0; k < left; ++k) {
-                const double x = double(x0 + i + k);
-                out[i + k] = sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
-            }
-            continue;
+            alignas(16) uint32_t texel[4] = {};
+            for (int k = 0; k < count; ++k)
+                texel[k] = sample_plane_point(t, s, up, vp, double(x + k), y);
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
         }
         const __m128i idx = _mm_add_epi32(_mm_mullo_epi32(index4(fv, vwrap, hmax), stride), index4(fu, uwrap, wmax));
-        const __m128i texels = _mm_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+        return _mm_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+    }
+};
+
+// sample_point_row four pixels at a time (PointSampler4).
+__attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const SamplerSettings& s, const double* up,
+                                                    const double* vp, double y, int64_t x0, int n, uint32_t* out)
+{
+    PointSampler4 sampler(t, s, up, vp);
+    sampler.set_row(y);
+    for (int i = 0; i < n; i += 4) {
+        const int left = std::min(4, n - i);
+        const __m128i texels = sampler.at(x0 + i, left);
         if (left == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
         } else {
@@ -392,15 +446,7 @@ template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
                                                      const int64_t* xr, int count)
 {
-    const TextureView& t = *job.texture;
-    const SamplerSettings& smp = *job.sampler;
-    const __m256d ub = _mm256_set1_pd(job.up[0]), ugx = _mm256_set1_pd(job.up[1]);
-    const __m256d vb = _mm256_set1_pd(job.vp[0]), vgx = _mm256_set1_pd(job.vp[1]);
-    const __m256d wd = _mm256_set1_pd(double(t.width)), hd = _mm256_set1_pd(double(t.height));
-    const __m256d lanes = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-    const __m128i wmax = _mm_set1_epi32(int(t.width - 1)), hmax = _mm_set1_epi32(int(t.height - 1));
-    const __m128i stride = _mm_set1_epi32(int(t.stride));
-    const bool uwrap = smp.address_u == tex_address::wrap, vwrap = smp.address_v == tex_address::wrap;
+    PointSampler4 sampler(*job.texture, *job.sampler, job.up, job.vp);
     const __m128i zero = _mm_setzero_si128();
     const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(job.mod)), zero);
     const __m128i add8 = _mm_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
@@ -409,29 +455,11 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
         if (xl[r] > xr[r])
             continue;
         const int64_t row = row0 + r;
-        const double y = double(row);
-        const __m256d uy = _mm256_set1_pd(job.up[2] * y), vy = _mm256_set1_pd(job.vp[2] * y);
+        sampler.set_row(double(row));
         uint32_t* dst = job.color + size_t(row) * job.color_stride;
         for (int64_t x = xl[r]; x <= xr[r]; x += 4) {
             const int left = int(std::min<int64_t>(4, xr[r] - x + 1));
-            const int valid = (1 << left) - 1;
-            const __m256d xd = _mm256_add_pd(_mm256_set1_pd(double(x)), lanes);
-            const __m256d fu = coord4(ub, ugx, uy, xd, wd), fv = coord4(vb, vgx, vy, xd, hd);
-            const int ok = _mm256_movemask_pd(_mm256_and_pd(in_range4(fu), in_range4(fv)));
-            __m128i s;
-            if ((ok & valid) != valid) {
-                alignas(16) uint32_t texel[4] = {};
-                for (int k = 0; k < left; ++k) {
-                    const double px = double(x + k);
-                    texel[k] = sample_point(t, smp, float(job.up[0] + job.up[1] * px + job.up[2] * y),
-                                            float(job.vp[0] + job.vp[1] * px + job.vp[2] * y));
-                }
-                s = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-            } else {
-                const __m128i idx
-                    = _mm_add_epi32(_mm_mullo_epi32(index4(fv, vwrap, hmax), stride), index4(fu, uwrap, wmax));
-                s = _mm_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
-            }
+            __m128i s = sampler.at(x, left);
             if (!identity) {
                 const __m128i lo = mul8v(_mm_unpacklo_epi8(s, zero), mod16);
                 const __m128i hi = mul8v(_mm_unpackhi_epi8(s, zero), mod16);
@@ -491,10 +519,8 @@ void sample_point_row(const TextureView& t, const SamplerSettings& s, const doub
         return;
     }
 #endif
-    for (int i = 0; i < n; ++i) {
-        const double x = double(x0 + i);
-        out[i] = sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = sample_plane_point(t, s, up, vp, double(x0 + i), y);
 }
 
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
@@ -502,13 +528,9 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
 {
 #if defined(TSL_GPU_AVX2)
     if (g_simd && has_avx2() && vector_addressable(*job.texture, *job.sampler)) {
-        switch (job.blend) {
-        case SpanBlend::replace: avx2_texel_rows<SpanBlend::replace>(job, row0, xl, xr, count); return;
-        case SpanBlend::alpha: avx2_texel_rows<SpanBlend::alpha>(job, row0, xl, xr, count); return;
-        case SpanBlend::additive: avx2_texel_rows<SpanBlend::additive>(job, row0, xl, xr, count); return;
-        case SpanBlend::screen: avx2_texel_rows<SpanBlend::screen>(job, row0, xl, xr, count); return;
-        case SpanBlend::rev_subtract: avx2_texel_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); return;
-        }
+        with_blend_kind(job.blend,
+                        [&](auto kind) { avx2_texel_rows<decltype(kind)::value>(job, row0, xl, xr, count); });
+        return;
     }
 #endif
     for (int r = 0; r < count; ++r) {
@@ -704,13 +726,8 @@ void fill_blend_kind(uint32_t* dst, uint32_t src, int count)
 
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
 {
-    switch (blend) {
-    case SpanBlend::replace: modulate_blend_kind<SpanBlend::replace>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::alpha: modulate_blend_kind<SpanBlend::alpha>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::additive: modulate_blend_kind<SpanBlend::additive>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::screen: modulate_blend_kind<SpanBlend::screen>(dst, src, count, mod, add_rgb); return;
-    case SpanBlend::rev_subtract: modulate_blend_kind<SpanBlend::rev_subtract>(dst, src, count, mod, add_rgb); return;
-    }
+    with_blend_kind(blend,
+                    [&](auto kind) { modulate_blend_kind<decltype(kind)::value>(dst, src, count, mod, add_rgb); });
 }
 
 bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
@@ -718,13 +735,8 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
 #if defined(TSL_GPU_AVX2)
     if (!g_simd || !has_avx2())
         return false;
-    switch (job.blend) {
-    case SpanBlend::replace: avx2_stencil_fill_rows<SpanBlend::replace>(job, row0, xl, xr, count); break;
-    case SpanBlend::alpha: avx2_stencil_fill_rows<SpanBlend::alpha>(job, row0, xl, xr, count); break;
-    case SpanBlend::additive: avx2_stencil_fill_rows<SpanBlend::additive>(job, row0, xl, xr, count); break;
-    case SpanBlend::screen: avx2_stencil_fill_rows<SpanBlend::screen>(job, row0, xl, xr, count); break;
-    case SpanBlend::rev_subtract: avx2_stencil_fill_rows<SpanBlend::rev_subtract>(job, row0, xl, xr, count); break;
-    }
+    with_blend_kind(job.blend,
+                    [&](auto kind) { avx2_stencil_fill_rows<decltype(kind)::value>(job, row0, xl, xr, count); });
     return true;
 #else
     (void)job, (void)row0, (void)xl, (void)xr, (void)count;
@@ -734,13 +746,11 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)
 {
-    switch (blend) {
-    case SpanBlend::replace: std::fill(dst, dst + count, src); return;
-    case SpanBlend::alpha: fill_blend_kind<SpanBlend::alpha>(dst, src, count); return;
-    case SpanBlend::additive: fill_blend_kind<SpanBlend::additive>(dst, src, count); return;
-    case SpanBlend::screen: fill_blend_kind<SpanBlend::screen>(dst, src, count); return;
-    case SpanBlend::rev_subtract: fill_blend_kind<SpanBlend::rev_subtract>(dst, src, count); return;
+    if (blend == SpanBlend::replace) {
+        std::fill(dst, dst + count, src);
+        return;
     }
+    with_blend_kind(blend, [&](auto kind) { fill_blend_kind<decltype(kind)::value>(dst, src, count); });
 }
 
 } // namespace plat

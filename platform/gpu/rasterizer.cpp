@@ -467,15 +467,7 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     const int64_t col1 = std::min<int64_t>(floor_div(std::max({X[0], X[1], X[2]}), kSub), rs_->clip_right - 1);
     if (col0 > col1)
         return;
-    if (stats_.reach_left >= stats_.reach_right) {
-        stats_.reach_left = int32_t(col0), stats_.reach_top = int32_t(row0);
-        stats_.reach_right = int32_t(col1 + 1), stats_.reach_bottom = int32_t(row1 + 1);
-    } else {
-        stats_.reach_left = std::min(stats_.reach_left, int32_t(col0));
-        stats_.reach_top = std::min(stats_.reach_top, int32_t(row0));
-        stats_.reach_right = std::max(stats_.reach_right, int32_t(col1 + 1));
-        stats_.reach_bottom = std::max(stats_.reach_bottom, int32_t(row1 + 1));
-    }
+    stats_.reach = unite(stats_.reach, Rect{int32_t(col0), int32_t(row0), int32_t(col1 + 1), int32_t(row1 + 1)});
 
     TriangleSetup t;
     setup_attributes(X, Y, V, flat, &t);
@@ -1229,8 +1221,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
     if (x0 >= x1 || y0 >= y1)
         return true;
-    stats_.quad_left = int32_t(x0), stats_.quad_top = int32_t(y0), stats_.quad_right = int32_t(x1);
-    stats_.quad_bottom = int32_t(y1);
+    stats_.quad = Rect{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
     const int n = int(x1 - x0);
     const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
     const float z = s[0].z;

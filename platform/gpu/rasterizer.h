@@ -38,10 +38,10 @@ struct RasterStats {
     uint32_t triangles = 0;
     // The pixels the rectangle path may have written (right/bottom exclusive; empty for none);
     // it writes every one of them when it replaces the target's pixels with no test.
-    int32_t quad_left = 0, quad_top = 0, quad_right = 0, quad_bottom = 0;
+    Rect quad;
     // A rectangle holding every pixel the filled triangles may have tested or written (right/
     // bottom exclusive; empty for none): their bounding boxes within the clip rectangle.
-    int32_t reach_left = 0, reach_top = 0, reach_right = 0, reach_bottom = 0;
+    Rect reach;
 };
 
 // f(x, y) = base + gx x + gy y: one attribute over a triangle in screen space.

@@ -86,10 +86,10 @@ protected:
     // Pixels of the last draw's triangles (the rectangle they reached).
     int64_t last_reach()
     {
-        const RasterStats& st = dev->last_draw_stats();
-        if (st.reach_right <= st.reach_left || st.reach_bottom <= st.reach_top)
+        const Rect& r = dev->last_draw_stats().reach;
+        if (is_empty(r))
             return 0;
-        return int64_t(st.reach_right - st.reach_left) * (st.reach_bottom - st.reach_top);
+        return int64_t(r.right - r.left) * (r.bottom - r.top);
     }
 };
 

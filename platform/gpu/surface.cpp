@@ -150,13 +150,8 @@ void Surface::defer_fill(uint32_t value)
 
 void Surface::note_written(const Rect& r)
 {
-    if (!known_ || r.left >= r.right || r.top >= r.bottom)
-        return;
-    Rect& d = known_dirty_;
-    if (d.left >= d.right || d.top >= d.bottom)
-        d = r;
-    else
-        d = {std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right), std::max(d.bottom, r.bottom)};
+    if (known_)
+        known_dirty_ = unite(known_dirty_, r);
 }
 
 void Surface::write_fill(const Rect* keep) const
@@ -174,8 +169,8 @@ void Surface::write_fill(const Rect* keep) const
     }
     const int32_t w = int32_t(desc_.width), h = int32_t(desc_.height);
     auto clip = [&](const Rect& r) {
-        const Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
-        return c.left < c.right && c.top < c.bottom ? c : Rect{0, 0, 0, 0};
+        const Rect c = intersect(r, Rect{0, 0, w, h});
+        return is_empty(c) ? Rect{0, 0, 0, 0} : c;
     };
     const Rect k = keep ? clip(*keep) : Rect{0, 0, 0, 0};
     // Only the pixels that may differ from the fill need it: all of them, or those of the
@@ -232,11 +227,10 @@ GpuResult Surface::lock_rect(LockedRect* out, const Rect* rect, uint32_t flags)
             x = x * uint32_t(format_info(desc_.format)->bits_per_pixel) / 8;
         }
     }
-    settle_fill();
-    if (!(flags & lock_flag::read_only)) {
-        known_ = false;
-        stencil_.known = false;
-    }
+    if (flags & lock_flag::read_only)
+        settle_fill();
+    else
+        begin_write();
     locked_ = true;
     lock_owner_ = std::this_thread::get_id();
     out->pitch = int32_t(pitch_);

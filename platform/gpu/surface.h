@@ -48,9 +48,7 @@ public:
     // Non-const access may write anything: what was known of the contents is dropped.
     uint8_t* bits()
     {
-        settle_fill();
-        known_ = false;
-        stencil_.known = false;
+        begin_write();
         return storage_;
     }
     const uint8_t* bits() const
@@ -65,9 +63,7 @@ public:
     // Row y as 32-bit words (A8R8G8B8 / X8R8G8B8 / D24S8 surfaces).
     uint32_t* row32(uint32_t y)
     {
-        settle_fill();
-        known_ = false;
-        stencil_.known = false;
+        begin_write();
         return stored_row32(y);
     }
     const uint32_t* row32(uint32_t y) const
@@ -152,6 +148,14 @@ private:
     mutable Rect known_dirty_{0, 0, 0, 0};
     StencilBounds stencil_;
     void write_fill(const Rect* keep) const;
+    // Before a write through bits(), row32() or a lock: writes a pending fill and
+    // drops what was known of the contents and the stencil.
+    void begin_write()
+    {
+        settle_fill();
+        known_ = false;
+        stencil_.known = false;
+    }
     bool locked_ = false;
     std::thread::id lock_owner_;
     bool lockable_ = true;

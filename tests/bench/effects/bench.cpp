@@ -22,7 +22,7 @@
 #include "game/hud/effects.h"
 #include "game/hud/effects_art_support.h"
 #include "game/stage/world_test_support.h"
-#include "platform/gpu/device.h"
+#include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -64,17 +64,8 @@ void refill(TestWorld& a_world, std::vector<tslCChara*>& a_slots, int a_kind)
 void BM_EffectsTick(benchmark::State& a_state)
 {
     // The software device.
-    plat::Gpu* gpu = plat::Gpu::create(32);
-    plat::PresentParameters pp = g_default_present_parameters;
-    pp.back_buffer_width = 640;
-    pp.back_buffer_height = 480;
-    plat::Device* dev = nullptr;
-    gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp, &dev);
-    d3ddev_set_default_renderstates(dev);
-    d3ddev_set_default_texturestates(dev);
-    d3ddev_set_identity_transforms(dev);
-    g_qvideo = new QVideo(dev, pp);
-    dev->release();
+    plat::GpuRef<plat::Gpu> gpu;
+    bench_open_video(gpu);
     tslDraw_SetScreenTransform();
 
     // The effect files.
@@ -117,7 +108,6 @@ void BM_EffectsTick(benchmark::State& a_state)
     qref_release(g_qvideo);
     g_qvideo = nullptr;
     qvideo_matrix_init(nullptr);
-    gpu->release();
 }
 
 BENCHMARK(BM_EffectsTick)->Unit(benchmark::kMicrosecond);

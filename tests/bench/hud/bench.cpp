@@ -11,6 +11,7 @@
 
 #include "game/hud/gauge_test_support.h"
 #include "game/stage/camera.h"
+#include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -32,26 +33,11 @@ public:
     void Update() override {}
 };
 
-void make_video(plat::GpuRef<plat::Gpu>& a_gpu)
-{
-    *a_gpu.put() = plat::Gpu::create(32);
-    plat::PresentParameters pp = g_default_present_parameters;
-    pp.back_buffer_width = 640;
-    pp.back_buffer_height = 480;
-    plat::Device* dev = nullptr;
-    a_gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp, &dev);
-    d3ddev_set_default_renderstates(dev);
-    d3ddev_set_default_texturestates(dev);
-    d3ddev_set_identity_transforms(dev);
-    g_qvideo = new QVideo(dev, pp);
-    dev->release();
-}
-
 void BM_HudFrame(benchmark::State& a_state)
 {
     gfx_test::quiet_message_boxes();
     plat::GpuRef<plat::Gpu> gpu;
-    make_video(gpu);
+    bench_open_video(gpu);
     const std::filesystem::path dir
         = std::filesystem::temp_directory_path() / ("tsl_bench_hud_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -15,8 +15,6 @@
 #include "engine/app/log.h"
 #include "engine/app/random.h"
 #include "engine/gfx/draw.h"
-#include "engine/gfx/render_state.h"
-#include "engine/gfx/video.h"
 #include "engine/io/search_paths.h"
 #include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
@@ -28,7 +26,7 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
-#include "platform/gpu/device.h"
+#include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/data_tree.h"
 
@@ -68,16 +66,7 @@ struct Fixture {
         qfs_add_path(dir.c_str());
         qfs_add_path((dir / "data_t.dat").c_str());
 
-        *gpu.put() = plat::Gpu::create(32);
-        plat::PresentParameters pp = g_default_present_parameters;
-        plat::Device* dev = nullptr;
-        gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp,
-                           &dev);
-        d3ddev_set_default_renderstates(dev);
-        d3ddev_set_default_texturestates(dev);
-        d3ddev_set_identity_transforms(dev);
-        g_qvideo = new QVideo(dev, pp);
-        dev->release();
+        bench_open_video(gpu);
         tslSettings_Load();
         qrand_init(&g_qrand, 1);
     }

@@ -25,7 +25,7 @@
 #include "game/hud/items/mana_particle.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
-#include "platform/gpu/device.h"
+#include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/data_tree.h"
 
@@ -49,16 +49,7 @@ struct Fixture {
         qfs_add_path(dir.c_str());
         qfs_add_path((dir / "data_t.dat").c_str());
 
-        *gpu.put() = plat::Gpu::create(32);
-        plat::PresentParameters pp = g_default_present_parameters;
-        plat::Device* dev = nullptr;
-        gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp,
-                           &dev);
-        d3ddev_set_default_renderstates(dev);
-        d3ddev_set_default_texturestates(dev);
-        d3ddev_set_identity_transforms(dev);
-        g_qvideo = new QVideo(dev, pp);
-        dev->release();
+        bench_open_video(gpu);
         tslSettings_Load();
         qrand_init(&g_qrand, 1);
     }
