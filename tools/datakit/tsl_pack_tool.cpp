@@ -10,12 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/datakit/archive_writer.h"
+#include "tools/datakit/data_tree.h"
 
 namespace datakit::tsl_pack {
 
@@ -27,12 +26,6 @@ int usage()
 {
     std::fprintf(stderr, "usage: tsl-pack [--key KEYFILE] [--store] [--plain] FOLDER ARCHIVE\n");
     return 2;
-}
-
-std::vector<uint8_t> read_all(const fs::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string key_path_for(const fs::path& a_archive)
@@ -70,7 +63,13 @@ int run(int argc, char** argv)
 
     std::string key;
     if (!key_file.empty()) {
-        const std::vector<uint8_t> bytes = read_all(key_file);
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = datakit::read_file_bytes(key_file);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tsl-pack: %s\n", e.what());
+            return 1;
+        }
         if (bytes.size() < 58) {
             std::fprintf(stderr, "tsl-pack: %s holds fewer than 58 bytes\n", key_file.c_str());
             return 1;
@@ -99,7 +98,7 @@ int run(int argc, char** argv)
         for (const auto& [name, path] : files) {
             datakit::ArchiveEntry entry;
             entry.name = name;
-            entry.data = read_all(path);
+            entry.data = datakit::read_file_bytes(path);
             entry.own_signature = !key.empty();
             entry.deflated = !store;
             entry.encrypted = !plain;
