@@ -76,7 +76,9 @@ TEST(CollTree, MinimumCellIsTheFloorOrTheSideAfterEightHalvings)
     const Case cases[] = {
         {{0, 0, 640, 480}, 32.0f, 40.0f, 30.0f, 32.0f},
         {{0, 0, 6400, 960}, 32.0f, 200.0f, 120.0f, 120.0f},
-        {{-100, -100, 156, 156}, 0.0f, 16.0f, 16.0f, 16.0f}, // equal sides halve the height first
+        {{-100, -100, 156, 156}, 0.0f, 16.0f, 16.0f, 16.0f},
+        // Equal sides halve the height first: 256 x 256, 256 x 128, ... 32 x 16.
+        {{0, 0, 512, 256}, 0.0f, 32.0f, 16.0f, 16.0f},
     };
     for (const Case& c : cases) {
         float w = 0.0f;
@@ -107,6 +109,20 @@ TEST(CollTree, ItemsSettleInTheDeepestNodeTheyDoNotStraddle)
     EXPECT_EQ(depth_of(root->m_child[1], 3), depth_of(root, 3) - 1);
     EXPECT_GE(depth_of(root, 5), 4);
     EXPECT_EQ(root->m_child[0]->m_right, 320.0f);
+}
+
+// A square node splits across x, so its left half (and everything in it) is reported before
+// its right half, whatever was inserted first.
+TEST(CollTree, SquareNodesSplitAcrossX)
+{
+    QColl tree;
+    tree.reset({0, 0, 512, 512}, 32.0f);
+    tree.insert(box(300, 10, 310, 20, 1)); // upper right
+    tree.insert(box(10, 300, 20, 310, 2)); // lower left
+    RecordingHook hook;
+    EXPECT_EQ(run_query(tree, box(0, 0, 512, 512), hook), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(tree.root()->m_child[0]->m_right, 256.0f);
+    EXPECT_EQ(tree.root()->m_child[0]->m_bottom, 512.0f);
 }
 
 TEST(CollTree, QueriesReportExactlyTheOverlappingLiveItems)

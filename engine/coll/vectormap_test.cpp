@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,13 +116,15 @@ TEST(VectorMap, SegmentMeasuresFromItsOriginAndRefusesAZeroDirection)
 
 TEST(VectorMap, SweepStepsAtWholeFractionsOfTheLargerComponent)
 {
-    // Velocity (3.7, 0) is swept in 3 parts: spans (1, 12) and (2, 13) (floored and ceiled),
-    // then (3.7, 13.7). The tree finds a vertical line only strictly inside a span, so which
-    // wall is reported shows which step touched first.
+    // A speed of 3.7 is swept in 3 parts. Moving right, the box is widened to the spans (1, 12)
+    // and (2, 13) (1/3 and 2/3 of the way, floored and ceiled), then moved to (3.7, 13.7). The
+    // tree finds a line across the motion only strictly inside a span, so which line is
+    // reported shows which step touched first. The other three directions mirror the positions
+    // (x becomes 10 - x), since floor(-a) = -ceil(a).
     const QRectF box{0, 0, 10, 10};
     struct Case {
-        std::vector<int32_t> walls;
-        int32_t expected_wall; // 0: nothing touched
+        std::vector<int32_t> lines; // positions along the motion, moving right
+        int32_t expected;           // 0: nothing touched
     };
     const Case cases[] = {
         {{2, 13}, 2},   // step 1 starts at floor(1.23) = 1
@@ -129,19 +132,39 @@ TEST(VectorMap, SweepStepsAtWholeFractionsOfTheLargerComponent)
         {{13}, 13},     // only the full displacement reaches past 13
         {{14}, 0},      // past 13.7: the swept box is already free
     };
-    for (const Case& c : cases) {
-        std::vector<QMapLine> lines;
-        for (int32_t x : c.walls)
-            lines.push_back(left_facing_wall(x, -20, 30));
-        Map m(lines);
-        QMapLine out[8];
-        const int32_t count = m->move_rect(box, 0, 0, {3.7f, 0}, out);
-        if (c.expected_wall == 0) {
-            EXPECT_EQ(count, 0);
-            continue;
+    struct Direction {
+        const char* name;
+        QVec2 velocity;
+    };
+    const Direction directions[]
+        = {{"right", {3.7f, 0}}, {"left", {-3.7f, 0}}, {"down", {0, 3.7f}}, {"up", {0, -3.7f}}};
+    // A line across the motion at u, facing against it.
+    const auto across = [](const Direction& a_dir, int32_t a_u) -> QMapLine {
+        if (a_dir.velocity.x > 0)
+            return left_facing_wall(a_u, -20, 30);
+        if (a_dir.velocity.x < 0)
+            return {a_u, -20, a_u, 30};
+        if (a_dir.velocity.y > 0)
+            return floor_line(-20, 30, a_u);
+        return {30, a_u, -20, a_u};
+    };
+    for (const Direction& d : directions) {
+        const bool mirrored = d.velocity.x < 0 || d.velocity.y < 0;
+        for (const Case& c : cases) {
+            std::vector<QMapLine> lines;
+            for (int32_t at : c.lines)
+                lines.push_back(across(d, mirrored ? 10 - at : at));
+            Map m(lines);
+            QMapLine out[8];
+            const int32_t count = m->move_rect(box, 0, 0, d.velocity, out);
+            SCOPED_TRACE(std::string(d.name) + " " + std::to_string(c.expected));
+            if (c.expected == 0) {
+                EXPECT_EQ(count, 0);
+                continue;
+            }
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(out[0], across(d, mirrored ? 10 - c.expected : c.expected));
         }
-        ASSERT_EQ(count, 1) << c.expected_wall;
-        EXPECT_EQ(out[0].x1, c.expected_wall);
     }
 }
 
@@ -163,6 +186,14 @@ TEST(VectorMap, GroundProbeGivesTheDistanceBelowTheBox)
     // A floor above the bottom gives a negative distance.
     ASSERT_TRUE(flat->hit_rect_ex(body, 50, 112, -4, 20, &depth, &line));
     EXPECT_FLOAT_EQ(depth, -2.0f);
+    // A ceiling (drawn right to left, facing down) is no ground, nearer or alone.
+    const QMapLine ceiling{200, 105, 0, 105};
+    Map covered({ceiling, floor_line(0, 200, 110)});
+    ASSERT_TRUE(covered->hit_rect_ex(body, 50, 100, -4, 20, &depth, &line));
+    EXPECT_FLOAT_EQ(depth, 10.0f);
+    EXPECT_EQ(line, floor_line(0, 200, 110));
+    Map only_ceiling({ceiling});
+    EXPECT_FALSE(only_ceiling->hit_rect_ex(body, 50, 100, -4, 20, &depth, &line));
 }
 
 TEST(VectorMap, SlopeMovePutsTheLeadingCornerBackOnTheSurface)
@@ -202,6 +233,15 @@ TEST(VectorMap, SlopeMoveAlongTheAxes)
     EXPECT_EQ(pos.x, 5.0f);
     EXPECT_EQ(pos.y, 3.0f);
 
+    // A floor ledge and a wall meeting at (11, 11), below and right of the box: x first goes
+    // 3 across and 1 down, y first 3 down and 1 across. Equal ways go x first.
+    Map corner({floor_line(11, 50, 11), left_facing_wall(11, 11, 50)});
+    ASSERT_EQ(corner->move_rect_slope({0, 0}, {3, 3}, box, 0.0f, nullptr, 0, &pos, &vel), 0);
+    EXPECT_EQ(pos.x, 3.0f);
+    EXPECT_EQ(pos.y, 1.0f);
+    EXPECT_EQ(vel.x, 3.0f);
+    EXPECT_EQ(vel.y, 1.0f);
+
     // Boxed in on every side: nothing moves, the outputs are left alone.
     Map boxed({floor_line(-1, 11, 10), {11, 0, -1, 0}, left_facing_wall(10, -1, 11), {0, -1, 0, 11}});
     pos = {123, 456};
@@ -211,25 +251,58 @@ TEST(VectorMap, SlopeMoveAlongTheAxes)
     EXPECT_EQ(vel.y, 8.0f);
 }
 
+namespace {
+
+// The line boxes the map's tree holds, by line number: the lines as the last rebuild saw them.
+// Reads only the stored boxes, never the lines they point at.
+std::vector<QMapLine> tree_boxes(const QColl* a_tree)
+{
+    std::vector<QMapLine> boxes;
+    std::vector<const QCollNode*> nodes{a_tree->root()};
+    while (!nodes.empty()) {
+        const QCollNode* node = nodes.back();
+        nodes.pop_back();
+        if (!node)
+            continue;
+        for (const QCollItem& item : node->m_items) {
+            if (boxes.size() <= item.index)
+                boxes.resize(item.index + 1);
+            boxes[item.index] = {static_cast<int32_t>(item.left), static_cast<int32_t>(item.top),
+                                 static_cast<int32_t>(item.right), static_cast<int32_t>(item.bottom)};
+        }
+        nodes.push_back(node->m_child[0]);
+        nodes.push_back(node->m_child[1]);
+    }
+    return boxes;
+}
+
+} // namespace
+
 TEST(VectorMap, EditsRebuildTheTreeWhenTheLastLockEnds)
 {
     Map m({floor_line(0, 100, 50), floor_line(0, 100, 60)});
     const QRectF box{0, 0, 100, 100};
-    QColl* before = m->coll();
     m->lock();
     m->lock();
+    m->lines()[1] = floor_line(0, 100, 65);
     m->lines().push_back(floor_line(0, 100, 70));
     m->unlock();
-    EXPECT_EQ(m->coll(), before); // still locked: no rebuild
+    // Still locked: the tree holds the lines as they were.
+    EXPECT_EQ(tree_boxes(m->coll()), (std::vector<QMapLine>{floor_line(0, 100, 50), floor_line(0, 100, 60)}));
     m->unlock();
+    ASSERT_EQ(tree_boxes(m->coll()),
+              (std::vector<QMapLine>{floor_line(0, 100, 50), floor_line(0, 100, 65), floor_line(0, 100, 70)}));
     EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, nullptr, 8), 3);
 
-    EXPECT_TRUE(m->remove_line(0, 60, 100, 60));
+    EXPECT_TRUE(m->remove_line(0, 65, 100, 65));
     EXPECT_EQ(m->hit_rect(box, 0, 0, nullptr, nullptr, 8), 2);
     EXPECT_EQ(m->lines()[1], floor_line(0, 100, 70));
-    before = m->coll();
+    EXPECT_EQ(tree_boxes(m->coll()), (std::vector<QMapLine>{floor_line(0, 100, 50), floor_line(0, 100, 70)}));
+    // A removal that finds nothing rebuilds all the same: a line changed in place outside a lock
+    // reaches the tree then.
+    m->lines()[0] = floor_line(0, 100, 40);
     EXPECT_FALSE(m->remove_line(0, 60, 100, 60));
-    EXPECT_NE(m->coll(), before); // rebuilt all the same
+    EXPECT_EQ(tree_boxes(m->coll()), (std::vector<QMapLine>{floor_line(0, 100, 40), floor_line(0, 100, 70)}));
     EXPECT_EQ(m->lock_count(), 0);
 }
 

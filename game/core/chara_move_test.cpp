@@ -17,14 +17,20 @@ namespace {
 //                          upper floor 400..600   floor 700..1000 | wall at x 1000
 //   floor 0..300 at 400   / 45° slope 300..400     y 300          |
 //                        /                  pit floor 600..700 at y 500
+//
+// Further right, a nook (a wall at x 1300 from y 300 up to 100, under a ceiling rising to the
+// left from its top to (1200, 50)) and a short ceiling 1500..1510 at y 200.
 const std::vector<QMapLine> kWorld = {
-    {0, 400, 300, 400},    // lower floor
-    {300, 400, 400, 300},  // slope
-    {400, 300, 600, 300},  // upper floor, ends at the gap
-    {600, 500, 700, 500},  // the gap's floor
-    {700, 300, 1000, 300}, // floor beyond the gap
-    {1000, 300, 1000, 0},  // wall, faces left
-    {250, 200, 100, 200},  // ceiling with corners at x 100 and 250
+    {0, 400, 300, 400},     // lower floor
+    {300, 400, 400, 300},   // slope
+    {400, 300, 600, 300},   // upper floor, ends at the gap
+    {600, 500, 700, 500},   // the gap's floor
+    {700, 300, 1000, 300},  // floor beyond the gap
+    {1000, 300, 1000, 0},   // wall, faces left
+    {250, 200, 100, 200},   // ceiling with corners at x 100 and 250
+    {1300, 300, 1300, 100}, // the nook's wall, faces left
+    {1300, 100, 1200, 50},  // the nook's ceiling
+    {1510, 200, 1500, 200}, // short ceiling
 };
 
 struct Row {
@@ -92,6 +98,14 @@ const Scenario kScenarios[] = {
      {0, 0.5f},
      {0, 0},
      {{92, 225, 0, -9.5f, "terrain1;"}, {92, 216, 0, -9, ""}}},
+    // Under the short ceiling both ways out are within reach: 15 to the left, 13 to the right.
+    // Every left offset is tried before the first right one.
+    {"slips left past a short ceiling",
+     {1506, 235},
+     {0, -10},
+     {0, 0.5f},
+     {0, 0},
+     {{1491, 225, 0, -9.5f, "terrain1;"}, {1491, 216, 0, -9, ""}}},
     // Under the middle of the ceiling no offset up to 23 is free: the box stops under it (the
     // bisection leaves it 0.1875 short) and its head hits.
     {"hits its head",
@@ -100,6 +114,10 @@ const Scenario kScenarios[] = {
      {0, 0.5f},
      {0, 0},
      {{175, 232.1875f, 0, 0.5f, "terrain1;head;"}, {175, 233.1875f, 0, 1, ""}}},
+    // Jumping into the nook: stopped by the wall after (1.875, -1.875) (the bisection's free
+    // part), it slides up the wall by 2.0625 into the ceiling, then along the ceiling away from
+    // the wall by the rest of its upward 4.125 projected, (-0.825, -0.4125).
+    {"slides twice in the nook", {1290, 136}, {6, -6}, {0, 0.5f}, {0, 0}, {{1291.05f, 131.65f, 6, -5.5f, "terrain1;"}}},
     // Sunk 5 into the floor, walking: the map reports the floor, the one-sided sweep does not.
     // It backs out along its last diagonal motion (0.6, 0.8) until a sweep forward meets the
     // floor: 7 steps back, then 0.3, 0.4 forward.
@@ -182,19 +200,99 @@ TEST(CharaMove, FallsThroughTheGapOntoItsFloor)
     EXPECT_LT(frames, 100);
 }
 
-TEST(CharaMove, StuckCharacterReturnsToItsPreviousPosition)
+// Stuck in the floor while walking, a character backs out one unit at a time along its last
+// diagonal motion, at most 17 times, and otherwise returns to its previous position.
+TEST(CharaMove, StuckCharacterBacksOutAtMost17Steps)
 {
-    TestStage stage(kWorld);
-    Held<TestChara> c;
-    c->m_pos = {150, 405};
-    c->m_vel = {2, 0};
-    c->m_prevPos = {140, 398};
-    c->m_prevValid = 1;
-    c->m_lastDiagVel = {-3, 0.0f}; // backing out to the right never meets the floor from above
-    c->MoveDefault();
-    EXPECT_EQ(c->trace, "terrain1;");
-    EXPECT_EQ(c->m_pos.x, 140.0f);
-    EXPECT_EQ(c->m_pos.y, 398.0f);
+    struct Case {
+        const char* name;
+        float sunk_y;
+        QVec2 last_diagonal;
+        QVec2 expected;
+    };
+    const Case cases[] = {
+        // Each step back lifts it 0.8: after 16 it is still 0.2 under the floor, after 17 a
+        // sweep forward meets the floor (half of the unit is free).
+        {"freed at the 17th step", 413, {3, 4}, {150 - 17 * 0.6f + 0.3f, 399.8f}},
+        {"not freed by 17 steps", 413.8f, {3, 4}, {140, 398}},
+        {"backing out to the right never meets the floor from above", 405, {-3, 0}, {140, 398}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestStage stage(kWorld);
+        Held<TestChara> c;
+        c->m_pos = {150, k.sunk_y};
+        c->m_vel = {2, 0};
+        c->m_prevPos = {140, 398};
+        c->m_prevValid = 1;
+        c->m_lastDiagVel = k.last_diagonal;
+        c->MoveDefault();
+        EXPECT_EQ(c->trace, "terrain1;");
+        EXPECT_NEAR(c->m_pos.x, k.expected.x, 1e-3);
+        EXPECT_NEAR(c->m_pos.y, k.expected.y, 1e-3);
+    }
+}
+
+// The ground check lifts or lowers a character onto the ground it finds, then probes once more
+// from there and moves again when that finds ground at another distance: sunk 2 under one floor
+// with another 3 above it, it ends on the upper one; a third floor 3 higher is not reached.
+TEST(CharaMove, GroundCheckProbesTwice)
+{
+    struct Case {
+        std::vector<int32_t> floors;
+        float expected_y;
+    };
+    const Case cases[] = {
+        {{402}, 402},
+        {{398}, 398},
+        {{398, 395}, 395},
+        {{398, 395, 392}, 395},
+    };
+    for (const Case& k : cases) {
+        std::vector<QMapLine> lines;
+        for (int32_t y : k.floors)
+            lines.push_back({0, y, 300, y});
+        TestStage stage(lines);
+        Held<TestChara> c;
+        c->m_pos = {150, 400};
+        c->m_vel = {0, 3};
+        EXPECT_TRUE(c->CheckGround());
+        EXPECT_EQ(c->m_pos.y, k.expected_y) << k.floors.size();
+    }
+}
+
+// Only a contact with a line within 30 degrees of a ceiling (running right to left) stops the
+// head, and only when moving up faster than the head-hit speed (-4 here).
+TEST(CharaMove, CeilingContactsByAngleAndSpeed)
+{
+    struct Case {
+        const char* name;
+        QMapLine line;
+        float y, vy;
+        const char* trace;
+        float vy_after;
+    };
+    // The sloped lines pass through (150, 200) over 200 units across, too long for any sideways
+    // placement of the box to clear them.
+    const Case cases[] = {
+        {"flat, faster than the head-hit speed", {250, 200, 50, 200}, 235, -4.5f, "terrain1;head;", 0},
+        {"flat, at the head-hit speed", {250, 200, 50, 200}, 235, -4, "terrain1;", -4},
+        {"29.7 degrees", {250, 143, 50, 257}, 238, -24, "terrain1;head;", 0},
+        {"29.7 degrees the other way", {250, 257, 50, 143}, 238, -24, "terrain1;head;", 0},
+        {"30.1 degrees", {250, 142, 50, 258}, 238, -24, "terrain1;", -24},
+        {"30.1 degrees the other way", {250, 258, 50, 142}, 238, -24, "terrain1;", -24},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestStage stage({k.line});
+        Held<TestChara> c;
+        c->m_pos = {150, k.y};
+        c->m_vel = {0, k.vy};
+        c->MoveDefault();
+        EXPECT_EQ(c->trace, k.trace);
+        EXPECT_EQ(c->m_vel.y, k.vy_after);
+        EXPECT_GT(c->m_pos.y, k.y + k.vy); // stopped at the line, not placed past it
+    }
 }
 
 TEST(CharaMove, GroundProbe)
