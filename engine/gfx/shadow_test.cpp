@@ -1,6 +1,7 @@
 // Shadows: the flat shadow's two ways of drawing, the alpha of a projected piece's ends, one
-// quad on a flat line, the part over a gap left out, pieces over steps placed from the shadow's
-// own origin, and a projected shadow over a stepped map against its golden image.
+// quad on a flat line, the part over a gap left out, a tie between the edges going to the right
+// probe, pieces over steps placed from the shadow's own origin, and a projected shadow over a
+// stepped map against its golden image.
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,22 @@ TEST_F(ShadowTest, OnlyTheGroundedPartIsDrawn)
     QShadowDrawer::draw_projected(m_map, &feet);
     QShadowDrawer::draw_flat();
     EXPECT_EQ(qvideo_draw_calls(), calls);
+}
+
+// Two lines at the same height under the two edges: the tie goes to the right probe, so the
+// right line is drawn first from its first point (x 60) and the left line then up to x 59; the
+// one column the pieces leave between them lies there, not at the left line's end (x 100).
+TEST_F(ShadowTest, ATieBetweenTheEdgesGoesToTheRightProbe)
+{
+    m_drawer.m_width = 160;
+    m_drawer.m_height = 8;
+    set_map({{0, 200, 100, 200}, {60, 200, 300, 200}});
+    EXPECT_EQ(project(100.0f, 200.0f), 2u);
+    std::vector<int> dark;
+    for (int x = 30; x <= 170; ++x)
+        if (pixel(x, 204) == 0xFF000000u)
+            dark.push_back(x);
+    EXPECT_EQ(dark, std::vector<int>{58});
 }
 
 // Over three steps the shadow is three pieces, each placed from the shadow's own origin: their

@@ -170,6 +170,40 @@ TEST_F(MovTexTest, FramesReachTheTextureUpsideDownAtTheMovieSize)
     qref_release(tex);
 }
 
+// A bitmap header with a negative height (rows stored top-down) gives a texture of the same
+// size, filled row for row like a positive one.
+TEST_F(MovTexTest, ANegativeHeightGivesATextureOfItsSize)
+{
+    constexpr int32_t kWidth = 5;
+    const int32_t pitch = plat::movie_rgb24_pitch(kWidth);
+    std::vector<uint8_t> rows(static_cast<size_t>(pitch) * 3, 0);
+    for (int y = 0; y < 3; ++y)
+        rows[static_cast<size_t>(y) * pitch] = static_cast<uint8_t>(0x10 + y); // blue of pixel 0
+    for (const int32_t height : {3, -3}) {
+        SCOPED_TRACE(height);
+        _DShowRenderer renderer;
+        const plat::MediaType mt{plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::video_info,
+                                 kWidth, height, 24};
+        ASSERT_EQ(renderer.set_media_type(&mt), plat::mov_ok);
+        ASSERT_NE(renderer.m_tex, nullptr);
+        plat::SurfaceDesc desc;
+        ASSERT_EQ(renderer.m_tex->get_level_desc(0, &desc), plat::gpu_ok);
+        EXPECT_EQ(desc.width, 5u);
+        EXPECT_EQ(desc.height, 3u);
+        const plat::MovieSample sample{rows.data(), static_cast<int32_t>(rows.size()), 0.0};
+        ASSERT_EQ(renderer.do_render_sample(&sample), plat::mov_ok);
+        ASSERT_TRUE(renderer.upload());
+        plat::LockedRect locked;
+        ASSERT_EQ(renderer.m_tex->lock_rect(0, &locked, nullptr, 0), plat::gpu_ok);
+        for (int y = 0; y < 3; ++y) {
+            uint32_t texel = 0;
+            std::memcpy(&texel, static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, 4);
+            EXPECT_EQ(texel, 0xFF000010u + static_cast<uint32_t>(y)) << y;
+        }
+        renderer.m_tex->unlock_rect(0);
+    }
+}
+
 TEST_F(MovTexTest, TheOwnerLoopsTheMovieByPosition)
 {
     const std::string path = make_movie(4, 2, 4, 50);

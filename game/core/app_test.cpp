@@ -198,6 +198,7 @@ TEST_F(App, SoundVolumesFromTheIniAndBackToIt)
         {"", true, 255, 255, 255, 255},
         {"[sound]\nsoundbgmvolume=100\nSoundSEVolume=0\n", true, 100, 0, 100, 0},
         {"[Sound]\nSoundBGMVolume=-1\nSoundSEVolume=256\n", true, 255, 255, 255, 255},
+        {"[Sound]\nSoundBGMVolume=256\nSoundSEVolume=-1\n", true, 255, 255, 255, 255},
         {"[Sound]\nSoundBGMVolume=12\nSoundSEVolume=300\n", false, 255, 255, 12, 300},
     };
     ASSERT_TRUE(m_app->ReadWindowIni());

@@ -109,15 +109,15 @@ void tslCharaManager::Schedule(tslCChara* a_chara, int32_t a_delay)
 
 void tslCharaManager::FlushScheduled()
 {
-    // Everything due at this frame or earlier: an entry whose frame has already gone by (a
-    // negative delay) joins now rather than waiting for a frame that never comes again.
+    // Only the entries due at this very frame: one whose frame has already gone by (a negative
+    // delay) never joins and stays in the schedule until it is cleared.
     auto& entries = m_schedule->entries;
-    const auto end = entries.upper_bound(m_schedule->frame);
-    for (auto it = entries.begin(); it != end; ++it) {
+    const auto [first, last] = entries.equal_range(m_schedule->frame);
+    for (auto it = first; it != last; ++it) {
         if (it->second.chara)
             m_pending.push_back(it->second.chara);
     }
-    entries.erase(entries.begin(), end);
+    entries.erase(first, last);
     ++m_schedule->frame;
 }
 

@@ -61,7 +61,8 @@ public:
     // Queues a character into the schedule, due `delay` frames after the schedule's current
     // frame; takes over the caller's reference.
     void Schedule(tslCChara* a_chara, int32_t a_delay);
-    // Moves the characters that are due into pending and advances the schedule's frame.
+    // Moves the characters due at the schedule's current frame into pending and advances that
+    // frame; an entry whose frame has gone by stays until the schedule is cleared.
     void FlushScheduled();
     // Lets the pending characters join the active vector and the three lists.
     void FlushPending();

@@ -68,26 +68,36 @@ TEST(CharaManager, ListKeepsKeysAscendingAndJoiningOrderWithinAKey)
     list->release();
 }
 
-TEST(CharaManager, ScheduleJoinsInOrderAndNeverStrandsAPassedEntry)
+// A character scheduled with delay d joins at the (d + 1)th FlushScheduled; characters due at
+// the same frame keep their scheduling order; one due at a frame already gone by never joins.
+TEST(CharaManager, ScheduledCharactersJoinOnTheirDueFrameInOrder)
 {
     TestWorld world;
     tslCharaManager& m = world.m_manager;
-    auto* early = new BoxChara;
+    auto* now = new BoxChara;
+    auto* next = new BoxChara;
     auto* first = new BoxChara;
     auto* second = new BoxChara;
-    auto* now = new BoxChara;
+    auto* passed = new BoxChara;
     m.FlushScheduled(); // schedule frame 1
     m.Schedule(first, 2);
     m.Schedule(second, 2);
+    m.Schedule(passed, -1);
+    m.Schedule(next, 1);
     m.Schedule(now, 0);
-    m.Schedule(early, -1); // already due at a frame that has gone by
-    m.FlushScheduled();
-    EXPECT_EQ(m.m_pending, (std::vector<tslCChara*>{early, now}));
-    m.FlushScheduled();
-    m.FlushScheduled();
-    EXPECT_EQ(m.m_pending, (std::vector<tslCChara*>{early, now, first, second}));
-    EXPECT_TRUE(m.m_schedule->entries.empty());
-    EXPECT_EQ(m.m_schedule->frame, 4);
+    const std::vector<std::vector<tslCChara*>> joined = {
+        {now},
+        {now, next},
+        {now, next, first, second},
+        {now, next, first, second},
+    };
+    for (size_t flush = 0; flush < joined.size(); ++flush) {
+        m.FlushScheduled();
+        EXPECT_EQ(m.m_pending, joined[flush]) << "flush " << flush + 1;
+    }
+    EXPECT_EQ(m.m_schedule->frame, 5);
+    ASSERT_EQ(m.m_schedule->entries.size(), 1u);
+    EXPECT_EQ(m.m_schedule->entries.begin()->second.chara, passed);
 
     // Null entries are skipped; Add of null does nothing.
     m.m_schedule->entries.emplace(m.m_schedule->frame, tslCharaScheduleEntry{nullptr, m.m_schedule->frame});

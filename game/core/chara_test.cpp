@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "engine/app/log.h"
 #include "game/core/chara_test_support.h"
+#include "game/core/sound.h"
 #include "game/player/action_codes.h"
 
 namespace {
@@ -209,6 +212,33 @@ TEST(CharaFrames, CallOnceFiresOnEntryAndCallOnEveryStep)
     c->trace.clear();
     c->ProcessFrameEvents();
     EXPECT_EQ(c->trace, "");
+}
+
+// A frame's "se" sounds on its first entry only, "se2" on every entry; neither between entries.
+TEST(CharaFrames, Se2SoundsOnEveryEntryOfItsFrame)
+{
+    tslSoundManager sound;
+    sound.m_disabled = false;
+    g_sound = &sound;
+    Held<TestChara> c;
+    c->m_actionDoc = make_doc({{"swing", {{{"se", "@draw"}, {"se2", "@swish"}}}}});
+    c->SetActionAnimation("swing");
+    const struct {
+        bool entered;
+        std::set<std::string> queued;
+    } steps[] = {
+        {true, {"@draw", "@swish"}},
+        {false, {}},
+        {true, {"@swish"}},
+        {true, {"@swish"}},
+    };
+    for (const auto& step : steps) {
+        c->new_frame = step.entered;
+        c->ProcessFrameEvents();
+        EXPECT_EQ(sound.m_queue, step.queued) << &step - steps;
+        sound.m_queue.clear();
+    }
+    g_sound = nullptr;
 }
 
 TEST(CharaFrames, ACommandThatSwitchesTheActionRunsTheNewFramesInTheSameCall)

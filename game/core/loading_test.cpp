@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/anim/edge.h"
+#include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
@@ -304,6 +305,21 @@ TEST_F(Loading, InADemoTheSceneIsHandedOverInTheFrameTheLoadIsSeenOver)
     EXPECT_EQ(loading->m_state, 10) << "no waiting state";
     finish(loading);
     delete m_scene;
+}
+
+// The tip page is drawn once, when the screen is made, as a number below 7 from the engine's
+// generator. Seeded with 5489, the generator's first outputs 3499211612, 581869302 and
+// 3890346734 give pages 5, 0 and 6.
+TEST_F(Loading, EachScreenDrawsItsTipPageOnceWhenMade)
+{
+    qrand_init(&g_qrand, 5489);
+    for (const int32_t page : {5, 0, 6}) {
+        const int32_t draws = g_qrand.m_draws;
+        auto* loading = new tslCLoading(nullptr);
+        EXPECT_EQ(loading->m_tippage, page);
+        EXPECT_EQ(g_qrand.m_draws - draws, 1);
+        delete loading;
+    }
 }
 
 TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)

@@ -79,6 +79,36 @@ TEST_F(CoinGem, CommonSettingsAndPopVelocitiesFromTheStageGenerator)
               std::vector<int32_t>({-12, -20, 12, 4}));
 }
 
+// Each item draws its x velocity before its y velocity from the stage's generator. Seeded with
+// 5489, the generator's first outputs 3499211612, 581869302, 3890346734, 3586334585, 545404204
+// and 4161255391 give the draws r41, r21 = (33, 2), (37, 17), (5, 20).
+TEST_F(CoinGem, PopVelocitiesDrawXThenYFromTheStageGenerator)
+{
+    qrand_init(&m_stageRand, 5489);
+    tslCCoinItem* coin = Join(new tslCCoinItem(100, 200, 201));
+    tslCGemItem* small = Join(tslGemItem_Create(150.0f, 200.0f, false));
+    tslCGemItem* big = Join(tslGemItem_Create(200.0f, 200.0f, true));
+    const struct {
+        tslCAbsorbableItem* item;
+        float vx, vy;
+    } cases[] = {{coin, 1.3f, -7.6f}, {small, 1.7f, -4.6f}, {big, -1.5f, -4.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(c.item->m_vel.x, c.vx) << &c - cases;
+        EXPECT_FLOAT_EQ(c.item->m_vel.y, c.vy) << &c - cases;
+    }
+}
+
+TEST_F(CoinGem, EachCoinIdIsWorthItsValue)
+{
+    const std::pair<int32_t, int32_t> values[] = {{200, 32}, {201, 16}, {202, 8}, {203, 4},
+                                                  {204, 2},  {205, 1},  {206, 0}, {399, 0}};
+    for (const auto& [id, value] : values) {
+        auto* coin = new tslCCoinItem(0, 0, id);
+        EXPECT_EQ(coin->m_value, value) << id;
+        coin->release();
+    }
+}
+
 TEST_F(CoinGem, CollectableOnlyBetweenFadeInAndTheLast30FramesGoneAfterAbout660)
 {
     JoinPlayer(-500.0f, 0.0f);
@@ -253,6 +283,32 @@ TEST_F(CoinGem, AGemInTheAirIsNotBurstTheShotPassesThrough)
     EXPECT_TRUE(Active(gem));
     EXPECT_TRUE(shot->walls.empty());
     EXPECT_TRUE(ActiveOf<tslCGemItem>().size() == 1);
+}
+
+// An attack box on a landed gem bursts it only when it belongs to the player side (collision
+// group 1); an attack of any other group leaves the gem and the attacker alone.
+TEST_F(CoinGem, OnlyThePlayerSideBurstsAGem)
+{
+    const struct {
+        int32_t group;
+        bool bursts;
+    } cases[] = {{0, false}, {2, false}, {3, false}, {7, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        tslCGemItem* gem = hovering_gem(300.0f, 390.0f, false);
+        gem->m_landed = 1;
+        auto* attacker = new ShotDouble;
+        attacker->m_collGroup = c.group;
+        tslContactRecord contact;
+        contact.otherCode = 0;
+        bool retire = false;
+        gem->OnTouch(attacker, &contact, &retire);
+        EXPECT_EQ(tslChara_IsKilled(gem), c.bursts);
+        EXPECT_EQ(retire, c.bursts);
+        EXPECT_EQ(attacker->walls, c.bursts ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+        attacker->release();
+        gem->release();
+    }
 }
 
 TEST_F(CoinGem, ALandedBigGemBurstsIntoFourSmallOnes)

@@ -378,6 +378,52 @@ TEST_F(MessageWindow, KeyWaitPagesAndTheOpenGuard)
     EXPECT_EQ(m_host.window->cursor.position, 16); // the second page is on screen
 }
 
+// Once the open guard is over and a key-wait page has appeared, button 0 turns it in the frame
+// it is pressed or once it has been held for more than 40 frames.
+TEST_F(MessageWindow, AKeyWaitPageTurnsOnAPressOrAHoldOfMoreThan40Frames)
+{
+    const struct {
+        int16_t held;
+        bool turns;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {40, false}, {41, true}, {60, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        open(u"a<p key>b");
+        run(95);
+        ASSERT_NE(m_host.window, nullptr);
+        ASSERT_EQ(m_host.window->state, 4);
+        g_keystate.counter[0] = c.held;
+        run(1);
+        g_keystate.counter[0] = 0;
+        EXPECT_EQ(m_host.window->state, c.turns ? 5 : 4);
+        tslMessage_Close(&m_host);
+    }
+}
+
+// A read conversation is hurried while button 0 has been held for more than 20 frames: the text
+// steps four times a frame instead of once, as the page's wait counts down.
+TEST_F(MessageWindow, AHurriedConversationStepsFourTimesAFrameAfter20FramesHeld)
+{
+    tslSaveStore_Set("read.txt", 1);
+    const struct {
+        int16_t held;
+        int32_t steps;
+    } cases[] = {{0, 1}, {1, 1}, {20, 1}, {21, 4}, {40, 4}, {41, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        open(u"a<wait 300>b", 3, "read.txt");
+        run(95);
+        ASSERT_NE(m_host.window, nullptr);
+        ASSERT_EQ(m_host.window->state, 4);
+        const int32_t before = m_host.window->waitCountdown;
+        g_keystate.counter[0] = c.held;
+        run(1);
+        g_keystate.counter[0] = 0;
+        EXPECT_EQ(before - m_host.window->waitCountdown, c.steps);
+        tslMessage_Close(&m_host);
+    }
+}
+
 TEST_F(MessageWindow, Button7FastForwardsAReadCompactConversation)
 {
     tslSaveStore_Set("read.txt", 1);
