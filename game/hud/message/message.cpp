@@ -30,6 +30,7 @@
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/holds.h"
+#include "game/stage/septum.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
@@ -208,6 +209,10 @@ void tslMessage_Open(tslMessageHost* a_host, const std::u16string& a_text, const
     for (tslISign* sign : {g_goSign, g_jumpSign})
         if (sign)
             sign->Hide();
+    // A compact open, read before or not, clears parameter 400 of the leftmost wall.
+    if (a_flags & TSL_MSG_COMPACT)
+        if (tslCChara* wall = tslSeptum_GetLeftmost())
+            wall->SetParam(400, 0.0f);
     if (a_flags & TSL_MSG_HOLD)
         g_holds.messageOpen = true;
     const char* name = a_name ? a_name : "";
