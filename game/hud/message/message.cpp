@@ -22,6 +22,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
 #include "game/core/screen_draw.h"
+#include "game/core/snapshot.h"
 #include "game/core/sound.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_layout.h"
@@ -282,11 +283,14 @@ tslCMessage::tslCMessage(int32_t a_flags)
     install_layout_objects();
     button = tslData_LoadEdge("button.edg");
     tslScreenBusy = 1;
+    // No logo is stamped on snapshots while a conversation is on the screen.
+    tslSnapshot_NoLogo = true;
 }
 
 tslCMessage::~tslCMessage()
 {
     Release();
+    tslSnapshot_NoLogo = false;
 }
 
 void tslCMessage::SetText(const std::u16string& a_text, const char* a_name)

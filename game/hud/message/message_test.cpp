@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 #include <lua.hpp>
@@ -17,6 +18,7 @@
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
+#include "game/core/snapshot.h"
 #include "game/core/user_dir.h"
 #include "game/hud/items/item_stand.h"
 #include "game/hud/items/powerup_item.h"
@@ -455,6 +457,36 @@ TEST_F(MessageWindow, CompactOpensClearTheLeftmostWallsParameter400)
             wall->params.clear();
         }
         tslMessage_Close(&m_host);
+    }
+}
+
+// Snapshots get no logo from the moment a window opens until it is gone, however it goes.
+TEST_F(MessageWindow, NoLogoWhileAWindowIsOpen)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"closed", [&] { tslMessage_Close(&m_host); }},
+        {"read to its end", [&] { EXPECT_LT(run(30), 30); }},
+        {"host released",
+         [&] {
+             tslMessage_Release(&m_host);
+             tslMessage_Init(&m_host);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        tslSnapshot_NoLogo = false;
+        open(u"a", 0, "first.txt");
+        EXPECT_TRUE(tslSnapshot_NoLogo);
+        // A replacing open destroys the window first: the new one keeps the logo off.
+        open(u"", 8, "second.txt");
+        EXPECT_TRUE(tslSnapshot_NoLogo);
+        c.close();
+        EXPECT_EQ(m_host.window, nullptr);
+        EXPECT_FALSE(tslSnapshot_NoLogo);
     }
 }
 
