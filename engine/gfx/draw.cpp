@@ -207,7 +207,9 @@ bool QVideo::settexture(QImg* a_image)
     if (!a_image) {
         m_device->set_texture(0, nullptr);
     } else if (a_image->m_kind & QIMG_KIND_TEXTURE_BIT) {
-        plat::Texture* texture = static_cast<QTex*>(a_image)->m_d3dtex;
+        auto* tex = static_cast<QTex*>(a_image);
+        tex->refresh();
+        plat::Texture* texture = tex->m_d3dtex;
         if (!texture) {
             // A render target whose restore after a device reset was skipped, or a pack image
             // (whose pixels live on its pages): nothing to draw with.

@@ -59,11 +59,8 @@ void QShadowDrawer::draw_flat()
     const int32_t iw = image->getwidth();
     const int32_t ih = image->getheight();
     if (2 * hw == iw && 2 * hh == ih) {
-        // The image is drawn unstretched, its top left corner at (-hw, -hh) like the quad below:
-        // the image's own origin is added back, since drawing an image moves it by its origin
-        // and a centred origin (as PNG textures have) would put the shadow half its size up
-        // and to the left of the character.
-        qvideo_drawimage(image, image->m_ox - hw, image->m_oy - hh);
+        // The image unstretched, placed at (-hw, -hh) as images are: less its own origin.
+        qvideo_drawimage(image, -hw, -hh);
         return;
     }
     // Texture coordinates (0 + o) / W ... (W + o) / W, o being the texel offset.

@@ -20,7 +20,9 @@ public:
     QShadowDrawer(const QShadowDrawer&) = delete;
     QShadowDrawer& operator=(const QShadowDrawer&) = delete;
 
-    // The current drawer's image stretched to its width x height, centred on the world origin.
+    // The current drawer's image covering its width x height from (-width / 2, -height / 2) of
+    // the world origin. An image of exactly that size is drawn as an image, so its own origin
+    // moves it further up and left; a stretched one ignores its origin.
     static void draw_flat();
     // The current drawer's shadow for a character whose feet are at the position, laid onto the
     // map's lines below it. Nothing without a map or a position.

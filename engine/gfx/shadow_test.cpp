@@ -176,16 +176,18 @@ TEST_F(ShadowTest, PiecesOverStepsDoNotDrift)
     EXPECT_EQ(first_lit_row(215), top + 32);
 }
 
-// The flat shadow: drawn as the image itself when the drawer's size is the image's, otherwise
-// stretched to the drawer's size, centred on the world origin either way, whatever the image's
-// own origin (PNG pictures have theirs at their centre).
+// The flat shadow: drawn as the image itself when the drawer's size is the image's, placed at
+// (-hw, -hh) less the image's own origin (PNG pictures have theirs at their centre); otherwise
+// stretched over (-hw, -hh)..(hw, hh), the origin ignored.
 TEST_F(ShadowTest, FlatShadowCoversTheDrawerSizeAroundTheOrigin)
 {
     struct Case {
         int32_t width, height;
         int32_t ox, oy;
+        int32_t left, top; // the shadow's top left corner relative to the world origin
     };
-    for (const Case c : {Case{16, 32, 0, 0}, Case{16, 32, 8, 16}, Case{40, 10, 0, 0}, Case{40, 10, 8, 16}}) {
+    for (const Case c : {Case{16, 32, 0, 0, -8, -16}, Case{16, 32, 8, 16, -16, -32}, Case{16, 32, -3, 5, -5, -21},
+                         Case{40, 10, 0, 0, -20, -5}, Case{40, 10, 8, 16, -20, -5}}) {
         SCOPED_TRACE(::testing::Message() << c.width << " origin " << c.ox << "," << c.oy);
         fill(0xFF000000);
         m_drawer.m_image->m_ox = c.ox;
@@ -206,10 +208,10 @@ TEST_F(ShadowTest, FlatShadowCoversTheDrawerSizeAroundTheOrigin)
                     bottom = std::max(bottom, y);
                     ++lit;
                 }
-        EXPECT_EQ(left, 100 - c.width / 2);
-        EXPECT_EQ(top, 100 - c.height / 2);
-        EXPECT_EQ(right, 100 + c.width / 2 - 1);
-        EXPECT_EQ(bottom, 100 + c.height / 2 - 1);
+        EXPECT_EQ(left, 100 + c.left);
+        EXPECT_EQ(top, 100 + c.top);
+        EXPECT_EQ(right, 100 + c.left + c.width - 1);
+        EXPECT_EQ(bottom, 100 + c.top + c.height - 1);
         EXPECT_EQ(lit, c.width * c.height);
         EXPECT_EQ(g_qvideo->m_blend, 1);
     }

@@ -69,6 +69,10 @@ public:
     void drawf(float a_x, float a_y) override;
     // A source rectangle (texels) into a destination rectangle, both right/bottom exclusive.
     void drawrect(const QRect& a_dst, const QRect& a_src) override;
+    // Brings the device texture up to date before it is selected for drawing; every way of
+    // drawing a texture (its own draw methods, qvideo_drawimage, QVideo::settexture) passes
+    // here. Nothing for textures whose pixels are already in place.
+    virtual void refresh() {}
 
     plat::Texture* m_d3dtex = nullptr;
     int32_t m_locked = 0;

@@ -216,27 +216,3 @@ void* QMovTex::lock(int32_t a_mode, int32_t* a_pitch)
     update();
     return QTex::lock(a_mode, a_pitch);
 }
-
-void QMovTex::draw(int32_t a_x, int32_t a_y)
-{
-    update();
-    QTex::draw(a_x, a_y);
-}
-
-void QMovTex::draw()
-{
-    update();
-    QTex::draw();
-}
-
-void QMovTex::drawf(float a_x, float a_y)
-{
-    update();
-    QTex::drawf(a_x, a_y);
-}
-
-void QMovTex::drawrect(const QRect& a_dst, const QRect& a_src)
-{
-    update();
-    QTex::drawrect(a_dst, a_src);
-}

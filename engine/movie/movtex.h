@@ -65,13 +65,11 @@ public:
     // report. The texture exists from then on; a movie that failed to open gives none.
     bool open(const char* a_path);
 
-    // Copies the newest decoded frame into the texture. Drawing and locking do it first.
+    // Copies the newest decoded frame into the texture. Locking does it first, and so does every
+    // drawing of the texture, however it is drawn (through refresh).
     void update();
+    void refresh() override { update(); }
     void* lock(int32_t a_mode, int32_t* a_pitch) override;
-    void draw(int32_t a_x, int32_t a_y) override;
-    void draw() override;
-    void drawf(float a_x, float a_y) override;
-    void drawrect(const QRect& a_dst, const QRect& a_src) override;
 
     // The graph: control (run, pause, stop), position (seconds; the owner loops the movie by
     // putting position 0 once the current position reaches the stop time) and events.

@@ -204,6 +204,46 @@ TEST_F(MovTexTest, ANegativeHeightGivesATextureOfItsSize)
     }
 }
 
+// However the texture is drawn, the newest frame is in it: the stage draws its movie through the
+// ordinary image calls, not the texture's own draw methods.
+TEST_F(MovTexTest, EveryWayOfDrawingShowsTheNewestFrame)
+{
+    const std::string path = make_movie(6, 3, 3, 50);
+    struct Case {
+        const char* how;
+        std::function<void(QMovTex*)> draw; // puts the 6 x 3 texture's top left at (10, 20)
+    };
+    const Case cases[] = {
+        {"its own draw", [](QMovTex* a_tex) { a_tex->draw(10, 20); }},
+        {"qvideo_drawimage", [](QMovTex* a_tex) { qvideo_drawimage(a_tex, 10, 20); }},
+        {"qvideo_drawimage_ex",
+         [](QMovTex* a_tex) { qvideo_drawimage_ex(g_qvideo, a_tex, 10, 20, 16, 23, 0, 0, 6, 3); }},
+        {"settexture and a quad",
+         [](QMovTex* a_tex) {
+             QVertex q[4];
+             qvideo_make_quad(q, 10.0f, 20.0f, 16.0f, 23.0f, 0.0f, 0.0f, 6.0f, 3.0f, 6.0f, 3.0f);
+             ASSERT_TRUE(g_qvideo->settexture(a_tex));
+             qvideo_draw_up(plat::prim::triangle_strip, 2, q);
+         }},
+    };
+    qvideo_set_screen(640, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* tex = new QMovTex;
+        ASSERT_TRUE(tex->open(path.c_str()));
+        // Nothing has looked at the texture yet: every frame is still waiting in the renderer.
+        ASSERT_TRUE(wait_for([&] { return tex->m_renderer->frames() == 3; }));
+        fill(0xFF000000);
+        g_qvideo->setblend(0);
+        c.draw(tex);
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(pixel(10 + x, 22), 0xFF563414u) << x; // the last frame's top row, upside down
+            EXPECT_EQ(pixel(10 + x, 20), 0xFF0000FFu) << x;
+        }
+        qref_release(tex);
+    }
+}
+
 TEST_F(MovTexTest, TheOwnerLoopsTheMovieByPosition)
 {
     const std::string path = make_movie(4, 2, 4, 50);

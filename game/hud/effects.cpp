@@ -124,7 +124,7 @@ void tslEffect_DrawScreenFlash(int32_t a_alpha)
 
 void tslEffect_DrawEffect04Additive()
 {
-    if (!g_qvideo)
+    if (!g_qvideo || g_effectsSuppressed)
         return;
     g_qvideo->setblend(3);
     tslEffect_DrawFirstImage(23, 0);

@@ -21,7 +21,8 @@ class QImg;
 class QLua;
 class QTex;
 
-// While set, the effects that honour it draw nothing. Nothing sets it yet: it stays off.
+// While set, the effects that honour it draw nothing: the title's rays (through
+// tslEffect_DrawEffect04Additive) and the player's shot sparks. Nothing sets it yet.
 extern bool g_effectsSuppressed;
 
 // What makes a character an effect: type 36, collision group 7 (no boxes), update group 1
@@ -54,7 +55,8 @@ QTex* tslEffect_GetFlashTexture();
 // The screen-flash texture centred at the current origin, white with the alpha, additive.
 void tslEffect_DrawScreenFlash(int32_t a_alpha);
 // The first image of page 0 of shared animation 23 (resp. 6) at the current origin with the
-// current colours, additive.
+// current colours, additive. The first, the title's rays, draws nothing while effects are
+// suppressed.
 void tslEffect_DrawEffect04Additive();
 void tslEffect_DrawEffect05Additive();
 

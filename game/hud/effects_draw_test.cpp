@@ -110,6 +110,33 @@ TEST_F(EffectResources, AMissingFlashImageLeavesTheFlashEmpty)
             ASSERT_EQ(pixel(x, y), 0xFF000000u) << x << "," << y;
 }
 
+// The effect drawing switch silences the title's rays (shared animation 23); the item stand's
+// glow (shared animation 6) does not honour it.
+TEST_F(EffectResources, SuppressedEffectsDrawNothing)
+{
+    struct Case {
+        const char* what;
+        void (*draw)();
+        bool suppressed;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"rays", tslEffect_DrawEffect04Additive, false, true},
+        {"rays", tslEffect_DrawEffect04Additive, true, false},
+        {"stand glow", tslEffect_DrawEffect05Additive, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << (c.suppressed ? " suppressed" : ""));
+        g_effectsSuppressed = c.suppressed;
+        g_color = 0xFFFFFFFF;
+        g_specular = 0;
+        const uint64_t before = qvideo_draw_calls();
+        c.draw();
+        EXPECT_EQ(qvideo_draw_calls() > before, c.drawn);
+    }
+    g_effectsSuppressed = false;
+}
+
 // A frame of every effect these tests know, drawn by the stage's layer drawing.
 class HitEffectFrame : public EffectScene {
 protected:

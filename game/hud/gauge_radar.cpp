@@ -144,7 +144,8 @@ void draw_icons(tslRadar* a_radar)
         if (!chara)
             continue;
         g_world_stack->push();
-        qvideo_translate(chara->m_pos.x, chara->m_pos.y, 0.0f);
+        // The icon stands on the character's ground: its position moved down by its ground offset.
+        qvideo_translate(chara->m_pos.x, chara->m_pos.y + static_cast<float>(chara->m_shadowOffsetY), 0.0f);
         qvideo_scale(1.0f / a_radar->scale, 1.0f / a_radar->scale, 1.0f);
         g_color = 0xFFFFFFFF;
         g_qvideo->setblend(1);

@@ -145,6 +145,51 @@ TEST_F(RadarView, OffScreenEnemiesGetAPulsingRing)
     EXPECT_EQ(RedAt(425, 66), RedAt(415, 75));
 }
 
+// The tracked characters' icons stand at their position moved down by their ground offset (in
+// world units: 0.1 radar pixels each).
+TEST_F(RadarView, IconsStandOnTheGroundOffset)
+{
+    struct Case {
+        int32_t type;
+        int32_t layer; // the icon's layer of page 5
+        float x;       // the radar column is 440 + (x - 320) / 10
+        int32_t offset;
+    };
+    const Case cases[] = {{1, 2, 320, 50}, {1, 2, 320, -30}, {2, 3, 520, 80}, {19, 4, 220, 40}, {19, 4, 220, 0}};
+    RadarEnemy partner(0, 380, 0);
+    partner.m_type = 2;
+    RadarEnemy amavi(0, 380, 0);
+    amavi.m_type = 19;
+    for (tslCChara* chara : std::initializer_list<tslCChara*>{m_player, &partner, &amavi})
+        tslGauge_RegisterRadarChara(chara);
+    // The first and last rows of the icon's grey in its column.
+    auto icon_rows = [&](const Case& a_case) {
+        const int column = 440 + static_cast<int>(a_case.x - 320.0f) / 10;
+        const auto grey = static_cast<uint32_t>(hud_test::plain(5, a_case.layer));
+        int first = -1, last = -1;
+        for (int y = 8; y < 60; ++y)
+            if ((pixel(column, y) & 0xFF) == grey) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        return std::pair{first, last};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " offset " << c.offset);
+        tslCChara* chara = c.type == 1 ? static_cast<tslCChara*>(m_player) : c.type == 2 ? &partner : &amavi;
+        chara->m_pos.x = c.x;
+        chara->m_shadowOffsetY = 0;
+        Draw();
+        const auto [top, bottom] = icon_rows(c);
+        ASSERT_GE(top, 8);
+        EXPECT_EQ(bottom - top, 15);
+        chara->m_shadowOffsetY = c.offset;
+        Draw();
+        EXPECT_EQ(icon_rows(c), std::pair(top + c.offset / 10, bottom + c.offset / 10));
+        chara->m_shadowOffsetY = 0;
+    }
+}
+
 TEST_F(RadarView, LineListIsRebuiltFromTheMap)
 {
     m_world->m_stage.world()->set(nullptr, 0, QRectF{0, 0, 100, 100});

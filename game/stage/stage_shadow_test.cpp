@@ -103,7 +103,8 @@ TEST_F(StageShadows, ModeKindAndHiddenFlagChooseTheCasters)
 
 TEST_F(StageShadows, ShadowsLandUnderTheirCharactersOnTheScreen)
 {
-    // Flat: centred on point 1, world (1010, 350) -> screen (330, 290).
+    // Flat: point 1 at world (1010, 350) -> screen (330, 290); the 16 x 16 picture placed at
+    // (-8, -8) less its centred origin covers (314, 274)..(329, 289).
     add(1, 2, {1010, 350});
     // Projected from (1100, 380) onto the line at y 400 (screen 340; the engine lays it 4 below),
     // and one raised by its shadow offset of 20.
@@ -111,10 +112,12 @@ TEST_F(StageShadows, ShadowsLandUnderTheirCharactersOnTheScreen)
     BoxChara* raised = add(1, 1, {1200, 380});
     raised->m_shadowOffsetY = 20;
     tslStage_DrawLayers(8, 8);
-    EXPECT_EQ(pixel(330, 290), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(322, 282), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(314, 274), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(329, 289), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(313, 282), 0xFF000000u);
+    EXPECT_EQ(pixel(321, 273), 0xFF000000u);
+    EXPECT_EQ(pixel(330, 282), 0xFF000000u);
     EXPECT_EQ(pixel(321, 290), 0xFF000000u);
-    EXPECT_EQ(pixel(338, 290), 0xFF000000u);
     EXPECT_EQ(pixel(420, 344), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(420, 354), 0xFF000000u);
     EXPECT_EQ(pixel(520, 324), 0xFFFFFFFFu);

@@ -362,19 +362,14 @@ void tslCFacePanel::Draw()
 void tslCFacePanel::draw_noisy()
 {
     QTexRenderTarget* target = SharedTarget();
-    // The frame is placed in the target with its origin at the origin of its first layer's image,
-    // so that the whole image lies inside the target.
-    QImg* first = nullptr;
-    player->get_current_textures(&first);
-    const int32_t ox = first ? first->m_ox : 0;
-    const int32_t oy = first ? first->m_oy : 0;
     if (!tslHud_BeginTarget(target, &g_panelTargetReported))
         return;
     g_qvideo->clear(0);
     g_color = 0xFFFFFFFF;
     g_specular = 0;
     g_qvideo->setblend(1);
-    player->draw(ox, oy, 0);
+    // The frame's origin at the target's top left corner, each layer at its own offset from it.
+    player->draw(0, 0, 0);
     plat::Device* dev = g_qvideo->m_device;
     dev->set_render_state(plat::rs::color_write_enable,
                           plat::color_write::red | plat::color_write::green | plat::color_write::blue);
@@ -388,6 +383,6 @@ void tslCFacePanel::draw_noisy()
     g_color = grey(alpha.m_current * noisePictureAlpha / 255, brightness.m_current);
     g_specular = 0;
     g_qvideo->setblend(1);
-    tslGauge_DrawImage(target, -ox, -oy);
+    tslGauge_DrawImage(target, 0, 0);
     qvideo_pop_transform();
 }

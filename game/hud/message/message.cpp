@@ -22,6 +22,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
 #include "game/core/screen_draw.h"
+#include "game/core/snapshot.h"
 #include "game/core/sound.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_layout.h"
@@ -30,6 +31,7 @@
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/holds.h"
+#include "game/stage/septum.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
@@ -208,6 +210,10 @@ void tslMessage_Open(tslMessageHost* a_host, const std::u16string& a_text, const
     for (tslISign* sign : {g_goSign, g_jumpSign})
         if (sign)
             sign->Hide();
+    // A compact open, read before or not, clears parameter 400 of the leftmost wall.
+    if (a_flags & TSL_MSG_COMPACT)
+        if (tslCChara* wall = tslSeptum_GetLeftmost())
+            wall->SetParam(400, 0.0f);
     if (a_flags & TSL_MSG_HOLD)
         g_holds.messageOpen = true;
     const char* name = a_name ? a_name : "";
@@ -277,11 +283,14 @@ tslCMessage::tslCMessage(int32_t a_flags)
     install_layout_objects();
     button = tslData_LoadEdge("button.edg");
     tslScreenBusy = 1;
+    // No logo is stamped on snapshots while a conversation is on the screen.
+    tslSnapshot_NoLogo = true;
 }
 
 tslCMessage::~tslCMessage()
 {
     Release();
+    tslSnapshot_NoLogo = false;
 }
 
 void tslCMessage::SetText(const std::u16string& a_text, const char* a_name)

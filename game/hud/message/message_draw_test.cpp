@@ -3,9 +3,11 @@
 // system font (skipped without it); the HUD sheet is the HUD tests' sheet of flat grey cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "engine/anim/edge.h"
 #include "engine/app/random.h"
 #include "engine/gfx/layout.h"
 #include "game/core/game_flags.h"
@@ -244,6 +246,51 @@ TEST_F(MessageDraw, AFaceUnderNoise)
     EXPECT_NE(tslCFacePanel::SharedTarget(), nullptr);
     w.reset();
     EXPECT_EQ(tslCFacePanel::SharedTarget(), nullptr);
+}
+
+// A face under noise goes into the 256 x 256 target with its frame's origin at the target's top
+// left corner and each layer image at its own offset from there; what falls outside the target is
+// cut off. The target is then drawn with its corner on the panel's point (here (340, 60), scale 1).
+TEST_F(MessageDraw, AFaceUnderNoiseKeepsItsLayerOffsetsInsideTheTarget)
+{
+    std::array<uint32_t, 256> white{};
+    white[1] = 0xFFFFFF;
+    write({{"sq_a_face01.edgex", datakit::edge2_file(picture(96, 96, white, [](int, int) { return 1; })), false}});
+    tslNoise_Texture = tslNoise_CreateTexture();
+    struct Case {
+        int32_t ox, oy;                   // the layer image's origin (minus its offset)
+        int32_t left, top, right, bottom; // the face on the screen, inclusive
+    };
+    const Case cases[] = {
+        {0, 0, 340, 60, 435, 155},
+        {-40, -30, 380, 90, 475, 185},
+        {48, 48, 340, 60, 387, 107},      // only the part right of and below the origin
+        {-200, -180, 540, 240, 595, 315}, // cut at the target's right and bottom edges
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "origin " << c.ox << "," << c.oy);
+        auto w = window(u"<rin sq01><rnoise 150 0><open>次<p key>", 0, 30);
+        ASSERT_NE(w->right, nullptr);
+        ASSERT_NE(w->right->noise, nullptr);
+        w->right->scale = 1.0f;
+        QImg* img = w->right->picture->m_pages[0]->m_layers[0]->m_img;
+        img->m_ox = c.ox;
+        img->m_oy = c.oy;
+        draw(w.get());
+        int left = 640, top = 480, right = -1, bottom = -1;
+        for (int y = 0; y < 372; ++y) // above the window box
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != 0xFF406080u) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(right, c.right);
+        EXPECT_EQ(bottom, c.bottom);
+    }
 }
 
 TEST_F(MessageDraw, RightPlatesEndAtTheirPlace)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 #include <lua.hpp>
@@ -17,6 +18,7 @@
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
+#include "game/core/snapshot.h"
 #include "game/core/user_dir.h"
 #include "game/hud/items/item_stand.h"
 #include "game/hud/items/powerup_item.h"
@@ -456,6 +458,82 @@ TEST_F(MessageWindow, SlidingHoldsTheText)
     w->SlideIn();
     run(5);
     EXPECT_EQ(w->state, 0);
+}
+
+// A compact open clears parameter 400 of the leftmost wall whether or not the conversation was
+// read before; an open that an open window ignores does nothing.
+TEST_F(MessageWindow, CompactOpensClearTheLeftmostWallsParameter400)
+{
+    class Wall : public tslCChara {
+    public:
+        explicit Wall(float a_x)
+        {
+            m_collGroup = 4;
+            m_pos.x = a_x;
+        }
+        void SetParam(int32_t a_id, float a_value) override { params.emplace_back(a_id, a_value); }
+        std::vector<std::pair<int32_t, float>> params;
+    };
+    struct Case {
+        int32_t flags;
+        bool read;        // the conversation was read before
+        bool window_open; // another conversation is on the screen
+        bool cleared;
+    };
+    const Case cases[] = {
+        {3, false, false, true},  {3, true, false, true},  {2, false, false, true},
+        {7, false, false, true},  {1, true, false, false}, {0, false, false, false},
+        {4, false, false, false}, {2, false, true, false}, {2 | 8, false, true, true},
+    };
+    TestWorld world;
+    Wall* walls[]
+        = {world.Join(new Wall(500)), world.Join(new Wall(200)), world.Join(new Wall(200)), world.Join(new Wall(900))};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << (c.read ? " read" : "")
+                                        << (c.window_open ? " over a window" : ""));
+        tslSaveStore_Set("wall.txt", c.read ? 1 : 0);
+        if (c.window_open)
+            open(u"a", 0, "other.txt");
+        open(u"a", c.flags, "wall.txt");
+        // The first of the two walls furthest left, and no other.
+        using Params = std::vector<std::pair<int32_t, float>>;
+        for (Wall* wall : walls) {
+            const bool want = c.cleared && wall == walls[1];
+            EXPECT_EQ(wall->params, (want ? Params{{400, 0.0f}} : Params{}));
+            wall->params.clear();
+        }
+        tslMessage_Close(&m_host);
+    }
+}
+
+// Snapshots get no logo from the moment a window opens until it is gone, however it goes.
+TEST_F(MessageWindow, NoLogoWhileAWindowIsOpen)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"closed", [&] { tslMessage_Close(&m_host); }},
+        {"read to its end", [&] { EXPECT_LT(run(30), 30); }},
+        {"host released",
+         [&] {
+             tslMessage_Release(&m_host);
+             tslMessage_Init(&m_host);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        tslSnapshot_NoLogo = false;
+        open(u"a", 0, "first.txt");
+        EXPECT_TRUE(tslSnapshot_NoLogo);
+        // A replacing open destroys the window first: the new one keeps the logo off.
+        open(u"", 8, "second.txt");
+        EXPECT_TRUE(tslSnapshot_NoLogo);
+        c.close();
+        EXPECT_EQ(m_host.window, nullptr);
+        EXPECT_FALSE(tslSnapshot_NoLogo);
+    }
 }
 
 TEST_F(MessageWindow, TheLogKeepsPagesAndSeparators)
