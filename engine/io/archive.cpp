@@ -1,7 +1,9 @@
 #include "engine/io/archive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "engine/app/log.h"
@@ -17,7 +19,8 @@ namespace {
 constexpr size_t kMaxPath = 259;
 constexpr int32_t kHeaderSize = 30;
 constexpr int32_t kCipherHeader = 12;
-// Deflate expands at most about 1032 to 1; a declared size beyond that cannot be real.
+// Deflate produces at most 1032 bytes from one byte of its data (a 258-byte match costs at
+// least two bits); more than that cannot come out of an entry.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
 const char* const kDataFormatError = "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データ"
@@ -70,14 +73,25 @@ QZipLocalHeader qzip_decode_header(const uint8_t* a_raw)
 
 std::string qzip_hash_name(const char* a_path)
 {
-    uint32_t table[256];
-    qcrc32_make_table(table);
-    uint32_t c = 0xFFFFFFFFu;
-    for (const char* p = a_path ? a_path : ""; *p; ++p)
-        c = table[(c ^ static_cast<uint8_t>(*p)) & 0xFF] ^ (c >> 8);
+    const char* path = a_path ? a_path : "";
     char text[9];
-    std::snprintf(text, sizeof text, "%08x", c ^ 0xFFFFFFFFu);
+    std::snprintf(text, sizeof text, "%08x", qcrc32(0, path, std::strlen(path)));
     return text;
+}
+
+bool qzip_read_descriptor(QStream* a_archive, QZipDescriptor* a_descriptor)
+{
+    uint8_t raw[12];
+    if (a_archive->peek(raw, 4) == 4 && (qio_le32(raw) == kQZipDescriptorSig || qio_le32(raw) == kQZipOwnDescriptorSig))
+        a_archive->seek(4, 1);
+    if (a_archive->read(raw, 12) != 12)
+        return false;
+    if (a_descriptor) {
+        a_descriptor->m_crc = qio_le32(raw);
+        a_descriptor->m_compressed_size = qio_le32(raw + 4);
+        a_descriptor->m_uncompressed_size = qio_le32(raw + 8);
+    }
+    return true;
 }
 
 void qzip_scramble_name(std::string& a_name, const std::string& a_key)
@@ -154,44 +168,59 @@ int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader*
         }
         if (!skip_within(a_archive, size, h.m_compressed_size))
             return -1;
-        if (h.m_flags & 8) {
-            uint8_t dsig[4];
-            if (a_archive->peek(dsig, 4) == 4
-                && (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
-                a_archive->seek(4, 1);
-            uint8_t rest[12];
-            if (a_archive->read(rest, 12) != 12)
-                return -1;
-        }
+        if ((h.m_flags & 8) && !qzip_read_descriptor(a_archive, nullptr))
+            return -1;
     }
 }
 
 namespace {
 
-// The CRC-32 values an entry's data may carry: the local header's, and with a data descriptor
-// also the descriptor's (writers that stream may leave the header's empty). Read with the
-// archive at the end of the entry's data.
-bool crc_matches(QStream* a_archive, const QZipLocalHeader& a_header, uint32_t a_crc)
-{
-    if (a_crc == a_header.m_crc)
-        return true;
-    if (!(a_header.m_flags & 8))
-        return false;
-    uint8_t descriptor[8];
-    if (a_archive->read(descriptor, 8) != 8)
-        return false;
-    const uint32_t first = qio_le32(descriptor);
-    if (first == kQZipDescriptorSig || first == kQZipOwnDescriptorSig)
-        return qio_le32(descriptor + 4) == a_crc;
-    return first == a_crc;
-}
-
-// Releases the entry's stream after reporting why it cannot be handed out.
-QStream* refuse(QStream* a_stream, const char* a_path, const char* a_why)
+// Reports why an entry cannot be handed out and releases what was made of it.
+QMemoryStream* refuse(const char* a_path, const char* a_why, QStream* a_made = nullptr)
 {
     qerr_printf("%s: %s\n", a_path, a_why);
-    qref_release(a_stream);
+    qref_release(a_made);
     return nullptr;
+}
+
+// Reads a_count bytes of entry data from the archive into a_out, deciphering them when a_keys is
+// given; false when the archive ends first.
+bool read_data(QStream* a_archive, uint8_t* a_out, int32_t a_count, QZipKeys* a_keys)
+{
+    if (a_count > 0 && a_archive->read(a_out, a_count) != a_count)
+        return false;
+    if (a_keys) {
+        for (int32_t i = 0; i < a_count; ++i)
+            a_out[i] = qzip_decrypt_byte(*a_keys, a_out[i]);
+    }
+    return true;
+}
+
+// Inflates an entry's raw deflate data into a stream named a_path. Deflate produces at most
+// 1032 bytes per byte of its data, which bounds the memory a crafted entry can claim whatever
+// its header says; a streamed entry declares 0, so the stream grows while it inflates. The
+// stream's size is the larger of the declared size (zero bytes at the end) and the bytes
+// inflated. Null after a report; *a_crc is the CRC-32 of the bytes inflated.
+QMemoryStream* inflate_entry(const uint8_t* a_packed, int32_t a_count, uint32_t a_declared, const char* a_path,
+                             uint32_t* a_crc)
+{
+    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(int64_t{a_count} * kMaxDeflateRatio, INT32_MAX));
+    if (a_declared > static_cast<uint32_t>(limit))
+        return refuse(a_path, "archive entry larger than its data can hold");
+    QMemoryStream* entry = QMemoryStream::create_sized(a_path, 0);
+    // Game data deflates to about a third; a streamed entry starts from that guess.
+    const int32_t hint = a_declared > 0 ? static_cast<int32_t>(a_declared)
+                                        : static_cast<int32_t>(std::min<int64_t>(int64_t{a_count} * 4, limit));
+    const int32_t inflated = qzlib_inflate_memory(a_packed, a_count, false, entry, hint, limit);
+    if (inflated < 0)
+        return refuse(a_path, "archive entry does not inflate", entry);
+    *a_crc = qcrc32(0, entry->data(), static_cast<size_t>(inflated));
+    if (static_cast<uint32_t>(inflated) < a_declared) {
+        entry->seek(inflated, 0);
+        entry->write_zeros(static_cast<int32_t>(a_declared) - inflated);
+    }
+    entry->seek(0, 0);
+    return entry;
 }
 
 } // namespace
@@ -206,44 +235,46 @@ QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::stri
     // An encrypted entry shorter than its cipher header holds nothing meaningful.
     if (encrypted && csize < kCipherHeader)
         return nullptr;
-    QMemoryStream* packed = QMemoryStream::create_copy(a_archive, csize, "");
-    // A cut archive: the entry is not all there.
-    if (packed->getsize() != csize)
-        return refuse(packed, a_path, "archive entry cut short");
+    // A cut archive: the entry is not all there. Checked before anything is allocated for it.
+    if (csize > static_cast<int64_t>(a_archive->getsize()) - a_archive->tell())
+        return refuse(a_path, "archive entry cut short");
+    QZipKeys keys;
     if (encrypted) {
-        std::vector<uint8_t>& bytes = packed->bytes();
-        QZipKeys keys;
-        qzip_decrypt_header(keys, bytes.data());
-        QMemoryStream* plain = QMemoryStream::create_sized(a_path, 0);
-        plain->bytes().resize(bytes.size() - kCipherHeader);
-        uint8_t* out = plain->bytes().data();
-        for (size_t i = kCipherHeader; i < bytes.size(); ++i)
-            out[i - kCipherHeader] = qzip_decrypt_byte(keys, bytes[i]);
-        packed->release();
-        packed = plain;
+        uint8_t header[kCipherHeader];
+        a_archive->read(header, kCipherHeader);
+        qzip_decrypt_header(keys, header);
     }
-    packed->seek(0, 0);
-    QMemoryStream* entry = packed;
+    QZipKeys* cipher = encrypted ? &keys : nullptr;
+    const int32_t count = encrypted ? csize - kCipherHeader : csize;
+    // The data goes straight from the archive into the bytes handed out (stored) or into the
+    // one buffer inflation reads from (deflated).
+    QMemoryStream* entry = nullptr;
     uint32_t crc = 0;
     if (h.m_method == 0) {
-        crc = qcrc32(0, packed->data(), packed->bytes().size());
+        entry = QMemoryStream::create_sized(encrypted ? a_path : "", 0);
+        uint8_t* bytes = entry->resize_for_overwrite(count);
+        if (!read_data(a_archive, bytes, count, cipher))
+            return refuse(a_path, "archive entry cut short", entry);
+        crc = qcrc32(0, bytes, static_cast<size_t>(count));
     } else {
-        // Inflation stops at the declared size, so a crafted entry cannot grow memory without
-        // bound; the declared size itself cannot exceed what deflate can reach.
-        const int64_t declared = h.m_uncompressed_size;
-        if (declared > INT32_MAX || declared > static_cast<int64_t>(packed->getsize()) * kMaxDeflateRatio + 1024) {
-            return refuse(packed, a_path, "archive entry larger than its data can hold");
-        }
-        entry = QMemoryStream::create_sized(a_path, static_cast<int32_t>(declared));
-        int32_t inflated = 0;
-        const bool ok = qzlib_inflate_stream(packed, entry, false, static_cast<int32_t>(declared), &inflated);
-        packed->release();
-        if (!ok)
-            return refuse(entry, a_path, "archive entry does not inflate");
-        crc = qcrc32(0, entry->data(), static_cast<size_t>(inflated));
-        entry->seek(0, 0);
+        const std::unique_ptr<uint8_t[]> packed(new uint8_t[static_cast<size_t>(count)]);
+        if (!read_data(a_archive, packed.get(), count, cipher))
+            return refuse(a_path, "archive entry cut short");
+        entry = inflate_entry(packed.get(), count, h.m_uncompressed_size, a_path, &crc);
+        if (!entry)
+            return nullptr;
     }
-    if (!crc_matches(a_archive, h, crc))
-        return refuse(entry, a_path, "archive entry does not match its CRC-32");
+    // A streaming writer leaves the local header's CRC-32 0 and puts the real one in the data
+    // descriptor after the data.
+    uint32_t expected = h.m_crc;
+    if (h.m_flags & 8) {
+        QZipDescriptor descriptor;
+        if (!qzip_read_descriptor(a_archive, &descriptor))
+            return refuse(a_path, "archive entry's data descriptor cut short", entry);
+        if (expected == 0)
+            expected = descriptor.m_crc;
+    }
+    if (crc != expected)
+        return refuse(a_path, "archive entry does not match its CRC-32", entry);
     return entry;
 }

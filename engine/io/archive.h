@@ -32,6 +32,14 @@ struct QZipLocalHeader {
     uint16_t m_extra_length = 0;
 };
 
+// The data descriptor that follows an entry's data when flag bit 3 is set: the values a
+// streaming writer knew only after writing the data.
+struct QZipDescriptor {
+    uint32_t m_crc = 0;
+    uint32_t m_compressed_size = 0;
+    uint32_t m_uncompressed_size = 0;
+};
+
 // The three keys of the traditional ZIP cipher.
 struct QZipKeys {
     uint32_t m_key[3] = {0x12345678, 0x23456789, 0x34567890};
@@ -40,12 +48,18 @@ struct QZipKeys {
 // Decodes the 30 bytes of a local file header.
 QZipLocalHeader qzip_decode_header(const uint8_t* a_raw);
 
+// Reads the data descriptor at the archive's position: an optional signature (standard or own),
+// then three 32-bit values. False when the archive ends inside it.
+bool qzip_read_descriptor(QStream* a_archive, QZipDescriptor* a_descriptor);
+
 // Finds the first entry matching a_path (exact, ignoring case, by the hex CRC-32 of the path,
 // by file name). Returns its compressed size with the stream at its data, or -1. a_key is the
 // archive's name key (empty: own-signature names cannot be unscrambled and never match).
 int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader* a_header,
                         const std::string& a_key = {});
-// The entry's data, decrypted and inflated, as a memory stream at position 0; null when absent.
+// The entry's data, decrypted and inflated, as a memory stream at position 0; null when absent
+// or when the data is damaged (cut short, not inflating, or not matching its CRC-32: the
+// local header's, or the data descriptor's when the header leaves it 0), after a report.
 QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key = {});
 // The CRC-32 of the path's bytes as 8 lower-case hex digits.
 std::string qzip_hash_name(const char* a_path);

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int32_t kHeaderSize = 30;
-constexpr int32_t kDescriptorSize = 12;
 
 // Walks the local headers, handing each one to a_visit; a_visit returns false to stop early.
 template <typename Visit>
@@ -43,15 +42,8 @@ QZipScanError walk_headers(QStream* a_archive, uint32_t* a_error_offset, Visit a
         const int64_t skip = static_cast<int64_t>(h.m_extra_length) + h.m_compressed_size;
         if (skip > 0 && !a_archive->seek(static_cast<int32_t>(skip), 1))
             return QZipScanError::past_end;
-        if (h.m_flags & 8) {
-            uint8_t dsig[4];
-            if (a_archive->peek(dsig, 4) == 4
-                && (qio_le32(dsig) == kQZipDescriptorSig || qio_le32(dsig) == kQZipOwnDescriptorSig))
-                a_archive->seek(4, 1);
-            uint8_t rest[kDescriptorSize];
-            if (a_archive->read(rest, kDescriptorSize) != kDescriptorSize)
-                return QZipScanError::truncated_header;
-        }
+        if ((h.m_flags & 8) && !qzip_read_descriptor(a_archive, nullptr))
+            return QZipScanError::truncated_header;
         if (!a_visit(std::move(entry)))
             return QZipScanError::none;
     }

@@ -326,13 +326,11 @@ TEST(Archive, CorruptArchivesFindNothing)
     // Running off the end of an archive held in memory is "not found", as with a file.
     EXPECT_EQ(find(good, "b.txt"), "abc");
     EXPECT_EQ(find(good, "c.txt"), "<none>");
-    // Cut anywhere: nothing until b's data is all there; never a part of it.
+    // Cut anywhere: nothing until b's data and its data descriptor are all there; never a part
+    // of it.
     const size_t second = 30 + 5 + 3;
-    const size_t data_at = second + 30 + 5;
-    for (size_t cut = 0; cut < good.size(); ++cut) {
-        const std::string want = cut < data_at + 3 ? "<none>" : "abc";
-        EXPECT_EQ(find({good.begin(), good.begin() + cut}, "b.txt"), want) << cut;
-    }
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_EQ(find({good.begin(), good.begin() + cut}, "b.txt"), "<none>") << cut;
 
     struct Patch {
         size_t at;
@@ -372,21 +370,27 @@ QStream* open_in_memory(const std::vector<uint8_t>& a_bytes, const char* a_name,
     return entry;
 }
 
+// An archive of one entry "z.bin", without a central directory (so a data descriptor is last).
+std::vector<uint8_t> z_archive(std::vector<uint8_t> a_data, bool a_deflated, bool a_encrypted,
+                               std::optional<uint32_t> a_declared = {}, Descriptor a_descriptor = Descriptor::None,
+                               bool a_streamed = false)
+{
+    ArchiveWriter w;
+    ArchiveEntry e;
+    e.name = "z.bin";
+    e.data = std::move(a_data);
+    e.deflated = a_deflated;
+    e.encrypted = a_encrypted;
+    e.declared_size = a_declared;
+    e.descriptor = a_descriptor;
+    e.streamed = a_streamed;
+    w.add(e);
+    return w.finish(false);
+}
+
 TEST(Archive, CorruptEntriesFailTheOpenWithAReport)
 {
-    auto archive = [](std::vector<uint8_t> a_data, bool a_deflated, bool a_encrypted,
-                      std::optional<uint32_t> a_declared = {}, Descriptor a_descriptor = Descriptor::None) {
-        ArchiveWriter w;
-        ArchiveEntry e;
-        e.name = "z.bin";
-        e.data = std::move(a_data);
-        e.deflated = a_deflated;
-        e.encrypted = a_encrypted;
-        e.declared_size = a_declared;
-        e.descriptor = a_descriptor;
-        w.add(e);
-        return w.finish(false);
-    };
+    const auto archive = [](auto&&... a_args) { return z_archive(a_args...); };
     const std::vector<uint8_t> plain = patterned(5000, 3);
     const size_t data_at = 30 + 5;
     struct Case {
@@ -407,9 +411,6 @@ TEST(Archive, CorruptEntriesFailTheOpenWithAReport)
     std::vector<uint8_t> garbage = archive(plain, true, false);
     garbage[data_at] = 0xFF; // an invalid block type
     cases.push_back({"invalid deflate data", garbage, "z.bin: archive entry does not inflate"});
-    cases.push_back({"more than declared", archive(plain, true, false, 4999), "z.bin: archive entry does not inflate"});
-    cases.push_back(
-        {"bomb", archive(std::vector<uint8_t>(4 << 20, 0), true, false, 100), "z.bin: archive entry does not inflate"});
     cases.push_back({"unreachable declared size", archive(bytes_of("tiny"), true, false, 0x7FFFFFF0u),
                      "z.bin: archive entry larger than its data can hold"});
     std::vector<uint8_t> flipped = archive(plain, false, false);
@@ -428,16 +429,73 @@ TEST(Archive, CorruptEntriesFailTheOpenWithAReport)
         EXPECT_EQ(report.rfind(c.report, 0), 0u) << c.what << ": " << report;
         qref_release(entry);
     }
+}
 
-    // A descriptor may carry the CRC-32 the local header leaves empty.
-    for (Descriptor d : {Descriptor::Standard, Descriptor::Unsigned, Descriptor::Own}) {
-        std::vector<uint8_t> streamed = archive(plain, true, true, {}, d);
-        for (int i = 14; i < 18; ++i)
-            streamed[i] = 0;
-        QStream* entry = open_in_memory(streamed, "z.bin");
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(contents(entry), plain);
-        entry->release();
+// Entries written by a streaming writer (CRC-32 and size 0 in the local header, the real values
+// in the data descriptor), and the size rule: the larger of the declared size and the bytes
+// inflated, within what deflate can produce from the entry's data.
+TEST(Archive, StreamedEntriesAndTheSizeRule)
+{
+    const std::vector<uint8_t> plain = patterned(5000, 3);
+    const std::vector<uint8_t> zeros(4 << 20, 0);
+    const std::vector<uint8_t> tiny = bytes_of("tiny");
+    // The compressed size of "tiny"; deflate can make at most 1032 bytes of each.
+    const uint32_t tiny_packed = qio_le32(z_archive(tiny, true, false).data() + 18);
+    const uint32_t reach = tiny_packed * 1032;
+    auto padded = [&](size_t a_size) {
+        std::vector<uint8_t> out = tiny;
+        out.resize(a_size, 0);
+        return out;
+    };
+    auto flip = [](std::vector<uint8_t> a_bytes, size_t a_from_end) {
+        a_bytes[a_bytes.size() - a_from_end] ^= 1;
+        return a_bytes;
+    };
+    auto cut = [](std::vector<uint8_t> a_bytes, size_t a_by) {
+        a_bytes.resize(a_bytes.size() - a_by);
+        return a_bytes;
+    };
+    const std::vector<uint8_t> standard = z_archive(plain, true, false, 0, Descriptor::Standard, true);
+    const std::vector<uint8_t> unsigned_ = z_archive(plain, true, false, 0, Descriptor::Unsigned, true);
+    std::vector<uint8_t> header_crc_kept = z_archive(plain, true, false, {}, Descriptor::Unsigned);
+    header_crc_kept[header_crc_kept.size() - 12] ^= 1; // the descriptor's CRC-32 is not used
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> archive;
+        std::optional<std::vector<uint8_t>> bytes; // none: refused with the report
+        const char* report;
+    };
+    const Case cases[] = {
+        {"standard descriptor", standard, plain, ""},
+        {"unsigned descriptor", unsigned_, plain, ""},
+        {"own descriptor, encrypted", z_archive(plain, true, true, 0, Descriptor::Own, true), plain, ""},
+        {"stored", z_archive(plain, false, false, 0, Descriptor::Unsigned, true), plain, ""},
+        {"highest ratio", z_archive(zeros, true, false, 0, Descriptor::Standard, true), zeros, ""},
+        {"more than declared", z_archive(plain, true, false, 4999), plain, ""},
+        {"header CRC-32 used when set", header_crc_kept, plain, ""},
+        {"declared at the reach", z_archive(tiny, true, false, reach), padded(reach), ""},
+        {"wrong descriptor CRC-32", flip(standard, 12), {}, "z.bin: archive entry does not match its CRC-32"},
+        {"wrong unsigned descriptor CRC-32", flip(unsigned_, 12), {}, "z.bin: archive entry does not match its CRC-32"},
+        {"descriptor cut", cut(standard, 1), {}, "z.bin: archive entry's data descriptor cut short"},
+        {"descriptor cut after its signature", cut(standard, 12), {},
+         "z.bin: archive entry's data descriptor cut short"},
+        {"unsigned descriptor cut", cut(unsigned_, 4), {}, "z.bin: archive entry's data descriptor cut short"},
+        {"declared past the reach", z_archive(tiny, true, false, reach + 1), {},
+         "z.bin: archive entry larger than its data can hold"},
+        {"bomb-sized claim", z_archive(tiny, true, false, 0xFFFFFFFFu, Descriptor::Standard), {},
+         "z.bin: archive entry larger than its data can hold"},
+    };
+    for (const Case& c : cases) {
+        std::string report;
+        QStream* entry = open_in_memory(c.archive, "z.bin", &report);
+        if (c.bytes) {
+            ASSERT_NE(entry, nullptr) << c.what << ": " << report;
+            EXPECT_TRUE(contents(entry) == *c.bytes) << c.what;
+        } else {
+            EXPECT_EQ(entry, nullptr) << c.what;
+            EXPECT_EQ(report.rfind(c.report, 0), 0u) << c.what << ": " << report;
+        }
+        qref_release(entry);
     }
 }
 
@@ -460,6 +518,18 @@ TEST(Compress, BoundedInflationNeverWritesPastItsLimit)
             EXPECT_LE(total, limit);
         in->release();
         out->release();
+
+        // The same from memory, whatever room the output starts with.
+        for (const int32_t hint : {0, 1000, (1 << 20) - 1, 1 << 20, 4 << 20}) {
+            out = QMemoryStream::create_sized("out", 3);
+            const int32_t got = qzlib_inflate_memory(packed.data(), n, true, out, hint, limit);
+            EXPECT_EQ(got, fits ? 1 << 20 : -1) << limit << " " << hint;
+            if (fits)
+                EXPECT_TRUE(out->bytes() == zeros) << limit << " " << hint;
+            else
+                EXPECT_LE(out->getsize(), limit) << limit << " " << hint;
+            out->release();
+        }
     }
 }
 

@@ -115,6 +115,61 @@ bool qzlib_inflate_stream(QStream* a_in, QStream* a_out, bool a_zlib_header, int
     return true;
 }
 
+int32_t qzlib_inflate_memory(const void* a_src, int32_t a_src_len, bool a_zlib_header, QMemoryStream* a_out,
+                             int32_t a_size_hint, int32_t a_limit)
+{
+    if (!a_out || a_src_len < 0 || a_limit < 0)
+        return -1;
+    z_stream z{};
+    if (inflateInit2(&z, a_zlib_header ? 15 : -15) != Z_OK) {
+        qerr_printf("FailedToZInflateInit: %s\n", message_of(z));
+        return -1;
+    }
+    // One byte of room past the limit shows whether the data goes on beyond it.
+    const int64_t most = int64_t{a_limit} + 1;
+    int64_t room = std::clamp<int64_t>(a_size_hint, 1, most);
+    uint8_t* out = a_out->resize_for_overwrite(static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX)));
+    int64_t total = 0;
+    z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(a_src));
+    z.avail_in = static_cast<uInt>(a_src_len);
+    const char* failure = nullptr;
+    for (;;) {
+        if (total == room) {
+            if (total > a_limit) {
+                failure = "more data than expected";
+                break;
+            }
+            room = std::min({room * 2, most, int64_t{INT32_MAX}});
+            out = a_out->resize_for_overwrite(static_cast<int32_t>(room));
+        }
+        z.next_out = out + total;
+        z.avail_out = static_cast<uInt>(room - total);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        total = room - z.avail_out;
+        if (rc == Z_STREAM_END) {
+            if (total > a_limit)
+                failure = "more data than expected";
+            break;
+        }
+        // Z_BUF_ERROR with room left: the input ran out before the end of the stream.
+        if (rc != Z_OK) {
+            failure = message_of(z);
+            break;
+        }
+    }
+    a_out->resize_for_overwrite(static_cast<int32_t>(std::min<int64_t>(total, a_limit)));
+    if (failure) {
+        qerr_printf("FailedToZInflate: %s\n", failure);
+        inflateEnd(&z);
+        return -1;
+    }
+    if (inflateEnd(&z) != Z_OK) {
+        qerr_printf("FailedToZInflateEnd: %s\n", message_of(z));
+        return -1;
+    }
+    return static_cast<int32_t>(total);
+}
+
 int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_header)
 {
     int32_t total = 0;

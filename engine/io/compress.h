@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class QMemoryStream;
 class QStream;
 
 // zlib-format compression at level 1; the compressed length, or 0 after a report.
@@ -16,3 +17,9 @@ int32_t qzlib_uncompress_stream(QStream* a_in, QStream* a_out, bool a_zlib_heade
 // inflate to more is refused (reported, false) without writing more than a_limit bytes.
 // a_total receives the bytes written either way.
 bool qzlib_inflate_stream(QStream* a_in, QStream* a_out, bool a_zlib_header, int32_t a_limit, int32_t* a_total);
+// Inflates a_src_len bytes held in memory into a_out, which then holds exactly the bytes
+// inflated. The output starts at a_size_hint bytes of room and doubles as needed, but data that
+// would inflate to more than a_limit bytes is refused. Returns the bytes inflated, or -1 after a
+// report (damaged data, data that ends early, more than a_limit).
+int32_t qzlib_inflate_memory(const void* a_src, int32_t a_src_len, bool a_zlib_header, QMemoryStream* a_out,
+                             int32_t a_size_hint, int32_t a_limit);

@@ -1,5 +1,9 @@
 #include "engine/io/crc32.h"
 
+#include <algorithm>
+
+#include <zlib.h>
+
 void qcrc32_make_table(uint32_t* a_table)
 {
     for (uint32_t n = 0; n < 256; ++n) {
@@ -21,10 +25,14 @@ const uint32_t* qcrc32_table()
 
 uint32_t qcrc32(uint32_t a_crc, const void* a_data, size_t a_size)
 {
-    const uint32_t* table = qcrc32_table();
-    const auto* p = static_cast<const uint8_t*>(a_data);
-    uint32_t c = a_crc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < a_size; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    // zlib's CRC-32 works on several bytes at a time; it takes at most 4 GiB per call.
+    const auto* p = static_cast<const Bytef*>(a_data);
+    uLong c = a_crc;
+    while (a_size > 0) {
+        const size_t n = std::min<size_t>(a_size, 0xFFFFFFFFu);
+        c = crc32(c, p, static_cast<uInt>(n));
+        p += n;
+        a_size -= n;
+    }
+    return static_cast<uint32_t>(c);
 }

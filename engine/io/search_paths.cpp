@@ -53,17 +53,23 @@ std::vector<std::string>& key_folders()
     return folders;
 }
 
+// The key a key file holds: its first 58 bytes, or "" when it holds fewer (or is not there).
+std::string read_key_file(const std::string& a_path)
+{
+    std::string key(kQZipKeyLength, '\0');
+    std::FILE* file = a_path.empty() ? nullptr : qio_fopen(a_path, "rb");
+    const size_t got = file ? std::fread(key.data(), 1, key.size(), file) : 0;
+    if (file)
+        std::fclose(file);
+    return got == key.size() ? key : std::string();
+}
+
 // The name key of an archive: the first bytes of its key file (qfs_find_key_file). Without
 // one, own-signature names cannot be unscrambled; that is logged once per archive.
 std::string archive_key(const std::string& a_archive)
 {
-    const std::string key_path = qfs_find_key_file(a_archive.c_str());
-    std::string key(kQZipKeyLength, '\0');
-    std::FILE* file = key_path.empty() ? nullptr : qio_fopen(key_path, "rb");
-    const size_t got = file ? std::fread(key.data(), 1, key.size(), file) : 0;
-    if (file)
-        std::fclose(file);
-    if (got == key.size())
+    std::string key = read_key_file(qfs_find_key_file(a_archive.c_str()));
+    if (!key.empty())
         return key;
     static std::set<std::string> reported;
     if (reported.insert(a_archive).second)
@@ -126,7 +132,7 @@ std::string qfs_find_key_file(const char* a_archive)
 bool qfs_archive_needs_key(const char* a_archive)
 {
     std::lock_guard guard(qfs_lock());
-    if (!a_archive || !*a_archive || !qfs_find_key_file(a_archive).empty())
+    if (!a_archive || !*a_archive || !read_key_file(qfs_find_key_file(a_archive)).empty())
         return false;
     QFileStream* archive = QFileStream::create_from_file(qio_fopen(a_archive, "rb"), a_archive);
     if (!archive)

@@ -28,7 +28,8 @@ void qfs_add_key_folder(const char* a_folder);
 std::string qfs_key_file_beside(const char* a_archive);
 // The existing key file of an archive (beside it, then in the key folders in order), or "".
 std::string qfs_find_key_file(const char* a_archive);
-// True when the archive can be read, has own-signature entries and no key file is found.
+// True when the archive can be read, has own-signature entries and no usable key file is found
+// (none, or one shorter than a key).
 bool qfs_archive_needs_key(const char* a_archive);
 // Opens a relative path through the search paths, or an absolute path (or any path while the
 // list is empty) directly. The stream belongs to the caller.

@@ -108,8 +108,8 @@ QMemoryStream* QMemoryStream::create_sized(const char* a_name, int32_t a_count)
 {
     auto* s = new QMemoryStream();
     s->m_name = a_name ? a_name : "";
-    if (a_count > 0)
-        s->m_bytes.assign(static_cast<size_t>(a_count), 0);
+    if (uint8_t* bytes = s->resize_for_overwrite(std::max(a_count, 0)))
+        std::memset(bytes, 0, static_cast<size_t>(a_count));
     return s;
 }
 
@@ -117,10 +117,8 @@ QMemoryStream* QMemoryStream::create_from_buffer(const char* a_name, const void*
 {
     auto* s = new QMemoryStream();
     s->m_name = a_name ? a_name : "";
-    if (a_src && a_count >= 1) {
-        const auto* p = static_cast<const uint8_t*>(a_src);
-        s->m_bytes.assign(p, p + a_count);
-    }
+    if (a_src && a_count >= 1)
+        std::memcpy(s->resize_for_overwrite(a_count), a_src, static_cast<size_t>(a_count));
     return s;
 }
 
@@ -138,21 +136,48 @@ QMemoryStream* QMemoryStream::create_copy(QStream* a_src, int32_t a_count, const
     // header must not turn into a huge allocation.
     const int64_t left = static_cast<int64_t>(a_src->getsize()) - a_src->tell();
     const int32_t want = static_cast<int32_t>(std::clamp<int64_t>(left, 0, a_count));
-    s->m_bytes.resize(static_cast<size_t>(want));
-    const int32_t got = want > 0 ? a_src->read(s->m_bytes.data(), want) : 0;
-    s->m_bytes.resize(static_cast<size_t>(std::max(got, 0)));
+    const int32_t got = want > 0 ? a_src->read(s->resize_for_overwrite(want), want) : 0;
+    s->resize_for_overwrite(std::max(got, 0));
     return s;
+}
+
+std::vector<uint8_t> QMemoryStream::bytes() const
+{
+    return {m_bytes.get(), m_bytes.get() + m_size};
+}
+
+void QMemoryStream::reserve(int32_t a_count)
+{
+    if (a_count <= m_capacity)
+        return;
+    // Growing by half again at least keeps a run of small writes linear.
+    const int32_t capacity = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{m_capacity} + m_capacity / 2, a_count, INT32_MAX));
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(capacity)]);
+    if (m_size > 0)
+        std::memcpy(bytes.get(), m_bytes.get(), static_cast<size_t>(m_size));
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
+}
+
+uint8_t* QMemoryStream::resize_for_overwrite(int32_t a_count)
+{
+    if (a_count < 0)
+        return nullptr;
+    reserve(a_count);
+    m_size = a_count;
+    return data();
 }
 
 int32_t QMemoryStream::read(void* a_dst, int32_t a_count)
 {
     if (!a_dst || a_count < 1)
         return 0;
-    const int64_t left = static_cast<int64_t>(m_bytes.size()) - m_pos;
+    const int64_t left = static_cast<int64_t>(m_size) - m_pos;
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(a_count, left));
     if (n < 1)
         return 0;
-    std::memcpy(a_dst, m_bytes.data() + m_pos, static_cast<size_t>(n));
+    std::memcpy(a_dst, m_bytes.get() + m_pos, static_cast<size_t>(n));
     m_pos += n;
     return n;
 }
@@ -164,9 +189,14 @@ int32_t QMemoryStream::write(const void* a_src, int32_t a_count)
     const int64_t end = static_cast<int64_t>(m_pos) + a_count;
     if (end > INT32_MAX)
         return 0;
-    if (static_cast<int64_t>(m_bytes.size()) < end)
-        m_bytes.resize(static_cast<size_t>(end), 0);
-    std::memcpy(m_bytes.data() + m_pos, a_src, static_cast<size_t>(a_count));
+    if (end > m_size) {
+        const int32_t old_size = m_size;
+        resize_for_overwrite(static_cast<int32_t>(end));
+        // A write past the end fills the gap with zeros.
+        if (m_pos > old_size)
+            std::memset(m_bytes.get() + old_size, 0, static_cast<size_t>(m_pos - old_size));
+    }
+    std::memcpy(m_bytes.get() + m_pos, a_src, static_cast<size_t>(a_count));
     m_pos = static_cast<int32_t>(end);
     return a_count;
 }

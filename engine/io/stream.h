@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,18 +52,28 @@ public:
     int32_t write(const void* a_src, int32_t a_count) override;
     int32_t read(void* a_dst, int32_t a_count) override;
     int32_t tell() override { return m_pos; }
-    int32_t getsize() override { return static_cast<int32_t>(m_bytes.size()); }
+    int32_t getsize() override { return m_size; }
     bool seek(int32_t a_offset, int32_t a_origin) override;
-    bool eof() override { return m_pos >= getsize(); }
+    bool eof() override { return m_pos >= m_size; }
     void flush() override {}
-    uint8_t* data() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+    uint8_t* data() override { return m_size > 0 ? m_bytes.get() : nullptr; }
 
-    // Direct access for code that fills or inspects the whole buffer.
-    std::vector<uint8_t>& bytes() { return m_bytes; }
+    // A copy of the stream's bytes.
+    std::vector<uint8_t> bytes() const;
+    // Makes the stream a_count bytes long for a caller that fills the bytes itself in one pass
+    // (a file read, inflation): the bytes it held are kept, bytes past them are left as they
+    // are, not cleared. Returns the bytes, which may have moved; null for a negative count or
+    // no bytes. The position is unchanged.
+    uint8_t* resize_for_overwrite(int32_t a_count);
 
 private:
+    // Makes room for a_count bytes, keeping the bytes held.
+    void reserve(int32_t a_count);
+
     int32_t m_pos = 0;
-    std::vector<uint8_t> m_bytes;
+    int32_t m_size = 0;
+    int32_t m_capacity = 0;
+    std::unique_ptr<uint8_t[]> m_bytes;
     std::string m_name = "<mstream>";
 };
 

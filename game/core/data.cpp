@@ -19,6 +19,7 @@
 #include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/app.h"
+#include "game/core/data_key.h"
 #include "platform/sys/debug.h"
 
 namespace {
@@ -74,6 +75,17 @@ std::string searched_places()
     return text;
 }
 
+// What is wrong with the archives among the search paths (missing, empty), and what to do.
+std::string archive_problems()
+{
+    std::string text;
+    for (const std::string& entry : qfs_get_paths()) {
+        if (!qio_is_directory(entry))
+            text += tslDataKey_ArchiveMessage(entry.c_str());
+    }
+    return text;
+}
+
 } // namespace
 
 std::string tslData_CookedName(const char* a_name, const char* a_ext)
@@ -100,12 +112,16 @@ void tslData_FileNotFound(const char* a_name)
 {
     const std::string name = a_name ? a_name : "";
     const std::string places = searched_places();
+    const std::string problems = archive_problems();
     if (running_windowed())
-        plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n\nlooked for in:\n" + places);
+        plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n\nlooked for in:\n" + places
+                                  + (problems.empty() ? "" : "\n" + problems));
     qlog_printf("DATA FILE NOT FOUND\n");
     qlog_indent();
     qlog_printf("file: %s\n", name.c_str());
     qlog_printf("looked for in:\n%s", places.c_str());
+    if (!problems.empty())
+        qlog_printf("%s", problems.c_str());
     qlog_unindent();
     if (tslDataExitHandler handler = g_exit_handler.load())
         handler(tslData_MissingFileExitCode);

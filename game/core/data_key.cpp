@@ -1,7 +1,11 @@
 #include "game/core/data_key.h"
 
+#include <filesystem>
+
+#include "engine/io/archive_scan.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
 #include "game/core/user_dir.h"
 
 void tslDataKey_AddUserFolder()
@@ -14,6 +18,22 @@ std::string tslDataKey_MissingMessage(const char* a_archive)
     if (!qfs_archive_needs_key(a_archive))
         return {};
     const std::string archive = qio_full_path(a_archive);
+    // A key file that is there holds fewer bytes than a key (qfs_archive_needs_key).
+    const std::string found_path = qfs_find_key_file(a_archive);
+    if (!found_path.empty()) {
+        const std::string found = qio_full_path(found_path);
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(found, error);
+        return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + found
+               + "\" holds " + (error ? std::string("no") : std::to_string(size)) + " bytes instead of the "
+               + std::to_string(kQZipKeyLength)
+               + " of a key.\n"
+                 "Recover the key again with the command\n"
+                 "    tsl-key \""
+               + archive + "\" -o \"" + found
+               + "\"\n"
+                 "then start the game again.\n";
+    }
     const std::string key_name = qio_file_name(qfs_key_file_beside(a_archive));
     const std::string user_key = tslUserDir_GetPath(key_name.c_str());
     return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + key_name
@@ -27,4 +47,25 @@ std::string tslDataKey_MissingMessage(const char* a_archive)
            + archive + "\" -o \"" + user_key
            + "\"\n"
              "then start the game again.\n";
+}
+
+std::string tslDataKey_ArchiveMessage(const char* a_archive)
+{
+    const std::string archive = qio_full_path(a_archive ? a_archive : "");
+    const std::string existing = qio_existing_path(a_archive ? a_archive : "");
+    if (existing.empty())
+        return "The data archive \"" + archive
+               + "\" does not exist.\n"
+                 "Start the game in the folder that holds the game's data and its archive \""
+               + qio_file_name(archive) + "\".\n";
+    QFileStream* file = QFileStream::create_from_file(qio_fopen(existing, "rb"), a_archive);
+    const int64_t size = file ? file->getsize() : 0;
+    const bool entries = file && !qzip_scan_headers(file).m_entries.empty();
+    qref_release(file);
+    if (entries)
+        return {};
+    return "The data archive \"" + archive + "\" holds no entries (it is " + std::to_string(size)
+           + " bytes long).\n"
+             "Copy the game's \""
+           + qio_file_name(archive) + "\" there again, then start the game again.\n";
 }

@@ -12,6 +12,11 @@ inline constexpr const char* kTslDataArchive = "./data_t.dat";
 // Lets the data sources find archive key files in the user folder too. Called once at start-up,
 // before any data is read.
 void tslDataKey_AddUserFolder();
-// Empty when a_archive can be read as it is (no archive, no scrambled names, or its key file
-// found); otherwise the message that tells the player which command recovers the key.
+// Empty when a_archive can be read as it is (no archive, no scrambled names, or a key file that
+// holds a whole key found); otherwise the message that says what is wrong with the key file
+// (none, or too short) and which command recovers the key.
 std::string tslDataKey_MissingMessage(const char* a_archive);
+// Empty when a_archive is there and holds entries; otherwise the message that says what is
+// wrong with it (missing, or empty) and what to do. Data may be all loose files, so this is
+// said only when a data file is not found.
+std::string tslDataKey_ArchiveMessage(const char* a_archive);

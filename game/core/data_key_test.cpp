@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
@@ -87,4 +88,59 @@ TEST_F(DataKey, KeyInTheUserFolderIsUsed)
     tslDataKey_AddUserFolder();
     EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
     EXPECT_TRUE(opens_settings());
+}
+
+// A key file that is there but holds fewer bytes than a key is as good as none: the message says
+// so and names the command that writes a whole key over it.
+TEST_F(DataKey, ShortKeyFileNamesItsSizeAndTheCommand)
+{
+    write_archive(true);
+    tslDataKey_AddUserFolder();
+    const std::filesystem::path beside = m_dir / "game" / "data_t.key";
+    const std::filesystem::path in_user = m_dir / "docs" / "VELM WORKS" / "Tessaline" / "data_t.key";
+    const struct {
+        std::filesystem::path file;
+        size_t size;
+        const char* said; // null: no message, the key is used
+    } cases[] = {
+        {beside, 0, "holds 0 bytes instead of the 58 of a key"},
+        {beside, 57, "holds 57 bytes instead of the 58 of a key"},
+        {in_user, 20, "holds 20 bytes instead of the 58 of a key"},
+        {beside, 58, nullptr},
+    };
+    const std::string archive = (m_dir / "game" / "data_t.dat").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string() + " " + std::to_string(c.size));
+        std::filesystem::remove(beside);
+        std::filesystem::remove(in_user);
+        ASSERT_TRUE(datakit::write_key_file(c.file.string(), kKey.substr(0, c.size)));
+        const std::string message = tslDataKey_MissingMessage(kTslDataArchive);
+        if (!c.said) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(opens_settings());
+            continue;
+        }
+        EXPECT_NE(message.find("key file \"" + c.file.string() + "\" " + c.said), std::string::npos) << message;
+        EXPECT_NE(message.find("tsl-key \"" + archive + "\" -o \"" + c.file.string() + "\"\n"), std::string::npos)
+            << message;
+        EXPECT_FALSE(opens_settings());
+        qfs_clear_paths();
+        tslDataKey_AddUserFolder();
+    }
+}
+
+TEST_F(DataKey, ArchiveMessageSaysWhenTheArchiveIsMissingOrEmpty)
+{
+    const std::string archive = (m_dir / "game" / "data_t.dat").string();
+    EXPECT_EQ(tslDataKey_ArchiveMessage(kTslDataArchive),
+              "The data archive \"" + archive
+                  + "\" does not exist.\n"
+                    "Start the game in the folder that holds the game's data and its archive \"data_t.dat\".\n");
+    std::ofstream(archive, std::ios::binary).flush();
+    EXPECT_EQ(tslDataKey_ArchiveMessage(kTslDataArchive),
+              "The data archive \"" + archive
+                  + "\" holds no entries (it is 0 bytes long).\n"
+                    "Copy the game's \"data_t.dat\" there again, then start the game again.\n");
+    write_archive(true);
+    EXPECT_EQ(tslDataKey_ArchiveMessage(kTslDataArchive), "");
 }

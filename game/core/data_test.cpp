@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "engine/io/stream.h"
@@ -189,6 +190,56 @@ TEST_F(MissingFileDeathTest, ExitsNonZeroNamingTheFileAndWhereItWasLookedFor)
                 << file_text(box);
         } else {
             EXPECT_FALSE(std::filesystem::exists(box));
+        }
+    }
+}
+
+// When the archive is missing or empty, the report says so and what to do; a sound archive
+// adds nothing.
+TEST_F(MissingFileDeathTest, SaysWhatIsWrongWithTheArchive)
+{
+    static std::filesystem::path box;
+    box = m_dir / "box.txt";
+    const std::filesystem::path log = m_dir / "missing.log";
+    const std::string archive = (m_dir / "data_t.dat").string();
+    const struct {
+        const char* what;
+        std::optional<std::string> bytes; // the archive's bytes; none: no archive
+        const char* said;                 // null: nothing said about the archive
+        const char* advice;
+    } cases[] = {
+        {"missing", std::nullopt, "does not exist.", "Start the game in the folder that holds the game's data"},
+        {"empty", "", "holds no entries (it is 0 bytes long).", "Copy the game's \"data_t.dat\" there again"},
+        {"not an archive", "0123456789", "holds no entries (it is 10 bytes long).", "Copy the game's"},
+        {"sound", std::nullopt, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log);
+        std::filesystem::remove(box);
+        std::filesystem::remove(archive);
+        if (c.bytes)
+            std::ofstream(archive, std::ios::binary) << *c.bytes;
+        else if (!c.said)
+            write({packed("other.luabin", "x")});
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
+                    std::ofstream(box) << a_text;
+                });
+                qlog_open(log.c_str());
+                tslData_OpenLuabin("scripts/nothere.lua");
+            },
+            ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
+        for (const std::string& text : {file_text(log), file_text(box)}) {
+            const size_t at = text.find("The data archive \"" + archive + "\" ");
+            if (c.said) {
+                ASSERT_NE(at, std::string::npos) << text;
+                EXPECT_NE(text.find(c.said, at), std::string::npos) << text;
+                EXPECT_NE(text.find(c.advice, at), std::string::npos) << text;
+            } else {
+                EXPECT_EQ(text.find("The data archive"), std::string::npos) << text;
+            }
         }
     }
 }

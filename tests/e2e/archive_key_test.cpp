@@ -111,6 +111,24 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     EXPECT_EQ(game.wait(seconds(60)), 0) << read_text(game.home() / "stdout.txt");
 }
 
+// A key file cut short is named with its size and the command that writes a whole key over it.
+TEST(ArchiveKey, ShortKeyFileIsNamedWithTheCommand)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.sample_data({"data_t.key"});
+    std::ofstream(data / "data_t.key", std::ios::binary) << "short";
+    ASSERT_TRUE(game.start(data));
+    EXPECT_EQ(game.wait(seconds(60)), 1);
+    const std::string output = read_text(game.home() / "stdout.txt");
+    const std::string archive = (data / "data_t.dat").string();
+    const std::string key = (data / "data_t.key").string();
+    EXPECT_NE(output.find("its key file \"" + key + "\" holds 5 bytes instead of the 58 of a key.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("tsl-key \"" + archive + "\" -o \"" + key + "\"\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("DATA FILE NOT FOUND"), std::string::npos) << output;
+}
+
 // Beside the archive by default; nothing at all when a key byte cannot be told.
 TEST(ArchiveKey, ToolWritesBesideTheArchiveOrNothing)
 {

@@ -132,19 +132,27 @@ TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
 }
 
-// A data file that is missing: the log names it and where it was looked for, the program shuts
-// down as usual (its threads are ended) and exits with a failure code. The start-up that was cut
-// short leaves the player's ini alone.
+// A data file that is missing: the log names it and where it was looked for, and what is wrong
+// with the archive when that is why; the program shuts down as usual (its threads are ended)
+// and exits with a failure code. The start-up that was cut short leaves the player's ini alone.
 TEST(Startup, MissingDataFileExitsNonZeroNamingIt)
 {
     const struct {
         const char* leave_out;
+        bool empty_instead; // an empty file of that name instead
         const char* file;
-    } cases[] = {{"sound.luabin", "sound.luabin"}, {"data_t.dat", "settings.luabin"}};
+        const char* archive_said; // what the log says about the archive; null: nothing
+    } cases[] = {
+        {"sound.luabin", false, "sound.luabin", nullptr},
+        {"data_t.dat", false, "settings.luabin", "\" does not exist.\n"},
+        {"data_t.dat", true, "settings.luabin", "\" holds no entries (it is 0 bytes long).\n"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.leave_out);
+        SCOPED_TRACE(std::string(c.leave_out) + (c.empty_instead ? " empty" : ""));
         GameProcess game;
         const std::filesystem::path data = game.sample_data({c.leave_out});
+        if (c.empty_instead)
+            std::ofstream(data / c.leave_out, std::ios::binary).flush();
         ASSERT_TRUE(game.start(data));
         EXPECT_EQ(game.wait(seconds(60)), 2);
         const std::string log = game.read_log();
@@ -152,6 +160,11 @@ TEST(Startup, MissingDataFileExitsNonZeroNamingIt)
         ASSERT_NE(missing, std::string::npos) << log;
         EXPECT_NE(log.find(std::string("file: ") + c.file + "\n", missing), std::string::npos) << log;
         EXPECT_NE(log.find(data.string(), missing), std::string::npos) << log;
+        const std::string archive = "The data archive \"" + (data / "data_t.dat").string();
+        if (c.archive_said)
+            EXPECT_NE(log.find(archive + c.archive_said, missing), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find(archive), std::string::npos) << log;
         EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", missing), std::string::npos) << log;
         EXPECT_FALSE(std::filesystem::exists(game.user_folder() / "tsl_trial.ini"));
     }

@@ -104,6 +104,8 @@ void ArchiveWriter::add(const ArchiveEntry& a_entry)
     std::string stored = a_entry.crc_name ? crc_name_of(a_entry.name) : a_entry.name;
     if (stored.size() > kMaxName)
         throw std::invalid_argument("archive entry name too long: " + a_entry.name);
+    if (a_entry.streamed && a_entry.descriptor == Descriptor::None)
+        throw std::invalid_argument("a streamed entry needs a data descriptor: " + a_entry.name);
     if (a_entry.own_signature) {
         if (m_key.size() < kKeyLength)
             throw std::invalid_argument("own-signature entries need a 58-character key");
@@ -143,9 +145,9 @@ void ArchiveWriter::add(const ArchiveEntry& a_entry)
     put16(l, method);
     put16(l, 0);
     put16(l, 0x21);
-    put32(l, crc);
+    put32(l, a_entry.streamed ? 0 : crc);
     put32(l, csize);
-    put32(l, usize);
+    put32(l, a_entry.streamed ? 0 : usize);
     put16(l, static_cast<uint32_t>(stored.size()));
     put16(l, 0);
     l.insert(l.end(), stored.begin(), stored.end());

@@ -1,8 +1,8 @@
 // Writes data archives in every form the engine's reader accepts: standard or own signatures,
 // names scrambled with a 58-character key, data encrypted with the traditional ZIP cipher from
 // its initial keys or plain, stored or raw deflated, with or without data descriptors (with a
-// standard, own or no descriptor signature), names stored as given or as the hex CRC-32 of the
-// name.
+// standard, own or no descriptor signature, and the header's CRC-32 and size left 0 as a
+// streaming writer leaves them), names stored as given or as the hex CRC-32 of the name.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,10 @@ struct ArchiveEntry {
     Descriptor descriptor = Descriptor::None;
     // Written instead of the real uncompressed size when set.
     std::optional<uint32_t> declared_size;
+    // As a streaming writer does: CRC-32 and uncompressed size 0 in the local header, the real
+    // values only in the data descriptor (which must not be None). The compressed size stays
+    // right in the header.
+    bool streamed = false;
 };
 
 class ArchiveWriter {
@@ -31,8 +35,8 @@ public:
     // a_key: the 58-character name key (needed only for own-signature entries).
     explicit ArchiveWriter(std::string a_key = {});
 
-    // Appends an entry; throws std::invalid_argument for an own-signature entry without a key
-    // or a name longer than the format holds.
+    // Appends an entry; throws std::invalid_argument for an own-signature entry without a key,
+    // a name longer than the format holds or a streamed entry without a data descriptor.
     void add(const ArchiveEntry& a_entry);
     // The archive so far, with a closing central directory when a_directory is set.
     std::vector<uint8_t> finish(bool a_directory = true) const;

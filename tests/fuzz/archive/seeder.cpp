@@ -70,6 +70,17 @@ int main(int argc, char** argv)
         w.add(padded);
         save("deflated.dat", w, true);
     }
+    {
+        // As a streaming writer leaves them: CRC-32 and size only in the data descriptors.
+        datakit::ArchiveWriter w(kFuzzArchiveKey);
+        ArchiveEntry deflated = entry("big.bin", big, false, false, true, Descriptor::Standard);
+        deflated.streamed = true;
+        w.add(deflated);
+        ArchiveEntry stored = entry("b.txt", text("aaaa"), true, true, false, Descriptor::Unsigned);
+        stored.streamed = true;
+        w.add(stored);
+        save("streamed.dat", w, false);
+    }
     std::printf("wrote %d seeds to %s\n", written, dir.c_str());
-    return written == 3 ? 0 : 1;
+    return written == 4 ? 0 : 1;
 }

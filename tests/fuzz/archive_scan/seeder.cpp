@@ -34,6 +34,7 @@ int main(int argc, char** argv)
             e.encrypted = i % 2 == 1;
             e.deflated = i % 3 == 2;
             e.descriptor = form == 1 ? static_cast<Descriptor>(i % 4) : Descriptor::None;
+            e.streamed = e.descriptor != Descriptor::None && i % 2 == 0;
             w.add(e);
             ++i;
         }
