@@ -79,12 +79,16 @@ tslCApp::tslCApp()
 
 tslCApp::~tslCApp() = default;
 
+void tslApp_SeedRandom(uint32_t a_seconds)
+{
+    qcrt_srand(a_seconds);
+    qrand_init(&g_qrand, a_seconds);
+    g_qrand.m_draws = 0;
+}
+
 bool tslCApp::init(int, int)
 {
-    const auto now = static_cast<uint32_t>(std::time(nullptr));
-    std::srand(now);
-    qrand_init(&g_qrand, now);
-    g_qrand.m_draws = 0;
+    tslApp_SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     qfs_add_path(".");
     qfs_add_path("./data_t.dat");
     tslSnapshot_ContinueNumbering();

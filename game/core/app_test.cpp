@@ -9,6 +9,7 @@
 
 #include "engine/anim/ani.h"
 #include "engine/app/log.h"
+#include "engine/app/random.h"
 #include "engine/app/window.h"
 #include "engine/gfx/bounds.h"
 #include "engine/input/input.h"
@@ -136,6 +137,27 @@ TEST(AppSettings, ConstructorSetsTheEngineSettings)
     EXPECT_TRUE(app.m_busywait);
     EXPECT_TRUE(app.m_allowskip);
     EXPECT_TRUE(app.m_pickmode);
+}
+
+// Start-up seeds the C runtime's generator (the text shake, the mana emitter) and the engine's
+// generator from the time it is given: another time, other draws; the draw count starts afresh.
+TEST(AppSettings, StartUpSeedsBothGeneratorsFromTheTime)
+{
+    for (const uint32_t seconds : {1325650574u, 1325650575u}) {
+        SCOPED_TRACE(seconds);
+        qcrt_srand(seconds);
+        const int32_t crt[3] = {qcrt_rand(), qcrt_rand(), qcrt_rand()};
+        QRandom engine;
+        qrand_init(&engine, seconds);
+        qcrt_srand(1);
+        g_qrand.m_draws = 5;
+        tslApp_SeedRandom(seconds);
+        EXPECT_EQ(g_qrand.m_draws, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(qcrt_rand(), crt[i]) << i;
+            EXPECT_EQ(qrand_next_u32(&g_qrand), qrand_next_u32(&engine)) << i;
+        }
+    }
 }
 
 TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
