@@ -15,6 +15,7 @@
 #include "game/core/stage_sequence.h"
 #include "game/front/title.h"
 #include "game/stage/stage.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/process.h"
@@ -57,9 +58,15 @@ public:
 };
 
 // Runs in the child before the program: once the title runs, a message hook (with a timer of its
-// own, so it is called every frame) puts the stand-in in its place.
-void script_stage_load()
+// own, so it is called every frame) puts the stand-in in its place. Message boxes are written to
+// a_boxes.
+void script_stage_load(const std::filesystem::path& a_boxes)
 {
+    static std::filesystem::path boxes;
+    boxes = a_boxes;
+    plat::set_message_box_hook([](const std::string& a_caption, const std::string& a_text) {
+        std::ofstream(boxes, std::ios::binary | std::ios::app) << "[" << a_caption << "]\n" << a_text;
+    });
     plat::set_message_hook([](const plat::Message&) {
         static bool ticking = false;
         static bool replaced = false;
@@ -89,7 +96,8 @@ TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
 {
     GameProcess game;
     const std::filesystem::path data = game.sample_data({"field_a.bg"});
-    ASSERT_TRUE(game.start_scripted(data, script_stage_load));
+    const std::filesystem::path boxes = game.home() / "boxes.txt";
+    ASSERT_TRUE(game.start_scripted(data, [&] { script_stage_load(boxes); }));
     ASSERT_TRUE(GameProcess::wait_until(
         [&] { return game.read_log().find("DATA FILE NOT FOUND\n") != std::string::npos; }, seconds(120)))
         << game.read_log();
@@ -99,8 +107,8 @@ TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
     const std::string log = game.read_log();
     const size_t missing = log.find("DATA FILE NOT FOUND\n");
     EXPECT_NE(log.find("file: field_a.bg\n", missing), std::string::npos) << log;
-    // The message (shown as a box in a window; headless it goes to standard error).
-    EXPECT_NE(file_text(game.home() / "stdout.txt").find("DATA FILE NOT FOUND\n\nfield_a.bg\n"), std::string::npos);
+    // The message box, shown in window mode.
+    EXPECT_EQ(file_text(boxes).rfind("[]\nDATA FILE NOT FOUND\n\nfield_a.bg\n", 0), 0u) << file_text(boxes);
     // The loading screen was ended while its worker was out, then the normal shut-down ran to its
     // end and saved the ini.
     EXPECT_NE(log.find("ロード中にアプリケーションを終了しました", missing), std::string::npos) << log;
