@@ -284,10 +284,15 @@ private:
         return static_cast<size_t>(n);
     }
 
-    void string(const char* a_what)
+    // A string: its length, counting the closing NUL, then its bytes. Length 0 stands for no
+    // string, which a name may be but a constant may not: Lua would load it as a string value
+    // without a string, and crash on it at its next garbage collection.
+    void string(const char* a_what, bool a_constant = false)
     {
         const size_t at = offset();
         const uint64_t length = get_unsigned(take(m_src.size_t_size, a_what), m_src.size_t_size, m_src.little);
+        if (length == 0 && a_constant)
+            fail("%s of 0 bytes at byte %zu in precompiled chunk: a string holds at least its closing NUL", a_what, at);
         if (length > left())
             fail("truncated precompiled chunk: %s of %" PRIu64 " bytes at byte %zu, %zu left", a_what, length, at,
                  left());
@@ -324,7 +329,7 @@ private:
         case kTagNil: break;
         case kTagBoolean: copy(1, "boolean"); break;
         case kTagNumber: number(); break;
-        case kTagString: string("string constant"); break;
+        case kTagString: string("string constant", true); break;
         default: fail("bad constant type %d at byte %zu in precompiled chunk", tag, at);
         }
     }

@@ -307,9 +307,18 @@ TEST_F(ChunkTranslateTest, ValuesTheRunningLayoutCannotHoldAreRefused)
     // The constant list: after 16 + 6 (source) + 12 bytes and the instructions.
     const size_t code_count_at = 16 + 6 + 8 + 4;
     const size_t constants_at = code_count_at + 4 + 4 * qio_le32(bad_constant.data() + code_count_at);
+    Bytes empty_string = bad_constant;
     bad_constant[constants_at + 4] = 9;
     EXPECT_EQ(load_error(bad_constant, "t.luabin"),
               "t.luabin: bad constant type 9 at byte " + std::to_string(constants_at + 4) + " in precompiled chunk");
+
+    // A string constant of length 0, not even its closing NUL: Lua would load it as a string
+    // value without a string.
+    ASSERT_EQ(empty_string[constants_at + 4], 4) << "a string constant";
+    std::fill_n(empty_string.begin() + static_cast<ptrdiff_t>(constants_at + 5), 4, 0);
+    EXPECT_EQ(load_error(empty_string, "e.luabin"), "e.luabin: string constant of 0 bytes at byte "
+                                                        + std::to_string(constants_at + 5)
+                                                        + " in precompiled chunk: a string holds at least its closing NUL");
 }
 
 // A 32-bit chunk of functions each holding the next, a_depth levels in all.

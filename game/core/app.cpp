@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "engine/app/diag.h"
@@ -78,12 +79,16 @@ tslCApp::tslCApp()
 
 tslCApp::~tslCApp() = default;
 
+void tslApp_SeedRandom(uint32_t a_seconds)
+{
+    qcrt_srand(a_seconds);
+    qrand_init(&g_qrand, a_seconds);
+    g_qrand.m_draws = 0;
+}
+
 bool tslCApp::init(int, int)
 {
-    const auto now = static_cast<uint32_t>(std::time(nullptr));
-    std::srand(now);
-    qrand_init(&g_qrand, now);
-    g_qrand.m_draws = 0;
+    tslApp_SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     qfs_add_path(".");
     qfs_add_path("./data_t.dat");
     tslSnapshot_ContinueNumbering();
@@ -345,6 +350,9 @@ namespace {
 std::thread::id g_main_thread;
 // The exit code asked for by a missing data file on another thread; 0 when none.
 std::atomic<int32_t> g_requested_exit{0};
+// Held by a thread that asks for the exit while it reaches the application, and by the main
+// thread while it lets go of the application: the request never meets a deleted one.
+std::mutex g_request_lock;
 
 // The application's exit (which runs once, also when it is under way already) and deletion.
 void shut_down_app()
@@ -353,21 +361,27 @@ void shut_down_app()
     if (!app)
         return;
     app->exit();
-    g_app = nullptr;
+    {
+        std::lock_guard hold(g_request_lock);
+        g_app = nullptr;
+    }
     delete app;
 }
 
 // The data layer's exit for a missing file. On the main thread the normal shut-down runs at once
 // and the process ends with the code (the program's own exit handlers close the log). Any other
 // thread (the loading worker) must not tear down the window and the devices under the main
-// thread's feet: it asks the main thread to end its loop, which then shuts down and returns the
-// code, and waits here for the process to end.
+// thread's feet: it asks the main thread to end its loop, which then shuts down (not waiting for
+// this thread) and returns the code, and waits here for the process to end.
 void exit_for_missing_file(int32_t a_code)
 {
     if (std::this_thread::get_id() != g_main_thread) {
-        g_requested_exit.store(a_code);
-        if (g_app)
-            g_app->m_quit = true;
+        {
+            std::lock_guard hold(g_request_lock);
+            g_requested_exit.store(a_code);
+            if (g_app)
+                g_app->m_quit = true;
+        }
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }

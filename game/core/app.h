@@ -75,6 +75,11 @@ public:
 extern QKeyboard* tslApp_Keyboard;
 extern QMouse* tslApp_Mouse;
 
+// Start-up's seeding from the time (a_seconds, seconds since 1970): the C runtime's generator
+// (qcrt_rand) of the calling thread, the main one, and the engine's global generator, whose draw
+// count restarts at 0. Every run draws other numbers.
+void tslApp_SeedRandom(uint32_t a_seconds);
+
 // The ini file's name in the user folder.
 inline constexpr const char* tslApp_IniName = "tsl_trial.ini";
 

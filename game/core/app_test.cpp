@@ -2,14 +2,14 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/anim/ani.h"
 #include "engine/app/log.h"
+#include "engine/app/random.h"
 #include "engine/app/window.h"
 #include "engine/gfx/bounds.h"
 #include "engine/input/input.h"
@@ -17,6 +17,7 @@
 #include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/save_store.h"
@@ -136,6 +137,27 @@ TEST(AppSettings, ConstructorSetsTheEngineSettings)
     EXPECT_TRUE(app.m_busywait);
     EXPECT_TRUE(app.m_allowskip);
     EXPECT_TRUE(app.m_pickmode);
+}
+
+// Start-up seeds the C runtime's generator (the text shake, the mana emitter) and the engine's
+// generator from the time it is given: another time, other draws; the draw count starts afresh.
+TEST(AppSettings, StartUpSeedsBothGeneratorsFromTheTime)
+{
+    for (const uint32_t seconds : {1325650574u, 1325650575u}) {
+        SCOPED_TRACE(seconds);
+        qcrt_srand(seconds);
+        const int32_t crt[3] = {qcrt_rand(), qcrt_rand(), qcrt_rand()};
+        QRandom engine;
+        qrand_init(&engine, seconds);
+        qcrt_srand(1);
+        g_qrand.m_draws = 5;
+        tslApp_SeedRandom(seconds);
+        EXPECT_EQ(g_qrand.m_draws, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(qcrt_rand(), crt[i]) << i;
+            EXPECT_EQ(qrand_next_u32(&g_qrand), qrand_next_u32(&engine)) << i;
+        }
+    }
 }
 
 TEST_F(App, FirstStartReadsTheDefaultsAndSavesThem)
@@ -279,7 +301,9 @@ TEST_F(AppDeathTest, ExitReleasesTheSoundManagerTheSettingsAndTheCaches)
 }
 
 // A data file found missing on the loading worker: the worker leaves the shut-down to the main
-// thread, which ends its loop, shuts down as usual (the ini is saved) and exits with the code.
+// thread, which ends its loop, shuts down as usual (the ini is saved, the shared animations are
+// released) and exits with the code. Also when the worker meets the file while it fills the
+// shared animation table, which the shut-down empties.
 TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
 {
     // The child runs the test afresh instead of forking a process whose other threads (the sound
@@ -287,27 +311,52 @@ TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     write_data("settings.luabin", "NaoNoShotTime = 7\n");
     write_data("stageseq_trial.xmlbin", "<?xml version=\"1.0\"?><stageseq><seq><scene id=\"0\"/></seq></stageseq>");
+    const struct {
+        void (*load)();
+        const char* file; // as a pattern
+    } cases[] = {
+        {[] { tslData_FileNotFound("stage/late.edgex"); }, "stage/late\\.edgex"},
+        {[] { tslEdgeRes_Get(0); }, "effect01\\.edgex"},
+    };
     const std::string data = m_data;
-    EXPECT_EXIT(
-        {
-            if (chdir(data.c_str()) != 0)
-                std::_Exit(100);
-            std::thread worker([] {
-                // Once start-up has finished and frames run.
-                while (std::atomic_ref<int32_t>(tslGameFlags[8]).load() == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                tslData_FileNotFound("stage/late.edgex");
-            });
-            worker.detach();
-            const int code = tslCApp_Run();
-            // The normal shut-down saved the ini (the child's own user folder).
-            std::fprintf(stderr, "run returned %d after the shut-down, ini windowed %d\n", code,
-                         ini("Window", "WinWindowed"));
-            std::fflush(stderr);
-            std::_Exit(code);
-        },
-        ::testing::ExitedWithCode(tslData_MissingFileExitCode),
-        "stage/late\\.edgex(.|\n)*run returned 2 after the shut-down, ini windowed 1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EXIT(
+            {
+                if (chdir(data.c_str()) != 0)
+                    std::_Exit(100);
+                // The main thread says when start-up has finished and frames run: its message
+                // hook reads the flag that start-up sets last, on the thread that sets it, and a
+                // timer keeps messages (and so the hook) coming.
+                static std::promise<void> running;
+                plat::set_message_hook([](const plat::Message&) {
+                    static bool told = false;
+                    static bool ticking = false;
+                    auto* app = dynamic_cast<tslCApp*>(g_app);
+                    if (told || !app || !app->m_hwnd)
+                        return;
+                    if (!ticking)
+                        ticking = plat::set_timer(app->m_hwnd, 0x7E57, 1) != 0;
+                    if (tslGameFlags[8] == 1) {
+                        told = true;
+                        running.set_value();
+                    }
+                });
+                std::thread worker([started = running.get_future(), load = c.load] {
+                    started.wait();
+                    load();
+                });
+                worker.detach();
+                const int code = tslCApp_Run();
+                // The normal shut-down saved the ini (the child's own user folder).
+                std::fprintf(stderr, "run returned %d after the shut-down, ini windowed %d\n", code,
+                             ini("Window", "WinWindowed"));
+                std::fflush(stderr);
+                std::_Exit(code);
+            },
+            ::testing::ExitedWithCode(tslData_MissingFileExitCode),
+            std::string(c.file) + "(.|\n)*run returned 2 after the shut-down, ini windowed 1");
+    }
 }
 
 TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)

@@ -49,11 +49,23 @@ QEdge* tslEdgeRes_Get(int32_t a_id)
     if (!valid_id(a_id))
         return nullptr;
     EdgeTable& t = table();
+    {
+        std::lock_guard hold(t.lock);
+        if (t.slots.size() != tslEdgeRes_Count)
+            t.slots.resize(tslEdgeRes_Count, nullptr);
+        if (t.slots[a_id])
+            return t.slots[a_id];
+    }
+    // Loaded without the lock: a missing file ends the program from inside the load, and the
+    // shut-down that follows empties the table. Another thread that loaded the id meanwhile wins.
+    QEdge* edge = tslEdgeRes_Load(a_id);
     std::lock_guard hold(t.lock);
     if (t.slots.size() != tslEdgeRes_Count)
         t.slots.resize(tslEdgeRes_Count, nullptr);
-    if (!t.slots[a_id])
-        t.slots[a_id] = tslEdgeRes_Load(a_id);
+    if (t.slots[a_id])
+        qref_release(edge);
+    else
+        t.slots[a_id] = edge;
     return t.slots[a_id];
 }
 

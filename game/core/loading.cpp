@@ -1,6 +1,7 @@
 #include "game/core/loading.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/anim/edge.h"
@@ -13,6 +14,7 @@
 #include "engine/gfx/video.h"
 #include "engine/input/keystate.h"
 #include "engine/io/stream.h"
+#include "game/core/app.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
@@ -28,6 +30,22 @@ QTex* tslLoading_DiscTex[3] = {nullptr, nullptr, nullptr};
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+
+// The scene a worker was starting when it asked the program to end (a data file was missing):
+// the worker never comes back from that start, so the scene stays with it and is never deleted.
+tslCScene* g_parked_scene = nullptr;
+
+// Waits until the worker has finished the scene's start: true. False once the worker has asked
+// the program to end instead: it never finishes, and waiting for it would hang the shut-down.
+bool wait_for_worker()
+{
+    while (tslLoading_Running.load() == 1) {
+        if (tslApp_RequestedExitCode() != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // A tween standing still at a value.
 void set_still(QTweenI& a_tween, int32_t a_value)
@@ -276,8 +294,14 @@ void tslCLoading::End()
     }
     if (tslLoading_Running.load() == 1) {
         qlog_puts("ロード中にアプリケーションを終了しました. ロードスレッドの終了を待っています\n");
-        qthread_join(tslLoading_Thread);
-        qlog_puts("ロードスレッドを終了しました\n");
+        if (wait_for_worker()) {
+            qthread_join(tslLoading_Thread);
+            qlog_puts("ロードスレッドを終了しました\n");
+        } else {
+            tslLoading_Thread.detach();
+            g_parked_scene = m_scene;
+            m_scene = nullptr;
+        }
     }
     // A worker that finished in this very frame has not been joined by a step yet.
     qthread_join(tslLoading_Thread);

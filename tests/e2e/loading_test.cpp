@@ -1,0 +1,119 @@
+// A stage loaded behind the loading screen whose load meets a missing data file: the program
+// ends within seconds through its normal shut-down, with the failure code and the message naming
+// the file, as a file missing on the main thread does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/anim/background.h"
+#include "game/core/app.h"
+#include "game/core/data.h"
+#include "game/core/scene.h"
+#include "game/core/stage_sequence.h"
+#include "game/front/title.h"
+#include "game/stage/stage.h"
+#include "platform/sys/debug.h"
+#include "platform/sys/profile.h"
+#include "platform/sys/window.h"
+#include "tests/e2e/process.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr uintptr_t kTickTimer = 0x7E57;
+
+// A stage whose start reads what the map build of the stage reads first: the background of the
+// scene's map from the stage sequence ("field_a" for scene 0).
+class MapStage : public tslCStage {
+public:
+    MapStage()
+        : tslCStage(0, 0)
+    {
+    }
+    void Start() override
+    {
+        SetProgress(90);
+        std::string map;
+        auto* app = dynamic_cast<tslCApp*>(g_app);
+        if (app && tslStageSeq_GetMap(m_sceneid, app->m_sequence, &map)) {
+            if (QBackground* background = tslData_LoadBackground(map.c_str()))
+                background->release();
+        }
+        SetProgress(100);
+    }
+};
+
+// Stands in for the title's menu: its first step goes to the stage.
+class ToStage : public tslCScene {
+public:
+    tslCScene* Step() override { return new MapStage; }
+    void Draw() override {}
+    void Start() override {}
+    void End() override {}
+    void OnDisplayChange() override {}
+};
+
+// Runs in the child before the program: once the title runs, a message hook (with a timer of its
+// own, so it is called every frame) puts the stand-in in its place. Message boxes are written to
+// a_boxes.
+void script_stage_load(const std::filesystem::path& a_boxes)
+{
+    static std::filesystem::path boxes;
+    boxes = a_boxes;
+    plat::set_message_box_hook([](const std::string& a_caption, const std::string& a_text) {
+        std::ofstream(boxes, std::ios::binary | std::ios::app) << "[" << a_caption << "]\n" << a_text;
+    });
+    plat::set_message_hook([](const plat::Message&) {
+        static bool ticking = false;
+        static bool replaced = false;
+        auto* app = dynamic_cast<tslCApp*>(g_app);
+        if (!app || !app->m_hwnd || replaced)
+            return;
+        if (!ticking)
+            ticking = plat::set_timer(app->m_hwnd, kTickTimer, 1) != 0;
+        if (!dynamic_cast<tslCTitle*>(app->m_scene))
+            return;
+        replaced = true;
+        tslCScene* title = app->m_scene;
+        title->End();
+        delete title;
+        app->m_scene = new ToStage;
+        app->m_scene->m_started = true;
+    });
+}
+
+std::string file_text(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.sample_data({"field_a.bg"});
+    const std::filesystem::path boxes = game.home() / "boxes.txt";
+    ASSERT_TRUE(game.start_scripted(data, [&] { script_stage_load(boxes); }));
+    ASSERT_TRUE(GameProcess::wait_until(
+        [&] { return game.read_log().find("DATA FILE NOT FOUND\n") != std::string::npos; }, seconds(120)))
+        << game.read_log();
+    // From here the shut-down takes moments, not a wait for a worker that never comes back.
+    ASSERT_EQ(game.wait(seconds(20)), tslData_MissingFileExitCode) << game.read_log();
+
+    const std::string log = game.read_log();
+    const size_t missing = log.find("DATA FILE NOT FOUND\n");
+    EXPECT_NE(log.find("file: field_a.bg\n", missing), std::string::npos) << log;
+    // The message box, shown in window mode.
+    EXPECT_EQ(file_text(boxes).rfind("[]\nDATA FILE NOT FOUND\n\nfield_a.bg\n", 0), 0u) << file_text(boxes);
+    // The loading screen was ended while its worker was out, then the normal shut-down ran to its
+    // end and saved the ini.
+    EXPECT_NE(log.find("ロード中にアプリケーションを終了しました", missing), std::string::npos) << log;
+    EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", missing), std::string::npos) << log;
+    EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, (game.user_folder() / "tsl_trial.ini").string()), 1);
+}
+
+} // namespace
