@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan/ and runs every test.
+# in build-asan/ and runs every test, then builds every target of the Release configuration in
+# build-release/ (no sanitizers; its tests are not run), so that nothing lands that builds or links
+# in one configuration only.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Clones in other folders share the compiler cache: paths are hashed relative to the clone.
@@ -19,10 +21,20 @@ else
   say "building (only what changed is compiled again)"
 fi
 cmake --build build-asan --parallel "$jobs"
-say "build done in $((SECONDS - started)) s; running the tests headless ($jobs at a time)"
+say "sanitizer build done in $((SECONDS - started)) s; running the tests headless ($jobs at a time)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-cd build-asan
-ctest --output-on-failure --parallel "$jobs" --timeout 600
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
+# The Release build comes after the tests: a failing test, by far the likelier fault, is reported
+# without waiting for a second full compile, and a fault that only this build shows (a link
+# that holds in one configuration only) is still caught before the change lands.
+tests_done=$SECONDS
+say "tests passed; configuring the Release build in build-release/ (every target, no sanitizers, tests not run)"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ ! -x build-release/tessaline ]; then
+  say "first Release build: compiling everything again without the sanitizers"
+fi
+cmake --build build-release --parallel "$jobs"
+say "Release build done in $((SECONDS - tests_done)) s; all done in $((SECONDS - started)) s"

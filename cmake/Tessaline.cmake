@@ -126,3 +126,49 @@ function(tsl_folder_library name)
     tsl_tests(${name}_test SOURCES ${test_sources} DEPS ${name} ${A_TEST_DEPS})
   endif()
 endfunction()
+
+# The game is one link unit. Its folders call each other by nature (the core's scene factory
+# makes stages and screens, the stage makes enemies and enemies ask the stage, the HUD reads the
+# player), so each folder compiles into an object library and all of them are joined into the one
+# static library tsl_game: the linker then needs no order among the folders and no repeat count.
+# The folders keep their boundaries in their headers. Everything that uses game code links
+# tsl_game. A folder's headers include those of the others, so every folder compiles with what
+# any of them uses (tsl_game_deps).
+add_library(tsl_game_deps INTERFACE)
+target_link_libraries(tsl_game_deps INTERFACE tsl_options Threads::Threads)
+add_library(tsl_game STATIC)
+target_link_libraries(tsl_game PUBLIC tsl_game_deps)
+
+# tsl_game_folder(name [SAMPLE_DATA] [GOLDEN] [DEPS lib ...] [TEST_DEPS lib ...])
+# One game folder, named by its path below game/ with "_" for "/" (hud/items -> hud_items).
+# Every *.cpp of the folder except *_test.cpp and main.cpp goes into tsl_game (through the object
+# library tsl_game_<name>_objects); DEPS are the engine and platform libraries its code uses,
+# which every game folder and tsl_game then build on. Every *_test.cpp goes into the folder's one
+# test executable, tsl_game_<name>_test, which links tsl_game and TEST_DEPS. With SAMPLE_DATA the
+# tests read the sample data set the build makes (TSL_SAMPLE_DIR); with GOLDEN they compare
+# against the golden images of tests/golden (TSL_GOLDEN_DIR).
+function(tsl_game_folder name)
+  cmake_parse_arguments(A "SAMPLE_DATA;GOLDEN" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(tests ${sources})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
+  target_link_libraries(tsl_game_deps INTERFACE ${A_DEPS})
+  if(sources)
+    add_library(tsl_game_${name}_objects OBJECT ${sources})
+    target_link_libraries(tsl_game_${name}_objects PUBLIC tsl_game_deps)
+    target_link_libraries(tsl_game PRIVATE tsl_game_${name}_objects)
+  endif()
+  if(NOT tests OR NOT TSL_TESTS)
+    return()
+  endif()
+  set(test tsl_game_${name}_test)
+  tsl_tests(${test} SOURCES ${tests} DEPS tsl_game ${A_TEST_DEPS})
+  if(A_SAMPLE_DATA)
+    target_compile_definitions(${test} PRIVATE TSL_SAMPLE_DIR="${CMAKE_BINARY_DIR}/sample")
+    add_dependencies(${test} tsl_sample_data)
+  endif()
+  if(A_GOLDEN)
+    target_compile_definitions(${test} PRIVATE TSL_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/tests/golden")
+  endif()
+endfunction()

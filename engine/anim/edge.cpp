@@ -120,24 +120,6 @@ int64_t bytes_left(QStream* a_strm)
 
 } // namespace
 
-int32_t qedge_bits_of_format(int32_t a_format)
-{
-    switch (a_format) {
-    case 0:
-    case 1:
-    case 3: return 32;
-    case 2:
-    case 9: return 16;
-    case 4: return 1;
-    case 5: return 2;
-    case 6: return 4;
-    case 7:
-    case 10: return 8;
-    case 8: return 64;
-    default: return 0;
-    }
-}
-
 QEdgeLayer::~QEdgeLayer()
 {
     qref_release(m_img);
@@ -317,6 +299,8 @@ bool QEdge::load_cache(QStream* a_strm, QLoadFault* a_fault)
     if (pages > bytes_left(a_strm) / 28)
         return a_fault->set_data_error();
     m_pages.reserve(pages);
+    // No first image (no page, no layer, or no IMG1 stream there) leaves the depth 0.
+    int32_t first_format = QFMT_NONE;
     for (uint32_t p = 0; p < pages; ++p) {
         auto* page = new QEdgePage;
         m_pages.push_back(page);
@@ -347,13 +331,17 @@ bool QEdge::load_cache(QStream* a_strm, QLoadFault* a_fault)
             layer->m_flag2 = flag2 != 0;
             layer->m_delay = static_cast<int32_t>(ldelay);
             layer->m_label = llabel;
+            // The document's depth is that of its first image as stored; the texture it becomes
+            // is always 32-bit.
+            uint32_t width = 0, height = 0, format = 0;
+            if (p == 0 && l == 0 && qanim_peek_img1_head(a_strm, &width, &height, &format))
+                first_format = static_cast<int32_t>(format);
             layer->m_img = qanim_load_texture(a_strm);
         }
     }
     if (!read_sign(a_strm, 502, a_fault))
         return false;
-    const QImg* first = !m_pages.empty() && !m_pages[0]->m_layers.empty() ? m_pages[0]->m_layers[0]->m_img : nullptr;
-    m_bpp = first ? qedge_bits_of_format(first->m_format) : 0;
+    m_bpp = qimg_format_bits(first_format);
     m_palette_selected = 0;
     m_palette_count = 0;
     m_pal_colors.reset();

@@ -87,6 +87,8 @@ public:
     void set_layer_origin(float a_fx, float a_fy);
     void clear();
 
+    // 8 or 24 from the raw form; from the cache form, the depth of the first page's first layer
+    // image as stored (0 when there is none).
     int32_t m_bpp = 0;
     int32_t m_palette_selected = 0;
     int32_t m_palette_count = 0;
@@ -96,6 +98,3 @@ public:
     std::vector<QEdgePage*> m_pages;
     std::string m_name;
 };
-
-// Bits per pixel of a cache document whose first layer image has the given format.
-int32_t qedge_bits_of_format(int32_t a_format);

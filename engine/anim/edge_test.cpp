@@ -367,9 +367,6 @@ TEST_F(EdgeTest, CacheFormRoundTrip)
     QEdge* edge = load(datakit::qedg_file(doc), &fault);
     ASSERT_NE(edge, nullptr) << fault.kind;
     EXPECT_EQ(edge->m_name, "cache.edg");
-    // Layer images load as textures, whose format gives the depth.
-    ASSERT_NE(edge->m_pages[0]->m_layers[0]->m_img, nullptr);
-    EXPECT_EQ(edge->m_bpp, qedge_bits_of_format(edge->m_pages[0]->m_layers[0]->m_img->getfmt()));
     EXPECT_EQ(edge->trans_index, -1);
     EXPECT_EQ(edge->m_palette_count, 0);
     ASSERT_EQ(edge->m_pages.size(), 1u);
@@ -391,6 +388,39 @@ TEST_F(EdgeTest, CacheFormRoundTrip)
     edge->clear();
     EXPECT_TRUE(edge->m_pages.empty());
     edge->release();
+}
+
+TEST_F(EdgeTest, CacheFormDepthIsThatOfTheFirstImageAsStored)
+{
+    // Every image becomes a 32-bit texture; the depth comes from the first page's first layer
+    // image as the file stores it, whatever the later layers and pages hold.
+    struct Case {
+        std::vector<std::vector<uint32_t>> formats; // per page, per layer
+        int32_t bpp;
+    };
+    for (const Case& c : {Case{{{7, 0}}, 8}, Case{{{6}, {0}}, 4}, Case{{{0, 7}, {7}}, 32}, Case{{{4}}, 1},
+                          Case{{{}, {7}}, 0}}) {
+        datakit::QedgDoc doc;
+        for (const std::vector<uint32_t>& layers : c.formats) {
+            datakit::QedgPage page;
+            page.width = 8;
+            page.height = 2;
+            for (uint32_t format : layers) {
+                datakit::QedgLayer layer;
+                layer.image = datakit::img1_blank(8, 2, format);
+                page.layers.push_back(layer);
+            }
+            doc.pages.push_back(page);
+        }
+        QLoadFault fault;
+        QEdge* edge = load(datakit::qedg_file(doc), &fault);
+        ASSERT_NE(edge, nullptr) << fault.kind;
+        EXPECT_EQ(edge->m_bpp, c.bpp) << "first format " << (c.formats[0].empty() ? -1 : int(c.formats[0][0]));
+        if (!c.formats[0].empty()) {
+            EXPECT_EQ(edge->m_pages[0]->m_layers[0]->m_img->getfmt(), QFMT_ARGB32);
+        }
+        edge->release();
+    }
 }
 
 TEST_F(EdgeTest, CacheFormRefusals)
