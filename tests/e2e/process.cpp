@@ -41,9 +41,11 @@ bool GameProcess::enter_child(const std::filesystem::path& a_workdir)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (chdir(workdir.c_str()) != 0)
         return false;
-    // The log is also written to standard output and error; keep the test output readable.
+    // The log is also written to standard output and error; keep the test output readable. Both
+    // streams append to one emptied file, so neither writes over what the other wrote.
     const std::string out = (m_home / "stdout.txt").string();
-    return freopen(out.c_str(), "w", stdout) && freopen(out.c_str(), "a", stderr);
+    return freopen(out.c_str(), "w", stdout) && freopen(out.c_str(), "a", stdout)
+        && freopen(out.c_str(), "a", stderr);
 }
 
 bool GameProcess::start(const std::filesystem::path& a_workdir)
