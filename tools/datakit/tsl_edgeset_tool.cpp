@@ -30,9 +30,10 @@ int run_file_set_program(int argc, char** argv, const char* a_program,
     }
     // The set is written as one: a failure leaves none of its files in the folder.
     try {
-        // A folder that cannot be made shows as the first file's failure and reason.
+        // A folder that cannot be made shows as its first file's failure and reason.
         std::error_code ignored;
-        std::filesystem::create_directories(argv[2], ignored);
+        for (const OutputFile& file : files)
+            std::filesystem::create_directories(file.path.parent_path(), ignored);
         replace_files(files);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", a_program, e.what());
