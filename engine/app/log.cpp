@@ -16,6 +16,8 @@ std::string qapp_title;
 
 namespace {
 
+std::atomic<bool> g_log_silent{false};
+
 constexpr const char* kUninitialisedPrefix = "**未初期化ログに対するメッセージ : ";
 
 // Formats into a buffer of a fixed size, cutting the text to size - 1 characters like the
@@ -154,9 +156,14 @@ void qlog_close(QLog* a_log)
     }
 }
 
+void qlog_set_silent(bool a_silent)
+{
+    g_log_silent.store(a_silent);
+}
+
 void qlog_puts(const char* a_text)
 {
-    if (!a_text)
+    if (!a_text || g_log_silent.load(std::memory_order_relaxed))
         return;
     QLog* log = g_qlog;
     if (!log) {

@@ -46,6 +46,10 @@ void qlog_indent();
 void qlog_unindent();
 void qlog_printf_win32(int32_t a_code, const char* a_fmt, ...) __attribute__((format(printf, 2, 3)));
 void qlog_message_box(const char* a_fmt, ...) __attribute__((format(printf, 1, 2)));
+// While set, the log writes nothing anywhere (the file, the standard output, the debugger
+// output). Off by default; fuzz targets, which feed broken data on purpose millions of times,
+// turn it on.
+void qlog_set_silent(bool a_silent);
 
 // Errors.
 void qerr_printf(const char* a_fmt, ...) __attribute__((format(printf, 1, 2)));

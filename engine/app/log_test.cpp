@@ -72,6 +72,28 @@ TEST(LogUninitialised, PrefixGoesToBothOutputs)
     EXPECT_EQ(err, expected);
 }
 
+// A silenced log writes nothing anywhere, with or without a file; switched back on it goes on.
+TEST_F(LogFile, SilencedLogWritesNothing)
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    plat::set_debug_output_enabled(true);
+    qlog_set_silent(true);
+    qlog_printf("unseen %d\n", 1);
+    qlog_printf_win32(5, "unseen %d", 2);
+    QLog* open = g_qlog;
+    g_qlog = nullptr;
+    qlog_puts("unseen without a log\n");
+    g_qlog = open;
+    qlog_set_silent(false);
+    plat::set_debug_output_enabled(false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(written(), "");
+    qlog_printf("seen\n");
+    EXPECT_EQ(written(), "seen\n");
+}
+
 TEST_F(LogFile, OpeningWritesTheSystemReportFirst)
 {
     EXPECT_GT(m_report_size, 0u);

@@ -15,6 +15,7 @@
 #include "engine/gfx/img1_io.h"
 #include "engine/io/stream.h"
 #include "tools/datakit/img1_writer.h"
+#include "tools/datakit/png_image.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ protected:
 
 TEST_F(Img1, RoundTripsInEveryFormatRawAndCompressed)
 {
-    for (uint32_t format : {0u, 1u, 2u, 4u, 5u, 6u, 7u}) {
+    for (uint32_t format : {0u, 1u, 2u, 4u, 5u, 6u, 7u, 10u}) {
         for (bool compressed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "format " << format << (compressed ? " Z" : " z"));
             const datakit::Img1Image img = sample_image(format);
@@ -119,6 +120,34 @@ TEST_F(Img1, RoundTripsInEveryFormatRawAndCompressed)
             EXPECT_EQ(gfx_test::report_count(), reports);
         }
     }
+}
+
+// An alpha-only picture made by the data kit from a PNG loads as one byte of alpha a pixel with
+// the grey palette the engine gives such images, and what the engine writes of it converts back
+// to the PNG's alpha.
+TEST_F(Img1, AlphaOnlyPicturesOfTheDataKitHoldTheAlpha)
+{
+    datakit::PngPicture png;
+    png.width = 3;
+    png.height = 2;
+    png.argb = {0x00123456u, 0x80FFFFFFu, 0xFF000000u, 0x01ABCDEFu, 0x7F7F7F7Fu, 0xFEFEFEFEu};
+    datakit::PngToImg1Options options;
+    options.format = QFMT_A8;
+    PicPtr pic = load_bytes(datakit::img1_file(datakit::png_to_img1(png, options)));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->getfmt(), QFMT_A8);
+    const QPalette grey(256);
+    ASSERT_NE(pic->m_palette, nullptr);
+    EXPECT_EQ(pic->m_palette->m_numcolors, 256);
+    EXPECT_EQ(pic->m_palette->m_transparent, grey.m_transparent);
+    EXPECT_EQ(std::memcmp(pic->m_palette->m_colors, grey.m_colors, sizeof grey.m_colors), 0);
+    const int64_t pitch = qimg_calc_pitch(QFMT_A8, 3);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(pic->pixels()[(i / 3) * pitch + i % 3], png.argb[static_cast<size_t>(i)] >> 24) << i;
+
+    const datakit::PngPicture back = datakit::img1_to_png(datakit::img1_parse(engine_bytes(pic.get())).image);
+    for (size_t i = 0; i < png.argb.size(); ++i)
+        EXPECT_EQ(back.argb[i], (png.argb[i] & 0xFF000000u) | 0x00FFFFFFu) << i;
 }
 
 TEST_F(Img1, WritesThePixelBlockOfThePitchAndNoBoundsMarkerWithoutAList)

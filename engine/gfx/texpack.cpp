@@ -421,7 +421,9 @@ void QTexPack::draw(int32_t a_x, int32_t a_y)
     if (!g_world_stack)
         return;
     g_world_stack->push();
-    qvideo_translate(static_cast<float>(a_x - m_ox), static_cast<float>(a_y - m_oy), 0.0f);
+    // In floats, as a texture draws: an origin from the file may lie anywhere in 32 bits.
+    qvideo_translate(static_cast<float>(a_x) - static_cast<float>(m_ox),
+                     static_cast<float>(a_y) - static_cast<float>(m_oy), 0.0f);
     if (QTexPackImage* image = qtexpack_find(m_registry, m_handle))
         qtexpack_draw_image(m_registry, image);
     qvideo_pop_world();

@@ -104,6 +104,21 @@ TEST_F(TexPackTest, ImagesDrawPieceByPieceAtTheirOrigin)
     pack->release();
 }
 
+// An origin from a record may be any 32-bit value: the image is drawn far off the screen.
+TEST_F(TexPackTest, AnOriginAtTheEndsOfTheRangeDrawsOffTheScreen)
+{
+    auto* pack = new QTexPack(0x00070001, 8, 4);
+    for (const int32_t origin : {INT32_MIN, INT32_MAX}) {
+        pack->m_ox = origin;
+        pack->m_oy = origin;
+        pack->draw(10, -10);
+    }
+    for (int32_t y = 0; y < 480; y += 8)
+        for (int32_t x = 0; x < 640; x += 8)
+            ASSERT_EQ(pixel(x, y), 0xFF000000u) << x << "," << y;
+    pack->release();
+}
+
 TEST_F(TexPackTest, ASourceRectangleDrawsItsPartAtTheDestinationPlusImageCoordinates)
 {
     auto* pack = new QTexPack(0x00070001, 8, 4);

@@ -29,10 +29,12 @@
 #include "game/core/game_flags.h"
 #include "game/core/loading.h"
 #include "game/core/params.h"
+#include "game/core/save_store.h"
 #include "game/core/scene.h"
 #include "game/core/snapshot.h"
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
+#include "game/core/user_dir.h"
 #include "game/front/title.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/vibration.h"
@@ -91,6 +93,10 @@ bool tslCApp::init(int, int)
     tslApp_SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     qfs_add_path(".");
     qfs_add_path("./data_t.dat");
+    // A kill while the ini, the save store or a snapshot was being written leaves the temporary
+    // file it was written through; a new run clears what earlier runs left.
+    tslUserDir_RemoveStaleTemporaries({tslApp_IniName, tslSaveStore_FileName});
+    tslSnapshot_RemoveStaleTemporaries();
     tslSnapshot_ContinueNumbering();
     tslData_ClearLuabinCache();
     tslData_ClearXmlCache();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "game/core/data.h"
 
 namespace {
+
+std::atomic<bool> g_ignore_checksums{false};
 
 // Everything the decoder shares with libpng's callbacks and keeps across a longjmp out of
 // libpng lives here, on the heap: the functions that call setjmp hold no local that a jump could
@@ -156,6 +159,8 @@ QTex* tslData_DecodePngTexture(QStream* a_stream)
     st->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st.get(), on_error, on_warning);
     if (st->png)
         st->info = png_create_info_struct(st->png);
+    if (st->png && g_ignore_checksums.load(std::memory_order_relaxed))
+        png_set_crc_action(st->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     if (!st->png || !st->info) {
         qerr_printf("PNGを読み込めません: %s (メモリ不足)\n", a_stream->getname());
         return nullptr;
@@ -195,6 +200,11 @@ QTex* tslData_DecodePngTexture(QStream* a_stream)
     tex->m_ox = static_cast<int32_t>(st->width / 2);
     tex->m_oy = static_cast<int32_t>(st->height / 2);
     return tex.release();
+}
+
+void tslData_SetPngChecksumsIgnoredForFuzzing(bool a_ignored)
+{
+    g_ignore_checksums.store(a_ignored);
 }
 
 QTex* tslData_LoadPngTexture(const char* a_path)

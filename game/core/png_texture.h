@@ -16,3 +16,8 @@ QTex* tslData_LoadPngTexture(const char* a_path);
 // The decoding of tslData_LoadPngTexture from an open stream (read from its position); the
 // stream stays the caller's. A broken or short picture is reported and gives null.
 QTex* tslData_DecodePngTexture(QStream* a_stream);
+
+// For the fuzz target only: while set, the decoder does not check chunk checksums, so that
+// mutated chunks reach the decoding instead of being refused at their checksum. Off unless set;
+// the game never sets it.
+void tslData_SetPngChecksumsIgnoredForFuzzing(bool a_ignored);

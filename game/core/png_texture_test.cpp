@@ -190,6 +190,41 @@ TEST_F(PngTexture, BrokenPicturesGiveNull)
     mem->release();
 }
 
+// Chunks whose checksum does not match are refused; only the fuzz target, whose mutations would
+// otherwise rarely get past the checksums, has them read as they are.
+TEST_F(PngTexture, ChunkChecksumsAreCheckedUnlessTheFuzzTargetSaysOtherwise)
+{
+    const std::vector<uint16_t> samples = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0};
+    std::vector<uint8_t> bytes = datakit::png_encode_samples(picture(6, 8, 3, samples));
+    // The chunks follow the 8-byte signature: length, type, data, checksum.
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 | size_t(bytes[at + 2]) << 8
+                              | bytes[at + 3];
+        const std::string type(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (type == "IHDR" || type == "IDAT")
+            bytes[at + 8 + length] ^= 0xFF;
+        at += 12 + length;
+    }
+    auto decode = [&] {
+        QMemoryStream* mem = QMemoryStream::create_from_buffer("crc.png", bytes.data(), static_cast<int32_t>(bytes.size()));
+        QTex* tex = tslData_DecodePngTexture(mem);
+        mem->release();
+        return tex;
+    };
+    const int32_t reports = gfx_test::report_count();
+    EXPECT_EQ(decode(), nullptr);
+    EXPECT_GT(gfx_test::report_count(), reports);
+
+    tslData_SetPngChecksumsIgnoredForFuzzing(true);
+    QTex* tex = decode();
+    tslData_SetPngChecksumsIgnoredForFuzzing(false);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(texels(tex), (std::vector<uint32_t>{0xFFFF0000u, 0x8000FF00u, 0x000000FFu}));
+    tex->release();
+    EXPECT_EQ(decode(), nullptr) << "switched off again";
+}
+
 using PngTextureDeathTest = PngTexture;
 
 TEST_F(PngTextureDeathTest, AMissingFileEndsTheProgram)

@@ -1,5 +1,6 @@
 #include "game/core/snapshot.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -26,27 +27,35 @@ namespace {
 
 constexpr int32_t kNumbers = 1000;
 
+// The number n of a file named "snapshot_<n>.bmp" with n below 1000, or -1 for any other name.
+int32_t snapshot_number(std::string_view a_name)
+{
+    constexpr std::string_view kPrefix = "snapshot_";
+    constexpr std::string_view kSuffix = ".bmp";
+    if (a_name.size() <= kPrefix.size() + kSuffix.size() || !a_name.starts_with(kPrefix) || !a_name.ends_with(kSuffix))
+        return -1;
+    const char* first = a_name.data() + kPrefix.size();
+    const char* last = a_name.data() + a_name.size() - kSuffix.size();
+    int32_t number = -1;
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc() && end == last && number >= 0 && number < kNumbers ? number : -1;
+}
+
 } // namespace
 
 void tslSnapshot_ContinueNumbering()
 {
     std::error_code ec;
     int32_t highest = -1;
-    for (const auto& entry : std::filesystem::directory_iterator(tslSnapshot_Folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        constexpr std::string_view kPrefix = "snapshot_";
-        constexpr std::string_view kSuffix = ".bmp";
-        if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0
-            || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-            continue;
-        const char* first = name.data() + kPrefix.size();
-        const char* last = name.data() + name.size() - kSuffix.size();
-        int32_t number = -1;
-        const auto [end, error] = std::from_chars(first, last, number);
-        if (error == std::errc() && end == last && number >= 0 && number < kNumbers && number > highest)
-            highest = number;
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(tslSnapshot_Folder, ec))
+        highest = std::max(highest, snapshot_number(entry.path().filename().string()));
     tslSnapshot_Count = (highest + 1) % kNumbers;
+}
+
+void tslSnapshot_RemoveStaleTemporaries()
+{
+    plat::remove_stale_replacing_files(tslSnapshot_Folder,
+                                       [](std::string_view a_name) { return snapshot_number(a_name) >= 0; });
 }
 
 std::string tslSnapshot_NextPath()

@@ -23,6 +23,9 @@ extern bool tslSnapshot_NoLogo;
 // Sets the counter one past the highest "snapshot_<n>.bmp" (n below 1000) already in the folder,
 // wrapping at 1000, so a new run keeps the snapshots of earlier runs; 0 when there are none.
 void tslSnapshot_ContinueNumbering();
+// Removes the temporary files of snapshots whose writing a kill cut short in an earlier run; no
+// other file of the folder is touched.
+void tslSnapshot_RemoveStaleTemporaries();
 // The path of the next snapshot file (the folder is created first); the counter moves on.
 std::string tslSnapshot_NextPath();
 // Saves the surface as the next snapshot (a BMP file written beside the old one and renamed over

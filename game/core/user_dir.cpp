@@ -9,6 +9,14 @@ namespace {
 
 const char* const kFolders[] = {"VELM WORKS", "Tessaline"};
 
+std::string user_folder_path()
+{
+    std::string path = plat::documents_folder();
+    for (const char* folder : kFolders)
+        path = qpath_join(path.c_str(), folder);
+    return path;
+}
+
 } // namespace
 
 void tslUserDir_Create()
@@ -23,8 +31,15 @@ void tslUserDir_Create()
 
 std::string tslUserDir_GetPath(const char* a_file)
 {
-    std::string path = plat::documents_folder();
-    for (const char* folder : kFolders)
-        path = qpath_join(path.c_str(), folder);
-    return qpath_join(path.c_str(), a_file);
+    return qpath_join(user_folder_path().c_str(), a_file);
+}
+
+void tslUserDir_RemoveStaleTemporaries(std::initializer_list<const char*> a_files)
+{
+    plat::remove_stale_replacing_files(user_folder_path(), [&](std::string_view a_name) {
+        for (const char* file : a_files)
+            if (a_name == file)
+                return true;
+        return false;
+    });
 }

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -396,6 +398,71 @@ std::u16string utf8_to_utf16(std::string_view text)
 
 namespace plat {
 
+namespace {
+
+// Temporary files are named "NAME.tmpPID-N": the file they stand for, the process writing them
+// and a serial number of that process.
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+// The name a temporary file of write_file_replacing stands for and the process that wrote it, or
+// false when the name is not "NAME.tmpPID-N".
+bool split_temporary_name(std::string_view name, std::string_view* file, pid_t* writer)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return false;
+    const std::string_view rest = name.substr(mark + kTemporaryMark.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size())
+        return false;
+    auto all_digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
+        return false;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc() || pid <= 0)
+        return false;
+    *file = name.substr(0, mark);
+    *writer = pid;
+    return true;
+}
+
+bool process_running(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+int remove_stale_replacing_files(const std::string& folder, const std::function<bool(std::string_view)>& is_own_file)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        std::string_view file;
+        pid_t writer = 0;
+        if (!split_temporary_name(name, &file, &writer) || !is_own_file(file))
+            continue;
+        if (writer != ::getpid() && process_running(writer))
+            continue;
+        stale.emplace_back(name);
+    }
+    closedir(dir);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool write_file_replacing(const std::string& path, const void* data, size_t size)
 {
     std::string target = path;
@@ -403,7 +470,8 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
     // A name of our own beside the file (so the rename stays on one file system), created
     // exclusively with the usual permissions.
     static std::atomic<unsigned> s_serial{0};
-    const std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_serial.fetch_add(1));
+    const std::string temp = target + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-"
+                             + std::to_string(s_serial.fetch_add(1));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         set_error_from_errno(errno);

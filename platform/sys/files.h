@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ bool create_directory(const std::string& path);
 // and renamed over the old one, so a failure at any point leaves the old file as it was. False
 // (last_error set, the temporary file removed) on failure.
 bool write_file_replacing(const std::string& path, const void* data, size_t size);
+
+// Removes the temporary files that write_file_replacing leaves in a folder when its process is
+// killed while writing: "NAME.tmpPID-N" where is_own_file(NAME) holds and process PID is not
+// running (or is this process, which has nothing in writing when it starts). Every other entry is
+// left alone: other names, temporary files of other files, and those of a running program.
+// Returns how many files were removed.
+int remove_stale_replacing_files(const std::string& folder, const std::function<bool(std::string_view)>& is_own_file);
 
 // Finds an existing file or directory. Backslashes count as separators. The exact name is tried
 // first; otherwise each component that is missing is matched ignoring ASCII case (the first in

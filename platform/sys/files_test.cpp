@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +121,56 @@ TEST(Cp932Path, SeparatorsAreWholeCharacters)
 }
 
 using Directories = TempFolder;
+
+// The id of a process that has ended.
+pid_t ended_process()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A process killed while it replaced a file leaves "NAME.tmpPID-N" beside it. Only those of the
+// named files whose writer is no longer running go; nothing else in the folder is touched.
+TEST_F(Directories, StaleReplacingFilesOfOwnFilesAreRemovedAndNothingElse)
+{
+    const std::string ended = std::to_string(ended_process());
+    const std::string running = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"game.ini.tmp" + ended + "-0", true},
+        {"game.sav.tmp" + ended + "-17", true},
+        // This process has written nothing yet when it starts: a name of its id is an older one's.
+        {"game.ini.tmp" + std::to_string(getpid()) + "-3", true},
+        {"game.ini.tmp" + running + "-0", false}, // another program is writing it now
+        {"notes.txt.tmp" + ended + "-0", false},  // not a file of ours
+        {"game.ini", false},
+        {"game.sav", false},
+        {"game.ini.tmp", false},
+        {"game.ini.tmp" + ended, false},
+        {"game.ini.tmp" + ended + "-", false},
+        {"game.ini.tmp" + ended + "-1x", false},
+        {"game.ini.tmpx" + ended + "-0", false},
+        {"game.ini.tmp-" + ended + "-0", false},
+        {"game.ini.tmp" + ended + "-0.bak", false},
+        {".tmp" + ended + "-0", false},
+    };
+    for (const auto& c : cases)
+        touch(c.name);
+    // A folder of such a name is not a temporary file of ours.
+    fs::create_directory(m_root + "/game.sav.tmp" + ended + "-9");
+
+    const auto own = [](std::string_view a_name) { return a_name == "game.ini" || a_name == "game.sav"; };
+    EXPECT_EQ(plat::remove_stale_replacing_files(m_root, own), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(m_root + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(m_root + "/game.sav.tmp" + ended + "-9"));
+    EXPECT_EQ(plat::remove_stale_replacing_files(m_root + "/missing", own), 0);
+}
 
 TEST_F(Directories, CreateReportsExistingAndMissingParents)
 {

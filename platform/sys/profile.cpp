@@ -1,7 +1,6 @@
 #include "platform/sys/profile.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "platform/sys/files.h"
 
@@ -96,14 +95,29 @@ int32_t parse_profile_int(const std::string& text)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// The whole file, or "" when it is missing or cannot be read to its end (a folder in its place,
+// no permission, a read error): such a file holds no settings, so every key gives its default.
+std::string read_text_or_nothing(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? std::string() : text;
+}
+
 } // namespace
 
 ProfileFile::ProfileFile(std::string path)
     : m_path(std::move(path))
 {
-    std::ifstream in(m_path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    split_lines(text);
+    split_lines(read_text_or_nothing(m_path));
 }
 
 ProfileFile::ProfileFile(std::string path, std::string_view text)

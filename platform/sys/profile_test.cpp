@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,39 @@ TEST_F(Profile, MissingFileSectionOrKeyGiveTheDefault)
     // A key of another section is not found through the section before it.
     put("[A]\r\n[B]\r\nKey=1\r\n");
     EXPECT_EQ(plat::get_profile_int("A", "Key", 9, m_path), 9);
+}
+
+// A file that opens but cannot be read holds no settings, like a missing one: every key gives its
+// default and nothing is thrown.
+TEST_F(Profile, UnreadableFileGivesTheDefaults)
+{
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool needs_permissions; // root reads any file: the case says nothing then
+    } cases[] = {
+        {"missing file", [](const std::string&) {}, false},
+        {"folder in the file's place", [](const std::string& path) { fs::create_directories(path + "/inner"); }, false},
+        {"file without read permission",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "[Window]\nWinX=3\n";
+             fs::permissions(path, fs::perms::none);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_permissions && geteuid() == 0)
+            continue;
+        const std::string path = m_root + "/case.ini";
+        c.make(path);
+        EXPECT_EQ(plat::get_profile_int("Window", "WinX", 7, path), 7);
+        const plat::ProfileFile file(path);
+        EXPECT_EQ(file.get_int("Sound", "SoundBGMVolume", 255), 255);
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, ec);
+        fs::remove_all(path, ec);
+    }
 }
 
 TEST_F(Profile, SectionsAndKeysMatchIgnoringCaseAndBlanks)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -113,6 +115,52 @@ TEST(Startup, WindowedZeroStartsInFullScreen)
     EXPECT_GT(full, shown) << "full screen comes after the window is shown";
     const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
     EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 0);
+}
+
+// An ini that opens but cannot be read (here a folder in its place) holds no settings: the
+// program starts with the defaults and shuts down normally.
+TEST(Startup, IniThatCannotBeReadGivesTheDefaults)
+{
+    GameProcess game;
+    std::filesystem::create_directories(game.user_folder() / "tsl_trial.ini");
+    run_and_close(game);
+    const std::string log = game.read_log();
+    EXPECT_NE(log.find("FPS計測スレッドを終了しました\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("フルスクリーンでリセット"), std::string::npos) << "WinWindowed defaults to 1";
+}
+
+// A kill while the ini, the save store or a snapshot was being written leaves the temporary file
+// it was written through ("NAME.tmpPID-N"). The next start removes those of a process that is
+// gone, and leaves every other file.
+TEST(Startup, StartRemovesWhatAKilledRunWasWriting)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.sample_data();
+    const std::filesystem::path snapshots = data / "スナップショット";
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const struct {
+        std::filesystem::path path;
+        bool removed;
+    } files[] = {
+        {game.user_folder() / ("tsl_trial.ini.tmp" + ended + "-0"), true},
+        {game.user_folder() / ("tsl_trial.sav.tmp" + ended + "-4"), true},
+        {snapshots / ("snapshot_7.bmp.tmp" + ended + "-1"), true},
+        {game.user_folder() / ("notes.txt.tmp" + ended + "-0"), false},
+        {game.user_folder() / "tsl_trial.ini.tmp", false},
+        {snapshots / ("picture.bmp.tmp" + ended + "-0"), false},
+        {snapshots / "snapshot_7.bmp", false},
+    };
+    std::filesystem::create_directories(game.user_folder());
+    std::filesystem::create_directories(snapshots);
+    for (const auto& f : files)
+        std::ofstream(f.path) << "x";
+    run_and_close(game);
+    for (const auto& f : files)
+        EXPECT_EQ(std::filesystem::exists(f.path), !f.removed) << f.path;
 }
 
 // Without a window system the program says so and ends with a failure code, leaving the

@@ -8,12 +8,13 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "platform/gpu/device.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 namespace anim_fuzz {
 
 inline void setup()
 {
-    qerr_flags = 0;
+    tsl_fuzz_quiet();
     qbound_base_unit = 8;
     qbound_max_cells = 32;
     if (g_qvideo)

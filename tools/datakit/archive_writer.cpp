@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "tools/datakit/le_bytes.h"
+#include "tools/datakit/wave_writer.h"
 
 namespace datakit {
 
@@ -87,11 +88,7 @@ std::string crc_name_of(const std::string& a_name)
 
 bool write_key_file(const std::string& a_path, const std::string& a_key)
 {
-    std::FILE* f = std::fopen(a_path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(a_key.data(), 1, a_key.size(), f) == a_key.size();
-    return std::fclose(f) == 0 && ok;
+    return write_bytes(a_path, std::vector<uint8_t>(a_key.begin(), a_key.end()));
 }
 
 ArchiveWriter::ArchiveWriter(std::string a_key)
@@ -217,17 +214,7 @@ std::vector<uint8_t> ArchiveWriter::finish(bool a_directory) const
 
 bool ArchiveWriter::write_file(const std::string& a_path, bool a_directory) const
 {
-    const std::vector<uint8_t> bytes = finish(a_directory);
-    const std::string temp = a_path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), a_path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return write_bytes(a_path, finish(a_directory));
 }
 
 } // namespace datakit

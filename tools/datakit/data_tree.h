@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,28 @@ std::string test_name_key();
 void write_data_tree(const std::filesystem::path& a_dir, const std::vector<DataTreeFile>& a_files,
                      const std::string& a_key, const std::string& a_archive = "data_t.dat");
 
-// Writes one file, creating its folder; throws std::runtime_error naming the file on failure.
+// Every file the data kit writes goes to a temporary name beside it ("NAME.tmpPID-N") and is
+// renamed over its path only when whole, so a failure (a full disk, a folder in the way, a kill)
+// never leaves a cut-off file: the path keeps what it held. Failures throw std::runtime_error
+// "cannot write PATH: REASON", the reason being the system's; no temporary file is left then.
+// No folder is created.
+void replace_file(const std::filesystem::path& a_path, const std::vector<uint8_t>& a_data);
+
+// The same for a writer that needs a file name of its own (an encoder library writing the file
+// itself): a_fill writes the temporary file, which exists and is empty when it is called, and
+// throws std::runtime_error with the reason when it fails.
+void replace_file_with(const std::filesystem::path& a_path, const std::function<void(const std::string&)>& a_fill);
+
+struct OutputFile {
+    std::filesystem::path path;
+    std::vector<uint8_t> data;
+};
+// Writes several files as one: every file goes to its temporary name first, and only when all
+// are whole are they renamed into place. A failure leaves none of them written and no temporary
+// file (the paths keep what they held).
+void replace_files(const std::vector<OutputFile>& a_files);
+
+// Writes one file through replace_file, creating its folder first.
 void write_file_bytes(const std::filesystem::path& a_path, const std::vector<uint8_t>& a_data);
 
 // Reads one whole file; throws std::runtime_error "cannot read PATH" when it cannot be opened.

@@ -47,8 +47,9 @@ struct EdgeSetFile {
 std::vector<EdgeSetFile> build_edge_set(const std::string& a_text);
 
 // The work of a program "PROGRAM DESCRIPTION OUT_DIR" that builds a set of files from one
-// description with a_build and writes them into the folder: 0, 1 when the description cannot be
-// read or is wrong (said on stderr with the program's name), 2 for wrong arguments.
+// description with a_build and writes them into the folder, all or none (replace_files): 0, 1
+// when the description cannot be read or is wrong or the files cannot be written (said on stderr
+// with the program's name), 2 for wrong arguments.
 int run_file_set_program(int argc, char** argv, const char* a_program,
                          std::vector<EdgeSetFile> (*a_build)(const std::string&));
 

@@ -38,21 +38,22 @@ struct SwsFreer {
 
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
 
-// Sends a frame (null: flush) and writes every packet the encoder gives back.
-bool encode(AVFormatContext* a_fmt, AVCodecContext* a_codec, AVStream* a_stream, AVFrame* a_frame, AVPacket* a_pkt)
+// Sends a frame (null: flush) and writes every packet the encoder gives back: 0, or FFmpeg's
+// error code.
+int encode(AVFormatContext* a_fmt, AVCodecContext* a_codec, AVStream* a_stream, AVFrame* a_frame, AVPacket* a_pkt)
 {
-    if (avcodec_send_frame(a_codec, a_frame) < 0)
-        return false;
+    if (const int sent = avcodec_send_frame(a_codec, a_frame); sent < 0)
+        return sent;
     for (;;) {
         const int r = avcodec_receive_packet(a_codec, a_pkt);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
+            return 0;
         if (r < 0)
-            return false;
+            return r;
         av_packet_rescale_ts(a_pkt, a_codec->time_base, a_stream->time_base);
         a_pkt->stream_index = a_stream->index;
-        if (av_interleaved_write_frame(a_fmt, a_pkt) < 0)
-            return false;
+        if (const int written = av_interleaved_write_frame(a_fmt, a_pkt); written < 0)
+            return written;
     }
 }
 
@@ -66,25 +67,25 @@ AVPixelFormat pick_format(const AVCodec* a_codec)
     return a_codec->pix_fmts[0];
 }
 
-} // namespace
-
-bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::vector<std::vector<uint32_t>>& a_frames)
+// The work of write_movie: 0, or FFmpeg's error code (a system error number as AVERROR(errno)).
+int write_movie_file(const std::string& a_path, const MovieSpec& a_spec,
+                     const std::vector<std::vector<uint32_t>>& a_frames)
 {
     if (a_spec.width <= 0 || a_spec.height <= 0 || a_spec.fps <= 0)
-        return false;
+        return AVERROR(EINVAL);
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, "avi", a_path.c_str()) < 0 || !raw)
-        return false;
+    if (const int r = avformat_alloc_output_context2(&raw, nullptr, "avi", a_path.c_str()); r < 0 || !raw)
+        return r < 0 ? r : AVERROR(ENOMEM);
     std::unique_ptr<AVFormatContext, OutputCloser> fmt(raw);
 
     const AVCodec* vcodec = avcodec_find_encoder_by_name(a_spec.codec.c_str());
     if (!vcodec)
-        return false;
+        return AVERROR_ENCODER_NOT_FOUND;
     AVStream* vstream = avformat_new_stream(fmt.get(), nullptr);
     CodecPtr venc(avcodec_alloc_context3(vcodec));
     if (!vstream || !venc)
-        return false;
+        return AVERROR(ENOMEM);
     venc->width = a_spec.width;
     venc->height = a_spec.height;
     venc->time_base = AVRational{1, a_spec.fps};
@@ -93,35 +94,37 @@ bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::
     venc->gop_size = 1;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
         venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(venc.get(), vcodec, nullptr) < 0)
-        return false;
-    if (avcodec_parameters_from_context(vstream->codecpar, venc.get()) < 0)
-        return false;
+    if (const int r = avcodec_open2(venc.get(), vcodec, nullptr); r < 0)
+        return r;
+    if (const int r = avcodec_parameters_from_context(vstream->codecpar, venc.get()); r < 0)
+        return r;
     vstream->time_base = venc->time_base;
 
     AVStream* astream = nullptr;
     CodecPtr aenc;
     if (a_spec.with_sound) {
         const AVCodec* acodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-        astream = acodec ? avformat_new_stream(fmt.get(), nullptr) : nullptr;
-        aenc.reset(acodec ? avcodec_alloc_context3(acodec) : nullptr);
+        if (!acodec)
+            return AVERROR_ENCODER_NOT_FOUND;
+        astream = avformat_new_stream(fmt.get(), nullptr);
+        aenc.reset(avcodec_alloc_context3(acodec));
         if (!astream || !aenc)
-            return false;
+            return AVERROR(ENOMEM);
         aenc->sample_rate = 22050;
         aenc->sample_fmt = AV_SAMPLE_FMT_S16;
         av_channel_layout_default(&aenc->ch_layout, 1);
         aenc->time_base = AVRational{1, 22050};
-        if (avcodec_open2(aenc.get(), acodec, nullptr) < 0)
-            return false;
-        if (avcodec_parameters_from_context(astream->codecpar, aenc.get()) < 0)
-            return false;
+        if (const int r = avcodec_open2(aenc.get(), acodec, nullptr); r < 0)
+            return r;
+        if (const int r = avcodec_parameters_from_context(astream->codecpar, aenc.get()); r < 0)
+            return r;
         astream->time_base = aenc->time_base;
     }
 
-    if (avio_open(&fmt->pb, a_path.c_str(), AVIO_FLAG_WRITE) < 0)
-        return false;
-    if (avformat_write_header(fmt.get(), nullptr) < 0)
-        return false;
+    if (const int r = avio_open(&fmt->pb, a_path.c_str(), AVIO_FLAG_WRITE); r < 0)
+        return r;
+    if (const int r = avformat_write_header(fmt.get(), nullptr); r < 0)
+        return r;
 
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
@@ -129,50 +132,70 @@ bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::
                                                              a_spec.height, venc->pix_fmt, SWS_POINT, nullptr, nullptr,
                                                              nullptr));
     if (!frame || !pkt || !sws)
-        return false;
+        return AVERROR(ENOMEM);
     frame->format = venc->pix_fmt;
     frame->width = a_spec.width;
     frame->height = a_spec.height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return false;
+    if (const int r = av_frame_get_buffer(frame.get(), 0); r < 0)
+        return r;
 
     const int samples_per_frame = 22050 / a_spec.fps;
     int64_t sample_pts = 0;
     for (size_t i = 0; i < a_frames.size(); ++i) {
         const std::vector<uint32_t>& src = a_frames[i];
         if (src.size() != static_cast<size_t>(a_spec.width) * a_spec.height)
-            return false;
-        if (av_frame_make_writable(frame.get()) < 0)
-            return false;
+            return AVERROR(EINVAL);
+        if (const int r = av_frame_make_writable(frame.get()); r < 0)
+            return r;
         // 0x00RRGGBB words are bytes B, G, R, 0 in memory: BGRA with an alpha of 0 (ignored).
         const uint8_t* in[4] = {reinterpret_cast<const uint8_t*>(src.data()), nullptr, nullptr, nullptr};
         const int in_stride[4] = {a_spec.width * 4, 0, 0, 0};
         sws_scale(sws.get(), in, in_stride, 0, a_spec.height, frame->data, frame->linesize);
         frame->pts = static_cast<int64_t>(i);
-        if (!encode(fmt.get(), venc.get(), vstream, frame.get(), pkt.get()))
-            return false;
+        if (const int r = encode(fmt.get(), venc.get(), vstream, frame.get(), pkt.get()); r < 0)
+            return r;
         if (aenc) {
             std::unique_ptr<AVFrame, FrameFreer> sound(av_frame_alloc());
+            if (!sound)
+                return AVERROR(ENOMEM);
             sound->format = AV_SAMPLE_FMT_S16;
             sound->sample_rate = 22050;
             av_channel_layout_default(&sound->ch_layout, 1);
             sound->nb_samples = samples_per_frame;
-            if (av_frame_get_buffer(sound.get(), 0) < 0)
-                return false;
+            if (const int r = av_frame_get_buffer(sound.get(), 0); r < 0)
+                return r;
             auto* pcm = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int s = 0; s < samples_per_frame; ++s)
                 pcm[s] = static_cast<int16_t>(1000.0 * std::sin((sample_pts + s) * 0.1));
             sound->pts = sample_pts;
             sample_pts += samples_per_frame;
-            if (!encode(fmt.get(), aenc.get(), astream, sound.get(), pkt.get()))
-                return false;
+            if (const int r = encode(fmt.get(), aenc.get(), astream, sound.get(), pkt.get()); r < 0)
+                return r;
         }
     }
-    if (!encode(fmt.get(), venc.get(), vstream, nullptr, pkt.get()))
-        return false;
-    if (aenc && !encode(fmt.get(), aenc.get(), astream, nullptr, pkt.get()))
-        return false;
-    return av_write_trailer(fmt.get()) == 0;
+    if (const int r = encode(fmt.get(), venc.get(), vstream, nullptr, pkt.get()); r < 0)
+        return r;
+    if (aenc)
+        if (const int r = encode(fmt.get(), aenc.get(), astream, nullptr, pkt.get()); r < 0)
+            return r;
+    if (const int r = av_write_trailer(fmt.get()); r < 0)
+        return r;
+    // The last buffered bytes reach the file only when it is closed.
+    return avio_closep(&fmt->pb);
+}
+
+} // namespace
+
+bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::vector<std::vector<uint32_t>>& a_frames,
+                 std::string* a_error)
+{
+    const int result = write_movie_file(a_path, a_spec, a_frames);
+    if (result < 0 && a_error) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(result, text, sizeof text);
+        *a_error = text;
+    }
+    return result >= 0;
 }
 
 } // namespace datakit

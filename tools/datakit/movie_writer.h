@@ -19,8 +19,8 @@ struct MovieSpec {
 };
 
 // frames: each holds width x height pixels 0x00RRGGBB, top row first. False when the file
-// cannot be written or the encoder is missing.
+// cannot be written or the encoder is missing, with FFmpeg's text of why in a_error when given.
 bool write_movie(const std::string& a_path, const MovieSpec& a_spec,
-                 const std::vector<std::vector<uint32_t>>& a_frames);
+                 const std::vector<std::vector<uint32_t>>& a_frames, std::string* a_error = nullptr);
 
 } // namespace datakit

@@ -12,6 +12,9 @@ namespace datakit {
 
 namespace {
 
+// The IMG1 format whose one byte a pixel is the alpha (an alpha-only texture saved as IMG1).
+constexpr uint32_t kAlphaOnly = 10;
+
 // Everything libpng may touch lives here, on the heap, so that a longjmp out of libpng leaves
 // no half-built local behind.
 struct PngState {
@@ -322,6 +325,14 @@ Img1Image png_to_img1(const PngPicture& a_picture, const PngToImg1Options& a_opt
                         p[x * 4 + b] = static_cast<uint8_t>(v >> (8 * b));
                 }
             }
+    } else if (format == kAlphaOnly) {
+        // One byte a pixel, the alpha; the palette block is the grey ramp the engine gives every
+        // alpha-only image (it says nothing about the pixels).
+        img.palette->transparent = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                img.rows[static_cast<size_t>(y) * pitch + x]
+                    = static_cast<uint8_t>(a_picture.argb[static_cast<size_t>(y) * w + x] >> 24);
     } else if (format >= 4 && format <= 7) {
         if (!a_picture.indexed)
             throw std::runtime_error("formats 4-7 need a palette PNG");
@@ -376,7 +387,15 @@ PngPicture img1_to_png(const Img1Image& a_image)
             }
         return pic;
     }
-    if (!((format >= 4 && format <= 7) || format == 10) || !a_image.palette)
+    if (format == kAlphaOnly) {
+        // White, seen through the image's alpha.
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                pic.argb[static_cast<size_t>(y) * w + x]
+                    = static_cast<uint32_t>(a_image.rows[static_cast<size_t>(y) * pitch + x]) << 24 | 0x00FFFFFFu;
+        return pic;
+    }
+    if (!(format >= 4 && format <= 7) || !a_image.palette)
         throw std::runtime_error("format " + std::to_string(format) + " cannot be written as PNG");
     pic.indexed = true;
     pic.palette = a_image.palette->colors;

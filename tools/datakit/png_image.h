@@ -49,11 +49,12 @@ struct PngToImg1Options {
     uint32_t bounds_cell = 0; // > 0: store a bounds list of runs of non-empty cells this size
 };
 
-// Formats 0, 1, 2 from any PNG; 4-7 from palette PNGs whose indices fit the format. The
-// transparent index is the first palette entry with alpha 0. Throws std::runtime_error.
+// Formats 0, 1, 2 from any PNG; 4-7 from palette PNGs whose indices fit the format (the
+// transparent index is the first palette entry with alpha 0); 10 (alpha only) from any PNG, each
+// pixel's byte its alpha. Throws std::runtime_error.
 Img1Image png_to_img1(const PngPicture& a_picture, const PngToImg1Options& a_options = {});
-// Formats 0, 1, 2 as RGBA pictures, 4-7 and 10 as palette pictures (the transparent index with
-// alpha 0). Throws std::runtime_error for the others.
+// Formats 0, 1, 2 as RGBA pictures, 4-7 as palette pictures (the transparent index with alpha 0),
+// 10 as white seen through each pixel's alpha. Throws std::runtime_error for the others.
 PngPicture img1_to_png(const Img1Image& a_image);
 
 // The runs of cells (a_cell x a_cell, from the top-left) holding a pixel with alpha, one

@@ -124,6 +124,47 @@ TEST(PngImage, ConvertsToEveryFormatAndBack)
     EXPECT_THROW(datakit::png_to_img1(rgba_picture(), four), std::runtime_error);
 }
 
+// An alpha-only image (format 10) holds each pixel's alpha: a PNG becomes its alpha bytes, and
+// the image becomes white seen through them, whether the PNG has a palette or not, through the
+// program both ways.
+TEST(PngImage, AlphaOnlyImagesHoldTheAlpha)
+{
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tsl-img-a8-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto read = [](const std::filesystem::path& a_path) {
+        std::ifstream in(a_path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string tool = TSL_IMG_PROGRAM;
+    for (const datakit::PngPicture& src : {rgba_picture(), palette_picture()}) {
+        SCOPED_TRACE(src.indexed ? "palette PNG" : "RGBA PNG");
+        ASSERT_TRUE(datakit::write_bytes((dir / "in.png").string(), datakit::png_encode(src)));
+        const std::string to_img = tool + " --format 10 " + (dir / "in.png").string() + " " + (dir / "a8.img").string();
+        ASSERT_EQ(std::system(to_img.c_str()), 0);
+        const datakit::Img1Image img = datakit::img1_parse(read(dir / "a8.img")).image;
+        EXPECT_EQ(img.format, 10u);
+        std::vector<uint8_t> alpha;
+        std::vector<uint32_t> white;
+        for (const uint32_t c : src.argb) {
+            alpha.push_back(static_cast<uint8_t>(c >> 24));
+            white.push_back((c & 0xFF000000u) | 0x00FFFFFFu);
+        }
+        const uint32_t pitch = datakit::img1_pitch(10, src.width);
+        for (uint32_t y = 0; y < src.height; ++y)
+            EXPECT_EQ(std::vector<uint8_t>(img.rows.begin() + y * pitch, img.rows.begin() + y * pitch + src.width),
+                      std::vector<uint8_t>(alpha.begin() + y * src.width, alpha.begin() + (y + 1) * src.width))
+                << "row " << y;
+
+        const std::string to_png = tool + " " + (dir / "a8.img").string() + " " + (dir / "back.png").string();
+        ASSERT_EQ(std::system(to_png.c_str()), 0);
+        const datakit::PngPicture back = datakit::png_decode(read(dir / "back.png"));
+        EXPECT_FALSE(back.indexed);
+        EXPECT_EQ(back.argb, white);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PngImage, BoundsAreRunsOfVisibleCells)
 {
     datakit::PngPicture pic;

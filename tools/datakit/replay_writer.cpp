@@ -1,8 +1,8 @@
 #include "tools/datakit/replay_writer.h"
 
-#include <fstream>
 
 #include "tools/datakit/le_bytes.h"
+#include "tools/datakit/wave_writer.h"
 
 namespace datakit {
 
@@ -59,9 +59,7 @@ void ReplayWriter::add_raw(const std::vector<uint8_t>& a_bytes)
 
 bool ReplayWriter::write_file(const std::string& a_path) const
 {
-    std::ofstream out(a_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
-    return static_cast<bool>(out);
+    return write_bytes(a_path, m_bytes);
 }
 
 } // namespace datakit

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "tools/datakit/anim_desc.h"
-#include "tools/datakit/wave_writer.h"
+#include "tools/datakit/data_tree.h"
 
 namespace datakit::tsl_anim {
 
@@ -18,10 +18,7 @@ int run(int argc, char** argv)
         return 2;
     }
     try {
-        if (!datakit::write_bytes(argv[2], datakit::build_anim_file(argv[1]))) {
-            std::fprintf(stderr, "tsl-anim: cannot write %s\n", argv[2]);
-            return 1;
-        }
+        datakit::replace_file(argv[2], datakit::build_anim_file(argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-anim: %s\n", e.what());
         return 1;

@@ -21,7 +21,6 @@
 
 #include "tools/datakit/data_tree.h"
 #include "tools/datakit/fm1_writer.h"
-#include "tools/datakit/wave_writer.h"
 
 namespace datakit::tsl_font {
 
@@ -202,10 +201,7 @@ int run(int argc, char** argv)
         if (options.font_path.empty())
             throw std::runtime_error("no font named");
         add_text_codes(texts, options);
-        if (!datakit::write_bytes(output, datakit::fm1_file(datakit::fm1_render(options)))) {
-            std::fprintf(stderr, "tsl-font: cannot write %s\n", output.c_str());
-            return 1;
-        }
+        datakit::replace_file(output, datakit::fm1_file(datakit::fm1_render(options)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-font: %s: %s\n", args[0].c_str(), e.what());
         return 1;

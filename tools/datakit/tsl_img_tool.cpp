@@ -1,10 +1,12 @@
 // tsl-img: converts between PNG and IMG1 for people who make data.
 //   tsl-img [--format N] [--origin X,Y] [--compress] [--bounds CELL] IN OUT
 // A PNG input becomes an IMG1 image: format 0 (ARGB32) by default, 7 (8-bit indices) for
-// palette PNGs; --format picks 0, 1, 2, or 4-7 for palette PNGs whose indices fit. --origin
-// sets the drawing origin, --compress stores the pixels zlib-compressed, --bounds CELL stores a
-// bounds list of the runs of CELL-sized cells that hold visible pixels.
-// An IMG1 input becomes a PNG: RGBA for formats 0-2, a palette PNG for the indexed formats.
+// palette PNGs; --format picks 0, 1, 2, 4-7 for palette PNGs whose indices fit, or 10 (alpha
+// only: each pixel's byte is its alpha). --origin sets the drawing origin, --compress stores the
+// pixels zlib-compressed, --bounds CELL stores a bounds list of the runs of CELL-sized cells that
+// hold visible pixels.
+// An IMG1 input becomes a PNG: RGBA for formats 0-2 and for 10 (white through the alpha), a
+// palette PNG for the indexed formats. A file that cannot be written is left as it was.
 #include "tools/datakit/tools.h"
 
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include "tools/datakit/data_tree.h"
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/png_image.h"
-#include "tools/datakit/wave_writer.h"
 
 namespace datakit::tsl_img {
 
@@ -59,20 +60,22 @@ int run(int argc, char** argv)
     if (args.size() != 2)
         return usage();
 
+    std::vector<uint8_t> output;
     try {
         const std::vector<uint8_t> input = datakit::read_file_bytes(args[0]);
-        std::vector<uint8_t> output;
         if (input.size() >= 4 && std::memcmp(input.data(), "IMG1", 4) == 0) {
             output = datakit::png_encode(datakit::img1_to_png(datakit::img1_parse(input).image));
         } else {
             output = datakit::img1_file(datakit::png_to_img1(datakit::png_decode(input), options), write);
         }
-        if (!datakit::write_bytes(args[1], output)) {
-            std::fprintf(stderr, "tsl-img: cannot write %s\n", args[1].c_str());
-            return 1;
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-img: %s: %s\n", args[0].c_str(), e.what());
+        return 1;
+    }
+    try {
+        datakit::replace_file(args[1], output);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tsl-img: %s\n", e.what());
         return 1;
     }
     return 0;

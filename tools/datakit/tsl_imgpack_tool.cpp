@@ -25,7 +25,6 @@
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/imgpack_writer.h"
 #include "tools/datakit/png_image.h"
-#include "tools/datakit/wave_writer.h"
 
 namespace datakit::tsl_imgpack {
 
@@ -141,6 +140,7 @@ int run(int argc, char** argv)
     }
     if (args.size() != 2)
         return usage();
+    datakit::ImgPack pack;
     try {
         if (!fs::is_directory(args[0]))
             throw std::runtime_error("not a folder");
@@ -158,25 +158,26 @@ int run(int argc, char** argv)
                     src.origin_y = it->second.second;
                 }
         }
-        const datakit::ImgPack pack = datakit::imgpack_build(sources, options);
-        if (!datakit::write_bytes(args[1], datakit::imgpack_file(pack))) {
-            std::fprintf(stderr, "tsl-imgpack: cannot write %s\n", args[1].c_str());
-            return 1;
-        }
-        if (!records.empty()) {
-            fs::create_directories(records);
-            for (const datakit::ImgPackImage& img : pack.images) {
-                const auto record = datakit::imgp_record(img.handle, static_cast<uint32_t>(img.width),
-                                                         static_cast<uint32_t>(img.height), img.origin_x, img.origin_y);
-                const fs::path path = fs::path(records) / (img.name + ".imgp");
-                if (!datakit::write_bytes(path.string(), record)) {
-                    std::fprintf(stderr, "tsl-imgpack: cannot write %s\n", path.c_str());
-                    return 1;
-                }
-            }
-        }
+        pack = datakit::imgpack_build(sources, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-imgpack: %s: %s\n", args[0].c_str(), e.what());
+        return 1;
+    }
+    // The pack and its records are written as one: a failure leaves none of them.
+    try {
+        std::vector<datakit::OutputFile> files = {{args[1], datakit::imgpack_file(pack)}};
+        if (!records.empty()) {
+            for (const datakit::ImgPackImage& img : pack.images)
+                files.push_back({fs::path(records) / (img.name + ".imgp"),
+                                 datakit::imgp_record(img.handle, static_cast<uint32_t>(img.width),
+                                                      static_cast<uint32_t>(img.height), img.origin_x, img.origin_y)});
+            // A folder that cannot be made shows as the first record's failure and reason.
+            std::error_code ignored;
+            fs::create_directories(records, ignored);
+        }
+        datakit::replace_files(files);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tsl-imgpack: %s\n", e.what());
         return 1;
     }
     return 0;

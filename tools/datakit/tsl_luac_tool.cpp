@@ -6,11 +6,11 @@
 #include "tools/datakit/tools.h"
 
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/lua_chunk_writer.h"
 
 namespace datakit::tsl_luac {
@@ -56,13 +56,7 @@ int run(int argc, char** argv)
     if (in_path.empty() || out_path.empty())
         return usage();
     try {
-        const std::vector<uint8_t> chunk = datakit::write_lua_chunk(datakit::compile_lua_file(in_path), layout, strip);
-        std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-        if (!out.flush()) {
-            std::fprintf(stderr, "tsl-luac: cannot write %s\n", out_path.c_str());
-            return 1;
-        }
+        datakit::replace_file(out_path, datakit::write_lua_chunk(datakit::compile_lua_file(in_path), layout, strip));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tsl-luac: %s\n", error.what());
         return 1;

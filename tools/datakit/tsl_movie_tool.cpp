@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/movie_writer.h"
 
 namespace datakit::tsl_movie {
@@ -81,8 +82,11 @@ int run(int argc, char** argv)
             }
             pictures.push_back(std::move(pixels));
         }
-        if (!datakit::write_movie(argv[2], spec, pictures))
-            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        datakit::replace_file_with(argv[2], [&](const std::string& a_temp) {
+            std::string error;
+            if (!datakit::write_movie(a_temp, spec, pictures, &error))
+                throw std::runtime_error(error);
+        });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-movie: %s: %s\n", argv[1], e.what());
         return 1;

@@ -104,16 +104,13 @@ int run(int argc, char** argv)
             entry.encrypted = !plain;
             writer.add(entry);
         }
-        if (!writer.write_file(archive.string())) {
-            std::fprintf(stderr, "tsl-pack: cannot write %s\n", archive.c_str());
-            return 1;
-        }
+        // The archive and its key travel together: both are written, or neither.
+        std::vector<datakit::OutputFile> out = {{archive, writer.finish()}};
+        if (!key.empty())
+            out.push_back({key_path_for(archive), datakit::text_bytes(key)});
+        datakit::replace_files(out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-pack: %s\n", e.what());
-        return 1;
-    }
-    if (!key.empty() && !datakit::write_key_file(key_path_for(archive), key)) {
-        std::fprintf(stderr, "tsl-pack: cannot write %s\n", key_path_for(archive).c_str());
         return 1;
     }
     std::printf("tsl-pack: %zu entries -> %s\n", files.size(), archive.c_str());

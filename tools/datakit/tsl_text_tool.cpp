@@ -5,11 +5,12 @@
 #include "tools/datakit/tools.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "tools/datakit/cp932_text.h"
+#include "tools/datakit/data_tree.h"
 
 namespace datakit::tsl_text {
 
@@ -19,22 +20,18 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "usage: tsl-text SOURCE OUT\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "tsl-text: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::string bytes;
     try {
-        bytes = datakit::cp932_text_from_utf8(source);
-    } catch (const datakit::Cp932TextError& e) {
-        std::fprintf(stderr, "tsl-text: %s: %s\n", argv[1], e.what());
-        return 1;
-    }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-        std::fprintf(stderr, "tsl-text: cannot write %s\n", argv[2]);
+        const std::vector<uint8_t> source = datakit::read_file_bytes(argv[1]);
+        std::string bytes;
+        try {
+            bytes = datakit::cp932_text_from_utf8(std::string(source.begin(), source.end()));
+        } catch (const datakit::Cp932TextError& e) {
+            std::fprintf(stderr, "tsl-text: %s: %s\n", argv[1], e.what());
+            return 1;
+        }
+        datakit::replace_file(argv[2], datakit::text_bytes(bytes));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tsl-text: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/le_bytes.h"
 
 namespace datakit {
@@ -86,11 +87,12 @@ std::vector<int16_t> sine_tone(uint32_t frames, uint16_t channels, uint32_t rate
 
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    try {
+        replace_file(path, bytes);
+        return true;
+    } catch (const std::runtime_error&) {
         return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    }
 }
 
 } // namespace datakit

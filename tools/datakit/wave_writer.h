@@ -31,7 +31,8 @@ std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples);
 // `frames` frames of a sine tone (interleaved, the same in every channel) at `amplitude`.
 std::vector<int16_t> sine_tone(uint32_t frames, uint16_t channels, uint32_t rate, double hz, int16_t amplitude = 12000);
 
-// Writes bytes to a file; false when it cannot be written.
+// Writes bytes to a file through a temporary name (replace_file, data_tree.h); false when it
+// cannot be written.
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace datakit

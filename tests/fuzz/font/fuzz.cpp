@@ -10,6 +10,7 @@
 #include "engine/gfx/video.h"
 #include "engine/io/stream.h"
 #include "platform/gpu/device.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A page may inflate about a thousandfold; keep the pictures and textures small.
     if (size > (1u << 14))
         return 0;
-    qerr_flags = 0;
+    tsl_fuzz_quiet();
     make_device();
     auto* bytes = const_cast<uint8_t*>(data);
     QLinkedMemoryStream* mem = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", bytes);

@@ -10,6 +10,7 @@
 #include "engine/gfx/img.h"
 #include "engine/gfx/img1_io.h"
 #include "engine/io/stream.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    qerr_flags = 0;
+    tsl_fuzz_quiet();
     qbound_base_unit = 8;
     qbound_max_cells = 32;
     auto* bytes = const_cast<uint8_t*>(data);

@@ -12,6 +12,7 @@
 #include "engine/gfx/video.h"
 #include "engine/io/stream.h"
 #include "platform/gpu/device.h"
+#include "tests/fuzz/fuzz_quiet.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ void exercise_images()
         auto* pack = new QTexPack(image.handle, image.width, image.height);
         pack->draw(10, 10);
         pack->drawrect(QRect{0, 0, 64, 64}, QRect{image.width / 2, 0, image.width, image.height});
-        if (static_cast<int64_t>(image.width) * image.height <= (1 << 16)) {
+        // The lock assembles the record the handle finds (its low 16 bits index the records),
+        // which need not be this one: its size bounds the picture made.
+        const QTexPackImage* locked = qtexpack_find(&g_texpack, image.handle);
+        if (locked && static_cast<int64_t>(locked->width) * locked->height <= (1 << 16)) {
             if (pack->lock(QIMG_LOCK_READ, nullptr)) {
                 pack->lock(QIMG_LOCK_READ, nullptr);
                 pack->unlock();
@@ -61,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    qerr_flags = 0;
+    tsl_fuzz_quiet();
     make_video();
     auto* bytes = const_cast<uint8_t*>(data);
     QLinkedMemoryStream* mem = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz", bytes);

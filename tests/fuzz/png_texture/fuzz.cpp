@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes as a PNG picture into a texture on a windowless software device, and
-// reads back every texel of what loads.
+// reads back every texel of what loads. Chunk checksums are not checked: most mutations would
+// otherwise be refused at the checksum and never reach the decoding.
 #include <cstdint>
 
 #include "engine/gfx/tex.h"
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     anim_fuzz::setup();
+    tslData_SetPngChecksumsIgnoredForFuzzing(true);
     QLinkedMemoryStream* mem
         = QLinkedMemoryStream::create(static_cast<int32_t>(size), "fuzz.png", const_cast<uint8_t*>(data));
     if (QTex* tex = tslData_DecodePngTexture(mem)) {
