@@ -237,10 +237,11 @@ TEST(CharaManager, RemovalTeardownAndClear)
     m.Schedule(map_scheduled, 5);
     m.Schedule(plain_scheduled, 5);
 
-    tslStageMap map;
-    map.world = new QVectorMap(nullptr, 0, {0, 0, 64, 64});
+    tslStageMap map(nullptr);
     tslStageMap_Release(&map);
     EXPECT_EQ(map.world, nullptr);
+    EXPECT_EQ(map.background, nullptr);
+    EXPECT_EQ(map.data, nullptr);
     EXPECT_EQ(m.m_active, (std::vector<tslCChara*>{plain_active}));
     EXPECT_EQ(m.m_pending, (std::vector<tslCChara*>{plain_pending}));
     // Active first, then pending from its last entry, then the schedule.

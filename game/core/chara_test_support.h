@@ -27,7 +27,7 @@ public:
     explicit TestStage(const std::vector<QMapLine>& a_lines, QRectF a_bounds = {-1024, -1024, 3072, 2048})
     {
         tslGameFlags_Reset();
-        m_map.world = new QVectorMap(a_lines.data(), static_cast<int32_t>(a_lines.size()), a_bounds);
+        m_map.world->set(a_lines.data(), static_cast<int32_t>(a_lines.size()), a_bounds);
         g_stageMap = &m_map;
         m_holder.current = &m_camera;
         m_holder.playerCamera = &m_camera;
@@ -40,7 +40,6 @@ public:
         g_stageMap = nullptr;
         g_cameraHolder = nullptr;
         g_player = nullptr;
-        qref_release(m_map.world);
         tslGameFlags_Reset();
     }
     TestStage(const TestStage&) = delete;
@@ -53,7 +52,7 @@ public:
     }
     QVectorMap* world() { return m_map.world; }
 
-    tslStageMap m_map;
+    tslStageMap m_map{nullptr}; // the default map, its lines replaced by the test's
     TestCamera m_camera;
     tslCameraHolder m_holder;
 };

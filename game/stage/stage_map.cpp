@@ -1,14 +1,56 @@
 #include "game/stage/stage_map.h"
 
-#include <strings.h>
-
+#include "engine/anim/background.h"
 #include "engine/coll/vectormap.h"
 #include "engine/gfx/texpack.h"
+#include "engine/io/xml.h"
+#include "game/core/chara.h"
+#include "game/core/chara_manager.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/player/motion_ani_set.h"
 
 tslStageMap* g_stageMap = nullptr;
+
+tslStageMap::tslStageMap(const char* a_name)
+{
+    // TODO(map): read the background and the document of a named map.
+    (void)a_name;
+    data = std::make_unique<tslMapData>(nullptr, nullptr);
+    attributes.muki = 1;
+    background = new QBackground;
+    background->reset();
+    background->m_left = 0.0f;
+    background->m_top = 0.0f;
+    background->m_right = 4096.0f;
+    background->m_bottom = 1024.0f;
+    const QMapLine floor{0, 900, 4096, 900};
+    world = new QVectorMap(&floor, 1, {0.0f, 0.0f, 4096.0f, 1024.0f});
+}
+
+tslStageMap::~tslStageMap()
+{
+    qref_release(world);
+    qref_release(floorWorld);
+    qref_release(background);
+}
+
+void tslStageMap_Release(tslStageMap* a_map)
+{
+    if (g_charaManager) {
+        g_charaManager->RemoveFlagged(TSL_CHARA_MAP_BOUND);
+        g_charaManager->DropPendingMapCharas();
+        g_charaManager->DropScheduledMapCharas();
+    }
+    if (!a_map)
+        return;
+    a_map->data.reset();
+    qref_release(a_map->world);
+    qref_release(a_map->floorWorld);
+    qref_release(a_map->background);
+    a_map->mapName.clear();
+    a_map->anchorName.clear();
+}
 
 QVectorMap* tslStageMap_World()
 {
@@ -17,7 +59,12 @@ QVectorMap* tslStageMap_World()
 
 int32_t tslStageMap_Muki()
 {
-    return g_stageMap ? g_stageMap->muki : 1;
+    return g_stageMap ? g_stageMap->attributes.muki : 1;
+}
+
+int32_t tslStageMap_BaseHeight()
+{
+    return g_stageMap && g_stageMap->data ? g_stageMap->data->baseHeight : 0;
 }
 
 float tslGround_GetHeightBelow(float a_x, float a_y)
@@ -39,20 +86,6 @@ void tslStage_ReleaseMapData()
     tslMotionAni_ClearBoth();
     tslData_ClearXmlCache();
     tslData_ClearLuabinCache();
-}
-
-const tslMapAnchor* tslMap_FindAnchor(const char* a_name)
-{
-    if (!g_stageMap || !a_name)
-        return nullptr;
-    for (const tslMapAnchor& anchor : g_stageMap->anchors)
-        if (strcasecmp(anchor.name.c_str(), a_name) == 0)
-            return &anchor;
-    return nullptr;
-}
-
-void tslMap_CreateUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
-{
 }
 
 void tslStage_CreateMap(const char*, const char*, int32_t)

@@ -77,7 +77,7 @@ TEST(StageServices, AnchorLookup)
 {
     EXPECT_EQ(tslMap_FindAnchor("gate"), nullptr); // no map yet
     TestStage stage({});
-    stage.m_map.anchors = {{"Gate", "", 10, 1}, {"", "", 20, 2}, {"gate", "", 30, 3}, {"", "", 40, 4}};
+    stage.m_map.data->anchors = {{"Gate", "", 10, 1}, {"", "", 20, 2}, {"gate", "", 30, 3}, {"", "", 40, 4}};
     const struct {
         const char* name;
         int32_t x; // 0: not found

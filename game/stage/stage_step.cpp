@@ -182,16 +182,3 @@ void tslStage_DrawLayers(int32_t a_first, int32_t a_last)
         list->Unlock();
     }
 }
-
-void tslStageMap_Release(tslStageMap* a_map)
-{
-    if (g_charaManager) {
-        g_charaManager->RemoveFlagged(TSL_CHARA_MAP_BOUND);
-        g_charaManager->DropPendingMapCharas();
-        g_charaManager->DropScheduledMapCharas();
-    }
-    if (!a_map)
-        return;
-    qref_release(a_map->world);
-    qref_release(a_map->floorWorld);
-}

@@ -10,7 +10,6 @@
 
 class tslCScene;
 class tslCStage;
-struct tslStageMap;
 
 // Steps every character of one update group.
 void tslStage_StepUpdateGroup(int32_t a_group);
@@ -24,6 +23,3 @@ void tslStage_SetPlayerArea(bool a_include_waiting);
 // Draws the live, visible characters of the draw layers first .. last in ascending order; when
 // it reaches layer 8 it first draws the characters' shadows with the stage's shadow drawer.
 void tslStage_DrawLayers(int32_t a_first, int32_t a_last);
-// Takes the map-bound characters out of the manager and releases the map's collision worlds.
-// The caller frees the record.
-void tslStageMap_Release(tslStageMap* a_map);

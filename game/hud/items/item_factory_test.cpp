@@ -236,7 +236,7 @@ TEST_F(ItemFactory, AnItemWithItsStand)
 TEST_F(ItemFactory, AnchorsAutoAndUnknownNames)
 {
     gfx_test::LogCapture log;
-    m_world->m_stage.m_map.anchors = {{"gate", "", 100, 50}, {"spot", "", 250, 330}};
+    m_world->m_stage.m_map.data->anchors = {{"gate", "", 100, 50}, {"spot", "", 250, 330}};
     JoinPlayer(320, 380);
     tslCChara* item = nullptr;
     tslCChara* stand = nullptr;
@@ -278,7 +278,7 @@ TEST_F(ItemFactory, TheThirdsRuleAndTheMapsFacing)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.px << " muki " << c.muki);
         player->m_pos.x = c.px;
-        m_world->m_stage.m_map.muki = c.muki;
+        m_world->m_stage.m_map.attributes.muki = c.muki;
         tslCChara* item = nullptr;
         tslItem_CreateAtAnchor("@auto", 5, "", &item, nullptr);
         ASSERT_NE(item, nullptr);
@@ -291,7 +291,7 @@ TEST_F(ItemFactory, TheThirdsRuleAndTheMapsFacing)
     tslCChara* item = nullptr;
     tslItem_CreateAtAnchor("@auto", 5, "", &item, nullptr);
     EXPECT_EQ(item->m_pos.y, -100.0f);
-    EXPECT_EQ(tslStageMap_Muki(), m_world->m_stage.m_map.muki);
+    EXPECT_EQ(tslStageMap_Muki(), m_world->m_stage.m_map.attributes.muki);
     g_stageMap = nullptr;
     EXPECT_EQ(tslStageMap_Muki(), 1);
     g_stageMap = &m_world->m_stage.m_map;

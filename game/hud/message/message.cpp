@@ -33,6 +33,7 @@
 #include "game/stage/holds.h"
 #include "game/stage/septum.h"
 #include "game/stage/stage.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
 #include "platform/sys/clock.h"

@@ -240,7 +240,7 @@ TEST_F(MessageWindow, ScriptCommandsBuildSafeCalls)
     RecordingScript script;
     g_stageScript = &script;
     TestWorld world;
-    world.m_stage.m_map.anchors = {{"spot", "", 200, 300}};
+    world.m_stage.m_map.data->anchors = {{"spot", "", 200, 300}};
     // Loose: a packed file would rewrite the archive without the fixture's packed files, and the
     // window's next load of one of them would end the program.
     write({core_test::loose("item.luabin", "ItemTable = {}\nitemstand_interval = 30\n"
