@@ -91,7 +91,7 @@ TEST_F(StageSequence, FactoryMakesTheSceneOfEachIdRange)
                                                                                  : "?";
         EXPECT_EQ(kind, c.kind) << "id " << c.id;
         if (auto* stage = dynamic_cast<tslCStage*>(scene.get())) {
-            EXPECT_EQ(std::to_string(stage->m_sceneid), c.text);
+            EXPECT_EQ(std::to_string(stage->m_sceneId), c.text);
             EXPECT_EQ(stage->m_demo, 0);
             EXPECT_TRUE(stage->m_wantsloading);
         }

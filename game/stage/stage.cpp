@@ -1,16 +1,21 @@
 #include "game/stage/stage.h"
 
 #include "game/core/chara_manager.h"
+#include "game/core/game_flags.h"
 
 QRandom* g_stageRand = nullptr;
+tslCChara* g_partner = nullptr;
+tslCScene* g_nextScene = nullptr;
 tslDemoSettings* g_demo = nullptr;
 
 tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo)
-    : m_sceneid(a_sceneid),
+    : m_sceneId(a_sceneid < 0 ? 0 : a_sceneid),
       m_demo(a_demo)
 {
     m_wantsloading = true;
 }
+
+tslCStage::~tslCStage() = default;
 
 tslCScene* tslCStage::Step()
 {
@@ -34,4 +39,9 @@ void tslCStage::End()
 
 void tslCStage::OnDisplayChange()
 {
+}
+
+bool tslCStage::Query()
+{
+    return tslGameFlags[31] == 0 && tslGameFlags[32] == 0 && m_state >= 21 && m_state <= 24;
 }

@@ -4,12 +4,27 @@
 
 #include <cstdint>
 
+#include "engine/anim/tween.h"
 #include "engine/app/random.h"
 #include "game/core/scene.h"
 
-// The stage's play generator: every random choice that changes play draws from it. Null while
-// no stage runs.
+class tslCChara;
+class tslCNoise;
+class tslCFadeScreen;
+class tslCGameover;
+class QReplayPlayer;
+
+// The stage's play generator: every random choice that changes play draws from it (its draw
+// counter counts them). Null while no stage runs.
 extern QRandom* g_stageRand;
+
+// The computer-controlled partner; null until the stage script creates one. The character
+// manager owns it.
+extern tslCChara* g_partner;
+
+// The scene that sequence state 25 hands over (the coming-soon scene, or the one "l_end" made);
+// null when none.
+extern tslCScene* g_nextScene;
 
 // The demo settings of a stage made for the title's idle demo, from the stage's construction
 // until its end; null in play (and while no stage exists).
@@ -17,17 +32,34 @@ struct tslDemoSettings;
 extern tslDemoSettings* g_demo;
 
 // The scene of a stage-sequence scene id (0..19). It wants loading, so the application starts it
-// behind the loading scene. Until the stage is built it draws nothing and stays current.
+// behind the loading scene.
 class tslCStage : public tslCScene {
 public:
-    // a_demo bit 0: the title's idle demo.
+    // a_demo bit 0: the title's idle demo. A negative scene id plays scene 0.
     tslCStage(int32_t a_sceneid, int32_t a_demo);
+    ~tslCStage() override;
     tslCScene* Step() override;
     void Draw() override;
     void Start() override;
     void End() override;
     void OnDisplayChange() override;
+    // True when game flags 31 and 32 are 0 and the state is 21..24 (nothing calls it).
+    bool Query() override;
 
-    int32_t m_sceneid;
-    int32_t m_demo;
+    int32_t m_state = 0;                // the sequence state, 0..32
+    tslCNoise* m_noise = nullptr;       // the noise overlay (counted reference)
+    QReplayPlayer* m_replay = nullptr;  // the demo's replay (counted reference); null in play
+    tslCFadeScreen* m_fade = nullptr;   // the full-screen fade, owned, never in the manager
+    bool m_opened = false;              // Start has run and End has not
+    int32_t m_frameCount = 0;           // frames stepped; -1 after Start
+    int32_t m_tickCount = 0;            // ticks run; -1 after Start
+    int32_t m_sceneId = 0;              // the sequence scene id played (never negative)
+    int32_t m_waitCount = 0;            // frames counted by states 10, 27 and 28
+    int32_t m_nextBackBlockTick = 0;    // world ticks of the block rain's next spawns
+    int32_t m_nextFrontBlockTick = 0;
+    float m_furthestX = 0.0f;           // the furthest player x reached in the map's direction
+    QTweenI m_screenTween{0, 0, 0, 0, -1, 0, 0}; // the demo sign's brightness 0..255
+    tslCGameover* m_gameover = nullptr; // the game-over screen while one runs (counted reference)
+    int32_t m_worldTick = 0;            // ticks in which the world ran; -1 after Start
+    int32_t m_demo = 0;                 // the constructor's flags
 };

@@ -39,7 +39,7 @@ public:
         SetProgress(90);
         std::string map;
         auto* app = dynamic_cast<tslCApp*>(g_app);
-        if (app && tslStageSeq_GetMap(m_sceneid, app->m_sequence, &map)) {
+        if (app && tslStageSeq_GetMap(m_sceneId, app->m_sequence, &map)) {
             if (QBackground* background = tslData_LoadBackground(map.c_str()))
                 background->release();
         }
