@@ -2,6 +2,7 @@
 
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
+#include "game/stage/stage_map.h"
 
 QRandom* g_stageRand = nullptr;
 tslCChara* g_partner = nullptr;
@@ -44,4 +45,8 @@ void tslCStage::OnDisplayChange()
 bool tslCStage::Query()
 {
     return tslGameFlags[31] == 0 && tslGameFlags[32] == 0 && m_state >= 21 && m_state <= 24;
+}
+
+void tslStage_CreateMap(const char*, const char*, int32_t)
+{
 }

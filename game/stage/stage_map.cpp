@@ -87,7 +87,3 @@ void tslStage_ReleaseMapData()
     tslData_ClearXmlCache();
     tslData_ClearLuabinCache();
 }
-
-void tslStage_CreateMap(const char*, const char*, int32_t)
-{
-}

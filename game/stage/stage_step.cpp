@@ -12,6 +12,10 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 
+int32_t g_playerAreaMode = 3;
+tslPlayerRange g_playerRange;
+int32_t g_stageBossId = 0;
+
 namespace {
 
 // The shadows are drawn just before the characters of this layer.
@@ -181,4 +185,12 @@ void tslStage_DrawLayers(int32_t a_first, int32_t a_last)
         }
         list->Unlock();
     }
+}
+
+int32_t tslStage_NoiseTargetAlpha(float a_density)
+{
+    if (a_density >= 0.5f)
+        return 0;
+    const float f = 0.7f * (0.5f - a_density) / 0.5f;
+    return static_cast<int32_t>(255.0f * f);
 }
