@@ -106,7 +106,8 @@ TEST_F(StageScript, AnAbortPassEndsEachThreadAtItsNextLine)
         const char* seen;
         int32_t reports;
     } cases[] = {
-        {"returns on 1", "local a = coroutine.yield(0) if a == 1 then seen = 'quit' return end\nseen = 'on'", "quit", 0},
+        {"returns on 1", "local a = coroutine.yield(0) if a == 1 then seen = 'quit' return end\nseen = 'on'", "quit",
+         0},
         {"goes on", "local a = coroutine.yield(0)\nseen = 'on'", "none", 0},
         {"raises a table", "local a = coroutine.yield(0) if a == 1 then error({}) end", "none", 1},
     };
@@ -152,9 +153,8 @@ TEST_F(StageScript, StartResults)
         const char* source;
         int32_t result;
     } cases[] = {
-        {"return 7", 7},         {"return 1, 9", 9},        {"return '12'", 12}, {"return 'x'", 0},
-        {"", 0},                 {"coroutine.yield(3)", 0}, {"error('e')", -1},  {"note(", -1},
-        {"return nosuch()", -1},
+        {"return 7", 7},           {"return 1, 9", 9}, {"return '12'", 12}, {"return 'x'", 0},       {"", 0},
+        {"coroutine.yield(3)", 0}, {"error('e')", -1}, {"note(", -1},       {"return nosuch()", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(host.StartThread(c.source), c.result) << c.source;
@@ -197,7 +197,12 @@ TEST_F(StageScript, WhichFailuresAreReported)
         {"temporary compile error", [](tslCStageScript& a_host) { a_host.StartThreadTemp("note("); }, 3},
         {"run error", [](tslCStageScript& a_host) { EXPECT_EQ(a_host.StartThread("error('x')"), -1); }, 1},
         {"temporary run error", [](tslCStageScript& a_host) { a_host.StartThreadTemp("error('x')"); }, 1},
-        {"resumed thread", [](tslCStageScript& a_host) { a_host.StartThread("later()"); tslStageScript_OnFrameStep(); }, 3},
+        {"resumed thread",
+         [](tslCStageScript& a_host) {
+             a_host.StartThread("later()");
+             tslStageScript_OnFrameStep();
+         },
+         3},
         {"resumed temporary thread",
          [](tslCStageScript& a_host) {
              a_host.StartThreadTemp("coroutine.yield() error('y')");
@@ -219,8 +224,12 @@ TEST_F(StageScript, CallsCarryTheirArgumentsUnchanged)
 {
     tslCStageScript& host = Host("function keep(...) got = {...} end\n"
                                  "lib = {}\nfunction lib.count(...) note(select('#', ...)) end\n");
-    const std::vector<std::string> args = {"it's \"x\"",         "back\\slash \\' \\",    "line\nbreak\r\n",
-                                           "\x95\x5C\x82\xA0\x8A\x5C", std::string("nul\0\x01\x7F", 6), ""};
+    const std::vector<std::string> args = {"it's \"x\"",
+                                           "back\\slash \\' \\",
+                                           "line\nbreak\r\n",
+                                           "\x95\x5C\x82\xA0\x8A\x5C",
+                                           std::string("nul\0\x01\x7F", 6),
+                                           ""};
     ASSERT_EQ(host.StartCall("keep", {args[0], args[1], args[2], args[3], args[4], args[5]}), 0);
     lua_State* ls = host.state();
     lua_getglobal(ls, "got");
