@@ -215,8 +215,9 @@ void tslCStageScript::ResumeTemp()
 
 void tslCStageScript::Resume_(bool a_abort)
 {
-    for (auto it = m_threads.rbegin(); it != m_threads.rend(); ++it) {
-        Thread& thread = it->second;
+    // A plain iterator stays on its entry while a resumed thread starts others.
+    for (auto it = m_threads.end(); it != m_threads.begin();) {
+        Thread& thread = (--it)->second;
         if (!thread.co)
             continue;
         if (a_abort)

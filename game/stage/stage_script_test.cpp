@@ -95,6 +95,32 @@ TEST_F(StageScript, HeldThreadsRunInKeyOrderEveryFrame)
     EXPECT_EQ(Notes(), "frame");
 }
 
+// A thread that starts another while it is resumed (a library function reaching an event box)
+// is resumed once in that frame; the new one, keyed after it, waits for the next frame, where it
+// comes first as the newest of its key.
+TEST_F(StageScript, AThreadStartedDuringAFrameWaitsForTheNext)
+{
+    tslCStageScript& host
+        = Host("function starter()\n"
+               "  local n = 0\n"
+               "  while true do\n"
+               "    coroutine.yield(5)\n"
+               "    n = n + 1\n"
+               "    note('starter' .. n)\n"
+               "    start(\"note('new') coroutine.yield(5) while true do note('new on') coroutine.yield() end\")\n"
+               "  end\n"
+               "end\n");
+    lua_register(host.state(), "start", [](lua_State* a_ls) {
+        g_stageScript->StartThread(lua_tostring(a_ls, 1));
+        return 0;
+    });
+    host.StartThread("starter()");
+    tslStageScript_OnFrameStep();
+    EXPECT_EQ(Notes(), "starter1 new");
+    tslStageScript_OnFrameStep();
+    EXPECT_EQ(Notes(), "new on starter2 new");
+}
+
 // In an abort pass the pending yield returns 1: a thread that returns on that same line (calling
 // no Lua function, which would begin a new line) ends normally, one that goes on ends at its next
 // line; neither is reported. Any other error is.
