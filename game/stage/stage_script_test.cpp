@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<tslCStageScript> m_host;
 };
 
-// Held threads are resumed highest first key first, among equal keys the newest first; the key is
+// Held threads are resumed highest key first, among equal keys the newest first; the key is
 // what a thread yields first (0 for nothing or no number) and never changes. Each frame resumes
 // them with 0 before "onFrameStep"; an abort pass empties the list.
 TEST_F(StageScript, HeldThreadsRunInKeyOrderEveryFrame)
