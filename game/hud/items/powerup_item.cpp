@@ -271,9 +271,8 @@ void tslCStaticItem::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bo
         tslPlayer_ResetPowerUpTimed(m_duration);
     }
     if (!m_message.empty() && g_stageScript) {
-        // The name goes in as an escaped literal, so any text arrives as it was written.
-        const std::string source = "msg_async(" + tslStageScript_Quote(m_message) + ")";
-        g_stageScript->StartThread(source.c_str());
+        // The message goes in as an escaped literal, so any text arrives as it was written.
+        g_stageScript->StartCall("msg_async", {m_message});
     }
     restore_raw_stack(height);
     m_state = 4;

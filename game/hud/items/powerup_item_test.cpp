@@ -27,7 +27,11 @@ namespace {
 // A stage script host that records the threads it is asked to start.
 class RecordingScript : public tslCStageScript {
 public:
-    void StartThread(const char* a_source) override { started.push_back(a_source); }
+    int32_t StartThread(const char* a_source) override
+    {
+        started.push_back(a_source);
+        return 0;
+    }
     void StartThreadTemp(const char*) override {}
     bool HasTempThread() const override { return false; }
     void ResumeTemp() override {}

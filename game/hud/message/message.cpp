@@ -131,11 +131,11 @@ void start_script_call(const std::string& a_target, const std::string& a_argumen
 {
     const size_t colon = a_target.find(':');
     const std::string function = colon == std::string::npos ? std::string() : a_target.substr(colon + 1);
-    if (!tslStageScript_IsCallableName(function)) {
+    const std::string source = tslStageScript_CallText(function, {a_argument});
+    if (source.empty()) {
         qlog_printf("会話スクリプトの関数名が不正です: '%s'\n", function.c_str());
         return;
     }
-    const std::string source = function + "(" + tslStageScript_Quote(a_argument) + ")";
     if (a_temp)
         g_stageScript->StartThreadTemp(source.c_str());
     else

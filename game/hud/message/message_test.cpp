@@ -64,7 +64,11 @@ std::vector<uint8_t> one_frame_anim()
 // A stage script that records what it is asked to start.
 class RecordingScript : public tslCStageScript {
 public:
-    void StartThread(const char* a_source) override { started.push_back(std::string("thread ") + a_source); }
+    int32_t StartThread(const char* a_source) override
+    {
+        started.push_back(std::string("thread ") + a_source);
+        return 0;
+    }
     void StartThreadTemp(const char* a_source) override
     {
         started.push_back(std::string("temp ") + a_source);

@@ -54,10 +54,11 @@ void check_source(const char* a_source)
 
 class RecordingScript : public tslCStageScript {
 public:
-    void StartThread(const char* a_source) override
+    int32_t StartThread(const char* a_source) override
     {
         check_source(a_source);
         ++threads;
+        return 0;
     }
     void StartThreadTemp(const char* a_source) override
     {
