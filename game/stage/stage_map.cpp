@@ -48,7 +48,7 @@ void run_along(int32_t* a_x, int32_t* a_y, int64_t a_dx, int64_t a_dy, int64_t a
 {
     const auto length = static_cast<int64_t>(std::hypot(static_cast<double>(a_dx), static_cast<double>(a_dy)));
     if (length <= 0)
-        return;
+        return; // only a line of no length; one that crosses a limit is at least 1 long
     *a_x = clamp_to_int32(*a_x + a_sign * (a_dx * kEdgeRun / length));
     *a_y = clamp_to_int32(*a_y + a_sign * (a_dy * kEdgeRun / length));
 }
