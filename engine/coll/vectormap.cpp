@@ -11,11 +11,18 @@ namespace {
 constexpr float kEpsilon = 1e-5f;
 constexpr int32_t kSweepCapacity = 8;
 
+// The span of a line from its start to its end in one axis. Worked in 64 bits: a line of a
+// damaged map may reach across the whole 32-bit range.
+float span(int32_t a_from, int32_t a_to)
+{
+    return static_cast<float>(int64_t{a_to} - a_from);
+}
+
 // Direction . front normal of the line: positive when the direction points along its front.
 float dot_front(const QVec2& a_dir, const QMapLine& a_line)
 {
-    const float nx = static_cast<float>(a_line.y2 - a_line.y1);
-    const float ny = static_cast<float>(-(a_line.x2 - a_line.x1));
+    const float nx = span(a_line.y1, a_line.y2);
+    const float ny = -span(a_line.x1, a_line.x2);
     return a_dir.x * nx + a_dir.y * ny;
 }
 
@@ -352,8 +359,8 @@ bool qvectormap_deepest_line(const QMapLine* a_lines, int32_t a_count, const QVe
     const QMapLine* found = nullptr;
     for (int32_t i = 0; i < a_count; ++i) {
         const QMapLine& line = a_lines[i];
-        const float dx = static_cast<float>(line.x2 - line.x1);
-        const float dy = static_cast<float>(line.y2 - line.y1);
+        const float dx = span(line.x1, line.x2);
+        const float dy = span(line.y1, line.y2);
         const float length = std::sqrt(dx * dx + dy * dy);
         if (length == 0.0f)
             continue; // a single point has no side

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -323,4 +324,27 @@ TEST(VectorMap, EmptyMapFindsNothing)
     EXPECT_EQ(m->move_rect({0, 0, 10, 10}, 0, 0, {5, 5}, out), 0);
     EXPECT_FALSE(m->hit_arrow(0, 0, {0, 0, 100, 100}, nullptr, nullptr));
     EXPECT_EQ(m->probe_distance({0, 0, 10, 10}, 0, 0, 1, 0, 7.5f), 7.5f);
+}
+
+// A damaged map may hold lines across the whole integer range: their sides are still told apart
+// (a floor faces up, a ceiling down) and the deepest line is still found.
+TEST(VectorMap, LinesAcrossTheWholeIntegerRange)
+{
+    constexpr int32_t lo = INT32_MIN;
+    constexpr int32_t hi = INT32_MAX;
+    Map m({{lo, 100, hi, 100}, {hi, 200, lo, 200}});
+    const QRectF box{-5, -5, 5, 5};
+    const QVec2 down{0, 1};
+    const QVec2 up{0, -1};
+    QMapLine out[2];
+    EXPECT_EQ(m->hit_rect(box, 0, 100, &down, out, 2), 1);
+    EXPECT_EQ(out[0].y1, 100) << "the floor meets a falling box";
+    EXPECT_EQ(m->hit_rect(box, 0, 200, &up, out, 2), 1);
+    EXPECT_EQ(out[0].y1, 200) << "the ceiling meets a rising box";
+
+    const QMapLine* line = nullptr;
+    float distance = 0.0f;
+    const QMapLine lines[] = {{lo, 100, hi, 100}, {0, 0, 0, 0}};
+    EXPECT_TRUE(qvectormap_deepest_line(lines, 2, {0, 102}, 4, &line, &distance));
+    EXPECT_EQ(line, &lines[0]);
 }

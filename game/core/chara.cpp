@@ -239,6 +239,13 @@ void tslCChara::SetPosition(const QVec2& a_pos)
     m_pos = a_pos;
 }
 
+void tslCChara::ResetGroundContact()
+{
+    m_prevValid = 0;
+    m_prevPos = m_pos;
+    m_lastDiagVel = {0.0f, 0.0f};
+}
+
 void tslCChara::OnTouch(tslCChara* a_other, tslContactRecord* a_contact, bool* a_retire)
 {
 }

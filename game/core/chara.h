@@ -194,6 +194,9 @@ public:
 
     // Movement.
     void RememberPrevious();
+    // Forgets the previous position and the last diagonal motion the terrain resolver backs out
+    // along: the previous position becomes the current one (a character just put somewhere).
+    void ResetGroundContact();
     void Integrate();
     void MoveDefault();
     bool ProbeGround(float* a_distance, QMapLine* a_line);

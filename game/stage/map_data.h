@@ -81,6 +81,8 @@ bool tslMapData_CollectObjects(tslMapData* a_data, tslMapObjectQueue* a_queue);
 // construction and again from the map-music step, side effects included.
 bool tslMap_ReadAttributes(const tslMapData* a_data, tslMapAttributes* a_out);
 
-// The first anchor of the current map whose name equals a_name without regard to case; null
-// without a map or for a null name. The empty name finds the first unnamed anchor.
+// The first anchor of the map data whose name equals a_name without regard to case; null for a
+// null name. The empty name finds the first unnamed anchor.
+const tslMapAnchor* tslMapData_FindAnchor(const tslMapData* a_data, const char* a_name);
+// The same in the current map; null without a map.
 const tslMapAnchor* tslMap_FindAnchor(const char* a_name);

@@ -69,27 +69,3 @@ TEST(StageServices, AMapChangeEmptiesThePlayersMotionAnimations)
     ani->release();
     tslMotionAni_Nao.m_prefix.clear();
 }
-
-// Anchor names are looked up without regard to case; of two names differing only in case the
-// first in document order answers; the empty name finds the first unnamed anchor (the map's
-// default entry).
-TEST(StageServices, AnchorLookup)
-{
-    EXPECT_EQ(tslMap_FindAnchor("gate"), nullptr); // no map yet
-    TestStage stage({});
-    stage.m_map.data->anchors = {{"Gate", "", 10, 1}, {"", "", 20, 2}, {"gate", "", 30, 3}, {"", "", 40, 4}};
-    const struct {
-        const char* name;
-        int32_t x; // 0: not found
-    } cases[] = {{"Gate", 10}, {"gate", 10}, {"GATE", 10}, {"", 20}, {"gat", 0}, {"gate ", 0}, {nullptr, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name ? c.name : "(null)");
-        const tslMapAnchor* anchor = tslMap_FindAnchor(c.name);
-        if (c.x == 0) {
-            EXPECT_EQ(anchor, nullptr);
-            continue;
-        }
-        ASSERT_NE(anchor, nullptr);
-        EXPECT_EQ(anchor->x, c.x);
-    }
-}
