@@ -15,6 +15,7 @@ tslParamsStage tslParams_Stage;
 tslParamsTitle tslParams_Title;
 tslParamsEnemy tslParams_Enemy;
 tslParamsPause tslParams_Pause;
+tslParamsCamera tslParams_Camera;
 
 QLua* tslSettings = nullptr;
 
@@ -132,6 +133,7 @@ TSL_PARAMS_DEFINE_LOADER(tslParamsStage, TSL_PARAMS_STAGE)
 TSL_PARAMS_DEFINE_LOADER(tslParamsTitle, TSL_PARAMS_TITLE)
 TSL_PARAMS_DEFINE_LOADER(tslParamsEnemy, TSL_PARAMS_ENEMY)
 TSL_PARAMS_DEFINE_LOADER(tslParamsPause, TSL_PARAMS_PAUSE)
+TSL_PARAMS_DEFINE_LOADER(tslParamsCamera, TSL_PARAMS_CAMERA)
 
 #undef TSL_PARAMS_DEFINE_LOADER
 #undef TSL_PARAMS_READ
@@ -181,6 +183,10 @@ void tslParams_LoadEnemy()
 void tslParams_LoadPause()
 {
     load_block("pause.lua", tslParams_Pause);
+}
+void tslParams_LoadCamera()
+{
+    load_block("camera.lua", tslParams_Camera);
 }
 
 void tslParams_GetRectWH(QLua* a_table, const char* a_key, QRect* a_out)

@@ -1,4 +1,4 @@
-// Tuning numbers: seven parameter files, each copied key by key into a block of globals that the
+// Tuning numbers: eight parameter files, each copied key by key into a block of globals that the
 // game's code reads directly, and the settings table ("settings.lua"), kept for the whole run
 // and read by name through typed getters.
 //
@@ -185,6 +185,16 @@ using tslParamPair = QLuaPoint;
     X(FLOAT, logo_move_to_x, "logo_move_to_x")                                                                         \
     X(FLOAT, logo_move_to_y, "logo_move_to_y")
 
+// "camera.lua": the player camera's dead zone and its neutral offset from the player. The two
+// vertical offsets and the motion delay are read with the others but steer nothing.
+#define TSL_PARAMS_CAMERA(X)                                                                                           \
+    X(RECT, free_area, "free_area")                                                                                    \
+    X(PAIR, neutral_pos, "neutral_pos")                                                                                \
+    X(INT, offset_up, "offset_up")                                                                                     \
+    X(INT, offset_down, "offset_down")                                                                                 \
+    X(INT, motion_delay, "motion_delay")                                                                               \
+    X(INT, motion_time, "motion_time")
+
 // C++ types of the value types.
 using tslParamINT = int32_t;
 using tslParamFLOAT = float;
@@ -216,6 +226,9 @@ struct tslParamsEnemy {
 struct tslParamsPause {
     TSL_PARAMS_PAUSE(TSL_PARAMS_MEMBER)
 };
+struct tslParamsCamera {
+    TSL_PARAMS_CAMERA(TSL_PARAMS_MEMBER)
+};
 #undef TSL_PARAMS_MEMBER
 
 // The blocks; each keeps the values of its last load.
@@ -226,9 +239,10 @@ extern tslParamsStage tslParams_Stage;
 extern tslParamsTitle tslParams_Title;
 extern tslParamsEnemy tslParams_Enemy;
 extern tslParamsPause tslParams_Pause;
+extern tslParamsCamera tslParams_Camera;
 
-// Run "cutin.lua", "effect.lua", "slash.lua", "stage.lua", "title.lua", "enemy.lua", "pause.lua"
-// and fill their blocks. A missing file ends the program.
+// Run "cutin.lua", "effect.lua", "slash.lua", "stage.lua", "title.lua", "enemy.lua", "pause.lua",
+// "camera.lua" and fill their blocks. A missing file ends the program.
 void tslParams_LoadCutin();
 void tslParams_LoadEffect();
 void tslParams_LoadSlash();
@@ -236,6 +250,7 @@ void tslParams_LoadStage();
 void tslParams_LoadTitle();
 void tslParams_LoadEnemy();
 void tslParams_LoadPause();
+void tslParams_LoadCamera();
 
 // Reads the size rectangle {x, y, width, height} a_key of a_table as {x, y, x + width,
 // y + height}; {0, 0, 0, 0} after a report when it is missing or short.

@@ -124,6 +124,11 @@ std::vector<Block> blocks()
 #define BLOCK tslParams_Pause
     TSL_PARAMS_PAUSE(KEY_CASE)
     all.push_back({"pause", tslParams_LoadPause, std::move(cases)});
+    cases.clear();
+#undef BLOCK
+#define BLOCK tslParams_Camera
+    TSL_PARAMS_CAMERA(KEY_CASE)
+    all.push_back({"camera", tslParams_LoadCamera, std::move(cases)});
 #undef BLOCK
     return all;
 }

@@ -68,6 +68,7 @@ TEST_F(SampleDataTest, TuningTablesHoldEveryKey)
     tslParams_LoadTitle();
     tslParams_LoadEnemy();
     tslParams_LoadPause();
+    tslParams_LoadCamera();
     EXPECT_EQ(reports.count(), 0) << reports.last();
     EXPECT_EQ(tslParams_Effect.AFTERIMAGE_SPECULAR >> 24, 0xFFu);
     EXPECT_GT(tslParams_Stage.dig9_rect_wh.right, tslParams_Stage.dig9_rect_wh.left);

@@ -10,6 +10,11 @@ bool tslCPlayer::IsRie()
     return false;
 }
 
+QKeyState tslCPlayer::GetPad()
+{
+    return QKeyState{};
+}
+
 float tslPlayer_GetGunGaugeRatio()
 {
     tslCPlayer* p = g_player;

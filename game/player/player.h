@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/input/keystate.h"
 #include "game/core/chara.h"
 #include "game/hud/items/item_grant.h"
 #include "game/player/gun.h"
@@ -13,6 +14,8 @@
 class tslCPlayer : public tslCChara {
 public:
     virtual bool IsRie();
+    // The key state the character obeys as its pad; the neutral (all-zero) state in the base.
+    virtual QKeyState GetPad();
 
     std::unique_ptr<tslManaMeter> m_mana = std::make_unique<tslManaMeter>();
     std::unique_ptr<tslCGun> m_gun; // null while none
