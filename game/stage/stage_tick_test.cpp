@@ -20,7 +20,7 @@
 #include "game/hud/noise.h"
 #include "game/player/input_record.h"
 #include "game/stage/holds.h"
-#include "game/stage/pending_i36.h"
+#include "game/stage/mana.h"
 #include "game/stage/pending_i37_scene.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
