@@ -18,11 +18,6 @@ tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo)
 
 tslCStage::~tslCStage() = default;
 
-tslCScene* tslCStage::Step()
-{
-    return this;
-}
-
 void tslCStage::Draw()
 {
 }

@@ -1,20 +1,40 @@
 #include "game/stage/stage_step.h"
 
+#include <algorithm>
+
+#include "engine/app/diag.h"
 #include "engine/coll/vectormap.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/shadow.h"
+#include "engine/input/input.h"
+#include "engine/input/replay.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
 #include "game/core/collision_pass.h"
+#include "game/core/game_flags.h"
 #include "game/core/loading.h"
+#include "game/front/pause.h"
+#include "game/front/title.h"
+#include "game/hud/gauge.h"
+#include "game/hud/message/message.h"
+#include "game/hud/message/signs.h"
+#include "game/hud/noise.h"
 #include "game/hud/shadow_drawer.h"
+#include "game/player/formatter_cutin.h"
+#include "game/player/input_record.h"
+#include "game/player/partner_follow.h"
+#include "game/player/player.h"
 #include "game/stage/camera.h"
+#include "game/stage/holds.h"
+#include "game/stage/mana.h"
+#include "game/stage/map_objects.h"
+#include "game/stage/pending_i37_scene.h"
+#include "game/stage/pending_i37_script_step.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
+#include "platform/sys/keys.h"
 
-int32_t g_playerAreaMode = 3;
-tslPlayerRange g_playerRange;
-int32_t g_stageBossId = 0;
+void (*tslStage_StartGameOverHook)(tslCStage* a_stage, int32_t a_cause) = nullptr;
 
 namespace {
 
@@ -99,7 +119,290 @@ void draw_shadows()
     }
 }
 
+// Game flags the tick and the frame step read.
+constexpr int32_t kFlagSlowMotion = 11;
+constexpr int32_t kFlagScriptWorldHold = 12;
+constexpr int32_t kFlagBlockRain = 25;
+constexpr int32_t kFlagSkip = 28;
+
+// Sequence states.
+constexpr int32_t kStateMapChange = 13;
+constexpr int32_t kStateFirstPlay = 23;
+constexpr int32_t kStatePlaying = 24;
+constexpr int32_t kStateDemoEnd = 31;
+
+// A skip gives up after this many milliseconds of a frame.
+constexpr uint32_t kSkipLimitMs = 1000;
+
+// The partner's "out of its own control" flag: no follow controller then.
+constexpr uint32_t kCharaNoControl = 0x4000000;
+// The characters the clamps keep inside the map's bounds and inside the camera's scroll area.
+constexpr uint32_t kCharaMapClamp = 0x800000;
+constexpr uint32_t kCharaScrollClamp = 0x2000000;
+
+// The F9 key's hold count stands in for button 7, the conversation window's skip button.
+constexpr int kSkipKey = plat::VK_F1 + 8;
+constexpr int32_t kSkipButton = 7;
+
+// The attack and contact passes (and the event boxes') run only while playing.
+bool collisions_run(const tslCStage* a_stage)
+{
+    return !a_stage || a_stage->m_state == kStateFirstPlay || a_stage->m_state == kStatePlaying;
+}
+
+// The frame's key state: in play button 7 follows the F9 key; a demo that has not ended plays
+// its replay instead of the devices; an ended demo leaves the state as polled.
+void feed_key_state(tslCStage* a_stage)
+{
+    if (!g_demo && !a_stage->m_replay) {
+        const int32_t f9 = g_keyboard ? g_keyboard->m_counter[kSkipKey] : 0;
+        g_keystate.counter[kSkipButton] = static_cast<int16_t>(f9 & 0xFFFF);
+    } else if (g_demo && !g_demoEnded && a_stage->m_replay) {
+        QKeyState state{};
+        uint32_t user = 0;
+        a_stage->m_replay->read_frame(&state, &user);
+        qin_set_state(&state);
+    }
+    g_inputRecords[0].key = g_keystate;
+}
+
+// Runs the sequence, and again as long as it stays in the stage and changes the state.
+tslCScene* run_sequence(tslCStage* a_stage)
+{
+    for (;;) {
+        const int32_t before = a_stage->m_state;
+        tslCScene* next = tslStage_Sequence(a_stage);
+        if (next != a_stage || a_stage->m_state == before)
+            return next;
+    }
+}
+
+void start_game_over(tslCStage* a_stage, int32_t a_cause)
+{
+    if (tslStage_StartGameOverHook)
+        tslStage_StartGameOverHook(a_stage, a_cause);
+    else
+        tslStage_StartGameOver(a_stage, a_cause);
+}
+
+// Each cause that holds starts a game over; the last one's screen stays.
+void test_game_over(tslCStage* a_stage)
+{
+    if (g_player && g_player->IsDead())
+        start_game_over(a_stage, 0);
+    if (!g_gauge || tslGauge_GetTimeLeft() == 0)
+        start_game_over(a_stage, 2);
+    if (g_manaDensity == 0.0f)
+        start_game_over(a_stage, 1);
+}
+
+void record_commands()
+{
+    if (g_player)
+        tslInputRecord_Record(&g_inputRecords[0], g_player->m_facing);
+    if (g_partner)
+        tslInputRecord_Record(&g_inputRecords[1], g_partner->m_facing);
+}
+
+void for_each_active(uint32_t a_flag, void (*a_clamp)(tslCChara*))
+{
+    for (tslCChara* chara : g_charaManager->m_active)
+        if (chara->m_flags & a_flag)
+            a_clamp(chara);
+}
+
+void clamp_characters()
+{
+    for_each_active(kCharaMapClamp, tslStage_ClampToMapBounds);
+    for_each_active(kCharaScrollClamp, tslStage_ClampToScrollArea);
+    if (!g_player)
+        return;
+    tslStage_ClampPlayerToView(g_player);
+    const float left = static_cast<float>(g_playerRange.left);
+    const float right = static_cast<float>(g_playerRange.right);
+    if (g_player->m_pos.x < left)
+        g_player->m_pos.x = left;
+    else if (g_player->m_pos.x > right)
+        g_player->m_pos.x = right;
+}
+
+// The furthest x follows the player the map's way; falling back more than 1280 units shows the
+// go sign once it has been away for more than 240 frames.
+void step_go_sign(tslCStage* a_stage)
+{
+    if (!g_player)
+        return;
+    const bool rightward = tslStageMap_Muki() >= 0;
+    const float x = g_player->m_pos.x;
+    float& furthest = a_stage->m_furthestX;
+    furthest = rightward ? std::max(furthest, x) : std::min(furthest, x);
+    const float behind = rightward ? furthest - x : x - furthest;
+    if (behind > 1280.0f && g_goSign && g_goSign->Query(1) > 240)
+        g_goSign->Show(0, rightward ? 1 : -1, 240, 0);
+}
+
+// The part of the world that runs first: the characters due, the map's creation rules, the mana,
+// the block rain, update group 2 and the event boxes.
+void run_world_first(tslCStage* a_stage)
+{
+    if (a_stage)
+        ++a_stage->m_worldTick;
+    g_charaManager->FlushScheduled();
+    if (a_stage) {
+        tslMap_StepCreationRules(1);
+        if (tslGauge_IsRunning())
+            tslManaDensity_Step();
+        if (tslGameFlags[kFlagBlockRain] != 0)
+            tslStage_StepBlockRain(a_stage);
+    }
+    tslStage_StepUpdateGroup(2);
+    if (collisions_run(a_stage)) {
+        tslCollision_ContactPass(6, 1);
+        tslCollision_ContactPass(6, 2);
+    }
+}
+
+// Then the player side and the neutral characters, the collision passes and the clamps.
+void run_world_second(tslCStage* a_stage)
+{
+    tslStage_StepUpdateGroup(0);
+    tslStage_StepUpdateGroup(1);
+    if (collisions_run(a_stage)) {
+        tslCollision_AttackPass(2, 1);
+        tslCollision_AttackPass(1, 2);
+        static const int32_t kContacts[][2] = {{2, 1}, {0, 1}, {1, 2}, {0, 2}, {3, 1}};
+        for (const auto& pair : kContacts)
+            tslCollision_ContactPass(pair[0], pair[1]);
+    }
+    if (!a_stage)
+        return;
+    clamp_characters();
+    step_go_sign(a_stage);
+    if (tslMap_AmbientSoundsOn() && g_player)
+        tslMap_StepAmbientSound(g_player->m_pos.x);
+}
+
+void step_cameras()
+{
+    tslCameraHolder* holder = g_cameraHolder;
+    if (!holder)
+        return;
+    tslCameraHolder_Step(holder);
+    if (holder->playerCamera)
+        holder->playerCamera->Update();
+    if (holder->standardCamera)
+        holder->standardCamera->Update();
+}
+
 } // namespace
+
+tslCScene* tslCStage::Step()
+{
+    ++m_frameCount;
+    if (!g_demo || g_demoEnded)
+        return tslStage_RunTicks(this);
+    if (m_frameCount == g_demo->endFrame || g_keystate_live.counter[0] == 1)
+        m_state = kStateDemoEnd;
+    if (g_demo->fastForward >= 1) {
+        tslCScene* next = tslStage_FastForward(this, g_demo->fastForward);
+        g_demo->fastForward = 0;
+        return next;
+    }
+    return tslStage_RunTicks(this);
+}
+
+tslCScene* tslStage_RunTicks(tslCStage* a_stage)
+{
+    if (tslGameFlags[kFlagSkip] == 0)
+        return tslStage_Tick(a_stage);
+    const uint32_t start = qtime_get_ms();
+    tslCScene* next = tslStage_Tick(a_stage);
+    if (tslStage_IsPlayerInControl()) {
+        tslGameFlags[kFlagSkip] = 0;
+        return next;
+    }
+    while (a_stage->m_state == kStatePlaying && next == a_stage) {
+        if (qtime_get_ms() - start > kSkipLimitMs)
+            return next;
+        next = tslStage_Tick(a_stage);
+        if (tslStage_IsPlayerInControl())
+            break;
+    }
+    tslGameFlags[kFlagSkip] = 0;
+    return next;
+}
+
+tslCScene* tslStage_Tick(tslCStage* a_stage)
+{
+    tslCScene* next = a_stage;
+    if (a_stage) {
+        ++a_stage->m_tickCount;
+        if (a_stage->m_noise)
+            a_stage->m_noise->Step();
+        for (tslISign* sign : {g_goSign, g_jumpSign})
+            if (sign)
+                sign->Step();
+        feed_key_state(a_stage);
+        if (g_partner && !(g_partner->m_flags & kCharaNoControl))
+            tslPartnerFollow_Control(&g_inputRecords[1], g_player, g_partner);
+        next = run_sequence(a_stage);
+        tslGauge_TrackManaDensity(tslManaDensity_Get());
+    }
+    tslStage_StepUpdateGroup(5);
+    // Not while the loading worker runs a scene's start: it may be queueing characters.
+    if (g_charaManager && tslLoadIdle) {
+        g_charaManager->DeleteRemoved();
+        g_charaManager->RemoveFlagged(TSL_CHARA_KILLED);
+        g_charaManager->FlushPending();
+    }
+    return next;
+}
+
+tslCScene* tslStage_OnFrameStep(tslCStage* a_stage)
+{
+    if (!g_charaManager)
+        return a_stage;
+    if (a_stage) {
+        switch (tslPause_Step()) {
+        case TSL_PAUSE_PAUSED:
+            tslStage_StepUpdateGroup(6);
+            tslStage_StepUpdateGroup(5);
+            return a_stage;
+        case TSL_PAUSE_QUIT:
+            return new tslCTitle;
+        default:
+            break;
+        }
+        if (g_mapChange.pending) {
+            a_stage->m_state = kStateMapChange;
+            return a_stage;
+        }
+        if (a_stage->m_state == kStatePlaying)
+            test_game_over(a_stage);
+        record_commands();
+        if (a_stage->m_noise)
+            a_stage->m_noise->FadeAlpha(tslStage_NoiseTargetAlpha(tslManaDensity_Get()), 60);
+    }
+    // The world is asked twice: its first part can hold it.
+    if (tslStage_IsWorldRunning(a_stage))
+        run_world_first(a_stage);
+    if (tslStage_IsWorldRunning(a_stage))
+        run_world_second(a_stage);
+    if (a_stage) {
+        tslStageScript_OnFrameStep();
+        tslFormatterCutin_Step();
+    }
+    tslStage_StepUpdateGroup(4);
+    if (a_stage)
+        tslMessage_Step(tslMessage_StageHost());
+    if (g_charaManager->m_blockerChanged) {
+        tslStage_SetPlayerArea(false);
+        g_charaManager->m_blockerChanged = 0;
+    }
+    if (a_stage)
+        step_cameras();
+    return a_stage;
+}
 
 void tslStage_StepUpdateGroup(int32_t a_group)
 {
@@ -123,45 +426,13 @@ void tslStage_StepUpdateGroup(int32_t a_group)
         list->Unlock();
 }
 
-tslCScene* tslStage_OnFrameStep(tslCStage* a_stage)
+bool tslStage_IsWorldRunning(const tslCStage* a_stage)
 {
-    if (!g_charaManager)
-        return a_stage;
-    g_charaManager->FlushScheduled();
-    tslStage_StepUpdateGroup(2);
-    tslCollision_ContactPass(6, 1);
-    tslCollision_ContactPass(6, 2);
-    tslStage_StepUpdateGroup(0);
-    tslStage_StepUpdateGroup(1);
-    tslCollision_AttackPass(2, 1);
-    tslCollision_AttackPass(1, 2);
-    static const int32_t kContacts[][2] = {{2, 1}, {0, 1}, {1, 2}, {0, 2}, {3, 1}};
-    for (const auto& pair : kContacts)
-        tslCollision_ContactPass(pair[0], pair[1]);
-    tslStage_StepUpdateGroup(4);
-    if (g_charaManager->m_blockerChanged) {
-        tslStage_SetPlayerArea(false);
-        g_charaManager->m_blockerChanged = 0;
-    }
-    return a_stage;
-}
-
-tslCScene* tslStage_Tick(tslCStage* a_stage)
-{
-    if (!g_charaManager)
-        return a_stage;
-    tslStage_StepUpdateGroup(5);
-    // Not while the loading worker runs a scene's start: it may be queueing characters.
-    if (tslLoadIdle) {
-        g_charaManager->DeleteRemoved();
-        g_charaManager->RemoveFlagged(TSL_CHARA_KILLED);
-        g_charaManager->FlushPending();
-    }
-    return a_stage;
-}
-
-void tslStage_SetPlayerArea(bool a_include_waiting)
-{
+    if (g_holds.worldHold || g_holds.cutinWorldHold || tslGameFlags[kFlagScriptWorldHold] != 0)
+        return false;
+    if (tslGameFlags[kFlagSlowMotion] == 0 || !a_stage)
+        return true;
+    return a_stage->m_tickCount % 4 == 0;
 }
 
 void tslStage_DrawLayers(int32_t a_first, int32_t a_last)
