@@ -29,7 +29,7 @@
 #include "game/stage/mana.h"
 #include "game/stage/map_objects.h"
 #include "game/stage/pending_i37_scene.h"
-#include "game/stage/pending_i37_script_step.h"
+#include "game/stage/stage_script.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "platform/sys/keys.h"
