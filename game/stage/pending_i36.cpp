@@ -55,3 +55,21 @@ void tslCamera_ResetToPlayer(tslCCamera*)
 void tslCamera_FollowPlayer(tslCCamera*, int32_t)
 {
 }
+
+#include "game/player/player.h"
+#include "game/stage/map_objects.h"
+#include "game/stage/stage_map.h"
+
+void tslStageMap_PlacePlayer(const char* a_anchor, int32_t a_flags)
+{
+    if (!g_stageMap)
+        return;
+    tslMap_OpenObjects(g_stageMap, a_flags);
+    if (a_anchor)
+        g_stageMap->data->entryAnchor = a_anchor;
+}
+
+bool tslMap_ReadAttributes(const tslMapData*, tslMapAttributes*)
+{
+    return true;
+}

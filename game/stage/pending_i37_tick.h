@@ -3,6 +3,8 @@
 // merged. Deleted at the merge; the code that includes it then takes the real headers.
 #pragma once
 
+#define TSL_PENDING_I37_TICK 1
+
 class tslCScene;
 class tslCStage;
 
