@@ -283,6 +283,12 @@ void tslCStage::Start()
 
 void tslCStage::End()
 {
+    // A stage that never started made nothing of its own: only the characters go.
+    if (!m_opened) {
+        if (g_charaManager)
+            g_charaManager->Clear();
+        return;
+    }
     qref_release(m_noise);
     qref_release(m_replay);
     delete g_goSign;

@@ -56,7 +56,8 @@ public:
     // Loads the stage and makes the stage-wide objects, writing the load progress as it goes; runs
     // on the loading worker. A second start before the end does nothing.
     void Start() override;
-    // Releases everything the start made; every stage-wide object is null again.
+    // Releases everything the start made; every stage-wide object is null again. A stage that
+    // never started only has the character manager emptied.
     void End() override;
     // Releases what a display change does not keep (the draw modes' screen copy, the pause
     // screen's and the stage-start screen's textures).
