@@ -72,3 +72,38 @@ void tslPlayer_ResetPowerUpTimed(int32_t a_frames)
     p->m_powerUpTimer = a_frames;
     p->m_powerUpState = 3;
 }
+
+void tslCPlayer::RefillMana()
+{
+    m_mana->amount = m_mana->maximum;
+    m_mana->emptied = false;
+}
+
+void tslCPlayer::ResetToStandardGun()
+{
+    m_gun = std::make_unique<tslCGun>();
+    m_gun->m_weapon = 0;
+}
+
+void tslCPlayer::ReleaseBarriers()
+{
+}
+
+void tslCPlayer::GiveRepulsionBarrier()
+{
+}
+
+void tslCPlayer::ClearMapPowerUpValues()
+{
+}
+
+tslCPlayer* tslPlayer_CreateBare(int32_t a_type)
+{
+    auto* player = new tslCPlayer;
+    player->m_type = a_type;
+    player->m_collGroup = 1;
+    player->m_updateGroup = 1;
+    player->m_drawLayer = 14;
+    player->m_flags = TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
+    return player;
+}

@@ -27,7 +27,25 @@ public:
     int32_t m_powerUpDuration = 0;
     int32_t m_powerUpTimer = -1;
     uint8_t m_standRecovery = 0; // set while an item stand heals the player (its body pulses)
+
+    // What the stage does to its player between maps and on a continue. Until the player
+    // classes are built the player has no barriers and no damage accounting to clear.
+    // Fills the mana store and clears its emptied flag.
+    void RefillMana();
+    // Replaces the gun by the standard gun (weapon index 0).
+    void ResetToStandardGun();
+    // Releases the protection and the repulsion barrier.
+    void ReleaseBarriers();
+    // Gives a new repulsion barrier.
+    void GiveRepulsionBarrier();
+    // Clears the values of the power-up handling that a map change resets.
+    void ClearMapPowerUpValues();
 };
+
+// A player with the type code (1 Nao, 2 Rie) that stands still: collision and update group 1,
+// draw layer 14, landing and colliding with the terrain. The players' creators use it until the
+// player classes are built.
+tslCPlayer* tslPlayer_CreateBare(int32_t a_type);
 
 extern tslCPlayer* g_player;
 

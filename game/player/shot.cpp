@@ -17,3 +17,12 @@ void tslShot_CreateDisappearEffect(float a_x, float a_y)
     tslSpark_SpawnRandom(tslShot_GetTableInt("DisapperNumSparks"), a_x, a_y);
     tslSound_Play(1, "@shot_hitmap");
 }
+
+void tslShot_LoadTable()
+{
+}
+
+void tslShot_ReleaseTable()
+{
+    qref_release(g_shotTable);
+}

@@ -17,6 +17,11 @@ public:
 // The shot parameter table, loaded by the gun factory; null until then.
 extern QLua* g_shotTable;
 
+// The stage's start loads the table and its end releases it. Until the shots are built there is
+// no table to load.
+void tslShot_LoadTable();
+void tslShot_ReleaseTable();
+
 // An integer of the shot table (a missing key is reported and reads 0); 0 without a table.
 int32_t tslShot_GetTableInt(const char* a_key);
 

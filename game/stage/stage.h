@@ -13,6 +13,8 @@ class tslCNoise;
 class tslCFadeScreen;
 class tslCGameover;
 class QReplayPlayer;
+class QTex;
+struct tslStageSequence;
 
 // The stage's play generator: every random choice that changes play draws from it (its draw
 // counter counts them). Null while no stage runs.
@@ -31,17 +33,34 @@ extern tslCScene* g_nextScene;
 struct tslDemoSettings;
 extern tslDemoSettings* g_demo;
 
+// The mask texture of the draw modes ("test_mask.tex"), read by the stage's start; null while no
+// stage runs.
+extern QTex* g_stageMaskTex;
+
+// The stage sequence the stage plays from: the application's, or the one a test set (null
+// restores the application's).
+tslStageSequence* tslStage_GetSequence();
+void tslStage_SetSequence(tslStageSequence* a_sequence);
+
 // The scene of a stage-sequence scene id (0..19). It wants loading, so the application starts it
 // behind the loading scene.
 class tslCStage : public tslCScene {
 public:
-    // a_demo bit 0: the title's idle demo. A negative scene id plays scene 0.
+    // a_demo bit 0: the title's idle demo, which plays the scene its settings name. A negative
+    // scene id plays scene 0.
     tslCStage(int32_t a_sceneid, int32_t a_demo);
     ~tslCStage() override;
+    // One frame of play (the tick and its skip loop).
     tslCScene* Step() override;
     void Draw() override;
+    // Loads the stage and makes the stage-wide objects, writing the load progress as it goes; runs
+    // on the loading worker. A second start before the end does nothing.
     void Start() override;
+    // Releases everything the start made; every stage-wide object is null again. A stage that
+    // never started only has the character manager emptied.
     void End() override;
+    // Releases what a display change does not keep (the draw modes' screen copy, the pause
+    // screen's and the stage-start screen's textures).
     void OnDisplayChange() override;
     // True when game flags 31 and 32 are 0 and the state is 21..24 (nothing calls it).
     bool Query() override;

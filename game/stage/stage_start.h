@@ -1,9 +1,13 @@
 // The stage-start presentation (the stage's opening card and its script) as the rest of the game
-// sees it: one global object that exists while the presentation runs, with a flag that its
-// script's end clears. Until the presentation is built nothing creates it, so it never runs.
+// sees it: one global controller that exists while the presentation runs, with a flag that its
+// script's end clears. Until the presentation is built the controller shows nothing and its
+// script has ended as soon as it is made.
 #pragma once
 
+#include <cstdint>
+
 struct tslStageStart {
+    int32_t sceneId = 0;
     bool running = false;
 };
 
@@ -12,3 +16,12 @@ extern tslStageStart* g_stageStart;
 
 // Whether a presentation exists and its script still runs.
 bool tslStageStart_IsRunning();
+
+// Makes the controller of a sequence scene (replacing any) and runs its first step.
+void tslStageStart_Create(int32_t a_sceneid);
+// One step of the controller; whether it still runs (false without one).
+bool tslStageStart_Step();
+// Ends and frees the controller; nothing without one.
+void tslStageStart_Destroy();
+// Lets the controller's objects release their textures before a display change.
+void tslStageStart_ReleaseTextures();

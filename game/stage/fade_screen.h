@@ -1,0 +1,26 @@
+// The stage's full-screen fade: one character per stage scene that covers the screen with a
+// colour at an alpha. The stage owns it, steps and draws it itself; it never joins the character
+// manager. Until the screen objects are built it stays clear and draws nothing. Beside it, the
+// script's black alpha, which the black screen draws.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/anim/tween.h"
+#include "game/core/chara.h"
+
+class tslCFadeScreen : public tslCChara {
+public:
+    tslCFadeScreen();
+    void Step() override;
+    void Draw() override;
+    int32_t GetAlpha() override;
+    // Clear (alpha 0) at once.
+    void Reset();
+
+    uint32_t m_color = 0xFF000000;
+    QTweenI m_alpha{0, 0, 0, 0, -1, 0, 0};
+};
+
+// The black screen's alpha as the stage script sets it; 0 after a stage start and a map reset.
+extern int32_t g_scriptBlackAlpha;

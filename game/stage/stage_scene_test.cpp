@@ -1,0 +1,250 @@
+// The stage scene's construction, its start on the loading worker and its end, on the sample data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+#include "engine/app/log.h"
+#include "engine/gfx/shadow.h"
+#include "game/core/loading.h"
+#include "game/hud/gauge.h"
+#include "game/hud/message/message.h"
+#include "game/hud/message/signs.h"
+#include "game/hud/noise.h"
+#include "game/player/motion_ani_set.h"
+#include "game/player/player.h"
+#include "game/stage/camera.h"
+#include "game/stage/demo.h"
+#include "game/stage/holds.h"
+#include "game/stage/pending_i36.h"
+#include "game/stage/stage_map.h"
+#include "game/stage/stage_sequence_states.h"
+#include "game/stage/stage_step.h"
+#include "game/stage/stage_test_support.h"
+
+namespace {
+
+using stage_test::StageFixture;
+
+class StageScene : public StageFixture {};
+
+TEST_F(StageScene, TheConstructorPicksTheSceneItPlays)
+{
+    struct Case {
+        int32_t id;
+        int32_t flags;
+        int32_t played;
+        bool demo;
+    };
+    // The demo plays the scene its settings name (scene 0 by default), whatever it was given.
+    const Case cases[] = {{-1, 0, 0, false}, {-7, 0, 0, false}, {3, 0, 3, false}, {5, 1, 0, true}};
+    for (const Case& c : cases) {
+        tslCStage stage(c.id, c.flags);
+        EXPECT_EQ(stage.m_sceneId, c.played) << c.id;
+        EXPECT_TRUE(stage.m_wantsloading);
+        EXPECT_EQ(g_demo != nullptr, c.demo) << c.id;
+        if (g_demo) {
+            EXPECT_EQ(g_demo->replayName, "demo_1.rep");
+            EXPECT_EQ(g_demo->endFrame, 1800);
+            EXPECT_EQ(g_demo->fastForward, 0);
+        }
+        delete g_demo;
+        g_demo = nullptr;
+    }
+}
+
+TEST_F(StageScene, StartsOnTheLoadingWorkerWithRisingProgress)
+{
+    m_stage = std::make_unique<tslCStage>(0, 0);
+    tslCStage* stage = m_stage.get();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        tslLoadIdle = 0;
+        stage->Start();
+        tslLoadIdle = 1;
+        done = true;
+    });
+    std::vector<int32_t> seen;
+    while (!done) {
+        const int32_t progress = stage->GetProgress();
+        if (seen.empty() || seen.back() != progress)
+            seen.push_back(progress);
+    }
+    worker.join();
+    seen.push_back(stage->GetProgress());
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1], seen[i]);
+    EXPECT_EQ(seen.back(), 100);
+
+    // What the start made: the player queued, the map of scene 0, the HUD, the cameras.
+    ASSERT_NE(g_player, nullptr);
+    EXPECT_EQ(g_player->m_type, 1);
+    EXPECT_EQ(g_player->m_collGroup, 1);
+    ASSERT_NE(g_stageMap, nullptr);
+    EXPECT_EQ(g_stageMap->mapName, "field_a");
+    EXPECT_NE(g_gauge, nullptr);
+    EXPECT_NE(g_cameraHolder, nullptr);
+    EXPECT_NE(g_stageMaskTex, nullptr);
+    EXPECT_TRUE(stage->m_opened);
+    EXPECT_EQ(stage->m_state, 0);
+    EXPECT_EQ(stage->m_frameCount, -1);
+    EXPECT_EQ(stage->m_tickCount, -1);
+    EXPECT_EQ(stage->m_worldTick, -1);
+    EXPECT_EQ(tslGameFlags[29], 1);
+    EXPECT_EQ(g_playerAreaMode, 3);
+    EXPECT_EQ(g_stageRand->m_draws, 0);
+}
+
+TEST_F(StageScene, TheGeneratorIsSeededFromZeroInPlay)
+{
+    StartStage(0);
+    QRandom expected;
+    qrand_init(&expected, 5489);
+    qrand_init(&expected, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(qrand_next(g_stageRand), qrand_next(&expected));
+}
+
+TEST_F(StageScene, ASecondStartLoadsNothing)
+{
+    tslCStage* stage = StartStage(0);
+    tslCPlayer* player = g_player;
+    QRandom* rand = g_stageRand;
+    const size_t pending = g_charaManager->m_pending.size();
+    stage->SetProgress(55);
+    stage->Start();
+    EXPECT_EQ(g_player, player);
+    EXPECT_EQ(g_stageRand, rand);
+    EXPECT_EQ(g_charaManager->m_pending.size(), pending);
+    EXPECT_EQ(stage->GetProgress(), 55);
+}
+
+TEST_F(StageScene, AnUnknownPlayableCharacterMakesNao)
+{
+    struct Case {
+        int32_t flag;
+        int32_t type;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{7, 1}}) {
+        tslGameFlags[0] = c.flag;
+        StartStage(0);
+        ASSERT_NE(g_player, nullptr) << c.flag;
+        EXPECT_EQ(g_player->m_type, c.type) << c.flag;
+        EndStage();
+    }
+}
+
+TEST_F(StageScene, TheScriptsAnswerChoosesTheAnimationSets)
+{
+    StartStage(0);
+    // Without a host that runs it, "getstat" answers 2; the sample's script answers 1.
+    const bool first = tslGameFlags[15] == 1;
+    EXPECT_EQ(tslMotionAni_Nao.m_prefix, first ? "nao_s" : "nao_b");
+    EXPECT_EQ(tslMotionAni_Rie.m_prefix, first ? "rie_s" : "rie_b");
+}
+
+TEST_F(StageScene, AfterTheEndNothingOfTheStageIsLeft)
+{
+    tslCStage* stage = StartStage(0);
+    g_partner = g_player;
+    g_stageBossId = 12;
+    stage->m_gameover = new tslCGameover(0);
+    tslMessage_OpenFile("manaover.txt", tslMessage_StageHost(), 3);
+    ASSERT_NE(tslMessage_StageHost()->window, nullptr);
+    EndStage();
+
+    EXPECT_EQ(g_player, nullptr);
+    EXPECT_EQ(g_partner, nullptr);
+    EXPECT_EQ(g_stageRand, nullptr);
+    EXPECT_EQ(g_demo, nullptr);
+    EXPECT_EQ(g_stageBossId, 0);
+    EXPECT_EQ(g_gauge, nullptr);
+    EXPECT_EQ(g_stageMap, nullptr);
+    EXPECT_EQ(g_cameraHolder, nullptr);
+    EXPECT_EQ(g_stageScript, nullptr);
+    EXPECT_EQ(g_goSign, nullptr);
+    EXPECT_EQ(g_jumpSign, nullptr);
+    EXPECT_EQ(g_shadow_drawer, nullptr);
+    EXPECT_EQ(tslNoise_Texture, nullptr);
+    EXPECT_EQ(g_stageMaskTex, nullptr);
+    EXPECT_EQ(tslMessage_StageHost(), nullptr);
+    EXPECT_FALSE(g_holds.messageOpen);
+    EXPECT_TRUE(g_charaManager->m_active.empty());
+    EXPECT_TRUE(g_charaManager->m_pending.empty());
+
+    // The next stage starts from nothing.
+    tslCStage* next = StartStage(0);
+    EXPECT_EQ(g_partner, nullptr);
+    EXPECT_EQ(g_stageBossId, 0);
+    EXPECT_EQ(next->m_gameover, nullptr);
+    EXPECT_EQ(tslMessage_StageHost()->window, nullptr);
+    EXPECT_EQ(g_mapChange.pending, false);
+}
+
+TEST_F(StageScene, AMapTakesItsNamesAndSetsTheManaDensity)
+{
+    StartStage(0);
+    g_manaDensity = 0.25f;
+    tslStage_CreateMap("works_a", "goal", 0);
+    ASSERT_NE(g_stageMap, nullptr);
+    EXPECT_EQ(g_stageMap->mapName, "works_a");
+    EXPECT_EQ(g_stageMap->anchorName, "goal");
+    EXPECT_FLOAT_EQ(g_manaDensity, std::max(g_stageMap->attributes.manaLevel, 0.0f));
+    EXPECT_FLOAT_EQ(g_manaDensityInc, g_stageMap->attributes.manaIncrement);
+}
+
+// Leaving a file out of the data: the start names it and ends the program with the missing-file
+// code (not 0).
+class StageMissingFile : public StageFixture {
+protected:
+    // The sample's loose files except one, and its archive.
+    void MountWithout(const char* a_name)
+    {
+        m_dir = std::filesystem::temp_directory_path() / ("tsl_stage_missing_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        for (const auto& entry : std::filesystem::directory_iterator(TSL_SAMPLE_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name != a_name && name != "data_t.dat")
+                std::filesystem::create_symlink(entry.path(), m_dir / name);
+        }
+        qfs_clear_paths();
+        qfs_add_path(m_dir.string().c_str());
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    }
+    void TearDown() override
+    {
+        StageFixture::TearDown();
+        std::filesystem::remove_all(m_dir);
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(StageMissingFile, TheMaskTextureOrTheReplayEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* leftOut;
+        int32_t flags;
+        const char* named;
+    };
+    // The sample has no replay: a demo stage misses it.
+    for (const Case c : {Case{"test_mask.tex", 0, "test_mask.tex"}, Case{"", 1, "demo_1.rep"}}) {
+        MountWithout(c.leftOut);
+        EXPECT_EXIT(
+            {
+                // The missing file's exit code itself, without the leak report of a normal exit.
+                tslData_SetExitHandler([](int32_t a_code) { std::_Exit(a_code); });
+                StartStage(0, c.flags);
+            },
+            ::testing::ExitedWithCode(tslData_MissingFileExitCode),
+            std::string("DATA FILE NOT FOUND.*") + c.named);
+    }
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The stage's state machine on the sample data: the opening, the map change, the game over with
+// its continue, the stage clear with and without its screen and intermission, the end of a demo.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/game_flags.h"
+#include "game/enemy/enemy_stats.h"
+#include "game/front/coming_soon.h"
+#include "game/front/intermission.h"
+#include "game/front/title.h"
+#include "game/hud/gauge.h"
+#include "game/hud/message/message.h"
+#include "game/player/player.h"
+#include "game/stage/demo.h"
+#include "game/stage/holds.h"
+#include "game/stage/pending_i37_tick.h"
+#include "game/stage/stage_clear.h"
+#include "game/stage/stage_map.h"
+#include "game/stage/stage_sequence_states.h"
+#include "game/stage/stage_start.h"
+#include "game/stage/stage_step.h"
+#include "game/stage/stage_test_support.h"
+
+namespace {
+
+using stage_test::AnsweringGameover;
+
+// Scene 0 without the stage-start screen; scene 1 on the second map.
+constexpr const char* kSequence = R"(<stageseq><seq>
+  <scene id="0" map="field_a" script="t01" level="2" hasstart="0"/>
+  <scene id="100"/>
+  <scene id="1" map="works_a" script="t01" level="5" hasstart="0"/>
+</seq></stageseq>)";
+
+std::vector<int32_t> all_holds()
+{
+    const tslStageHolds& h = g_holds;
+    return {h.keyLock, h.eventHold, h.cutinHold, h.paused, h.gameOver,
+            h.timerStopped, h.cutinRunning, h.messageOpen, h.worldHold, h.cutinWorldHold};
+}
+
+class StageSequence : public stage_test::StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        UseSequence(kSequence);
+    }
+
+    // Steps the machine until the state is a_until (at most a_max steps); the states it passed
+    // through. A step that leaves the state as it was lets the rest of the tick run (the HUD
+    // slides in update group 5, waiting characters join).
+    std::vector<int32_t> RunTo(int32_t a_until, int32_t a_max = 200)
+    {
+        std::vector<int32_t> trace;
+        for (int32_t i = 0; i < a_max && m_stage->m_state != a_until; ++i) {
+            const int32_t before = m_stage->m_state;
+            tslCScene* next = tslStage_Sequence(m_stage.get());
+            EXPECT_EQ(next, m_stage.get()) << "state " << before;
+            if (m_stage->m_state != before)
+                trace.push_back(m_stage->m_state);
+            else
+                tslStage_Tick(nullptr);
+        }
+        return trace;
+    }
+    // A started stage of scene 0 in play, its script recorded from here on.
+    void Play()
+    {
+        StartStage(0);
+        RecordScript();
+        RunTo(24);
+        ASSERT_EQ(m_stage->m_state, 24);
+        m_calls.clear();
+    }
+};
+
+TEST_F(StageSequence, TheOpeningRunsToPlayWithItsCallbacks)
+{
+    StartStage(0);
+    RecordScript();
+    EXPECT_EQ(RunTo(24), (std::vector<int32_t>{17, 18, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"onMapOpen('field_a')", "onMapStart('field_a')"}));
+    EXPECT_EQ(all_holds(), std::vector<int32_t>(10, 0));
+    EXPECT_EQ(m_stage->m_screenTween.m_target, 255);
+}
+
+TEST_F(StageSequence, TheStageStartScreenHoldsTheWorldWhileItRuns)
+{
+    UseSequence(R"(<stageseq><seq><scene id="0" map="field_a" script="t01"/></seq></stageseq>)");
+    StartStage(0);
+    RunTo(18, 2);
+    EXPECT_TRUE(g_holds.eventHold);
+    EXPECT_TRUE(g_holds.worldHold);
+    EXPECT_TRUE(g_holds.gameOver);
+    ASSERT_NE(g_stageStart, nullptr);
+    EXPECT_EQ(g_stageStart->sceneId, 0);
+    RunTo(24);
+    EXPECT_EQ(g_stageStart, nullptr);
+    EXPECT_EQ(all_holds(), std::vector<int32_t>(10, 0));
+}
+
+TEST_F(StageSequence, AMapChangeClosesAndReopensWithItsCallbacks)
+{
+    Play();
+    tslStage_RequestMapChange("field_a", "goal", false, false);
+    m_stage->m_state = 13;
+    EXPECT_EQ(RunTo(24), (std::vector<int32_t>{14, 15, 16, 21, 22, 23, 24}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"onMapCloseBegin('field_a')", "onMapCloseEnd('field_a')",
+                                                 "onMapOpen('field_a')", "onMapStart('field_a')"}));
+    EXPECT_FALSE(g_mapChange.pending);
+    EXPECT_EQ(g_stageMap->anchorName, "goal");
+    EXPECT_EQ(m_stage->m_sceneId, 0);
+}
+
+TEST_F(StageSequence, AMapOfAnotherSceneSwitchesTheScene)
+{
+    Play();
+    tslStage_RequestMapChange("works_a", "", false, false);
+    tslStage_OpenMap(m_stage.get());
+    EXPECT_EQ(m_stage->m_sceneId, 1);
+    EXPECT_EQ(tslStageSeq_GetSceneId(&m_sequence), 1);
+    EXPECT_NE(g_stageScript, nullptr);
+    EXPECT_EQ(g_stageMap->mapName, "works_a");
+    EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN), 0u);
+}
+
+#ifndef TSL_PENDING_I37_TICK
+TEST_F(StageSequence, AChangeRequestedInPlayBecomesState13BeforeAnyCollision)
+{
+    Play();
+    tslStage_RequestMapChange("field_a", "goal", false, false);
+    tslStage_Sequence(m_stage.get());
+    EXPECT_EQ(m_stage->m_state, 13);
+    EXPECT_EQ(m_stage->m_worldTick, -1);
+}
+#endif
+
+TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
+{
+    Play();
+    // Score and coins at the map's entry, then more gained before the player went down.
+    tslGameFlags[37] = 100;
+    tslGameFlags[38] = 3;
+    tslGameFlags[35] = 900;
+    tslGameFlags[36] = 9;
+    const int32_t retries = tslStageClearStats.retries[0];
+    AnsweringGameover::answer = 1;
+    tslStage_StartGameOver(m_stage.get(), 0);
+    EXPECT_EQ(m_stage->m_state, 26);
+    EXPECT_FALSE(g_holds.messageOpen); // cause 0 opens no conversation
+    EXPECT_EQ(tslGameFlags[17], 1);
+
+    EXPECT_EQ(RunTo(13), (std::vector<int32_t>{27, 28, 13}));
+    EXPECT_EQ(tslStageClearStats.retries[0], retries + 1);
+    EXPECT_EQ(tslGameFlags[17], 0);
+    EXPECT_EQ(tslGameFlags[35], 100);
+    EXPECT_EQ(tslGameFlags[36], 3);
+    EXPECT_EQ(g_gauge->m_score->roll.m_current, 100);
+    EXPECT_EQ(g_gauge->m_coins->roll.m_current, 3);
+    EXPECT_TRUE(g_mapChange.pending);
+    EXPECT_EQ(g_mapChange.mapName, "field_a");
+    EXPECT_EQ(g_mapChange.anchorName, "");
+    EXPECT_FALSE(g_mapChange.reset);
+    EXPECT_FALSE(g_mapChange.backgroundOnly);
+    ASSERT_NE(g_player->m_gun, nullptr);
+    EXPECT_EQ(g_player->m_gun->m_weapon, 0);
+    RunTo(24);
+    EXPECT_EQ(m_stage->m_gameover, nullptr);
+    EXPECT_EQ(AnsweringGameover::alive, 0);
+}
+
+TEST_F(StageSequence, QuittingTheGameOverGoesToTheTitle)
+{
+    Play();
+    AnsweringGameover::answer = 2;
+    tslStage_StartGameOver(m_stage.get(), 2);
+    std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+    EXPECT_NE(dynamic_cast<tslCTitle*>(next.get()), nullptr);
+}
+
+TEST_F(StageSequence, SeveralCausesInOneFrameShowTheLastAndCountTheTimeOnce)
+{
+    Play();
+    const int32_t frames = tslStageClearStats.frames[0];
+    const int32_t left = tslGauge_GetTimeLeft();
+    for (int32_t cause : {0, 2, 1})
+        tslStage_StartGameOver(m_stage.get(), cause);
+    ASSERT_NE(m_stage->m_gameover, nullptr);
+    EXPECT_EQ(m_stage->m_gameover->m_cause, 1);
+    EXPECT_EQ(AnsweringGameover::alive, 1);
+    EXPECT_EQ(tslStageClearStats.frames[0], frames + 36000 - left);
+}
+
+TEST_F(StageSequence, TheMapResetClearsEveryHoldAndTheGameOver)
+{
+    Play();
+    tslStage_StartGameOver(m_stage.get(), 1);
+    tslMessage_OpenFile("manaover.txt", tslMessage_StageHost(), 3);
+    g_holds = tslStageHolds{true, true, true, true, true, true, true, true, true, true};
+    tslGameFlags[11] = 1;
+    tslGameFlags[12] = 1;
+    tslGameFlags[35] = 40;
+    tslStage_ResetForMapChange(m_stage.get());
+    EXPECT_EQ(all_holds(), std::vector<int32_t>(10, 0));
+    EXPECT_EQ(m_stage->m_gameover, nullptr);
+    EXPECT_EQ(AnsweringGameover::alive, 0);
+    EXPECT_EQ(tslMessage_StageHost()->window, nullptr);
+    EXPECT_EQ(tslGameFlags[11], 0);
+    EXPECT_EQ(tslGameFlags[12], 0);
+    EXPECT_EQ(tslGameFlags[17], 0);
+    EXPECT_EQ(tslGameFlags[37], 40);
+}
+
+TEST_F(StageSequence, AClearOnlyCountsInPlay)
+{
+    StartStage(0);
+    for (int32_t state : {0, 18, 22, 26, 29}) {
+        m_stage->m_state = state;
+        tslStage_StartClear(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, state);
+        EXPECT_EQ(g_stageClear, nullptr);
+        EXPECT_FALSE(g_holds.worldHold);
+    }
+}
+
+TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
+{
+    struct Case {
+        int32_t created;
+        int32_t defeated;
+        float rate;
+    };
+    for (const Case c : {Case{0, 0, 0.0f}, Case{4, 3, 0.75f}, Case{2, 2, 1.0f}}) {
+        Play();
+        tslEnemyCounts = tslEnemyCountsRecord{c.created, c.defeated};
+        tslStage_StartClear(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, 29);
+        ASSERT_NE(g_stageClear, nullptr);
+        EXPECT_FLOAT_EQ(g_stageClear->m_defeatRate, c.rate);
+        EXPECT_FALSE(g_stageClear->m_intermission);
+        EXPECT_EQ(tslGameFlags[10], 2);
+        EXPECT_TRUE(g_holds.worldHold);
+        // The screen has finished: fade-out, then the coming-soon scene with argument 0.
+        EXPECT_EQ(RunTo(30), (std::vector<int32_t>{30}));
+        std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+        auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
+        ASSERT_NE(soon, nullptr);
+        EXPECT_EQ(soon->m_arg, 0);
+        EXPECT_EQ(g_stageClear, nullptr);
+        EndStage();
+    }
+}
+
+TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
+{
+    struct Case {
+        const char* scene;
+        int32_t first;
+    };
+    const Case cases[] = {
+        {R"(<scene id="0" map="field_a" script="t01" hasstart="0" hasclear="0"/>)", 3},
+        {R"(<scene id="0" map="field_a" script="t01" hasstart="0" hasclear="0" intermission="intermission0.txt"
+                   intermission_bg="works_a"/>)",
+         11},
+    };
+    for (const Case& c : cases) {
+        UseSequence((std::string("<stageseq><seq>") + c.scene + R"(<scene id="100"/></seq></stageseq>)").c_str());
+        Play();
+        tslStage_StartClear(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, c.first) << c.scene;
+        EXPECT_EQ(g_stageClear, nullptr);
+        if (c.first == 3) {
+            // The next scene of the sequence: the intermission of id 100.
+            RunTo(4);
+            std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+            EXPECT_NE(dynamic_cast<tslCIntermission*>(next.get()), nullptr);
+            EXPECT_EQ(tslStageSeq_GetSceneId(&m_sequence), 100);
+        } else {
+            // The intermission plays its conversation over its backdrop map, the player hidden.
+            EXPECT_EQ(RunTo(10), (std::vector<int32_t>{12, 9, 10}));
+            EXPECT_EQ(g_stageMap->mapName, "works_a");
+            EXPECT_EQ(m_stage->m_sceneId, 0);
+            EXPECT_NE(tslMessage_StageHost()->window, nullptr);
+            EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN),
+                      TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN);
+        }
+        EndStage();
+    }
+}
+
+TEST_F(StageSequence, TheEndOfADemoHandsOverTheComingSoonScene)
+{
+    Play();
+    m_stage->m_state = 31;
+    EXPECT_EQ(RunTo(25), (std::vector<int32_t>{32, 25}));
+    EXPECT_TRUE(g_demoEnded);
+    EXPECT_EQ(m_stage->m_screenTween.m_target, 0);
+    std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+    auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
+    ASSERT_NE(soon, nullptr);
+    EXPECT_EQ(soon->m_arg, 1);
+    EXPECT_EQ(g_nextScene, nullptr);
+}
+
+TEST_F(StageSequence, StatesWithoutAMeaningDoNothing)
+{
+    StartStage(0);
+    for (int32_t state : {1, 2, 33, 99}) {
+        m_stage->m_state = state;
+        EXPECT_EQ(tslStage_Sequence(m_stage.get()), m_stage.get());
+        EXPECT_EQ(m_stage->m_state, state);
+    }
+}
+
+} // namespace
