@@ -1,7 +1,9 @@
 #include "game/stage/demo.h"
 
 #include "game/core/sound.h"
-#include "game/stage/pending_i37_tick.h"
+#include "game/front/pause.h"
+#include "game/player/partner_follow.h"
+#include "game/stage/stage_step.h"
 #include "game/stage/stage.h"
 
 bool g_demoEnded = false;

@@ -34,9 +34,12 @@
 #include "game/stage/fade_screen.h"
 #include "game/stage/holds.h"
 #include "game/stage/map_objects.h"
-#include "game/stage/pending_i36.h"
-#include "game/stage/pending_i37_script.h"
-#include "game/stage/pending_i37_tick.h"
+#include "game/stage/camera.h"
+#include "game/stage/mana.h"
+#include "game/stage/stage_script.h"
+#include "game/front/pause.h"
+#include "game/player/partner_follow.h"
+#include "game/stage/stage_step.h"
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_fade.h"
 #include "game/stage/stage_map.h"
@@ -217,7 +220,7 @@ void tslCStage::Start()
     load_params();
 
     SetProgress(20);
-    g_stageScript = tslPending_CreateStageScript(m_sceneId);
+    g_stageScript = new tslCStageScript(m_sceneId, tslStage_GetSequence());
     tslStageScript_GetStat(&tslGameFlags[15]);
 
     SetProgress(30);

@@ -21,9 +21,12 @@
 #include "game/stage/fade_screen.h"
 #include "game/stage/holds.h"
 #include "game/stage/map_objects.h"
-#include "game/stage/pending_i36.h"
-#include "game/stage/pending_i37_script.h"
-#include "game/stage/pending_i37_tick.h"
+#include "game/stage/camera.h"
+#include "game/stage/mana.h"
+#include "game/stage/stage_script.h"
+#include "game/front/pause.h"
+#include "game/player/partner_follow.h"
+#include "game/stage/stage_step.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_fade.h"
@@ -133,7 +136,7 @@ void tslStage_OpenMap(tslCStage* a_stage)
         if (id >= 0 && id != a_stage->m_sceneId) {
             a_stage->m_sceneId = id;
             delete g_stageScript;
-            g_stageScript = tslPending_CreateStageScript(id);
+            g_stageScript = new tslCStageScript(id, tslStage_GetSequence());
             tslStageSeq_Seek(sequence, id);
         }
     }

@@ -16,7 +16,9 @@
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/holds.h"
-#include "game/stage/pending_i37_tick.h"
+#include "game/front/pause.h"
+#include "game/player/partner_follow.h"
+#include "game/stage/stage_step.h"
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
@@ -128,7 +130,6 @@ TEST_F(StageSequence, AMapOfAnotherSceneSwitchesTheScene)
     EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN), 0u);
 }
 
-#ifndef TSL_PENDING_I37_TICK
 TEST_F(StageSequence, AChangeRequestedInPlayBecomesState13BeforeAnyCollision)
 {
     Play();
@@ -137,7 +138,6 @@ TEST_F(StageSequence, AChangeRequestedInPlayBecomesState13BeforeAnyCollision)
     EXPECT_EQ(m_stage->m_state, 13);
     EXPECT_EQ(m_stage->m_worldTick, -1);
 }
-#endif
 
 TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
 {
