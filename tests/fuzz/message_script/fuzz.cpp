@@ -30,6 +30,7 @@
 #include "game/hud/message/message.h"
 #include "game/hud/message/text_format.h"
 #include "game/stage/camera.h"
+#include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
 #include "tests/fuzz/fuzz_quiet.h"
 #include "tools/datakit/anim_writer.h"
@@ -166,6 +167,11 @@ struct Fixture {
     ~Fixture()
     {
         tslMessage_Release(&host);
+        if (g_stageMap) {
+            tslStageMap_Release(g_stageMap);
+            delete g_stageMap;
+            g_stageMap = nullptr;
+        }
         tslGauge_Release();
         qref_release(gauge);
         g_cameraHolder = nullptr;
@@ -199,7 +205,29 @@ struct Fixture {
         return true;
     }
 
-    // Writes every face and image the text could load; false when one cannot exist.
+    // The map pair a "bgload" names: a one-floor background and an empty document.
+    bool provide_map(const std::string& a_name)
+    {
+        const std::string bg = tslData_CookedName(a_name.c_str(), ".bg");
+        const std::string xml = tslData_CookedName(a_name.c_str(), ".xmlbin");
+        if (made.count(bg))
+            return true;
+        if (bg.size() > 200 || xml.size() > 200)
+            return false;
+        datakit::BgDoc doc;
+        doc.bounds = {0, 0, 1280, 480};
+        doc.primary = {{0, 400, 1280, 400}};
+        try {
+            datakit::write_file_bytes(dir / bg, datakit::bg_file(doc));
+            datakit::write_file_bytes(dir / xml, datakit::text_bytes("<map/>"));
+        } catch (...) {
+            return false;
+        }
+        made.insert(bg);
+        return true;
+    }
+
+    // Writes every face, image and map the text could load; false when one cannot exist.
     bool provide_files(const std::u16string& a_text)
     {
         tslTextCursor c(a_text);
@@ -217,6 +245,9 @@ struct Fixture {
             }
             c.position = static_cast<int32_t>(i);
             if (tslTag_ParseOpen(c, "img") && !provide(tslData_CookedName(tslTag_ArgText(c, 0, 260).c_str(), ".edgex")))
+                return false;
+            c.position = static_cast<int32_t>(i);
+            if (tslTag_ParseOpen(c, "bgload") && !provide_map(tslTag_ArgText(c, 0, 64)))
                 return false;
         }
         return true;
