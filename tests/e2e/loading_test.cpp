@@ -27,11 +27,11 @@ using std::chrono::seconds;
 constexpr uintptr_t kTickTimer = 0x7E57;
 
 // A stage whose start reads what the map build of the stage reads first: the background of the
-// scene's map from the stage sequence ("field_a" for scene 0).
+// scene's map from the stage sequence ("works_a" for scene 1, a loose file of the sample data).
 class MapStage : public tslCStage {
 public:
     MapStage()
-        : tslCStage(0, 0)
+        : tslCStage(1, 0)
     {
     }
     void Start() override
@@ -95,7 +95,7 @@ std::string file_text(const std::filesystem::path& a_path)
 TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
 {
     GameProcess game;
-    const std::filesystem::path data = game.sample_data({"field_a.bg"});
+    const std::filesystem::path data = game.sample_data({"works_a.bg"});
     const std::filesystem::path boxes = game.home() / "boxes.txt";
     ASSERT_TRUE(game.start_scripted(data, [&] { script_stage_load(boxes); }));
     ASSERT_TRUE(GameProcess::wait_until(
@@ -106,9 +106,9 @@ TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
 
     const std::string log = game.read_log();
     const size_t missing = log.find("DATA FILE NOT FOUND\n");
-    EXPECT_NE(log.find("file: field_a.bg\n", missing), std::string::npos) << log;
+    EXPECT_NE(log.find("file: works_a.bg\n", missing), std::string::npos) << log;
     // The message box, shown in window mode.
-    EXPECT_EQ(file_text(boxes).rfind("[]\nDATA FILE NOT FOUND\n\nfield_a.bg\n", 0), 0u) << file_text(boxes);
+    EXPECT_EQ(file_text(boxes).rfind("[]\nDATA FILE NOT FOUND\n\nworks_a.bg\n", 0), 0u) << file_text(boxes);
     // The loading screen was ended while its worker was out, then the normal shut-down ran to its
     // end and saved the ini.
     EXPECT_NE(log.find("ロード中にアプリケーションを終了しました", missing), std::string::npos) << log;
