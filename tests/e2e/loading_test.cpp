@@ -18,13 +18,12 @@
 #include "platform/sys/debug.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
+#include "tests/e2e/frame_hook.h"
 #include "tests/e2e/process.h"
 
 namespace {
 
 using std::chrono::seconds;
-
-constexpr uintptr_t kTickTimer = 0x7E57;
 
 // A stage whose start reads what the map build of the stage reads first: the background of the
 // scene's map from the stage sequence ("works_a" for scene 1, a loose file of the sample data).
@@ -57,9 +56,8 @@ public:
     void OnDisplayChange() override {}
 };
 
-// Runs in the child before the program: once the title runs, a message hook (with a timer of its
-// own, so it is called every frame) puts the stand-in in its place. Message boxes are written to
-// a_boxes.
+// Runs in the child before the program: once the title runs, the stand-in takes its place.
+// Message boxes are written to a_boxes.
 void script_stage_load(const std::filesystem::path& a_boxes)
 {
     static std::filesystem::path boxes;
@@ -67,22 +65,11 @@ void script_stage_load(const std::filesystem::path& a_boxes)
     plat::set_message_box_hook([](const std::string& a_caption, const std::string& a_text) {
         std::ofstream(boxes, std::ios::binary | std::ios::app) << "[" << a_caption << "]\n" << a_text;
     });
-    plat::set_message_hook([](const plat::Message&) {
-        static bool ticking = false;
-        static bool replaced = false;
-        auto* app = dynamic_cast<tslCApp*>(g_app);
-        if (!app || !app->m_hwnd || replaced)
-            return;
-        if (!ticking)
-            ticking = plat::set_timer(app->m_hwnd, kTickTimer, 1) != 0;
-        if (!dynamic_cast<tslCTitle*>(app->m_scene))
-            return;
-        replaced = true;
-        tslCScene* title = app->m_scene;
-        title->End();
-        delete title;
-        app->m_scene = new ToStage;
-        app->m_scene->m_started = true;
+    e2e::run_each_frame([](tslCApp* a_app) {
+        if (!dynamic_cast<tslCTitle*>(a_app->m_scene))
+            return true;
+        e2e::replace_scene(a_app, new ToStage);
+        return false;
     });
 }
 

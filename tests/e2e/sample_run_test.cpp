@@ -14,6 +14,7 @@
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
+#include "tests/e2e/frame_hook.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -21,7 +22,6 @@ namespace {
 using std::chrono::seconds;
 
 constexpr int kSnapshotFrame = 300;
-constexpr uintptr_t kTickTimer = 0x7E57;
 
 std::string file_text(const std::filesystem::path& a_path)
 {
@@ -29,43 +29,33 @@ std::string file_text(const std::filesystem::path& a_path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs in the child before the program: a message hook (with a timer of its own so that it is
-// called at least once a frame) that presses PrintScreen at frame 300, lets it go two frames
-// later, and once the flash has faded notes the main thread's last error report and closes
-// the window.
+// Runs in the child before the program: presses PrintScreen at frame 300, lets it go two frames
+// later, and once the flash has faded notes the main thread's last error report and closes the
+// window.
 void script_run(const std::filesystem::path& a_errors)
 {
     static std::filesystem::path errors;
     errors = a_errors;
-    plat::set_message_hook([](const plat::Message&) {
-        static bool ticking = false;
-        static int pressed = -1;
-        static bool closed = false;
-        auto* app = dynamic_cast<tslCApp*>(g_app);
-        if (!app || !app->m_hwnd || closed)
-            return;
-        if (!ticking)
-            ticking = plat::set_timer(app->m_hwnd, kTickTimer, 1) != 0;
-        const int frame = app->m_frame;
+    e2e::run_each_frame([pressed = -1](tslCApp* a_app) mutable {
+        const int frame = a_app->m_frame;
         if (pressed < 0 && frame >= kSnapshotFrame) {
             plat::inject_key(plat::VK_SNAPSHOT, true);
             pressed = frame;
         } else if (pressed >= 0 && frame >= pressed + 2) {
             plat::inject_key(plat::VK_SNAPSHOT, false);
         }
-        if (pressed >= 0 && frame >= pressed + 30) {
-            closed = true;
-            std::string last;
-            {
-                std::lock_guard<std::recursive_mutex> guard(qerr_lock());
-                last = qerr_get_thread_record()->m_last;
-            }
-            std::ofstream(errors, std::ios::binary)
-                << "frame " << frame << "\npack images " << g_texpack.images.size() << "\n"
-                << last;
-            plat::kill_timer(app->m_hwnd, kTickTimer);
-            plat::post_message(app->m_hwnd, plat::WM_CLOSE, 0, 0);
+        if (pressed < 0 || frame < pressed + 30)
+            return true;
+        std::string last;
+        {
+            std::lock_guard<std::recursive_mutex> guard(qerr_lock());
+            last = qerr_get_thread_record()->m_last;
         }
+        std::ofstream(errors, std::ios::binary)
+            << "frame " << frame << "\npack images " << g_texpack.images.size() << "\n"
+            << last;
+        plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+        return false;
     });
 }
 
