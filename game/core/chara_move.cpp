@@ -173,7 +173,7 @@ void tslCChara::ResolveTerrainCollision(float a_head_hit_speed)
     }
 
     const QMapLine& l = slid.line;
-    const float a = std::atan2(static_cast<float>(l.y2 - l.y1), static_cast<float>(l.x1 - l.x2));
+    const float a = std::atan2(static_cast<float>(int64_t{l.y2} - l.y1), static_cast<float>(int64_t{l.x1} - l.x2));
     if (std::fabs(a) >= kCeilingAngle) {
         m_pos = add(p, slid.free);
         RememberPrevious();
@@ -363,7 +363,9 @@ QVec2 tslTerrain_Slide(const QVec2& a_d, const QVec2& a_free, const QMapLine& a_
     const QVec2 r = sub(a_d, a_free);
     if (is_tiny(r))
         return {0.0f, 0.0f};
-    const QVec2 e = normalised({static_cast<float>(a_line.x2 - a_line.x1), static_cast<float>(a_line.y2 - a_line.y1)});
+    // A damaged map's line may span the whole integer range: the differences are taken in 64 bits.
+    const QVec2 e = normalised({static_cast<float>(int64_t{a_line.x2} - a_line.x1),
+                                static_cast<float>(int64_t{a_line.y2} - a_line.y1)});
     const float along = e.x * r.x + e.y * r.y;
     return {e.x * along, e.y * along};
 }

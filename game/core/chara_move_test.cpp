@@ -378,6 +378,10 @@ TEST(CharaMove, SweepPrimitives)
     EXPECT_NEAR(slide.y, -2.0f, 1e-5);
     const QVec2 none = tslTerrain_Slide({4, 0}, {4, 0}, {300, 400, 400, 300});
     EXPECT_EQ(none.x, 0.0f);
+    // A damaged map's floor across the whole integer range still slides along itself.
+    const QVec2 wide = tslTerrain_Slide({4, 3}, {0, 0}, {INT32_MIN, 0, INT32_MAX, 0});
+    EXPECT_NEAR(wide.x, 4.0f, 1e-5);
+    EXPECT_NEAR(wide.y, 0.0f, 1e-5);
 
     TestStage stage(kWorld);
     tslTerrainContact contact;
