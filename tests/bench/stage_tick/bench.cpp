@@ -22,6 +22,7 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"
+#include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -187,6 +188,9 @@ int main(int argc, char** argv)
     qfs_clear_paths();
     qfs_add_path(TSL_SAMPLE_DIR);
     qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    // The map's background layers become textures.
+    plat::GpuRef<plat::Gpu> gpu;
+    bench_open_video(gpu);
     benchmark::Initialize(&argc, argv);
     tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -196,5 +200,6 @@ int main(int argc, char** argv)
                     kCharas, seconds / 0.0167);
     benchmark::Shutdown();
     tslSettings_Release();
+    qref_release(g_qvideo);
     return 0;
 }
