@@ -3,7 +3,8 @@
 # build-tsan/ and runs them: sound buffers with their watcher and refill threads, the mixer,
 # pad vibration, data sources and Lua chunks opened from several threads, the log and error
 # records, textures filled from another thread, movies decoded on their own thread into
-# textures, and the loading screen with its worker. Any reported race fails the run.
+# textures, the loading screen with its worker, and the stage's start on that worker. Any
+# reported race fails the run.
 # Usage: scripts/tsan.sh [gtest filter]   (default: every test of those programs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ programs=(
   platform/audio/tsl_platform_audio_test platform/gpu/tsl_platform_gpu_test
   platform/pad/tsl_platform_pad_test platform/sys/tsl_platform_sys_test
   platform/movie/tsl_platform_movie_test engine/movie/tsl_engine_movie_test game/core/tsl_game_core_test
+  game/stage/tsl_game_stage_test
 )
 echo "Building the threaded tests with ThreadSanitizer in build-tsan/ (the first build takes minutes)..."
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -30,9 +30,13 @@ void tslManaDensity_Step()
 
 void tslMana_Consume(tslManaMeter* a_meter, int32_t a_cost)
 {
-    const int32_t left = a_meter->amount - a_cost;
-    if (left > 0) {
-        a_meter->amount = left;
+    tslMana_SetAmount(a_meter, a_meter->amount - a_cost);
+}
+
+void tslMana_SetAmount(tslManaMeter* a_meter, int32_t a_amount)
+{
+    if (a_amount > 0) {
+        a_meter->amount = a_amount;
         a_meter->recoveryWait = a_meter->waitAfterUse;
         return;
     }

@@ -26,3 +26,6 @@ void tslManaDensity_Step();
 // Takes a_cost from the store for a shot or a charge. What is left restarts the recovery delay
 // after use; a store that runs out empties, waits the longer delay and is marked emptied.
 void tslMana_Consume(tslManaMeter* a_meter, int32_t a_cost);
+// Sets the store to a_amount the same way: above 0 it restarts the delay after use, else the
+// store empties, waits the longer delay and is marked emptied.
+void tslMana_SetAmount(tslManaMeter* a_meter, int32_t a_amount);

@@ -8,6 +8,7 @@
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
 #include "game/player/player.h"
+#include "game/stage/mana.h"
 #include "game/stage/stage_lua.h"
 
 namespace {
@@ -168,14 +169,7 @@ void tslItem_ChangePlayerMana(int32_t a_value, bool a_add, bool a_percent, bool 
         if (value > mana.maximum)
             value = mana.maximum;
     }
-    if (value > 0) {
-        mana.amount = value;
-        mana.recoveryWait = mana.waitAfterUse;
-    } else {
-        // Emptied, with the same bookkeeping as a gun that uses up the last of it.
-        mana.amount = 0;
-        mana.recoveryWait = mana.waitAfterEmpty;
-        mana.emptied = true;
-    }
+    // Emptied at 0, with the same bookkeeping as a gun that uses up the last of it.
+    tslMana_SetAmount(&mana, value);
     notify_message_script("msg_mana_changed", a_value, a_percent, a_add);
 }
