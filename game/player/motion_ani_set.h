@@ -17,6 +17,15 @@ public:
     tslMotionAniSet& operator=(const tslMotionAniSet&) = delete;
     ~tslMotionAniSet() { Clear(); }
 
+    // The animation of a motion. The first request of an id decides its entry for good: motions
+    // 0 to 43 load "<prefix>.<motion name>.ani" (a missing file ends the program; a loop-section
+    // count other than the motion's is reported and the animation used all the same); any other
+    // id stores a null entry without touching the data. The set keeps the reference.
+    QAni* Get(int32_t a_id);
+
+    // "<prefix>.<motion name>.ani", the file of a motion in this set.
+    std::string FileName(int32_t a_id) const;
+
     // Releases every cached animation and empties the set; the prefix is kept.
     void Clear();
 
