@@ -30,6 +30,8 @@ public:
 
     // Frame counter 0, no events, no commands (the history length stays).
     void reset();
+    // Drops the registered commands only: the frame counter and the events stay.
+    void clear_commands() { m_commands.clear(); }
     // Appends a command; the key text is cut to 7 characters and upper-cased.
     void add_command(uint32_t a_id, int32_t a_window, const char* a_keys, bool a_lenient);
     // One frame: records the fresh presses of a_keys (facing +1 right, -1 left), drops old events
@@ -43,6 +45,7 @@ public:
     int32_t history() const { return m_history; }
     void set_history(int32_t a_frames) { m_history = a_frames; }
     const std::vector<Event>& events() const { return m_events; }
+    const std::vector<Command>& commands() const { return m_commands; }
 
 private:
     int32_t m_recognized = 0;

@@ -19,6 +19,9 @@ void tslInputCommands_Load(tslInputRecord* a_record)
     lua_State* ls = qlua_open(chunk);
     chunk->release();
     qcommand_names_clear();
+    // Every stage start loads the table again: the commands of the last load go, so the list does
+    // not grow by five a stage (the recogniser's frames and recent presses carry over).
+    a_record->commands.clear_commands();
     tslInputCommands_RegisterOne(ls, "NaoWake", a_record, kCommandWake);
     tslInputCommands_RegisterOne(ls, "NaoRollFront", a_record, kCommandRollFront);
     tslInputCommands_RegisterOne(ls, "NaoRollBack", a_record, kCommandRollBack);

@@ -137,6 +137,18 @@ TEST_F(InputCommands, OnlyPlayerOneHasCommands)
         EXPECT_EQ(g_neutralInput.key.counter[i], 0) << i;
 }
 
+// Every stage start loads the table again: the commands are replaced, not added to, while the
+// recogniser's recent presses carry over the reload.
+TEST_F(InputCommands, ReloadingReplacesTheCommandsAndKeepsThePresses)
+{
+    load();
+    EXPECT_EQ(play(&g_inputRecords[0], "2 6", 1).back(), 0);
+    load();
+    load();
+    EXPECT_EQ(g_inputRecords[0].commands.commands().size(), 5u);
+    EXPECT_EQ(play(&g_inputRecords[0], "A", 1).back(), kCommandSlash);
+}
+
 // A missing table is reported and registers a command with no keys, which never completes; the
 // other tables still work.
 TEST_F(InputCommands, MissingTableRegistersNothingUsable)
