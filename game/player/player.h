@@ -27,6 +27,7 @@ public:
     int32_t m_powerUpDuration = 0;
     int32_t m_powerUpTimer = -1;
     uint8_t m_standRecovery = 0; // set while an item stand heals the player (its body pulses)
+    QVec2 m_prevFeet;            // point 1 in world coordinates at the end of the previous Step
 
     // What the stage does to its player between maps and on a continue. Until the player
     // classes are built the player has no barriers and no damage accounting to clear.

@@ -268,7 +268,7 @@ void tslStage_PlacePartner()
     }
     const tslCPlayer* player = g_player;
     partner->SetPosition(QVec2{player->m_pos.x - static_cast<float>(player->m_facing * 10), player->m_pos.y});
-    tslPartnerFollow_Reset();
+    tslPartner_ResetFollow();
 }
 
 void tslStage_ResetCameraToPlayer()

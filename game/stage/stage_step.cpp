@@ -345,7 +345,7 @@ tslCScene* tslStage_Tick(tslCStage* a_stage)
                 sign->Step();
         feed_key_state(a_stage);
         if (g_partner && !(g_partner->m_flags & kCharaNoControl))
-            tslPartnerFollow_Control(&g_inputRecords[1], g_player, g_partner);
+            tslPartner_AutoControl(g_player, g_partner, &g_inputRecords[1].key);
         next = run_sequence(a_stage);
         tslGauge_TrackManaDensity(tslManaDensity_Get());
     }
