@@ -37,24 +37,86 @@ bool is_name_char(uint8_t a_ch)
     return std::isalnum(a_ch) || a_ch == '_';
 }
 
+// The characters of a stream as its getc would hand them out, read in blocks so that a parse
+// makes no call into the stream per character. A file stream's getc gives the raw bytes and 0xFF
+// at the end; the memory streams share the text-mode getc, which reads CR LF and a lone CR as LF
+// and gives 0 at the end.
+class Source {
+public:
+    explicit Source(QStream* a_stream)
+        : m_stream(a_stream),
+          m_raw(dynamic_cast<QFileStream*>(a_stream) != nullptr)
+    {
+    }
+
+    // The next character and the count of stream bytes it took (0 once the stream has ended).
+    uint8_t next(int32_t* a_len)
+    {
+        if (m_end - m_pos < 2 && !m_drained)
+            refill();
+        if (m_pos == m_end) {
+            *a_len = 0;
+            return m_raw ? 0xFF : 0;
+        }
+        const uint8_t ch = m_buf[m_pos++];
+        *a_len = 1;
+        if (ch != 13 || m_raw)
+            return ch;
+        if (m_pos < m_end && m_buf[m_pos] == 10) {
+            ++m_pos;
+            *a_len = 2;
+        }
+        return 10;
+    }
+    // Bytes read from the stream and not yet handed out.
+    int32_t unread() const { return m_end - m_pos; }
+
+private:
+    // Keeps at least two bytes ahead while the stream has them, so a CR always sees what
+    // follows it.
+    void refill()
+    {
+        std::memmove(m_buf, m_buf + m_pos, static_cast<size_t>(m_end - m_pos));
+        m_end -= m_pos;
+        m_pos = 0;
+        while (m_end < 2) {
+            const int32_t got = m_stream->read(m_buf + m_end, kBlock - m_end);
+            if (got <= 0) {
+                m_drained = true;
+                return;
+            }
+            m_end += got;
+        }
+    }
+
+    static constexpr int32_t kBlock = 8192;
+    QStream* m_stream;
+    bool m_raw;
+    bool m_drained = false;
+    int32_t m_pos = 0;
+    int32_t m_end = 0;
+    uint8_t m_buf[kBlock];
+};
+
 // Reader state of one parse: the line counter and a three-character look-ahead window. Each
 // window slot remembers whether it lies past the end of the stream, so a run-away comment or
 // value stops instead of reading on.
 class Reader {
 public:
     explicit Reader(QStream* a_stream)
-        : m_stream(a_stream)
+        : m_stream(a_stream),
+          m_source(a_stream)
     {
         for (int i = 0; i < 3; ++i)
             advance();
     }
 
     std::unique_ptr<QXmlNode> document();
-    // Moves the stream back over the look-ahead that was read but not used, so it stands right
-    // after the last character the document used.
+    // Moves the stream back over what was read but not used (the look-ahead and the rest of the
+    // last block), so it stands right after the last character the document used.
     void give_back()
     {
-        int32_t back = 0;
+        int32_t back = m_source.unread();
         for (int i = 0; i < 3; ++i)
             back += m_len[i];
         if (back > 0)
@@ -70,11 +132,7 @@ private:
         m_end[1] = m_end[2];
         m_len[0] = m_len[1];
         m_len[1] = m_len[2];
-        // getc moves the position whenever it reads a byte; a position that stays put means
-        // the stream has ended (memory streams then give 0, file streams 0xFF).
-        const int32_t before = m_stream->tell();
-        m_c[2] = m_stream->getc();
-        m_len[2] = m_stream->tell() - before;
+        m_c[2] = m_source.next(&m_len[2]);
         m_end[2] = m_len[2] == 0;
     }
     uint8_t c0() const { return m_c[0]; }
@@ -138,6 +196,7 @@ private:
     std::unique_ptr<QXmlNode> end_tag(std::unique_ptr<QXmlNode> a_node);
 
     QStream* m_stream;
+    Source m_source;
     int32_t m_line = 1;
     uint8_t m_c[3] = {};
     bool m_end[3] = {true, true, true};
