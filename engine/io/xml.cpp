@@ -1,6 +1,6 @@
 #include "engine/io/xml.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "engine/app/log.h"
 #include "engine/io/stream.h"
@@ -22,9 +23,13 @@ constexpr size_t kMaxAttrValue = sizeof(QXmlAttr::m_value) - 1;
 // Elements nested deeper than this are refused rather than risking the stack.
 constexpr int kMaxDepth = 256;
 
+// Copies a text into a record of a_size bytes, cut to fit and always terminated.
 void copy_cut(char* a_dst, size_t a_size, const char* a_src)
 {
-    std::snprintf(a_dst, a_size, "%s", a_src ? a_src : "");
+    const size_t n = a_src ? strnlen(a_src, a_size - 1) : 0;
+    if (n > 0)
+        std::memmove(a_dst, a_src, n);
+    a_dst[n] = '\0';
 }
 
 bool same_ignoring_case(const char* a_a, const char* a_b)
@@ -32,93 +37,89 @@ bool same_ignoring_case(const char* a_a, const char* a_b)
     return strcasecmp(a_a, a_b) == 0;
 }
 
+// The classes of the C locale, the one the program runs in, without a library call per
+// character.
 bool is_name_char(uint8_t a_ch)
 {
-    return std::isalnum(a_ch) || a_ch == '_';
+    return (a_ch >= '0' && a_ch <= '9') || ((a_ch | 0x20) >= 'a' && (a_ch | 0x20) <= 'z') || a_ch == '_';
 }
 
-// The characters of a stream as its getc would hand them out, read in blocks so that a parse
-// makes no call into the stream per character. A file stream's getc gives the raw bytes and 0xFF
-// at the end; the memory streams share the text-mode getc, which reads CR LF and a lone CR as LF
-// and gives 0 at the end.
-class Source {
+bool is_space(uint8_t a_ch)
+{
+    return a_ch == ' ' || (a_ch >= '\t' && a_ch <= '\r');
+}
+
+// The rest of a stream as the characters its getc would hand out, read in large blocks so that
+// a parse makes no call into the stream per character. A file stream's getc gives the raw bytes
+// and 0xFF at the end; the memory streams share the text-mode getc, which reads CR LF and a lone
+// CR as LF and gives 0 at the end. Past the last character the text holds that end value.
+class Text {
 public:
-    explicit Source(QStream* a_stream)
-        : m_stream(a_stream),
-          m_raw(dynamic_cast<QFileStream*>(a_stream) != nullptr)
+    explicit Text(QStream* a_stream)
     {
+        const bool raw = dynamic_cast<QFileStream*>(a_stream) != nullptr;
+        std::vector<uint8_t> bytes;
+        for (;;) {
+            const size_t have = bytes.size();
+            bytes.resize(have + kBlock);
+            const int32_t got = a_stream->read(bytes.data() + have, kBlock);
+            bytes.resize(have + static_cast<size_t>(std::max(got, 0)));
+            if (got <= 0)
+                break;
+        }
+        m_bytes = static_cast<int32_t>(bytes.size());
+        if (raw) {
+            m_chars = std::move(bytes);
+        } else {
+            m_chars.reserve(bytes.size() + kFill);
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] == 13 && i + 1 < bytes.size() && bytes[i + 1] == 10) {
+                    m_pairs.push_back(static_cast<int32_t>(m_chars.size()));
+                    ++i;
+                }
+                m_chars.push_back(bytes[i] == 13 ? 10 : bytes[i]);
+            }
+        }
+        m_count = static_cast<int32_t>(m_chars.size());
+        m_chars.insert(m_chars.end(), kFill, raw ? 0xFF : 0);
     }
 
-    // The next character and the count of stream bytes it took (0 once the stream has ended).
-    uint8_t next(int32_t* a_len)
+    int32_t count() const { return m_count; }
+    // Character a_i, or the end value for any a_i from count() to count() + 2.
+    uint8_t at(int32_t a_i) const { return m_chars[static_cast<size_t>(a_i)]; }
+    // Stream bytes read but not behind the first a_used characters.
+    int32_t unused_after(int32_t a_used) const
     {
-        if (m_end - m_pos < 2 && !m_drained)
-            refill();
-        if (m_pos == m_end) {
-            *a_len = 0;
-            return m_raw ? 0xFF : 0;
-        }
-        const uint8_t ch = m_buf[m_pos++];
-        *a_len = 1;
-        if (ch != 13 || m_raw)
-            return ch;
-        if (m_pos < m_end && m_buf[m_pos] == 10) {
-            ++m_pos;
-            *a_len = 2;
-        }
-        return 10;
+        const auto pairs = std::lower_bound(m_pairs.begin(), m_pairs.end(), a_used) - m_pairs.begin();
+        return m_bytes - (a_used + static_cast<int32_t>(pairs));
     }
-    // Bytes read from the stream and not yet handed out.
-    int32_t unread() const { return m_end - m_pos; }
 
 private:
-    // Keeps at least two bytes ahead while the stream has them, so a CR always sees what
-    // follows it.
-    void refill()
-    {
-        std::memmove(m_buf, m_buf + m_pos, static_cast<size_t>(m_end - m_pos));
-        m_end -= m_pos;
-        m_pos = 0;
-        while (m_end < 2) {
-            const int32_t got = m_stream->read(m_buf + m_end, kBlock - m_end);
-            if (got <= 0) {
-                m_drained = true;
-                return;
-            }
-            m_end += got;
-        }
-    }
-
-    static constexpr int32_t kBlock = 8192;
-    QStream* m_stream;
-    bool m_raw;
-    bool m_drained = false;
-    int32_t m_pos = 0;
-    int32_t m_end = 0;
-    uint8_t m_buf[kBlock];
+    static constexpr int32_t kBlock = 65536;
+    static constexpr size_t kFill = 3;
+    std::vector<uint8_t> m_chars;
+    std::vector<int32_t> m_pairs; // characters that stand for a CR LF
+    int32_t m_count = 0;
+    int32_t m_bytes = 0;
 };
 
-// Reader state of one parse: the line counter and a three-character look-ahead window. Each
-// window slot remembers whether it lies past the end of the stream, so a run-away comment or
-// value stops instead of reading on.
+// Reader state of one parse: the line counter and the position in the text, with a
+// three-character look-ahead. The end of the text is remembered apart from the character seen
+// there, so a run-away comment or value stops instead of reading on.
 class Reader {
 public:
     explicit Reader(QStream* a_stream)
         : m_stream(a_stream),
-          m_source(a_stream)
+          m_text(a_stream)
     {
-        for (int i = 0; i < 3; ++i)
-            advance();
     }
 
     std::unique_ptr<QXmlNode> document();
-    // Moves the stream back over what was read but not used (the look-ahead and the rest of the
-    // last block), so it stands right after the last character the document used.
+    // Moves the stream back over what was read but not used, so it stands right after the last
+    // character the document used.
     void give_back()
     {
-        int32_t back = m_source.unread();
-        for (int i = 0; i < 3; ++i)
-            back += m_len[i];
+        const int32_t back = m_text.unused_after(m_pos);
         if (back > 0)
             m_stream->seek(-back, 1);
     }
@@ -126,18 +127,13 @@ public:
 private:
     void advance()
     {
-        m_c[0] = m_c[1];
-        m_c[1] = m_c[2];
-        m_end[0] = m_end[1];
-        m_end[1] = m_end[2];
-        m_len[0] = m_len[1];
-        m_len[1] = m_len[2];
-        m_c[2] = m_source.next(&m_len[2]);
-        m_end[2] = m_len[2] == 0;
+        if (m_pos < m_text.count())
+            ++m_pos;
     }
-    uint8_t c0() const { return m_c[0]; }
-    uint8_t c1() const { return m_c[1]; }
-    bool at_end() const { return m_end[0]; }
+    uint8_t c0() const { return m_text.at(m_pos); }
+    uint8_t c1() const { return m_text.at(m_pos + 1); }
+    uint8_t c2() const { return m_text.at(m_pos + 2); }
+    bool at_end() const { return m_pos >= m_text.count(); }
 
     // Ends the parse for input the reader cannot take (report qix01 once).
     void fail()
@@ -149,7 +145,7 @@ private:
 
     void skip_space()
     {
-        while (std::isspace(c0()) && !at_end()) {
+        while (is_space(c0()) && !at_end()) {
             if (c0() == '\n')
                 ++m_line;
             advance();
@@ -162,7 +158,7 @@ private:
         while (!m_failed && c0() == '<' && c1() == '!') {
             advance();
             advance();
-            while (!(c0() == '-' && c1() == '-' && m_c[2] == '>')) {
+            while (!(c0() == '-' && c1() == '-' && c2() == '>')) {
                 if (at_end()) {
                     fail();
                     return;
@@ -196,12 +192,14 @@ private:
     std::unique_ptr<QXmlNode> end_tag(std::unique_ptr<QXmlNode> a_node);
 
     QStream* m_stream;
-    Source m_source;
+    Text m_text;
+    int32_t m_pos = 0;
     int32_t m_line = 1;
-    uint8_t m_c[3] = {};
-    bool m_end[3] = {true, true, true};
-    int32_t m_len[3] = {}; // stream bytes behind each slot (2 for a CR LF read as LF)
     bool m_failed = false;
+    // Scratch space reused by every element: a name, an attribute value, the attributes.
+    std::string m_name;
+    std::string m_value;
+    QXmlNode m_scratch;
 };
 
 std::unique_ptr<QXmlNode> Reader::document()
@@ -233,7 +231,7 @@ std::unique_ptr<QXmlNode> Reader::document()
 // the input or a name or value longer than a record holds is "stop" (the parse ends).
 Reader::Attr Reader::attribute(QXmlNode& a_node)
 {
-    std::string key;
+    std::string& key = m_name;
     if (!name(key, kMaxAttrName))
         return Attr::stop;
     skip_space();
@@ -244,7 +242,8 @@ Reader::Attr Reader::attribute(QXmlNode& a_node)
     if (c0() != '"' && c0() != '\'')
         return at_end() ? Attr::stop : Attr::bad;
     advance();
-    std::string value;
+    std::string& value = m_value;
+    value.clear();
     while (c0() != '"' && c0() != '\'') {
         if (at_end() || value.size() == kMaxAttrValue)
             return Attr::stop;
@@ -269,20 +268,22 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
     }
     advance();
     skip_space();
-    std::string tag;
-    if (!name(tag, kMaxStartTag)) {
+    if (!name(m_name, kMaxStartTag)) {
         fail();
         return nullptr;
     }
-    auto node = std::make_unique<QXmlNode>(tag.c_str());
+    auto node = std::make_unique<QXmlNode>(m_name.c_str());
+    // The attributes gather in the scratch element and move over in one piece.
+    m_scratch.m_attrs.clear();
     skip_space();
     while (c0() != '>') {
         if (c0() == '/' && c1() == '>') {
             advance();
             advance();
+            node->m_attrs = m_scratch.m_attrs;
             return node;
         }
-        const Attr got = attribute(*node);
+        const Attr got = attribute(m_scratch);
         if (got == Attr::stop) {
             fail();
             return nullptr;
@@ -292,6 +293,7 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
             return nullptr;
         }
     }
+    node->m_attrs = m_scratch.m_attrs;
     advance();
     skip_space_and_comments();
     while (std::unique_ptr<QXmlNode> child = element(a_depth + 1)) {
