@@ -86,6 +86,17 @@ std::string archive_problems()
     return text;
 }
 
+// The stream itself when its bytes are in memory, else a memory copy of it (the file is
+// released): a loader that reads a few bytes at a time then makes no file call for each.
+QStream* in_memory(QStream* a_file)
+{
+    if (a_file->data())
+        return a_file;
+    QMemoryStream* copy = QMemoryStream::create_copy(a_file, -1, a_file->getname());
+    a_file->release();
+    return copy;
+}
+
 } // namespace
 
 std::string tslData_CookedName(const char* a_name, const char* a_ext)
@@ -182,7 +193,7 @@ QBackground* tslData_LoadBackground(const char* a_name)
 {
     char path[kPathMax];
     std::snprintf(path, sizeof path, "%s.bg", a_name ? a_name : "");
-    QStream* file = tslData_OpenRequired(path);
+    QStream* file = in_memory(tslData_OpenRequired(path));
     auto* background = new QBackground();
     if (!background->load(file)) {
         background->release();
