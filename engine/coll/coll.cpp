@@ -98,6 +98,7 @@ void QCollNode::clear()
     m_bottom = 0.0f;
     m_child[0] = nullptr;
     m_child[1] = nullptr;
+    m_arriving = 0;
 }
 
 QCollNode* QColl::new_node()
@@ -139,17 +140,17 @@ void QColl::reset(const QRectF& a_bounds, float a_cell_floor)
     m_root->m_bottom = a_bounds.bottom;
 }
 
-void QColl::insert(const QCollItem& a_item)
+QCollNode* QColl::home_of(const QCollItem& a_item)
 {
     QCollNode* node = m_root;
     if (!node)
-        return;
+        return nullptr;
     for (;;) {
         widen(node->m_tree_box, a_item);
         const float w = node->m_right - node->m_left;
         const float h = node->m_bottom - node->m_top;
         if (w <= m_min_cell || h <= m_min_cell)
-            break;
+            return node;
         const float cx = (node->m_left + node->m_right) * 0.5f;
         const float cy = (node->m_top + node->m_bottom) * 0.5f;
         const bool split_y = h > w;
@@ -157,13 +158,13 @@ void QColl::insert(const QCollItem& a_item)
         if (split_y) {
             if (cy <= a_item.bottom) {
                 if (a_item.top < cy)
-                    break; // straddles the split line
+                    return node; // straddles the split line
                 which = 1;
             }
         } else {
             if (a_item.right >= cx) {
                 if (a_item.left < cx)
-                    break;
+                    return node;
                 which = 1;
             }
         }
@@ -182,11 +183,42 @@ void QColl::insert(const QCollItem& a_item)
         }
         node = child;
     }
-    const int64_t bytes = (static_cast<int64_t>(node->m_items.size()) + 1) * kItemBytes;
+}
+
+void QColl::add(QCollNode* a_node, const QCollItem& a_item)
+{
+    const int64_t bytes = (static_cast<int64_t>(a_node->m_items.size()) + 1) * kItemBytes;
     if (bytes > kMaxArrayBytes)
         qerr_printf("Require too many memory: %d", static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX)));
-    widen(node->m_item_box, a_item);
-    node->m_items.push_back(a_item);
+    widen(a_node->m_item_box, a_item);
+    a_node->m_items.push_back(a_item);
+}
+
+void QColl::insert(const QCollItem& a_item)
+{
+    if (QCollNode* node = home_of(a_item))
+        add(node, a_item);
+}
+
+// Where every item goes is settled first; the unions come out the same in any order, and each
+// node still receives its items in the order given.
+void QColl::insert_all(const QCollItem* a_items, size_t a_count)
+{
+    if (!m_root)
+        return;
+    std::vector<QCollNode*> homes(a_count);
+    for (size_t i = 0; i < a_count; ++i) {
+        homes[i] = home_of(a_items[i]);
+        ++homes[i]->m_arriving;
+    }
+    for (size_t i = 0; i < a_count; ++i) {
+        QCollNode* node = homes[i];
+        if (node->m_arriving > 0) {
+            node->m_items.reserve(node->m_items.size() + node->m_arriving);
+            node->m_arriving = 0;
+        }
+        add(node, a_items[i]);
+    }
 }
 
 bool QColl::test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box)

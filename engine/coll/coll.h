@@ -53,6 +53,7 @@ struct QCollNode {
     float m_right = 0.0f;
     float m_bottom = 0.0f;
     QCollNode* m_child[2] = {nullptr, nullptr}; // left or upper half, right or lower half
+    uint32_t m_arriving = 0;                     // items a bulk insert is about to add
 
     QCollNode() { clear(); }
     // Empties the node (its item array keeps its memory).
@@ -72,6 +73,9 @@ public:
     // both are equal).
     static void split_size(const QRectF& a_rect, float* a_width, float* a_height);
     void insert(const QCollItem& a_item);
+    // Inserts the items in order, leaving the tree as inserting them one by one would; each
+    // node's item array is sized once.
+    void insert_all(const QCollItem* a_items, size_t a_count);
     // Reports every live item overlapping the query box to `hook`, walking the nodes depth first
     // (a node's items in insertion order, then its first half, then its second); false when the
     // hook aborted. The caller sets `hook` just before and clears it just after. Hooks may set
@@ -85,6 +89,11 @@ public:
 
 private:
     QCollNode* new_node();
+    // The node an item belongs in, making the nodes on the way there and widening their
+    // subtree unions by it; null when there is no tree.
+    QCollNode* home_of(const QCollItem& a_item);
+    // Adds the item to the node's own items.
+    void add(QCollNode* a_node, const QCollItem& a_item);
     bool query_from(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
     bool test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
 
