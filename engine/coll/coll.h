@@ -40,6 +40,15 @@ protected:
     ~QCollHook() = default;
 };
 
+// The boxes of four items of a node side by side, in the form a query meets them: one
+// comparison per edge tests all four. Lanes past the node's last item are all -infinity.
+struct QCollQuad {
+    alignas(16) float m_right[4];
+    alignas(16) float m_bottom[4];
+    alignas(16) float m_neg_left[4];
+    alignas(16) float m_neg_top[4];
+};
+
 // One node of the tree. Besides its own items it keeps two boxes for queries: the union of its
 // own items and the union of every item of its subtree, each as (max right, max bottom,
 // -min left, -min top) so that one four-lane comparison with (left, top, -right, -bottom) of a
@@ -48,6 +57,7 @@ struct QCollNode {
     alignas(16) float m_item_box[4];
     alignas(16) float m_tree_box[4];
     std::vector<QCollItem> m_items;
+    std::vector<QCollQuad> m_quads; // the items' boxes, four to a quad, kept with m_items
     float m_left = 0.0f;
     float m_top = 0.0f;
     float m_right = 0.0f;
@@ -96,6 +106,7 @@ private:
     void add(QCollNode* a_node, const QCollItem& a_item);
     bool query_from(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
     bool test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
+    bool report(QCollItem& a_item, QCollItem* a_query, bool* a_stop);
 
     QCollNode* m_root = nullptr;
     float m_min_cell = 0.0f;

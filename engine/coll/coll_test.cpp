@@ -322,3 +322,26 @@ TEST(CollTree, BulkInsertBuildsTheTreeOfSingleInserts)
         expect_same_tree(single.root(), bulk.root());
     }
 }
+
+// A hook that kills stored items: each killed item is skipped when its turn comes, also when
+// it shares a node (and a group of boxes compared together) with the item that killed it.
+TEST(CollTree, ItemsKilledDuringAQueryAreSkipped)
+{
+    class Killer : public RecordingHook {
+    public:
+        bool hit(QCollItem* a_item, QCollItem* a_query) override
+        {
+            // Items 0 and 3 kill the item after them.
+            if (a_item->index == 0 || a_item->index == 3)
+                a_item[1].dead = 1;
+            return RecordingHook::hit(a_item, a_query);
+        }
+    };
+    QColl tree;
+    tree.reset({0, 0, 640, 480}, 32.0f);
+    for (uint32_t i = 0; i < 7; ++i)
+        tree.insert(box(300, 200, 340, 280, i)); // all straddle the root's split line
+    ASSERT_EQ(tree.root()->m_items.size(), 7u);
+    Killer hook;
+    EXPECT_EQ(run_query(tree, box(0, 0, 640, 480), hook), (std::vector<uint32_t>{0, 2, 3, 5, 6}));
+}
