@@ -97,15 +97,34 @@ void QCollNode::clear()
     m_bottom = 0.0f;
     m_child[0] = nullptr;
     m_child[1] = nullptr;
+    m_split_kind = kCell;
+    m_split = 0.0f;
     m_arriving = 0;
 }
 
-QCollNode* QColl::new_node()
+QCollNode* QColl::new_node(float a_left, float a_top, float a_right, float a_bottom)
 {
     if (m_used == m_blocks.size() * kNodeBlock)
         m_blocks.push_back(std::make_unique<QCollNode[]>(kNodeBlock));
     QCollNode* node = &m_blocks[m_used / kNodeBlock][m_used % kNodeBlock];
     ++m_used;
+    node->m_left = a_left;
+    node->m_top = a_top;
+    node->m_right = a_right;
+    node->m_bottom = a_bottom;
+    // A node splits across its longer side (x when square) until a side is down to the
+    // minimum cell.
+    const float w = a_right - a_left;
+    const float h = a_bottom - a_top;
+    if (w <= m_min_cell || h <= m_min_cell) {
+        node->m_split_kind = QCollNode::kCell;
+    } else if (h > w) {
+        node->m_split_kind = QCollNode::kSplitY;
+        node->m_split = (a_top + a_bottom) * 0.5f;
+    } else {
+        node->m_split_kind = QCollNode::kSplitX;
+        node->m_split = (a_left + a_right) * 0.5f;
+    }
     return node;
 }
 
@@ -132,11 +151,7 @@ void QColl::reset(const QRectF& a_bounds, float a_cell_floor)
     float h = 0.0f;
     split_size(a_bounds, &w, &h);
     m_min_cell = std::max(a_cell_floor, std::min(w, h));
-    m_root = new_node();
-    m_root->m_left = a_bounds.left;
-    m_root->m_top = a_bounds.top;
-    m_root->m_right = a_bounds.right;
-    m_root->m_bottom = a_bounds.bottom;
+    m_root = new_node(a_bounds.left, a_bounds.top, a_bounds.right, a_bounds.bottom);
 }
 
 QCollNode* QColl::home_of(const QCollItem& a_item)
@@ -144,40 +159,32 @@ QCollNode* QColl::home_of(const QCollItem& a_item)
     QCollNode* node = m_root;
     if (!node)
         return nullptr;
+    // The box as left, top, right, bottom: an axis picks its low and high edge without a branch.
+    float edges[4];
+    std::memcpy(edges, &a_item, sizeof edges);
     for (;;) {
         widen(node->m_tree_box, a_item);
-        const float w = node->m_right - node->m_left;
-        const float h = node->m_bottom - node->m_top;
-        if (w <= m_min_cell || h <= m_min_cell)
+        if (node->m_split_kind == QCollNode::kCell)
             return node;
-        const float cx = (node->m_left + node->m_right) * 0.5f;
-        const float cy = (node->m_top + node->m_bottom) * 0.5f;
-        const bool split_y = h > w;
-        int which = 0;
-        if (split_y) {
-            if (cy <= a_item.bottom) {
-                if (a_item.top < cy)
-                    return node; // straddles the split line
-                which = 1;
-            }
-        } else {
-            if (a_item.right >= cx) {
-                if (a_item.left < cx)
-                    return node;
-                which = 1;
-            }
-        }
+        const float split = node->m_split;
+        const int axis = node->m_split_kind == QCollNode::kSplitY ? 1 : 0;
+        // On the far side when the high edge reaches the split line; across it when the low
+        // edge also lies before it.
+        const int which = edges[axis + 2] >= split ? 1 : 0;
+        if (which & (edges[axis] < split ? 1 : 0))
+            return node;
         QCollNode* child = node->m_child[which];
         if (!child) {
-            child = new_node();
-            child->m_left = node->m_left;
-            child->m_top = node->m_top;
-            child->m_right = node->m_right;
-            child->m_bottom = node->m_bottom;
+            const bool split_y = node->m_split_kind == QCollNode::kSplitY;
+            float left = node->m_left;
+            float top = node->m_top;
+            float right = node->m_right;
+            float bottom = node->m_bottom;
             if (split_y)
-                (which == 0 ? child->m_bottom : child->m_top) = cy;
+                (which == 0 ? bottom : top) = split;
             else
-                (which == 0 ? child->m_right : child->m_left) = cx;
+                (which == 0 ? right : left) = split;
+            child = new_node(left, top, right, bottom);
             node->m_child[which] = child;
         }
         node = child;

@@ -63,7 +63,12 @@ struct QCollNode {
     float m_right = 0.0f;
     float m_bottom = 0.0f;
     QCollNode* m_child[2] = {nullptr, nullptr}; // left or upper half, right or lower half
-    uint32_t m_arriving = 0;                     // items a bulk insert is about to add
+    // How the node splits, settled when it is made: not at all (a cell no larger than the
+    // minimum), across x at m_split or across y at m_split.
+    enum Split : uint8_t { kCell, kSplitX, kSplitY };
+    Split m_split_kind = kCell;
+    float m_split = 0.0f;
+    uint32_t m_arriving = 0; // items a bulk insert is about to add
 
     QCollNode() { clear(); }
     // Empties the node (its item array keeps its memory).
@@ -98,7 +103,8 @@ public:
     QCollHook* hook = nullptr;
 
 private:
-    QCollNode* new_node();
+    // A fresh node over the rectangle, its split settled.
+    QCollNode* new_node(float a_left, float a_top, float a_right, float a_bottom);
     // The node an item belongs in, making the nodes on the way there and widening their
     // subtree unions by it; null when there is no tree.
     QCollNode* home_of(const QCollItem& a_item);

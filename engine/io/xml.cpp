@@ -34,6 +34,10 @@ void copy_cut(char* a_dst, size_t a_size, const char* a_src)
 
 bool same_ignoring_case(const char* a_a, const char* a_b)
 {
+    // Texts equal without regard to case have first bytes equal once 0x20 is set in both, so
+    // that quick look turns most differing names away.
+    if ((a_a[0] | 0x20) != (a_b[0] | 0x20))
+        return false;
     return strcasecmp(a_a, a_b) == 0;
 }
 
