@@ -91,6 +91,7 @@ public:
     int32_t count() const { return m_count; }
     // Character a_i, or the end value for any a_i from count() to count() + 2.
     uint8_t at(int32_t a_i) const { return m_chars[static_cast<size_t>(a_i)]; }
+    const char* chars(int32_t a_i) const { return reinterpret_cast<const char*>(m_chars.data()) + a_i; }
     // Stream bytes read but not behind the first a_used characters.
     int32_t unused_after(int32_t a_used) const
     {
@@ -180,14 +181,24 @@ private:
     // A name of letters, digits and "_"; false when it is longer than a_max.
     bool name(std::string& a_out, size_t a_max)
     {
-        a_out.clear();
-        while (is_name_char(c0()) && !at_end()) {
-            if (a_out.size() == a_max)
-                return false;
-            a_out.push_back(static_cast<char>(c0()));
-            advance();
-        }
-        return true;
+        // The end value is no name character, so the run stops at the end of the text.
+        const int32_t limit = m_pos + static_cast<int32_t>(std::min<size_t>(a_max, INT32_MAX - m_pos));
+        const int32_t start = m_pos;
+        while (m_pos < limit && is_name_char(c0()))
+            ++m_pos;
+        a_out.assign(m_text.chars(start), static_cast<size_t>(m_pos - start));
+        return !is_name_char(c0());
+    }
+
+    // Moves over the characters of a quoted value up to a quote, the end of the text, a 0xFF or
+    // a_max characters, whichever comes first.
+    void value_run(std::string& a_out, size_t a_max)
+    {
+        const int32_t limit = m_pos + static_cast<int32_t>(std::min<size_t>(a_max, INT32_MAX - m_pos));
+        const int32_t start = m_pos;
+        while (m_pos < limit && !at_end() && c0() != '"' && c0() != '\'' && c0() != 0xFF)
+            ++m_pos;
+        a_out.assign(m_text.chars(start), static_cast<size_t>(m_pos - start));
     }
 
     enum class Attr { ok, bad, stop };
@@ -247,14 +258,11 @@ Reader::Attr Reader::attribute(QXmlNode& a_node)
         return at_end() ? Attr::stop : Attr::bad;
     advance();
     std::string& value = m_value;
-    value.clear();
-    while (c0() != '"' && c0() != '\'') {
+    value_run(value, kMaxAttrValue);
+    if (c0() != '"' && c0() != '\'') {
         if (at_end() || value.size() == kMaxAttrValue)
             return Attr::stop;
-        if (c0() == 0xFF)
-            return Attr::bad;
-        value.push_back(static_cast<char>(c0()));
-        advance();
+        return Attr::bad; // a 0xFF
     }
     a_node.setattr(key.c_str(), value.c_str());
     advance();

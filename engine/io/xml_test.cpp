@@ -312,3 +312,31 @@ TEST(XmlReader, LongDocumentsReadAlike)
     EXPECT_EQ(parse(broken).last_report, "qix01 [LINE: 3003]\n");
     EXPECT_EQ(parse_file(broken).last_report, "qix01 [LINE: 3003]\n");
 }
+
+// Names and values are read in runs: each run ends where the character-by-character reading
+// ended, at its record's length, a quote, a 0xFF or the end of the input.
+TEST(XmlReader, RunsEndWhereTheRecordsDo)
+{
+    struct Case {
+        std::string doc;
+        std::string report; // "<ok>" when it parses
+    };
+    const std::string name79(79, 'n');
+    const std::string value255(255, 'v');
+    const Case cases[] = {
+        {"<?xml?><a " + name79 + "='" + value255 + "'/>", "<ok>"},
+        {"<?xml?><a " + name79 + "n='1'/>", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a v='" + value255 + "v'/>", "qix01 [LINE: 1]\n"},
+        // A 0xFF fails only its element; the parent then finds it where its end tag should be.
+        {"<?xml?><a><b v='x\xFFy'/></a>", "qix03: '\xFF' [1]\n"},
+        {"<?xml?><a v='x", "qix01 [LINE: 1]\n"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.doc);
+        EXPECT_EQ(p.root ? "<ok>" : p.last_report, c.report) << c.doc.substr(0, 40);
+        if (p.root && !p.root->m_attrs.empty()) {
+            EXPECT_STREQ(p.root->m_attrs[0].m_name, name79.c_str());
+            EXPECT_STREQ(p.root->m_attrs[0].m_value, value255.c_str());
+        }
+    }
+}
