@@ -211,10 +211,10 @@ private:
     int32_t m_pos = 0;
     int32_t m_line = 1;
     bool m_failed = false;
-    // Scratch space reused by every element: a name, an attribute value, the attributes.
+    // Scratch space reused by every element: a name and an attribute value.
     std::string m_name;
     std::string m_value;
-    QXmlNode m_scratch;
+    size_t m_attr_hint = 0; // attributes of the element read last
 };
 
 std::unique_ptr<QXmlNode> Reader::document()
@@ -285,17 +285,18 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
         return nullptr;
     }
     auto node = std::make_unique<QXmlNode>(m_name.c_str());
-    // The attributes gather in the scratch element and move over in one piece.
-    m_scratch.m_attrs.clear();
+    // Elements of a list mostly carry as many attributes as the one before: room for that
+    // many is made at once.
+    node->m_attrs.reserve(m_attr_hint);
     skip_space();
     while (c0() != '>') {
         if (c0() == '/' && c1() == '>') {
             advance();
             advance();
-            node->m_attrs = m_scratch.m_attrs;
+            m_attr_hint = node->m_attrs.size();
             return node;
         }
-        const Attr got = attribute(m_scratch);
+        const Attr got = attribute(*node);
         if (got == Attr::stop) {
             fail();
             return nullptr;
@@ -305,7 +306,7 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
             return nullptr;
         }
     }
-    node->m_attrs = m_scratch.m_attrs;
+    m_attr_hint = node->m_attrs.size();
     advance();
     skip_space_and_comments();
     while (std::unique_ptr<QXmlNode> child = element(a_depth + 1)) {
