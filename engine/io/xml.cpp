@@ -63,7 +63,8 @@ public:
     {
         const bool raw = dynamic_cast<QFileStream*>(a_stream) != nullptr;
         std::vector<uint8_t> bytes;
-        for (;;) {
+        // Positions are 32-bit: a text ends short of that limit.
+        while (bytes.size() <= kMaxBytes) {
             const size_t have = bytes.size();
             bytes.resize(have + kBlock);
             const int32_t got = a_stream->read(bytes.data() + have, kBlock);
@@ -101,6 +102,7 @@ public:
 
 private:
     static constexpr int32_t kBlock = 65536;
+    static constexpr size_t kMaxBytes = INT32_MAX - 2 * kBlock;
     static constexpr size_t kFill = 3;
     std::vector<uint8_t> m_chars;
     std::vector<int32_t> m_pairs; // characters that stand for a CR LF
