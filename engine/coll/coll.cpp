@@ -24,6 +24,11 @@ constexpr int kWalkDepth = 48;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+constexpr QCollQuad kEmptyQuad{{-kInf, -kInf, -kInf, -kInf},
+                               {-kInf, -kInf, -kInf, -kInf},
+                               {-kInf, -kInf, -kInf, -kInf},
+                               {-kInf, -kInf, -kInf, -kInf}};
+
 // A box as (left, top, -right, -bottom): the form in which a query meets the unions of the nodes.
 void query_form(const QCollItem& a_item, float* a_out)
 {
@@ -38,6 +43,7 @@ void query_form(const QCollItem& a_item, float* a_out)
 void widen(float* a_union, const QCollItem& a_item)
 {
 #if defined(__SSE2__)
+    static_assert(offsetof(QCollItem, left) == 0 && offsetof(QCollItem, bottom) == 12, "the box leads the item");
     const __m128 flip = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
     float b[4];
     std::memcpy(b, &a_item, sizeof b);
@@ -64,24 +70,16 @@ inline bool reaches(const float* a_query, const float* a_union)
 #endif
 }
 
+#if !defined(__SSE2__)
 // Whether a query (in query_form) strictly overlaps an item: (qleft, qtop, -qright, -qbottom)
-// below (right, bottom, -left, -top) in every lane, in one comparison without branches.
-// Negation is exact and a NaN fails both forms.
+// below (right, bottom, -left, -top) in every lane. Negation is exact and a NaN fails both
+// forms.
 inline bool box_overlaps(const float* a_query, const QCollItem& a_item)
 {
-    static_assert(offsetof(QCollItem, left) == 0 && offsetof(QCollItem, bottom) == 12, "the box leads the item");
-#if defined(__SSE2__)
-    float b[4];
-    std::memcpy(b, &a_item, sizeof b);
-    const __m128 flip = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
-    const __m128 bv = _mm_loadu_ps(b);
-    const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(bv, bv, _MM_SHUFFLE(1, 0, 3, 2)), flip);
-    return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(a_query), iv)) == 0xF;
-#else
     return a_query[0] < a_item.right && a_query[1] < a_item.bottom && a_query[2] < -a_item.left
            && a_query[3] < -a_item.top;
-#endif
 }
+#endif
 
 } // namespace
 
@@ -92,20 +90,41 @@ void QCollNode::clear()
         m_tree_box[i] = -kInf;
     }
     m_items.clear();
+    m_quads.clear();
     m_left = 0.0f;
     m_top = 0.0f;
     m_right = 0.0f;
     m_bottom = 0.0f;
     m_child[0] = nullptr;
     m_child[1] = nullptr;
+    m_split_kind = kCell;
+    m_split = 0.0f;
+    m_arriving = 0;
 }
 
-QCollNode* QColl::new_node()
+QCollNode* QColl::new_node(float a_left, float a_top, float a_right, float a_bottom)
 {
     if (m_used == m_blocks.size() * kNodeBlock)
         m_blocks.push_back(std::make_unique<QCollNode[]>(kNodeBlock));
     QCollNode* node = &m_blocks[m_used / kNodeBlock][m_used % kNodeBlock];
     ++m_used;
+    node->m_left = a_left;
+    node->m_top = a_top;
+    node->m_right = a_right;
+    node->m_bottom = a_bottom;
+    // A node splits across its longer side (x when square) until a side is down to the
+    // minimum cell.
+    const float w = a_right - a_left;
+    const float h = a_bottom - a_top;
+    if (w <= m_min_cell || h <= m_min_cell) {
+        node->m_split_kind = QCollNode::kCell;
+    } else if (h > w) {
+        node->m_split_kind = QCollNode::kSplitY;
+        node->m_split = (a_top + a_bottom) * 0.5f;
+    } else {
+        node->m_split_kind = QCollNode::kSplitX;
+        node->m_split = (a_left + a_right) * 0.5f;
+    }
     return node;
 }
 
@@ -132,76 +151,142 @@ void QColl::reset(const QRectF& a_bounds, float a_cell_floor)
     float h = 0.0f;
     split_size(a_bounds, &w, &h);
     m_min_cell = std::max(a_cell_floor, std::min(w, h));
-    m_root = new_node();
-    m_root->m_left = a_bounds.left;
-    m_root->m_top = a_bounds.top;
-    m_root->m_right = a_bounds.right;
-    m_root->m_bottom = a_bounds.bottom;
+    m_root = new_node(a_bounds.left, a_bounds.top, a_bounds.right, a_bounds.bottom);
 }
 
-void QColl::insert(const QCollItem& a_item)
+QCollNode* QColl::home_of(const QCollItem& a_item)
 {
     QCollNode* node = m_root;
     if (!node)
-        return;
+        return nullptr;
+    // The box as left, top, right, bottom: an axis picks its low and high edge without a branch.
+    float edges[4];
+    std::memcpy(edges, &a_item, sizeof edges);
     for (;;) {
         widen(node->m_tree_box, a_item);
-        const float w = node->m_right - node->m_left;
-        const float h = node->m_bottom - node->m_top;
-        if (w <= m_min_cell || h <= m_min_cell)
-            break;
-        const float cx = (node->m_left + node->m_right) * 0.5f;
-        const float cy = (node->m_top + node->m_bottom) * 0.5f;
-        const bool split_y = h > w;
-        int which = 0;
-        if (split_y) {
-            if (cy <= a_item.bottom) {
-                if (a_item.top < cy)
-                    break; // straddles the split line
-                which = 1;
-            }
-        } else {
-            if (a_item.right >= cx) {
-                if (a_item.left < cx)
-                    break;
-                which = 1;
-            }
-        }
+        if (node->m_split_kind == QCollNode::kCell)
+            return node;
+        const float split = node->m_split;
+        const int axis = node->m_split_kind == QCollNode::kSplitY ? 1 : 0;
+        // On the far side when the high edge reaches the split line; across it when the low
+        // edge also lies before it.
+        const int which = edges[axis + 2] >= split ? 1 : 0;
+        if (which & (edges[axis] < split ? 1 : 0))
+            return node;
         QCollNode* child = node->m_child[which];
         if (!child) {
-            child = new_node();
-            child->m_left = node->m_left;
-            child->m_top = node->m_top;
-            child->m_right = node->m_right;
-            child->m_bottom = node->m_bottom;
+            const bool split_y = node->m_split_kind == QCollNode::kSplitY;
+            float left = node->m_left;
+            float top = node->m_top;
+            float right = node->m_right;
+            float bottom = node->m_bottom;
             if (split_y)
-                (which == 0 ? child->m_bottom : child->m_top) = cy;
+                (which == 0 ? bottom : top) = split;
             else
-                (which == 0 ? child->m_right : child->m_left) = cx;
+                (which == 0 ? right : left) = split;
+            child = new_node(left, top, right, bottom);
             node->m_child[which] = child;
         }
         node = child;
     }
-    const int64_t bytes = (static_cast<int64_t>(node->m_items.size()) + 1) * kItemBytes;
+}
+
+void QColl::add(QCollNode* a_node, const QCollItem& a_item)
+{
+    const size_t at = a_node->m_items.size();
+    const int64_t bytes = (static_cast<int64_t>(at) + 1) * kItemBytes;
     if (bytes > kMaxArrayBytes)
         qerr_printf("Require too many memory: %d", static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX)));
-    widen(node->m_item_box, a_item);
-    node->m_items.push_back(a_item);
+    widen(a_node->m_item_box, a_item);
+    a_node->m_items.push_back(a_item);
+    if (at % 4 == 0)
+        a_node->m_quads.push_back(kEmptyQuad);
+    QCollQuad& quad = a_node->m_quads.back();
+    const size_t lane = at % 4;
+    quad.m_right[lane] = a_item.right;
+    quad.m_bottom[lane] = a_item.bottom;
+    quad.m_neg_left[lane] = -a_item.left;
+    quad.m_neg_top[lane] = -a_item.top;
+}
+
+void QColl::insert(const QCollItem& a_item)
+{
+    if (QCollNode* node = home_of(a_item))
+        add(node, a_item);
+}
+
+// Where every item goes is settled first; the unions come out the same in any order, and each
+// node still receives its items in the order given.
+void QColl::insert_all(const QCollItem* a_items, size_t a_count)
+{
+    if (!m_root)
+        return;
+    std::vector<QCollNode*> homes(a_count);
+    for (size_t i = 0; i < a_count; ++i) {
+        homes[i] = home_of(a_items[i]);
+        ++homes[i]->m_arriving;
+    }
+    for (size_t i = 0; i < a_count; ++i) {
+        QCollNode* node = homes[i];
+        if (node->m_arriving > 0) {
+            node->m_items.reserve(node->m_items.size() + node->m_arriving);
+            node->m_quads.reserve((node->m_items.size() + node->m_arriving + 3) / 4);
+            node->m_arriving = 0;
+        }
+        add(node, a_items[i]);
+    }
+}
+
+// Reports one item that overlaps the query: false when the hook aborted; *a_stop when it
+// ended the query.
+bool QColl::report(QCollItem& a_item, QCollItem* a_query, bool* a_stop)
+{
+    if (a_item.dead)
+        return true;
+    if (!hook->hit(&a_item, a_query))
+        return false;
+    *a_stop = a_query->dead != 0;
+    return true;
 }
 
 bool QColl::test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box)
 {
     QCollItem* items = a_node->m_items.data();
+    bool stop = false;
+#if defined(__SSE2__)
+    // The boxes stay as they are during a query, so four are compared at once; dead flags,
+    // which hooks may set, are read as each item's turn comes.
+    const __m128 left = _mm_set1_ps(a_query_box[0]);
+    const __m128 top = _mm_set1_ps(a_query_box[1]);
+    const __m128 neg_right = _mm_set1_ps(a_query_box[2]);
+    const __m128 neg_bottom = _mm_set1_ps(a_query_box[3]);
+    const QCollQuad* quads = a_node->m_quads.data();
+    const size_t count = a_node->m_quads.size();
+    for (size_t q = 0; q < count; ++q) {
+        const QCollQuad& quad = quads[q];
+        const __m128 across = _mm_and_ps(_mm_cmplt_ps(left, _mm_load_ps(quad.m_right)),
+                                         _mm_cmplt_ps(neg_right, _mm_load_ps(quad.m_neg_left)));
+        const __m128 down = _mm_and_ps(_mm_cmplt_ps(top, _mm_load_ps(quad.m_bottom)),
+                                       _mm_cmplt_ps(neg_bottom, _mm_load_ps(quad.m_neg_top)));
+        for (int hits = _mm_movemask_ps(_mm_and_ps(across, down)); hits != 0; hits &= hits - 1) {
+            if (!report(items[q * 4 + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)))], a_query,
+                        &stop))
+                return false;
+            if (stop)
+                return true;
+        }
+    }
+#else
     const size_t count = a_node->m_items.size();
     for (size_t i = 0; i < count; ++i) {
-        QCollItem& item = items[i];
-        if (!box_overlaps(a_query_box, item) || item.dead)
+        if (!box_overlaps(a_query_box, items[i]))
             continue;
-        if (!hook->hit(&item, a_query))
+        if (!report(items[i], a_query, &stop))
             return false;
-        if (a_query->dead)
+        if (stop)
             return true;
     }
+#endif
     return true;
 }
 

@@ -40,6 +40,15 @@ protected:
     ~QCollHook() = default;
 };
 
+// The boxes of four items of a node side by side, in the form a query meets them: one
+// comparison per edge tests all four. Lanes past the node's last item are all -infinity.
+struct QCollQuad {
+    alignas(16) float m_right[4];
+    alignas(16) float m_bottom[4];
+    alignas(16) float m_neg_left[4];
+    alignas(16) float m_neg_top[4];
+};
+
 // One node of the tree. Besides its own items it keeps two boxes for queries: the union of its
 // own items and the union of every item of its subtree, each as (max right, max bottom,
 // -min left, -min top) so that one four-lane comparison with (left, top, -right, -bottom) of a
@@ -48,11 +57,18 @@ struct QCollNode {
     alignas(16) float m_item_box[4];
     alignas(16) float m_tree_box[4];
     std::vector<QCollItem> m_items;
+    std::vector<QCollQuad> m_quads; // the items' boxes, four to a quad, kept with m_items
     float m_left = 0.0f;
     float m_top = 0.0f;
     float m_right = 0.0f;
     float m_bottom = 0.0f;
     QCollNode* m_child[2] = {nullptr, nullptr}; // left or upper half, right or lower half
+    // How the node splits, settled when it is made: not at all (a cell no larger than the
+    // minimum), across x at m_split or across y at m_split.
+    enum Split : uint8_t { kCell, kSplitX, kSplitY };
+    Split m_split_kind = kCell;
+    float m_split = 0.0f;
+    uint32_t m_arriving = 0; // items a bulk insert is about to add
 
     QCollNode() { clear(); }
     // Empties the node (its item array keeps its memory).
@@ -72,6 +88,9 @@ public:
     // both are equal).
     static void split_size(const QRectF& a_rect, float* a_width, float* a_height);
     void insert(const QCollItem& a_item);
+    // Inserts the items in order, leaving the tree as inserting them one by one would; each
+    // node's item array is sized once.
+    void insert_all(const QCollItem* a_items, size_t a_count);
     // Reports every live item overlapping the query box to `hook`, walking the nodes depth first
     // (a node's items in insertion order, then its first half, then its second); false when the
     // hook aborted. The caller sets `hook` just before and clears it just after. Hooks may set
@@ -84,9 +103,16 @@ public:
     QCollHook* hook = nullptr;
 
 private:
-    QCollNode* new_node();
+    // A fresh node over the rectangle, its split settled.
+    QCollNode* new_node(float a_left, float a_top, float a_right, float a_bottom);
+    // The node an item belongs in, making the nodes on the way there and widening their
+    // subtree unions by it; null when there is no tree.
+    QCollNode* home_of(const QCollItem& a_item);
+    // Adds the item to the node's own items.
+    void add(QCollNode* a_node, const QCollItem& a_item);
     bool query_from(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
     bool test_items(QCollNode* a_node, QCollItem* a_query, const float* a_query_box);
+    bool report(QCollItem& a_item, QCollItem* a_query, bool* a_stop);
 
     QCollNode* m_root = nullptr;
     float m_min_cell = 0.0f;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -263,4 +266,82 @@ TEST(CollTree, QueriesReportInDepthFirstOrderAcrossResets)
             }
         }
     }
+}
+
+namespace {
+
+// Two subtrees hold the same nodes in the same shape: rectangles, unions (bit for bit, NaN
+// edges included) and items in the same order.
+void expect_same_tree(const QCollNode* a_a, const QCollNode* a_b, const std::string& a_path = "root")
+{
+    ASSERT_EQ(a_a == nullptr, a_b == nullptr) << a_path;
+    if (!a_a)
+        return;
+    EXPECT_EQ(std::memcmp(a_a->m_item_box, a_b->m_item_box, sizeof a_a->m_item_box), 0) << a_path;
+    EXPECT_EQ(std::memcmp(a_a->m_tree_box, a_b->m_tree_box, sizeof a_a->m_tree_box), 0) << a_path;
+    EXPECT_EQ(std::tie(a_a->m_left, a_a->m_top, a_a->m_right, a_a->m_bottom),
+              std::tie(a_b->m_left, a_b->m_top, a_b->m_right, a_b->m_bottom))
+        << a_path;
+    ASSERT_EQ(a_a->m_items.size(), a_b->m_items.size()) << a_path;
+    for (size_t i = 0; i < a_a->m_items.size(); ++i)
+        EXPECT_EQ(std::memcmp(&a_a->m_items[i], &a_b->m_items[i], sizeof(QCollItem)), 0) << a_path << " item " << i;
+    expect_same_tree(a_a->m_child[0], a_b->m_child[0], a_path + ".0");
+    expect_same_tree(a_a->m_child[1], a_b->m_child[1], a_path + ".1");
+}
+
+} // namespace
+
+TEST(CollTree, BulkInsertBuildsTheTreeOfSingleInserts)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pos(-80, 720);
+    std::uniform_int_distribution<int> size(0, 300);
+    std::vector<QCollItem> items;
+    for (uint32_t i = 0; i < 600; ++i) {
+        const float l = static_cast<float>(pos(rng));
+        const float t = static_cast<float>(pos(rng)) * 0.75f;
+        // Mostly small boxes that sink deep, some wide ones that straddle splits high up.
+        const float w = static_cast<float>(i % 5 == 0 ? size(rng) : size(rng) / 10);
+        QCollItem item = box(l, t, l + w, t + static_cast<float>(size(rng) / 10), i);
+        item.dead = (i % 13 == 0) ? 1 : 0;
+        if (i % 29 == 0)
+            item.bottom = std::numeric_limits<float>::quiet_NaN();
+        items.push_back(item);
+    }
+    QColl single;
+    QColl bulk;
+    for (const float floor : {16.0f, 64.0f}) {
+        single.reset({0, 0, 640, 480}, floor);
+        bulk.reset({0, 0, 640, 480}, floor);
+        // Both start with some items already in place.
+        for (size_t i = 0; i < items.size(); ++i)
+            single.insert(items[i]);
+        for (size_t i = 0; i < 100; ++i)
+            bulk.insert(items[i]);
+        bulk.insert_all(items.data() + 100, items.size() - 100);
+        expect_same_tree(single.root(), bulk.root());
+    }
+}
+
+// A hook that kills stored items: each killed item is skipped when its turn comes, also when
+// it shares a node (and a group of boxes compared together) with the item that killed it.
+TEST(CollTree, ItemsKilledDuringAQueryAreSkipped)
+{
+    class Killer : public RecordingHook {
+    public:
+        bool hit(QCollItem* a_item, QCollItem* a_query) override
+        {
+            // Items 0 and 3 kill the item after them.
+            if (a_item->index == 0 || a_item->index == 3)
+                a_item[1].dead = 1;
+            return RecordingHook::hit(a_item, a_query);
+        }
+    };
+    QColl tree;
+    tree.reset({0, 0, 640, 480}, 32.0f);
+    for (uint32_t i = 0; i < 7; ++i)
+        tree.insert(box(300, 200, 340, 280, i)); // all straddle the root's split line
+    ASSERT_EQ(tree.root()->m_items.size(), 7u);
+    Killer hook;
+    EXPECT_EQ(run_query(tree, box(0, 0, 640, 480), hook), (std::vector<uint32_t>{0, 2, 3, 5, 6}));
 }

@@ -155,17 +155,18 @@ void QVectorMap::refresh_collision_tree()
     qref_release(m_coll);
     m_coll = new QColl;
     m_coll->reset(m_bounds, 32.0f);
+    std::vector<QCollItem> items(m_lines.size());
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const QMapLine& line = m_lines[i];
-        QCollItem item;
+        QCollItem& item = items[i];
         item.left = static_cast<float>(std::min(line.x1, line.x2));
         item.top = static_cast<float>(std::min(line.y1, line.y2));
         item.right = static_cast<float>(std::max(line.x1, line.x2));
         item.bottom = static_cast<float>(std::max(line.y1, line.y2));
         item.data = &m_lines[i];
         item.index = static_cast<uint32_t>(i);
-        m_coll->insert(item);
     }
+    m_coll->insert_all(items.data(), items.size());
 }
 
 bool QVectorMap::run_query(QCollHook* a_hook, QCollItem* a_query)

@@ -171,13 +171,15 @@ uint8_t* QMemoryStream::resize_for_overwrite(int32_t a_count)
 
 int32_t QMemoryStream::read(void* a_dst, int32_t a_count)
 {
-    if (!a_dst || a_count < 1)
+    if (!a_dst || a_count < 1 || m_pos >= m_size)
         return 0;
-    const int64_t left = static_cast<int64_t>(m_size) - m_pos;
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(a_count, left));
-    if (n < 1)
-        return 0;
-    std::memcpy(a_dst, m_bytes.get() + m_pos, static_cast<size_t>(n));
+    const int32_t n = std::min(a_count, m_size - m_pos);
+    const uint8_t* src = m_bytes.get() + m_pos;
+    // The field readers' four-byte reads copy inline rather than through a library call.
+    if (n == 4)
+        std::memcpy(a_dst, src, 4);
+    else
+        std::memcpy(a_dst, src, static_cast<size_t>(n));
     m_pos += n;
     return n;
 }

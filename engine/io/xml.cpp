@@ -1,6 +1,6 @@
 #include "engine/io/xml.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "engine/app/log.h"
 #include "engine/io/stream.h"
@@ -22,41 +23,110 @@ constexpr size_t kMaxAttrValue = sizeof(QXmlAttr::m_value) - 1;
 // Elements nested deeper than this are refused rather than risking the stack.
 constexpr int kMaxDepth = 256;
 
+// Copies a text into a record of a_size bytes, cut to fit and always terminated.
 void copy_cut(char* a_dst, size_t a_size, const char* a_src)
 {
-    std::snprintf(a_dst, a_size, "%s", a_src ? a_src : "");
+    const size_t n = a_src ? strnlen(a_src, a_size - 1) : 0;
+    if (n > 0)
+        std::memmove(a_dst, a_src, n);
+    a_dst[n] = '\0';
 }
 
 bool same_ignoring_case(const char* a_a, const char* a_b)
 {
+    // Texts equal without regard to case have first bytes equal once 0x20 is set in both, so
+    // that quick look turns most differing names away.
+    if ((a_a[0] | 0x20) != (a_b[0] | 0x20))
+        return false;
     return strcasecmp(a_a, a_b) == 0;
 }
 
+// The classes of the C locale, the one the program runs in, without a library call per
+// character.
 bool is_name_char(uint8_t a_ch)
 {
-    return std::isalnum(a_ch) || a_ch == '_';
+    return (a_ch >= '0' && a_ch <= '9') || ((a_ch | 0x20) >= 'a' && (a_ch | 0x20) <= 'z') || a_ch == '_';
 }
 
-// Reader state of one parse: the line counter and a three-character look-ahead window. Each
-// window slot remembers whether it lies past the end of the stream, so a run-away comment or
-// value stops instead of reading on.
+bool is_space(uint8_t a_ch)
+{
+    return a_ch == ' ' || (a_ch >= '\t' && a_ch <= '\r');
+}
+
+// The rest of a stream as the characters its getc would hand out, read in large blocks so that
+// a parse makes no call into the stream per character. A file stream's getc gives the raw bytes
+// and 0xFF at the end; the memory streams share the text-mode getc, which reads CR LF and a lone
+// CR as LF and gives 0 at the end. Past the last character the text holds that end value.
+class Text {
+public:
+    explicit Text(QStream* a_stream)
+    {
+        const bool raw = dynamic_cast<QFileStream*>(a_stream) != nullptr;
+        std::vector<uint8_t> bytes;
+        // Positions are 32-bit: a text ends short of that limit.
+        while (bytes.size() <= kMaxBytes) {
+            const size_t have = bytes.size();
+            bytes.resize(have + kBlock);
+            const int32_t got = a_stream->read(bytes.data() + have, kBlock);
+            bytes.resize(have + static_cast<size_t>(std::max(got, 0)));
+            if (got <= 0)
+                break;
+        }
+        m_bytes = static_cast<int32_t>(bytes.size());
+        if (raw) {
+            m_chars = std::move(bytes);
+        } else {
+            m_chars.reserve(bytes.size() + kFill);
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] == 13 && i + 1 < bytes.size() && bytes[i + 1] == 10) {
+                    m_pairs.push_back(static_cast<int32_t>(m_chars.size()));
+                    ++i;
+                }
+                m_chars.push_back(bytes[i] == 13 ? 10 : bytes[i]);
+            }
+        }
+        m_count = static_cast<int32_t>(m_chars.size());
+        m_chars.insert(m_chars.end(), kFill, raw ? 0xFF : 0);
+    }
+
+    int32_t count() const { return m_count; }
+    // Character a_i, or the end value for any a_i from count() to count() + 2.
+    uint8_t at(int32_t a_i) const { return m_chars[static_cast<size_t>(a_i)]; }
+    const char* chars(int32_t a_i) const { return reinterpret_cast<const char*>(m_chars.data()) + a_i; }
+    // Stream bytes read but not behind the first a_used characters.
+    int32_t unused_after(int32_t a_used) const
+    {
+        const auto pairs = std::lower_bound(m_pairs.begin(), m_pairs.end(), a_used) - m_pairs.begin();
+        return m_bytes - (a_used + static_cast<int32_t>(pairs));
+    }
+
+private:
+    static constexpr int32_t kBlock = 65536;
+    static constexpr size_t kMaxBytes = INT32_MAX - 2 * kBlock;
+    static constexpr size_t kFill = 3;
+    std::vector<uint8_t> m_chars;
+    std::vector<int32_t> m_pairs; // characters that stand for a CR LF
+    int32_t m_count = 0;
+    int32_t m_bytes = 0;
+};
+
+// Reader state of one parse: the line counter and the position in the text, with a
+// three-character look-ahead. The end of the text is remembered apart from the character seen
+// there, so a run-away comment or value stops instead of reading on.
 class Reader {
 public:
     explicit Reader(QStream* a_stream)
-        : m_stream(a_stream)
+        : m_stream(a_stream),
+          m_text(a_stream)
     {
-        for (int i = 0; i < 3; ++i)
-            advance();
     }
 
     std::unique_ptr<QXmlNode> document();
-    // Moves the stream back over the look-ahead that was read but not used, so it stands right
-    // after the last character the document used.
+    // Moves the stream back over what was read but not used, so it stands right after the last
+    // character the document used.
     void give_back()
     {
-        int32_t back = 0;
-        for (int i = 0; i < 3; ++i)
-            back += m_len[i];
+        const int32_t back = m_text.unused_after(m_pos);
         if (back > 0)
             m_stream->seek(-back, 1);
     }
@@ -64,22 +134,13 @@ public:
 private:
     void advance()
     {
-        m_c[0] = m_c[1];
-        m_c[1] = m_c[2];
-        m_end[0] = m_end[1];
-        m_end[1] = m_end[2];
-        m_len[0] = m_len[1];
-        m_len[1] = m_len[2];
-        // getc moves the position whenever it reads a byte; a position that stays put means
-        // the stream has ended (memory streams then give 0, file streams 0xFF).
-        const int32_t before = m_stream->tell();
-        m_c[2] = m_stream->getc();
-        m_len[2] = m_stream->tell() - before;
-        m_end[2] = m_len[2] == 0;
+        if (m_pos < m_text.count())
+            ++m_pos;
     }
-    uint8_t c0() const { return m_c[0]; }
-    uint8_t c1() const { return m_c[1]; }
-    bool at_end() const { return m_end[0]; }
+    uint8_t c0() const { return m_text.at(m_pos); }
+    uint8_t c1() const { return m_text.at(m_pos + 1); }
+    uint8_t c2() const { return m_text.at(m_pos + 2); }
+    bool at_end() const { return m_pos >= m_text.count(); }
 
     // Ends the parse for input the reader cannot take (report qix01 once).
     void fail()
@@ -91,7 +152,7 @@ private:
 
     void skip_space()
     {
-        while (std::isspace(c0()) && !at_end()) {
+        while (is_space(c0()) && !at_end()) {
             if (c0() == '\n')
                 ++m_line;
             advance();
@@ -104,7 +165,7 @@ private:
         while (!m_failed && c0() == '<' && c1() == '!') {
             advance();
             advance();
-            while (!(c0() == '-' && c1() == '-' && m_c[2] == '>')) {
+            while (!(c0() == '-' && c1() == '-' && c2() == '>')) {
                 if (at_end()) {
                     fail();
                     return;
@@ -122,14 +183,24 @@ private:
     // A name of letters, digits and "_"; false when it is longer than a_max.
     bool name(std::string& a_out, size_t a_max)
     {
-        a_out.clear();
-        while (is_name_char(c0()) && !at_end()) {
-            if (a_out.size() == a_max)
-                return false;
-            a_out.push_back(static_cast<char>(c0()));
-            advance();
-        }
-        return true;
+        // The end value is no name character, so the run stops at the end of the text.
+        const int32_t limit = m_pos + static_cast<int32_t>(std::min<size_t>(a_max, INT32_MAX - m_pos));
+        const int32_t start = m_pos;
+        while (m_pos < limit && is_name_char(c0()))
+            ++m_pos;
+        a_out.assign(m_text.chars(start), static_cast<size_t>(m_pos - start));
+        return !is_name_char(c0());
+    }
+
+    // Moves over the characters of a quoted value up to a quote, the end of the text, a 0xFF or
+    // a_max characters, whichever comes first.
+    void value_run(std::string& a_out, size_t a_max)
+    {
+        const int32_t limit = m_pos + static_cast<int32_t>(std::min<size_t>(a_max, INT32_MAX - m_pos));
+        const int32_t start = m_pos;
+        while (m_pos < limit && !at_end() && c0() != '"' && c0() != '\'' && c0() != 0xFF)
+            ++m_pos;
+        a_out.assign(m_text.chars(start), static_cast<size_t>(m_pos - start));
     }
 
     enum class Attr { ok, bad, stop };
@@ -138,11 +209,14 @@ private:
     std::unique_ptr<QXmlNode> end_tag(std::unique_ptr<QXmlNode> a_node);
 
     QStream* m_stream;
+    Text m_text;
+    int32_t m_pos = 0;
     int32_t m_line = 1;
-    uint8_t m_c[3] = {};
-    bool m_end[3] = {true, true, true};
-    int32_t m_len[3] = {}; // stream bytes behind each slot (2 for a CR LF read as LF)
     bool m_failed = false;
+    // Scratch space reused by every element: a name and an attribute value.
+    std::string m_name;
+    std::string m_value;
+    size_t m_attr_hint = 0; // attributes of the element read last
 };
 
 std::unique_ptr<QXmlNode> Reader::document()
@@ -174,7 +248,7 @@ std::unique_ptr<QXmlNode> Reader::document()
 // the input or a name or value longer than a record holds is "stop" (the parse ends).
 Reader::Attr Reader::attribute(QXmlNode& a_node)
 {
-    std::string key;
+    std::string& key = m_name;
     if (!name(key, kMaxAttrName))
         return Attr::stop;
     skip_space();
@@ -185,14 +259,12 @@ Reader::Attr Reader::attribute(QXmlNode& a_node)
     if (c0() != '"' && c0() != '\'')
         return at_end() ? Attr::stop : Attr::bad;
     advance();
-    std::string value;
-    while (c0() != '"' && c0() != '\'') {
+    std::string& value = m_value;
+    value_run(value, kMaxAttrValue);
+    if (c0() != '"' && c0() != '\'') {
         if (at_end() || value.size() == kMaxAttrValue)
             return Attr::stop;
-        if (c0() == 0xFF)
-            return Attr::bad;
-        value.push_back(static_cast<char>(c0()));
-        advance();
+        return Attr::bad; // a 0xFF
     }
     a_node.setattr(key.c_str(), value.c_str());
     advance();
@@ -210,17 +282,20 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
     }
     advance();
     skip_space();
-    std::string tag;
-    if (!name(tag, kMaxStartTag)) {
+    if (!name(m_name, kMaxStartTag)) {
         fail();
         return nullptr;
     }
-    auto node = std::make_unique<QXmlNode>(tag.c_str());
+    auto node = std::make_unique<QXmlNode>(m_name.c_str());
+    // Elements of a list mostly carry as many attributes as the one before: room for that
+    // many is made at once.
+    node->m_attrs.reserve(m_attr_hint);
     skip_space();
     while (c0() != '>') {
         if (c0() == '/' && c1() == '>') {
             advance();
             advance();
+            m_attr_hint = node->m_attrs.size();
             return node;
         }
         const Attr got = attribute(*node);
@@ -233,6 +308,7 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
             return nullptr;
         }
     }
+    m_attr_hint = node->m_attrs.size();
     advance();
     skip_space_and_comments();
     while (std::unique_ptr<QXmlNode> child = element(a_depth + 1)) {

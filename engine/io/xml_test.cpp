@@ -234,3 +234,109 @@ TEST(XmlReader, FileStreamEndInsideValue)
     s->release();
     std::filesystem::remove(path);
 }
+
+namespace {
+
+// The same text parsed through a file stream, whose getc hands out raw bytes and 0xFF at the
+// end, where a memory stream reads line ends as LF and gives 0 at the end.
+Parsed parse_file(const std::string& a_text)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("tsl_xml_" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(path, std::ios::binary) << a_text;
+    {
+        std::lock_guard guard(qerr_lock());
+        qerr_get_thread_record()->m_last.clear();
+    }
+    QFileStream* s = QFileStream::create(path.c_str(), "rb", false);
+    Parsed out;
+    out.root = qxml_parse_stream(s);
+    out.stream_pos = s->tell();
+    s->release();
+    std::filesystem::remove(path);
+    std::lock_guard guard(qerr_lock());
+    out.last_report = qerr_get_thread_record()->m_last;
+    return out;
+}
+
+} // namespace
+
+TEST(XmlReader, EachStreamKindKeepsItsOwnCharacters)
+{
+    struct Case {
+        std::string doc;
+        std::string memory; // value of "v", or the report
+        std::string file;
+        int32_t pos; // where both streams stand afterwards
+    };
+    const std::string used = "<?xml?>\r\n<a v='x\r\ny'/>";
+    const Case cases[] = {
+        {used + "\r\nrest", "x\ny", "x\r\ny", static_cast<int32_t>(used.size())},
+        {"<?xml?><a v='x\ry'/>", "x\ny", "x\ry", 19},
+        // A lone CR is a line end only where it reads as LF.
+        {"<?xml?>\r<a\r x=1/>", "qix01 [LINE: 3]\n", "qix01 [LINE: 1]\n", 14},
+        // The character shown when the input ends where an end tag should be.
+        {"<?xml?><a>", "qix03: '", "qix03: '\xFF' [1]\n", 10},
+    };
+    for (const Case& c : cases) {
+        const Parsed memory = parse(c.doc);
+        const Parsed file = parse_file(c.doc);
+        EXPECT_EQ(memory.root ? memory.root->getattr("v") : memory.last_report, c.memory) << c.doc;
+        EXPECT_EQ(file.root ? file.root->getattr("v") : file.last_report, c.file) << c.doc;
+        EXPECT_EQ(memory.stream_pos, c.pos) << c.doc;
+        EXPECT_EQ(file.stream_pos, c.pos) << c.doc;
+    }
+}
+
+// Long documents are read in blocks: line ends and positions come out the same wherever the
+// blocks break, whatever the stream kind.
+TEST(XmlReader, LongDocumentsReadAlike)
+{
+    std::string doc = "<?xml?>\r\n<list>\r\n";
+    for (int i = 0; i < 3000; ++i)
+        doc += "<o v='" + std::string(static_cast<size_t>(i % 7), 'p') + "\r\n'/>\r\n";
+    const std::string whole = doc + "</list>";
+    const std::string broken = doc + "<o v='never closed";
+    const Parsed memory = parse(whole + "\r\n");
+    const Parsed file = parse_file(whole + "\r\n");
+    ASSERT_TRUE(memory.root);
+    ASSERT_TRUE(file.root);
+    ASSERT_EQ(memory.root->m_children.size(), 3000u);
+    ASSERT_EQ(file.root->m_children.size(), 3000u);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string pad(static_cast<size_t>(i % 7), 'p');
+        EXPECT_EQ(memory.root->m_children[static_cast<size_t>(i)]->getattr("v"), pad + "\n") << i;
+        EXPECT_EQ(file.root->m_children[static_cast<size_t>(i)]->getattr("v"), pad + "\r\n") << i;
+    }
+    EXPECT_EQ(memory.stream_pos, static_cast<int32_t>(whole.size()));
+    EXPECT_EQ(file.stream_pos, static_cast<int32_t>(whole.size()));
+    EXPECT_EQ(parse(broken).last_report, "qix01 [LINE: 3003]\n");
+    EXPECT_EQ(parse_file(broken).last_report, "qix01 [LINE: 3003]\n");
+}
+
+// Names and values are read in runs: each run ends where the character-by-character reading
+// ended, at its record's length, a quote, a 0xFF or the end of the input.
+TEST(XmlReader, RunsEndWhereTheRecordsDo)
+{
+    struct Case {
+        std::string doc;
+        std::string report; // "<ok>" when it parses
+    };
+    const std::string name79(79, 'n');
+    const std::string value255(255, 'v');
+    const Case cases[] = {
+        {"<?xml?><a " + name79 + "='" + value255 + "'/>", "<ok>"},
+        {"<?xml?><a " + name79 + "n='1'/>", "qix01 [LINE: 1]\n"},
+        {"<?xml?><a v='" + value255 + "v'/>", "qix01 [LINE: 1]\n"},
+        // A 0xFF fails only its element; the parent then finds it where its end tag should be.
+        {"<?xml?><a><b v='x\xFFy'/></a>", "qix03: '\xFF' [1]\n"},
+        {"<?xml?><a v='x", "qix01 [LINE: 1]\n"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.doc);
+        EXPECT_EQ(p.root ? "<ok>" : p.last_report, c.report) << c.doc.substr(0, 40);
+        if (p.root && !p.root->m_attrs.empty()) {
+            EXPECT_STREQ(p.root->m_attrs[0].m_name, name79.c_str());
+            EXPECT_STREQ(p.root->m_attrs[0].m_value, value255.c_str());
+        }
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +86,32 @@ std::string archive_problems()
             text += tslDataKey_ArchiveMessage(entry.c_str());
     }
     return text;
+}
+
+// The stream itself when its bytes are in memory, else a memory copy of it (the file is
+// released): a loader that reads a few bytes at a time then makes no file call for each. The
+// file is read in large blocks to its end, without asking for its size first.
+QStream* in_memory(QStream* a_file)
+{
+    if (a_file->data())
+        return a_file;
+    QMemoryStream* copy = QMemoryStream::create_sized(a_file->getname(), 0);
+    int32_t size = 0;
+    int32_t room = 65536;
+    for (;;) {
+        if (size == room) {
+            if (room == INT32_MAX)
+                break;
+            room = static_cast<int32_t>(std::min<int64_t>(int64_t{room} * 2, INT32_MAX));
+        }
+        const int32_t got = a_file->read(copy->resize_for_overwrite(room) + size, room - size);
+        if (got <= 0)
+            break;
+        size += got;
+    }
+    copy->resize_for_overwrite(size);
+    a_file->release();
+    return copy;
 }
 
 } // namespace
@@ -182,7 +210,7 @@ QBackground* tslData_LoadBackground(const char* a_name)
 {
     char path[kPathMax];
     std::snprintf(path, sizeof path, "%s.bg", a_name ? a_name : "");
-    QStream* file = tslData_OpenRequired(path);
+    QStream* file = in_memory(tslData_OpenRequired(path));
     auto* background = new QBackground();
     if (!background->load(file)) {
         background->release();

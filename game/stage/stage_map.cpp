@@ -28,12 +28,25 @@ constexpr QMapLine kDefaultFloor{0, 900, 4096, 900};
 constexpr int64_t kEdgeRun = 640;
 
 // The first child of the element whose tag equals a_tag without regard to case, or null.
-const QXmlNode* first_child(const QXmlNode* a_node, const char* a_tag)
+std::unique_ptr<QXmlNode>* first_child(QXmlNode* a_node, const char* a_tag)
 {
     if (!a_node)
         return nullptr;
-    const int32_t index = const_cast<QXmlNode*>(a_node)->find_child_index(a_tag, 0);
-    return index < 0 ? nullptr : a_node->m_children[static_cast<size_t>(index)].get();
+    const int32_t index = a_node->find_child_index(a_tag, 0);
+    return index < 0 ? nullptr : &a_node->m_children[static_cast<size_t>(index)];
+}
+
+QXmlNode* child_of(QXmlNode* a_node, const char* a_tag)
+{
+    std::unique_ptr<QXmlNode>* child = first_child(a_node, a_tag);
+    return child ? child->get() : nullptr;
+}
+
+// That first child taken out of the element (its place is left empty), or null.
+std::unique_ptr<QXmlNode> take_child(QXmlNode* a_node, const char* a_tag)
+{
+    std::unique_ptr<QXmlNode>* child = first_child(a_node, a_tag);
+    return child ? std::move(*child) : nullptr;
 }
 
 int32_t clamp_to_int32(int64_t a_value)
@@ -68,10 +81,17 @@ tslStageMap::tslStageMap(const char* a_name)
         const std::string doc_name = std::string(a_name) + ".xml";
         doc = tslData_LoadXmlbin(doc_name.c_str());
     }
-    const QXmlNode* obj_list = first_child(first_child(doc.get(), "ext"), "obj_list");
-    const QXmlNode* proj = first_child(doc.get(), "proj");
-    data = std::make_unique<tslMapData>(obj_list, proj);
+    // The document is ours alone: its two elements move into the map data rather than being
+    // copied.
+    std::unique_ptr<QXmlNode> obj_list = take_child(child_of(doc.get(), "ext"), "obj_list");
+    std::unique_ptr<QXmlNode> proj = take_child(doc.get(), "proj");
     doc.reset();
+    data = std::make_unique<tslMapData>(nullptr, nullptr);
+    if (obj_list)
+        data->objList = std::move(obj_list);
+    if (proj)
+        data->proj = std::move(proj);
+    tslMapData_BuildAnchors(data.get());
 
     attributes = tslMapAttributes{};
     tslMap_ReadAttributes(data.get(), &attributes);
