@@ -62,7 +62,7 @@ public:
 };
 
 // A character with an action code (a guard, an AI enemy, the player).
-class ActingChara : public tslCPlayer {
+class ActingChara : public tslCStillPlayer {
 public:
     int32_t GetAction() override { return action; }
     int32_t action = 0;

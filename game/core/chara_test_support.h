@@ -58,7 +58,7 @@ public:
 };
 
 // A character with a body box, an action code, a frame index and a trace of its callbacks.
-class TestChara : public tslCPlayer {
+class TestChara : public tslCStillPlayer {
 public:
     TestChara() { m_flags = TSL_CHARA_LANDS | TSL_CHARA_TERRAIN; }
 
@@ -77,6 +77,8 @@ public:
         return tslCChara::GetParam(a_id);
     }
     int32_t GetAction() override { return action; }
+    // The character's rule, not the player's: this double is a player only to stand as g_player.
+    bool ShouldClearHitSet() override { return tslCChara::ShouldClearHitSet(); }
     void SetAction(int32_t a_action) override
     {
         trace += "act:" + std::to_string(a_action) + ";";

@@ -317,7 +317,7 @@ TEST_F(GaugeTest, CallRingsCyclesDotsAndIsReplaced)
     EXPECT_EQ(m_gauge->m_call, nullptr);
     tslGauge_StopCallRinging(); // without a panel: nothing
     // Rie stands for speaker -1 as 2.
-    struct Rie : tslCPlayer {
+    struct Rie : tslCStillPlayer {
         bool IsRie() override { return true; }
     };
     Rie rie;

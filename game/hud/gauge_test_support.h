@@ -260,7 +260,7 @@ protected:
     }
     tslCPlayer* AddPlayer()
     {
-        m_player = new tslCPlayer;
+        m_player = new tslCStillPlayer;
         m_player->m_type = 1;
         m_player->m_collGroup = 1;
         m_player->m_maxLife = 100;

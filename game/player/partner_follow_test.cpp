@@ -12,7 +12,7 @@
 namespace {
 
 // A partner whose stance and action the test sets; its feet are at its position.
-class Follower : public tslCPlayer {
+class Follower : public tslCStillPlayer {
 public:
     float GetParam(int32_t a_id) override
     {

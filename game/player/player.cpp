@@ -2,17 +2,17 @@
 
 #include "engine/app/mathutil.h"
 #include "game/hud/gauge.h"
+#include "game/player/input_record.h"
 
 tslCPlayer* g_player = nullptr;
 
-bool tslCPlayer::IsRie()
-{
-    return false;
-}
+tslCPlayer::tslCPlayer() = default;
 
-QKeyState tslCPlayer::GetPad()
+tslCStillPlayer::tslCStillPlayer() = default;
+
+tslInputRecord* tslCStillPlayer::GetInputRecord()
 {
-    return QKeyState{};
+    return &g_neutralInput;
 }
 
 float tslPlayer_GetGunGaugeRatio()
@@ -99,7 +99,7 @@ void tslCPlayer::ClearMapPowerUpValues()
 
 tslCPlayer* tslPlayer_CreateBare(int32_t a_type)
 {
-    auto* player = new tslCPlayer;
+    auto* player = new tslCStillPlayer;
     player->m_type = a_type;
     player->m_collGroup = 1;
     player->m_updateGroup = 1;

@@ -48,7 +48,7 @@ void BM_HudFrame(benchmark::State& a_state)
     tslParams_Stage.timelimit_sec = 300;
     {
         TestWorld world(make_lines());
-        auto* player = new tslCPlayer;
+        auto* player = new tslCStillPlayer;
         player->m_type = 1;
         player->m_pos = {320, 590};
         player->m_powerUpIcon = 3;

@@ -64,7 +64,7 @@ public:
 };
 
 // The player: a bare player character standing on the map.
-class BenchPlayer : public tslCPlayer {
+class BenchPlayer : public tslCStillPlayer {
 public:
     BenchPlayer()
     {
