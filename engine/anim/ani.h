@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -76,6 +77,14 @@ public:
     int32_t page_count() const { return static_cast<int32_t>(m_pages.size()); }
     // The page's delay, 0 for an index out of range.
     int32_t page_delay(int32_t a_page) const;
+    // One of the header's four float values (kept as their bits in m_extra): values 0 and 1 are
+    // the animation's velocity pair. 0.0 for an index outside 0 to 3.
+    float header_float(int32_t a_index) const
+    {
+        if (a_index < 0 || a_index >= static_cast<int32_t>(m_extra.size()))
+            return 0.0f;
+        return std::bit_cast<float>(m_extra[static_cast<size_t>(a_index)]);
+    }
 
     std::string m_name;
     int32_t m_ox = 0;
