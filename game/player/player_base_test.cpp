@@ -212,8 +212,9 @@ TEST_F(PlayerBaseTest, ParametersAreReadInTheTablesRowOrderAndAMissingKeyIsRepor
         ReportWatch reports;
         BasePlayer* nao = MakeNao(c.missing);
         EXPECT_EQ(reports.count(), c.reports);
-        if (c.reports > 0)
+        if (c.reports > 0) {
             EXPECT_EQ(reports.last(), c.last);
+        }
         const tslPlayerParams& p = nao->m_params;
         EXPECT_EQ(p.DOWN_MUTEKI_TIME, c.missing.count("DOWN_MUTEKI_TIME") ? 0 : 90);
         EXPECT_EQ(p.ARM_TIMER, c.missing.count("ARM_TIMER") ? 0 : 40);
