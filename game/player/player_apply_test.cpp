@@ -273,4 +273,242 @@ TEST_F(PlayerApplyTest, EachSharedActionPlaysItsMotionFromItsPageWithItsMovement
     }
 }
 
+TEST_F(PlayerApplyTest, MotionSwitchResetsTheAnimationPlayerOntoTheMotionOrMotionZero)
+{
+    Held<ApplyPlayer> p;
+    p->Replace(40, nullptr);          // a motion the character has no animation for
+    p->Replace(43, make_ani({}, {})); // an animation without pages
+    QAni* stand = p->anis[0];
+    QAni* run = p->anis[3];
+    struct Case {
+        int32_t motion;
+        bool loop;
+        QAni* ani;
+        int32_t wait;
+    };
+    const Case cases[] = {
+        {3, false, run, 9},
+        {40, true, stand, 9}, // falls back to motion 0's animation, keeps its own id and name
+        {43, false, p->anis[43], 0},
+        {0, true, stand, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion);
+        QAniPlay* play = p->m_aniPlay;
+        // A player in the middle of something else: every part of it must be reset.
+        play->m_page = 5;
+        play->m_wait = 77;
+        play->m_leave_loop = true;
+        play->m_backward = true;
+        play->m_delay_offset = 3;
+        play->m_wrap = !c.loop;
+        p->m_framesInMotion = 12;
+        QAni* before = play->m_ani;
+        const int32_t before_refs = before ? before->refcount() : 0;
+        const int32_t new_refs = c.ani->refcount();
+
+        p->SetMotion(c.motion, c.loop);
+
+        EXPECT_EQ(p->m_motion, c.motion);
+        EXPECT_EQ(p->m_framesInMotion, 0);
+        EXPECT_EQ(play->m_ani, c.ani);
+        EXPECT_EQ(play->m_page, 0);
+        EXPECT_EQ(play->m_wait, c.wait);
+        EXPECT_FALSE(play->m_leave_loop);
+        EXPECT_FALSE(play->m_backward);
+        EXPECT_EQ(play->m_delay_offset, 0);
+        EXPECT_EQ(play->m_wrap, c.loop);
+        // The player holds one reference of the animation it plays and none of the one before.
+        if (before != c.ani) {
+            EXPECT_EQ(c.ani->refcount(), new_refs + 1);
+            if (before)
+                EXPECT_EQ(before->refcount(), before_refs - 1);
+        } else {
+            EXPECT_EQ(c.ani->refcount(), new_refs);
+        }
+        EXPECT_STREQ(p->tslCChara::m_action->getattr("name"), tslMotion_Name(c.motion));
+    }
+}
+
+TEST_F(PlayerApplyTest, LoopSectionsTheAnimationLacksLeaveThePlayAtTheStart)
+{
+    struct Case {
+        const char* name;
+        int32_t code;
+        int32_t motion;
+        QAni* ani;
+        int32_t page;
+    };
+    const Case cases[] = {
+        // Loop 1 asked of an animation with one section.
+        {"front-jump fall", ACT_FRONTJUMP_FALL, 20, make_ani({4, 4, 4, 4}, {{1, 2}}), 0},
+        // No section at all: the leave finds no section either.
+        {"guard end", ACT_GUARD_END, 32, make_ani({4, 4, 4}, {}), 0},
+        // The rolling fall skips to page 2 only when there are more than two pages.
+        {"rolling fall, two pages", ACT_ROLLING_FALL, 29, make_ani({4, 4}, {{0, 1}}), 0},
+        {"rolling fall, three pages", ACT_ROLLING_FALL, 29, make_ani({4, 4, 6}, {}), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held<ApplyPlayer> p;
+        p->Replace(c.motion, c.ani);
+        p->m_aniPlay->m_delay_offset = 2;
+        p->SetAction(c.code);
+        EXPECT_EQ(p->m_motion, c.motion);
+        EXPECT_EQ(p->m_aniPlay->m_page, c.page);
+        EXPECT_EQ(p->m_aniPlay->m_wait, c.ani->page_delay(c.page) - 1);
+    }
+}
+
+TEST_F(PlayerApplyTest, RunEndStandsAtOnceOnlyWhenLeavingTheLoopWrapsAround)
+{
+    struct Case {
+        const char* name;
+        QAni* run;
+        int32_t action;
+        int32_t motion;
+    };
+    const Case cases[] = {
+        // The loop section holds the last page: leaving it wraps to page 0.
+        {"loop at the end", make_ani({10, 11, 12, 13}, {{2, 2}}, 3.0f, 0.0f), ACT_STAND, 0},
+        // No loop section: nothing is left, nothing wraps.
+        {"no loop", make_ani({10, 11, 12, 13}, {}, 3.0f, 0.0f), ACT_RUN_END, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held<ApplyPlayer> p;
+        Prepare(p.p);
+        p->Replace(3, c.run);
+        p->SetAction(ACT_RUN_END);
+        EXPECT_EQ(p->m_action, c.action);
+        EXPECT_EQ(p->m_motion, c.motion);
+        EXPECT_EQ(p->m_aniPlay->m_ani, p->anis[c.motion]);
+        EXPECT_EQ(p->m_aniPlay->m_page, 0);
+        EXPECT_FLOAT_EQ(p->m_vel.x, 0.0f);
+        EXPECT_FLOAT_EQ(p->m_vel.y, 0.0f);
+    }
+}
+
+TEST_F(PlayerApplyTest, EnteringALoopLandsOnItsFirstPageOrBackwardItsLast)
+{
+    struct Case {
+        int32_t loop;
+        bool backward;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {0, false, 2}, {0, true, 3}, {1, false, 5}, {1, true, 5},
+        {2, false, 6}, // a section the animation lacks: the page stays
+        {-1, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loop << (c.backward ? " backward" : ""));
+        Held<ApplyPlayer> p;
+        p->SetMotion(0, true);
+        p->m_aniPlay->setpage(6);
+        p->m_aniPlay->m_backward = c.backward;
+        p->EnterLoop(c.loop);
+        EXPECT_EQ(p->m_aniPlay->m_page, c.page);
+        EXPECT_EQ(p->m_aniPlay->m_wait, 9 + c.page);
+    }
+}
+
+TEST_F(PlayerApplyTest, CodesOfTheSubclassesOnlyStoreTheCode)
+{
+    for (int32_t code : {ACT_STAND_SLASH, ACT_CROUCH_SLASH, ACT_NAO_STAND_SHOT, ACT_NAO_CROUCH_KNOCKBACK_END,
+                         ACT_RIE_ATTACK1, ACT_RIE_ATTACK_UPPER, ACT_RIE_JUMP_SLASH, 0x000034, ACT_AMAVI_DASH}) {
+        SCOPED_TRACE(code);
+        Held<ApplyPlayer> p;
+        Prepare(p.p);
+        p->SetMotion(5, false);
+        p->m_aniPlay->setpage(3);
+        p->SetAction(code);
+        EXPECT_EQ(p->m_action, code);
+        EXPECT_EQ(p->m_motion, 5);
+        EXPECT_EQ(p->m_aniPlay->m_ani, p->anis[5]);
+        EXPECT_EQ(p->m_aniPlay->m_page, 3);
+        EXPECT_FALSE(p->m_aniPlay->m_wrap);
+        EXPECT_FLOAT_EQ(p->m_vel.x, 4.0f);
+        EXPECT_FLOAT_EQ(p->m_acc.y, 1.0f);
+        EXPECT_EQ(p->m_facingY, 1);
+    }
+}
+
+TEST_F(PlayerApplyTest, FrontJumpAgainUsesAnAirJumpOnlyUnderALimit)
+{
+    struct Case {
+        int32_t allowance;
+        int32_t left;
+        int32_t left_after;
+    };
+    const Case cases[] = {
+        {0, 3, 3},  // no limit
+        {-1, 2, 2}, // no limit
+        {1, 0, 0},  // none allowed
+        {2, 2, 1},
+        {3, 1, 0},
+        {3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowance << " " << c.left);
+        Held<ApplyPlayer> p;
+        Prepare(p.p);
+        p->m_airJumpAllowance = c.allowance;
+        p->m_airJumpsLeft = c.left;
+        p->SetAction(ACT_FRONTJUMP_AGAIN);
+        EXPECT_EQ(p->m_airJumpsLeft, c.left_after);
+        EXPECT_EQ(p->m_airJumpAllowance, c.allowance);
+        EXPECT_EQ(p->m_action, ACT_FRONTJUMP_UP);
+    }
+}
+
+TEST_F(PlayerApplyTest, LandingsAndTheHighJumpQueueTheirEffectsAndTheDamageLandingItsCountdown)
+{
+    tslCharaManager& manager = m_world->m_manager;
+    {
+        // The landing dust lands within 24 either side of the feet.
+        for (int32_t i = 0; i < 20; ++i) {
+            Held<ApplyPlayer> p;
+            Prepare(p.p);
+            manager.Clear();
+            p->SetAction(ACT_JUMP_LANDING);
+            ASSERT_EQ(manager.m_pending.size(), 1u);
+            const tslCChara* dust = manager.m_pending[0];
+            EXPECT_NE(dynamic_cast<const CTouchDownDustEffect*>(dust), nullptr);
+            EXPECT_GE(dust->m_pos.x, 76.0f);
+            EXPECT_LE(dust->m_pos.x, 124.0f);
+            EXPECT_FLOAT_EQ(dust->m_pos.y, 200.0f);
+        }
+    }
+    {
+        Held<ApplyPlayer> p;
+        Prepare(p.p);
+        manager.Clear();
+        p->SetAction(ACT_HIGHJUMP_UP);
+        ASSERT_GE(manager.m_pending.size(), 1u);
+        EXPECT_FLOAT_EQ(manager.m_pending[0]->m_pos.x, 100.0f);
+        EXPECT_FLOAT_EQ(manager.m_pending[0]->m_pos.y, 200.0f);
+    }
+    {
+        Held<ApplyPlayer> p;
+        p->SetAction(ACT_JUMP_DAMAGE_LANDING);
+        EXPECT_EQ(p->m_damageCountdown, 40);
+    }
+}
+
+TEST_F(PlayerApplyTest, RollingEndsAKnockbackAndACrouchKeepsItsSlide)
+{
+    Held<ApplyPlayer> p;
+    Prepare(p.p);
+    p->StartKnockbackX(5.0f, 10);
+    ASSERT_TRUE(p->IsKnockedBack());
+    p->SetAction(ACT_CROUCH_LOOP);
+    EXPECT_FLOAT_EQ(p->m_vel.x, 4.0f); // still sliding under the knockback
+    EXPECT_EQ(p->m_aniPlay->m_page, 2);
+    p->SetAction(ACT_ROLLING);
+    EXPECT_FALSE(p->IsKnockedBack());
+    p->SetAction(ACT_CROUCH_LOOP);
+    EXPECT_FLOAT_EQ(p->m_vel.x, 0.0f);
+}
+
 } // namespace
