@@ -562,4 +562,42 @@ TEST_F(PlayerApplyTest, RollingEndsAKnockbackAndACrouchKeepsItsSlide)
     EXPECT_FLOAT_EQ(p->m_vel.x, 0.0f);
 }
 
+TEST_F(PlayerApplyTest, StandingUnderALowCeilingCrouchesInstead)
+{
+    // The standing body at (100, 200) reaches up to y 50, a crouching one to y 110.
+    struct Case {
+        const char* name;
+        int32_t ceiling_y;
+        bool through_set_action; // false: the entry is called with the crouch still the action
+        int32_t before;
+        int32_t action;
+        int32_t motion;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {"room to stand", 30, true, ACT_CROUCH_LOOP, ACT_STAND, 0, 0},
+        {"ceiling, from a run", 80, true, ACT_RUN, ACT_CROUCH, 8, 0},
+        // SetAction has already stored ACT_STAND when the entry looks at the action.
+        {"ceiling, set from a crouch", 80, true, ACT_CROUCH_LOOP, ACT_CROUCH, 8, 0},
+        {"ceiling, entered from a crouch", 80, false, ACT_CROUCH_LOOP, ACT_CROUCH_LOOP, 8, 2},
+        {"ceiling, entered from a run", 80, false, ACT_RUN, ACT_CROUCH, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world.reset();
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{0, c.ceiling_y, 200, c.ceiling_y}});
+        Held<ApplyPlayer> p;
+        Prepare(p.p);
+        p->m_action = c.before;
+        if (c.through_set_action)
+            p->SetAction(ACT_STAND);
+        else
+            p->ApplyAction(ACT_STAND);
+        EXPECT_EQ(p->m_action, c.action);
+        EXPECT_EQ(p->m_motion, c.motion);
+        EXPECT_EQ(p->m_aniPlay->m_page, c.page);
+        EXPECT_FLOAT_EQ(p->m_vel.x, 0.0f);
+    }
+}
+
 } // namespace
