@@ -36,7 +36,7 @@ motion HIGHJUMP pages 3 delay 3 loops 1:1 velocity 0 -18 floating 1
 motion SLIDING pages 3 delay 4 loops 1:1 velocity 12 0
 frame SLIDING 0 callonce0=CreateSlidingSmoke callonce1=SlidingSound
 frame SLIDING 1 call0=EndSlidingBySpeed call1=EndSlidingByFlag call2=SlidingAfterImageProc
-motion SLASH pages 3 delay 3 attack 1 0 -60 30 -20 10
+motion SLASH pages 3 delay 3 attack 1 24 20 40 50 10
 )";
 
 // Rie's character: the same motions under her prefixes and document.
