@@ -9,3 +9,7 @@ float tslCGun::GetChargeRatio()
 {
     return 0.0f;
 }
+
+void tslCGun::Draw()
+{
+}

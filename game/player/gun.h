@@ -10,8 +10,13 @@ public:
     virtual ~tslCGun() = default;
     virtual float GetPower();
     virtual float GetChargeRatio();
+    // Draws the gun at the origin of the current transform (nothing until the guns are built).
+    virtual void Draw();
 
     int32_t m_weapon = 0; // 0 to 5
+    // Where the gun is drawn relative to its owner's position: the muzzle of the current frame.
+    float m_muzzleX = 0.0f;
+    float m_muzzleY = 0.0f;
 };
 
 inline constexpr int32_t tslGun_Laser = 4;
