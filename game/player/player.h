@@ -83,6 +83,15 @@ struct tslPlayerParams {
 inline constexpr QRect kPlayerBodyStand{-24, -150, 24, 0};
 inline constexpr QRect kPlayerBodyLow{-24, -90, 24, 0};
 
+// Flag-word bits of the player's action logic.
+enum : uint32_t {
+    TSL_PLAYER_MOVABLE = 0x100,            // the pad may end runs, crouches and guards
+    TSL_PLAYER_END_SLIDE = 0x400,          // in an end-slide area this frame
+    TSL_PLAYER_STOP_ROLLING = 0x800,       // in a stop-rolling area this frame
+    TSL_PLAYER_ROLLING_FALL_MODE = 0x1000, // rolls and slides off an edge keep rolling
+    TSL_PLAYER_ACTION_RESTARTED = 0x2000,  // SetAction set the action it already had
+};
+
 class tslCPlayer : public tslCChara {
 public:
     // Kind 0 builds from "nao.lua" and "nao.jml", kind 1 from "rie.lua" and "rie.jml"; any other

@@ -37,13 +37,7 @@
 
 void (*tslStage_StartGameOverHook)(tslCStage* a_stage, int32_t a_cause) = nullptr;
 
-namespace {
-
-// The shadows are drawn just before the characters of this layer.
-constexpr int32_t kShadowLayer = 8;
-
-// Groups 1 and 3 move with landing and terrain; every other group integrates freely.
-void step_chara(tslCChara* a_chara, int32_t a_group)
+void tslStage_StepChara(tslCChara* a_chara, int32_t a_group)
 {
     if (a_group == 1 || a_group == 3) {
         a_chara->StepAppearGuide();
@@ -57,6 +51,11 @@ void step_chara(tslCChara* a_chara, int32_t a_group)
         a_chara->Integrate();
     }
 }
+
+namespace {
+
+// The shadows are drawn just before the characters of this layer.
+constexpr int32_t kShadowLayer = 8;
 
 void draw_chara(tslCChara* a_chara)
 {
@@ -417,7 +416,7 @@ void tslStage_StepUpdateGroup(int32_t a_group)
         if (chara->m_flags & TSL_CHARA_FROZEN)
             continue;
         if (chara->m_hitStop < 1 || (chara->m_flags & TSL_CHARA_IGNORES_HITSTOP))
-            step_chara(chara, a_group);
+            tslStage_StepChara(chara, a_group);
         else
             chara->StepFrozen();
         if (chara->m_hitStop > 0)

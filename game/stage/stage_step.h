@@ -28,6 +28,9 @@ tslCScene* tslStage_Tick(tslCStage* a_stage);
 tslCScene* tslStage_OnFrameStep(tslCStage* a_stage);
 // Steps every character of one update group.
 void tslStage_StepUpdateGroup(int32_t a_group);
+// One character's step as its update group runs it: groups 1 and 3 move with landing and terrain
+// (appear guide, hit set, watchers, Step, the default movement); every other group integrates freely.
+void tslStage_StepChara(tslCChara* a_chara, int32_t a_group);
 
 // False while the sequence, the cut-in or the script holds the world; in slow motion (game flag
 // 11) true only in every fourth tick.

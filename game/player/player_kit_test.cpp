@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/anim/ani.h"
+#include "engine/io/xml.h"
+#include "game/core/sample_test_support.h"
+#include "game/player/action_codes.h"
+#include "game/player/player_test_support.h"
+#include "tools/datakit/player_kit.h"
+
+namespace {
+
+using player_test::PlayerFixture;
+
+TEST(PlayerKitTable, MatchesTheGamesSharedMotions)
+{
+    ASSERT_EQ(datakit::kKitMotionCount, TSL_MOTION_SHARED_COUNT);
+    for (int32_t id = 0; id < TSL_MOTION_SHARED_COUNT; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_STREQ(datakit::kKitMotions[static_cast<size_t>(id)].name, tslMotion_Name(id));
+        const int32_t loops = tslMotion_LoopSections(id);
+        EXPECT_EQ(datakit::kKitMotions[static_cast<size_t>(id)].loops, loops == kMotionLoopsAny ? -1 : loops);
+    }
+}
+
+TEST(PlayerKitDescription, WrongStatementsNameTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"colour 123456", "the description names no chara"},
+        {"chara a p\nchara b q", "2: a second chara"},
+        {"chara a\n", "1: chara needs NAME and a PREFIX"},
+        {"chara a p\nmotion WALK", "2: 'WALK' is no shared motion"},
+        {"chara a p\nmotion RUN pages x", "2: 'x' is no whole number"},
+        {"chara a p\nmotion RUN pages 2 loops 1:2", "2: RUN has 2 pages but uses page 2"},
+        {"chara a p\nmotion RUN loops 0:1 1:1 2:1 3:1 4:1", "2: more than four loop sections"},
+        {"chara a p\nmotion RUN velocity 6", "2: 'velocity' needs two values"},
+        {"chara a p\nframe RUN 0 se=<a>", "2: 'se=<a>' holds one of \" < > &"},
+        {"chara a p\nmotion SLASH pages 2 attack 3 0 0 1 1 5", "2: SLASH has 2 pages but uses page 3"},
+        {"chara a p\n# note\nframe RUN 0 vec", "3: 'vec' is no KEY=VALUE"},
+        {"chara a p\ncolour blue", "2: colour needs one RRGGBB colour"},
+        {"chara a p\nmove RUN", "2: unknown statement 'move'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            datakit::player_kit_files(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(PlayerKitDescription, FilesAreEveryPrefixsMotionsThenTheDocument)
+{
+    const auto files = datakit::player_kit_files("chara hero h_a h_b\n");
+    ASSERT_EQ(files.size(), 2u * 44u + 1u);
+    EXPECT_EQ(files[0].name, "h_a.STAND.ani");
+    EXPECT_EQ(files[43].name, "h_a.TALK.ani");
+    EXPECT_EQ(files[44].name, "h_b.STAND.ani");
+    EXPECT_EQ(files[88].name, "hero.xmlbin");
+    EXPECT_EQ(files[3].data, files[47].data); // the prefixes share the motions
+}
+
+class PlayerKitTest : public PlayerFixture {};
+
+TEST_F(PlayerKitTest, MotionsCarryTheirPagesSectionsVelocityAndAttack)
+{
+    WriteKit(R"(chara nao nao_b nao_s
+motion RUN pages 4 delay 3 loops 1:3 velocity 6.5 -0.5
+motion SLASH pages 3 attack 1 0 -60 30 -20 10 attack 2 1 -50 31 -21 7
+)");
+    QAni* run = tslMotionAni_Nao.Get(3);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->page_count(), 4);
+    EXPECT_EQ(run->page_delay(2), 3);
+    EXPECT_EQ(run->m_loop_count, 1);
+    EXPECT_EQ(run->m_loops[0], (std::array<int32_t, 2>{1, 3}));
+    EXPECT_FLOAT_EQ(run->header_float(0), 6.5f);
+    EXPECT_FLOAT_EQ(run->header_float(1), -0.5f);
+    EXPECT_EQ(run->m_ox, 20);
+    EXPECT_EQ(run->m_oy, 80);
+    EXPECT_GT(run->m_facing, 0);
+
+    QAni* slash = tslMotionAni_Nao.Get(39);
+    ASSERT_NE(slash, nullptr);
+    QAniInfo info;
+    EXPECT_FALSE(slash->m_pages[0]->get_info(0, &info));
+    ASSERT_TRUE(slash->m_pages[1]->get_info(0, &info));
+    EXPECT_EQ((std::array<int32_t, 5>{info.v[0], info.v[1], info.v[2], info.v[3], info.v[4]}),
+              (std::array<int32_t, 5>{0, -60, 30, -20, 10}));
+    ASSERT_TRUE(slash->m_pages[2]->get_info(0, &info));
+    EXPECT_EQ(info.v[4], 7);
+
+    // Undescribed motions: two pages of 4 ticks and the motion's one-page loop sections.
+    struct Default {
+        int32_t id;
+        int32_t loops;
+    };
+    for (const Default d : {Default{0, 0}, Default{2, 0}, Default{20, 2}, Default{36, 2}}) {
+        SCOPED_TRACE(d.id);
+        QAni* ani = tslMotionAni_Rie.Get(d.id);
+        ASSERT_NE(ani, nullptr);
+        EXPECT_EQ(ani->page_count(), 2);
+        EXPECT_EQ(ani->page_delay(0), 4);
+        EXPECT_EQ(ani->m_loop_count, d.loops);
+        if (d.loops == 2) {
+            EXPECT_EQ(ani->m_loops[1], (std::array<int32_t, 2>{1, 1}));
+        }
+    }
+}
+
+TEST_F(PlayerKitTest, TheDocumentHasOneFrameAPageWithItsKeys)
+{
+    WriteKit(R"(chara nao nao_b nao_s
+motion VERTJUMP pages 4 loops 1:1 2:1 floating 1-2
+motion HIGHJUMP pages 3 loops 1:1 floating 1
+motion FALL_SUDDENLY floating
+frame SLIDING 1 call0=EndSlidingBySpeed vec=12,0 se=@step
+)");
+    std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin("nao.jml");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->m_children.size(), 44u);
+    auto frames = [&](const char* a_name) {
+        QXmlNode* action = doc->find_child("action", "name", a_name);
+        EXPECT_NE(action, nullptr) << a_name;
+        return action ? action->m_children.size() : 0u;
+    };
+    auto floating = [&](const char* a_name) {
+        std::string marks;
+        for (const auto& frame : doc->find_child("action", "name", a_name)->m_children)
+            marks += frame->getattr("floating") ? 'F' : '-';
+        return marks;
+    };
+    EXPECT_EQ(frames("STAND"), 2u);
+    EXPECT_EQ(frames("VERTJUMP"), 4u);
+    EXPECT_EQ(floating("VERTJUMP"), "-FF-");
+    EXPECT_EQ(floating("HIGHJUMP"), "-FF");
+    EXPECT_EQ(floating("FALL_SUDDENLY"), "FF");
+    EXPECT_EQ(floating("RUN"), "--");
+
+    QXmlNode* sliding = doc->find_child("action", "name", "SLIDING");
+    ASSERT_NE(sliding, nullptr);
+    ASSERT_EQ(sliding->m_children.size(), 2u);
+    QXmlNode& frame = *sliding->m_children[1];
+    EXPECT_STREQ(frame.getattr("call0"), "EndSlidingBySpeed");
+    EXPECT_STREQ(frame.getattr("vec"), "12,0");
+    EXPECT_STREQ(frame.getattr("se"), "@step");
+    EXPECT_EQ(sliding->m_children[0]->getattr("call0"), nullptr);
+}
+
+// The figure's picture differs between pages, between motions and from its own mirror image,
+// and stands on the bottom row at the origin's column.
+TEST(PlayerKitPictures, PosesDifferByMotionAndPageAndAreNotSymmetric)
+{
+    auto mirrored = [](datakit::Img1Image a_image) {
+        for (uint32_t y = 0; y < a_image.height; ++y)
+            for (uint32_t x = 0; x < a_image.width / 2; ++x)
+                for (uint32_t c = 0; c < 4; ++c)
+                    std::swap(a_image.rows[(y * a_image.width + x) * 4 + c],
+                              a_image.rows[(y * a_image.width + a_image.width - 1 - x) * 4 + c]);
+        return a_image.rows;
+    };
+    const datakit::Img1Image run0 = datakit::player_kit_figure(0x3070D0, 3, 0, 4);
+    ASSERT_EQ(run0.width, 40u);
+    ASSERT_EQ(run0.height, 80u);
+    EXPECT_NE(run0.rows, datakit::player_kit_figure(0x3070D0, 3, 1, 4).rows);
+    EXPECT_NE(run0.rows, datakit::player_kit_figure(0x3070D0, 8, 0, 4).rows);
+    EXPECT_NE(run0.rows, mirrored(run0));
+    const uint8_t* feet = &run0.rows[(79 * 40 + 20) * 4];
+    EXPECT_EQ(feet[3], 0u); // between the feet
+    uint32_t opaque_bottom = 0;
+    for (uint32_t x = 0; x < 40; ++x)
+        opaque_bottom += run0.rows[(79 * 40 + x) * 4 + 3] == 255 ? 1 : 0;
+    EXPECT_GT(opaque_bottom, 0u);
+    const uint8_t* head = &run0.rows[(20 * 40 + 21) * 4];
+    EXPECT_EQ((std::array<uint8_t, 4>{head[0], head[1], head[2], head[3]}), (std::array<uint8_t, 4>{0xD0, 0x70, 0x30, 255}));
+}
+
+TEST_F(PlayerKitTest, ScriptedKeysCountHoldsIntoPlayerOnesRecord)
+{
+    SetKeys(1, 0, true);
+    EXPECT_EQ(g_inputRecords[0].key.x, 1);
+    EXPECT_EQ(g_inputRecords[0].key.counter[0], 1);
+    SetKeys(1, 1, true, true);
+    EXPECT_EQ(g_inputRecords[0].key.x, 2);
+    EXPECT_EQ(g_inputRecords[0].key.y, 1);
+    EXPECT_EQ(g_inputRecords[0].key.counter[0], 2);
+    EXPECT_EQ(g_inputRecords[0].key.counter[1], 1);
+    SetKeys(-1, 0);
+    EXPECT_EQ(g_inputRecords[0].key.x, -1);
+    EXPECT_EQ(g_inputRecords[0].key.y, 0);
+    EXPECT_EQ(g_inputRecords[0].key.counter[0], 0);
+}
+
+TEST_F(PlayerKitTest, AFrameStepsTheCharacterAndMovesItOntoTheGround)
+{
+    SetMap({{-500, 400, 1500, 400}});
+    Held<TestChara> chara;
+    chara->m_pos = {100.0f, 380.0f};
+    chara->m_vel = {0.0f, 30.0f};
+    Frame(chara.p);
+    EXPECT_EQ(chara->trace.substr(0, 5), "step;");
+    EXPECT_FLOAT_EQ(chara->m_pos.y, 400.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The sample data's characters: every shared motion of each prefix loads without a report, with
+// the loop sections its motion requires, and the character document has one frame a page. The
+// pictures become textures, so the test has a video device.
+class SampleMotions : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        qerr_flags = 0;
+        core_test::MountSampleData();
+    }
+    void TearDown() override
+    {
+        tslData_ClearXmlCache();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
+    }
+};
+
+TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
+{
+    struct Chara {
+        const char* document;
+        const char* prefixes[2];
+    };
+    for (const Chara chara : {Chara{"nao.jml", {"nao_b", "nao_s"}}, Chara{"rie.jml", {"rie_b", "rie_s"}}}) {
+        std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin(chara.document);
+        ASSERT_TRUE(doc) << chara.document;
+        for (const char* prefix : chara.prefixes) {
+            tslMotionAniSet set;
+            set.m_prefix = prefix;
+            core_test::ReportWatch reports;
+            for (int32_t id = 0; id < TSL_MOTION_SHARED_COUNT; ++id) {
+                SCOPED_TRACE(std::string(prefix) + "." + tslMotion_Name(id));
+                QAni* ani = set.Get(id);
+                ASSERT_NE(ani, nullptr);
+                if (tslMotion_LoopSections(id) != kMotionLoopsAny)
+                    EXPECT_EQ(ani->m_loop_count, tslMotion_LoopSections(id));
+                QXmlNode* action = doc->find_child("action", "name", tslMotion_Name(id));
+                ASSERT_NE(action, nullptr);
+                EXPECT_EQ(action->m_children.size(), static_cast<size_t>(ani->page_count()));
+            }
+            EXPECT_EQ(reports.count(), 0) << reports.last();
+            set.Clear();
+        }
+        // The jumps take off on the ground and rise on airborne frames; the slide's loop ends itself.
+        auto keys = [&](const char* a_motion, size_t a_page, const char* a_key) {
+            QXmlNode* action = doc->find_child("action", "name", a_motion);
+            const char* value = action && a_page < action->m_children.size() ? action->m_children[a_page]->getattr(a_key) : nullptr;
+            return std::string(value ? value : "");
+        };
+        EXPECT_EQ(keys("VERTJUMP", 0, "floating"), "");
+        EXPECT_EQ(keys("VERTJUMP", 1, "floating"), "1");
+        EXPECT_EQ(keys("FRONTJUMP", 1, "floating"), "1");
+        EXPECT_EQ(keys("SLIDING", 1, "call0"), "EndSlidingBySpeed");
+        EXPECT_EQ(keys("SLIDING", 1, "call1"), "EndSlidingByFlag");
+        tslData_ClearXmlCache();
+    }
+}
+
+} // namespace
