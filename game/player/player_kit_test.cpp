@@ -5,6 +5,7 @@
 
 #include "engine/anim/ani.h"
 #include "engine/io/xml.h"
+#include "game/core/sample_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/player_test_support.h"
 #include "tools/datakit/player_kit.h"
@@ -207,6 +208,70 @@ TEST_F(PlayerKitTest, AFrameStepsTheCharacterAndMovesItOntoTheGround)
     Frame(chara.p);
     EXPECT_EQ(chara->trace.substr(0, 5), "step;");
     EXPECT_FLOAT_EQ(chara->m_pos.y, 400.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The sample data's characters: every shared motion of each prefix loads without a report, with
+// the loop sections its motion requires, and the character document has one frame a page. The
+// pictures become textures, so the test has a video device.
+class SampleMotions : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        qerr_flags = 0;
+        core_test::MountSampleData();
+    }
+    void TearDown() override
+    {
+        tslData_ClearXmlCache();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
+    }
+};
+
+TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
+{
+    struct Chara {
+        const char* document;
+        const char* prefixes[2];
+    };
+    for (const Chara chara : {Chara{"nao.jml", {"nao_b", "nao_s"}}, Chara{"rie.jml", {"rie_b", "rie_s"}}}) {
+        std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin(chara.document);
+        ASSERT_TRUE(doc) << chara.document;
+        for (const char* prefix : chara.prefixes) {
+            tslMotionAniSet set;
+            set.m_prefix = prefix;
+            core_test::ReportWatch reports;
+            for (int32_t id = 0; id < TSL_MOTION_SHARED_COUNT; ++id) {
+                SCOPED_TRACE(std::string(prefix) + "." + tslMotion_Name(id));
+                QAni* ani = set.Get(id);
+                ASSERT_NE(ani, nullptr);
+                if (tslMotion_LoopSections(id) != kMotionLoopsAny)
+                    EXPECT_EQ(ani->m_loop_count, tslMotion_LoopSections(id));
+                QXmlNode* action = doc->find_child("action", "name", tslMotion_Name(id));
+                ASSERT_NE(action, nullptr);
+                EXPECT_EQ(action->m_children.size(), static_cast<size_t>(ani->page_count()));
+            }
+            EXPECT_EQ(reports.count(), 0) << reports.last();
+            set.Clear();
+        }
+        // The jumps take off on the ground and rise on airborne frames; the slide's loop ends itself.
+        auto keys = [&](const char* a_motion, size_t a_page, const char* a_key) {
+            QXmlNode* action = doc->find_child("action", "name", a_motion);
+            const char* value = action && a_page < action->m_children.size() ? action->m_children[a_page]->getattr(a_key) : nullptr;
+            return std::string(value ? value : "");
+        };
+        EXPECT_EQ(keys("VERTJUMP", 0, "floating"), "");
+        EXPECT_EQ(keys("VERTJUMP", 1, "floating"), "1");
+        EXPECT_EQ(keys("FRONTJUMP", 1, "floating"), "1");
+        EXPECT_EQ(keys("SLIDING", 1, "call0"), "EndSlidingBySpeed");
+        EXPECT_EQ(keys("SLIDING", 1, "call1"), "EndSlidingByFlag");
+        tslData_ClearXmlCache();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the frame step the stage runs for the player's update group.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +15,9 @@
 #include "engine/input/keystate.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/core_test_support.h"
+#include "game/core/edge_res.h"
 #include "game/core/params.h"
+#include "game/hud/effects_art_support.h"
 #include "game/player/input_record.h"
 #include "game/player/motion_ani_set.h"
 #include "game/stage/holds.h"
@@ -36,7 +39,7 @@ motion HIGHJUMP pages 3 delay 3 loops 1:1 velocity 0 -18 floating 1
 motion SLIDING pages 3 delay 4 loops 1:1 velocity 12 0
 frame SLIDING 0 callonce0=CreateSlidingSmoke callonce1=SlidingSound
 frame SLIDING 1 call0=EndSlidingBySpeed call1=EndSlidingByFlag call2=SlidingAfterImageProc
-motion SLASH pages 3 delay 3 attack 1 0 -60 30 -20 10
+motion SLASH pages 3 delay 3 attack 1 24 20 40 50 10
 )";
 
 // Rie's character: the same motions under her prefixes and document.
@@ -133,6 +136,35 @@ down = {1.0, 0.5}
 landing = {0.3, 0.1}
 )";
 
+// Both characters' kits, the shared animations the effects draw, the parameter tables (a_params_extra appended, so that a key given there
+// overrides the default), the command, vibration and settings tables.
+inline std::vector<datakit::DataTreeFile> kit_files(const std::string& a_kit = kDefaultKit,
+                                                    const std::string& a_params_extra = "")
+{
+    std::vector<datakit::DataTreeFile> files = datakit::player_kit_files(a_kit);
+    for (datakit::DataTreeFile& file : datakit::player_kit_files(rie_kit(a_kit)))
+        files.push_back(std::move(file));
+    const std::string params = std::string(kDefaultParams) + a_params_extra;
+    files.push_back(core_test::loose("nao.luabin", params));
+    files.push_back(core_test::loose("rie.luabin", params));
+    files.push_back(core_test::loose("command.luabin", kDefaultCommands));
+    files.push_back(core_test::loose("vib.luabin", kDefaultVibration));
+    files.push_back(core_test::loose("settings.luabin", kDefaultSettings));
+    // The effects a player makes (dust, smoke, trails) draw shared animations: a small glow for
+    // every file of the shared table.
+    std::vector<std::string> shared;
+    for (int32_t id = 0; tslEdgeRes_FileName(id); ++id) {
+        const std::string name = tslEdgeRes_FileName(id);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".edg") == 0)
+            shared.push_back(effects_test::shared_file(id));
+    }
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    for (const std::string& name : shared)
+        files.push_back({name, effects_test::glow_anim({0xFFFFFF, 0xC0C0C0}, 16), false});
+    return files;
+}
+
 // The data tree, the stage and the scripted input of a player test. The test writes the tree
 // (WriteKit, possibly with its own description or parameters) and installs the stage (SetMap)
 // before it builds a player.
@@ -167,21 +199,10 @@ protected:
         Base::TearDown();
     }
 
-    // Writes both characters' kits, the parameter tables (a_params_extra appended, so that a key
-    // given there overrides the default), the command, vibration and settings tables, and loads
-    // the settings.
+    // Writes the files of kit_files and loads the settings.
     void WriteKit(const std::string& a_kit = kDefaultKit, const std::string& a_params_extra = "")
     {
-        std::vector<datakit::DataTreeFile> files = datakit::player_kit_files(a_kit);
-        for (datakit::DataTreeFile& file : datakit::player_kit_files(rie_kit(a_kit)))
-            files.push_back(std::move(file));
-        const std::string params = std::string(kDefaultParams) + a_params_extra;
-        files.push_back(core_test::loose("nao.luabin", params));
-        files.push_back(core_test::loose("rie.luabin", params));
-        files.push_back(core_test::loose("command.luabin", kDefaultCommands));
-        files.push_back(core_test::loose("vib.luabin", kDefaultVibration));
-        files.push_back(core_test::loose("settings.luabin", kDefaultSettings));
-        this->write(files);
+        this->write(kit_files(a_kit, a_params_extra));
         tslData_ClearLuabinCache();
         tslData_ClearXmlCache();
         tslMotionAni_ClearBoth();

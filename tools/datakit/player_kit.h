@@ -12,7 +12,8 @@
 //              one motion: N pages (1 to 64) of D ticks, loop sections of L pages from page S
 //              (up to four), the header's velocity pair, the airborne pages (every page, or FIRST
 //              to LAST, or FIRST to the end) whose frames carry "floating", and attack data on a
-//              page (its info entry 0, in picture pixels around the feet)
+//              page (its info entry 0: a rectangle in the picture's pixels, from its top left
+//              corner, and the attack value)
 //   frame NAME PAGE KEY=VALUE...
 //              frame keys of one page of a motion ("vec=5,0", "call0=SlidingSound", "se=@step")
 //

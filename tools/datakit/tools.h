@@ -28,6 +28,9 @@ int run(int argc, char** argv);
 namespace tsl_luac {
 int run(int argc, char** argv);
 } // namespace tsl_luac
+namespace tsl_motions {
+int run(int argc, char** argv);
+} // namespace tsl_motions
 namespace tsl_movie {
 int run(int argc, char** argv);
 } // namespace tsl_movie
