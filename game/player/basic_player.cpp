@@ -8,8 +8,8 @@
 #include "game/player/motion_ani_set.h"
 
 tslCBasicPlayer::tslCBasicPlayer(int32_t a_kind)
-    : tslCPlayer(a_kind)
-    , m_playerKind(a_kind)
+    : tslCPlayer(a_kind),
+      m_playerKind(a_kind)
 {
     m_type = a_kind == 1 ? 2 : 1;
     m_collGroup = 1;

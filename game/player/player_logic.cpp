@@ -49,20 +49,18 @@ bool is_stand_ready(int32_t a_code)
 {
     return is_one_of(a_code, {ACT_STAND, ACT_STAND_LOOKUP, ACT_STAND_LOOKUP_LOOP, ACT_STAND_LOOKUP_TURN,
                               ACT_STAND_LOOKUP_END, ACT_JUMP_LANDING, ACT_NAO_STAND_SHOT, ACT_NAO_STAND_SHOT_LOOP,
-                              ACT_NAO_STAND_HOLD, ACT_NAO_STAND_HOLD_END, ACT_NAO_STAND_SHOT_AGAIN,
-                              ACT_NAO_ABOVE_SHOT, ACT_NAO_ABOVE_SHOT_LOOP, ACT_NAO_ABOVE_HOLD,
-                              ACT_NAO_ABOVE_HOLD_END});
+                              ACT_NAO_STAND_HOLD, ACT_NAO_STAND_HOLD_END, ACT_NAO_STAND_SHOT_AGAIN, ACT_NAO_ABOVE_SHOT,
+                              ACT_NAO_ABOVE_SHOT_LOOP, ACT_NAO_ABOVE_HOLD, ACT_NAO_ABOVE_HOLD_END});
 }
 
 // Nao's shooting stances (not her recoil knockbacks).
 bool is_shooting_stance(int32_t a_code)
 {
-    return is_one_of(a_code, {ACT_NAO_STAND_SHOT, ACT_NAO_STAND_SHOT_LOOP, ACT_NAO_STAND_HOLD,
-                              ACT_NAO_STAND_HOLD_END, ACT_NAO_STAND_SHOT_AGAIN, ACT_NAO_ABOVE_SHOT,
-                              ACT_NAO_ABOVE_SHOT_LOOP, ACT_NAO_ABOVE_HOLD, ACT_NAO_ABOVE_HOLD_END,
-                              ACT_NAO_CROUCH_SHOT, ACT_NAO_CROUCH_SHOT_NOW, ACT_NAO_CROUCH_SHOT_LOOP,
-                              ACT_NAO_CROUCH_HOLD, ACT_NAO_CROUCH_HOLD_END, ACT_NAO_CROUCHBELOW_SHOT,
-                              ACT_NAO_CROUCHBELOW_SHOT_NOW, ACT_NAO_CROUCHBELOW_SHOT_LOOP,
+    return is_one_of(a_code, {ACT_NAO_STAND_SHOT, ACT_NAO_STAND_SHOT_LOOP, ACT_NAO_STAND_HOLD, ACT_NAO_STAND_HOLD_END,
+                              ACT_NAO_STAND_SHOT_AGAIN, ACT_NAO_ABOVE_SHOT, ACT_NAO_ABOVE_SHOT_LOOP, ACT_NAO_ABOVE_HOLD,
+                              ACT_NAO_ABOVE_HOLD_END, ACT_NAO_CROUCH_SHOT, ACT_NAO_CROUCH_SHOT_NOW,
+                              ACT_NAO_CROUCH_SHOT_LOOP, ACT_NAO_CROUCH_HOLD, ACT_NAO_CROUCH_HOLD_END,
+                              ACT_NAO_CROUCHBELOW_SHOT, ACT_NAO_CROUCHBELOW_SHOT_NOW, ACT_NAO_CROUCHBELOW_SHOT_LOOP,
                               ACT_NAO_CROUCHBELOW_HOLD, ACT_NAO_CROUCHBELOW_HOLD_END});
 }
 
@@ -203,11 +201,11 @@ bool tslCPlayer::CanJump()
 
 bool tslCPlayer::CanSlide()
 {
-    return is_shooting_stance(m_action) ||
-           is_one_of(m_action, {ACT_STAND, ACT_STAND_LOOKUP, ACT_STAND_LOOKUP_LOOP, ACT_STAND_LOOKUP_TURN,
-                                ACT_STAND_LOOKUP_END, ACT_RUN, ACT_RUN_LOOP, ACT_RUN_END, ACT_JUMP_LANDING,
-                                ACT_CROUCH, ACT_CROUCH_LOOP, ACT_CROUCH_END, ACT_CROUCH_TURN, ACT_CROUCH_LOWER_END,
-                                ACT_CROUCH_SLASH, ACT_CROUCH_DAMAGE, ACT_CROUCH_DAMAGE_END});
+    return is_shooting_stance(m_action)
+           || is_one_of(m_action, {ACT_STAND, ACT_STAND_LOOKUP, ACT_STAND_LOOKUP_LOOP, ACT_STAND_LOOKUP_TURN,
+                                   ACT_STAND_LOOKUP_END, ACT_RUN, ACT_RUN_LOOP, ACT_RUN_END, ACT_JUMP_LANDING,
+                                   ACT_CROUCH, ACT_CROUCH_LOOP, ACT_CROUCH_END, ACT_CROUCH_TURN, ACT_CROUCH_LOWER_END,
+                                   ACT_CROUCH_SLASH, ACT_CROUCH_DAMAGE, ACT_CROUCH_DAMAGE_END});
 }
 
 bool tslCPlayer::CanSlash()
@@ -314,8 +312,8 @@ void tslCPlayer::CheckFall()
         SetAction(rolling_fall ? ACT_ROLLING_FALL : ACT_FALL_SUDDENLY_FRONT);
     else if (m_action & ACTF_SLIDE)
         SetAction(rolling_fall ? ACT_SLIDING_FALL : ACT_FALL_SUDDENLY_BACK);
-    else if (is_one_of(m_motion, {kMotionShoot, kMotionShootLoop, kMotionShootAbove, kMotionKnockback,
-                                  kMotionCrouchKnockback}))
+    else if (is_one_of(m_motion,
+                       {kMotionShoot, kMotionShootLoop, kMotionShootAbove, kMotionKnockback, kMotionCrouchKnockback}))
         SetAction(ACT_FALL_SUDDENLY_BACK);
     else
         SetAction(ACT_FALL);
@@ -768,7 +766,7 @@ void tslCPlayer::JumpTakeoffEffect()
 
 void tslCPlayer::SpawnMuzzlePowder(float a_dx, float a_dy)
 {
-    if (tslCMuzzlePowderEffect* powder =
-            tslMuzzlePowder_SpawnRandom(m_pos.x + static_cast<float>(m_facing) * a_dx, m_pos.y + a_dy))
+    if (tslCMuzzlePowderEffect* powder
+        = tslMuzzlePowder_SpawnRandom(m_pos.x + static_cast<float>(m_facing) * a_dx, m_pos.y + a_dy))
         tslEffect_Queue(powder);
 }

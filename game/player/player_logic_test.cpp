@@ -2,35 +2,24 @@
 // commands, and scripted runs of the basic player on a stage double, frame by frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/anim/ani.h"
 #include "game/core/chara_test_support.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "game/core/params.h"
+#include "game/hud/effects.h"
+#include "game/hud/effects_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/basic_player.h"
 #include "game/player/input_record.h"
+#include "game/player/player_test_support.h"
 
 namespace {
-
-// A basic player built from no files (kind 2), standing as g_player on a stage without ground.
-class LogicTest : public ::testing::Test {
-protected:
-    LogicTest()
-        : m_stage({})
-        , m_player(new tslCBasicPlayer(2))
-    {
-        g_player = m_player;
-    }
-    ~LogicTest() override
-    {
-        g_player = nullptr;
-        m_player->release();
-    }
-
-    TestStage m_stage;
-    tslCBasicPlayer* m_player;
-};
 
 std::string hex(int32_t a_code)
 {
@@ -38,6 +27,103 @@ std::string hex(int32_t a_code)
     std::snprintf(text, sizeof(text), "0x%06X", a_code);
     return text;
 }
+
+// The name of an action for the failure messages.
+std::string act_name(int32_t a_code)
+{
+    const std::string name = tslActionCode_ToName(a_code);
+    return name == "UNKNOWN" ? hex(a_code) : name;
+}
+
+// One frame of a scripted run: the pad held in it ("6" right, "4" left, "8" up, "2" down, "A",
+// "B" the buttons, "" nothing) and the player's action, position and velocity after it.
+struct RunFrame {
+    const char* keys;
+    int32_t action;
+    float x, y, vx, vy;
+};
+
+// The shared test character with the airborne motions floating, a hanging ceiling hit, and a
+// slide that starts fast and slows down by 1 a frame.
+const std::string kKit = std::string(player_test::kDefaultKit) + R"(
+motion FALL_SUDDENLY pages 2 delay 4 loops 1:1 floating
+motion DOWN_FRONT pages 3 delay 4 loops 1:1 2:1 floating 0-0
+motion HITHEAD pages 4 delay 3 floating
+motion DAMAGE_THREW pages 3 delay 4 loops 1:1 2:1 floating 0-0
+motion SLIDING pages 4 delay 4 loops 1:2
+motion CROUCH pages 3 delay 4 loops 1:1
+frame SLIDING 0 vec=12,0 acc=-1,0 callonce0=SlidingSound
+frame SLIDING 1 call0=EndSlidingBySpeed call1=EndSlidingByFlag
+frame SLIDING 2 call0=EndSlidingBySpeed call1=EndSlidingByFlag
+)";
+
+// A basic player (Nao) on a flat floor at y 400 from x -500 to 1500, standing at (100, 400) as
+// g_player.
+class LogicTest : public player_test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        player_test::PlayerFixture::SetUp();
+        // The impact effects read shared animations: the flashes 5, the dust 7.
+        for (int32_t id : {5, 7})
+            write({{std::string(tslEdgeRes_FileName(id)) + "ex",
+                    datakit::edge2_file(effects_test::square_pages({1, 1}, 4, 0x808080)), false}});
+        WriteKit(Kit());
+        SetMap(Map());
+        m_player = new tslCBasicPlayer(0);
+        g_player = m_player;
+        m_player->m_pos = {100.0f, 400.0f};
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_STAND);
+    }
+    void TearDown() override
+    {
+        g_player = nullptr;
+        m_player->release();
+        tslEffect_ReleaseResources();
+        tslEdgeRes_Clear();
+        player_test::PlayerFixture::TearDown();
+    }
+    // Steps the player through the frames, comparing each frame's outcome; a difference is shown
+    // as the row the frame actually gives.
+    void Run(const std::vector<RunFrame>& a_frames)
+    {
+        for (size_t i = 0; i < a_frames.size(); ++i) {
+            const RunFrame& f = a_frames[i];
+            const std::string keys = f.keys;
+            const auto held = [&keys](char a_key) { return keys.find(a_key) != std::string::npos; };
+            SetKeys(held('6') ? 1 : (held('4') ? -1 : 0), held('2') ? 1 : (held('8') ? -1 : 0), held('A'), held('B'),
+                    false, m_player->m_facing);
+            Frame(m_player);
+            const tslCBasicPlayer& p = *m_player;
+            const bool same = p.m_action == f.action && near(p.m_pos.x, f.x) && near(p.m_pos.y, f.y)
+                              && near(p.m_vel.x, f.vx) && near(p.m_vel.y, f.vy);
+            char row[160];
+            std::snprintf(row, sizeof(row), "{\"%s\", %s, %g, %g, %g, %g}", f.keys, act_name(p.m_action).c_str(),
+                          p.m_pos.x, p.m_pos.y, p.m_vel.x, p.m_vel.y);
+            EXPECT_TRUE(same) << "frame " << i << " gave " << row;
+        }
+    }
+    static bool near(float a_actual, float a_expected) { return std::fabs(a_actual - a_expected) < 0.01f; }
+    virtual std::string Kit() { return kKit; }
+    virtual std::vector<QMapLine> Map() { return {{-500, 400, 1500, 400}}; }
+
+    // A new player from a_kit on the map's lines, standing at a_pos.
+    void Rebuild(const std::string& a_kit, const std::vector<QMapLine>& a_lines, QVec2 a_pos)
+    {
+        g_player = nullptr;
+        m_player->release();
+        WriteKit(a_kit);
+        SetMap(a_lines);
+        m_player = new tslCBasicPlayer(0);
+        g_player = m_player;
+        m_player->m_pos = a_pos;
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_STAND);
+    }
+
+    tslCBasicPlayer* m_player = nullptr;
+};
 
 struct ActionSetCase {
     int32_t action;
@@ -167,6 +253,241 @@ TEST_F(LogicTest, FrameCommandsEndASlideByName)
         m_player->OnCommand(c.command);
         EXPECT_EQ(m_player->m_action, c.ends ? ACT_SLIDING_END : ACT_SLIDING_LOOP);
     }
+}
+
+// Right held: the run waits for its loop section, moves 6 a frame, and stops at once on release.
+TEST_F(LogicTest, WalkRunsAndStops)
+{
+    Run({{"", ACT_STAND, 100, 400, 0, 0},
+         {"6", ACT_RUN, 100, 400, 0, 0},
+         {"6", ACT_RUN, 100, 400, 0, 0},
+         {"6", ACT_RUN, 100, 400, 0, 0},
+         {"6", ACT_RUN_LOOP, 106, 400, 6, 0},
+         {"6", ACT_RUN_LOOP, 112, 400, 6, 0},
+         {"6", ACT_RUN_LOOP, 118, 400, 6, 0},
+         {"", ACT_STAND, 118, 400, 0, 0},
+         {"", ACT_STAND, 118, 400, 0, 0},
+         {"", ACT_STAND, 118, 400, 0, 0}});
+}
+
+// Up and jump together from standing: the high jump rises until the head meets the ceiling, hangs
+// there for two pages of the hit animation, then drops and lands lying down.
+TEST_F(LogicTest, HighJumpIntoACeiling)
+{
+    SetMap({{-500, 400, 1500, 400}, {1500, 200, -500, 200}});
+    g_player = m_player;
+    m_player->m_params.JUMP_SPEED_Y_UP = -12.0f;
+    Run({{"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
+         {"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
+         {"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
+         {"", ACT_HIGHJUMP_UP, 100, 388.45, 0, -11.55},
+         {"", ACT_HIGHJUMP_UP, 100, 377.35, 0, -11.1},
+         {"", ACT_HIGHJUMP_UP, 100, 366.7, 0, -10.65},
+         {"", ACT_HIGHJUMP_UP, 100, 356.5, 0, -10.2},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 350.925, 0, 0.8},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 352.525, 0, 1.6},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 354.925, 0, 2.4},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 358.125, 0, 3.2},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 362.125, 0, 4},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 366.925, 0, 4.8},
+         {"", ACT_DOWN_FRONT, 100, 372.525, 0, 5.6},
+         {"", ACT_DOWN_FRONT, 100, 378.925, 0, 6.4},
+         {"", ACT_DOWN_FRONT, 100, 386.125, 0, 7.2},
+         {"", ACT_DOWN_FRONT, 100, 394.125, 0, 8},
+         {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
+         {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
+         {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
+         {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0}});
+}
+
+// Running off the edge of a ledge falls with the air control of the held direction, the fall
+// speed cut back to MAX_FALL_SPEED_Y (14) every frame before gravity adds to it, and the fall
+// uses an air jump.
+TEST_F(LogicTest, WalkingOffAnEdgeFallsAtTheCappedSpeed)
+{
+    SetMap({{-500, 400, 200, 400}, {-500, 700, 1500, 700}});
+    g_player = m_player;
+    m_player->m_airJumpAllowance = 2;
+    m_player->m_pos = {204.0f, 400.0f};
+    Run({{"6", ACT_RUN, 204, 400, 0, 0},
+         {"6", ACT_RUN, 204, 400, 0, 0},
+         {"6", ACT_RUN, 204, 400, 0, 0},
+         {"6", ACT_RUN_LOOP, 210, 400, 6, 0},
+         {"6", ACT_RUN_LOOP, 216, 400, 6, 0},
+         {"6", ACT_RUN_LOOP, 222, 400, 6, 0},
+         {"6", ACT_RUN_LOOP, 228, 400, 6, 0},
+         {"6", ACT_VERTJUMP_FALL, 232, 400.8, 4, 0.8}});
+    EXPECT_EQ(m_player->m_airJumpsLeft, 1);
+    Run({{"6", ACT_VERTJUMP_FALL, 236, 402.4, 4, 1.6},
+         {"6", ACT_VERTJUMP_FALL, 240, 404.8, 4, 2.4},
+         {"6", ACT_VERTJUMP_FALL, 244, 408, 4, 3.2},
+         {"6", ACT_VERTJUMP_FALL, 248, 412, 4, 4},
+         {"6", ACT_VERTJUMP_FALL, 252, 416.8, 4, 4.8},
+         {"6", ACT_VERTJUMP_FALL, 256, 422.4, 4, 5.6},
+         {"6", ACT_VERTJUMP_FALL, 260, 428.8, 4, 6.4},
+         {"6", ACT_VERTJUMP_FALL, 264, 436, 4, 7.2},
+         {"6", ACT_VERTJUMP_FALL, 268, 444, 4, 8},
+         {"6", ACT_VERTJUMP_FALL, 272, 452.8, 4, 8.8},
+         {"6", ACT_VERTJUMP_FALL, 276, 462.4, 4, 9.6},
+         {"6", ACT_VERTJUMP_FALL, 280, 472.8, 4, 10.4},
+         {"6", ACT_VERTJUMP_FALL, 284, 484, 4, 11.2},
+         {"6", ACT_VERTJUMP_FALL, 288, 496, 4, 12},
+         {"6", ACT_VERTJUMP_FALL, 292, 508.8, 4, 12.8},
+         {"6", ACT_VERTJUMP_FALL, 296, 522.4, 4, 13.6},
+         {"6", ACT_VERTJUMP_FALL, 300, 536.8, 4, 14.4},
+         {"6", ACT_VERTJUMP_FALL, 304, 551.6, 4, 14.8},
+         {"6", ACT_VERTJUMP_FALL, 308, 566.4, 4, 14.8},
+         {"6", ACT_VERTJUMP_FALL, 312, 581.2, 4, 14.8},
+         {"6", ACT_VERTJUMP_FALL, 316, 596, 4, 14.8},
+         {"6", ACT_VERTJUMP_FALL, 320, 610.8, 4, 14.8},
+         {"", ACT_VERTJUMP_FALL, 324, 625.6, 4, 14.8},
+         {"", ACT_VERTJUMP_FALL, 328, 640.4, 4, 14.8},
+         {"", ACT_VERTJUMP_FALL, 332, 655.2, 4, 14.8},
+         {"", ACT_VERTJUMP_FALL, 336, 670, 4, 14.8},
+         {"", ACT_VERTJUMP_FALL, 340, 684.8, 4, 14.8},
+         {"", ACT_JUMP_LANDING, 340, 700, 0, 0},
+         {"", ACT_JUMP_LANDING, 340, 700, 0, 0},
+         {"", ACT_JUMP_LANDING, 340, 700, 0, 0},
+         {"", ACT_STAND, 340, 700, 0, 0}});
+    EXPECT_EQ(m_player->m_airJumpsLeft, 2) << "landing refills the air jumps";
+}
+
+// Down and jump on the ground slides instead of jumping; the slide slows by its frame
+// acceleration until EndSlidingBySpeed ends it, and the crouch it ends in stands up.
+TEST_F(LogicTest, ASlideEndsWhenItIsTooSlow)
+{
+    Run({{"2B", ACT_SLIDING, 111, 400, 11, 0},
+         {"2", ACT_SLIDING, 121, 400, 10, 0},
+         {"2", ACT_SLIDING, 130, 400, 9, 0},
+         {"", ACT_SLIDING, 138, 400, 8, 0},
+         {"", ACT_SLIDING_LOOP, 145, 400, 7, 0},
+         {"", ACT_SLIDING_LOOP, 151, 400, 6, 0},
+         {"", ACT_SLIDING_LOOP, 156, 400, 5, 0},
+         {"", ACT_SLIDING_LOOP, 160, 400, 4, 0},
+         {"", ACT_SLIDING_LOOP, 163, 400, 3, 0},
+         {"", ACT_SLIDING_LOOP, 165, 400, 2, 0},
+         {"", ACT_SLIDING_END, 166, 400, 1, 0},
+         {"", ACT_SLIDING_END, 166, 400, 0, 0},
+         {"", ACT_SLIDING_END, 165, 400, -1, 0},
+         {"", ACT_SLIDING_END, 163, 400, -2, 0},
+         {"", ACT_CROUCH_END, 163, 400, 0, 0},
+         {"", ACT_CROUCH_END, 163, 400, 0, 0},
+         {"", ACT_CROUCH_END, 163, 400, 0, 0},
+         {"", ACT_CROUCH_END, 163, 400, 0, 0},
+         {"", ACT_STAND, 163, 400, 0, 0}});
+}
+
+// Entering an end-slide area ends the slide in the same frame; the area's bit is gone after it.
+TEST_F(LogicTest, ASlideEndsInAnEndSlideArea)
+{
+    Run({{"2B", ACT_SLIDING, 111, 400, 11, 0},
+         {"", ACT_SLIDING, 121, 400, 10, 0},
+         {"", ACT_SLIDING, 130, 400, 9, 0},
+         {"", ACT_SLIDING, 138, 400, 8, 0},
+         {"", ACT_SLIDING_LOOP, 145, 400, 7, 0}});
+    m_player->m_flags |= TSL_PLAYER_END_SLIDE;
+    Run({{"", ACT_SLIDING_END, 151, 400, 6, 0},
+         {"", ACT_SLIDING_END, 156, 400, 5, 0},
+         {"", ACT_SLIDING_END, 160, 400, 4, 0},
+         {"", ACT_SLIDING_END, 163, 400, 3, 0},
+         {"", ACT_CROUCH_END, 163, 400, 0, 0},
+         {"", ACT_CROUCH_END, 163, 400, 0, 0}});
+    EXPECT_EQ(m_player->m_flags & TSL_PLAYER_END_SLIDE, 0u);
+}
+
+// A sudden fall onto a steep slope (sin 0.53 against the permitted 0.3) bounces off it with the
+// bounce speed, twice down the slope, and ends lying on the flat ground below.
+TEST_F(LogicTest, ASuddenFallBouncesDownASlope)
+{
+    SetMap({{0, 300, 160, 400}, {160, 400, 1500, 400}});
+    g_player = m_player;
+    m_player->m_pos = {100.0f, 300.0f};
+    m_player->ResetGroundContact();
+    m_player->SetAction(ACT_FALL_SUDDENLY_BACK);
+    Run({{"", ACT_FALL_SUDDENLY_BACK, 100, 300.8, 0, 0.8},    {"", ACT_FALL_SUDDENLY_BACK, 100, 302.4, 0, 1.6},
+         {"", ACT_FALL_SUDDENLY_BACK, 100, 304.8, 0, 2.4},    {"", ACT_FALL_SUDDENLY_BACK, 100, 308, 0, 3.2},
+         {"", ACT_FALL_SUDDENLY_BACK, 100, 312, 0, 4},        {"", ACT_FALL_SUDDENLY_BACK, 100, 316.8, 0, 4.8},
+         {"", ACT_FALL_SUDDENLY_BACK, 100, 322.4, 0, 5.6},    {"", ACT_FALL_SUDDENLY_BACK, 100, 328.8, 0, 6.4},
+         {"", ACT_FALL_SUDDENLY_BACK, 100, 336, 0, 7.2},      {"", ACT_FALL_SUDDENLY_BACK, 103, 342.3, 3, -5.2},
+         {"", ACT_FALL_SUDDENLY_BACK, 106, 337.9, 3, -4.4},   {"", ACT_FALL_SUDDENLY_BACK, 109, 334.3, 3, -3.6},
+         {"", ACT_FALL_SUDDENLY_BACK, 112, 331.5, 3, -2.8},   {"", ACT_FALL_SUDDENLY_BACK, 115, 329.5, 3, -2},
+         {"", ACT_FALL_SUDDENLY_BACK, 118, 328.3, 3, -1.2},   {"", ACT_FALL_SUDDENLY_BACK, 121, 327.9, 3, -0.4},
+         {"", ACT_FALL_SUDDENLY_BACK, 124, 328.3, 3, 0.4},    {"", ACT_FALL_SUDDENLY_BACK, 127, 329.5, 3, 1.2},
+         {"", ACT_FALL_SUDDENLY_BACK, 130, 331.5, 3, 2},      {"", ACT_FALL_SUDDENLY_BACK, 133, 334.3, 3, 2.8},
+         {"", ACT_FALL_SUDDENLY_BACK, 136, 337.9, 3, 3.6},    {"", ACT_FALL_SUDDENLY_BACK, 139, 342.3, 3, 4.4},
+         {"", ACT_FALL_SUDDENLY_BACK, 142, 347.5, 3, 5.2},    {"", ACT_FALL_SUDDENLY_BACK, 145, 353.5, 3, 6},
+         {"", ACT_FALL_SUDDENLY_BACK, 148, 360.3, 3, 6.8},    {"", ACT_FALL_SUDDENLY_BACK, 151, 367.9, 3, 7.6},
+         {"", ACT_FALL_SUDDENLY_BACK, 154, 374.175, 3, -5.2}, {"", ACT_FALL_SUDDENLY_BACK, 157, 369.775, 3, -4.4},
+         {"", ACT_FALL_SUDDENLY_BACK, 160, 366.175, 3, -3.6}, {"", ACT_FALL_SUDDENLY_BACK, 163, 363.375, 3, -2.8},
+         {"", ACT_FALL_SUDDENLY_BACK, 166, 361.375, 3, -2},   {"", ACT_FALL_SUDDENLY_BACK, 169, 360.175, 3, -1.2},
+         {"", ACT_FALL_SUDDENLY_BACK, 172, 359.775, 3, -0.4}, {"", ACT_FALL_SUDDENLY_BACK, 175, 360.175, 3, 0.4},
+         {"", ACT_FALL_SUDDENLY_BACK, 178, 361.375, 3, 1.2},  {"", ACT_FALL_SUDDENLY_BACK, 181, 363.375, 3, 2},
+         {"", ACT_FALL_SUDDENLY_BACK, 184, 366.175, 3, 2.8},  {"", ACT_FALL_SUDDENLY_BACK, 187, 369.775, 3, 3.6},
+         {"", ACT_FALL_SUDDENLY_BACK, 190, 374.175, 3, 4.4},  {"", ACT_FALL_SUDDENLY_BACK, 193, 379.375, 3, 5.2},
+         {"", ACT_FALL_SUDDENLY_BACK, 196, 385.375, 3, 6},    {"", ACT_FALL_SUDDENLY_BACK, 199, 392.175, 3, 6.8},
+         {"", ACT_JUMP_DAMAGE_LANDING, 199, 400, 0, 0},       {"", ACT_JUMP_DAMAGE_LANDING, 199, 400, 0, 0},
+         {"", ACT_JUMP_DAMAGE_LANDING, 199, 400, 0, 0}});
+}
+
+// A jump from the ground, then three presses of jump on the way up: each press that may jump
+// again restarts the rise at the take-off speed. An allowance below 1 never runs out, 1 gives no
+// jump in the air, 2 gives two (the jump from the ground is refilled before the feet leave it).
+TEST_F(LogicTest, AirJumpsUnderEachAllowance)
+{
+    struct Case {
+        int32_t allowance;
+        bool jumps[3];
+        int32_t left;
+    };
+    const Case cases[] = {{0, {true, true, true}, 0}, {1, {false, false, false}, 1}, {2, {true, true, false}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("allowance " + std::to_string(c.allowance));
+        m_player->m_pos = {100.0f, 400.0f};
+        m_player->m_vel = {};
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_STAND);
+        m_player->m_airJumpAllowance = c.allowance;
+        Run({{"B", ACT_VERTJUMP, 100, 400, 0, 0},
+             {"B", ACT_VERTJUMP, 100, 400, 0, 0},
+             {"B", ACT_VERTJUMP, 100, 400, 0, 0},
+             {"B", ACT_VERTJUMP_UP, 100, 386.45f, 0, -13.55f},
+             {"", ACT_VERTJUMP_UP, 100, 373.7f, 0, -12.75f}});
+        for (int press = 0; press < 3; ++press) {
+            SetKeys(0, 0, false, true);
+            const float before = m_player->m_vel.y;
+            Frame(m_player);
+            // A new jump starts from the take-off speed (-14) plus one frame of gravity.
+            EXPECT_FLOAT_EQ(m_player->m_vel.y, c.jumps[press] ? -13.2f : before + 0.45f) << "press " << press;
+            EXPECT_EQ(m_player->m_action, ACT_VERTJUMP_UP);
+            SetKeys(0, 0);
+            Frame(m_player);
+        }
+        EXPECT_EQ(m_player->m_airJumpsLeft, c.left);
+    }
+}
+
+// The slope test of a slide meets a ground line of no length as flat ground. With a permitted
+// range below 0 flat ground ends a slide, so the answer shows how the line was taken.
+TEST_F(LogicTest, AGroundLineOfNoLengthIsFlat)
+{
+    write({core_test::loose("settings.luabin", "PlayerSlidingPermissibleSinRange = -0.5\n")});
+    tslData_ClearLuabinCache();
+    tslSettings_Release();
+    tslSettings_Load();
+    SetMap({{100, 400, 100, 400}});
+    g_player = m_player;
+    m_player->m_pos = {100.0f, 400.0f};
+    m_player->m_vel = {5.0f, 0.0f};
+    EXPECT_TRUE(m_player->SlopeEndsSlide());
+    // Away from it there is no ground, and no slope to end a slide.
+    m_player->m_pos = {400.0f, 400.0f};
+    EXPECT_FALSE(m_player->SlopeEndsSlide());
 }
 
 } // namespace
