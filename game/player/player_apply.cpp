@@ -372,8 +372,7 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         break;
     case ACT_FRONTJUMP_AGAIN:
         SetAction(ACT_FRONTJUMP_UP);
-        if (m_airJumpAllowance > 0 && m_airJumpsLeft > 0)
-            --m_airJumpsLeft;
+        UseAirJump();
         break;
     case ACT_FRONTJUMP_FALL:
         SetMotion(MOTION_VERTJUMP, kLoop);

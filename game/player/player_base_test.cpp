@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/anim/ani.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/input/pad.h"
 #include "game/core/chara_test_support.h"
@@ -104,13 +106,15 @@ std::string param_text(const std::set<std::string>& a_missing = {})
     return text;
 }
 
-class PlayerBaseTest : public DataTreeTest {
+// Nao's files and the settings table, over a data tree with or without a video object.
+template <class Base>
+class PlayerFixture : public Base {
 protected:
     void SetUp() override
     {
-        DataTreeTest::SetUp();
+        Base::SetUp();
         tslGameFlags_Reset();
-        write({loose("settings.luabin", "PlayerDamageRect_Jump = {-20, -120, 20, -16}\n"
+        this->write({loose("settings.luabin", "PlayerDamageRect_Jump = {-20, -120, 20, -16}\n"
                                         "PlayerDamageRect_Stand = {-20, -140, 20, 0}\n"
                                         "PlayerDamageRect_Crouch = {-24, -84, 24, 0}\n"),
                loose("nao.xmlbin", "<?xml version=\"1.0\"?>\n<chara><action name=\"STAND\"><frame/></action></chara>")});
@@ -122,13 +126,13 @@ protected:
         g_demo = nullptr;
         tslGameFlags_Reset();
         tslSettings_Release();
-        DataTreeTest::TearDown();
+        Base::TearDown();
     }
 
     // Nao's player built from the fixture's parameter file.
     BasePlayer* MakeNao(const std::set<std::string>& a_missing = {})
     {
-        write({loose("nao.luabin", param_text(a_missing))});
+        this->write({loose("nao.luabin", param_text(a_missing))});
         tslData_ClearLuabinCache();
         return new BasePlayer(0);
     }
@@ -154,7 +158,7 @@ protected:
             doc.pages.push_back(page);
         }
         const std::string name = "attack" + std::to_string(m_anis++) + ".ani";
-        write({{name, datakit::ani_file(doc), false}});
+        this->write({{name, datakit::ani_file(doc), false}});
         QAni* ani = tslData_LoadAni(name.c_str());
         ASSERT_NE(ani, nullptr);
         a_player->m_aniPlay->release();
@@ -164,6 +168,9 @@ protected:
 
     int32_t m_anis = 0;
 };
+
+using PlayerBaseTest = PlayerFixture<DataTreeTest>;
+using PlayerDrawTest = PlayerFixture<core_test::DataTreeVideoTest>;
 
 TEST_F(PlayerBaseTest, ParametersAreReadInTheTablesRowOrderAndAMissingKeyIsReportedAsZero)
 {
@@ -673,6 +680,93 @@ TEST_F(PlayerBaseTest, OnlyTheHighJumpsRiseTurnsIntoAHeadHit)
     nao->m_action = ACT_STAND;
     nao->OnHitHead();
     EXPECT_EQ(nao->m_action, ACT_STAND);
+    nao->release();
+}
+
+// What the body draw sees of the render state.
+struct BodyDraw {
+    uint32_t color = 0;
+    uint32_t specular = 0;
+    int32_t blend = 0;
+    plat::Matrix world;
+};
+
+TEST_F(PlayerDrawTest, TheBodyIsDrawnAtTwiceTheSizeWithItsAlphaAndTheGunAtItsMuzzle)
+{
+    // Draws the body and the gun record the state they are drawn in.
+    static std::vector<BodyDraw> bodies;
+    static std::vector<plat::Matrix> guns;
+    class DrawnPlayer : public BasePlayer {
+    public:
+        DrawnPlayer()
+            : BasePlayer(0)
+        {
+        }
+        void DrawBody() override
+        {
+            bodies.push_back({g_color, g_specular, g_qvideo->m_blend, *g_world_stack->get_top()});
+        }
+    };
+    class DrawnGun : public tslCGun {
+    public:
+        void Draw() override { guns.push_back(*g_world_stack->get_top()); }
+    };
+    bodies.clear();
+    guns.clear();
+    this->write({loose("nao.luabin", param_text())}); // DAMAGE_WAVE_X 3
+    tslData_ClearLuabinCache();
+    auto* nao = new DrawnPlayer;
+    g_world_stack->load_identity();
+    const size_t depth = g_world_stack->depth();
+
+    // Without an animation there is no body to draw.
+    nao->Draw();
+    EXPECT_TRUE(bodies.empty());
+
+    PlayAnimation(nao, {{}}, 1);
+    nao->m_alpha = 200;
+    nao->m_gun = std::make_unique<DrawnGun>();
+    nao->m_gun->m_muzzleX = 30.0f;
+    nao->m_gun->m_muzzleY = -70.0f;
+    g_qvideo->setblend(3);
+    nao->Draw();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].color, 0xC8FFFFFFu);
+    EXPECT_EQ(bodies[0].specular, 0u);
+    EXPECT_EQ(bodies[0].blend, 1);
+    EXPECT_EQ(bodies[0].world.m[0][0], 2.0f);
+    EXPECT_EQ(bodies[0].world.m[1][1], 2.0f);
+    EXPECT_EQ(bodies[0].world.m[3][0], 0.0f);
+    ASSERT_EQ(guns.size(), 1u);
+    EXPECT_EQ(guns[0].m[0][0], 1.0f);
+    EXPECT_EQ(guns[0].m[3][0], 30.0f);
+    EXPECT_EQ(guns[0].m[3][1], -70.0f);
+    EXPECT_EQ(g_world_stack->depth(), depth);
+    EXPECT_EQ(g_world_stack->get_top()->m[0][0], 1.0f);
+
+    // The stand glow pulses in grey; the damage motions shake within 0 to 2 x DAMAGE_WAVE_X.
+    bodies.clear();
+    nao->m_standRecovery = 1;
+    nao->m_motion = 23;
+    std::set<float> shifts;
+    for (int32_t frame = 0; frame < 40; ++frame)
+        nao->Draw();
+    ASSERT_EQ(bodies.size(), 40u);
+    std::set<uint32_t> greys;
+    for (const BodyDraw& body : bodies) {
+        const uint32_t grey = body.specular & 0xFF;
+        EXPECT_EQ(body.specular, 0xFF000000u | grey << 16 | grey << 8 | grey);
+        EXPECT_LE(grey, 127u);
+        greys.insert(grey);
+        EXPECT_GE(body.world.m[3][0], 0.0f);
+        EXPECT_LE(body.world.m[3][0], 6.0f);
+        shifts.insert(body.world.m[3][0]);
+    }
+    EXPECT_GT(greys.size(), 5u);
+    EXPECT_GT(shifts.size(), 1u);
+    nao->m_standRecovery = 0;
+    nao->Draw();
+    EXPECT_EQ(g_specular, 0u);
     nao->release();
 }
 
