@@ -289,7 +289,8 @@ void tslCPlayer::Draw()
     if (m_aniPlay && m_aniPlay->m_ani) {
         if (m_motion == kMotionDamage || m_motion == kMotionCrouchDamage || m_motion == kMotionDamageBehind) {
             const int32_t wave = m_params.DAMAGE_WAVE_X;
-            const int32_t r = wave > 0 ? qrand_int(&g_qrand, 2 * wave + 1) : 0;
+            // r is drawn from 0 to 2W; a negative amplitude has no range to draw from.
+            const int32_t r = wave >= 0 ? qrand_int(&g_qrand, 2 * wave + 1) : 0;
             qvideo_translate(static_cast<float>(2 * wave - r), 0.0f, 0.0f);
         }
         if (g_qvideo)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,54 +56,71 @@ public:
     std::function<void(BasePlayer*)> control;
 };
 
-// A victim with a maximum life.
-class Victim : public tslCChara {
-public:
-    explicit Victim(int32_t a_max_life) { m_maxLife = m_life = a_max_life; }
-};
+// Every key of the parameter file in reading order, one a line, with the value the fixture
+// gives it.
+constexpr const char* kParamText = R"(DOWN_MUTEKI_TIME = 90
+ARM_TIMER = 40
+ARM_DELAY = 8
+SLIDING_MINSPEED = 2.0
+ACCEL_GRAV_Y = 0.6
+ACCEL_GRAV2_Y = 0.35
+MAX_FALL_SPEED_Y = 14.0
+JUMP_SPEED_Y_UP = -18.0
+jx0 = 0.8
+jx1 = 0.5
+START_CHARGE_TIME = 20
+DAMAGE_VX = 4.0
+DAMAGE_VY = -6.0
+DEAD_VX = 3.0
+DEAD_VY = -8.0
+MIN_SLIDING_TIME = 12
+DAMAGE_WAVE_X = 3
+PLAYER_HP = 100
+PLAYER_MANA = 1000
+PLAYER_MAX_CHARGE = 100
+PLAYER_MANA_DELAY = 30
+PLAYER_MANA_GAIN = 4
+PLAYER_MANA_GAIN_QUICK = 10
+PLAYER_CHARGE_SPEED = 2
+PLAYER_NO_RECOVERY_TIME = 60
+MUZZLE_EFF_MINSCALING = 0.5
+MUZZLE_EFF_MAXSCALING = 1.5
+SCREEN_BLACK_MAXALPHA = 160
+KNOCKBACK_MAX_TIME = 20
+HIT_WAIT = 4
+SHOT_RECOIL_SPEED_MIN = 1.0
+SHOT_RECOIL_SPEED_MAX = 3.0
+SHOT_RECOIL_FRICTION = 0.2
+ENEMY_KNOCKBACK_SPEED = 4.0
+DAMAGE_KNOCKBACK_SPEED_MIN = 2
+DAMAGE_KNOCKBACK_SPEED_MAX = 6
+DAMAGE_KNOCKBACK_FRICTION = 0.3
+DAMAGE_KNOCKBACK_TIME_MAX = 20
+DAMAGE_CHANGE_ANI_TIME = 12
+DAMAGE_RECOVERY_TIME = 40
+DAMAGE_MUTEKI_TIME = 120
+DAMAGE_TIME = 60
+DAMAGE_DOWN_VAL = 30
+FallQuakeX = 0
+FallQuakeY = 6
+FallQuakeTime = 12
+HitHeadQuakeX = 2
+HitHeadQuakeY = 4
+HitHeadQuakeTime = 10
+HitHeadEffectY = -150
+RollingFallSpeedX = 4.0
+RollingFallSpeedY = -2.0
+HitHeadSpeedY = 2.0
+MAX_ATTACKABLE_TARGETS = 4)";
 
-// Every key of the parameter file in reading order, with the value the fixture gives it.
-struct ParamLine {
-    const char* key;
-    const char* value;
-};
-const std::vector<ParamLine> kParamLines = {
-    {"DOWN_MUTEKI_TIME", "90"},         {"ARM_TIMER", "40"},
-    {"ARM_DELAY", "8"},                 {"SLIDING_MINSPEED", "2.0"},
-    {"ACCEL_GRAV_Y", "0.6"},            {"ACCEL_GRAV2_Y", "0.35"},
-    {"MAX_FALL_SPEED_Y", "14.0"},       {"JUMP_SPEED_Y_UP", "-18.0"},
-    {"jx0", "0.8"},                     {"jx1", "0.5"},
-    {"START_CHARGE_TIME", "20"},        {"DAMAGE_VX", "4.0"},
-    {"DAMAGE_VY", "-6.0"},              {"DEAD_VX", "3.0"},
-    {"DEAD_VY", "-8.0"},                {"MIN_SLIDING_TIME", "12"},
-    {"DAMAGE_WAVE_X", "3"},             {"PLAYER_HP", "100"},
-    {"PLAYER_MANA", "1000"},            {"PLAYER_MAX_CHARGE", "100"},
-    {"PLAYER_MANA_DELAY", "30"},        {"PLAYER_MANA_GAIN", "4"},
-    {"PLAYER_MANA_GAIN_QUICK", "10"},   {"PLAYER_CHARGE_SPEED", "2"},
-    {"PLAYER_NO_RECOVERY_TIME", "60"},  {"MUZZLE_EFF_MINSCALING", "0.5"},
-    {"MUZZLE_EFF_MAXSCALING", "1.5"},   {"SCREEN_BLACK_MAXALPHA", "160"},
-    {"KNOCKBACK_MAX_TIME", "20"},       {"HIT_WAIT", "4"},
-    {"SHOT_RECOIL_SPEED_MIN", "1.0"},   {"SHOT_RECOIL_SPEED_MAX", "3.0"},
-    {"SHOT_RECOIL_FRICTION", "0.2"},    {"ENEMY_KNOCKBACK_SPEED", "4.0"},
-    {"DAMAGE_KNOCKBACK_SPEED_MIN", "2"}, {"DAMAGE_KNOCKBACK_SPEED_MAX", "6"},
-    {"DAMAGE_KNOCKBACK_FRICTION", "0.3"}, {"DAMAGE_KNOCKBACK_TIME_MAX", "20"},
-    {"DAMAGE_CHANGE_ANI_TIME", "12"},   {"DAMAGE_RECOVERY_TIME", "40"},
-    {"DAMAGE_MUTEKI_TIME", "120"},      {"DAMAGE_TIME", "60"},
-    {"DAMAGE_DOWN_VAL", "30"},          {"FallQuakeX", "0"},
-    {"FallQuakeY", "6"},                {"FallQuakeTime", "12"},
-    {"HitHeadQuakeX", "2"},             {"HitHeadQuakeY", "4"},
-    {"HitHeadQuakeTime", "10"},         {"HitHeadEffectY", "-150"},
-    {"RollingFallSpeedX", "4.0"},       {"RollingFallSpeedY", "-2.0"},
-    {"HitHeadSpeedY", "2.0"},           {"MAX_ATTACKABLE_TARGETS", "4"},
-};
-
-// The parameter file's text without the keys named.
+// The parameter file's text without the lines of the keys named.
 std::string param_text(const std::set<std::string>& a_missing = {})
 {
     std::string text;
-    for (const ParamLine& line : kParamLines)
-        if (!a_missing.count(line.key))
-            text += std::string(line.key) + " = " + line.value + "\n";
+    std::istringstream lines(kParamText);
+    for (std::string line; std::getline(lines, line);)
+        if (!a_missing.count(line.substr(0, line.find(' '))))
+            text += line + "\n";
     return text;
 }
 
@@ -114,10 +132,11 @@ protected:
     {
         Base::SetUp();
         tslGameFlags_Reset();
-        this->write({loose("settings.luabin", "PlayerDamageRect_Jump = {-20, -120, 20, -16}\n"
-                                        "PlayerDamageRect_Stand = {-20, -140, 20, 0}\n"
-                                        "PlayerDamageRect_Crouch = {-24, -84, 24, 0}\n"),
-               loose("nao.xmlbin", "<?xml version=\"1.0\"?>\n<chara><action name=\"STAND\"><frame/></action></chara>")});
+        this->write(
+            {loose("settings.luabin", "PlayerDamageRect_Jump = {-20, -120, 20, -16}\n"
+                                      "PlayerDamageRect_Stand = {-20, -140, 20, 0}\n"
+                                      "PlayerDamageRect_Crouch = {-24, -84, 24, 0}\n"),
+             loose("nao.xmlbin", "<?xml version=\"1.0\"?>\n<chara><action name=\"STAND\"><frame/></action></chara>")});
         tslSettings_Load();
     }
     void TearDown() override
@@ -193,8 +212,9 @@ TEST_F(PlayerBaseTest, ParametersAreReadInTheTablesRowOrderAndAMissingKeyIsRepor
         ReportWatch reports;
         BasePlayer* nao = MakeNao(c.missing);
         EXPECT_EQ(reports.count(), c.reports);
-        if (c.reports > 0)
+        if (c.reports > 0) {
             EXPECT_EQ(reports.last(), c.last);
+        }
         const tslPlayerParams& p = nao->m_params;
         EXPECT_EQ(p.DOWN_MUTEKI_TIME, c.missing.count("DOWN_MUTEKI_TIME") ? 0 : 90);
         EXPECT_EQ(p.ARM_TIMER, c.missing.count("ARM_TIMER") ? 0 : 40);
@@ -458,10 +478,9 @@ TEST_F(PlayerBaseTest, HitStopIsSetOnceForTheFirstHitOfAFrame)
         int32_t victimAfter;
         int32_t player;
     } cases[] = {
-        {10, 0, 5, 5},  // below the victim's maximum life
-        {50, 0, 3, 3},  // as much as its whole life
-        {80, 0, 3, 3},
-        {10, 8, 8, 5},  // the victim keeps a longer stop
+        {10, 0, 5, 5},                // below the victim's maximum life
+        {50, 0, 3, 3},                // as much as its whole life
+        {80, 0, 3, 3}, {10, 8, 8, 5}, // the victim keeps a longer stop
         {80, 2, 3, 3},
     };
     PlayAnimation(nao, {{}}, 1); // no attack data: the record's damage stands
@@ -657,10 +676,10 @@ TEST_F(PlayerBaseTest, ParametersOfItsOwn)
         int32_t id;
         float want;
     } cases[] = {
-        {ACT_STAND, 15, 1.0f},   {ACT_ROLLING, 15, 0.0f},     {ACT_GUARD, 16, 1.0f},
+        {ACT_STAND, 15, 1.0f},      {ACT_ROLLING, 15, 0.0f},       {ACT_GUARD, 16, 1.0f},
         {ACT_JUMP_GUARD, 16, 1.0f}, {ACT_GUARD_TOSTAND, 16, 1.0f}, {ACT_STAND, 16, 0.0f},
-        {ACT_CROUCH, 19, 1.0f},  {ACT_STAND, 19, 0.0f},       {ACT_JUMP_HITHEAD_DAMAGE, 54, 1.0f},
-        {ACT_STAND, 54, 0.0f},   {ACT_STAND, 3, 100.0f},      {ACT_STAND, 11, 0.0f},
+        {ACT_CROUCH, 19, 1.0f},     {ACT_STAND, 19, 0.0f},         {ACT_JUMP_HITHEAD_DAMAGE, 54, 1.0f},
+        {ACT_STAND, 54, 0.0f},      {ACT_STAND, 3, 100.0f},        {ACT_STAND, 11, 0.0f},
     };
     for (const auto& c : cases) {
         nao->m_action = c.action;
@@ -810,11 +829,10 @@ TEST(PlayerSpace, BodySpaceAndTheGroundBelowComeFromTheMap)
         bool space;
         float ground;
     } cases[] = {
-        {{0.0f, -1.0f}, true, 1.0f},
-        {{0.0f, -300.0f}, true, 300.0f},
-        {{300.0f, -1.0f}, false, 1.0f},    // the ceiling crosses the body
-        {{0.0f, -1200.0f}, true, -1.0f},   // out of the sweep's reach
-        {{900.0f, -10.0f}, true, -1.0f},   // no floor below
+        {{0.0f, -1.0f}, true, 1.0f},     {{0.0f, -300.0f}, true, 300.0f},
+        {{300.0f, -1.0f}, false, 1.0f},  // the ceiling crosses the body
+        {{0.0f, -1200.0f}, true, -1.0f}, // out of the sweep's reach
+        {{900.0f, -10.0f}, true, -1.0f}, // no floor below
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pos.x + c.pos.y);
@@ -868,11 +886,8 @@ TEST_F(DataTreeTest, TheFirstPadVibratesWithTheTablesEntryForTheKind)
         float strength;
         float seconds;
     } cases[] = {
-        {0, true, 0.5f, 0.25f},
-        {2, true, 0.25f, 0.125f},
-        {1, true, 0.0f, 0.0f}, // no "down" entry
-        {3, false, 0.0f, 0.0f},
-        {-1, false, 0.0f, 0.0f},
+        {0, true, 0.5f, 0.25f}, {2, true, 0.25f, 0.125f}, {1, true, 0.0f, 0.0f}, // no "down" entry
+        {3, false, 0.0f, 0.0f}, {-1, false, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
         pad.calls.clear();
