@@ -68,8 +68,8 @@ protected:
         for (int32_t id : {5, 7})
             write({{std::string(tslEdgeRes_FileName(id)) + "ex",
                     datakit::edge2_file(effects_test::square_pages({1, 1}, 4, 0x808080)), false}});
-        WriteKit(Kit());
-        SetMap(Map());
+        WriteKit(kKit);
+        SetMap({{-500, 400, 1500, 400}});
         m_player = new tslCBasicPlayer(0);
         g_player = m_player;
         m_player->m_pos = {100.0f, 400.0f};
@@ -84,6 +84,7 @@ protected:
         tslEdgeRes_Clear();
         player_test::PlayerFixture::TearDown();
     }
+
     // Steps the player through the frames, comparing each frame's outcome; a difference is shown
     // as the row the frame actually gives.
     void Run(const std::vector<RunFrame>& a_frames)
@@ -104,22 +105,13 @@ protected:
             EXPECT_TRUE(same) << "frame " << i << " gave " << row;
         }
     }
-    static bool near(float a_actual, float a_expected) { return std::fabs(a_actual - a_expected) < 0.01f; }
-    virtual std::string Kit() { return kKit; }
-    virtual std::vector<QMapLine> Map() { return {{-500, 400, 1500, 400}}; }
 
-    // A new player from a_kit on the map's lines, standing at a_pos.
-    void Rebuild(const std::string& a_kit, const std::vector<QMapLine>& a_lines, QVec2 a_pos)
+    static bool near(float a_actual, float a_expected) { return std::fabs(a_actual - a_expected) < 0.01f; }
+    // Replaces the map; the new stage double has no player until it is given this one again.
+    void UseMap(const std::vector<QMapLine>& a_lines)
     {
-        g_player = nullptr;
-        m_player->release();
-        WriteKit(a_kit);
         SetMap(a_lines);
-        m_player = new tslCBasicPlayer(0);
         g_player = m_player;
-        m_player->m_pos = a_pos;
-        m_player->ResetGroundContact();
-        m_player->SetAction(ACT_STAND);
     }
 
     tslCBasicPlayer* m_player = nullptr;
@@ -274,8 +266,7 @@ TEST_F(LogicTest, WalkRunsAndStops)
 // there for two pages of the hit animation, then drops and lands lying down.
 TEST_F(LogicTest, HighJumpIntoACeiling)
 {
-    SetMap({{-500, 400, 1500, 400}, {1500, 200, -500, 200}});
-    g_player = m_player;
+    UseMap({{-500, 400, 1500, 400}, {1500, 200, -500, 200}});
     m_player->m_params.JUMP_SPEED_Y_UP = -12.0f;
     Run({{"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
          {"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
@@ -311,8 +302,7 @@ TEST_F(LogicTest, HighJumpIntoACeiling)
 // uses an air jump.
 TEST_F(LogicTest, WalkingOffAnEdgeFallsAtTheCappedSpeed)
 {
-    SetMap({{-500, 400, 200, 400}, {-500, 700, 1500, 700}});
-    g_player = m_player;
+    UseMap({{-500, 400, 200, 400}, {-500, 700, 1500, 700}});
     m_player->m_airJumpAllowance = 2;
     m_player->m_pos = {204.0f, 400.0f};
     Run({{"6", ACT_RUN, 204, 400, 0, 0},
@@ -405,8 +395,7 @@ TEST_F(LogicTest, ASlideEndsInAnEndSlideArea)
 // bounce speed, twice down the slope, and ends lying on the flat ground below.
 TEST_F(LogicTest, ASuddenFallBouncesDownASlope)
 {
-    SetMap({{0, 300, 160, 400}, {160, 400, 1500, 400}});
-    g_player = m_player;
+    UseMap({{0, 300, 160, 400}, {160, 400, 1500, 400}});
     m_player->m_pos = {100.0f, 300.0f};
     m_player->ResetGroundContact();
     m_player->SetAction(ACT_FALL_SUDDENLY_BACK);
@@ -480,8 +469,7 @@ TEST_F(LogicTest, AGroundLineOfNoLengthIsFlat)
     tslData_ClearLuabinCache();
     tslSettings_Release();
     tslSettings_Load();
-    SetMap({{100, 400, 100, 400}});
-    g_player = m_player;
+    UseMap({{100, 400, 100, 400}});
     m_player->m_pos = {100.0f, 400.0f};
     m_player->m_vel = {5.0f, 0.0f};
     EXPECT_TRUE(m_player->SlopeEndsSlide());
