@@ -181,6 +181,8 @@ protected:
         g_inputRecords[0] = tslInputRecord{};
         g_inputRecords[1] = tslInputRecord{};
         m_keys = QKeyState{};
+        m_prefixes[0] = tslMotionAni_Nao.m_prefix;
+        m_prefixes[1] = tslMotionAni_Rie.m_prefix;
         tslMotionAni_Nao.m_prefix = "nao_s";
         tslMotionAni_Rie.m_prefix = "rie_s";
     }
@@ -192,6 +194,9 @@ protected:
         g_stageRand = nullptr;
         tslStageHolds_Reset();
         tslMotionAni_ClearBoth();
+        tslEdgeRes_Clear(); // the shared animations the player's effects loaded
+        tslMotionAni_Nao.m_prefix = m_prefixes[0];
+        tslMotionAni_Rie.m_prefix = m_prefixes[1];
         g_inputRecords[0] = tslInputRecord{};
         g_inputRecords[1] = tslInputRecord{};
         tslParams_Effect = tslParamsEffect{};
@@ -238,6 +243,7 @@ protected:
     std::unique_ptr<TestStage> m_stage;
     QRandom m_stageRand{};
     QKeyState m_keys{};
+    std::string m_prefixes[2]; // the motion caches' prefixes before the test
 };
 
 using PlayerFixture = PlayerFixtureOn<core_test::DataTreeTest>;

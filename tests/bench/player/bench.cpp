@@ -113,6 +113,8 @@ void BM_PlayerFrames(benchmark::State& a_state)
         player->release();
     }
     tslMotionAni_ClearBoth();
+    tslMotionAni_Nao.m_prefix.clear();
+    tslEdgeRes_Clear();
     g_inputRecords[0] = tslInputRecord{};
     tslSettings_Release();
     tslData_ClearLuabinCache();
