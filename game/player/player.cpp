@@ -317,7 +317,9 @@ void tslCPlayer::OnHitHead()
 {
     if (m_action != ACT_HIGHJUMP_UP)
         return;
-    m_action = ACT_JUMP_HITHEAD_DAMAGE;
+    // Through SetAction, so the head-hit motion, its impact and the pad's shake start: nothing else
+    // starts this action.
+    SetAction(ACT_JUMP_HITHEAD_DAMAGE);
     ProcessInput(false);
 }
 

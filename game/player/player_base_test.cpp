@@ -41,6 +41,7 @@ public:
     void CreateAfterImage() override {}
     void DrawBody() override {}
     void UpdateAction(bool) override {}
+    void SetAction(int32_t a_action) override { m_action = a_action; }
     void StartSlash() override {}
     QAni* GetMotionAni(int32_t) override { return nullptr; }
     void Control() override
@@ -616,6 +617,7 @@ TEST_F(PlayerBaseTest, TheFallSpeedIsCutAfterControlInTheSameStep)
 
 TEST_F(PlayerBaseTest, StepCountsFramesAndClearsThePerFrameState)
 {
+    TestStage stage({{-500, 200, 500, 200}}); // a floor under the feet: no fall, air jumps refilled
     BasePlayer* nao = MakeNao();
     nao->m_pos = {100.0f, 200.0f};
     nao->m_flags |= 0xc00;
