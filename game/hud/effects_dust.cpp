@@ -196,7 +196,12 @@ tslCShotFrontCloudEffect* tslShotCloud_CreateAtGroundXY(float a_x, float a_y, in
 
 void tslEffect_SpawnDamageLandingBurst(float a_x, float a_y)
 {
-    tslCamera_Shake(tslCamera_Current(), 15, 4, 4);
+    tslEffect_SpawnLandingBurst(a_x, a_y, 15, 4, 4);
+}
+
+void tslEffect_SpawnLandingBurst(float a_x, float a_y, int32_t a_frames, int32_t a_width, int32_t a_height)
+{
+    tslCamera_Shake(tslCamera_Current(), a_frames, a_width, a_height);
     tslEffect_Queue(tslEff2_CreateFade(a_x, a_y, 1.0f, 1.0f, 1.0f, 0.3f));
     for (int i = 0; i < 8; ++i) {
         const int32_t dy = qrand_int(&g_qrand, 33) - 32;

@@ -82,3 +82,6 @@ tslCShotFrontCloudEffect* tslShotCloud_CreateAtGroundXY(float a_x, float a_y, in
 // a flat 15-frame flash and eight landing dusts within 32 pixels left or right and up to 32
 // pixels above (x, y) are queued, and "@nao_down" is played.
 void tslEffect_SpawnDamageLandingBurst(float a_x, float a_y);
+// The same burst with the camera shake given: a_frames frames of full amplitudes a_width and
+// a_height (a player's hard landing uses its own tuning).
+void tslEffect_SpawnLandingBurst(float a_x, float a_y, int32_t a_frames, int32_t a_width, int32_t a_height);

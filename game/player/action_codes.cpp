@@ -117,75 +117,6 @@ const tslActionName tslActionNames[TSL_ACTION_NAME_COUNT + 1] = {
     {0, nullptr},
 };
 
-namespace {
-
-struct MotionEntry {
-    const char* name;
-    int32_t loops;
-};
-
-constexpr MotionEntry kMotions[TSL_MOTION_COUNT] = {
-    {"STAND", kMotionLoopsAny},
-    {"LOOKUP", 1},
-    {"LOOKUP_TURN", 0},
-    {"RUN", 1},
-    {"ROLLING", 0},
-    {"SHOOT", 1},
-    {"SHOOT_LOOP", 0},
-    {"SHOOT_ABOVE", 1},
-    {"CROUCH", 1},
-    {"CROUCH_TURN", 0},
-    {"CROUCH_SLASH", 0},
-    {"CROUCH_SLASH_H", 0},
-    {"CROUCH_SHOOT", 1},
-    {"CROUCH_SHOOT_BELOW", 1},
-    {"CROUCH_KNOCKBACK", 1},
-    {"CROUCH_DAMAGE", 1},
-    {"CROUCH_LOWER", 1},
-    {"SLIDING", 1},
-    {"KNOCKBACK", 1},
-    {"FRONTJUMP", 1},
-    {"VERTJUMP", 2},
-    {"HIGHJUMP", 1},
-    {"JUMP_DOWNSHOT", 1},
-    {"DAMAGE", 1},
-    {"DAMAGE_THREW", 2},
-    {"DAMAGE_BEHIND", 1},
-    {"DOWN_FRONT", 2},
-    {"FALL_SUDDENLY", 1},
-    {"WAKE_CROUCH", 0},
-    {"WAKEJUMP_BACK", 1},
-    {"WAKEJUMP_FRONT", 0},
-    {"WAKE_FRONT", 0},
-    {"GUARD", 1},
-    {"GUARD_JUMP", 1},
-    {"CUTIN", 0},
-    {"CUTIN_STAGESTART", 0},
-    {"CUTIN_STAGECLEAR", 2},
-    {"HITHEAD", 0},
-    {"START", 1},
-    {"SLASH", 0},
-    {"SLASH_H", 0},
-    {"GUARD_CROUCH_KEEP", 1},
-    {"GUARD_TOCROUCH", 0},
-    {"TALK", 1},
-    {"RIE_ATTACK_THROW1", kMotionNotLoaded},
-    {"RIE_ATTACK_THROW2", kMotionNotLoaded},
-    {"RIE_ATTACK1", kMotionNotLoaded},
-    {"RIE_ATTACK2_A", kMotionNotLoaded},
-    {"RIE_ATTACK2_B", kMotionNotLoaded},
-    {"RIE_ATTACK_UP", kMotionNotLoaded},
-    {"RIE_ATTACK_JUMP", kMotionNotLoaded},
-    {"RIE_ATTACK_UPFRONT", kMotionNotLoaded},
-    {"RIE_ATTACK_UPPER_A", kMotionNotLoaded},
-    {"RIE_ATTACK_UPPER_B", kMotionNotLoaded},
-    {"RIE_ATTACK_UPPER_C", kMotionNotLoaded},
-    {"RIE_ATTACK_UPPER_D", kMotionNotLoaded},
-    {"RIE_BACKSTEP", kMotionNotLoaded},
-};
-
-} // namespace
-
 const char* tslActionCode_ToName(int32_t a_code)
 {
     for (const tslActionName* entry = tslActionNames; entry->name; ++entry)
@@ -206,10 +137,10 @@ int32_t tslActionCode_FromName(const char* a_name)
 
 const char* tslMotion_Name(int32_t a_id)
 {
-    return a_id >= 0 && a_id < TSL_MOTION_COUNT ? kMotions[a_id].name : "";
+    return a_id >= 0 && a_id < TSL_MOTION_COUNT ? kMotionTable[a_id].name : "";
 }
 
 int32_t tslMotion_LoopSections(int32_t a_id)
 {
-    return a_id >= 0 && a_id < TSL_MOTION_COUNT ? kMotions[a_id].loops : kMotionNotLoaded;
+    return a_id >= 0 && a_id < TSL_MOTION_COUNT ? kMotionTable[a_id].loops : kMotionNotLoaded;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/player/motion_table.h"
+
 // Group bits of an action code.
 inline constexpr int32_t ACTF_VERTJUMP = 0x100;     // vertical-jump family
 inline constexpr int32_t ACTF_FRONTJUMP = 0x200;    // front-jump family (air control adds the run speed)
@@ -161,15 +163,6 @@ const char* tslActionCode_ToName(int32_t a_code);
 // The code of the first entry whose name equals a_name exactly (letter case counts); -1 when
 // none does or a_name is null.
 int32_t tslActionCode_FromName(const char* a_name);
-
-// Motions: ids 0 to 56 name one animation of a playable character.
-inline constexpr int32_t TSL_MOTION_COUNT = 57;
-// Motions the shared cache loads (ids below this); Rie loads the rest herself.
-inline constexpr int32_t TSL_MOTION_SHARED_COUNT = 44;
-// Loop-section requirement of a motion whose count is not checked.
-inline constexpr int32_t kMotionLoopsAny = -1;
-// Loop-section requirement of a motion the shared cache does not load.
-inline constexpr int32_t kMotionNotLoaded = -2;
 
 // The motion's name; "" for an id outside 0 to 56.
 const char* tslMotion_Name(int32_t a_id);

@@ -1,8 +1,8 @@
 #include "game/player/nao.h"
 
-#include "game/player/player.h"
+#include "game/player/basic_player.h"
 
 tslCPlayer* tslNao_Create()
 {
-    return tslPlayer_CreateBare(1);
+    return new tslCBasicPlayer(0);
 }

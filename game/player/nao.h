@@ -1,5 +1,5 @@
-// Nao, the first playable character. Until she is built her creator makes a bare player that
-// stands still.
+// Nao, the first playable character. Until her own class is built her creator makes the basic
+// player, which moves by the shared action logic without a gun.
 #pragma once
 
 class tslCPlayer;

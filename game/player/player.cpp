@@ -125,11 +125,6 @@ constexpr uint32_t kPlayerStartFlags = 0xc00314;
 // Restrictions of restricted-action areas, set again by every frame's contact pass.
 constexpr uint32_t kAreaRestrictionFlags = 0x400 | 0x800;
 
-// Motions whose drawing shakes sideways.
-constexpr int32_t kMotionCrouchDamage = 15;
-constexpr int32_t kMotionDamage = 23;
-constexpr int32_t kMotionDamageBehind = 25;
-
 // Sequence states in which the stage plays (the first frame of play and play itself).
 constexpr int32_t kStateFirstPlay = 23;
 constexpr int32_t kStatePlaying = 24;
@@ -287,7 +282,7 @@ void tslCPlayer::Draw()
     if (g_world_stack)
         g_world_stack->push();
     if (m_aniPlay && m_aniPlay->m_ani) {
-        if (m_motion == kMotionDamage || m_motion == kMotionCrouchDamage || m_motion == kMotionDamageBehind) {
+        if (m_motion == MOTION_DAMAGE || m_motion == MOTION_CROUCH_DAMAGE || m_motion == MOTION_DAMAGE_BEHIND) {
             const int32_t wave = m_params.DAMAGE_WAVE_X;
             // r is drawn from 0 to 2W; a negative amplitude has no range to draw from.
             const int32_t r = wave >= 0 ? qrand_int(&g_qrand, 2 * wave + 1) : 0;
@@ -477,15 +472,4 @@ void tslCPlayer::GiveRepulsionBarrier()
 
 void tslCPlayer::ClearMapPowerUpValues()
 {
-}
-
-tslCPlayer* tslPlayer_CreateBare(int32_t a_type)
-{
-    auto* player = new tslCStillPlayer;
-    player->m_type = a_type;
-    player->m_collGroup = 1;
-    player->m_updateGroup = 1;
-    player->m_drawLayer = 14;
-    player->m_flags = TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
-    return player;
 }

@@ -236,14 +236,12 @@ public:
 
 protected:
     // Only the character part and the fields' first values, no file read and nothing set up:
-    // the still player's constructor, for the stand-ins and test doubles that must not read a
-    // player file.
+    // the still player's constructor, for the test doubles that must not read a player file.
     tslCPlayer();
 };
 
-// A player that stands still: no motions, no input, nothing drawn. The players' creators use it
-// until the concrete player classes are built, and tests use it where any player will do. Its
-// constructor reads no file.
+// A player that stands still: no motions, no input, nothing drawn. Test doubles use it where any
+// player will do. Its constructor reads no file.
 class tslCStillPlayer : public tslCPlayer {
 public:
     tslCStillPlayer();
@@ -258,10 +256,6 @@ public:
     tslInputRecord* GetInputRecord() override;
     QKeyState GetPad() override { return QKeyState{}; }
 };
-
-// A still player with the type code (1 Nao, 2 Rie): collision and update group 1, draw layer 14,
-// landing and colliding with the terrain.
-tslCPlayer* tslPlayer_CreateBare(int32_t a_type);
 
 extern tslCPlayer* g_player;
 

@@ -15,39 +15,6 @@
 
 namespace {
 
-// The motions the shared actions play (ids of the motion table).
-enum Motion : int32_t {
-    MOTION_STAND = 0,
-    MOTION_LOOKUP = 1,
-    MOTION_LOOKUP_TURN = 2,
-    MOTION_RUN = 3,
-    MOTION_ROLLING = 4,
-    MOTION_CROUCH = 8,
-    MOTION_CROUCH_TURN = 9,
-    MOTION_CROUCH_DAMAGE = 15,
-    MOTION_CROUCH_LOWER = 16,
-    MOTION_SLIDING = 17,
-    MOTION_FRONTJUMP = 19,
-    MOTION_VERTJUMP = 20,
-    MOTION_HIGHJUMP = 21,
-    MOTION_DAMAGE = 23,
-    MOTION_DAMAGE_THREW = 24,
-    MOTION_DAMAGE_BEHIND = 25,
-    MOTION_DOWN_FRONT = 26,
-    MOTION_FALL_SUDDENLY = 27,
-    MOTION_WAKE_CROUCH = 28,
-    MOTION_WAKEJUMP_BACK = 29,
-    MOTION_WAKEJUMP_FRONT = 30,
-    MOTION_WAKE_FRONT = 31,
-    MOTION_GUARD = 32,
-    MOTION_GUARD_JUMP = 33,
-    MOTION_HITHEAD = 37,
-    MOTION_START = 38,
-    MOTION_GUARD_CROUCH_KEEP = 41,
-    MOTION_GUARD_TOCROUCH = 42,
-    MOTION_TALK = 43,
-};
-
 // The pad vibrations of the hit reactions and landings.
 enum Vibration : int32_t {
     VIBRATE_DAMAGE = 0,

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kMotionSliding = 17;
 
 // The attack data of a page of the playing animation: its rectangle and attack value.
 bool page_attack(const QAniPlay* a_play, int32_t a_page, QAniInfo* a_info)
@@ -88,7 +87,7 @@ int32_t tslCPlayer::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
         return put_box(a_rect, box);
     }
     case TSL_BOX_BODY: {
-        QRect box = ((m_action & 0x2000) || m_motion == kMotionSliding) ? kPlayerBodyLow : kPlayerBodyStand;
+        QRect box = ((m_action & 0x2000) || m_motion == MOTION_SLIDING) ? kPlayerBodyLow : kPlayerBodyStand;
         box.top += m_shadowOffsetY;
         box.bottom += m_shadowOffsetY;
         return put_box(a_rect, box);

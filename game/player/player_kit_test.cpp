@@ -14,17 +14,6 @@ namespace {
 
 using player_test::PlayerFixture;
 
-TEST(PlayerKitTable, MatchesTheGamesSharedMotions)
-{
-    ASSERT_EQ(datakit::kKitMotionCount, TSL_MOTION_SHARED_COUNT);
-    for (int32_t id = 0; id < TSL_MOTION_SHARED_COUNT; ++id) {
-        SCOPED_TRACE(id);
-        EXPECT_STREQ(datakit::kKitMotions[static_cast<size_t>(id)].name, tslMotion_Name(id));
-        const int32_t loops = tslMotion_LoopSections(id);
-        EXPECT_EQ(datakit::kKitMotions[static_cast<size_t>(id)].loops, loops == kMotionLoopsAny ? -1 : loops);
-    }
-}
-
 TEST(PlayerKitDescription, WrongStatementsNameTheirLine)
 {
     struct Case {

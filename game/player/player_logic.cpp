@@ -24,21 +24,6 @@
 
 namespace {
 
-// Motion ids the rules look at.
-constexpr int32_t kMotionShoot = 5;
-constexpr int32_t kMotionShootLoop = 6;
-constexpr int32_t kMotionShootAbove = 7;
-constexpr int32_t kMotionCrouchKnockback = 14;
-constexpr int32_t kMotionKnockback = 18;
-constexpr int32_t kMotionFrontJump = 19;
-constexpr int32_t kMotionDamageThrew = 24;
-constexpr int32_t kMotionDownFront = 26;
-
-// Command ids of the input record.
-constexpr int32_t kCmdGuardJump = 1;
-constexpr int32_t kCmdWake = 3;
-constexpr int32_t kCmdSlash = 4;
-
 bool is_one_of(int32_t a_code, std::initializer_list<int32_t> a_codes)
 {
     return std::find(a_codes.begin(), a_codes.end(), a_code) != a_codes.end();
@@ -217,7 +202,7 @@ bool tslCPlayer::CanSlash()
         return false;
     if (a & (ACTF_STAND | ACTF_CROUCH))
         return true;
-    return m_motion == kMotionShoot && m_aniPlay && m_aniPlay->m_page == 0;
+    return m_motion == MOTION_SHOOT && m_aniPlay && m_aniPlay->m_page == 0;
 }
 
 // ---- queries and the input tail ----
@@ -247,7 +232,7 @@ void tslCPlayer::ProcessInput(bool a_ended)
 bool tslCPlayer::TrySlashCommand()
 {
     tslInputRecord* record = GetInputRecord();
-    if (!CanSlash() || record->matchedCommand() != kCmdSlash)
+    if (!CanSlash() || record->matchedCommand() != static_cast<int32_t>(kCommandSlash))
         return false;
     SetDirection(record->matchedDirection());
     StartSlash();
@@ -313,7 +298,7 @@ void tslCPlayer::CheckFall()
     else if (m_action & ACTF_SLIDE)
         SetAction(rolling_fall ? ACT_SLIDING_FALL : ACT_FALL_SUDDENLY_BACK);
     else if (is_one_of(m_motion,
-                       {kMotionShoot, kMotionShootLoop, kMotionShootAbove, kMotionKnockback, kMotionCrouchKnockback}))
+                       {MOTION_SHOOT, MOTION_SHOOT_LOOP, MOTION_SHOOT_ABOVE, MOTION_KNOCKBACK, MOTION_CROUCH_KNOCKBACK}))
         SetAction(ACT_FALL_SUDDENLY_BACK);
     else
         SetAction(ACT_FALL);
@@ -629,7 +614,7 @@ void tslCPlayer::UpdateCommonAction(bool a_ended)
         break;
     case ACT_JUMP_DAMAGE:
         if (m_framesInMotion == m_params.DAMAGE_CHANGE_ANI_TIME) {
-            SetMotion(kMotionDamageThrew, true);
+            SetMotion(MOTION_DAMAGE_THREW, true);
             return;
         }
         [[fallthrough]];
@@ -682,7 +667,7 @@ void tslCPlayer::AirControl()
 
     if (pad.x == 0 || IsKnockedBack())
         return;
-    QAni* jump = GetMotionAni(kMotionFrontJump);
+    QAni* jump = GetMotionAni(MOTION_FRONTJUMP);
     const float v = jump ? jump->header_float(0) : 0.0f;
     const float base = (m_action & ACTF_FRONTJUMP) ? static_cast<float>(m_facing) * v : 0.0f;
     const float k = m_action == ACT_HIGHJUMP_UP ? m_params.jx1 : m_params.jx0;
@@ -703,11 +688,11 @@ void tslCPlayer::OnCommand(const char* a_command)
         TransformRect(&rect, 2);
         tslChara_RepelAttacksInRect(this, m_collGroup, rect);
     } else if (is("CheckGuardJump")) {
-        if (record->matchedCommand() == kCmdGuardJump && HasBodySpace())
+        if (record->matchedCommand() == static_cast<int32_t>(kCommandRollFront) && HasBodySpace())
             SetAction(ACT_JUMP_GUARD);
     } else if (is("CheckWakeup")) {
-        if (record->matchedCommand() == kCmdWake && HasBodySpace())
-            SetAction(m_motion == kMotionDownFront ? ACT_GETUPJUMP_FRONT : ACT_GETUPJUMP_BACK);
+        if (record->matchedCommand() == static_cast<int32_t>(kCommandWake) && HasBodySpace())
+            SetAction(m_motion == MOTION_DOWN_FRONT ? ACT_GETUPJUMP_FRONT : ACT_GETUPJUMP_BACK);
     } else if (is("CreateTouchDownSmoke")) {
         queue_dust_around(m_pos.x, m_pos.y, 24);
     } else if (is("EndSlidingBySpeed")) {
@@ -740,15 +725,7 @@ void tslCPlayer::OnCommand(const char* a_command)
 
 void tslCPlayer::LandHard()
 {
-    tslCamera_Shake(tslCamera_Current(), m_params.FallQuakeTime, m_params.FallQuakeX, m_params.FallQuakeY);
-    queue_fade(m_pos.x, m_pos.y);
-    for (int i = 0; i < 8; ++i) {
-        // The vertical offset is drawn first, as the landing bursts elsewhere draw it.
-        const int32_t dy = qrand_int(&g_qrand, 33) - 32;
-        const int32_t dx = qrand_int(&g_qrand, 65) - 32;
-        tslEffect_Queue(tslTouchDownDust_Create(m_pos.x + static_cast<float>(dx), m_pos.y + static_cast<float>(dy)));
-    }
-    tslSound_Play(1, "@nao_down");
+    tslEffect_SpawnLandingBurst(m_pos.x, m_pos.y, m_params.FallQuakeTime, m_params.FallQuakeX, m_params.FallQuakeY);
 }
 
 void tslCPlayer::HitHeadImpact()

@@ -1,8 +1,8 @@
 #include "game/player/rie.h"
 
-#include "game/player/player.h"
+#include "game/player/basic_player.h"
 
 tslCPlayer* CRiePlayer_Create()
 {
-    return tslPlayer_CreateBare(2);
+    return new tslCBasicPlayer(1);
 }

@@ -1,5 +1,5 @@
-// Rie as the playable character. Until she is built her creator makes a bare player that stands
-// still.
+// Rie as the playable character. Until her own class is built her creator makes the basic player,
+// which moves by the shared action logic without attacks.
 #pragma once
 
 class tslCPlayer;

@@ -6,57 +6,11 @@
 #include <map>
 #include <stdexcept>
 
+#include "game/player/motion_table.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/description.h"
 
 namespace datakit {
-
-const std::array<KitMotion, kKitMotionCount> kKitMotions = {{
-    {"STAND", -1},
-    {"LOOKUP", 1},
-    {"LOOKUP_TURN", 0},
-    {"RUN", 1},
-    {"ROLLING", 0},
-    {"SHOOT", 1},
-    {"SHOOT_LOOP", 0},
-    {"SHOOT_ABOVE", 1},
-    {"CROUCH", 1},
-    {"CROUCH_TURN", 0},
-    {"CROUCH_SLASH", 0},
-    {"CROUCH_SLASH_H", 0},
-    {"CROUCH_SHOOT", 1},
-    {"CROUCH_SHOOT_BELOW", 1},
-    {"CROUCH_KNOCKBACK", 1},
-    {"CROUCH_DAMAGE", 1},
-    {"CROUCH_LOWER", 1},
-    {"SLIDING", 1},
-    {"KNOCKBACK", 1},
-    {"FRONTJUMP", 1},
-    {"VERTJUMP", 2},
-    {"HIGHJUMP", 1},
-    {"JUMP_DOWNSHOT", 1},
-    {"DAMAGE", 1},
-    {"DAMAGE_THREW", 2},
-    {"DAMAGE_BEHIND", 1},
-    {"DOWN_FRONT", 2},
-    {"FALL_SUDDENLY", 1},
-    {"WAKE_CROUCH", 0},
-    {"WAKEJUMP_BACK", 1},
-    {"WAKEJUMP_FRONT", 0},
-    {"WAKE_FRONT", 0},
-    {"GUARD", 1},
-    {"GUARD_JUMP", 1},
-    {"CUTIN", 0},
-    {"CUTIN_STAGESTART", 0},
-    {"CUTIN_STAGECLEAR", 2},
-    {"HITHEAD", 0},
-    {"START", 1},
-    {"SLASH", 0},
-    {"SLASH_H", 0},
-    {"GUARD_CROUCH_KEEP", 1},
-    {"GUARD_TOCROUCH", 0},
-    {"TALK", 1},
-}};
 
 namespace {
 
@@ -113,8 +67,8 @@ float number(int a_line, const std::string& a_word)
 
 int motion_index(int a_line, const std::string& a_name)
 {
-    for (int i = 0; i < kKitMotionCount; ++i)
-        if (a_name == kKitMotions[static_cast<size_t>(i)].name)
+    for (int i = 0; i < TSL_MOTION_SHARED_COUNT; ++i)
+        if (a_name == kMotionTable[i].name)
             return i;
     fail(a_line, "'" + a_name + "' is no shared motion");
 }
@@ -139,7 +93,7 @@ bool has(const char* a_name, const char* a_part)
 
 Pose pose_of(int a_motion, int a_page, int a_pages)
 {
-    const char* name = kKitMotions[static_cast<size_t>(a_motion)].name;
+    const char* name = kMotionTable[a_motion].name;
     Pose pose;
     // Each motion swings its limbs through its pages with a phase of its own.
     const float phase = 6.2831853f * static_cast<float>(a_page) / static_cast<float>(std::max(a_pages, 1))
@@ -261,7 +215,7 @@ namespace {
 void settle(MotionDesc& a_motion, int a_id)
 {
     if (!a_motion.loops_given) {
-        const int32_t count = std::max(kKitMotions[static_cast<size_t>(a_id)].loops, 0);
+        const int32_t count = std::max(kMotionTable[a_id].loops, 0);
         for (int32_t i = 0; i < count; ++i)
             a_motion.loops.push_back({i, 1});
     }
@@ -272,7 +226,7 @@ void settle(MotionDesc& a_motion, int a_id)
         needed = std::max(needed, page + 1);
     for (const auto& attack : a_motion.attacks)
         needed = std::max(needed, attack.first + 1);
-    const std::string name = kKitMotions[static_cast<size_t>(a_id)].name;
+    const std::string name = kMotionTable[a_id].name;
     if (a_motion.pages == 0)
         a_motion.pages = std::max(needed, 2);
     else if (a_motion.pages < needed)
@@ -316,9 +270,9 @@ std::vector<uint8_t> motion_ani(const MotionDesc& a_motion, int a_id, uint32_t a
 std::string chara_document(const std::string& a_name, const std::vector<MotionDesc>& a_motions)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<chara name=\"" + a_name + "\">\n";
-    for (int id = 0; id < kKitMotionCount; ++id) {
+    for (int id = 0; id < TSL_MOTION_SHARED_COUNT; ++id) {
         const MotionDesc& motion = a_motions[static_cast<size_t>(id)];
-        xml += std::string("  <action name=\"") + kKitMotions[static_cast<size_t>(id)].name + "\">\n";
+        xml += std::string("  <action name=\"") + kMotionTable[id].name + "\">\n";
         for (int32_t p = 0; p < motion.pages; ++p) {
             xml += "    <frame page=\"" + std::to_string(p) + "\"";
             if (floating_page(motion, p))
@@ -403,7 +357,7 @@ std::vector<DataTreeFile> player_kit_files(const std::string& a_desc)
     std::string name;
     std::vector<std::string> prefixes;
     uint32_t rgb = 0x3070D0;
-    std::vector<MotionDesc> motions(kKitMotionCount);
+    std::vector<MotionDesc> motions(TSL_MOTION_SHARED_COUNT);
     for (const DescriptionLine& st : description_lines(a_desc)) {
         const std::vector<std::string>& w = st.words;
         if (w[0] == "chara") {
@@ -449,13 +403,13 @@ std::vector<DataTreeFile> player_kit_files(const std::string& a_desc)
     }
     if (name.empty())
         throw std::runtime_error("the description names no chara");
-    for (int id = 0; id < kKitMotionCount; ++id)
+    for (int id = 0; id < TSL_MOTION_SHARED_COUNT; ++id)
         settle(motions[static_cast<size_t>(id)], id);
 
     std::vector<DataTreeFile> files;
     for (const std::string& prefix : prefixes)
-        for (int id = 0; id < kKitMotionCount; ++id)
-            files.push_back({prefix + "." + kKitMotions[static_cast<size_t>(id)].name + ".ani",
+        for (int id = 0; id < TSL_MOTION_SHARED_COUNT; ++id)
+            files.push_back({prefix + "." + kMotionTable[id].name + ".ani",
                              motion_ani(motions[static_cast<size_t>(id)], id, rgb), false});
     files.push_back({name + ".xmlbin", text_bytes(chara_document(name, motions)), false});
     return files;

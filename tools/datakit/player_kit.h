@@ -34,15 +34,6 @@
 
 namespace datakit {
 
-// The shared motions of a playable character in id order: name and required loop sections
-// (-1: any number).
-struct KitMotion {
-    const char* name;
-    int32_t loops;
-};
-inline constexpr int32_t kKitMotionCount = 44;
-extern const std::array<KitMotion, kKitMotionCount> kKitMotions;
-
 // The 32-bit picture of one page of a motion (id 0 to 43) of a_pages pages in the colour 0xRRGGBB.
 Img1Image player_kit_figure(uint32_t a_rgb, int a_motion, int a_page, int a_pages);
 
