@@ -9,13 +9,13 @@
 
 #include "engine/anim/ani.h"
 #include "engine/input/input.h"
-#include "engine/input/pad.h"
 #include "engine/io/xml.h"
 #include "game/core/sound.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
+#include "game/player/player_test_support.h"
 #include "game/player/vibration.h"
 #include "game/stage/world_test_support.h"
 
@@ -108,35 +108,6 @@ public:
     std::map<int32_t, QAni*> anis;
 };
 
-// The first pad of the pad list, keeping the strength of every vibration asked of it.
-class VibrationPad : public QPad {
-public:
-    VibrationPad()
-        : QPad(nullptr)
-    {
-    }
-    void reset() override {}
-    void poll() override {}
-    void process() override {}
-    uint32_t getbuttons() override { return 0; }
-    int32_t getaxis(int32_t) override { return 0; }
-    float getaxis_f(int32_t) override { return 0.0f; }
-    bool has_axis(int32_t) override { return false; }
-    bool has_forcefeedback() override { return true; }
-    void vibrate(float a_strength, float) override { strengths.push_back(a_strength); }
-    void stop_vibration() override {}
-
-    std::vector<float> strengths;
-};
-
-class OnePad : public QPads {
-public:
-    int32_t getcount() override { return 1; }
-    QPad* get(int32_t a_index) override { return a_index == 0 ? &pad : nullptr; }
-
-    VibrationPad pad;
-};
-
 // The fixture tree, open to the test's own files.
 class Tree : public effects_test::FixtureTree {
 public:
@@ -181,7 +152,7 @@ protected:
     std::unique_ptr<Tree> m_tree;
     std::unique_ptr<TestWorld> m_world = std::make_unique<TestWorld>();
     tslSoundManager m_sound;
-    OnePad m_pads;
+    player_test::RecordingPads m_pads;
 };
 
 constexpr int32_t kSame = -1; // the action stays the code that was set
@@ -291,7 +262,7 @@ TEST_F(PlayerApplyTest, EachSharedActionPlaysItsMotionFromItsPageWithItsMovement
     for (const ApplyRow& row : rows) {
         SCOPED_TRACE(row.name);
         m_sound.m_queue.clear();
-        m_pads.pad.strengths.clear();
+        m_pads.pad.calls.clear();
         Held<ApplyPlayer> p;
         Prepare(p.p);
         p->SetAction(row.code);
@@ -313,10 +284,12 @@ TEST_F(PlayerApplyTest, EachSharedActionPlaysItsMotionFromItsPageWithItsMovement
         const std::unique_ptr<QXmlNode>& frames = p->tslCChara::m_action;
         ASSERT_NE(frames, nullptr);
         EXPECT_STREQ(frames->getattr("name"), tslMotion_Name(row.motion));
-        if (row.vibration == kNone)
-            EXPECT_TRUE(m_pads.pad.strengths.empty());
-        else
-            EXPECT_EQ(m_pads.pad.strengths, std::vector<float>{10.0f + static_cast<float>(row.vibration)});
+        if (row.vibration == kNone) {
+            EXPECT_TRUE(m_pads.pad.calls.empty());
+        } else {
+            ASSERT_EQ(m_pads.pad.calls.size(), 1u);
+            EXPECT_EQ(m_pads.pad.calls[0].first, 10.0f + static_cast<float>(row.vibration));
+        }
         // The jump helpers may add their own sounds; the entry's own sounds come only where due.
         for (const char* sound : own_sounds)
             EXPECT_EQ(m_sound.m_queue.count(sound), row.sound && std::string(row.sound) == sound ? 1u : 0u)

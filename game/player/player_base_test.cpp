@@ -10,7 +10,6 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "engine/input/input.h"
-#include "engine/input/pad.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
@@ -20,6 +19,7 @@
 #include "game/player/barrier.h"
 #include "game/player/input_record.h"
 #include "game/player/player.h"
+#include "game/player/player_test_support.h"
 #include "game/player/vibration.h"
 #include "game/stage/demo.h"
 #include "game/stage/stage.h"
@@ -846,40 +846,11 @@ TEST(PlayerSpace, BodySpaceAndTheGroundBelowComeFromTheMap)
     EXPECT_EQ(p->ProbeGroundBelow(), -1.0f);
 }
 
-// A pad that remembers its vibrations.
-class VibPad : public QPad {
-public:
-    VibPad()
-        : QPad(nullptr)
-    {
-    }
-    void reset() override {}
-    void poll() override {}
-    void process() override {}
-    uint32_t getbuttons() override { return 0; }
-    int32_t getaxis(int32_t) override { return 0; }
-    float getaxis_f(int32_t) override { return 0.0f; }
-    bool has_axis(int32_t) override { return false; }
-    bool has_forcefeedback() override { return true; }
-    void vibrate(float a_strength, float a_seconds) override { calls.push_back({a_strength, a_seconds}); }
-    void stop_vibration() override {}
-
-    std::vector<std::pair<float, float>> calls;
-};
-
-class VibPads : public QPads {
-public:
-    int32_t getcount() override { return pad ? 1 : 0; }
-    QPad* get(int32_t a_index) override { return a_index == 0 ? pad : nullptr; }
-    QPad* pad = nullptr;
-};
-
 TEST_F(DataTreeTest, TheFirstPadVibratesWithTheTablesEntryForTheKind)
 {
     write({loose("vib.luabin", "damage = {0.5, 0.25}\nlanding = {0.25, 0.125}\n")});
-    VibPad pad;
-    VibPads pads;
-    pads.pad = &pad;
+    player_test::RecordingPads pads;
+    auto& pad = pads.pad;
     g_pads = &pads;
     ReportWatch reports;
     const struct {
@@ -904,7 +875,7 @@ TEST_F(DataTreeTest, TheFirstPadVibratesWithTheTablesEntryForTheKind)
     EXPECT_EQ(tslVib_Lua->name(), "vib.lua");
     EXPECT_GT(reports.count(), 0); // the missing entry
     // Without a first pad nothing vibrates, and the table stays loaded.
-    pads.pad = nullptr;
+    pads.connected = false;
     pad.calls.clear();
     tslPlayer_Vibrate(0);
     EXPECT_TRUE(pad.calls.empty());

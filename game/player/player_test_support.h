@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/random.h"
 #include "engine/input/keystate.h"
+#include "engine/input/pad.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/edge_res.h"
@@ -249,5 +251,36 @@ protected:
 using PlayerFixture = PlayerFixtureOn<core_test::DataTreeTest>;
 // With a video object on a windowless device, for tests that draw.
 using PlayerVideoFixture = PlayerFixtureOn<core_test::DataTreeVideoTest>;
+
+// A pad list of one pad (while connected) that keeps every vibration asked of it: strength and
+// length in seconds.
+class RecordingPads : public QPads {
+public:
+    class Pad : public QPad {
+    public:
+        Pad()
+            : QPad(nullptr)
+        {
+        }
+        void reset() override {}
+        void poll() override {}
+        void process() override {}
+        uint32_t getbuttons() override { return 0; }
+        int32_t getaxis(int32_t) override { return 0; }
+        float getaxis_f(int32_t) override { return 0.0f; }
+        bool has_axis(int32_t) override { return false; }
+        bool has_forcefeedback() override { return true; }
+        void vibrate(float a_strength, float a_seconds) override { calls.push_back({a_strength, a_seconds}); }
+        void stop_vibration() override {}
+
+        std::vector<std::pair<float, float>> calls;
+    };
+
+    int32_t getcount() override { return connected ? 1 : 0; }
+    QPad* get(int32_t a_index) override { return connected && a_index == 0 ? &pad : nullptr; }
+
+    Pad pad;
+    bool connected = true;
+};
 
 } // namespace player_test
