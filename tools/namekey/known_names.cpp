@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/core/edge_res_files.h"
+#include "game/player/motion_table.h"
 
 namespace namekey {
 
@@ -145,6 +146,11 @@ const std::vector<std::string>& known_file_names()
                 out.push_back(cooked_name(text));
             }
         }
+        // The playable characters' motions, "<prefix>.<motion>.ani" for the shared motions of each
+        // character's two motion sets.
+        for (const char* prefix : {"nao_b", "nao_s", "rie_b", "rie_s"})
+            for (int32_t id = 0; id < TSL_MOTION_SHARED_COUNT; ++id)
+                out.push_back(std::string(prefix) + "." + kMotionTable[id].name + ".ani");
         // The stage-clear animation list is read from "stageclear.edg" as ".anilist".
         out.push_back("stageclear.anilist");
         std::sort(out.begin(), out.end());
