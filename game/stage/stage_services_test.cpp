@@ -56,6 +56,7 @@ TEST(StageServices, GroundHeightBelowAPoint)
 
 TEST(StageServices, AMapChangeEmptiesThePlayersMotionAnimations)
 {
+    tslMotionAni_ClearBoth(); // what an earlier stage left cached is released, not overwritten
     QAni* ani = new QAni;
     ani->addref();
     tslMotionAni_Nao.m_prefix = "nao_s";
