@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class tslCPlayer;
+
 class tslCGun {
 public:
     virtual ~tslCGun() = default;
@@ -17,6 +19,9 @@ public:
     // Where the gun is drawn relative to its owner's position: the muzzle of the current frame.
     float m_muzzleX = 0.0f;
     float m_muzzleY = 0.0f;
+    float m_angle = 0.0f;          // the current angle, degrees, in the right-facing frame
+    int32_t m_facing = 1;          // -1 left, 1 right
+    tslCPlayer* m_owner = nullptr; // not owned
 };
 
 inline constexpr int32_t tslGun_Laser = 4;
