@@ -19,9 +19,11 @@ public:
     // Where the gun is drawn relative to its owner's position: the muzzle of the current frame.
     float m_muzzleX = 0.0f;
     float m_muzzleY = 0.0f;
-    float m_angle = 0.0f;          // the current angle, degrees, in the right-facing frame
-    int32_t m_facing = 1;          // -1 left, 1 right
-    tslCPlayer* m_owner = nullptr; // not owned
+    // What the shot creators read: the current angle (degrees, right-facing frame), the facing
+    // (-1 or 1) and the owner (not owned).
+    float m_angle = 0.0f;
+    int32_t m_facing = 1;
+    tslCPlayer* m_owner = nullptr;
 };
 
 inline constexpr int32_t tslGun_Laser = 4;
