@@ -48,7 +48,7 @@ tslCGun::tslCGun(tslCPlayer* a_owner, int32_t a_weapon)
     , m_owner(a_owner)
     , m_weapon(a_weapon)
 {
-    // TODO(shots): tslShot_GetMuzzleAttackRect(&m_muzzleAttackRect) once the shots declare it.
+    tslShot_GetMuzzleAttackRect(&m_muzzleAttackRect);
 }
 
 void tslCGun::SetMeter(tslManaMeter* a_meter)

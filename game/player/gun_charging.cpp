@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/input/keystate.h"
+#include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
@@ -217,8 +218,14 @@ CStandardGun::CStandardGun(tslCPlayer* a_owner)
 
 void CStandardGun::FireNormal()
 {
-    // The standard shot (CNormalShot_Create) with three sparks behind it
-    // (tslShot_SpawnMuzzleSparks) goes here once the straight shots are built.
+    if (CNormalShot* shot = CNormalShot_Create(this)) {
+        const QVec2 pos = shot->m_pos;
+        const QVec2 vel = shot->m_vel;
+        const float angle = shot->m_angle;
+        const int32_t facing = shot->m_facing;
+        g_charaManager->Add(shot);
+        tslShot_SpawnMuzzleSparks(pos.x, pos.y, facing, angle, vel.x, vel.y);
+    }
     tslSound_Play(1, "@nao_gun_std");
     CreateMuzzleFlash();
 }
@@ -228,7 +235,7 @@ void CStandardGun::FireCharged()
     CreateMuzzleFlash();
     CreateSonicRing();
     tslSound_Play(1, "@nao_gun_std_c1");
-    // The charged standard shot (CNormalChargeShot_Create with GetChargeRatio) goes here.
+    g_charaManager->Add(CNormalChargeShot_Create(this, GetChargeRatio()));
 }
 
 CWideGun::CWideGun(tslCPlayer* a_owner)
@@ -238,7 +245,7 @@ CWideGun::CWideGun(tslCPlayer* a_owner)
 
 void CWideGun::FireNormal()
 {
-    // The wide shot (CWideShot_Create) goes here once the straight shots are built.
+    g_charaManager->Add(CWideShot_Create(this));
     tslSound_Play(1, "@nao_gun_wide");
     CreateMuzzleFlash();
 }
@@ -248,5 +255,5 @@ void CWideGun::FireCharged()
     CreateMuzzleFlash();
     CreateSonicRing();
     tslSound_Play(1, "@nao_gun_wide_c1");
-    // The charged wide shot (CWideChageShot_Create with GetChargeRatio) goes here.
+    g_charaManager->Add(CWideChageShot_Create(this, GetChargeRatio()));
 }

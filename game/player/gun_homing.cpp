@@ -6,6 +6,7 @@
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/player/gun.h"
+#include "game/player/homing.h"
 #include "game/player/shot.h"
 #include "game/stage/camera.h"
 #include "game/stage/mana.h"
@@ -62,10 +63,7 @@ void tslCHomingGun::Fire(bool a_charged)
         tslCChara* target = nullptr;
         if (!targets.empty())
             target = targets[static_cast<size_t>(qrand_int(g_stageRand, static_cast<int32_t>(targets.size())))];
-        // The homing laser (CHomingLaser_Create with this gun, offset, target and factor 1.0) is
-        // created and queued here once the homing lasers are built.
-        (void)offset;
-        (void)target;
+        g_charaManager->Add(CHomingLaser_Create(this, offset, target, 1.0f));
     }
     tslSound_Play(1, "@nao_gun_hominglaser_c1");
 }

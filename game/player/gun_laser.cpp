@@ -1,10 +1,12 @@
 // The laser gun: a beam that runs while the button is held, its power falling from 1 to 0 over
 // 180 frames.
 #include "engine/input/keystate.h"
+#include "game/core/chara_manager.h"
 #include "game/core/sound.h"
 #include "game/hud/effects_gun.h"
 #include "game/player/action_codes.h"
 #include "game/player/gun.h"
+#include "game/player/homing.h"
 #include "game/player/shot.h"
 #include "game/stage/mana.h"
 
@@ -57,8 +59,10 @@ void tslCLaserGun::CreateLaser()
     tslSound_Play(1, "@nao_gun_laser");
     if (CheckMuzzleInWall())
         return;
-    // The laser (CLaser_Create) is created and queued here, its id kept in m_laserId, once the
-    // lasers are built.
+    if (CLaser* laser = CLaser_Create(this)) {
+        m_laserId = laser->m_id;
+        g_charaManager->Add(laser);
+    }
     m_chargeEffectId = CreateChargeEffect(false);
     ++m_shotCount;
 }

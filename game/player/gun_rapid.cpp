@@ -1,5 +1,6 @@
 // The rapid gun: while the button is held, a shot every "RapidShotInterval" + 1 frames.
 #include "engine/input/keystate.h"
+#include "game/core/chara_manager.h"
 #include "game/core/sound.h"
 #include "game/player/gun.h"
 #include "game/player/shot.h"
@@ -74,6 +75,5 @@ void tslCRapidGun::Fire()
     CreateMuzzleFlash();
     if (CheckMuzzleInWall())
         return;
-    // The rapid shot (CRapidShot_Create) is created and queued here once the straight shots are
-    // built.
+    g_charaManager->Add(CRapidShot_Create(this));
 }
