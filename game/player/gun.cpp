@@ -1,7 +1,5 @@
 #include "game/player/gun.h"
 
-#include <cmath>
-
 #include "game/core/chara_manager.h"
 #include "game/core/sound.h"
 #include "game/hud/effects_gun.h"
@@ -60,6 +58,16 @@ void tslCGun::SetMuzzleEffectScale(float a_min, float a_max)
 {
     (void)a_min;
     (void)a_max;
+}
+
+bool tslCGun::IsFiring()
+{
+    return m_state != 0;
+}
+
+bool tslCGun::CanPay(const tslManaMeter* a_meter)
+{
+    return a_meter && !a_meter->emptied && a_meter->amount > 0;
 }
 
 bool tslCGun::IsCharging()

@@ -41,7 +41,8 @@ public:
     virtual void Reset() = 0;
     // One frame of the gun; only the hold counter of button A is read.
     virtual int32_t Update(const QKeyState& a_pad) = 0;
-    bool IsFiring() { return m_state != 0; }
+    // A volley runs: the state is not idle (one body for all guns).
+    virtual bool IsFiring();
     virtual void SetMeter(tslManaMeter* a_meter);
     virtual void SetMuzzleEffectScale(float a_min, float a_max);
     // Lets go of the trigger: ends a volley.
@@ -89,6 +90,8 @@ public:
     int32_t m_state = 0;
 
 protected:
+    // Whether a store can pay for a shot: attached, not exhausted and not empty.
+    static bool CanPay(const tslManaMeter* a_meter);
     // A new charge glow at the muzzle, queued; its id is kept by the caller.
     int32_t CreateChargeEffect(bool a_charged);
     // Moves the glow to the muzzle with the gun's facing and scales it by the charge.

@@ -73,7 +73,7 @@ float tslCChargingGun::GetChargeRatio()
 
 bool tslCChargingGun::HasMana() const
 {
-    return m_meter && !m_meter->emptied && m_meter->amount > 0;
+    return CanPay(m_meter);
 }
 
 void tslCChargingGun::Reset()

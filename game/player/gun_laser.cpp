@@ -69,7 +69,7 @@ void tslCLaserGun::CreateLaser()
 
 bool tslCLaserGun::FireOne()
 {
-    const bool has_mana = m_meter && !m_meter->emptied && m_meter->amount > 0;
+    const bool has_mana = CanPay(m_meter);
     if (has_mana) {
         CreateLaser();
         tslMana_Consume(m_meter, m_manaCost);

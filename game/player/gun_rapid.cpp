@@ -59,7 +59,7 @@ int32_t tslCRapidGun::Update(const QKeyState& a_pad)
 bool tslCRapidGun::FireOne()
 {
     bool fired = false;
-    if (m_meter && !m_meter->emptied && m_meter->amount > 0) {
+    if (CanPay(m_meter)) {
         Fire();
         tslMana_Consume(m_meter, m_manaCost);
         fired = true;
