@@ -11,6 +11,7 @@
 class QEdgePlayer;
 class QLua;
 class tslCGun;
+struct tslShotKind;
 
 // A player shot (type code 3, update group 1, draw layer 22): flies straight with its velocity,
 // lives a number of frames, dies on leaving the view or (with the terrain flag) on terrain, and
@@ -32,18 +33,25 @@ public:
 
     QEdgePlayer* m_anim = nullptr; // owned
     float m_scale = 0.0f;
-    int32_t m_lifeLeft = 0;  // frames left to live
-    int32_t m_damage = 0;    // per hit
-    int32_t m_attr = 0;      // attack attribute bits of each hit: 0x4, or 0x24 when charged
-    uint8_t m_pierce = 0;    // 1: flies on after a hit
-    float m_cloudX = 0.0f;   // where the next ground cloud goes
-    float m_baseY = 0.0f;    // the owner's y when it fired
-    int32_t m_clouds = 0;    // non-zero: leaves ground clouds
-    QRect m_bodyBox{};       // local; the box the mover checks against terrain
-    QRect m_attackBox{};     // local
+    int32_t m_lifeLeft = 0; // frames left to live
+    int32_t m_damage = 0;   // per hit
+    int32_t m_attr = 0;     // attack attribute bits of each hit: 0x4, or 0x24 when charged
+    uint8_t m_pierce = 0;   // 1: flies on after a hit
+    float m_cloudX = 0.0f;  // where the next ground cloud goes
+    float m_baseY = 0.0f;   // the owner's y when it fired
+    int32_t m_clouds = 0;   // non-zero: leaves ground clouds
+    QRect m_bodyBox{};      // local; the box the mover checks against terrain
+    QRect m_attackBox{};    // local
     int32_t m_ownerId = 0;
-    int32_t m_charge = 0;    // percent
-    float m_angle = 0.0f;    // radians; the direction it flies and is drawn in (not mirrored)
+    int32_t m_charge = 0; // percent
+    float m_angle = 0.0f; // radians; the direction it flies and is drawn in (not mirrored)
+
+protected:
+    // Makes a straight shot of the kind at (x, y) flying at the angle (degrees) with the facing's
+    // sign; a charged kind takes its damage and charge from the ratio. A shot that joins its
+    // owner's side without an owner joins the player side.
+    void Launch(const tslShotKind& a_kind, const tslCChara* a_owner, float a_x, float a_y, int32_t a_facing,
+                float a_degrees, float a_ratio);
 };
 
 // The five straight shots; they differ only in how they are made.
@@ -114,6 +122,8 @@ void tslShot_ReleaseTable();
 
 // An integer of the shot table (a missing key is reported and reads 0); 0 without a table.
 int32_t tslShot_GetTableInt(const char* a_key);
+// A float of the shot table (a missing key is reported as "qis13" and reads 0); 0 without a table.
+float tslShot_GetTableFloat(const char* a_key);
 
 // A hit effect and "DisapperNumSparks" sparks at (x, y), and the sound "@shot_hitmap".
 void tslShot_CreateDisappearEffect(float a_x, float a_y);

@@ -11,7 +11,27 @@
 
 -- Straight shots and sparks -------------------------------------------------------------------
 
-
+MaxTime = 60                    -- life of every straight shot in frames
+StdShotSpeed = 14.0             -- standard shot, pixels per frame (also the thrown knife)
+StdShotImageScaling = 1.0
+StdShotAttack = 10
+ChargeShotSpeed = 12.0          -- charged standard shot; damage from Min (ratio 0) to Max (ratio 1)
+ChargeShotImageScaling = 1.5
+ChargeShotAttackMin = 10
+ChargeShotAttackMax = 40
+WideShotSpeed = 10.0
+WideShotImageScaling = 1.2
+WideShotAttack = 8
+WideChageShotSpeed = 10.0       -- charged wide shot ("Chage" in its keys, "Charge" in its scaling)
+WideChargeShotImageScaling = 1.5
+WideChageShotAttackMin = 8
+WideChageShotAttackMax = 32
+RapidShotSpeed = 16.0
+RapidShotImageScaling = 0.8
+RapidShotAttack = 4
+DisapperNumSparks = 4           -- sparks of a shot that vanishes
+AttackNumSparks = 3             -- sparks at a hit point
+MuzzleAttackRect = {-24, -24, 24, 24} -- left, top, right, bottom of the guns' muzzle attack
 
 -- (end of the straight shots' keys)
 -- ----------------------------------------------------------------------------------------------
