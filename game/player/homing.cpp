@@ -94,17 +94,6 @@ bool tslHoming_FollowTarget(tslCChara* a_attack, tslBezierPath* a_path)
     return true;
 }
 
-float tslHoming_TableFloat(const char* a_key)
-{
-    if (!g_shotTable)
-        return 0.0f;
-    float value = 0.0f;
-    if (g_shotTable->getglobal_float(a_key, &value))
-        return value;
-    qerr_printf("qis13: [%s] '%s'\n", g_shotTable->name().c_str(), a_key);
-    return 0.0f;
-}
-
 uint32_t tslHoming_TableColor(const char* a_key)
 {
     if (!g_shotTable)

@@ -46,9 +46,8 @@ bool tslHoming_TakeStep(tslCChara* a_attack, tslBezierPath* a_path);
 // Moves the path's end point to where its target now is; false when the target is gone.
 bool tslHoming_FollowTarget(tslCChara* a_attack, tslBezierPath* a_path);
 
-// A float and a colour (a boolean, or a number or numeric text read as an unsigned 32-bit value)
-// of the shot table; a missing key is reported and reads 0.
-float tslHoming_TableFloat(const char* a_key);
+// A colour of the shot table: a boolean, or a number or numeric text read as an unsigned 32-bit
+// value; a missing key is reported as "qis11" and reads 0.
 uint32_t tslHoming_TableColor(const char* a_key);
 
 // A shot that follows a path onto its target. The wall-ignoring kind (the finisher) comes down

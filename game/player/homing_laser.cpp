@@ -51,11 +51,11 @@ CHomingLaser::CHomingLaser(tslCChara* a_owner, float a_x, float a_y, int32_t a_f
     m_damage = tslTrunc(static_cast<float>(tslShot_GetTableInt("HomingLaserAttack")) * a_factor);
     m_attr = 0x10;
     m_timeout = tslShot_GetTableInt("HomingLaserTimeOut");
-    const float speed = tslHoming_TableFloat("HomingLaserSpeed");
+    const float speed = tslShot_GetTableFloat("HomingLaserSpeed");
     m_vel = {speed * std::cos(radians), speed * std::sin(radians)};
     m_maxVertices = tslShot_GetTableInt("HomingLaserMaxVertices");
     m_lineWidth = tslShot_GetTableInt("HomingLaserLineWidth");
-    tslHoming_TableFloat("HomingLaserGrav");
+    tslShot_GetTableFloat("HomingLaserGrav");
     const float end_angle = tslRand_Float() * kPi - kPi;
     tslHoming_StartPath(this, a_target, &m_path, end_angle);
     AddRibbonPair();
