@@ -83,6 +83,9 @@ protected:
         g_stageRand = &m_rand;
         g_shotTable = QLua::create(lua_test::open_text(kShotTable), "shot.lua");
         m_world = std::make_unique<TestWorld>();
+        // Character ids count from 0 in a process, and id 0 names no target: the first one made
+        // here is never a target.
+        BoxChara spent_id;
     }
     void TearDown() override
     {
