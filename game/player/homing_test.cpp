@@ -393,15 +393,17 @@ TEST_F(HomingTest, LaserEndsWhenToldOrWhenItsTimeRunsOut)
     struct Case {
         const char* name;
         bool told;
+        int32_t facing;
         int32_t killedAt; // the step that kills it
     };
     const Case cases[] = {
-        {"told ACT_DEAD", true, 12},
-        {"never told", false, 193},
+        {"told ACT_DEAD", true, -1, 12},
+        {"never told", false, 1, 193},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Held<CLaser> laser(CLaser_CreateAt(nullptr, 1, 100.0f, 240.0f, 0.0f));
+        m_world->m_manager.Clear();
+        Held<CLaser> laser(CLaser_CreateAt(nullptr, c.facing, 300.0f, 240.0f, 0.0f));
         laser->SetAction(ACT_STAND); // ignored
         EXPECT_EQ(laser->m_state, 0);
         if (c.told)
@@ -418,6 +420,17 @@ TEST_F(HomingTest, LaserEndsWhenToldOrWhenItsTimeRunsOut)
         laser->Step();
         EXPECT_TRUE(tslChara_IsKilled(laser.chara));
         EXPECT_EQ(laser->GetAlpha(), 0);
+        // Its end threw two bursts of three sparks along the beam, at the laser.
+        m_world->m_manager.FlushPending();
+        int32_t sparks = 0;
+        for (tslCChara* chara : m_world->m_manager.m_active) {
+            if (!dynamic_cast<CShotEffect*>(chara))
+                continue;
+            ++sparks;
+            EXPECT_FLOAT_EQ(chara->m_pos.x, 300.0f);
+            EXPECT_GT(chara->m_vel.x * static_cast<float>(c.facing), 0.0f);
+        }
+        EXPECT_EQ(sparks, 6);
     }
 }
 
