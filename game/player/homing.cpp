@@ -5,6 +5,8 @@
 
 #include "engine/app/log.h"
 #include "engine/script/lua_binding.h"
+#include "game/core/game_flags.h"
+#include "game/player/player.h"
 
 namespace {
 
@@ -92,6 +94,12 @@ bool tslHoming_FollowTarget(tslCChara* a_attack, tslBezierPath* a_path)
         return false;
     a_path->p3 = tslHoming_GetAimPoint(a_attack, target);
     return true;
+}
+
+int32_t tslHoming_HitDamage(int32_t a_ownerId, int32_t a_damage)
+{
+    const bool boosted = tslGameFlags[24] != 0 && g_player && a_ownerId == g_player->m_id;
+    return boosted ? a_damage * 10 : a_damage;
 }
 
 uint32_t tslHoming_TableColor(const char* a_key)

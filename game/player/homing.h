@@ -46,6 +46,10 @@ bool tslHoming_TakeStep(tslCChara* a_attack, tslBezierPath* a_path);
 // Moves the path's end point to where its target now is; false when the target is gone.
 bool tslHoming_FollowTarget(tslCChara* a_attack, tslBezierPath* a_path);
 
+// The damage of a hit by an attack of the owner: ten times over under game flag 24 when the
+// owner is the current player.
+int32_t tslHoming_HitDamage(int32_t a_ownerId, int32_t a_damage);
+
 // A colour of the shot table: a boolean, or a number or numeric text read as an unsigned 32-bit
 // value; a missing key is reported as "qis11" and reads 0.
 uint32_t tslHoming_TableColor(const char* a_key);

@@ -6,12 +6,10 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/chara_query.h"
-#include "game/core/game_flags.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_support.h"
 #include "game/player/homing.h"
-#include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "platform/gpu/gpu_types.h"
 
@@ -120,8 +118,7 @@ int32_t CHomingLaser::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 
 void CHomingLaser::OnAttackHit(tslHitRecord* a_hit)
 {
-    const bool boosted = tslGameFlags[24] != 0 && g_player && m_ownerId == g_player->m_id;
-    a_hit->damage = boosted ? m_damage * 10 : m_damage;
+    a_hit->damage = tslHoming_HitDamage(m_ownerId, m_damage);
     a_hit->attributes = m_attr;
 }
 

@@ -465,6 +465,31 @@ TEST_F(HomingDrawTest, HomingLaserRibbonDrawsOneQuadPerPairAfterTheFirst)
     }
 }
 
+TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)
+{
+    qvideo_set_screen(640, 480);
+    fill(0xFF000000);
+    // A beam pointing left, swung across 180 degrees (the drawn beam at about 177, the true one
+    // at -172) while its muzzle drops.
+    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 500.0f, 300.0f, 174.0f));
+    beam->SetParam(tslLaser_ParamAngle, 188.0f * kRad);
+    beam->m_pos.y += 12.0f;
+    beam->Step();
+    g_world_stack->push();
+    qvideo_translate(beam->m_pos.x, beam->m_pos.y, 0.0f);
+    beam->Draw();
+    qvideo_pop_world();
+
+    int32_t lit_left = 0;
+    int32_t lit_right = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            if ((pixel(x, y) & 0xFFFFFFu) != 0)
+                ++(x < 500 ? lit_left : lit_right);
+    EXPECT_GT(lit_left, 1000);
+    EXPECT_EQ(lit_right, 0);
+}
+
 #ifdef TSL_GOLDEN_DIR
 
 // A homing laser's ribbon curving up to its target and a laser beam swinging upward, drawn

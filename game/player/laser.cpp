@@ -8,12 +8,10 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/chara_query.h"
-#include "game/core/game_flags.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/homing.h"
-#include "game/player/player.h"
 #include "game/stage/stage_map.h"
 #include "platform/gpu/gpu_types.h"
 
@@ -185,8 +183,7 @@ int32_t CLaser::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 
 void CLaser::OnAttackHit(tslHitRecord* a_hit)
 {
-    const bool boosted = tslGameFlags[24] != 0 && g_player && m_ownerId == g_player->m_id;
-    a_hit->damage = boosted ? m_damage * 10 : m_damage;
+    a_hit->damage = tslHoming_HitDamage(m_ownerId, m_damage);
     a_hit->attributes = m_attr;
     tslHitSpark_Spawn(a_hit);
 }
@@ -230,10 +227,12 @@ void CLaser::DrawSwing(uint32_t a_trail, uint32_t a_lead)
         draw_strip(m_drawStart, m_drawEnd, m_beamStart, m_beamEnd, a_trail, a_lead);
         return;
     }
+    // Across the +-180 degree seam the half-sum of the two angles points backwards: moving angB a
+    // whole turn shifts it by half a turn (either way round gives the same direction).
     if (ang_b > ang_a + 3.14159265f)
-        ang_b -= kTwoPi;
-    else if (ang_b < ang_a - 3.14159265f)
         ang_b += kTwoPi;
+    else if (ang_b < ang_a - 3.14159265f)
+        ang_b -= kTwoPi;
     const QVec2 s{(m_drawStart.x + m_beamStart.x) * 0.5f, (m_drawStart.y + m_beamStart.y) * 0.5f};
     const float mid = (ang_a + ang_b) * 0.5f;
     const float reach = (len_a + len_b) * 0.5f;
