@@ -41,6 +41,18 @@ QVec2 tslHoming_GetAimPoint(tslCChara* a_attack, tslCChara* a_target);
 // Sets the path from the attack's position and velocity to the aim point (lengths 400) and takes
 // its first step: the attack's velocity becomes the way to step 1.
 void tslHoming_StartPath(tslCChara* a_attack, tslCChara* a_target, tslBezierPath* a_path, float a_endAngle);
+// Takes the path's next step when there is one: the attack's velocity becomes the way to it.
+bool tslHoming_TakeStep(tslCChara* a_attack, tslBezierPath* a_path);
+// Moves the path's end point to where its target now is; false when the target is gone.
+bool tslHoming_FollowTarget(tslCChara* a_attack, tslBezierPath* a_path);
+
+// The damage of a hit by an attack of the owner: ten times over under game flag 24 when the
+// owner is the current player.
+int32_t tslHoming_HitDamage(int32_t a_ownerId, int32_t a_damage);
+
+// A colour of the shot table: a boolean, or a number or numeric text read as an unsigned 32-bit
+// value; a missing key is reported as "qis11" and reads 0.
+uint32_t tslHoming_TableColor(const char* a_key);
 
 // A shot that follows a path onto its target. The wall-ignoring kind (the finisher) comes down
 // onto a living target, throws it up dead with the boss death effect and vanishes.
@@ -54,6 +66,9 @@ public:
     int32_t m_targetId = 0;
     uint8_t m_finisher = 0;
     tslBezierPath m_path;
+
+private:
+    void FlyFree();
 };
 
 // A homing shot at (x, y) toward the target (may be null); the caller adds it to the manager.
@@ -125,6 +140,7 @@ public:
 
 private:
     void UpdateBeam(bool a_snap);
+    void DrawSwing(uint32_t a_trail, uint32_t a_lead);
 };
 
 // The laser id SetParam sets the beam's angle (radians) with.
