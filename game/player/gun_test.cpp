@@ -14,6 +14,7 @@
 #include "game/hud/effects_gun.h"
 #include "game/player/gun.h"
 #include "game/player/player.h"
+#include "game/player/player_test_support.h"
 #include "game/player/shot.h"
 #include "game/stage/attack_obj.h"
 #include "game/stage/holds.h"
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         core_test::DataTreeTest::SetUp();
+        write(player_test::shared_animation_files()); // what the muzzle flashes, shots and sparks draw
         WriteTables(3);
         m_sound.m_disabled = false;
         g_sound = &m_sound;
@@ -62,6 +64,7 @@ protected:
         tslShot_ReleaseTable();
         tslSettings_Release();
         tslStageHolds_Reset();
+        tslEdgeRes_Clear();
         core_test::DataTreeTest::TearDown();
     }
 
@@ -281,7 +284,8 @@ TEST_F(GunTest, MuzzleSmoothing)
 }
 
 // The homing volley draws one target per laser from the stage generator among the enemies on
-// screen with a damage box: 34 lasers at full charge, 2 uncharged, none drawn without targets.
+// screen with a damage box (34 lasers at full charge, 2 uncharged, no target drawn without
+// targets); each laser then draws its path's end angle from the same generator.
 TEST_F(GunTest, HomingVolleyDrawsATargetPerLaser)
 {
     struct Case {
@@ -292,10 +296,10 @@ TEST_F(GunTest, HomingVolleyDrawsATargetPerLaser)
         int32_t draws;
     };
     const Case cases[] = {
-        {"full charge", true, true, true, 34},
-        {"uncharged", false, true, true, 2},
-        {"off screen", true, false, true, 0},
-        {"no damage box", false, true, false, 0},
+        {"full charge", true, true, true, 34 + 34},
+        {"uncharged", false, true, true, 2 + 2},
+        {"off screen", true, false, true, 0 + 34},
+        {"no damage box", false, true, false, 0 + 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,18 @@
 
 namespace {
 
+// A gun that fires nothing by itself: what the shots read of a gun (muzzle, angle, facing, owner).
+class BareGun : public tslCGun {
+public:
+    BareGun()
+        : tslCGun(nullptr, 0)
+    {
+    }
+    void Reset() override {}
+    int32_t Update(const QKeyState&) override { return 0; }
+    void Release() override {}
+};
+
 using lua_test::ReportWatch;
 
 // Every key the straight shots read; the tests take keys out of it.
@@ -120,7 +132,7 @@ TEST_F(ShotTest, EachStraightShotIsMadeAtTheMuzzleWithItsKindsSettings)
     tslCChara owner;
     owner.m_pos = {100.0f, 200.0f};
     owner.m_collGroup = 2;
-    tslCGun gun; // no owner: the shots leave from the muzzle offset itself
+    BareGun gun; // no owner: the shots leave from the muzzle offset itself
     gun.m_muzzleX = 10.0f;
     gun.m_muzzleY = -5.0f;
 
@@ -211,7 +223,7 @@ TEST_F(ShotTest, TheCreatorsFireFromTheOwnersPositionPlusTheMuzzle)
     tslCBasicPlayer* nao = new tslCBasicPlayer(0);
     nao->m_pos = {200.0f, 300.0f};
     nao->m_collGroup = 1;
-    tslCGun gun;
+    BareGun gun;
     gun.m_muzzleX = -12.0f;
     gun.m_muzzleY = 4.0f;
     gun.m_facing = -1;
@@ -335,7 +347,7 @@ TEST_F(ShotTest, AChargedShotHitsInEveryFrameItOverlapsAnEnemyAndAPlainShotOnlyO
         enemy->m_pos = {300.0f, 240.0f};
         enemy->boxes[TSL_BOX_DAMAGE] = {{-100, -100, 100, 100}};
         enemy->m_flags |= TSL_CHARA_DAMAGEABLE;
-        tslCGun gun;
+        BareGun gun;
         gun.m_muzzleX = 290.0f;
         gun.m_muzzleY = 240.0f;
         tslCShot* shot = c.charged ? static_cast<tslCShot*>(CNormalChargeShot_Create(&gun, 1.0f))
