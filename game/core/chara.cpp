@@ -26,7 +26,8 @@ std::mutex& id_lock()
     static std::mutex lock;
     return lock;
 }
-int32_t g_next_id = 0;
+// Ids start at 1: 0 stands for "no character" wherever an id is kept (owners, targets).
+int32_t g_next_id = 1;
 std::map<int32_t, tslCChara*>& id_map()
 {
     static std::map<int32_t, tslCChara*> map;

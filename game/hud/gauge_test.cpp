@@ -219,12 +219,13 @@ TEST_F(GaugeTest, PlayerValuesFeedThePieces)
     EXPECT_EQ(m_gauge->m_shield->lifeRatio, 0.0f);
     EXPECT_EQ(m_gauge->m_mana.ratio, 0.0f);
     // The laser shows its power / 100, other guns their charge, no gun 0.
-    struct Gun : tslCGun {
+    struct Gun : CStandardGun {
+        using CStandardGun::CStandardGun;
         float GetPower() override { return 40.0f; }
         float GetChargeRatio() override { return 0.7f; }
     };
     for (int weapon : {0, 4}) {
-        p->m_gun = std::make_unique<Gun>();
+        p->m_gun = std::make_unique<Gun>(p);
         p->m_gun->m_weapon = weapon;
         Steps(1);
         EXPECT_FLOAT_EQ(m_gauge->m_multi->value, weapon == 4 ? 0.4f : 0.7f);

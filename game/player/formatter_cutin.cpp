@@ -1,5 +1,18 @@
 #include "game/player/formatter_cutin.h"
 
+void tslFormatterCutin_Prepare()
+{
+}
+
+void tslFormatterCutin_Start()
+{
+}
+
+bool tslFormatterCutin_IsRunning()
+{
+    return false;
+}
+
 void tslFormatterCutin_Step()
 {
 }

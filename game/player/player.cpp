@@ -456,8 +456,9 @@ void tslCPlayer::RefillMana()
 
 void tslCPlayer::ResetToStandardGun()
 {
-    m_gun = std::make_unique<tslCGun>();
-    m_gun->m_weapon = 0;
+    m_gun.reset(CStandardGun_Create(this));
+    m_gun->SetMeter(m_mana.get());
+    m_gun->SetMuzzleEffectScale(m_params.MUZZLE_EFF_MINSCALING, m_params.MUZZLE_EFF_MAXSCALING);
 }
 
 void tslCPlayer::ReleaseBarriers()

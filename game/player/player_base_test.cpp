@@ -728,8 +728,9 @@ TEST_F(PlayerDrawTest, TheBodyIsDrawnAtTwiceTheSizeWithItsAlphaAndTheGunAtItsMuz
             bodies.push_back({g_color, g_specular, g_qvideo->m_blend, *g_world_stack->get_top()});
         }
     };
-    class DrawnGun : public tslCGun {
+    class DrawnGun : public CStandardGun {
     public:
+        using CStandardGun::CStandardGun;
         void Draw() override { guns.push_back(*g_world_stack->get_top()); }
     };
     bodies.clear();
@@ -746,7 +747,7 @@ TEST_F(PlayerDrawTest, TheBodyIsDrawnAtTwiceTheSizeWithItsAlphaAndTheGunAtItsMuz
 
     PlayAnimation(nao, {{}}, 1);
     nao->m_alpha = 200;
-    nao->m_gun = std::make_unique<DrawnGun>();
+    nao->m_gun = std::make_unique<DrawnGun>(nao);
     nao->m_gun->m_muzzleX = 30.0f;
     nao->m_gun->m_muzzleY = -70.0f;
     g_qvideo->setblend(3);

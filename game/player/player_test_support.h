@@ -138,6 +138,24 @@ down = {1.0, 0.5}
 landing = {0.3, 0.1}
 )";
 
+// A small glow for every file of the shared animation table: what the effects of players, guns
+// and shots (dust, smoke, trails, sparks, muzzle flashes) draw.
+inline std::vector<datakit::DataTreeFile> shared_animation_files()
+{
+    std::vector<std::string> shared;
+    for (int32_t id = 0; tslEdgeRes_FileName(id); ++id) {
+        const std::string name = tslEdgeRes_FileName(id);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".edg") == 0)
+            shared.push_back(effects_test::shared_file(id));
+    }
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    std::vector<datakit::DataTreeFile> files;
+    for (const std::string& name : shared)
+        files.push_back({name, effects_test::glow_anim({0xFFFFFF, 0xC0C0C0}, 16), false});
+    return files;
+}
+
 // Both characters' kits, the shared animations the effects draw, the parameter tables (a_params_extra appended, so that a key given there
 // overrides the default), the command, vibration and settings tables.
 inline std::vector<datakit::DataTreeFile> kit_files(const std::string& a_kit = kDefaultKit,
@@ -152,18 +170,8 @@ inline std::vector<datakit::DataTreeFile> kit_files(const std::string& a_kit = k
     files.push_back(core_test::loose("command.luabin", kDefaultCommands));
     files.push_back(core_test::loose("vib.luabin", kDefaultVibration));
     files.push_back(core_test::loose("settings.luabin", kDefaultSettings));
-    // The effects a player makes (dust, smoke, trails) draw shared animations: a small glow for
-    // every file of the shared table.
-    std::vector<std::string> shared;
-    for (int32_t id = 0; tslEdgeRes_FileName(id); ++id) {
-        const std::string name = tslEdgeRes_FileName(id);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".edg") == 0)
-            shared.push_back(effects_test::shared_file(id));
-    }
-    std::sort(shared.begin(), shared.end());
-    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-    for (const std::string& name : shared)
-        files.push_back({name, effects_test::glow_anim({0xFFFFFF, 0xC0C0C0}, 16), false});
+    for (datakit::DataTreeFile& file : shared_animation_files())
+        files.push_back(std::move(file));
     return files;
 }
 

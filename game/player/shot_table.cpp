@@ -1,4 +1,6 @@
+#include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
+#include "game/core/data.h"
 #include "game/player/shot.h"
 
 QLua* g_shotTable = nullptr;
@@ -10,6 +12,12 @@ int32_t tslShot_GetTableInt(const char* a_key)
 
 void tslShot_LoadTable()
 {
+    // A missing file ends the program inside the data reader.
+    QStream* stream = tslData_OpenLuabin("shot.lua");
+    lua_State* ls = qlua_open(stream);
+    stream->release();
+    qref_release(g_shotTable);
+    g_shotTable = ls ? QLua::create(ls, "shot.lua") : QLua::create_empty();
 }
 
 void tslShot_ReleaseTable()

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "engine/input/keystate.h"
+#include "engine/script/lua_test_support.h"
+#include "game/core/core_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/core/params.h"
+#include "game/core/sound.h"
+#include "game/hud/effects_gun.h"
+#include "game/player/gun.h"
+#include "game/player/player.h"
+#include "game/player/player_test_support.h"
+#include "game/player/shot.h"
+#include "game/stage/attack_obj.h"
+#include "game/stage/holds.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+// The shot table of the tests: every gun costs a different amount, so the mana left tells which
+// key a gun read.
+constexpr const char* kShotTable = R"(
+MuzzleAttack = 7
+MuzzleAttackRect = {-10, -20, 30, 40}
+StdShotMana = 10
+WideShotMana = 20
+RapidShotInterval = 2
+RapidShotMana = 5
+HomingLaserMana = 15
+LaserMana = 25
+)";
+
+// A wall at x 120 from y 0 to 400, solid from the left: between an owner at x 100 and a muzzle 40
+// pixels to its right.
+const std::vector<QMapLine> kWall{{120, 400, 120, 0}};
+
+class GunTest : public core_test::DataTreeTest {
+protected:
+    void SetUp() override
+    {
+        core_test::DataTreeTest::SetUp();
+        write(player_test::shared_animation_files()); // what the muzzle flashes, shots and sparks draw
+        WriteTables(3);
+        m_sound.m_disabled = false;
+        g_sound = &m_sound;
+        qrand_init(&m_rand, 99);
+        g_stageRand = &m_rand;
+        UseMap({});
+    }
+    void TearDown() override
+    {
+        m_gun.reset();
+        if (m_owner)
+            m_owner->release();
+        m_world.reset();
+        g_stageRand = nullptr;
+        g_sound = nullptr;
+        tslShot_ReleaseTable();
+        tslSettings_Release();
+        tslStageHolds_Reset();
+        tslEdgeRes_Clear();
+        core_test::DataTreeTest::TearDown();
+    }
+
+    // The shot table and the settings with the pause between shots.
+    void WriteTables(int32_t a_no_shot_time)
+    {
+        write({core_test::loose("shot.luabin", kShotTable),
+               core_test::loose("settings.luabin", "NaoNoShotTime = " + std::to_string(a_no_shot_time) + "\n")});
+        tslData_ClearLuabinCache();
+        tslSettings_Release();
+        tslSettings_Load();
+        tslShot_LoadTable();
+    }
+
+    // A fresh world with the map's lines, and an owner at (100, 300) facing right with a full
+    // store of 100.
+    void UseMap(const std::vector<QMapLine>& a_lines)
+    {
+        m_gun.reset();
+        if (m_owner)
+            m_owner->release();
+        m_world.reset();
+        m_world = std::make_unique<TestWorld>(a_lines);
+        m_owner = new tslCStillPlayer;
+        m_owner->m_pos = {100.0f, 300.0f};
+        m_owner->m_facing = 1;
+        tslPlayerParams& p = m_owner->m_params;
+        p.ARM_TIMER = 5;
+        p.START_CHARGE_TIME = 3;
+        p.PLAYER_MAX_CHARGE = 4;
+        p.PLAYER_CHARGE_SPEED = 2;
+        p.MUZZLE_EFF_MINSCALING = 0.5f;
+        p.MUZZLE_EFF_MAXSCALING = 1.5f;
+        m_owner->m_mana->maximum = 100;
+        m_owner->m_mana->amount = 100;
+    }
+
+    // The owner's gun of the index with its muzzle 40 px right of and 50 px above the owner.
+    tslCGun* MakeGun(int32_t a_index)
+    {
+        m_gun.reset(tslShot_CreatePlayerGun(m_owner, a_index));
+        m_gun->SetMuzzle(1, 40, -50, 0);
+        return m_gun.get();
+    }
+
+    // The characters of a type the guns queued so far.
+    template <class T>
+    int32_t Queued() const
+    {
+        int32_t n = 0;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            n += dynamic_cast<T*>(c) != nullptr;
+        return n;
+    }
+
+    // Resets the gun and steps it once per character of a_pad ('#' button A down, '.' up); gives
+    // the statuses as digits and, per frame, '*' when a muzzle flash was made.
+    void Run(const std::string& a_pad, std::string* a_statuses, std::string* a_flashes)
+    {
+        m_gun->Reset();
+        QKeyState pad{};
+        for (char c : a_pad) {
+            pad.counter[0] = c == '#' ? static_cast<int16_t>(pad.counter[0] + 1) : int16_t{0};
+            const int32_t before = Queued<tslCMuzzleEffect>();
+            *a_statuses += static_cast<char>('0' + m_gun->Update(pad));
+            *a_flashes += Queued<tslCMuzzleEffect>() > before ? '*' : '.';
+        }
+    }
+
+    tslSoundManager m_sound;
+    QRandom m_rand{};
+    std::unique_ptr<TestWorld> m_world;
+    tslCPlayer* m_owner = nullptr;
+    std::unique_ptr<tslCGun> m_gun;
+};
+
+// Each gun as presses per frame to statuses, muzzle flashes and the mana left of 100.
+TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
+{
+    struct Case {
+        const char* name;
+        int32_t gun;
+        std::string pad;
+        std::string statuses;
+        std::string flashes;
+        int32_t mana_left;
+        int32_t pause = 0;        // "NaoNoShotTime"
+        int32_t pending = 0;      // the no-shot timer at Reset
+        int32_t start_mana = 100;
+        bool charge_mode = false; // game flag 6
+    };
+    const Case cases[] = {
+        // The first shot leaves with Reset's first Update; the repeat window of ARM_TIMER 5 frames
+        // then closes.
+        {"first shot", 0, "........", "31111110", "*.......", 90},
+        {"wide first shot", 1, "..", "31", "*.", 80},
+        // One more press within the window fires once more and ends the volley; a third fires nothing.
+        {"second press", 0, "#.#.#.", "311000", "*.*...", 80},
+        // The pause after a shot (3 frames) holds a press back and fires it when the pause is over.
+        {"press remembered", 0, "#.#...", "311100", "*..*..", 80, 3},
+        {"pending pause", 0, "....", "3110", "..*.", 90, 0, 3},
+        // The homing gun forgets a press during the pause; a later one fires.
+        {"homing forgets", 3, "#.#..#", "311111", "*....*", 70, 3},
+        // An empty store fires nothing and reports no shot; the window still runs.
+        {"empty store", 0, "..#.....", "11111110", "........", 0, 0, 0, 0},
+        {"empty homing", 3, "..", "11", "..", 0, 0, 0, 0},
+        // Hold to charge: 3 frames of holding, then the glow; the charge costs 2 a frame (also
+        // in the frame of release) and leaves as a charged shot.
+        {"charged shot", 0, "#####.", "111114", ".....*", 94, 0, 0, 100, true},
+        {"charge tapped", 0, "#.", "13", ".*", 90, 0, 0, 100, true},
+        // The rapid gun fires every RapidShotInterval + 1 frames while held and stops on release.
+        {"rapid", 2, "#######.", "31131131", "*..*..*.", 85},
+        {"rapid empty", 2, "##", "10", "..", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTables(c.pause);
+        UseMap({});
+        tslGameFlags[6] = c.charge_mode ? 1 : 0;
+        m_owner->m_mana->amount = c.start_mana;
+        auto* gun = MakeGun(c.gun);
+        if (auto* charging = dynamic_cast<tslCChargingGun*>(gun))
+            charging->m_noShotTimer = c.pending;
+        std::string statuses, flashes;
+        Run(c.pad, &statuses, &flashes);
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(flashes, c.flashes);
+        EXPECT_EQ(m_owner->m_mana->amount, c.mana_left);
+    }
+}
+
+// A muzzle inside a wall makes the vanishing effect instead of a shot, and the shot's mana is
+// still taken.
+TEST_F(GunTest, MuzzleInWallVanishesButCostsMana)
+{
+    struct Case {
+        int32_t gun;
+        int32_t mana_left;
+    };
+    for (const Case& c : {Case{0, 90}, Case{1, 80}, Case{2, 95}, Case{4, 75}}) {
+        SCOPED_TRACE(c.gun);
+        UseMap(kWall);
+        m_sound.m_queue.clear();
+        auto* gun = MakeGun(c.gun);
+        EXPECT_TRUE(gun->IsMuzzleInWall());
+        std::string statuses, flashes;
+        Run("#", &statuses, &flashes);
+        EXPECT_EQ(statuses, "3");
+        EXPECT_EQ(m_owner->m_mana->amount, c.mana_left);
+        EXPECT_EQ(Queued<tslCChargeMuzzleEffect>(), 0); // the laser makes no glow either
+        EXPECT_EQ(m_sound.m_queue.count("@shot_hitmap"), 1u);
+    }
+    // The wall lies behind a muzzle that points the other way.
+    UseMap(kWall);
+    m_gun.reset(tslShot_CreatePlayerGun(m_owner, 0));
+    m_gun->SetMuzzle(-1, -40, -50, 0);
+    EXPECT_FALSE(m_gun->IsMuzzleInWall());
+}
+
+// A muzzle flash and a muzzle attack at the muzzle, turned by the world angle, with the table's
+// damage and rectangle; the flash follows the muzzle.
+TEST_F(GunTest, MuzzleFlashAndAttack)
+{
+    m_owner->m_facing = -1;
+    m_gun.reset(tslShot_CreatePlayerGun(m_owner, 0));
+    m_gun->SetMuzzle(-1, -40, -50, 30);
+    m_gun->m_muzzleAttackRect = {-10, -20, 30, 40};
+    std::string statuses, flashes;
+    Run(".", &statuses, &flashes);
+    tslCAttackObj* attack = nullptr;
+    tslCMuzzleEffect* flash = nullptr;
+    for (tslCChara* c : m_world->m_manager.m_pending) {
+        attack = attack ? attack : dynamic_cast<tslCAttackObj*>(c);
+        flash = flash ? flash : dynamic_cast<tslCMuzzleEffect*>(c);
+    }
+    ASSERT_NE(attack, nullptr);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FLOAT_EQ(attack->m_angle, -210.0f);
+    EXPECT_FLOAT_EQ(attack->m_pos.x, 60.0f);
+    EXPECT_FLOAT_EQ(attack->m_pos.y, 250.0f);
+    EXPECT_EQ(attack->m_damage, 7);
+    EXPECT_EQ(attack->m_box.left, -10);
+    EXPECT_EQ(attack->m_box.bottom, 40);
+    EXPECT_EQ(attack->m_collGroup, 1);
+    EXPECT_EQ(attack->m_updateGroup, 1);
+    EXPECT_EQ(attack->m_drawLayer, 21);
+    EXPECT_EQ(flash->m_facing, -1);
+    m_owner->m_pos = {130.0f, 310.0f};
+    m_gun->Update(QKeyState{});
+    EXPECT_FLOAT_EQ(flash->m_pos.x, 90.0f);
+    EXPECT_FLOAT_EQ(flash->m_pos.y, 260.0f);
+}
+
+// The muzzle jumps at a volley's first shot and on a change of facing; mid-volley it glides 40% of
+// the remaining way per frame.
+TEST_F(GunTest, MuzzleSmoothing)
+{
+    auto* gun = MakeGun(0);
+    const QKeyState up{};
+    gun->SetMuzzle(1, 90, -100, 50); // shot count 0: a jump
+    EXPECT_FLOAT_EQ(gun->m_muzzleX, 90.0f);
+    EXPECT_FLOAT_EQ(gun->m_angle, 50.0f);
+    gun->m_shotCount = 1;
+    gun->SetMuzzle(1, 40, -50, 0);
+    EXPECT_FLOAT_EQ(gun->m_muzzleX, 90.0f);
+    gun->Update(up);
+    EXPECT_FLOAT_EQ(gun->m_muzzleX, 70.0f);
+    EXPECT_FLOAT_EQ(gun->m_muzzleY, -80.0f);
+    EXPECT_FLOAT_EQ(gun->m_angle, 30.0f);
+    gun->Update(up);
+    EXPECT_FLOAT_EQ(gun->m_muzzleX, 58.0f);
+    gun->SetMuzzle(-1, -40, -50, 10); // the facing changed: a jump
+    EXPECT_FLOAT_EQ(gun->m_muzzleX, -40.0f);
+    EXPECT_FLOAT_EQ(gun->m_angle, 10.0f);
+    EXPECT_EQ(gun->m_facing, -1);
+    EXPECT_FLOAT_EQ(gun->WorldAngle(), -190.0f);
+}
+
+// The homing volley draws one target per laser from the stage generator among the enemies on
+// screen with a damage box (34 lasers at full charge, 2 uncharged, no target drawn without
+// targets); each laser then draws its path's end angle from the same generator.
+TEST_F(GunTest, HomingVolleyDrawsATargetPerLaser)
+{
+    struct Case {
+        const char* name;
+        bool charged;
+        bool enemy_on_screen;
+        bool enemy_has_box;
+        int32_t draws;
+    };
+    const Case cases[] = {
+        {"full charge", true, true, true, 34 + 34},
+        {"uncharged", false, true, true, 2 + 2},
+        {"off screen", true, false, true, 0 + 34},
+        {"no damage box", false, true, false, 0 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseMap({});
+        m_sound.m_queue.clear();
+        auto* enemy = new BoxChara(2);
+        enemy->m_pos = c.enemy_on_screen ? QVec2{300.0f, 200.0f} : QVec2{900.0f, 200.0f};
+        if (c.enemy_has_box)
+            enemy->boxes[0].push_back({-10, -10, 10, 10});
+        m_world->Join(enemy);
+        auto* gun = static_cast<tslCHomingGun*>(MakeGun(tslGun_Homing));
+        gun->m_charge = gun->m_maxCharge;
+        QRandom expected = m_rand;
+        for (int32_t i = 0; i < c.draws; ++i)
+            qrand_next_u32(&expected);
+        gun->Fire(c.charged);
+        EXPECT_EQ(qrand_next_u32(&m_rand), qrand_next_u32(&expected));
+        EXPECT_EQ(m_sound.m_queue.count("@nao_gun_hominglaser_c1"), 1u);
+    }
+}
+
+// The volley's size and the charge ratio never divide by a maximum charge of 0.
+TEST_F(GunTest, ChargeAgainstTheMaximum)
+{
+    struct Case {
+        bool charged;
+        int32_t charge, max;
+        int32_t size;
+        float ratio;
+    };
+    const Case cases[] = {
+        {true, 4, 4, 35, 1.0f}, {true, 2, 4, 19, 0.5f}, {false, 4, 4, 3, 1.0f}, {true, 0, 0, 3, 0.0f},
+        {true, 5, 0, 3, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.charge << "/" << c.max);
+        EXPECT_EQ(tslHomingGun_VolleySize(c.charged, c.charge, c.max), c.size);
+        EXPECT_FLOAT_EQ(tslGun_ChargeRatio(c.charge, c.max), c.ratio);
+    }
+    m_owner->m_params.PLAYER_MAX_CHARGE = 0;
+    auto* gun = static_cast<tslCChargingGun*>(MakeGun(0));
+    EXPECT_EQ(gun->GetChargeRatio(), 0.0f);
+    EXPECT_TRUE(gun->IsFullyCharged());
+}
+
+// The laser's beam runs while A is held, at most 180 frames, reporting a shot every frame, its
+// power falling from 100 to 0; it ends on release, and at once when the muzzle was in a wall.
+TEST_F(GunTest, LaserBeam)
+{
+    auto* gun = MakeGun(tslGun_Laser);
+    QKeyState held{};
+    held.counter[0] = 1;
+    gun->Reset();
+    EXPECT_EQ(gun->GetPower(), 0.0f);
+    std::string statuses;
+    std::vector<float> power;
+    for (int32_t frame = 0; frame < 182; ++frame) {
+        statuses += static_cast<char>('0' + gun->Update(held));
+        power.push_back(gun->GetPower());
+    }
+    EXPECT_EQ(statuses, std::string(180, '3') + "10");
+    EXPECT_FLOAT_EQ(power[0], 100.0f);
+    EXPECT_NEAR(power[90], 50.0f, 0.01f);
+    EXPECT_EQ(power[180], 0.0f);
+    EXPECT_EQ(m_owner->m_mana->amount, 75);
+    EXPECT_EQ(m_sound.m_queue.count("@nao_gun_laser"), 1u);
+    EXPECT_EQ(Queued<tslCMuzzleEffect>(), 0); // no flash, no muzzle attack
+    EXPECT_EQ(Queued<tslCAttackObj>(), 0);
+
+    // Released after 2 frames: the glow fades over 10 frames.
+    gun->Reset();
+    EXPECT_EQ(gun->Update(held), 3);
+    EXPECT_EQ(gun->Update(held), 3);
+    const int32_t glow_id = static_cast<tslCLaserGun*>(gun)->m_chargeEffectId;
+    ASSERT_NE(tslGun_FindChargeEffect(glow_id), nullptr);
+    EXPECT_FLOAT_EQ(tslGun_FindChargeEffect(glow_id)->m_scale, 1.5f);
+    EXPECT_EQ(gun->Update(QKeyState{}), 1);
+    EXPECT_FALSE(gun->IsFiring());
+    EXPECT_EQ(tslGun_FindChargeEffect(glow_id)->m_fadeLength, 10);
+
+    // In a wall: the beam state ends in the next frame.
+    UseMap(kWall);
+    gun = MakeGun(tslGun_Laser);
+    gun->Reset();
+    EXPECT_EQ(gun->Update(held), 3);
+    EXPECT_EQ(gun->Update(held), 1);
+    EXPECT_EQ(m_owner->m_mana->amount, 75);
+}
+
+// The formatter charges to the end by itself, returns 2 once and is spent; it costs no mana.
+TEST_F(GunTest, FormatterChargesAlone)
+{
+    auto* gun = MakeGun(tslGun_Formatter);
+    std::string statuses, flashes;
+    Run("....", &statuses, &flashes);
+    EXPECT_EQ(statuses, "1211");
+    EXPECT_TRUE(gun->IsSpent());
+    EXPECT_FALSE(gun->IsCharging());
+    EXPECT_EQ(m_owner->m_mana->amount, 100);
+    ASSERT_EQ(Queued<tslCChargeMuzzleEffect>(), 1);
+    for (tslCChara* c : m_world->m_manager.m_pending) {
+        if (dynamic_cast<tslCChargeMuzzleEffect*>(c)) {
+            EXPECT_TRUE(tslChara_IsKilled(c));
+        }
+    }
+
+    // Let go mid-charge: the glow fades and the cut-in's holds are lifted.
+    UseMap({});
+    gun = MakeGun(tslGun_Formatter);
+    m_owner->m_params.PLAYER_MAX_CHARGE = 100;
+    static_cast<tslCFormatterGun*>(gun)->m_maxCharge = 100;
+    gun->Reset();
+    gun->Update(QKeyState{});
+    EXPECT_TRUE(gun->IsCharging());
+    EXPECT_FLOAT_EQ(gun->GetChargeRatio(), 0.02f);
+    g_holds.cutinHold = true;
+    g_holds.cutinRunning = true;
+    gun->Release();
+    EXPECT_FALSE(gun->IsCharging());
+    EXPECT_FALSE(g_holds.cutinHold);
+    EXPECT_FALSE(g_holds.cutinRunning);
+}
+
+// The factory makes the gun of each index with the owner's store and glow scale; any other index
+// gives no gun, after the weapon-change sound.
+TEST_F(GunTest, Factory)
+{
+    for (int32_t index = 0; index <= 5; ++index) {
+        SCOPED_TRACE(index);
+        std::unique_ptr<tslCGun> gun(tslShot_CreatePlayerGun(m_owner, index));
+        ASSERT_NE(gun, nullptr);
+        EXPECT_EQ(gun->m_weapon, index);
+        EXPECT_EQ(gun->m_state, 0);
+    }
+    std::unique_ptr<tslCGun> standard(tslShot_CreatePlayerGun(m_owner, 0));
+    auto* charging = static_cast<tslCChargingGun*>(standard.get());
+    EXPECT_EQ(charging->m_meter, m_owner->m_mana.get());
+    EXPECT_FLOAT_EQ(charging->m_scaleMin, 0.5f);
+    EXPECT_FLOAT_EQ(charging->m_scaleMax, 1.5f);
+
+    m_sound.m_queue.clear();
+    EXPECT_EQ(tslShot_CreateGun(6, m_owner), nullptr);
+    EXPECT_EQ(m_sound.m_queue.count("@change_weapon"), 1u);
+    for (int32_t index : {-1, 6})
+        EXPECT_EQ(tslShot_CreatePlayerGun(m_owner, index), nullptr);
+
+    m_sound.m_queue.clear();
+    std::unique_ptr<CStandardGun> silent(CStandardGun_Create(m_owner));
+    EXPECT_TRUE(m_sound.m_queue.empty());
+    EXPECT_EQ(silent->m_meter, nullptr);
+}
+
+// A key missing from the shot table is reported and read as 0.
+TEST_F(GunTest, MissingTableKeyReadsZero)
+{
+    write({core_test::loose("shot.luabin", "StdShotMana = 10\n")});
+    tslData_ClearLuabinCache();
+    tslShot_LoadTable();
+    lua_test::ReportWatch reports;
+    EXPECT_EQ(tslShot_GetTableInt("LaserMana"), 0);
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_EQ(reports.last(), "qis10: [shot.lua] 'LaserMana'\n");
+    EXPECT_EQ(tslShot_GetTableInt("StdShotMana"), 10);
+}
+
+} // namespace

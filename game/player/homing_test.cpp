@@ -1,0 +1,534 @@
+// The homing attacks and the laser: the Bezier path, where attacks aim, the homing shot and its
+// finisher, the homing laser's single hit and fade and its ribbon, and the laser's beam, boxes
+// and end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "engine/app/ref.h"
+#include "engine/gfx/draw.h"
+#include "engine/script/lua_binding.h"
+#include "engine/script/lua_test_support.h"
+#include "game/core/core_test_support.h"
+#include "game/core/edge_res.h"
+#include "game/hud/effects.h"
+#include "game/hud/effects_test_support.h"
+#include "game/player/action_codes.h"
+#include "game/player/homing.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+constexpr float kRad = 3.14159265f / 180.0f;
+
+constexpr const char* kShotTable = R"(
+StdShotAttack = 10
+HomingLaserAttack = 8
+HomingLaserTimeOut = 90
+HomingLaserSpeed = 6.0
+HomingLaserMaxVertices = 6
+HomingLaserLineWidth = 12
+HomingLaserGrav = 0.0
+HomingLaserFadeoutTime = 5
+LaserAttack = 3
+LaserColorMain = 0xFF80E0FF
+LaserColorZanz = "0xFF2040FF"
+)";
+
+// Releases a character the test made and never handed to the manager.
+template <class T>
+struct Held {
+    explicit Held(T* a_chara)
+        : chara(a_chara)
+    {
+    }
+    ~Held() { qref_release(chara); }
+    T* operator->() const { return chara; }
+    T* chara;
+};
+
+// An enemy that can be hurt, stands still (update group 9) and remembers the actions it was told.
+class TargetChara : public BoxChara {
+public:
+    TargetChara(float a_x, float a_y)
+        : BoxChara(2, 9, 0)
+    {
+        m_pos = {a_x, a_y};
+        m_flags = TSL_CHARA_DAMAGEABLE;
+        boxes[0] = {{-16, -16, 16, 16}};
+    }
+    void SetAction(int32_t a_action) override { actions.push_back(a_action); }
+    std::vector<int32_t> actions;
+};
+
+// The shared animations, a seeded stage generator, the shot table and a world with the view
+// {0, 0, 640, 480}.
+template <class Base>
+class HomingFixtureOn : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        // The shared animations the attacks load: the homing shot's (3), the finisher's (8) and
+        // the ribbon's (16).
+        for (int32_t id : {3, 8, 16})
+            this->write({{std::string(tslEdgeRes_FileName(id)) + "ex",
+                    datakit::edge2_file(effects_test::square_pages({2, 2, 2, 2, 2, 2, 2}, 8, 0xFFFFFF)), false}});
+        qrand_init(&m_rand, 77);
+        g_stageRand = &m_rand;
+        g_shotTable = QLua::create(lua_test::open_text(kShotTable), "shot.lua");
+        m_world = std::make_unique<TestWorld>();
+        // Character ids count from 0 in a process, and id 0 names no target: the first one made
+        // here is never a target.
+        BoxChara spent_id;
+    }
+    void TearDown() override
+    {
+        m_world.reset();
+        qref_release(g_shotTable);
+        g_stageRand = nullptr;
+        tslEdgeRes_Clear();
+        Base::TearDown();
+    }
+
+    // Steps the world until the predicate holds, at most a_max ticks; the ticks taken.
+    template <class Pred>
+    int32_t StepUntil(Pred a_done, int32_t a_max)
+    {
+        for (int32_t tick = 0; tick < a_max; ++tick) {
+            if (a_done())
+                return tick;
+            m_world->Step();
+        }
+        return a_max;
+    }
+
+    template <class T>
+    int32_t CountActive() const
+    {
+        int32_t n = 0;
+        for (tslCChara* c : m_world->m_manager.m_active)
+            n += dynamic_cast<T*>(c) != nullptr;
+        return n;
+    }
+
+    QRandom m_rand{};
+    std::unique_ptr<TestWorld> m_world;
+};
+
+using HomingTest = HomingFixtureOn<core_test::DataTreeTest>;
+using HomingDrawTest = HomingFixtureOn<core_test::DataTreeVideoTest>;
+
+float degrees_of(const QVec2& a_v)
+{
+    return std::atan2(a_v.y, a_v.x) / kRad;
+}
+
+TEST(BezierPath, RunsFromItsStartToJustShortOfItsEnd)
+{
+    tslBezierPath path;
+    // Leaving upward (the direction is normalised), arriving from straight above (p2 = (600, -100)).
+    tslBezier_Setup(&path, {0.0f, -2.0f}, {600.0f, 300.0f}, {0.0f, 0.0f}, 400.0f, 400.0f, -90.0f * kRad);
+    EXPECT_FLOAT_EQ(path.startDir.y, -1.0f);
+    EXPECT_FLOAT_EQ(path.p1.y, -400.0f);
+    EXPECT_NEAR(path.p2.x, 600.0f, 1e-3f);
+    EXPECT_NEAR(path.p2.y, -100.0f, 1e-3f);
+
+    struct Case {
+        int32_t i;
+        bool ok;
+        QVec2 point;
+    };
+    const Case cases[] = {
+        {0, true, {0.0f, 0.0f}},
+        {30, true, {300.0f, -150.0f}},
+        {59, true, {599.506f, 280.086f}}, // t = 59/60: close to the end, never on it
+        {60, false, {}},
+        {-1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.i);
+        QVec2 p{-7.0f, -7.0f};
+        ASSERT_EQ(tslBezier_Evaluate(&path, c.i, &p), c.ok);
+        if (c.ok) {
+            EXPECT_NEAR(p.x, c.point.x, 0.05f);
+            EXPECT_NEAR(p.y, c.point.y, 0.05f);
+        } else {
+            EXPECT_FLOAT_EQ(p.x, -7.0f);
+        }
+    }
+    EXPECT_EQ(path.step, 0);
+
+    // Without a start direction the path leaves to the right.
+    tslBezier_Setup(&path, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, 400.0f, 400.0f, 0.0f);
+    EXPECT_FLOAT_EQ(path.startDir.x, 1.0f);
+    EXPECT_FLOAT_EQ(path.startDir.y, 0.0f);
+}
+
+TEST_F(HomingTest, AimsAtTheTargetsDamageBoxElseItsPointElseAhead)
+{
+    BoxChara attack;
+    attack.m_pos = {10.0f, 20.0f};
+    attack.m_vel = {0.0f, 3.0f};
+    BoxChara boxed;
+    boxed.m_pos = {100.0f, 200.0f};
+    boxed.m_facing = -1; // the box is mirrored: x from 70 to 90
+    boxed.boxes[0] = {{10, -40, 30, 0}};
+    BoxChara pointed;
+    pointed.m_pos = {100.0f, 200.0f};
+    pointed.points[0] = {5.0f, -50.0f};
+
+    struct Case {
+        const char* name;
+        tslCChara* target;
+        QVec2 aim;
+    };
+    const Case cases[] = {
+        {"damage box", &boxed, {80.0f, 180.0f}},
+        {"point 0", &pointed, {105.0f, 150.0f}},
+        {"no target", nullptr, {10.0f, 420.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVec2 aim = tslHoming_GetAimPoint(&attack, c.target);
+        EXPECT_FLOAT_EQ(aim.x, c.aim.x);
+        EXPECT_FLOAT_EQ(aim.y, c.aim.y);
+    }
+}
+
+TEST_F(HomingTest, HomingShotWithoutVelocityLeavesToTheRight)
+{
+    struct Case {
+        int32_t ownerFacing;
+        float targetX; // 0: no target
+    };
+    for (const Case& c : {Case{1, 0.0f}, Case{-1, 0.0f}, Case{-1, 100.0f}}) {
+        SCOPED_TRACE(c.ownerFacing * 1000 + static_cast<int32_t>(c.targetX));
+        BoxChara owner(1);
+        owner.m_facing = c.ownerFacing;
+        TargetChara target(c.targetX, 300.0f);
+        Held<CHomingShot> shot(CHomingShot_Create(&owner, 300.0f, 300.0f, c.targetX != 0.0f ? &target : nullptr));
+        EXPECT_EQ(shot->m_path.step, 1);
+        EXPECT_FLOAT_EQ(shot->m_path.startDir.x, 1.0f);
+        EXPECT_GT(shot->m_vel.x, 0.0f);
+        EXPECT_EQ(shot->m_collGroup, 1);
+        EXPECT_EQ(shot->m_finisher, 0);
+    }
+}
+
+TEST_F(HomingTest, FinisherComesDownOntoItsTargetAndThrowsItUp)
+{
+    TargetChara* target = m_world->Join(new TargetChara(500.0f, 300.0f));
+    CHomingShot* shot = m_world->Join(CHomingShot_CreateIgnoringWalls(nullptr, 100.0f, 300.0f, target));
+    ASSERT_EQ(shot->m_finisher, 1);
+    EXPECT_EQ(shot->m_flags & 0x10u, 0u); // terrain does not stop it
+    float highest = 300.0f;
+    const int32_t ticks = StepUntil(
+        [&] {
+            if (!m_world->IsActive(shot))
+                return true;
+            highest = std::min(highest, shot->m_pos.y);
+            EXPECT_TRUE(target->actions.empty());
+            return false;
+        },
+        100);
+    // 58 more steps along the path, then the end.
+    EXPECT_GE(ticks, 58);
+    EXPECT_LE(ticks, 61);
+    EXPECT_LT(highest, 300.0f - 100.0f); // it came down from above
+    ASSERT_EQ(target->actions, std::vector<int32_t>{ACT_DEAD});
+    EXPECT_FLOAT_EQ(target->m_acc.y, 0.5f);
+    EXPECT_LE(target->m_vel.y, -14.0f);
+    EXPECT_EQ(CountActive<CBossDeadEffect>(), 1);
+}
+
+TEST_F(HomingTest, HomingShotFliesOnPastTheEndOfItsPath)
+{
+    TargetChara* target = m_world->Join(new TargetChara(300.0f, 300.0f));
+    target->m_collGroup = 0; // out of reach of the shot's hits
+    CHomingShot* shot = m_world->Join(CHomingShot_Create(nullptr, 100.0f, 300.0f, target));
+    StepUntil([&] { return shot->m_path.step == 59; }, 100);
+    const QVec2 last = shot->m_vel;
+    m_world->Step();
+    m_world->Step();
+    ASSERT_TRUE(m_world->IsActive(shot));
+    EXPECT_EQ(shot->m_path.step, 59);
+    EXPECT_FLOAT_EQ(shot->m_vel.x, last.x);
+    EXPECT_FLOAT_EQ(shot->m_vel.y, last.y);
+    EXPECT_TRUE(target->actions.empty());
+}
+
+TEST_F(HomingTest, HomingLaserLeavesAtItsMirroredAngle)
+{
+    struct Case {
+        int32_t facing;
+        float angle;
+        float expected;
+    };
+    for (const Case& c : {Case{1, 30.0f, 30.0f}, Case{-1, 30.0f, 150.0f}, Case{-1, -45.0f, -135.0f}}) {
+        SCOPED_TRACE(c.facing * 1000 + static_cast<int32_t>(c.angle));
+        Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, 300.0f, 240.0f, c.facing, c.angle, nullptr, 1.0f));
+        EXPECT_NEAR(degrees_of(laser->m_path.startDir), c.expected, 1e-3f);
+        // The first step of the path replaces the speed but keeps (nearly) the direction.
+        EXPECT_NEAR(degrees_of(laser->m_vel), c.expected, 2.0f);
+    }
+}
+
+TEST_F(HomingTest, HomingLaserHurtsOnceThenFadesWhileFlyingOn)
+{
+    TargetChara* target = m_world->Join(new TargetChara(400.0f, 240.0f));
+    CHomingLaser* laser = m_world->Join(CHomingLaser_CreateAt(nullptr, 100.0f, 240.0f, 1, 0.0f, target, 1.5f));
+    EXPECT_EQ(laser->m_path.targetId, target->m_id);
+    const int32_t ticks = StepUntil([&] { return !target->damaged_by.empty(); }, 70);
+    ASSERT_LT(ticks, 70);
+    EXPECT_EQ(target->damaged_by[0].damage, 12); // 8 x 1.5
+    EXPECT_EQ(target->damaged_by[0].attributes, 0x10);
+    EXPECT_NE(laser->m_state, 0);
+    EXPECT_EQ(laser->GetBox(nullptr, 1, 0), 0);
+
+    // Its head flies on while it fades over "HomingLaserFadeoutTime" (5) frames; then it is gone,
+    // having hurt only once.
+    const QVec2 hit_at = laser->m_pos;
+    m_world->Step();
+    m_world->Step();
+    EXPECT_GT(std::hypot(laser->m_pos.x - hit_at.x, laser->m_pos.y - hit_at.y), 1.0f);
+    EXPECT_LT(laser->m_alpha.m_current, 1.0f);
+    const int32_t fade = StepUntil([&] { return !m_world->IsActive(laser); }, 20);
+    EXPECT_GE(fade, 3);
+    EXPECT_LE(fade, 6);
+    EXPECT_EQ(target->damaged_by.size(), 1u);
+}
+
+TEST_F(HomingTest, HomingLaserRibbonKeepsItsNewestPointsUpToItsLength)
+{
+    struct Case {
+        int32_t maxVertices;
+        size_t kept;
+    };
+    for (const Case& c : {Case{6, 6}, Case{5, 6}, Case{2, 2}, Case{0, 0}}) {
+        SCOPED_TRACE(c.maxVertices);
+        Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, 300.0f, 240.0f, 1, 0.0f, nullptr, 1.0f));
+        laser->m_maxVertices = c.maxVertices;
+        laser->m_vertices.clear();
+        for (int32_t i = 0; i < 10; ++i) {
+            laser->m_pos.x += 10.0f;
+            laser->Step();
+        }
+        ASSERT_EQ(laser->m_vertices.size(), c.kept);
+        if (c.kept == 0)
+            continue;
+        // The newest pair straddles the head across its (mostly rightward) flight, 12 pixels apart.
+        const QVec2 a = laser->m_vertices[0];
+        const QVec2 b = laser->m_vertices[1];
+        EXPECT_NEAR((a.x + b.x) * 0.5f, laser->m_pos.x, 1e-3f);
+        EXPECT_NEAR((a.y + b.y) * 0.5f, laser->m_pos.y, 1e-3f);
+        EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), 12.0f, 1e-3f);
+        EXPECT_GT(a.y, b.y); // a lies to the right of the flight, b to the left
+        // A head that stands still adds nothing.
+        laser->m_vel = {1.0f, 0.0f};
+        const std::vector<QVec2> before = laser->m_vertices;
+        laser->m_path.targetId = 0;
+        laser->Step();
+        EXPECT_EQ(laser->m_vertices.size(), before.size());
+        EXPECT_FLOAT_EQ(laser->m_vertices[0].x, before[0].x);
+    }
+}
+
+TEST_F(HomingTest, LaserLeavesAtItsMirroredAngleToTheFirstTerrain)
+{
+    m_world.reset();
+    // A wall facing the beam, crossing y = 240 at x = 200.
+    m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{205, 480, 195, 0}});
+    struct Case {
+        const char* name;
+        int32_t facing;
+        float angle;
+        float x;
+        float direction;
+        float length;
+        int32_t boxes;
+    };
+    const Case cases[] = {
+        {"left at 30", -1, 30.0f, 100.0f, 150.0f, 640.0f, 20},
+        {"right at 30", 1, 30.0f, 300.0f, 30.0f, 640.0f, 20},
+        {"wall ahead", 1, 0.0f, 100.0f, 0.0f, 100.0f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held<CLaser> laser(CLaser_CreateAt(nullptr, c.facing, c.x, 240.0f, c.angle));
+        const QVec2 beam{laser->m_beamEnd.x - laser->m_beamStart.x, laser->m_beamEnd.y - laser->m_beamStart.y};
+        EXPECT_NEAR(degrees_of(beam), c.direction, 1e-3f);
+        EXPECT_NEAR(laser->m_length, c.length, 1e-3f);
+        int32_t boxes = 0;
+        while (boxes < 100 && laser->GetBox(nullptr, 1, boxes))
+            ++boxes;
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(laser->GetBox(nullptr, 0, 0), 0);
+        EXPECT_FLOAT_EQ(laser->m_drawEnd.x, laser->m_beamEnd.x); // snapped at creation
+    }
+}
+
+TEST_F(HomingTest, LaserBoxesStep32AcrossAnd48Down)
+{
+    Held<CLaser> laser(CLaser_CreateAt(nullptr, 1, 100.0f, 100.0f, 90.0f));
+    QRect box{};
+    ASSERT_TRUE(laser->GetBox(&box, 1, 2));
+    EXPECT_EQ(box.left, -16);
+    EXPECT_EQ(box.top, 48);
+    EXPECT_EQ(box.right, 16);
+    EXPECT_EQ(box.bottom, 144);
+    laser->SetParam(tslLaser_ParamAngle, 0.0f);
+    ASSERT_TRUE(laser->GetBox(&box, 1, 2));
+    EXPECT_EQ(box.left, 48);
+    EXPECT_EQ(box.top, -48);
+}
+
+TEST_F(HomingTest, LaserEndsWhenToldOrWhenItsTimeRunsOut)
+{
+    struct Case {
+        const char* name;
+        bool told;
+        int32_t facing;
+        int32_t killedAt; // the step that kills it
+    };
+    const Case cases[] = {
+        {"told ACT_DEAD", true, -1, 12},
+        {"never told", false, 1, 193},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world->m_manager.Clear();
+        Held<CLaser> laser(CLaser_CreateAt(nullptr, c.facing, 300.0f, 240.0f, 0.0f));
+        laser->SetAction(ACT_STAND); // ignored
+        EXPECT_EQ(laser->m_state, 0);
+        if (c.told)
+            laser->SetAction(ACT_DEAD);
+        for (int32_t step = 1; step < c.killedAt; ++step) {
+            laser->Step();
+            ASSERT_FALSE(tslChara_IsKilled(laser.chara)) << step;
+            if (!c.told && step == 120) {
+                EXPECT_LT(laser->GetAlpha(), 255); // fading over its last 90 frames
+                EXPECT_GT(laser->GetAlpha(), 0);
+                EXPECT_TRUE(laser->GetBox(nullptr, 1, 0));
+            }
+        }
+        laser->Step();
+        EXPECT_TRUE(tslChara_IsKilled(laser.chara));
+        EXPECT_EQ(laser->GetAlpha(), 0);
+        // Its end threw two bursts of three sparks along the beam, at the laser.
+        m_world->m_manager.FlushPending();
+        int32_t sparks = 0;
+        for (tslCChara* chara : m_world->m_manager.m_active) {
+            if (!dynamic_cast<CShotEffect*>(chara))
+                continue;
+            ++sparks;
+            EXPECT_FLOAT_EQ(chara->m_pos.x, 300.0f);
+            EXPECT_GT(chara->m_vel.x * static_cast<float>(c.facing), 0.0f);
+        }
+        EXPECT_EQ(sparks, 6);
+    }
+}
+
+TEST_F(HomingTest, LaserReadsItsColoursAsUnsignedValues)
+{
+    Held<CLaser> laser(CLaser_CreateAt(nullptr, 1, 100.0f, 240.0f, 0.0f));
+    EXPECT_EQ(laser->m_colorMain, 0xFF80E0FFu);
+    EXPECT_EQ(laser->m_colorAfterimage, 0xFF2040FFu);
+    EXPECT_EQ(laser->m_damage, 3);
+}
+
+TEST_F(HomingDrawTest, HomingLaserRibbonDrawsOneQuadPerPairAfterTheFirst)
+{
+    struct Case {
+        int32_t maxVertices; // when drawn
+        uint64_t quads;
+    };
+    // A ribbon of six points; its drawn length set afterwards. A length of 2 or less has no
+    // shading to give its quads: nothing is drawn.
+    for (const Case& c : {Case{6, 2}, Case{3, 2}, Case{2, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(c.maxVertices);
+        Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, 300.0f, 240.0f, 1, 0.0f, nullptr, 1.0f));
+        for (int32_t i = 0; i < 4; ++i) {
+            laser->m_pos.x += 10.0f;
+            laser->Step();
+        }
+        ASSERT_EQ(laser->m_vertices.size(), 6u);
+        laser->m_maxVertices = c.maxVertices;
+        const uint64_t before = qvideo_draw_calls();
+        laser->Draw();
+        EXPECT_EQ(qvideo_draw_calls() - before, c.quads);
+    }
+}
+
+TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)
+{
+    qvideo_set_screen(640, 480);
+    fill(0xFF000000);
+    // A beam pointing left, swung across 180 degrees (the drawn beam at about 177, the true one
+    // at -172) while its muzzle drops.
+    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 500.0f, 300.0f, 174.0f));
+    beam->SetParam(tslLaser_ParamAngle, 188.0f * kRad);
+    beam->m_pos.y += 12.0f;
+    beam->Step();
+    g_world_stack->push();
+    qvideo_translate(beam->m_pos.x, beam->m_pos.y, 0.0f);
+    beam->Draw();
+    qvideo_pop_world();
+
+    int32_t lit_left = 0;
+    int32_t lit_right = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            if ((pixel(x, y) & 0xFFFFFFu) != 0)
+                ++(x < 500 ? lit_left : lit_right);
+    EXPECT_GT(lit_left, 1000);
+    EXPECT_EQ(lit_right, 0);
+}
+
+#ifdef TSL_GOLDEN_DIR
+
+// A homing laser's ribbon curving up to its target and a laser beam swinging upward, drawn
+// additively over a dark picture, each from its own position as the stage draws characters.
+TEST_F(HomingDrawTest, RibbonAndSwingingBeamMatchGolden)
+{
+    qvideo_set_screen(640, 480);
+    fill(0xFF101820);
+    auto draw_at = [](tslCChara* a_chara) {
+        g_world_stack->push();
+        qvideo_translate(a_chara->m_pos.x, a_chara->m_pos.y, 0.0f);
+        a_chara->Draw();
+        qvideo_pop_world();
+    };
+
+    TargetChara aim(560.0f, 220.0f);
+    Held<CHomingLaser> ribbon(CHomingLaser_CreateAt(nullptr, 60.0f, 300.0f, 1, -30.0f, &aim, 1.0f));
+    ribbon->m_maxVertices = 40;
+    for (int32_t i = 0; i < 30; ++i) {
+        ribbon->Step();
+        ribbon->m_pos.x += ribbon->m_vel.x;
+        ribbon->m_pos.y += ribbon->m_vel.y;
+    }
+    ASSERT_EQ(ribbon->m_vertices.size(), 40u);
+    draw_at(ribbon.chara);
+
+    // The gun raises the muzzle and turns the beam up: the drawn beam trails behind.
+    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 60.0f, 460.0f, -5.0f));
+    beam->SetParam(tslLaser_ParamAngle, -35.0f * kRad);
+    for (int32_t i = 0; i < 3; ++i) {
+        beam->m_pos.y -= 12.0f;
+        beam->Step();
+    }
+    draw_at(beam.chara);
+    g_specular = 0;
+
+    gfx_test::expect_golden(target(), "homing_ribbon_laser_beam.png");
+}
+
+#endif
+
+} // namespace
