@@ -194,6 +194,12 @@ tslCShotFrontCloudEffect* tslShotCloud_CreateAtGroundXY(float a_x, float a_y, in
     return new tslCShotFrontCloudEffect(a_x, tslGround_GetHeightBelow(a_x, a_y), a_facing);
 }
 
+void tslTouchDownDust_QueueAround(float a_x, float a_y, int32_t a_half)
+{
+    const int32_t r = qrand_int(&g_qrand, 2 * a_half + 1);
+    tslEffect_Queue(tslTouchDownDust_Create(a_x + static_cast<float>(r - a_half), a_y));
+}
+
 void tslEffect_SpawnDamageLandingBurst(float a_x, float a_y)
 {
     tslEffect_SpawnLandingBurst(a_x, a_y, 15, 4, 4);

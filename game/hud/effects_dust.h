@@ -70,6 +70,9 @@ CRingDustEffect* tslRingDust_Create(float a_x, float a_y);
 // At (x, the ground below (x, y)).
 CRingDustEffect* tslRingDust_CreateAtGround(float a_x, float a_y);
 CTouchDownDustEffect* tslTouchDownDust_Create(float a_x, float a_y);
+// A touch-down dust at (x + r - a_half, y), r a draw of 0 to 2 x a_half from the engine's global
+// generator, queued.
+void tslTouchDownDust_QueueAround(float a_x, float a_y, int32_t a_half);
 tslCShotBackCloudEffect* tslShotBackCloud_CreateAtChara(tslCChara* a_chara);
 tslCShotBackCloudEffect* tslShotBackCloud_Create(float a_x, float a_y, int32_t a_facing);
 tslCShotBackCloudEffect* tslShotBackCloud_CreateAtGround(float a_x, float a_y, int32_t a_facing, uint8_t a_offset);

@@ -163,9 +163,7 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         StopMotion();
         tslSound_Play(1, "@nao_standup");
         break;
-    case ACT_GETUPJUMP_BACK:
-        SetMotion(MOTION_WAKEJUMP_BACK, kLoop);
-        break;
+    case ACT_GETUPJUMP_BACK: SetMotion(MOTION_WAKEJUMP_BACK, kLoop); break;
     case ACT_GETUPJUMP_BACK_LOOP:
         SetMotion(MOTION_WAKEJUMP_BACK, kLoop);
         EnterLoop(0);
@@ -175,9 +173,7 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         SetMotion(MOTION_WAKE_FRONT, kLoop);
         StopMotion();
         break;
-    case ACT_GETUPJUMP_FRONT:
-        SetMotion(MOTION_WAKEJUMP_FRONT, kLoop);
-        break;
+    case ACT_GETUPJUMP_FRONT: SetMotion(MOTION_WAKEJUMP_FRONT, kLoop); break;
     case ACT_JUMP_LANDING: {
         SetMotion(MOTION_VERTJUMP, kLoop);
         EnterLoop(1);
@@ -185,8 +181,7 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         StopMotion();
         tslSound_Play(1, "@nao_footstep");
         tslPlayer_Vibrate(VIBRATE_LANDING);
-        const int32_t r = qrand_int(&g_qrand, 49);
-        tslEffect_Queue(tslTouchDownDust_Create(m_pos.x + static_cast<float>(r - 24), m_pos.y));
+        tslTouchDownDust_QueueAround(m_pos.x, m_pos.y, 24);
         break;
     }
     case ACT_ROLLING:
@@ -277,9 +272,7 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         EnterLoop(0);
         play->leave_loop();
         break;
-    case ACT_SLIDING:
-        SetMotion(MOTION_SLIDING, kLoop);
-        break;
+    case ACT_SLIDING: SetMotion(MOTION_SLIDING, kLoop); break;
     case ACT_SLIDING_LOOP:
         SetMotion(MOTION_SLIDING, kLoop);
         EnterLoop(0);
@@ -369,12 +362,8 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         LandHard();
         tslPlayer_Vibrate(VIBRATE_DOWN);
         break;
-    case ACT_DAMAGE_THREW:
-        SetMotion(MOTION_DAMAGE_THREW, kLoop);
-        break;
-    case ACT_FALL:
-        SetAction(ACT_VERTJUMP_FALL);
-        break;
+    case ACT_DAMAGE_THREW: SetMotion(MOTION_DAMAGE_THREW, kLoop); break;
+    case ACT_FALL: SetAction(ACT_VERTJUMP_FALL); break;
     case ACT_FALL_SUDDENLY_BACK:
     case ACT_FALL_SUDDENLY_BACK2:
         SetMotion(MOTION_FALL_SUDDENLY, kLoop);
@@ -401,24 +390,18 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         SetMotion(MOTION_DAMAGE_THREW, kLoop);
         EnterLoop(1);
         break;
-    case ACT_GUARD_CROUCH_KEEP:
-        SetMotion(MOTION_GUARD_CROUCH_KEEP, kNoLoop);
-        break;
+    case ACT_GUARD_CROUCH_KEEP: SetMotion(MOTION_GUARD_CROUCH_KEEP, kNoLoop); break;
     case ACT_GUARD_CROUCH_END:
         SetMotion(MOTION_GUARD_CROUCH_KEEP, kNoLoop);
         EnterLoop(0);
         play->leave_loop();
         break;
-    case ACT_GUARD_TOCROUCH:
-        SetMotion(MOTION_GUARD_TOCROUCH, kNoLoop);
-        break;
+    case ACT_GUARD_TOCROUCH: SetMotion(MOTION_GUARD_TOCROUCH, kNoLoop); break;
     case ACT_GUARD_TOSTAND:
         SetMotion(MOTION_GUARD_TOCROUCH, kNoLoop);
         play->m_backward = true;
         break;
-    case ACT_TALK:
-        SetMotion(MOTION_TALK, kNoLoop);
-        break;
+    case ACT_TALK: SetMotion(MOTION_TALK, kNoLoop); break;
     case ACT_TALK_LOOP:
         SetMotion(MOTION_TALK, kNoLoop);
         EnterLoop(0);
@@ -434,9 +417,7 @@ void tslCPlayer::ApplyAction(int32_t a_action)
         EnterLoop(0);
         play->leave_loop();
         break;
-    case ACT_JUMP_GUARD:
-        SetMotion(MOTION_GUARD_JUMP, kNoLoop);
-        break;
+    case ACT_JUMP_GUARD: SetMotion(MOTION_GUARD_JUMP, kNoLoop); break;
     case ACT_EVENT_STANCE:
         SetDirectionY(0);
         StopMotion();

@@ -62,18 +62,6 @@ bool is_after_image_frame(int32_t a_frames)
     return interval == 0 ? a_frames == 0 : a_frames % interval == 0;
 }
 
-void queue_fade(float a_x, float a_y)
-{
-    tslEffect_Queue(tslEff2_CreateFade(a_x, a_y, 1.0f, 1.0f, 1.0f, 0.3f));
-}
-
-// A touch-down dust at (x + r - a_half, y), r a draw of 0 to 2 x a_half from the global generator.
-void queue_dust_around(float a_x, float a_y, int32_t a_half)
-{
-    const int32_t r = qrand_int(&g_qrand, 2 * a_half + 1);
-    tslEffect_Queue(tslTouchDownDust_Create(a_x + static_cast<float>(r - a_half), a_y));
-}
-
 // Whether the character stands on ground; a_sin is the ground line's slope (vertical extent over
 // length, second end point minus first), 0 on no line.
 bool ground_slope(tslCPlayer* a_p, float* a_sin)
@@ -297,8 +285,8 @@ void tslCPlayer::CheckFall()
         SetAction(rolling_fall ? ACT_ROLLING_FALL : ACT_FALL_SUDDENLY_FRONT);
     else if (m_action & ACTF_SLIDE)
         SetAction(rolling_fall ? ACT_SLIDING_FALL : ACT_FALL_SUDDENLY_BACK);
-    else if (is_one_of(m_motion,
-                       {MOTION_SHOOT, MOTION_SHOOT_LOOP, MOTION_SHOOT_ABOVE, MOTION_KNOCKBACK, MOTION_CROUCH_KNOCKBACK}))
+    else if (is_one_of(m_motion, {MOTION_SHOOT, MOTION_SHOOT_LOOP, MOTION_SHOOT_ABOVE, MOTION_KNOCKBACK,
+                                  MOTION_CROUCH_KNOCKBACK}))
         SetAction(ACT_FALL_SUDDENLY_BACK);
     else
         SetAction(ACT_FALL);
@@ -694,7 +682,7 @@ void tslCPlayer::OnCommand(const char* a_command)
         if (record->matchedCommand() == static_cast<int32_t>(kCommandWake) && HasBodySpace())
             SetAction(m_motion == MOTION_DOWN_FRONT ? ACT_GETUPJUMP_FRONT : ACT_GETUPJUMP_BACK);
     } else if (is("CreateTouchDownSmoke")) {
-        queue_dust_around(m_pos.x, m_pos.y, 24);
+        tslTouchDownDust_QueueAround(m_pos.x, m_pos.y, 24);
     } else if (is("EndSlidingBySpeed")) {
         if (std::fabs(m_vel.x) < m_params.SLIDING_MINSPEED || static_cast<float>(m_facing) * m_vel.x <= 0.0f)
             SetAction(ACT_SLIDING_END);
@@ -710,7 +698,7 @@ void tslCPlayer::OnCommand(const char* a_command)
         if (m_flags & TSL_PLAYER_END_SLIDE)
             SetAction(ACT_SLIDING_END);
     } else if (is("CreateSlidingSmoke")) {
-        queue_dust_around(m_pos.x + static_cast<float>(m_facing * 32), m_pos.y, 12);
+        tslTouchDownDust_QueueAround(m_pos.x + static_cast<float>(m_facing * 32), m_pos.y, 12);
     } else if (is("SlidingAfterImageProc")) {
         if (is_after_image_frame(m_framesInMotion))
             CreateAfterImage();
@@ -731,7 +719,8 @@ void tslCPlayer::LandHard()
 void tslCPlayer::HitHeadImpact()
 {
     tslCamera_Shake(tslCamera_Current(), m_params.HitHeadQuakeTime, m_params.HitHeadQuakeX, m_params.HitHeadQuakeY);
-    queue_fade(m_pos.x, m_pos.y + static_cast<float>(m_params.HitHeadEffectY));
+    tslEffect_Queue(
+        tslEff2_CreateFade(m_pos.x, m_pos.y + static_cast<float>(m_params.HitHeadEffectY), 1.0f, 1.0f, 1.0f, 0.3f));
 }
 
 void tslCPlayer::JumpTakeoffEffect()
