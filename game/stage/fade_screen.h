@@ -17,6 +17,9 @@ public:
     int32_t GetAlpha() override;
     // Clear (alpha 0) at once.
     void Reset();
+    // Covers the screen with a_color (ARGB) moving to alpha a_alpha over a_frames frames (at once
+    // for fewer than 1).
+    void Start(uint32_t a_color, int32_t a_alpha, int32_t a_frames);
 
     uint32_t m_color = 0xFF000000;
     QTweenI m_alpha{0, 0, 0, 0, -1, 0, 0};
