@@ -14,11 +14,14 @@
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/core_test_support.h"
+#include "game/core/game_flags.h"
 #include "game/core/edge_res.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/action_codes.h"
+#include "game/player/basic_player.h"
 #include "game/player/homing.h"
+#include "game/player/player_test_support.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
 
@@ -123,6 +126,8 @@ protected:
 
 using HomingTest = HomingFixtureOn<core_test::DataTreeTest>;
 using HomingDrawTest = HomingFixtureOn<core_test::DataTreeVideoTest>;
+// With the players' files, for tests that make real players.
+using HomingPlayerTest = HomingFixtureOn<player_test::PlayerFixture>;
 
 float degrees_of(const QVec2& a_v)
 {
@@ -302,6 +307,43 @@ TEST_F(HomingTest, HomingLaserHurtsOnceThenFadesWhileFlyingOn)
     EXPECT_GE(fade, 3);
     EXPECT_LE(fade, 6);
     EXPECT_EQ(target->damaged_by.size(), 1u);
+}
+
+// Game flag 24 multiplies the damage of the current player's homing lasers and laser by ten,
+// and nobody else's: not the partner's, not an ownerless one's.
+TEST_F(HomingPlayerTest, GameFlag24MultipliesOnlyTheCurrentPlayersLasersByTen)
+{
+    WriteKit();
+    tslCBasicPlayer* nao = m_world->Join(new tslCBasicPlayer(0));
+    tslCBasicPlayer* rie = m_world->Join(new tslCBasicPlayer(1));
+    enum Owner { kPlayer, kPartner, kNone };
+    struct Case {
+        int32_t flag;
+        Owner owner;
+        bool beam; // the laser, else a homing laser
+        int32_t damage;
+    };
+    // "HomingLaserAttack" 8 with the factor 1.5 gives 12; "LaserAttack" 3.
+    const Case cases[] = {
+        {0, kPlayer, false, 12}, {1, kPlayer, false, 120}, {1, kPartner, false, 12}, {1, kNone, false, 12},
+        {0, kPlayer, true, 3},   {1, kPlayer, true, 30},   {1, kPartner, true, 3},   {1, kNone, true, 3},
+    };
+    g_player = nao;
+    g_partner = rie;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " owner " << c.owner << (c.beam ? " laser" : " homing"));
+        tslGameFlags[24] = c.flag;
+        tslCChara* owner = c.owner == kPlayer ? nao : c.owner == kPartner ? rie : nullptr;
+        Held<tslCChara> attack(c.beam ? static_cast<tslCChara*>(CLaser_CreateAt(owner, 1, 100.0f, 240.0f, 0.0f))
+                                      : CHomingLaser_CreateAt(owner, 100.0f, 240.0f, 1, 0.0f, nullptr, 1.5f));
+        tslHitRecord hit;
+        attack->OnAttackHit(&hit);
+        EXPECT_EQ(hit.damage, c.damage);
+        EXPECT_EQ(hit.attributes, 0x10);
+    }
+    tslGameFlags[24] = 0;
+    g_player = nullptr;
+    g_partner = nullptr;
 }
 
 TEST_F(HomingTest, HomingLaserRibbonKeepsItsNewestPointsUpToItsLength)
