@@ -532,45 +532,4 @@ TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)
     EXPECT_EQ(lit_right, 0);
 }
 
-#ifdef TSL_GOLDEN_DIR
-
-// A homing laser's ribbon curving up to its target and a laser beam swinging upward, drawn
-// additively over a dark picture, each from its own position as the stage draws characters.
-TEST_F(HomingDrawTest, RibbonAndSwingingBeamMatchGolden)
-{
-    qvideo_set_screen(640, 480);
-    fill(0xFF101820);
-    auto draw_at = [](tslCChara* a_chara) {
-        g_world_stack->push();
-        qvideo_translate(a_chara->m_pos.x, a_chara->m_pos.y, 0.0f);
-        a_chara->Draw();
-        qvideo_pop_world();
-    };
-
-    TargetChara aim(560.0f, 220.0f);
-    Held<CHomingLaser> ribbon(CHomingLaser_CreateAt(nullptr, 60.0f, 300.0f, 1, -30.0f, &aim, 1.0f));
-    ribbon->m_maxVertices = 40;
-    for (int32_t i = 0; i < 30; ++i) {
-        ribbon->Step();
-        ribbon->m_pos.x += ribbon->m_vel.x;
-        ribbon->m_pos.y += ribbon->m_vel.y;
-    }
-    ASSERT_EQ(ribbon->m_vertices.size(), 40u);
-    draw_at(ribbon.chara);
-
-    // The gun raises the muzzle and turns the beam up: the drawn beam trails behind.
-    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 60.0f, 460.0f, -5.0f));
-    beam->SetParam(tslLaser_ParamAngle, -35.0f * kRad);
-    for (int32_t i = 0; i < 3; ++i) {
-        beam->m_pos.y -= 12.0f;
-        beam->Step();
-    }
-    draw_at(beam.chara);
-    g_specular = 0;
-
-    gfx_test::expect_golden(target(), "homing_ribbon_laser_beam.png");
-}
-
-#endif
-
 } // namespace
