@@ -156,8 +156,8 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         std::string statuses;
         std::string flashes;
         int32_t mana_left;
-        int32_t pause = 0;        // "NaoNoShotTime"
-        int32_t pending = 0;      // the no-shot timer at Reset
+        int32_t pause = 0;   // "NaoNoShotTime"
+        int32_t pending = 0; // the no-shot timer at Reset
         int32_t start_mana = 100;
         bool charge_mode = false; // game flag 6
     };
@@ -336,8 +336,8 @@ TEST_F(GunTest, ChargeAgainstTheMaximum)
         float ratio;
     };
     const Case cases[] = {
-        {true, 4, 4, 35, 1.0f}, {true, 2, 4, 19, 0.5f}, {false, 4, 4, 3, 1.0f}, {true, 0, 0, 3, 0.0f},
-        {true, 5, 0, 3, 0.0f},
+        {true, 4, 4, 35, 1.0f}, {true, 2, 4, 19, 0.5f}, {false, 4, 4, 3, 1.0f},
+        {true, 0, 0, 3, 0.0f},  {true, 5, 0, 3, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.charge << "/" << c.max);
@@ -416,9 +416,9 @@ TEST_F(GunTest, LaserFollowsTheMuzzle)
         float beam_degrees;
     };
     const Frame frames[] = {
-        {{100, 300}, 1, 40, -50, 0, {140, 250}, 1, 0.0f},   // made at the muzzle
-        {{110, 300}, 1, 40, -50, 20, {150, 250}, 1, 8.0f},  // the owner moves; the angle glides
-        {{110, 290}, 1, 50, -40, 20, {154, 244}, 1, 12.8f}, // the muzzle glides too
+        {{100, 300}, 1, 40, -50, 0, {140, 250}, 1, 0.0f},     // made at the muzzle
+        {{110, 300}, 1, 40, -50, 20, {150, 250}, 1, 8.0f},    // the owner moves; the angle glides
+        {{110, 290}, 1, 50, -40, 20, {154, 244}, 1, 12.8f},   // the muzzle glides too
         {{110, 290}, -1, -40, -50, 10, {70, 240}, -1, 10.0f}, // a turn: a jump
         {{120, 290}, -1, -40, -50, 10, {80, 240}, -1, 10.0f},
     };

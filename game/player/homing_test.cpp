@@ -14,8 +14,8 @@
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/core_test_support.h"
-#include "game/core/game_flags.h"
 #include "game/core/edge_res.h"
+#include "game/core/game_flags.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/action_codes.h"
@@ -81,7 +81,7 @@ protected:
         // the ribbon's (16).
         for (int32_t id : {3, 8, 16})
             this->write({{std::string(tslEdgeRes_FileName(id)) + "ex",
-                    datakit::edge2_file(effects_test::square_pages({2, 2, 2, 2, 2, 2, 2}, 8, 0xFFFFFF)), false}});
+                          datakit::edge2_file(effects_test::square_pages({2, 2, 2, 2, 2, 2, 2}, 8, 0xFFFFFF)), false}});
         qrand_init(&m_rand, 77);
         g_stageRand = &m_rand;
         g_shotTable = QLua::create(lua_test::open_text(kShotTable), "shot.lua");
@@ -331,7 +331,8 @@ TEST_F(HomingPlayerTest, GameFlag24MultipliesOnlyTheCurrentPlayersLasersByTen)
     g_player = nao;
     g_partner = rie;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " owner " << c.owner << (c.beam ? " laser" : " homing"));
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " owner " << c.owner
+                                        << (c.beam ? " laser" : " homing"));
         tslGameFlags[24] = c.flag;
         tslCChara* owner = c.owner == kPlayer ? nao : c.owner == kPartner ? rie : nullptr;
         Held<tslCChara> attack(c.beam ? static_cast<tslCChara*>(CLaser_CreateAt(owner, 1, 100.0f, 240.0f, 0.0f))
