@@ -14,3 +14,8 @@ void tslFormatterCutin_Step();
 void tslFormatterCutin_Delete();
 // Draws the running cut-in (nothing while none runs).
 void tslFormatterCutin_Draw();
+
+// Tests: while set, tslFormatterCutin_Prepare and tslFormatterCutin_Start call these instead of
+// readying and starting the cut-in.
+extern void (*tslFormatterCutin_PrepareHook)();
+extern void (*tslFormatterCutin_StartHook)();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/hud/effects_gun.h"
+#include "game/player/formatter_cutin.h"
 #include "game/player/gun.h"
+#include "game/player/homing.h"
 #include "game/player/player.h"
 #include "game/player/player_test_support.h"
 #include "game/player/shot.h"
@@ -55,6 +58,8 @@ protected:
     }
     void TearDown() override
     {
+        tslFormatterCutin_PrepareHook = nullptr;
+        tslFormatterCutin_StartHook = nullptr;
         m_gun.reset();
         if (m_owner)
             m_owner->release();
@@ -151,8 +156,8 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         std::string statuses;
         std::string flashes;
         int32_t mana_left;
-        int32_t pause = 0;        // "NaoNoShotTime"
-        int32_t pending = 0;      // the no-shot timer at Reset
+        int32_t pause = 0;   // "NaoNoShotTime"
+        int32_t pending = 0; // the no-shot timer at Reset
         int32_t start_mana = 100;
         bool charge_mode = false; // game flag 6
     };
@@ -331,8 +336,8 @@ TEST_F(GunTest, ChargeAgainstTheMaximum)
         float ratio;
     };
     const Case cases[] = {
-        {true, 4, 4, 35, 1.0f}, {true, 2, 4, 19, 0.5f}, {false, 4, 4, 3, 1.0f}, {true, 0, 0, 3, 0.0f},
-        {true, 5, 0, 3, 0.0f},
+        {true, 4, 4, 35, 1.0f}, {true, 2, 4, 19, 0.5f}, {false, 4, 4, 3, 1.0f},
+        {true, 0, 0, 3, 0.0f},  {true, 5, 0, 3, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.charge << "/" << c.max);
@@ -361,9 +366,12 @@ TEST_F(GunTest, LaserBeam)
         power.push_back(gun->GetPower());
     }
     EXPECT_EQ(statuses, std::string(180, '3') + "10");
-    EXPECT_FLOAT_EQ(power[0], 100.0f);
-    EXPECT_NEAR(power[90], 50.0f, 0.01f);
-    EXPECT_EQ(power[180], 0.0f);
+    // Linear over the beam's 180 frames, and nothing once it is over.
+    for (size_t frame = 0; frame < power.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        const float expected = frame < 180 ? 100.0f - 100.0f * static_cast<float>(frame) / 180.0f : 0.0f;
+        EXPECT_NEAR(power[frame], expected, 1e-3f);
+    }
     EXPECT_EQ(m_owner->m_mana->amount, 75);
     EXPECT_EQ(m_sound.m_queue.count("@nao_gun_laser"), 1u);
     EXPECT_EQ(Queued<tslCMuzzleEffect>(), 0); // no flash, no muzzle attack
@@ -380,13 +388,58 @@ TEST_F(GunTest, LaserBeam)
     EXPECT_FALSE(gun->IsFiring());
     EXPECT_EQ(tslGun_FindChargeEffect(glow_id)->m_fadeLength, 10);
 
-    // In a wall: the beam state ends in the next frame.
+    // In a wall: no beam and no glow, only the vanishing at the muzzle; the beam state ends in
+    // the next frame, though the button is still held.
     UseMap(kWall);
     gun = MakeGun(tslGun_Laser);
     gun->Reset();
     EXPECT_EQ(gun->Update(held), 3);
+    EXPECT_EQ(static_cast<tslCLaserGun*>(gun)->m_laserId, 0);
+    EXPECT_EQ(Queued<CLaser>(), 0);
+    EXPECT_EQ(Queued<tslCChargeMuzzleEffect>(), 0);
     EXPECT_EQ(gun->Update(held), 1);
+    EXPECT_FALSE(gun->IsFiring());
+    EXPECT_EQ(gun->GetPower(), 0.0f);
     EXPECT_EQ(m_owner->m_mana->amount, 75);
+}
+
+// The beam follows the muzzle every frame: its position the muzzle's (gliding 40% of the way
+// mid-beam, jumping on a turn), its direction the facing, its angle the muzzle's in radians,
+// unmirrored.
+TEST_F(GunTest, LaserFollowsTheMuzzle)
+{
+    struct Frame {
+        QVec2 owner;
+        int32_t facing, x, y, angle; // SetMuzzle before the frame's Update
+        QVec2 beam;
+        int32_t beam_facing;
+        float beam_degrees;
+    };
+    const Frame frames[] = {
+        {{100, 300}, 1, 40, -50, 0, {140, 250}, 1, 0.0f},     // made at the muzzle
+        {{110, 300}, 1, 40, -50, 20, {150, 250}, 1, 8.0f},    // the owner moves; the angle glides
+        {{110, 290}, 1, 50, -40, 20, {154, 244}, 1, 12.8f},   // the muzzle glides too
+        {{110, 290}, -1, -40, -50, 10, {70, 240}, -1, 10.0f}, // a turn: a jump
+        {{120, 290}, -1, -40, -50, 10, {80, 240}, -1, 10.0f},
+    };
+    auto* gun = static_cast<tslCLaserGun*>(MakeGun(tslGun_Laser));
+    QKeyState held{};
+    held.counter[0] = 1;
+    gun->Reset();
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        const Frame& f = frames[i];
+        m_owner->m_pos = f.owner;
+        gun->SetMuzzle(f.facing, f.x, f.y, f.angle);
+        ASSERT_EQ(gun->Update(held), 3);
+        auto* beam = dynamic_cast<CLaser*>(tslChara_FindById(gun->m_laserId));
+        ASSERT_NE(beam, nullptr);
+        EXPECT_NEAR(beam->m_pos.x, f.beam.x, 1e-3f);
+        EXPECT_NEAR(beam->m_pos.y, f.beam.y, 1e-3f);
+        EXPECT_EQ(beam->m_facing, f.beam_facing);
+        EXPECT_NEAR(beam->m_angle, f.beam_degrees * 3.14159f / 180.0f, 1e-5f);
+    }
+    EXPECT_EQ(Queued<CLaser>(), 1);
 }
 
 // The formatter charges to the end by itself, returns 2 once and is spent; it costs no mana.
@@ -421,6 +474,49 @@ TEST_F(GunTest, FormatterChargesAlone)
     EXPECT_FALSE(gun->IsCharging());
     EXPECT_FALSE(g_holds.cutinHold);
     EXPECT_FALSE(g_holds.cutinRunning);
+}
+
+// The cut-in's calls the formatter makes, as "P<frame>" for Prepare and "S<frame>" for Start.
+std::string g_cutinCalls;
+int32_t g_cutinFrame = 0;
+
+// The formatter readies the cut-in in its first frame after Reset and starts it in the frame its
+// charge is full; a volley let go before that never starts it, and the next Reset readies it anew.
+TEST_F(GunTest, FormatterPreparesAndStartsTheCutin)
+{
+    struct Case {
+        const char* name;
+        int32_t max_charge, charge_speed;
+        std::string script; // per frame: '.' an Update, 'r' Release, 'R' Reset
+        std::string calls;
+        std::string statuses; // per Update
+    };
+    const Case cases[] = {
+        {"full in the second frame", 4, 2, "R....", "P1 S2", "1211"},
+        {"full in the third frame", 5, 2, "R....", "P1 S3", "1121"},
+        {"full at once", 3, 4, "R...", "P1 S1", "211"},
+        {"let go, then again", 10, 2, "R..r..R.", "P1 P7", "11001"},
+    };
+    tslFormatterCutin_PrepareHook = [] { g_cutinCalls += " P" + std::to_string(g_cutinFrame); };
+    tslFormatterCutin_StartHook = [] { g_cutinCalls += " S" + std::to_string(g_cutinFrame); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseMap({});
+        m_owner->m_params.PLAYER_MAX_CHARGE = c.max_charge;
+        m_owner->m_params.PLAYER_CHARGE_SPEED = c.charge_speed;
+        tslCGun* gun = MakeGun(tslGun_Formatter);
+        g_cutinCalls.clear();
+        std::string statuses;
+        for (g_cutinFrame = 0; g_cutinFrame < static_cast<int32_t>(c.script.size()); ++g_cutinFrame) {
+            switch (c.script[static_cast<size_t>(g_cutinFrame)]) {
+            case 'R': gun->Reset(); break;
+            case 'r': gun->Release(); break;
+            default: statuses += static_cast<char>('0' + gun->Update(QKeyState{}));
+            }
+        }
+        EXPECT_EQ(g_cutinCalls, " " + c.calls);
+        EXPECT_EQ(statuses, c.statuses);
+    }
 }
 
 // The factory makes the gun of each index with the owner's store and glow scale; any other index

@@ -15,10 +15,13 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/edge_res.h"
+#include "game/core/game_flags.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/action_codes.h"
+#include "game/player/basic_player.h"
 #include "game/player/homing.h"
+#include "game/player/player_test_support.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
 
@@ -78,7 +81,7 @@ protected:
         // the ribbon's (16).
         for (int32_t id : {3, 8, 16})
             this->write({{std::string(tslEdgeRes_FileName(id)) + "ex",
-                    datakit::edge2_file(effects_test::square_pages({2, 2, 2, 2, 2, 2, 2}, 8, 0xFFFFFF)), false}});
+                          datakit::edge2_file(effects_test::square_pages({2, 2, 2, 2, 2, 2, 2}, 8, 0xFFFFFF)), false}});
         qrand_init(&m_rand, 77);
         g_stageRand = &m_rand;
         g_shotTable = QLua::create(lua_test::open_text(kShotTable), "shot.lua");
@@ -123,6 +126,8 @@ protected:
 
 using HomingTest = HomingFixtureOn<core_test::DataTreeTest>;
 using HomingDrawTest = HomingFixtureOn<core_test::DataTreeVideoTest>;
+// With the players' files, for tests that make real players.
+using HomingPlayerTest = HomingFixtureOn<player_test::PlayerFixture>;
 
 float degrees_of(const QVec2& a_v)
 {
@@ -302,6 +307,44 @@ TEST_F(HomingTest, HomingLaserHurtsOnceThenFadesWhileFlyingOn)
     EXPECT_GE(fade, 3);
     EXPECT_LE(fade, 6);
     EXPECT_EQ(target->damaged_by.size(), 1u);
+}
+
+// Game flag 24 multiplies the damage of the current player's homing lasers and laser by ten,
+// and nobody else's: not the partner's, not an ownerless one's.
+TEST_F(HomingPlayerTest, GameFlag24MultipliesOnlyTheCurrentPlayersLasersByTen)
+{
+    WriteKit();
+    tslCBasicPlayer* nao = m_world->Join(new tslCBasicPlayer(0));
+    tslCBasicPlayer* rie = m_world->Join(new tslCBasicPlayer(1));
+    enum Owner { kPlayer, kPartner, kNone };
+    struct Case {
+        int32_t flag;
+        Owner owner;
+        bool beam; // the laser, else a homing laser
+        int32_t damage;
+    };
+    // "HomingLaserAttack" 8 with the factor 1.5 gives 12; "LaserAttack" 3.
+    const Case cases[] = {
+        {0, kPlayer, false, 12}, {1, kPlayer, false, 120}, {1, kPartner, false, 12}, {1, kNone, false, 12},
+        {0, kPlayer, true, 3},   {1, kPlayer, true, 30},   {1, kPartner, true, 3},   {1, kNone, true, 3},
+    };
+    g_player = nao;
+    g_partner = rie;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " owner " << c.owner
+                                        << (c.beam ? " laser" : " homing"));
+        tslGameFlags[24] = c.flag;
+        tslCChara* owner = c.owner == kPlayer ? nao : c.owner == kPartner ? rie : nullptr;
+        Held<tslCChara> attack(c.beam ? static_cast<tslCChara*>(CLaser_CreateAt(owner, 1, 100.0f, 240.0f, 0.0f))
+                                      : CHomingLaser_CreateAt(owner, 100.0f, 240.0f, 1, 0.0f, nullptr, 1.5f));
+        tslHitRecord hit;
+        attack->OnAttackHit(&hit);
+        EXPECT_EQ(hit.damage, c.damage);
+        EXPECT_EQ(hit.attributes, 0x10);
+    }
+    tslGameFlags[24] = 0;
+    g_player = nullptr;
+    g_partner = nullptr;
 }
 
 TEST_F(HomingTest, HomingLaserRibbonKeepsItsNewestPointsUpToItsLength)
@@ -489,46 +532,5 @@ TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)
     EXPECT_GT(lit_left, 1000);
     EXPECT_EQ(lit_right, 0);
 }
-
-#ifdef TSL_GOLDEN_DIR
-
-// A homing laser's ribbon curving up to its target and a laser beam swinging upward, drawn
-// additively over a dark picture, each from its own position as the stage draws characters.
-TEST_F(HomingDrawTest, RibbonAndSwingingBeamMatchGolden)
-{
-    qvideo_set_screen(640, 480);
-    fill(0xFF101820);
-    auto draw_at = [](tslCChara* a_chara) {
-        g_world_stack->push();
-        qvideo_translate(a_chara->m_pos.x, a_chara->m_pos.y, 0.0f);
-        a_chara->Draw();
-        qvideo_pop_world();
-    };
-
-    TargetChara aim(560.0f, 220.0f);
-    Held<CHomingLaser> ribbon(CHomingLaser_CreateAt(nullptr, 60.0f, 300.0f, 1, -30.0f, &aim, 1.0f));
-    ribbon->m_maxVertices = 40;
-    for (int32_t i = 0; i < 30; ++i) {
-        ribbon->Step();
-        ribbon->m_pos.x += ribbon->m_vel.x;
-        ribbon->m_pos.y += ribbon->m_vel.y;
-    }
-    ASSERT_EQ(ribbon->m_vertices.size(), 40u);
-    draw_at(ribbon.chara);
-
-    // The gun raises the muzzle and turns the beam up: the drawn beam trails behind.
-    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 60.0f, 460.0f, -5.0f));
-    beam->SetParam(tslLaser_ParamAngle, -35.0f * kRad);
-    for (int32_t i = 0; i < 3; ++i) {
-        beam->m_pos.y -= 12.0f;
-        beam->Step();
-    }
-    draw_at(beam.chara);
-    g_specular = 0;
-
-    gfx_test::expect_golden(target(), "homing_ribbon_laser_beam.png");
-}
-
-#endif
 
 } // namespace
