@@ -42,7 +42,8 @@ TEST_F(StageScene, TheConstructorPicksTheSceneItPlays)
         int32_t played;
         bool demo;
     };
-    // The demo plays the scene its settings name (scene 0 by default), whatever it was given.
+    // The demo plays the scene its settings name (the sample's demo script names scene 0, ending
+    // at 12 seconds), whatever it was given.
     const Case cases[] = {{-1, 0, 0, false}, {-7, 0, 0, false}, {3, 0, 3, false}, {5, 1, 0, true}};
     for (const Case& c : cases) {
         tslCStage stage(c.id, c.flags);
@@ -51,7 +52,7 @@ TEST_F(StageScene, TheConstructorPicksTheSceneItPlays)
         EXPECT_EQ(g_demo != nullptr, c.demo) << c.id;
         if (g_demo) {
             EXPECT_EQ(g_demo->replayName, "demo_1.rep");
-            EXPECT_EQ(g_demo->endFrame, 1800);
+            EXPECT_EQ(g_demo->endFrame, 720);
             EXPECT_EQ(g_demo->fastForward, 0);
         }
         delete g_demo;
@@ -234,8 +235,7 @@ TEST_F(StageMissingFile, TheMaskTextureOrTheReplayEndsTheProgram)
         int32_t flags;
         const char* named;
     };
-    // The sample has no replay: a demo stage misses it.
-    for (const Case c : {Case{"test_mask.tex", 0, "test_mask.tex"}, Case{"", 1, "demo_1.rep"}}) {
+    for (const Case c : {Case{"test_mask.tex", 0, "test_mask.tex"}, Case{"demo_1.rep", 1, "demo_1.rep"}}) {
         MountWithout(c.leftOut);
         EXPECT_EXIT(
             {

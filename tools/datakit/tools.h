@@ -37,6 +37,9 @@ int run(int argc, char** argv);
 namespace tsl_pack {
 int run(int argc, char** argv);
 } // namespace tsl_pack
+namespace tsl_replay {
+int run(int argc, char** argv);
+} // namespace tsl_replay
 namespace tsl_sample {
 int run(int argc, char** argv);
 } // namespace tsl_sample

@@ -1,0 +1,246 @@
+// The demo: its settings from the demo script, the pulsing sign, and the sample demo played
+// headless from its replay to the coming-soon scene.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/video.h"
+#include "engine/input/input.h"
+#include "engine/input/replay.h"
+#include "engine/io/stream.h"
+#include "game/core/core_test_support.h"
+#include "game/front/coming_soon.h"
+#include "game/player/player.h"
+#include "game/stage/demo.h"
+#include "game/stage/stage_test_support.h"
+
+namespace {
+
+class DemoScript : public core_test::DataTreeTest {
+protected:
+    // The settings loaded with a_script as "demo.lua" (none for null), from settings that hold
+    // something else.
+    tslDemoSettings Load(const char* a_script)
+    {
+        if (a_script)
+            write({core_test::loose("demo.luabin", a_script)});
+        tslDemoSettings settings{"old.rep", 7, 7, 7};
+        tslStage_LoadDemo(&settings);
+        tslData_ClearLuabinCache();
+        return settings;
+    }
+};
+
+TEST_F(DemoScript, TheScriptChoosesTheReplaySceneAndTimes)
+{
+    const std::string long_name(300, 'r');
+    const struct {
+        std::string script;
+        std::string name;
+        int32_t scene, fast_forward, end;
+    } cases[] = {
+        // Scenes 1 to 89 play as scene 0; seconds become 60 frames, truncated.
+        {R"(function demo(n) return "a.rep", 45, 2.5, 30.0 end)", "a.rep", 0, 150, 1800},
+        {R"(function demo(n) return "b.rep", 1, 0, 10.99 end)", "b.rep", 0, 0, 659},
+        {R"(function demo(n) return "c.rep", 89, 0.01, 1 end)", "c.rep", 0, 0, 60},
+        {R"(function demo(n) return "d.rep", 90, 1, 2 end)", "d.rep", 90, 60, 120},
+        {R"(function demo(n) return "e.rep", 0, 0, 0 end)", "e.rep", 0, 0, 0},
+        // The name is held whole, however long.
+        {"function demo(n) return string.rep('r', 300), 0, 0, 5 end", long_name, 0, 0, 300},
+    };
+    for (const auto& c : cases) {
+        const tslDemoSettings got = Load(c.script.c_str());
+        EXPECT_EQ(got.replayName, c.name) << c.script;
+        EXPECT_EQ(got.sceneId, c.scene) << c.script;
+        EXPECT_EQ(got.fastForward, c.fast_forward) << c.script;
+        EXPECT_EQ(got.endFrame, c.end) << c.script;
+    }
+}
+
+TEST_F(DemoScript, NoScriptAFailingScriptOrCallGivesTheDefaults)
+{
+    core_test::ReportWatch reports;
+    for (const char* script : {static_cast<const char*>(nullptr), "error('broken')", "x = 1",
+                               "function demo(n) error('no demo') end", "this is not lua"}) {
+        const tslDemoSettings got = Load(script);
+        const std::string what = script ? script : "(no script)";
+        EXPECT_EQ(got.replayName, "demo_1.rep") << what;
+        EXPECT_EQ(got.sceneId, 0) << what;
+        EXPECT_EQ(got.fastForward, 0) << what;
+        EXPECT_EQ(got.endFrame, 1800) << what;
+    }
+}
+
+TEST_F(DemoScript, EachLoadPassesTheNextCount)
+{
+    write({core_test::loose("demo.luabin", R"(function demo(n) return "demo_" .. n .. ".rep", 0, 0, 1 end)")});
+    g_demoCounter = 4;
+    for (const char* name : {"demo_4.rep", "demo_5.rep", "demo_6.rep"}) {
+        tslDemoSettings settings;
+        tslStage_LoadDemo(&settings);
+        EXPECT_EQ(settings.replayName, name);
+    }
+    EXPECT_EQ(g_demoCounter, 7);
+    // A load that falls back on the defaults counts too.
+    tslData_ClearLuabinCache();
+    write({core_test::loose("demo.luabin", "x = 1")});
+    tslDemoSettings settings;
+    tslStage_LoadDemo(&settings);
+    EXPECT_EQ(g_demoCounter, 8);
+    g_demoCounter = 0;
+}
+
+TEST(DemoSign, GreyPulsesOverTwoSecondsAndFollowsTheScreenTween)
+{
+    const struct {
+        int32_t frame, tween, grey;
+    } cases[] = {{0, 255, 0},    {60, 255, 255}, {120, 255, 0},  {180, 255, 255}, {240, 255, 0},
+                 {30, 255, 127}, {90, 255, 127}, {60, 128, 128}, {60, 51, 51},    {30, 128, 63},
+                 {60, 0, 0},     {-1, 255, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tslStage_DemoSignGrey(c.frame, c.tween), c.grey) << c.frame << " " << c.tween;
+}
+
+// The sample demo: scene 0 played from "demo_1.rep" (636 recorded frames), ending at frame 720.
+class SampleDemo : public stage_test::StageFixture {
+protected:
+    void TearDown() override
+    {
+        g_keystate_live = QKeyState{};
+        StageFixture::TearDown();
+    }
+
+    // The frame drawn as the game draws it, hashed (FNV-1a over the pixels).
+    uint64_t DrawAndHash()
+    {
+        qvideo_open_scene(g_qvideo);
+        g_qvideo->clear(0xFF000000);
+        m_stage->Draw();
+        qvideo_close_scene(g_qvideo);
+        plat::Surface* surface = target();
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t y = 0; y < surface->height(); ++y)
+            for (uint32_t x = 0; x < surface->width(); ++x) {
+                hash ^= surface->row32(y)[x];
+                hash *= 1099511628211ull;
+            }
+        return hash;
+    }
+
+    // The recorded frames of the sample's replay, read on their own: keys and user values.
+    struct Recorded {
+        std::vector<QKeyState> keys;
+        std::vector<uint32_t> users;
+    };
+    static Recorded ReadReplay()
+    {
+        Recorded recorded;
+        QStream* stream = tslData_OpenRequired("demo_1.rep");
+        QReplayPlayer* player = QReplayPlayer::open(stream);
+        stream->release();
+        EXPECT_NE(player, nullptr);
+        QKeyState keys{};
+        uint32_t user = 0;
+        while (player && player->read_frame(&keys, &user)) {
+            recorded.keys.push_back(keys);
+            recorded.users.push_back(user);
+        }
+        qref_release(player);
+        return recorded;
+    }
+
+    struct Run {
+        std::vector<uint64_t> hashes;
+        std::vector<int32_t> draws; // the generator's draws when each frame's tick began
+        std::vector<QKeyState> keys; // the key state each tick played
+        std::vector<float> player_x; // the player's position after each frame
+    };
+    // A demo stage started and played for a_frames frames, each drawn.
+    Run Play(int32_t a_frames)
+    {
+        Run run;
+        StartStage(5, 1);
+        for (int32_t frame = 0; frame < a_frames; ++frame) {
+            run.draws.push_back(g_stageRand->m_draws);
+            tslCScene* next = m_stage->Step();
+            EXPECT_EQ(next, m_stage.get()) << frame;
+            run.keys.push_back(g_keystate);
+            run.player_x.push_back(g_player ? g_player->m_pos.x : 0.0f);
+            run.hashes.push_back(DrawAndHash());
+        }
+        EndStage();
+        return run;
+    }
+};
+
+TEST_F(SampleDemo, PlaysTheSameFramesEveryTimeFromTheReplay)
+{
+    const Recorded recorded = ReadReplay();
+    ASSERT_EQ(recorded.keys.size(), 636u);
+    const Run first = Play(700);
+    const Run second = Play(700);
+    EXPECT_EQ(first.hashes, second.hashes);
+    EXPECT_EQ(first.draws, second.draws);
+    EXPECT_EQ(first.player_x, second.player_x);
+
+    for (size_t frame = 0; frame < first.keys.size(); ++frame) {
+        if (frame < recorded.keys.size()) {
+            // Each tick plays its record, whose user value is the generator's draws at its start.
+            EXPECT_EQ(0, std::memcmp(&first.keys[frame], &recorded.keys[frame], sizeof(QKeyState))) << frame;
+            EXPECT_EQ(static_cast<int32_t>(recorded.users[frame]), first.draws[frame]) << frame;
+        } else {
+            // Past the replay's end the keys are empty.
+            const QKeyState empty{};
+            EXPECT_EQ(0, std::memcmp(&first.keys[frame], &empty, sizeof(QKeyState))) << frame;
+        }
+    }
+}
+
+TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)
+{
+    StartStage(0, 1);
+    ASSERT_EQ(g_demo->endFrame, 720);
+    int32_t frame = 0;
+    int32_t end_frame = -1;
+    std::unique_ptr<tslCScene> next;
+    for (; frame < 800 && !next; ++frame) {
+        // Button 0 is pressed on the devices every frame once the end has begun.
+        if (end_frame >= 0)
+            g_keystate_live.counter[0] = 1;
+        tslCScene* got = m_stage->Step();
+        if (got != m_stage.get())
+            next.reset(got);
+        // Once ended, the demo never goes back to the start of its end.
+        if (end_frame >= 0)
+            EXPECT_NE(m_stage->m_state, 31) << frame;
+        if (end_frame < 0 && (g_demoEnded || next))
+            end_frame = m_stage->m_frameCount;
+    }
+    EXPECT_EQ(end_frame, 720);
+    auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
+    ASSERT_NE(soon, nullptr);
+    EXPECT_EQ(soon->m_arg, 1);
+    // The screen fades, then the coming-soon scene takes over.
+    EXPECT_LE(m_stage->m_frameCount, 745);
+}
+
+TEST_F(SampleDemo, AFastForwardLongerThanThePlayStopsEarly)
+{
+    StartStage(0, 1);
+    // The demo ends in its first frame, and the fast-forward of that frame asks for far more
+    // ticks than the play has left.
+    g_demo->endFrame = 0;
+    g_demo->fastForward = 100000;
+    std::unique_ptr<tslCScene> next(m_stage->Step());
+    EXPECT_NE(dynamic_cast<tslCComingSoon*>(next.get()), nullptr);
+    EXPECT_EQ(g_demo->fastForward, 0);
+    EXPECT_LT(m_stage->m_tickCount, 100);
+}
+
+} // namespace
