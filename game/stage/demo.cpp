@@ -28,7 +28,3 @@ tslCScene* tslStage_FastForward(tslCStage* a_stage, int32_t a_frames)
         tslSound_SEEnabled = true;
     return next;
 }
-
-void tslStage_DrawDemoSign(tslCStage*)
-{
-}

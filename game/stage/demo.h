@@ -26,6 +26,3 @@ void tslStage_LoadDemo(tslDemoSettings* a_settings);
 // Runs whole ticks, with sound effects not queued, until the stage's world tick reaches a_frames
 // or a tick hands over another scene; the last tick's result.
 tslCScene* tslStage_FastForward(tslCStage* a_stage, int32_t a_frames);
-
-// Draws the demo sign over the frame of a demo stage.
-void tslStage_DrawDemoSign(tslCStage* a_stage);
