@@ -28,3 +28,8 @@ tslCScene* tslStage_FastForward(tslCStage* a_stage, int32_t a_frames)
         tslSound_SEEnabled = true;
     return next;
 }
+
+void tslStage_DrawDemoSign(tslCStage* a_stage)
+{
+    (void)a_stage;
+}

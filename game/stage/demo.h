@@ -26,3 +26,6 @@ void tslStage_LoadDemo(tslDemoSettings* a_settings);
 // Runs whole ticks, with sound effects not queued, until the stage's world tick reaches a_frames
 // or a tick hands over another scene; the last tick's result.
 tslCScene* tslStage_FastForward(tslCStage* a_stage, int32_t a_frames);
+
+// The pulsing demo sign, drawn last over the whole frame while demo settings or a replay exist.
+void tslStage_DrawDemoSign(tslCStage* a_stage);
