@@ -405,6 +405,6 @@ void tslCStage::Draw()
         tslStageStart_Draw();
     if (tslStage_CurrentFadeMode() == 0 && g_qtransition_active)
         qtransition_draw();
-    if (g_demo)
+    if (g_demo || m_replay)
         tslStage_DrawDemoSign(this);
 }
