@@ -274,6 +274,7 @@ void tslCStage::Start()
     g_rain.on = 0;
     g_rain.accumulator = 0;
     g_scriptBlackAlpha = 0;
+    g_secondBlackAlpha = 0;
     tslStageHolds_Reset();
 
     tslStage_ResetCameraToPlayer();
