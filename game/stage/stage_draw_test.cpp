@@ -403,6 +403,7 @@ TEST_F(StageDraw, ModeZeroFadesRunTheTransitionThenTheWaitCount)
 TEST_F(StageDraw, ModeTwoFadesAreNeverWaitedFor)
 {
     tslCFadeScreen fade;
+    fade.Start(0xFF000000, 77, 0); // a level left by an earlier fade
     g_stageFadeScreen = &fade;
     for (bool out : {true, false}) {
         SCOPED_TRACE(out ? "fade out" : "fade in");
@@ -416,6 +417,11 @@ TEST_F(StageDraw, ModeTwoFadesAreNeverWaitedFor)
         EXPECT_FALSE(tslStage_IsFading());
         EXPECT_EQ(g_stageScreenFade.waitCount, 5) << "the wait count is not counted";
         EXPECT_EQ(g_qtransition_active, nullptr);
+        // The fade screen's level runs over 120 frames: 0 to 255 out, 255 to 0 in.
+        EXPECT_EQ(fade.m_alpha.m_current, out ? 0 : 255);
+        EXPECT_EQ(fade.m_alpha.m_target, out ? 255 : 0);
+        EXPECT_EQ(fade.m_alpha.m_frames_left, 120);
+        EXPECT_EQ(fade.m_alpha.m_curve, 0);
     }
     // The next start without a request is a mode-0 fade again.
     tslStage_StartFadeOut();
