@@ -56,9 +56,9 @@ uint32_t white_at(int32_t a_alpha)
 // Limits colour writes to alpha (the light masks) or gives all four channels back.
 void alpha_writes_only(bool a_on)
 {
-    const uint32_t mask = a_on ? plat::color_write::alpha
-                               : plat::color_write::red | plat::color_write::green | plat::color_write::blue |
-                                     plat::color_write::alpha;
+    const uint32_t mask
+        = a_on ? plat::color_write::alpha
+               : plat::color_write::red | plat::color_write::green | plat::color_write::blue | plat::color_write::alpha;
     const plat::GpuResult hr = g_qvideo->m_device->set_render_state(plat::rs::color_write_enable, mask);
     if (plat::gpu_failed(hr))
         qerr_printf_win32(hr, "stage: colour writes could not be set\n");
@@ -326,14 +326,10 @@ void tslStage_WorldToScreen(float a_x, float a_y, const QVec2& a_factor, int32_t
 int32_t tslStage_GuideGlyph(int32_t a_type, int32_t a_coll_group)
 {
     switch (a_type) {
-    case 8:
-        return 32;
-    case 9:
-        return 33;
-    case 20:
-        return 0;
-    default:
-        return a_coll_group == 2 ? 31 : 0;
+    case 8: return 32;
+    case 9: return 33;
+    case 20: return 0;
+    default: return a_coll_group == 2 ? 31 : 0;
     }
 }
 

@@ -33,7 +33,9 @@ constexpr int32_t kFlagDrawMode = 20;
 class LayerChara : public BoxChara {
 public:
     LayerChara(int32_t a_layer, uint32_t a_color, std::vector<int32_t>* a_log)
-        : BoxChara(0, 0, a_layer), m_color(a_color), m_log(a_log)
+        : BoxChara(0, 0, a_layer),
+          m_color(a_color),
+          m_log(a_log)
     {
     }
     void Draw() override
@@ -161,7 +163,7 @@ TEST_F(StageDraw, WithoutAScreenCopyModesOneToThreeDrawNoSceneAndTheStackStaysBa
     add(0, 100.0f, 100.0f);
     add(33, 100.0f, 100.0f);
     // A device that only makes square textures cannot make the 640 x 480 copy.
-      plat::DeviceCaps caps;
+    plat::DeviceCaps caps;
     dev()->get_device_caps(&caps);
     caps.texture_caps |= plat::texture_caps::square_only;
     dev()->set_caps(caps);
@@ -213,8 +215,8 @@ TEST_F(StageDraw, LightIntensityFollowsTheAnchors)
         int32_t intensity;
     };
     const Case cases[] = {
-        {0, 0, -5000.0f, 255}, {0, 0, 0.0f, 255},      {0, 0, 9000.0f, 255}, // no anchors: full light
-        {100, 355, 50.0f, 0},  {100, 355, 100.0f, 0},  {100, 355, 227.9f, 127},
+        {0, 0, -5000.0f, 255},   {0, 0, 0.0f, 255},       {0, 0, 9000.0f, 255}, // no anchors: full light
+        {100, 355, 50.0f, 0},    {100, 355, 100.0f, 0},   {100, 355, 227.9f, 127},
         {100, 355, 355.0f, 255}, {100, 355, 900.0f, 255},
     };
     for (const Case& c : cases) {
@@ -453,9 +455,9 @@ TEST_F(StageDraw, FramesOfEveryDrawModeMatchGolden)
         const char* golden;
     };
     const Frame frames[] = {
-        {0, 0.0f, "stage_draw_mode0.png"},      {1, 0.0f, "stage_draw_mode1.png"},
-        {2, 0.0f, "stage_draw_mode2.png"},      {3, 0.0f, "stage_draw_mode3_t0.png"},
-        {3, 0.5f, "stage_draw_mode3_t05.png"},  {3, 1.0f, "stage_draw_mode3_t1.png"},
+        {0, 0.0f, "stage_draw_mode0.png"},     {1, 0.0f, "stage_draw_mode1.png"},
+        {2, 0.0f, "stage_draw_mode2.png"},     {3, 0.0f, "stage_draw_mode3_t0.png"},
+        {3, 0.5f, "stage_draw_mode3_t05.png"}, {3, 1.0f, "stage_draw_mode3_t1.png"},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.golden);

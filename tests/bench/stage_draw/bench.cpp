@@ -119,8 +119,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double seconds = reporter.time("BM_StageDrawMode3") / 1e6; // microseconds
     if (seconds > 0.0)
-        std::printf("one stage frame in draw mode 3, %d characters on field_a: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
-                    kCharas, seconds / 0.0167);
+        std::printf(
+            "one stage frame in draw mode 3, %d characters on field_a: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
+            kCharas, seconds / 0.0167);
     benchmark::Shutdown();
     tslSettings_Release();
     qref_release(g_qvideo);
