@@ -14,3 +14,12 @@ void tslPause_Cleanup()
 void tslPause_OnDisplayChange()
 {
 }
+
+bool tslPause_IsShown()
+{
+    return false;
+}
+
+void tslPause_Draw()
+{
+}

@@ -15,6 +15,11 @@ enum : int32_t {
 int32_t tslPause_Step();
 // Releases what the pause screen made during a stage (the stage's end).
 void tslPause_Cleanup();
+// Whether the pause screen is shown (the stage then draws it instead of play); false until
+// the pause screen is built.
+bool tslPause_IsShown();
+// Draws the pause screen; nothing until it is built.
+void tslPause_Draw();
 // Releases the pause screen's copies of the screen before the display mode changes.
 void tslPause_OnDisplayChange();
 

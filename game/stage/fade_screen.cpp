@@ -1,6 +1,26 @@
 #include "game/stage/fade_screen.h"
 
+#include <algorithm>
+
+#include "engine/gfx/draw.h"
+#include "engine/gfx/video.h"
+
 int32_t g_scriptBlackAlpha = 0;
+int32_t g_secondBlackAlpha = 0;
+
+int32_t tslStage_BlackAlpha()
+{
+    return std::max(g_scriptBlackAlpha, g_secondBlackAlpha);
+}
+
+void tslStage_FillScreen(uint32_t a_rgb, int32_t a_alpha)
+{
+    if (!g_qvideo)
+        return;
+    g_qvideo->setblend(1);
+    g_color = (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | (a_rgb & 0xFFFFFF);
+    qvideo_fill_rect(QRect{0, 0, 640, 480});
+}
 
 tslCFadeScreen::tslCFadeScreen()
 {
@@ -15,6 +35,9 @@ void tslCFadeScreen::Step()
 
 void tslCFadeScreen::Draw()
 {
+    const int32_t alpha = GetAlpha();
+    if (alpha > 4)
+        tslStage_FillScreen(m_color, alpha);
 }
 
 int32_t tslCFadeScreen::GetAlpha()
@@ -25,4 +48,10 @@ int32_t tslCFadeScreen::GetAlpha()
 void tslCFadeScreen::Reset()
 {
     m_alpha = QTweenI{0, 0, 0, 0, -1, 0, 0};
+}
+
+void tslCFadeScreen::Start(uint32_t a_color, int32_t a_alpha, int32_t a_frames)
+{
+    m_color = a_color;
+    m_alpha.start(a_alpha, a_frames);
 }

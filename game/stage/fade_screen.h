@@ -1,7 +1,7 @@
 // The stage's full-screen fade: one character per stage scene that covers the screen with a
 // colour at an alpha. The stage owns it, steps and draws it itself; it never joins the character
-// manager. Until the screen objects are built it stays clear and draws nothing. Beside it, the
-// script's black alpha, which the black screen draws.
+// manager. It draws nothing while its alpha is 4 or less. Beside it, the two black alphas that the
+// black screen draws, and the fill both screens use.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +27,10 @@ public:
 
 // The black screen's alpha as the stage script sets it; 0 after a stage start and a map reset.
 extern int32_t g_scriptBlackAlpha;
+// The black screen's second alpha (the stage command and the bosses set it); 0 at the same times.
+extern int32_t g_secondBlackAlpha;
+// The larger of the two black alphas.
+int32_t tslStage_BlackAlpha();
+
+// Fills the whole 640 x 480 screen with an RGB colour at an alpha, with normal alpha blending.
+void tslStage_FillScreen(uint32_t a_rgb, int32_t a_alpha);

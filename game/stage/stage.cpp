@@ -180,10 +180,6 @@ tslCStage::tslCStage(int32_t a_sceneid, int32_t a_demo)
 
 tslCStage::~tslCStage() = default;
 
-void tslCStage::Draw()
-{
-}
-
 void tslCStage::Start()
 {
     if (m_opened)
@@ -269,6 +265,8 @@ void tslCStage::Start()
     if (tslStage_CurrentFadeMode() == 0)
         tslStage_ClearTransition();
     m_fade = new tslCFadeScreen;
+    g_stageFadeScreen = m_fade;
+    g_drawMode = tslDrawModeState{};
 
     for (int32_t flag : kStartClearedFlags)
         tslGameFlags[flag] = 0;
@@ -276,6 +274,7 @@ void tslCStage::Start()
     g_rain.on = 0;
     g_rain.accumulator = 0;
     g_scriptBlackAlpha = 0;
+    g_secondBlackAlpha = 0;
     tslStageHolds_Reset();
 
     tslStage_ResetCameraToPlayer();
@@ -302,6 +301,7 @@ void tslCStage::End()
     g_demo = nullptr;
     g_stageBossId = 0;
     tslSound_Clear();
+    g_stageFadeScreen = nullptr;
     qref_release(m_fade);
     qref_release(m_gameover);
     g_player = nullptr;

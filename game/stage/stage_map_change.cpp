@@ -115,6 +115,7 @@ void tslStage_ResetForMapChange(tslCStage* a_stage)
     for (int32_t flag : kResetClearedFlags)
         tslGameFlags[flag] = 0;
     g_scriptBlackAlpha = 0;
+    g_secondBlackAlpha = 0;
     g_rain.on = 0;
     g_rain.accumulator = 0;
     tslStageHolds_Reset();

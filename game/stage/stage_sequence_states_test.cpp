@@ -69,6 +69,17 @@ protected:
         }
         return trace;
     }
+    // Steps the machine until it hands over another scene (at most a_max steps); the scene, and
+    // the steps taken in *a_steps.
+    tslCScene* HandOver(int32_t* a_steps, int32_t a_max = 100)
+    {
+        for (*a_steps = 1; *a_steps <= a_max; ++*a_steps) {
+            tslCScene* next = tslStage_Sequence(m_stage.get());
+            if (next != m_stage.get())
+                return next;
+        }
+        return nullptr;
+    }
     // A started stage of scene 0 in play, its script recorded from here on.
     void Play()
     {
@@ -244,9 +255,12 @@ TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
         EXPECT_FALSE(g_stageClear->m_intermission);
         EXPECT_EQ(tslGameFlags[10], 2);
         EXPECT_TRUE(g_holds.worldHold);
-        // The screen has finished: fade-out, then the coming-soon scene with argument 0.
+        // The screen has finished: the fade-out's 20 frames, then the coming-soon scene with
+        // argument 0.
         EXPECT_EQ(RunTo(30), (std::vector<int32_t>{30}));
-        std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+        int32_t steps = 0;
+        std::unique_ptr<tslCScene> next(HandOver(&steps));
+        EXPECT_EQ(steps, 21);
         auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
         ASSERT_NE(soon, nullptr);
         EXPECT_EQ(soon->m_arg, 0);
@@ -276,7 +290,8 @@ TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
         if (c.first == 3) {
             // The next scene of the sequence: the intermission of id 100.
             RunTo(4);
-            std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+            int32_t steps = 0;
+            std::unique_ptr<tslCScene> next(HandOver(&steps));
             EXPECT_NE(dynamic_cast<tslCIntermission*>(next.get()), nullptr);
             EXPECT_EQ(tslStageSeq_GetSceneId(&m_sequence), 100);
         } else {

@@ -29,3 +29,7 @@ void tslStageStart_Destroy()
 void tslStageStart_ReleaseTextures()
 {
 }
+
+void tslStageStart_Draw()
+{
+}

@@ -23,5 +23,7 @@ void tslStageStart_Create(int32_t a_sceneid);
 bool tslStageStart_Step();
 // Ends and frees the controller; nothing without one.
 void tslStageStart_Destroy();
+// Draws the controller's objects; nothing until the presentation is built.
+void tslStageStart_Draw();
 // Lets the controller's objects release their textures before a display change.
 void tslStageStart_ReleaseTextures();
