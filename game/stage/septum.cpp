@@ -224,10 +224,9 @@ void CSeptum::StepClosedAnimation()
         m_animPlaying = false;
 
     ++m_blinkCount;
-    // A cycle of 0 (a missing setting) holds the low alpha.
-    m_flashTween.m_current = m_timings.blinkCycle > 0 ? qmath_wave_i(m_blinkCount, m_timings.blinkCycle,
-                                                                     m_timings.blinkAlphaMin, m_timings.blinkAlphaMax)
-                                                      : m_timings.blinkAlphaMin;
+    // The wave holds its low end for a cycle of 0 (a missing setting).
+    m_flashTween.m_current =
+        qmath_wave_i(m_blinkCount, m_timings.blinkCycle, m_timings.blinkAlphaMin, m_timings.blinkAlphaMax);
 }
 
 void CSeptum::FinishOpening()
