@@ -5,7 +5,6 @@
 #include <cstdint>
 
 struct tslStageMap;
-class tslMapData;
 
 // Creation flags: bit 1 the map-open pass, 2 no items and item stands, 4 no walls, 8 no blocks.
 // Creates the background-layer characters, the black screen and every enabled "obj" of the map
@@ -24,9 +23,5 @@ void tslMap_StepAmbientSound(float a_player_x);
 // Creates the pending map objects whose creation rule is met (with creation flags 1); nothing
 // while no objects are pending.
 void tslMap_StepCreationRules(int32_t a_flags);
-// The pending map objects of usergroup a_group, with a_filter other than -1 only those whose
-// "group" (default 1) joins collision group a_filter (0 -> 0, 1 -> 2, 2 -> 1); with a_limit > 0
-// counting stops at a_limit.
-int32_t tslMap_CountUserGroup(const tslMapData* a_data, int32_t a_group, int32_t a_filter, int32_t a_limit);
 // Drops the pending map objects of a usergroup (every group for a negative number).
 void tslMap_RemoveUserGroup(int32_t a_group);
