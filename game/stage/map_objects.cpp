@@ -8,8 +8,27 @@ void tslMap_OpenObjects(tslStageMap*, int32_t)
 {
 }
 
-void tslMap_CreateUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
+void tslMap_SpawnByCreateRule(tslStageMap*, int32_t)
 {
+}
+
+tslCChara* tslMap_CreateUserGroup(tslStageMap*, int32_t, bool, bool)
+{
+    return nullptr;
+}
+
+int32_t tslMap_CountUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+void tslMap_RemoveUserGroup(tslStageMap*, int32_t)
+{
+}
+
+tslMapPoint tslMap_GetFirstPendingPosition(tslStageMap*)
+{
+    return {};
 }
 
 void tslMap_SetAmbientSoundsOn(bool a_on)
@@ -22,14 +41,10 @@ bool tslMap_AmbientSoundsOn()
     return s_ambientOn;
 }
 
-void tslMap_StepAmbientSound(float)
+void tslMap_StepAmbientSound(tslStageMap*, float)
 {
 }
 
-void tslMap_StepCreationRules(int32_t)
-{
-}
-
-void tslMap_RemoveUserGroup(int32_t)
+void tslMap_UpdateAmbientSound(const tslMapSound*, float)
 {
 }
