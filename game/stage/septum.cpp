@@ -183,13 +183,12 @@ bool CSeptum::CheckConditions()
         }
     }
 
-    tslMapData* data = g_stageMap ? g_stageMap->data.get() : nullptr;
     int32_t count = 0;
     for (auto& [group, done] : m_conditions) {
         if (done)
             continue;
-        const int32_t pending = data ? tslMap_CountUserGroup(data, group, kEnemyGroup, 0) : 0;
-        const int32_t n = pending + tslStage_CountCharas(group, kEnemyGroup, 0);
+        const int32_t n =
+            tslMap_CountUserGroup(g_stageMap, group, kEnemyGroup, 0) + tslStage_CountCharas(group, kEnemyGroup, 0);
         if (n == 0)
             done = true;
         count += n;
