@@ -64,18 +64,17 @@ bool conversation_open()
     return host && host->window;
 }
 
-// Calls a_visit with every wall until it answers true; the wall it stopped at, or null.
+// Calls a_visit with every character of the walls' group until it answers true; the character
+// it stopped at, or null.
 template <class Visit>
-CSeptum* find_wall(Visit a_visit)
+tslCChara* find_wall(Visit a_visit)
 {
     if (!g_charaManager)
         return nullptr;
     tslCharaIter it;
-    for (tslCharaIter_Begin(g_charaManager, kWallGroup, &it); it.current; tslCharaIter_Next(&it)) {
-        auto* wall = dynamic_cast<CSeptum*>(it.current);
-        if (wall && a_visit(wall))
-            return wall;
-    }
+    for (tslCharaIter_Begin(g_charaManager, kWallGroup, &it); it.current; tslCharaIter_Next(&it))
+        if (a_visit(it.current))
+            return it.current;
     return nullptr;
 }
 
@@ -417,11 +416,14 @@ tslCChara* tslSeptum_GetLeftmost()
 
 tslCChara* tslSeptum_FindByName(const std::string& a_name)
 {
-    return find_wall([&](CSeptum* a_wall) { return a_wall->GetName() == a_name; });
+    return find_wall([&](tslCChara* a_chara) {
+        const auto* wall = dynamic_cast<const CSeptum*>(a_chara);
+        return wall && wall->GetName() == a_name;
+    });
 }
 
 bool tslSeptum_ExistsBeyond(float a_x, int32_t a_dir)
 {
-    return find_wall([&](CSeptum* a_wall) { return a_dir >= 0 ? a_wall->m_pos.x > a_x : a_wall->m_pos.x < a_x; }) !=
+    return find_wall([&](tslCChara* a_chara) { return a_dir >= 0 ? a_chara->m_pos.x > a_x : a_chara->m_pos.x < a_x; }) !=
            nullptr;
 }
