@@ -56,7 +56,8 @@ int32_t tslCFormatterGun::Update(const QKeyState& a_pad)
         PlaceChargeEffect(m_chargeEffectId, m_scaleMin, m_scaleMax);
         if (IsCharging())
             m_charge = std::min(m_charge + m_chargeSpeed, m_maxCharge);
-        if (IsFullyCharged()) {
+        // A spent formatter never starts the cut-in again, even when no charge is needed.
+        if (!m_spent && IsFullyCharged()) {
             if (tslCChara* effect = tslGun_FindChargeEffect(m_chargeEffectId))
                 effect->Kill();
             m_chargeEffectId = 0;

@@ -496,6 +496,7 @@ TEST_F(GunTest, FormatterPreparesAndStartsTheCutin)
         {"full in the third frame", 5, 2, "R....", "P1 S3", "1121"},
         {"full at once", 3, 4, "R...", "P1 S1", "211"},
         {"let go, then again", 10, 2, "R..r..R.", "P1 P7", "11001"},
+        {"no charge needed: full once", 0, 2, "R...", "P1 S1", "211"},
     };
     tslFormatterCutin_PrepareHook = [] { g_cutinCalls += " P" + std::to_string(g_cutinFrame); };
     tslFormatterCutin_StartHook = [] { g_cutinCalls += " S" + std::to_string(g_cutinFrame); };
