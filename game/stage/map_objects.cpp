@@ -12,6 +12,11 @@ void tslMap_CreateUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
 {
 }
 
+int32_t tslMap_CountUserGroup(tslStageMap*, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
 void tslMap_SetAmbientSoundsOn(bool a_on)
 {
     s_ambientOn = a_on;

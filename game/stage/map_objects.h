@@ -13,6 +13,9 @@ void tslMap_OpenObjects(tslStageMap* a_map, int32_t a_flags);
 
 // Creates the map objects of a user group of the map (nothing while no map objects exist).
 void tslMap_CreateUserGroup(tslStageMap* a_map, int32_t a_group, int32_t a_reserved1, int32_t a_reserved2);
+// The pending map objects of a usergroup, those of collision group a_coll_group alone unless it
+// is -1; with a_limit >= 1 counting stops there (none while no map objects exist).
+int32_t tslMap_CountUserGroup(tslStageMap* a_map, int32_t a_group, int32_t a_coll_group, int32_t a_limit);
 
 // The map's ambient sounds ("SOUND" objects): switched off while a map changes, stepped every
 // world frame with the player's x while on. Nothing sounds until the object factory exists.
