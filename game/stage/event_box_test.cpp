@@ -254,6 +254,40 @@ TEST_F(EventBoxTest, MeetingsRestsLagsAndRepeatsFrameByFrame)
     }
 }
 
+TEST_F(EventBoxTest, TriggersByTheKindOfThePlayersBoxAndWhetherItLiesWhollyInside)
+{
+    const struct {
+        int32_t trigger;
+        bool attack, damage; // besides the body box
+        QVec2 place;
+        bool dead;
+        bool fires;
+    } cases[] = {
+        {3, true, false, kAcrossEdge, false, true},  {4, true, false, kAcrossEdge, false, false},
+        {4, true, false, kInside, false, true},      {3, false, true, kInside, false, false},
+        {5, false, true, kAcrossEdge, false, true},  {6, false, true, kAcrossEdge, false, false},
+        {6, false, true, kInside, false, true},      {5, true, false, kInside, false, false},
+        {0, true, true, kInside, false, false},      {9, true, true, kInside, false, false},
+        {1, false, false, kInside, true, false}, // a dead player meets nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.trigger) + (c.attack ? " attack" : "") + (c.damage ? " damage" : ""));
+        Fresh();
+        m_player->has[TSL_BOX_ATTACK] = c.attack;
+        m_player->has[TSL_BOX_DAMAGE] = c.damage;
+        if (c.dead)
+            m_player->m_life = 0;
+        Box("P", TSL_EVENT_MSG_ASYNC, {"P"}, 1, 0, c.trigger);
+        EXPECT_EQ(Run(2, [&](int32_t) { return c.place; }), c.fires ? "0:P" : "");
+    }
+    // Another character of the player side is not player 1.
+    Fresh();
+    auto* other = m_world->Join(new EventPlayer);
+    other->m_pos = kInside;
+    Box("P", TSL_EVENT_MSG_ASYNC, {"P"}, 1, 0, 1);
+    EXPECT_EQ(Run(2), "");
+}
+
 TEST_F(EventBoxTest, LinksFireAtOnceOrAfterTheirLagAndSkipTheDirection)
 {
     m_world->m_stage.m_map.attributes.muki = -1;
