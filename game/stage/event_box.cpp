@@ -245,9 +245,9 @@ bool tslCEventBox::Perform()
         if (limit >= 1 && tslStage_CountCharas(ids[0], -1, limit) >= limit)
             return false;
         // A box that fires once takes what is pending; one that fires again remakes the whole group.
-        const int32_t from_document = m_repeat != 1 ? 1 : 0;
+        const bool from_document = m_repeat != 1;
         for (int32_t i = 0; i < count; ++i)
-            tslMap_CreateUserGroup(g_stageMap, ids[i], from_document, 0);
+            tslMap_CreateUserGroup(g_stageMap, ids[i], from_document, false);
         return true;
     }
     case TSL_EVENT_KILL_KINDS:

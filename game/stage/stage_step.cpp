@@ -249,7 +249,7 @@ void run_world_first(tslCStage* a_stage)
         ++a_stage->m_worldTick;
     g_charaManager->FlushScheduled();
     if (a_stage) {
-        tslMap_StepCreationRules(1);
+        tslMap_SpawnByCreateRule(g_stageMap, 1);
         if (tslGauge_IsRunning())
             tslManaDensity_Step();
         if (tslGameFlags[kFlagBlockRain] != 0)
@@ -279,7 +279,7 @@ void run_world_second(tslCStage* a_stage)
     clamp_characters();
     step_go_sign(a_stage);
     if (tslMap_AmbientSoundsOn() && g_player)
-        tslMap_StepAmbientSound(g_player->m_pos.x);
+        tslMap_StepAmbientSound(g_stageMap, g_player->m_pos.x);
 }
 
 void step_cameras()

@@ -106,7 +106,7 @@ void tslStage_KillEnemyGroup(int32_t a_kind)
             if (chara->m_collGroup == kEnemySide && (a_kind < 0 || chara->m_kind == a_kind))
                 chara->Kill();
     }
-    tslMap_RemoveUserGroup(a_kind);
+    tslMap_RemoveUserGroup(g_stageMap, a_kind);
 }
 
 void tslStage_KillGroup(int32_t a_group)
