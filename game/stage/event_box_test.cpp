@@ -17,6 +17,7 @@
 #include "game/player/player.h"
 #include "game/stage/attack_obj.h"
 #include "game/stage/damage_box.h"
+#include "game/stage/map_objects_test_support.h"
 #include "game/stage/stage_script.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
@@ -471,6 +472,53 @@ TEST_F(EventBoxTest, SpawningStopsAtTheLimitOfTheFirstKindWithoutSpendingARepeat
         EXPECT_EQ(box->m_repeat, c.spawns ? 1 : 2);
         EXPECT_EQ(box->m_wait, c.spawns ? 30 : 0);
     }
+}
+
+TEST_F(EventBoxTest, SpawningTakesThePendingObjectsOnceAndTheWholeGroupFromTheDocumentAgain)
+{
+    const struct {
+        int32_t repeat;
+        const char* calls;
+    } cases[] = {
+        {1, "spinner(30, 40, 1)"}, // only what is pending
+        {2, "spinner(10, 20, 0) spinner(30, 40, 1) spinner(50, 60, 1)"},
+        {-1, "spinner(10, 20, 0) spinner(30, 40, 1) spinner(50, 60, 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repeat);
+        Fresh();
+        map_test::RecordingCreators creators;
+        m_world->m_stage.m_map.data = map_test::map_data("<obj type='SPINNER' x='10' y='20' color='0' usergroup='7'/>\n"
+                                                         "<obj type='SPINNER' x='30' y='40' color='1' usergroup='7'/>\n"
+                                                         "<obj type='SPINNER' x='50' y='60' color='1' usergroup='8'/>\n"
+                                                         "<obj type='SPINNER' x='70' y='80' color='3' usergroup='9'/>\n");
+        tslMapData* data = m_world->m_stage.m_map.data.get();
+        ASSERT_NE(data, nullptr);
+        tslMapObjectQueue all;
+        tslMapData_CollectObjects(data, &all);
+        for (const auto& entry : all)
+            if (entry.first == 30)
+                data->pending.insert(entry);
+        Box("G", TSL_EVENT_SPAWN, {"7, 8"}, c.repeat)->Fire();
+        std::string calls;
+        for (const map_test::Call& call : map_test::recorder().calls)
+            calls += (calls.empty() ? "" : " ") + call.creator + "(" + call.args + ")";
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST_F(EventBoxTest, Trigger7AlsoWaitsForTheGroupsPendingObjects)
+{
+    map_test::RecordingCreators creators;
+    m_world->m_stage.m_map.data = map_test::map_data("<obj type='SPINNER' x='10' y='20' usergroup='5'/>\n");
+    tslMapData* data = m_world->m_stage.m_map.data.get();
+    ASSERT_NE(data, nullptr);
+    tslMapData_CollectObjects(data, &data->pending);
+    Box("seven", TSL_EVENT_MSG_ASYNC, {"5", "7"}, 1, 0, 7);
+    Box("eight", TSL_EVENT_MSG_ASYNC, {"5", "8"}, 1, 0, 8);
+    EXPECT_EQ(Run(2), "0:5") << "trigger 8 counts the live characters alone";
+    tslMap_RemoveUserGroup(&m_world->m_stage.m_map, 5);
+    EXPECT_EQ(Run(2), "0:5");
 }
 
 TEST_F(EventBoxTest, MapChangeAndTheSigns)
