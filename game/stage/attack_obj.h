@@ -1,6 +1,7 @@
-// The attack object: an invisible attack rectangle that lives for one attack pass, as a gun's
-// muzzle makes. Until the stage's attack objects are built it holds its fields and ends itself
-// after its first step, so the objects a gun makes do not pile up.
+// The attack object: an invisible attack rectangle that takes part in exactly one attack pass, as
+// a gun's muzzle makes. Its box is offered only after its first step and it ends itself at its
+// second, so with the steps before the attack passes it hits in one pass and is gone the frame
+// after.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,15 @@
 
 class tslCAttackObj : public tslCChara {
 public:
-    // a_angle in degrees; a_rect relative to (x, y).
+    // a_angle in degrees; a_rect relative to (x, y). The creator sets the groups and the layer.
     tslCAttackObj(float a_angle, float a_x, float a_y, int32_t a_damage, const QRect& a_rect);
     void Step() override;
+    // The attack box (kind 1, index 0) once the first step has been taken.
+    int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
+    // Point 2 is the centre of the attack box.
+    bool GetPoint(QVec2* a_point, int32_t a_id, int32_t a_space) override;
+    // The hit pushes along the object's angle with its damage.
+    void OnAttackHit(tslHitRecord* a_hit) override;
 
     QRect m_box{};
     int32_t m_damage = 0;
