@@ -55,6 +55,7 @@ struct Recorder {
     std::vector<Call> calls;
     bool returnNull = false; // creators return null (as the real ones do until they exist)
     bool wallBeyond = false; // what the wall test answers
+    uint32_t initialFlags = 0; // the flag word of every character made
     std::vector<std::pair<float, int32_t>> wallAsks;
 };
 
@@ -108,8 +109,10 @@ tslCChara* record(const char* a_creator, const Args&... a_args)
     bool first = true;
     ((out << (first ? "" : ", "), put(out, a_args), first = false), ...);
     Call call{a_creator, out.str(), nullptr};
-    if (!recorder().returnNull)
+    if (!recorder().returnNull) {
         call.chara = new RecordedChara;
+        call.chara->m_flags = recorder().initialFlags;
+    }
     recorder().calls.push_back(call);
     return call.chara;
 }
