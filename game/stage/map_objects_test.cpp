@@ -272,7 +272,8 @@ TEST_F(MapObjects, CharaNamesInAnyCaseAndNumberedEnemies)
         }
         ASSERT_EQ(Calls(), std::vector<std::string>{c.call});
         ASSERT_NE(made.chara, nullptr);
-        made.chara->release();
+        if (!made.addedElsewhere)
+            made.chara->release();
     }
 }
 
@@ -448,8 +449,8 @@ TEST_F(MapObjects, RuleCreationGoesThroughTheFactoryWithoutTheOpenBit)
     tslMap_SpawnByCreateRule(map, 1);
     EXPECT_EQ(Calls(), std::vector<std::string>{"boss(10, 0, -1, 3)"});
     EXPECT_TRUE(Data()->pending.empty()) << "an unknown name leaves the pending set too";
-    EXPECT_TRUE(m_world.m_manager.m_pending.empty()) << "the boss queues itself";
-    recorder().calls[0].chara->release();
+    EXPECT_EQ(m_world.m_manager.m_pending, std::vector<tslCChara*>{recorder().calls[0].chara})
+        << "the boss queues itself, once";
 }
 
 TEST_F(MapObjects, UsergroupsJoinAtOnceOrStaggered)

@@ -13,6 +13,7 @@
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
 #include "game/core/chara.h"
+#include "game/core/chara_manager.h"
 #include "game/stage/map_data.h"
 #include "game/stage/map_objects.h"
 
@@ -188,7 +189,13 @@ inline tslMapCreators recording_creators()
         return record("trooperGenerator", at, x, y, packed, count, interval);
     };
     c.windmill = [](float x, float y, int32_t packed) { return record("windmill", x, y, packed); };
-    c.boss = [](float x, float y, int32_t xdir, int32_t kind) { return record("boss", x, y, xdir, kind); };
+    // Like the real one, queues the boss itself.
+    c.boss = [](float x, float y, int32_t xdir, int32_t kind) {
+        tslCChara* boss = record("boss", x, y, xdir, kind);
+        if (boss && g_charaManager)
+            g_charaManager->Add(boss);
+        return boss;
+    };
     c.folpam = [](int32_t at, float x, float y, int32_t packed) { return record("folpam", at, x, y, packed); };
     c.konopiRing = [](float x, float y, int32_t interval) { return record("konopiRing", x, y, interval); };
     c.stellarClocks = [](float x, float y, bool flag) { return record("stellarClocks", x, y, flag); };
