@@ -673,10 +673,13 @@ const TypeEntry kTypes[] = {
 
 // ---- the character manager ----
 
+// Hands the character to the manager; without one (no stage runs) it is dropped.
 void queue(tslCChara* a_chara)
 {
     if (g_charaManager)
         g_charaManager->Add(a_chara);
+    else
+        a_chara->release();
 }
 
 // Queues what the factory made, unless its creator did.
