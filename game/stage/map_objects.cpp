@@ -132,6 +132,13 @@ tslMapCreators s_creators = kDefaultCreators;
 
 // ---- reading an element ----
 
+// a + b in 32 bits, wrapping at the ends as the map's integer coordinates always have.
+int32_t wrap_add(int32_t a_a, int32_t a_b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a_a) + static_cast<uint32_t>(a_b));
+}
+
+
 // An integer attribute; the default unless the whole text is a number.
 int32_t int_attr(QXmlNode& a_node, const char* a_name, int32_t a_default)
 {
@@ -325,7 +332,9 @@ tslCChara* make_konopi(Element& e)
     const Wave w = wave_of(e.node);
     if (w.count >= 0)
         return tail(s_creators.konopiWaveGenerator(e.x, e.y, packed, w.count, w.interval, w.xspeed, w.cycle), e.node);
-    return tail(s_creators.konopiWave(e.x, e.y, packed, -w.count), e.node);
+    // A single wave of -count (wrapping, as 32-bit arithmetic does, for the most negative count).
+    const auto n = static_cast<int32_t>(0u - static_cast<uint32_t>(w.count));
+    return tail(s_creators.konopiWave(e.x, e.y, packed, n), e.node);
 }
 
 tslCChara* make_chalazi(Element& e)
@@ -426,7 +435,7 @@ tslCChara* make_killbox(Element& e)
 tslCChara* make_mana_sprinkler(Element& e)
 {
     const int32_t deg = int_attr(e.node, "deg", 0);
-    const auto angle = static_cast<float>((deg - 90) * 3.14159265358979323846 / 180.0);
+    const auto angle = static_cast<float>((static_cast<double>(deg) - 90.0) * 3.14159265358979323846 / 180.0);
     tslCChara* chara = s_creators.manaSprinkler(e.x, e.y, angle, int_attr(e.node, "count", 1),
                                                 int_attr(e.node, "interval", 1));
     if (!chara)
@@ -664,10 +673,13 @@ const TypeEntry kTypes[] = {
 
 // ---- the character manager ----
 
+// Hands the character to the manager; without one (no stage runs) it is dropped.
 void queue(tslCChara* a_chara)
 {
     if (g_charaManager)
         g_charaManager->Add(a_chara);
+    else
+        a_chara->release();
 }
 
 // Queues what the factory made, unless its creator did.
@@ -865,7 +877,7 @@ tslMapObjectResult tslMap_CreateObject(tslMapData* a_data, QXmlNode* a_element, 
                   static_cast<float>(y),
                   x,
                   y,
-                  QRect{x - half_w, y - half_h, x + half_w, y + half_h},
+                  QRect{wrap_add(x, -half_w), wrap_add(y, -half_h), wrap_add(x, half_w), wrap_add(y, half_h)},
                   a_flags,
                   a_data,
                   &result.addedElsewhere};
@@ -1067,7 +1079,7 @@ void tslMap_UpdateAmbientSound(const tslMapSound* a_sound, float a_listenerX)
         const int32_t v = qmath_map_range_i(d, a_sound->rangeInner, a_sound->rangeOuter, a_sound->volMax,
                                             a_sound->volMin);
         const int32_t setting = g_sound ? g_sound->m_effects_volume : 0;
-        level = v * setting / 255;
+        level = static_cast<int32_t>(static_cast<int64_t>(v) * setting / 255);
     }
     if (a_sound && level > 10) {
         tslSound_SetGroupVolume(kAmbientGroup, level);

@@ -13,6 +13,7 @@
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
 #include "game/core/chara.h"
+#include "game/core/chara_manager.h"
 #include "game/stage/map_data.h"
 #include "game/stage/map_objects.h"
 
@@ -55,6 +56,7 @@ struct Recorder {
     std::vector<Call> calls;
     bool returnNull = false; // creators return null (as the real ones do until they exist)
     bool wallBeyond = false; // what the wall test answers
+    uint32_t initialFlags = 0; // the flag word of every character made
     std::vector<std::pair<float, int32_t>> wallAsks;
 };
 
@@ -108,8 +110,10 @@ tslCChara* record(const char* a_creator, const Args&... a_args)
     bool first = true;
     ((out << (first ? "" : ", "), put(out, a_args), first = false), ...);
     Call call{a_creator, out.str(), nullptr};
-    if (!recorder().returnNull)
+    if (!recorder().returnNull) {
         call.chara = new RecordedChara;
+        call.chara->m_flags = recorder().initialFlags;
+    }
     recorder().calls.push_back(call);
     return call.chara;
 }
@@ -185,7 +189,13 @@ inline tslMapCreators recording_creators()
         return record("trooperGenerator", at, x, y, packed, count, interval);
     };
     c.windmill = [](float x, float y, int32_t packed) { return record("windmill", x, y, packed); };
-    c.boss = [](float x, float y, int32_t xdir, int32_t kind) { return record("boss", x, y, xdir, kind); };
+    // Like the real one, queues the boss itself.
+    c.boss = [](float x, float y, int32_t xdir, int32_t kind) {
+        tslCChara* boss = record("boss", x, y, xdir, kind);
+        if (boss && g_charaManager)
+            g_charaManager->Add(boss);
+        return boss;
+    };
     c.folpam = [](int32_t at, float x, float y, int32_t packed) { return record("folpam", at, x, y, packed); };
     c.konopiRing = [](float x, float y, int32_t interval) { return record("konopiRing", x, y, interval); };
     c.stellarClocks = [](float x, float y, bool flag) { return record("stellarClocks", x, y, flag); };
