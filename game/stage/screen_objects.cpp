@@ -28,12 +28,13 @@ void place_on_rect(tslCChara* a_chara, const QRect& a_world, QRect* a_local)
     *a_local = QRect{a_world.left - cx, a_world.top - cy, a_world.right - cx, a_world.bottom - cy};
 }
 
-int32_t box_from_list(const std::vector<QRect>& a_list, QRect* a_rect, int32_t a_kind, int32_t a_index)
+// Sensor box a_index of a list of a_count boxes.
+int32_t sensor_box(const QRect* a_boxes, size_t a_count, QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
-    if (a_kind != TSL_BOX_SENSOR || a_index < 0 || a_index >= static_cast<int32_t>(a_list.size()))
+    if (a_kind != TSL_BOX_SENSOR || a_index < 0 || static_cast<size_t>(a_index) >= a_count)
         return 0;
     if (a_rect)
-        *a_rect = a_list[static_cast<size_t>(a_index)];
+        *a_rect = a_boxes[a_index];
     return 1;
 }
 
@@ -60,7 +61,7 @@ tslCRestrictAction::tslCRestrictAction(const QRect& a_world, int32_t a_kind)
 
 int32_t tslCRestrictAction::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
-    return box_from_list({m_box}, a_rect, a_kind, a_index);
+    return sensor_box(&m_box, 1, a_rect, a_kind, a_index);
 }
 
 void tslCRestrictAction::OnTouch(tslCChara* a_other, tslContactRecord*, bool* a_retire)
@@ -213,7 +214,7 @@ void tslCBGLayerChara::BuildSensors()
 
 int32_t tslCBGLayerChara::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
-    return box_from_list(m_sensors, a_rect, a_kind, a_index);
+    return sensor_box(m_sensors.data(), m_sensors.size(), a_rect, a_kind, a_index);
 }
 
 void tslCBGLayerChara::OnTouch(tslCChara* a_other, tslContactRecord*, bool*)
