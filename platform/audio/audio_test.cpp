@@ -295,4 +295,23 @@ TEST_F(CaptureDevice, OtherFormatsAreConvertedToTheOutputRate)
     EXPECT_FALSE(playing(b));
 }
 
+TEST_F(CaptureDevice, ConvertedLoopingCursorStaysInsideTheBuffer)
+{
+    // A converted buffer is fed to the converter in pieces; when a piece ends exactly at the
+    // buffer's end, the play cursor must read as the start again, never as the size. The first
+    // piece of a 37-frame mix is 34 bytes here: the whole of a 34-frame buffer.
+    const uint32_t frames = 34;
+    AudioBuffer* b = ramp(frames, 0, pcm(1, 22050, 8));
+    b->play(kPlayLooping);
+    bool wrapped = false;
+    for (int step = 0; step < 400; ++step) {
+        m_device->capture(37 + step % 7);
+        const uint32_t c = cursor(b);
+        ASSERT_LT(c, frames) << "step " << step;
+        wrapped = wrapped || c < 10;
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_TRUE(playing(b));
+}
+
 } // namespace
