@@ -131,9 +131,9 @@ void CProtectionBarrier::Step(tslCChara* a_owner, int32_t a_frames)
             m_state = STATE_GONE;
         break;
     default:
-        return;
+        break;
     }
-    if (!m_displayOnly)
+    if (!m_displayOnly && m_state != STATE_GONE)
         Strike(a_owner);
 }
 
