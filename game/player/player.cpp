@@ -303,9 +303,9 @@ void tslCPlayer::Draw()
         qvideo_pop_world();
     }
     if (m_repulsionBarrier && stage_is_playing())
-        m_repulsionBarrier->Draw();
+        m_repulsionBarrier->Draw(this);
     if (m_protectionBarrier)
-        m_protectionBarrier->Draw();
+        m_protectionBarrier->Draw(this);
 }
 
 void tslCPlayer::OnHitHead()
