@@ -29,8 +29,9 @@ namespace {
 
 using lua_test::ReportWatch;
 
-// The player's cut-in motion lasts 2 x 10 frames: longer than the band's opening.
-const std::string kKit = std::string(player_test::kDefaultKit) + "motion CUTIN pages 2 delay 10\n";
+// The player's cut-in motion lasts 2 x 10 frames: longer than the band's opening. Drawn at twice
+// its size from the screen's corner, its origin puts the figure in the middle of the screen.
+const std::string kKit = std::string(player_test::kDefaultKit) + "motion CUTIN pages 2 delay 10 origin -140 -80\n";
 
 // Short phases with distinct corners, so that each tween and its mirror can be told apart.
 constexpr const char* kCutinTable = R"(
@@ -230,6 +231,20 @@ TEST_F(FormatterCutin, RunsItsStatesInOrderWithTheirHolds)
     EXPECT_EQ(m_player->m_invincibleTimer, 0);
     EXPECT_EQ(g_cameraHolder->currentId, 0);
     EXPECT_EQ(tslCamera_Current(), g_cameraHolder->playerCamera);
+}
+
+TEST_F(FormatterCutin, StartingAgainReplacesTheRunningCutin)
+{
+    Begin();
+    for (int i = 0; i < 5; ++i)
+        tslFormatterCutin_Step();
+    tslFormatterCutin_Start();
+    ASSERT_NE(g_formatterCutin, nullptr);
+    EXPECT_EQ(g_formatterCutin->m_frame, -1) << "a new cut-in";
+    EXPECT_EQ(tslGameFlags[kCutinFlag], 1);
+    tslFormatterCutin_Delete();
+    EXPECT_EQ(g_formatterCutin, nullptr);
+    EXPECT_EQ(tslGameFlags[kCutinFlag], 0);
 }
 
 TEST_F(FormatterCutin, AttackStrikesEveryEnemySideCharacterAndDropsThePendingObjects)
