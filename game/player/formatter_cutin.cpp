@@ -68,35 +68,6 @@ void face_target(tslCPlayer* a_player, float a_target_x)
     a_player->SetDirection(a_target_x - a_player->m_pos.x >= 0.0f ? 1 : -1);
 }
 
-// The tween at rest on a value.
-void rest_at(QTweenI* a_tween, int32_t a_value)
-{
-    a_tween->m_previous = a_tween->m_start = a_tween->m_target = a_tween->m_current = a_value;
-    a_tween->m_frames_left = -1;
-    a_tween->m_total = 0;
-}
-
-void rest_at(QTweenF* a_tween, float a_value)
-{
-    a_tween->m_previous = a_tween->m_start = a_tween->m_target = a_tween->m_current = a_value;
-    a_tween->m_frames_left = -1;
-    a_tween->m_total = 0;
-}
-
-// Runs the tween from its current value to a_target over a_frames on a_curve; with fewer than
-// one frame it is put there at once.
-void run_to(QTweenI* a_tween, int32_t a_target, int32_t a_frames, int32_t a_curve)
-{
-    if (a_frames < 1) {
-        rest_at(a_tween, a_target);
-        return;
-    }
-    a_tween->m_previous = a_tween->m_start = a_tween->m_current;
-    a_tween->m_target = a_target;
-    a_tween->m_frames_left = a_tween->m_total = a_frames;
-    a_tween->m_curve = a_curve;
-}
-
 void slide_message(bool a_in)
 {
     tslMessageHost* host = tslMessage_StageHost();
@@ -161,11 +132,9 @@ CCutinAnimation::CCutinAnimation()
     m_fadeLength = 8;
     const std::array<int32_t, kCornerCount> init = GetCorners("cutin_mask_open_init_y");
     for (int32_t i = 0; i < kCornerCount; ++i)
-        rest_at(&m_mask[static_cast<size_t>(i)], init[static_cast<size_t>(i)]);
-    rest_at(&m_edge, 0);
-    run_to(&m_edge, 255, m_fadeLength, 0);
-    rest_at(&m_flash, 0);
-    run_to(&m_flash, 255, 30, 0);
+        m_mask[static_cast<size_t>(i)].start(init[static_cast<size_t>(i)], 0);
+    m_edge.start(255, m_fadeLength);
+    m_flash.start(255, 30);
 
     m_attackTimer = 0;
     tslFormatterCutin_GetTarget(&m_targetX, &m_targetY);
@@ -217,7 +186,7 @@ void CCutinAnimation::MoveMask(const char* a_key, int32_t a_frames)
 {
     const std::array<int32_t, kCornerCount> dest = GetCorners(a_key);
     for (int32_t i = 0; i < kCornerCount; ++i)
-        run_to(&m_mask[static_cast<size_t>(i)], dest[static_cast<size_t>(i)], a_frames, 2);
+        m_mask[static_cast<size_t>(i)].start_decel(dest[static_cast<size_t>(i)], a_frames);
 }
 
 void CCutinAnimation::StepLayers()
@@ -320,8 +289,8 @@ void CCutinAnimation::Step()
             tslCCamera* camera = g_cameraHolder->standardCamera;
             g_cameraHolder->currentId = 1;
             g_cameraHolder->current = camera;
-            rest_at(&camera->moveX, m_targetX);
-            rest_at(&camera->moveY, m_targetY);
+            camera->moveX.start(m_targetX, 0);
+            camera->moveY.start(m_targetY, 0);
             camera->base = QVec2{m_targetX, m_targetY};
             camera->state = 0;
         }
@@ -337,7 +306,7 @@ void CCutinAnimation::Step()
     case 1: {
         const int32_t frames = GetInt("cutin_mask_close_time");
         MoveMask("cutin_mask_close_dest_y", frames);
-        run_to(&m_edge, 0, frames, 0);
+        m_edge.start(0, frames);
         m_state = 2;
         break;
     }
@@ -349,7 +318,7 @@ void CCutinAnimation::Step()
         tslSound_Play(1, "@nao_cutin_1");
         g_scriptBlackAlpha = 0;
         m_attackTimer = GetInt("cutin_attack_time");
-        run_to(&m_flash, 0, m_attackTimer, 0);
+        m_flash.start(0, m_attackTimer);
         m_state = 4;
         break;
     case 4:
