@@ -445,6 +445,9 @@ TEST_F(GunTest, LaserFollowsTheMuzzle)
 // The formatter charges to the end by itself, returns 2 once and is spent; it costs no mana.
 TEST_F(GunTest, FormatterChargesAlone)
 {
+    // The gun alone: the cut-in it prepares and starts is another test's.
+    tslFormatterCutin_PrepareHook = [] {};
+    tslFormatterCutin_StartHook = [] {};
     auto* gun = MakeGun(tslGun_Formatter);
     std::string statuses, flashes;
     Run("....", &statuses, &flashes);

@@ -7,6 +7,7 @@
 #include "engine/io/xml.h"
 #include "game/core/sample_test_support.h"
 #include "game/player/action_codes.h"
+#include "game/player/motion_table.h"
 #include "game/player/player_test_support.h"
 #include "tools/datakit/player_kit.h"
 
@@ -29,6 +30,7 @@ TEST(PlayerKitDescription, WrongStatementsNameTheirLine)
         {"chara a p\nmotion RUN pages 2 loops 1:2", "2: RUN has 2 pages but uses page 2"},
         {"chara a p\nmotion RUN loops 0:1 1:1 2:1 3:1 4:1", "2: more than four loop sections"},
         {"chara a p\nmotion RUN velocity 6", "2: 'velocity' needs two values"},
+        {"chara a p\nmotion CUTIN origin -140", "2: 'origin' needs two values"},
         {"chara a p\nframe RUN 0 se=<a>", "2: 'se=<a>' holds one of \" < > &"},
         {"chara a p\nmotion SLASH pages 2 attack 3 0 0 1 1 5", "2: SLASH has 2 pages but uses page 3"},
         {"chara a p\n# note\nframe RUN 0 vec", "3: 'vec' is no KEY=VALUE"},
@@ -64,6 +66,7 @@ TEST_F(PlayerKitTest, MotionsCarryTheirPagesSectionsVelocityAndAttack)
     WriteKit(R"(chara nao nao_b nao_s
 motion RUN pages 4 delay 3 loops 1:3 velocity 6.5 -0.5
 motion SLASH pages 3 attack 1 0 -60 30 -20 10 attack 2 1 -50 31 -21 7
+motion CUTIN origin -140 -80
 )");
     QAni* run = tslMotionAni_Nao.Get(3);
     ASSERT_NE(run, nullptr);
@@ -76,6 +79,10 @@ motion SLASH pages 3 attack 1 0 -60 30 -20 10 attack 2 1 -50 31 -21 7
     EXPECT_EQ(run->m_ox, 20);
     EXPECT_EQ(run->m_oy, 80);
     EXPECT_GT(run->m_facing, 0);
+    QAni* cutin = tslMotionAni_Nao.Get(MOTION_CUTIN);
+    ASSERT_NE(cutin, nullptr);
+    EXPECT_EQ(cutin->m_ox, -140);
+    EXPECT_EQ(cutin->m_oy, -80);
 
     QAni* slash = tslMotionAni_Nao.Get(39);
     ASSERT_NE(slash, nullptr);

@@ -25,6 +25,9 @@ struct MotionDesc {
     std::vector<std::array<int32_t, 2>> loops;
     float vx = 0.0f;
     float vy = 0.0f;
+    bool origin_given = false; // else the figure's feet
+    int32_t origin_x = 0;
+    int32_t origin_y = 0;
     int32_t floating_first = -1; // -1: no airborne page
     int32_t floating_last = -1;  // -1: to the last page
     std::vector<std::pair<int32_t, std::array<int32_t, 6>>> attacks;
@@ -245,8 +248,8 @@ bool floating_page(const MotionDesc& a_motion, int32_t a_page)
 std::vector<uint8_t> motion_ani(const MotionDesc& a_motion, int a_id, uint32_t a_rgb)
 {
     AniDoc doc;
-    doc.origin_x = kPictureWidth / 2;
-    doc.origin_y = kPictureHeight;
+    doc.origin_x = a_motion.origin_given ? a_motion.origin_x : kPictureWidth / 2;
+    doc.origin_y = a_motion.origin_given ? a_motion.origin_y : kPictureHeight;
     doc.facing = 1;
     doc.loop_count = static_cast<int32_t>(a_motion.loops.size());
     for (size_t i = 0; i < a_motion.loops.size(); ++i)
@@ -326,6 +329,12 @@ void read_motion(const DescriptionLine& a_st, MotionDesc& a_motion)
                 fail(line, "'velocity' needs two values");
             a_motion.vx = number(line, value(i));
             a_motion.vy = number(line, value(i));
+        } else if (key == "origin") {
+            if (i + 2 >= w.size())
+                fail(line, "'origin' needs two values");
+            a_motion.origin_given = true;
+            a_motion.origin_x = integer(line, value(i));
+            a_motion.origin_y = integer(line, value(i));
         } else if (key == "floating") {
             a_motion.floating_first = 0;
             a_motion.floating_last = -1;

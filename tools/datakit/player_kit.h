@@ -7,10 +7,12 @@
 //              shared motions as "PREFIX.MOTION.ani"; required, once
 //   colour RRGGBB
 //              the figure's colour (default 3070D0)
-//   motion NAME [pages N] [delay D] [loops S:L ...] [velocity VX VY] [floating [FIRST[-LAST]]]
-//              [attack PAGE LEFT TOP RIGHT BOTTOM VALUE]...
+//   motion NAME [pages N] [delay D] [loops S:L ...] [velocity VX VY] [origin X Y]
+//              [floating [FIRST[-LAST]]] [attack PAGE LEFT TOP RIGHT BOTTOM VALUE]...
 //              one motion: N pages (1 to 64) of D ticks, loop sections of L pages from page S
-//              (up to four), the header's velocity pair, the airborne pages (every page, or FIRST
+//              (up to four), the header's velocity pair, the animation's origin in the picture's
+//              pixels (default the figure's feet, 20 80; a cut-in picture drawn from the screen's
+//              corner sets it off the picture), the airborne pages (every page, or FIRST
 //              to LAST, or FIRST to the end) whose frames carry "floating", and attack data on a
 //              page (its info entry 0: a rectangle in the picture's pixels, from its top left
 //              corner, and the attack value)
