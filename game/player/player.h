@@ -293,8 +293,6 @@ void tslPlayer_PlayDamageVoice();
 // For g_player only: the stage's noise overlay jumps by max(4 x damage, 10) and fades out over 30
 // frames.
 void tslPlayer_AddDamageNoise(tslCChara* a_chara, int32_t a_damage);
-// The HUD's weapon panel slides out (nothing without a HUD).
-void tslPlayer_SlideOutWeaponPanel();
 // Whether player 1 holds a repulsion barrier (false while no player exists).
 bool tslPlayer_HasRepulsionBarrier();
 // Starts the download of an item's power-up on player 1: its item id, weapon index, icon,
