@@ -247,7 +247,7 @@ void tslCPlayer::Step()
     step_mana(*m_mana);
     if (!IsAirborne())
         m_airJumpsLeft = m_airJumpAllowance;
-    // The power-up state machine runs here once the power-ups are built.
+    StepPowerUp();
     // The invincibility blink: the opacity follows a wave while the timer runs and blinking is on.
     if (m_invincibleTimer > 0)
         --m_invincibleTimer;
@@ -354,11 +354,6 @@ bool tslCPlayer::IgnoresKnockback(tslCChara*)
     return (m_flags & TSL_CHARA_NO_KNOCKBACK) != 0;
 }
 
-void tslCPlayer::StartDeath()
-{
-    // The death sequence belongs to the damage handling, which is not built yet.
-}
-
 bool tslCPlayer::HasBodySpace()
 {
     QVectorMap* world = tslStageMap_World();
@@ -390,62 +385,9 @@ tslInputRecord* tslCStillPlayer::GetInputRecord()
     return &g_neutralInput;
 }
 
-float tslPlayer_GetGunGaugeRatio()
-{
-    tslCPlayer* p = g_player;
-    if (!p)
-        return 0.0f;
-    switch (p->m_powerUpState) {
-    case 1: {
-        // A negative start delay has no progress to show: the download counts as done.
-        if (p->m_powerUpStartDelay <= 0)
-            return 1.0f;
-        int32_t timer = p->m_powerUpTimer < 1 ? 0 : p->m_powerUpTimer;
-        if (timer >= p->m_powerUpStartDelay)
-            timer = p->m_powerUpStartDelay;
-        return 1.0f - static_cast<float>(timer) / static_cast<float>(p->m_powerUpStartDelay);
-    }
-    case 2: return 1.0f;
-    case 3:
-        if (p->m_powerUpDuration > 0)
-            return qmath_range_normalize_i(p->m_powerUpTimer, p->m_powerUpDuration);
-        return 1.0f;
-    default: return 0.0f;
-    }
-}
-
 bool tslPlayer_HasRepulsionBarrier()
 {
     return g_player && g_player->m_repulsionBarrier;
-}
-
-void tslPlayer_GrantItemPowerUp(const tslItemGrantInfo* a_info)
-{
-    tslCPlayer* p = g_player;
-    if (!p || !a_info)
-        return;
-    p->m_powerUpItem = a_info->itemId;
-    p->m_powerUpWeapon = a_info->weapon;
-    p->m_powerUpIcon = a_info->icon;
-    p->m_powerUpStartDelay = a_info->download;
-    p->m_powerUpDuration = a_info->duration;
-    p->m_powerUpTimer = a_info->download;
-    p->m_powerUpState = 1;
-    tslGauge_StartDownloadRings();
-}
-
-void tslPlayer_ResetPowerUpTimed(int32_t a_frames)
-{
-    tslCPlayer* p = g_player;
-    if (!p)
-        return;
-    p->m_powerUpItem = 0;
-    p->m_powerUpWeapon = -1;
-    p->m_powerUpStartDelay = 0;
-    p->m_powerUpIcon = -1;
-    p->m_powerUpDuration = a_frames;
-    p->m_powerUpTimer = a_frames;
-    p->m_powerUpState = 3;
 }
 
 void tslCPlayer::RefillMana()
@@ -454,21 +396,10 @@ void tslCPlayer::RefillMana()
     m_mana->emptied = false;
 }
 
-void tslCPlayer::ResetToStandardGun()
-{
-    m_gun.reset(CStandardGun_Create(this));
-    m_gun->SetMeter(m_mana.get());
-    m_gun->SetMuzzleEffectScale(m_params.MUZZLE_EFF_MINSCALING, m_params.MUZZLE_EFF_MAXSCALING);
-}
-
 void tslCPlayer::ReleaseBarriers()
 {
     qref_release(m_protectionBarrier);
     qref_release(m_repulsionBarrier);
-}
-
-void tslCPlayer::GiveRepulsionBarrier()
-{
 }
 
 void tslCPlayer::ClearMapPowerUpValues()

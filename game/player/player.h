@@ -124,7 +124,9 @@ public:
     virtual void DrawBody() = 0;
     // True while the flag word has the no-knockback bit; the attacker is not looked at.
     virtual bool IgnoresKnockback(tslCChara* a_attacker);
-    // The start of the death sequence (damage and death handling).
+    // The start of the death: unless invincible, life 0, the mana store emptied and waiting, the
+    // fall-back velocity and gravity, ACT_DEAD and the input tail. Die of the concrete classes
+    // calls it.
     virtual void StartDeath();
     // The per-action handler of the concrete class; it calls UpdateCommonAction for the shared
     // actions. a_ended: the animation reached its end this frame.
@@ -184,11 +186,35 @@ public:
     // -1.0 without a body box or when nothing is met.
     float ProbeGroundBelow();
 
-    // What the stage does to its player between maps and on a continue. Until damage, death and
-    // the barriers are built the player has no barriers and no damage accounting to clear.
+    // Damage. The concrete classes' OnDamaged refuse hits while invincible, then call these.
+    // The accounting of one hit: the combo reduction (10 % less per quick hit after the first, at
+    // most 90 %), the damage effect at the hit point and the life lost. Returns whether the hit
+    // knocks the character down (a strong hit, a third quick hit, or enough combo damage).
+    bool TakeDamage(tslHitRecord* a_hit);
+    // Chooses and starts the reaction to a hit from its attributes, the stance and whether it came
+    // from the front.
+    void ReactToDamage(tslHitRecord* a_hit, bool a_down);
+    // Reaction a_n (0 to 7) unless the attacker's knockback is ignored, then the input tail.
+    void ApplyDamageReaction(int32_t a_n, tslCChara* a_attacker);
+    // Reaction a_n's action and velocity, the damage countdown and gravity.
+    void StartDamageReaction(int32_t a_n);
+    // The small flinch of a standing or crouching character with its horizontal knockback.
+    void ReactStandingHit(tslCChara* a_attacker, bool a_frontal);
+    void ReactCrouchingHit(tslCChara* a_attacker, bool a_frontal);
+
+    // Power-ups.
+    // One frame of the power-up: download delay, flash, active countdown (paused while the HUD is
+    // held), then the end of the power-up.
+    void StepPowerUp();
+    // Ends any power-up: the barriers it gave (a kind-8 one stays while game flag 13 is set, a
+    // kind-13 one always), the attack boost, and the gun, which becomes a new standard gun.
+    void ResetPowerUp();
+
+    // What the stage does to its player between maps and on a continue.
     // Fills the mana store and clears its emptied flag.
     void RefillMana();
-    // Replaces the gun by the standard gun (weapon index 0).
+    // Replaces the gun by a new standard gun and ends the power-up's countdown and boost; the
+    // barriers, the item kind and the weapon index stay. The HUD's weapon panel slides out.
     void ResetToStandardGun();
     // Releases the protection and the repulsion barrier.
     void ReleaseBarriers();
@@ -262,6 +288,11 @@ extern tslCPlayer* g_player;
 // The HUD's power-up ratio of g_player: the download's progress in state 1, 1.0 in state 2, the
 // share of the active countdown left in state 3, 0.0 otherwise (and without a player).
 float tslPlayer_GetGunGaugeRatio();
+// One of Nao's four damage voices, picked by the engine's generator.
+void tslPlayer_PlayDamageVoice();
+// For g_player only: the stage's noise overlay jumps by max(4 x damage, 10) and fades out over 30
+// frames.
+void tslPlayer_AddDamageNoise(tslCChara* a_chara, int32_t a_damage);
 // Whether player 1 holds a repulsion barrier (false while no player exists).
 bool tslPlayer_HasRepulsionBarrier();
 // Starts the download of an item's power-up on player 1: its item id, weapon index, icon,
