@@ -16,6 +16,7 @@
 #include "game/player/nao.h"
 #include "game/player/player_test_support.h"
 #include "game/player/shot.h"
+#include "game/player/vibration.h"
 #include "game/stage/demo.h"
 #include "game/stage/fade_screen.h"
 #include "game/stage/world_test_support.h"
@@ -127,6 +128,7 @@ protected:
         g_scriptBlackAlpha = 0;
         tslParams_Slash = tslParamsSlash{};
         tslShot_ReleaseTable();
+        tslVib_Release(); // the landings read the kit's vibration table
         player_test::PlayerFixture::TearDown();
     }
 
