@@ -34,10 +34,6 @@ std::map<int32_t, tslCChara*>& id_map()
     return map;
 }
 
-// A command that keeps switching the action or the frame would run the frame events forever;
-// they are rerun at most this many times in one call.
-constexpr int32_t kMaxFrameEventRuns = 16;
-
 int32_t sign_of(int32_t a_value)
 {
     return a_value > 0 ? 1 : (a_value < 0 ? -1 : 0);
@@ -436,14 +432,19 @@ void tslCChara::ApplyFrameAcceleration()
     ReadFrameVector("acc", &m_acc.x, &m_acc.y);
 }
 
+void tslCChara::ReportFrameEventLoop()
+{
+    qerr_printf("frame events of character %d: action 0x%X frame %d kept changing; stopped after %d runs\n", m_id,
+                GetAction(), tslTrunc(GetParam(1)), tslChara_MaxFrameEventRuns);
+}
+
 void tslCChara::ProcessFrameEvents()
 {
     char key[256];
     char value[256];
     for (int32_t run = 0;; ++run) {
-        if (run == kMaxFrameEventRuns) {
-            qerr_printf("frame events of character %d: action 0x%X frame %d kept changing; stopped after %d runs\n",
-                        m_id, GetAction(), tslTrunc(GetParam(1)), kMaxFrameEventRuns);
+        if (run == tslChara_MaxFrameEventRuns) {
+            ReportFrameEventLoop();
             return;
         }
         ApplyFrameVelocity();

@@ -47,6 +47,11 @@ enum : int32_t { TSL_BOX_DAMAGE = 0, TSL_BOX_ATTACK = 1, TSL_BOX_BODY = 2, TSL_B
 // Point spaces of GetPoint.
 enum : int32_t { TSL_SPACE_WORLD = 2, TSL_SPACE_SCREEN = 3 };
 
+// A command that keeps switching the action or the frame would run the frame events forever;
+// they are rerun at most this many times in one call (and a controller that reruns them per action
+// change keeps to the same bound).
+inline constexpr int32_t tslChara_MaxFrameEventRuns = 16;
+
 // Float to int toward zero; out-of-range values and NaN give INT32_MIN, as the x86 conversion does.
 inline int32_t tslTrunc(float a_value)
 {
@@ -187,6 +192,8 @@ public:
     void ApplyFrameVelocity();
     void ApplyFrameAcceleration();
     void ProcessFrameEvents();
+    // The report of a frame whose action or frame kept changing past the rerun bound.
+    void ReportFrameEventLoop();
 
     // Appear guide.
     void ResetAppearGuide();

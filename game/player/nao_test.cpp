@@ -1,0 +1,551 @@
+// Nao: the muzzle lookup per stance, the weapon step per gun status, her stance handlers as a
+// table of situations, and her frame control.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/ani.h"
+#include "engine/script/lua_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/core/params.h"
+#include "game/player/action_codes.h"
+#include "game/player/motion_table.h"
+#include "game/player/nao.h"
+#include "game/player/player_test_support.h"
+#include "game/player/shot.h"
+#include "game/player/vibration.h"
+#include "game/stage/demo.h"
+#include "game/stage/fade_screen.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+// Every muzzle entry different, so a lookup shows which key it read.
+constexpr const char* kMuzzles = R"(
+st  = { 1, -2, 3 }
+up  = { 4, -5, -90 }
+sl  = { 7, -8, 9 }
+cr0 = { 10, -11, 12 }
+cr1 = { 13, -14, 15 }
+rn0 = { 16, -17, -45 }
+rn1 = { 19, -20, 0 }
+rn2 = { 22, -23, 45 }
+js0 = { 25, -26, -45 }
+js1 = { 28, -29, 0 }
+js2 = { 31, -32, 45 }
+js3 = { 34.9, -35.9, 90 }
+)";
+
+constexpr const char* kSettings = R"(
+PlayerDamageRect_Stand = {-20, -140, 20, 0}
+PlayerDamageRect_Jump = {-20, -120, 20, -10}
+PlayerDamageRect_Crouch = {-20, -80, 20, 0}
+NaoNoShotTime = 3
+NaoLightingPowderStandPos = { 24, -40 }
+NaoLightingPowderLookingUpPos = { 8, -64 }
+NaoLightingPowderCrouchPos = { 24, -20 }
+)";
+
+// Her shooting motions: the shots reach loop 0 on their second page.
+const std::string kKit = std::string(player_test::kDefaultKit) + R"(
+motion SHOOT pages 3 delay 3 loops 1:2
+motion SHOOT_LOOP pages 2 delay 3
+motion SHOOT_ABOVE pages 3 delay 3 loops 1:2
+motion CROUCH pages 3 delay 3 loops 1:2
+motion CROUCH_SHOOT pages 3 delay 3 loops 1:2
+motion CROUCH_SHOOT_BELOW pages 3 delay 3 loops 1:2
+motion KNOCKBACK pages 3 delay 3 loops 1:1
+motion CROUCH_KNOCKBACK pages 3 delay 3 loops 1:1
+motion CROUCH_SLASH pages 3 delay 3
+motion HIGHJUMP pages 3 delay 3 loops 1:1 floating
+motion JUMP_DOWNSHOT pages 3 delay 3 loops 1:1 floating
+)";
+
+// A gun whose report, charge and spent state the test sets; it counts its trigger pulls.
+class ScriptedGun : public tslCGun {
+public:
+    ScriptedGun(tslCPlayer* a_owner, int32_t a_weapon)
+        : tslCGun(a_owner, a_weapon)
+    {
+    }
+    void Reset() override
+    {
+        ++resets;
+        m_state = 1;
+    }
+    int32_t Update(const QKeyState&) override
+    {
+        ++updates;
+        return status;
+    }
+    void Release() override { m_state = 0; }
+    float GetChargeRatio() override { return ratio; }
+    bool IsSpent() override { return spent; }
+
+    int32_t status = tslGunStatus_Idle;
+    float ratio = 0.0f;
+    bool spent = false;
+    int32_t resets = 0;
+    int32_t updates = 0;
+};
+
+// An enemy-side character whose damage box stands at its position.
+class Enemy : public BoxChara {
+public:
+    Enemy()
+        : BoxChara(2)
+    {
+        boxes[TSL_BOX_DAMAGE] = {{-5, -5, 5, 5}};
+    }
+};
+
+// Nao on a floor at y 400 from x -500 to 3000, standing at (100, 400) as g_player, facing right,
+// with a full store.
+class NaoTest : public player_test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        player_test::PlayerFixture::SetUp();
+        WriteKit(kKit);
+        write({core_test::loose("muzpos.luabin", kMuzzles), core_test::loose("settings.luabin", kSettings),
+               core_test::loose("shot.luabin", "StdShotMana = 10\n")});
+        tslData_ClearLuabinCache();
+        tslSettings_Release();
+        tslSettings_Load();
+        tslShot_LoadTable();
+        UseWorld({{-500, 400, 3000, 400}});
+    }
+    void TearDown() override
+    {
+        if (m_nao)
+            m_nao->release();
+        m_nao = nullptr;
+        m_world.reset();
+        g_demo = nullptr;
+        g_scriptBlackAlpha = 0;
+        tslParams_Slash = tslParamsSlash{};
+        tslShot_ReleaseTable();
+        tslVib_Release(); // the landings read the kit's vibration table
+        player_test::PlayerFixture::TearDown();
+    }
+
+    // A new world with the map's lines and a new Nao standing in it.
+    void UseWorld(const std::vector<QMapLine>& a_lines)
+    {
+        if (m_nao)
+            m_nao->release();
+        m_world.reset();
+        m_world = std::make_unique<TestWorld>(a_lines);
+        m_nao = static_cast<tslCNao*>(tslNao_Create());
+        g_player = m_nao;
+        m_nao->m_pos = {100.0f, 400.0f};
+        m_nao->ResetGroundContact();
+        m_nao->SetAction(ACT_STAND);
+        m_nao->m_mana->maximum = 100;
+        m_nao->m_mana->amount = 100;
+    }
+
+    ScriptedGun* GiveScriptedGun(int32_t a_weapon = tslGun_Wide)
+    {
+        auto* gun = new ScriptedGun(m_nao, a_weapon);
+        m_nao->m_gun.reset(gun);
+        return gun;
+    }
+
+    // Puts her into an action without running its handler.
+    void Stance(int32_t a_action, int32_t a_motion = -1)
+    {
+        m_nao->SetAction(a_action);
+        if (a_motion >= 0)
+            m_nao->SetMotion(a_motion, true);
+    }
+
+    std::unique_ptr<TestWorld> m_world;
+    tslCNao* m_nao = nullptr;
+};
+
+TEST_F(NaoTest, MuzzlePerStanceAndMotion)
+{
+    struct Case {
+        const char* name;
+        int32_t action;
+        int32_t motion;
+        int32_t dir_y;
+        int32_t arm_timer;
+        bool found;
+        tslNaoMuzzle muzzle;
+    };
+    const Case cases[] = {
+        {"standing shot", ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, 0, 0, true, {1, -2, 3}},
+        {"shot again", ACT_NAO_STAND_SHOT_AGAIN, MOTION_SHOOT_LOOP, 0, 0, true, {1, -2, 3}},
+        {"upward", ACT_NAO_ABOVE_SHOT_LOOP, MOTION_SHOOT_ABOVE, -1, 0, true, {4, -5, -90}},
+        {"sliding", ACT_SLIDING, MOTION_SLIDING, 0, 0, true, {7, -8, 9}},
+        {"crouching shot", ACT_NAO_CROUCH_SHOT_LOOP, MOTION_CROUCH_SHOOT, 0, 0, true, {10, -11, 12}},
+        {"crouching below", ACT_NAO_CROUCHBELOW_SHOT_LOOP, MOTION_CROUCH_SHOOT_BELOW, 0, 0, true, {13, -14, 15}},
+        {"running, arm down", ACT_RUN_LOOP, MOTION_RUN, 0, 0, false, {}},
+        {"running up", ACT_RUN_LOOP, MOTION_RUN, -1, 5, true, {16, -17, -45}},
+        {"running level", ACT_RUN_LOOP, MOTION_RUN, 0, 5, true, {19, -20, 0}},
+        {"running down", ACT_RUN_LOOP, MOTION_RUN, 1, 5, true, {22, -23, 45}},
+        {"air up", ACT_HIGHJUMP_UP, MOTION_HIGHJUMP, -1, 0, true, {25, -26, -45}},
+        {"air level", ACT_HIGHJUMP_UP, MOTION_HIGHJUMP, 0, 0, true, {28, -29, 0}},
+        {"air down", ACT_HIGHJUMP_UP, MOTION_HIGHJUMP, 1, 0, true, {31, -32, 45}},
+        {"air straight down, truncated", ACT_VERTJUMP_FALL, MOTION_JUMP_DOWNSHOT, 1, 0, true, {34, -35, 90}},
+        {"standing", ACT_STAND, MOTION_STAND, 0, 30, false, {}},
+        {"looking up", ACT_STAND_LOOKUP_LOOP, MOTION_LOOKUP, -1, 30, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stance(c.action, c.motion);
+        m_nao->m_facingY = c.dir_y;
+        m_nao->m_armTimer = c.arm_timer;
+        tslNaoMuzzle m{-1, -1, -1};
+        ASSERT_EQ(m_nao->GetMuzzle(&m), c.found);
+        if (c.found) {
+            EXPECT_EQ(m.x, c.muzzle.x);
+            EXPECT_EQ(m.y, c.muzzle.y);
+            EXPECT_EQ(m.angle, c.muzzle.angle);
+        }
+    }
+}
+
+// Crouching in a motion without an entry of its own, the gun keeps the muzzle it has, on either
+// facing, and the weapon step keeps updating the gun there.
+TEST_F(NaoTest, CrouchingWithoutEntryKeepsTheGunsMuzzle)
+{
+    for (int32_t facing : {1, -1}) {
+        SCOPED_TRACE(facing);
+        ScriptedGun* gun = GiveScriptedGun();
+        m_nao->m_facing = facing;
+        gun->SetMuzzle(facing, facing * 40, -50, 20);
+        Stance(ACT_CROUCH_LOOP, MOTION_CROUCH);
+        tslNaoMuzzle m{-1, -1, -1};
+        ASSERT_TRUE(m_nao->GetMuzzle(&m));
+        EXPECT_EQ(m.x, 40);
+        EXPECT_EQ(m.y, -50);
+        EXPECT_EQ(m.angle, 20);
+        m_nao->StepWeapon();
+        EXPECT_EQ(gun->updates, 1);
+        EXPECT_FLOAT_EQ(gun->m_targetX, static_cast<float>(facing * 40));
+        EXPECT_FLOAT_EQ(gun->m_targetY, -50.0f);
+    }
+}
+
+TEST_F(NaoTest, WeaponStepPerStatus)
+{
+    struct Case {
+        const char* name;
+        int32_t action;
+        int32_t motion;
+        int32_t status;
+        float ratio;
+        int32_t alpha;     // the script black alpha after the step
+        int32_t arm_timer; // 30 is ARM_TIMER
+        int32_t action_after;
+        int32_t knock_frames; // 0: no knockback
+        bool lock;
+    };
+    const Case cases[] = {
+        {"idle, charging half", ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, tslGunStatus_Idle, 0.5f, 64, 0,
+         ACT_NAO_STAND_SHOT_LOOP, 0, false},
+        {"busy", ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, tslGunStatus_Busy, 0.25f, 32, 30, ACT_NAO_STAND_SHOT_LOOP, 0,
+         false},
+        {"shot", ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, tslGunStatus_Shot, 0.0f, 0, 30, ACT_NAO_STAND_SHOT_LOOP, 0, false},
+        {"charged shot standing", ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, tslGunStatus_ChargedShot, 1.0f, 0, 30,
+         ACT_NAO_STAND_KNOCKBACK, 30, true},
+        {"half-charged shot crouching", ACT_NAO_CROUCH_SHOT_LOOP, MOTION_CROUCH_SHOOT, tslGunStatus_ChargedShot, 0.5f,
+         0, 30, ACT_NAO_CROUCH_KNOCKBACK, 15, true},
+        {"formatter charged, no charge left", ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, tslGunStatus_FormatterCharged,
+         0.0f, 0, 30, ACT_NAO_STAND_KNOCKBACK, 30, true},
+        {"charged shot running", ACT_RUN_LOOP, MOTION_RUN, tslGunStatus_ChargedShot, 1.0f, 0, 30,
+         ACT_NAO_STAND_KNOCKBACK, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        Stance(c.action, c.motion);
+        m_nao->m_armTimer = 5; // the run's muzzle needs the arm up
+        if (c.action != ACT_RUN_LOOP)
+            m_nao->m_armTimer = 0;
+        gun->status = c.status;
+        gun->ratio = c.ratio;
+        g_scriptBlackAlpha = 99;
+        m_nao->StepWeapon();
+        EXPECT_EQ(g_scriptBlackAlpha, c.alpha);
+        EXPECT_EQ(m_nao->m_armTimer, c.status == tslGunStatus_Idle ? 0 : c.arm_timer);
+        EXPECT_EQ(m_nao->m_action, c.action_after);
+        EXPECT_EQ(m_nao->IsKnockedBack(), c.knock_frames > 0);
+        if (c.knock_frames > 0) {
+            EXPECT_EQ(m_nao->m_knockX.m_total, c.knock_frames);
+            // Pushed back at 8 pixels a frame against the muzzle's angle.
+            tslNaoMuzzle muzzle;
+            m_nao->SetMotion(c.motion, true);
+            ASSERT_TRUE(m_nao->GetMuzzle(&muzzle));
+            EXPECT_FLOAT_EQ(m_nao->m_knockX.m_start,
+                            std::cos(static_cast<float>(muzzle.angle) * 3.14159f / 180.0f) * -8.0f);
+        }
+        EXPECT_EQ(m_nao->m_recoilLock, c.lock);
+    }
+}
+
+// Without a muzzle a firing gun is stopped and the script's black alpha is left alone.
+TEST_F(NaoTest, NoMuzzleStopsTheGunAndLeavesTheAlpha)
+{
+    ScriptedGun* gun = GiveScriptedGun();
+    gun->Reset();
+    Stance(ACT_STAND, MOTION_STAND);
+    g_scriptBlackAlpha = 77;
+    gun->ratio = 1.0f;
+    m_nao->StepWeapon();
+    EXPECT_FALSE(gun->IsFiring());
+    EXPECT_EQ(gun->updates, 0);
+    EXPECT_EQ(g_scriptBlackAlpha, 0); // StopShooting clears it
+    g_scriptBlackAlpha = 77;
+    m_nao->StepWeapon();
+    EXPECT_EQ(g_scriptBlackAlpha, 77);
+}
+
+TEST_F(NaoTest, SpentGunIsReplacedByTheStandardGun)
+{
+    ScriptedGun* gun = GiveScriptedGun(tslGun_Formatter);
+    Stance(ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT);
+    gun->status = tslGunStatus_Shot;
+    gun->spent = true;
+    m_nao->StepWeapon();
+    ASSERT_NE(m_nao->m_gun, nullptr);
+    EXPECT_EQ(m_nao->m_gun->m_weapon, tslGun_Standard);
+    EXPECT_EQ(dynamic_cast<ScriptedGun*>(m_nao->m_gun.get()), nullptr);
+}
+
+// After a charged shot in the air her pad reads neutral until she is in an action outside the
+// airborne group.
+TEST_F(NaoTest, ChargedAirShotLocksThePadUntilLanding)
+{
+    ScriptedGun* gun = GiveScriptedGun();
+    m_nao->m_pos = {100.0f, 200.0f};
+    Stance(ACT_HIGHJUMP_UP, MOTION_HIGHJUMP);
+    m_nao->m_vel = {3.0f, -2.0f};
+    gun->status = tslGunStatus_ChargedShot;
+    gun->ratio = 1.0f;
+    SetKeys(1, 0, true);
+    m_nao->StepWeapon();
+    EXPECT_FLOAT_EQ(m_nao->m_vel.x, -4.0f);
+    EXPECT_FLOAT_EQ(m_nao->m_vel.y, -2.0f);
+    EXPECT_TRUE(m_nao->m_recoilLock);
+    EXPECT_EQ(m_nao->GetPad().x, 0);
+    EXPECT_EQ(m_nao->GetPad().counter[0], 0);
+
+    gun->status = tslGunStatus_Idle;
+    SetKeys(1, 0, true);
+    Frame(m_nao); // still in the air
+    EXPECT_TRUE(m_nao->m_recoilLock);
+    m_nao->m_pos = {100.0f, 400.0f};
+    m_nao->ResetGroundContact();
+    m_nao->SetAction(ACT_STAND);
+    SetKeys(1, 0, true);
+    Frame(m_nao);
+    EXPECT_FALSE(m_nao->m_recoilLock);
+    EXPECT_EQ(m_nao->GetPad().x, 3);
+}
+
+// The stance handlers, one call each: which action the situation leads to.
+TEST_F(NaoTest, StanceHandlers)
+{
+    enum Store { kFull, kEmpty, kDownload };
+    struct Case {
+        const char* name;
+        int32_t action;
+        int32_t weapon;
+        bool option; // GameAutoSlash
+        bool demo;
+        Store store;
+        bool enemy;   // in both sensing rectangles
+        bool ceiling; // no room to stand
+        int x, y;
+        bool a;
+        float charge;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"auto slash", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, 0, true, 0, ACT_STAND_SLASH},
+        {"option off shoots", ACT_STAND, tslGun_Standard, false, false, kFull, true, false, 0, 0, true, 0,
+         ACT_NAO_STAND_SHOT},
+        {"demo shoots", ACT_STAND, tslGun_Standard, true, true, kFull, true, false, 0, 0, true, 0, ACT_NAO_STAND_SHOT},
+        {"other gun shoots", ACT_STAND, tslGun_Wide, true, false, kFull, true, false, 0, 0, true, 0,
+         ACT_NAO_STAND_SHOT},
+        {"no enemy shoots", ACT_STAND, tslGun_Standard, true, false, kFull, false, false, 0, 0, true, 0,
+         ACT_NAO_STAND_SHOT},
+        {"empty store slashes", ACT_STAND, tslGun_Wide, false, false, kEmpty, false, false, 0, 0, true, 0,
+         ACT_STAND_SLASH},
+        {"download slashes", ACT_STAND, tslGun_Wide, false, false, kDownload, false, false, 0, 0, true, 0,
+         ACT_STAND_SLASH},
+        {"hold shoots again", ACT_NAO_STAND_HOLD, tslGun_Wide, false, false, kFull, false, false, 0, 0, true, 0,
+         ACT_NAO_STAND_SHOT_AGAIN},
+        {"up and A shoots up", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, -1, true, 0,
+         ACT_NAO_ABOVE_SHOT},
+        {"look-up, empty store", ACT_STAND_LOOKUP_LOOP, tslGun_Wide, false, false, kEmpty, false, false, 0, -1, true,
+         0, ACT_STAND_SLASH},
+        {"look-up shoots", ACT_STAND_LOOKUP_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, -1, true, 0,
+         ACT_NAO_ABOVE_SHOT},
+        {"crouch, room to stand: shot", ACT_CROUCH_LOOP, tslGun_Standard, true, false, kFull, true, false, 0, 1, true,
+         0, ACT_NAO_CROUCH_SHOT},
+        {"crouch under a ceiling: slash", ACT_CROUCH_LOOP, tslGun_Standard, true, false, kFull, true, true, 0, 1,
+         true, 0, ACT_CROUCH_SLASH},
+        {"crouch under a ceiling, option off", ACT_CROUCH_LOOP, tslGun_Standard, false, false, kFull, true, true, 0,
+         1, true, 0, ACT_NAO_CROUCH_SHOT},
+        {"crouch, empty store", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kEmpty, false, false, 0, 1, true, 0,
+         ACT_CROUCH_SLASH},
+        {"crouch aimed below", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, 1, true, 0,
+         ACT_NAO_CROUCHBELOW_SHOT},
+        {"landing with a charge", ACT_JUMP_LANDING, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0.2f,
+         ACT_NAO_STAND_SHOT},
+        {"landing without a charge", ACT_JUMP_LANDING, tslGun_Wide, false, false, kFull, false, false, 0, 0, false,
+         0.0f, ACT_JUMP_LANDING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A ceiling at y 300 leaves 100 pixels: room to crouch but not to stand.
+        std::vector<QMapLine> lines{{-500, 400, 3000, 400}};
+        if (c.ceiling)
+            lines.push_back({3000, 300, -500, 300});
+        UseWorld(lines);
+        // In front of her feet: inside both sensing rectangles.
+        tslParams_Slash.s_sens_rect = {0, -56, 56, 0};
+        tslParams_Slash.c_sens_rect = {0, -36, 56, 0};
+        if (c.enemy) {
+            Enemy* enemy = m_world->Join(new Enemy);
+            enemy->m_pos = {130.0f, 390.0f};
+        }
+        ScriptedGun* gun = GiveScriptedGun(c.weapon);
+        gun->ratio = c.charge;
+        tslGameFlags[7] = c.option ? 1 : 0;
+        tslDemoSettings demo{};
+        g_demo = c.demo ? &demo : nullptr;
+        if (c.store == kEmpty)
+            m_nao->m_mana->amount = 0;
+        if (c.store == kDownload)
+            m_nao->m_powerUpState = 1;
+        Stance(c.action);
+        if (c.action == ACT_NAO_STAND_HOLD)
+            m_nao->m_armTimer = 10;
+        m_keys = QKeyState{};
+        SetKeys(c.x, c.y, c.a);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, c.expected) << tslActionCode_ToName(m_nao->m_action);
+        g_demo = nullptr;
+    }
+}
+
+// While running, A pressed before the arm reached its pose fires once it arrives: ARM_DELAY (8)
+// frames after the aim last changed.
+TEST_F(NaoTest, RunShotWaitsForTheArm)
+{
+    ScriptedGun* gun = GiveScriptedGun();
+    Stance(ACT_RUN_LOOP);
+    int32_t fired_at = -1;
+    for (int32_t frame = 0; frame < 20 && fired_at < 0; ++frame) {
+        SetKeys(1, 0, frame == 0);
+        m_nao->UpdateAction(false);
+        if (gun->resets > 0)
+            fired_at = frame;
+    }
+    EXPECT_EQ(fired_at, 8);
+    EXPECT_EQ(m_nao->m_arm.Shown(), 4); // level
+    EXPECT_FALSE(m_nao->m_shotRequest);
+
+    // Changing the aim to up restarts the wait from the in-between frame.
+    gun->Release();
+    gun->resets = 0;
+    fired_at = -1;
+    for (int32_t frame = 0; frame < 20 && fired_at < 0; ++frame) {
+        SetKeys(1, -1, frame == 0);
+        m_nao->UpdateAction(false);
+        if (gun->resets > 0)
+            fired_at = frame;
+    }
+    EXPECT_EQ(fired_at, 8);
+    EXPECT_EQ(m_nao->m_arm.Shown(), 2); // raised
+}
+
+// Down with A held in the air switches to the straight-down shot and its muzzle; releasing down
+// switches back.
+TEST_F(NaoTest, DownShotSwitch)
+{
+    GiveScriptedGun();
+    m_nao->m_pos = {100.0f, 200.0f};
+    Stance(ACT_VERTJUMP_UP);
+    SetKeys(0, 1, true);
+    m_nao->UpdateAction(false);
+    EXPECT_EQ(m_nao->m_motion, MOTION_JUMP_DOWNSHOT);
+    tslNaoMuzzle m;
+    ASSERT_TRUE(m_nao->GetMuzzle(&m));
+    EXPECT_EQ(m.angle, 90);
+    EXPECT_EQ(m.x, 34);
+    SetKeys(0, 0, true);
+    m_nao->UpdateAction(false);
+    EXPECT_EQ(m_nao->m_motion, MOTION_VERTJUMP);
+    ASSERT_TRUE(m_nao->GetMuzzle(&m));
+    EXPECT_EQ(m.x, 28); // level, "js1"
+}
+
+// Without a gun the shot action runs as a volley that fired nothing: the stance ends in its hold.
+TEST_F(NaoTest, ShotWithoutGunFiresNothing)
+{
+    m_nao->m_gun.reset();
+    m_nao->StartShooting();
+    EXPECT_EQ(m_nao->m_armTimer, 0);
+    m_nao->SetAction(ACT_NAO_STAND_SHOT);
+    for (int32_t frame = 0; frame < 12; ++frame) {
+        SetKeys(0, 0);
+        Frame(m_nao);
+    }
+    EXPECT_EQ(m_nao->GetParam(500), 0.0f);
+    EXPECT_TRUE(m_nao->m_action == ACT_NAO_STAND_HOLD || m_nao->m_action == ACT_NAO_STAND_HOLD_END
+                || m_nao->m_action == ACT_STAND)
+        << tslActionCode_ToName(m_nao->m_action);
+}
+
+// A handler that sets its own action again every time would rerun the frame events forever; the
+// frame stops after the frame events' own bound, with their report.
+TEST_F(NaoTest, ControlRerunsAreBounded)
+{
+    class Restarting : public tslCNao {
+    public:
+        void UpdateAction(bool) override
+        {
+            ++calls;
+            SetAction(ACT_STAND);
+        }
+        int32_t calls = 0;
+    };
+    auto* nao = new Restarting;
+    nao->m_pos = {100.0f, 400.0f};
+    nao->ResetGroundContact();
+    nao->SetAction(ACT_STAND);
+    lua_test::ReportWatch reports;
+    nao->Control();
+    EXPECT_EQ(nao->calls, 1 + tslChara_MaxFrameEventRuns);
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_NE(reports.last().find("kept changing"), std::string::npos);
+    nao->release();
+}
+
+TEST_F(NaoTest, ParamsFiringAndFormatterInvincibility)
+{
+    ScriptedGun* gun = GiveScriptedGun(tslGun_Formatter);
+    EXPECT_EQ(m_nao->GetParam(500), 0.0f);
+    EXPECT_EQ(m_nao->GetParam(11), 0.0f);
+    gun->Reset();
+    EXPECT_EQ(m_nao->GetParam(500), 1.0f);
+    gun->ratio = 0.1f;
+    EXPECT_EQ(m_nao->GetParam(11), 1.0f);
+    m_nao->StartShooting();
+    EXPECT_EQ(m_nao->m_invincibleTimer, -1);
+    EXPECT_EQ(m_nao->m_blink, 1);
+    EXPECT_EQ(m_nao->m_armTimer, 30);
+}
+
+} // namespace
