@@ -9,6 +9,7 @@
 #include "engine/gfx/gfx_test_support.h"
 #include "game/core/chara_manager.h"
 #include "game/core/chara_test_support.h"
+#include "game/core/edge_res.h"
 #include "game/core/sample_test_support.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage_map.h"
@@ -39,6 +40,8 @@ protected:
         }
         m_manager.Clear();
         g_charaManager = nullptr;
+        // The map's objects (its item) load shared animations.
+        tslEdgeRes_Clear();
         tslData_ClearXmlCache();
         tslData_ClearLuabinCache();
         qfs_clear_paths();

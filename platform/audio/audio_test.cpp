@@ -297,21 +297,27 @@ TEST_F(CaptureDevice, OtherFormatsAreConvertedToTheOutputRate)
 
 TEST_F(CaptureDevice, ConvertedLoopingCursorStaysInsideTheBuffer)
 {
-    // A converted buffer is fed to the converter in pieces; when a piece ends exactly at the
-    // buffer's end, the play cursor must read as the start again, never as the size. The first
-    // piece of a 37-frame mix is 34 bytes here: the whole of a 34-frame buffer.
-    const uint32_t frames = 34;
-    AudioBuffer* b = ramp(frames, 0, pcm(1, 22050, 8));
-    b->play(kPlayLooping);
-    bool wrapped = false;
-    for (int step = 0; step < 400; ++step) {
-        m_device->capture(37 + step % 7);
-        const uint32_t c = cursor(b);
-        ASSERT_LT(c, frames) << "step " << step;
-        wrapped = wrapped || c < 10;
+    // A looping buffer in another format than the output's: however the mixes fall, the play
+    // cursor read between them lies inside the buffer (a streaming reader takes cursor / half as
+    // the index of one of two halves).
+    const PcmFormat formats[] = {pcm(1, 22050, 16), pcm(1, 44100, 8), pcm(2, 11025, 16)};
+    for (const PcmFormat& format : formats) {
+        SCOPED_TRACE(format.channels * 100000 + format.samples_per_sec);
+        AudioBuffer* b = ramp(1000, 0, format);
+        const uint32_t size = 1000u * format.block_align;
+        b->play(kPlayLooping);
+        bool seen_wrap = false;
+        uint32_t last = 0;
+        for (int i = 0; i < 300; ++i) {
+            m_device->capture(37);
+            const uint32_t c = cursor(b);
+            ASSERT_LT(c, size) << "after mix " << i;
+            seen_wrap = seen_wrap || c < last;
+            last = c;
+        }
+        EXPECT_TRUE(seen_wrap);
+        EXPECT_TRUE(playing(b));
     }
-    EXPECT_TRUE(wrapped);
-    EXPECT_TRUE(playing(b));
 }
 
 } // namespace

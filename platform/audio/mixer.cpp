@@ -152,11 +152,10 @@ void MixerCore::mix_converted(BufferState& b, int32_t* acc, int32_t frames)
         }
         b.cursor += bytes;
     }
-    if (b.playing && b.looping && b.cursor >= size) {
-        // The last piece has gone to the converter: a looping buffer's cursor reads as its start
-        // again, as a play cursor never stands at the buffer's size.
+    // A looping buffer whose last bytes are in the converter goes on from its start: between two
+    // mixes the cursor lies inside the buffer, as a device's play cursor does.
+    if (b.playing && b.looping && b.cursor >= size)
         b.cursor = 0;
-    }
 }
 
 void MixerCore::mix(int16_t* out, int32_t frames)

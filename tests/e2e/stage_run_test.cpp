@@ -15,10 +15,12 @@
 #include "engine/coll/vectormap.h"
 #include "game/core/app.h"
 #include "game/front/title.h"
+#include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
+#include "game/stage/septum.h"
 #include "game/stage/stage_sequence_states.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
@@ -61,6 +63,41 @@ std::vector<std::string> called_since(lua_State* a_ls, int* a_from)
     return out;
 }
 
+// Writes "call X" for every callback the current stage script noted since the last look (a new
+// script, of another scene, is read from its start).
+void trace_calls(std::ostream& a_out, tslCStageScript** a_host, int* a_noted)
+{
+    if (!g_stageScript || !g_stageScript->state())
+        return;
+    if (g_stageScript != *a_host)
+        *a_noted = 0;
+    *a_host = g_stageScript;
+    for (const std::string& call : called_since(g_stageScript->state(), a_noted))
+        a_out << "call " << call << "\n";
+}
+
+// Brings the run into the stage: replaces the title with ToStage and, until the stage runs,
+// presses button 0 (Z) every 20 frames for two (the loading screen's prompt waits for it). The
+// stage once it runs, with Z let go; else null.
+tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed)
+{
+    if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
+        e2e::replace_scene(a_app, new ToStage);
+        return nullptr;
+    }
+    auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
+    if (!stage) {
+        *a_pressed = a_app->m_frame % 20 < 2;
+        plat::inject_key('Z', *a_pressed);
+        return nullptr;
+    }
+    if (*a_pressed) {
+        *a_pressed = false;
+        plat::inject_key('Z', false);
+    }
+    return stage;
+}
+
 // Runs in the child: replaces the title, presses button 0 (Z) now and then until the stage runs
 // (the loading screen waits for it), and once in play asks for the map changes. Writes what it
 // sees to a_trace: "state N" for every state seen, "call X" for every callback noted, "map M x X"
@@ -71,32 +108,14 @@ void script_stage_run(const std::filesystem::path& a_trace)
     trace = a_trace;
     e2e::run_each_frame([phase = 0, last_state = -1, noted = 0, held = 0, pressed = false, host = static_cast<tslCStageScript*>(nullptr)](tslCApp* a_app) mutable {
         std::ofstream out(trace, std::ios::binary | std::ios::app);
-        if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-            e2e::replace_scene(a_app, new ToStage);
+        auto* stage = enter_stage(a_app, &pressed);
+        if (!stage)
             return true;
-        }
-        auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-        if (!stage) {
-            // The loading screen's prompt: a press every 20 frames, held for two.
-            pressed = a_app->m_frame % 20 < 2;
-            plat::inject_key('Z', pressed);
-            return true;
-        }
-        if (pressed) {
-            pressed = false;
-            plat::inject_key('Z', false);
-        }
         if (stage->m_state != last_state) {
             last_state = stage->m_state;
             out << "state " << last_state << "\n";
         }
-        if (g_stageScript && g_stageScript->state()) {
-            if (g_stageScript != host)
-                noted = 0;
-            host = g_stageScript;
-            for (const std::string& call : called_since(g_stageScript->state(), &noted))
-                out << "call " << call << "\n";
-        }
+        trace_calls(out, &host, &noted);
         if (stage->m_state != 24) {
             held = 0;
             return true;
@@ -105,8 +124,9 @@ void script_stage_run(const std::filesystem::path& a_trace)
             return true;
         out << "map " << g_stageMap->mapName << " x " << g_player->m_pos.x << " scene " << stage->m_sceneId << "\n";
         if (phase == 0) {
-            // Another anchor of the same map: the scene and its script stay.
-            tslStage_RequestMapChange("field_a", "goal", false, false);
+            // Another anchor of the same map (short of the closed gate, which holds back anyone
+            // placed beyond it): the scene and its script stay.
+            tslStage_RequestMapChange("field_a", "anc-rie", false, false);
         } else if (phase == 1) {
             // The next scene's map: the scene and its script change with it.
             tslStage_RequestMapChange("works_a", "", false, false);
@@ -117,6 +137,60 @@ void script_stage_run(const std::filesystem::path& a_trace)
         }
         ++phase;
         held = 0;
+        return true;
+    });
+}
+
+// Runs in the child: into the stage as above, then holds the right arrow through the first map
+// until the warp has taken the player to works_a, or until 3000 frames of play have passed.
+// Writes "call X" for the noted callbacks, "gate stands" once the wall "gate" is seen, "gate gone
+// x X" once it has left the field, "passed x X" the first time the player stands beyond it,
+// "map M x X scene S" once play runs on the map of the warp, then "closed" ("stuck x X" instead
+// when the time ran out).
+void script_walk_through(const std::filesystem::path& a_trace)
+{
+    static std::filesystem::path trace;
+    trace = a_trace;
+    constexpr float kGateX = 1400.0f;
+    e2e::run_each_frame([noted = 0, pressed = false, start = -1, gate = 0, passed = false,
+                         host = static_cast<tslCStageScript*>(nullptr)](tslCApp* a_app) mutable {
+        std::ofstream out(trace, std::ios::binary | std::ios::app);
+        auto* stage = enter_stage(a_app, &pressed);
+        if (!stage)
+            return true;
+        trace_calls(out, &host, &noted);
+        if (stage->m_state != 24)
+            return true;
+        if (start < 0) {
+            start = static_cast<int>(a_app->m_frame);
+            // Stands in for the stage-start screen, which lets the player stand when it ends.
+            g_player->SetAction(ACT_STAND);
+        }
+        const float x = g_player->m_pos.x;
+        if (g_stageMap->mapName == "works_a") {
+            plat::inject_key(plat::VK_RIGHT, false);
+            out << "map works_a x " << x << " scene " << stage->m_sceneId << "\nclosed\n";
+            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+            return false;
+        }
+        const bool standing = tslSeptum_FindByName("gate") != nullptr;
+        if (gate == 0 && standing) {
+            gate = 1;
+            out << "gate stands\n";
+        } else if (gate == 1 && !standing) {
+            gate = 2;
+            out << "gate gone x " << x << "\n";
+        }
+        if (!passed && x > kGateX) {
+            passed = true;
+            out << "passed x " << x << "\n";
+        }
+        if (static_cast<int>(a_app->m_frame) - start > 3000) {
+            out << "stuck x " << x << "\n";
+            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+            return false;
+        }
+        plat::inject_key(plat::VK_RIGHT, true);
         return true;
     });
 }
@@ -151,9 +225,9 @@ TEST(StageRun, PlaysTheFirstStageChangesMapsAndClosesCleanly)
         ASSERT_NE(found, std::string::npos) << call << "in order in\n" << text;
         at = found + call.size();
     }
-    // Where each change put the player: the entry, the far anchor "goal", the next map's entry.
+    // Where each change put the player: the entry, the anchor "anc-rie", the next map's entry.
     EXPECT_NE(text.find("map field_a x 120 scene 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("map field_a x 1900 scene 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("map field_a x 200 scene 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("map works_a x 120 scene 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("closed\n"), std::string::npos) << text;
 
@@ -161,6 +235,48 @@ TEST(StageRun, PlaysTheFirstStageChangesMapsAndClosesCleanly)
     for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "ファイルが見つかりません"})
         EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
     EXPECT_NE(log.find("WM_DESTROY によるアプリケーション終了\n"), std::string::npos) << log;
+}
+
+// The first map's objects on the way to the right: the event box "talk" starts the script's
+// msg_async, and its link creates the walkers' usergroup, which waits with no creation rule;
+// walkers make nothing yet, so the usergroup leaves the map and the wall "gate", waiting for it,
+// opens and calls the script's onGateOpen. Only then can the player get beyond the gate, to the
+// warp that leads to works_a's entry in the next scene.
+TEST(StageRun, WalksThroughTheFirstMapsEventBoxOpenedWallAndWarp)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.sample_data();
+    const std::filesystem::path trace = game.home() / "trace.txt";
+    ASSERT_TRUE(game.start_scripted(data, [&] { script_walk_through(trace); }));
+    ASSERT_EQ(game.wait(seconds(300)), 0)
+        << game.read_log() << file_text(trace) << file_text(game.home() / "stdout.txt");
+
+    const std::string text = file_text(trace);
+    const std::string steps[] = {"gate stands\n",
+                                 "call msg_async:sample_talk.txt\n",
+                                 "call onGateOpen:gate\n",
+                                 "gate gone x ",
+                                 "passed x ",
+                                 "call onMapCloseBegin:field_a\n",
+                                 "call onMapOpen:works_a\n",
+                                 "map works_a x 120 scene 1\n",
+                                 "closed\n"};
+    size_t at = 0;
+    for (const std::string& step : steps) {
+        const size_t found = text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << " in order in\n" << text;
+        at = found + step.size();
+    }
+    // The box fires once (repeat 1) and the wall calls once.
+    EXPECT_EQ(text.find("call msg_async", text.find("call msg_async") + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("call onGateOpen", text.find("call onGateOpen") + 1), std::string::npos) << text;
+    // The gate went while the player was still short of it.
+    const size_t gone = text.find("gate gone x ");
+    EXPECT_LT(std::stof(text.substr(gone + 12)), 1400.0f) << text;
+
+    const std::string log = game.read_log();
+    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qis1", "qix", "tslCStageScript::Start", "ファイルが見つかりません"})
+        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
 }
 
 } // namespace
