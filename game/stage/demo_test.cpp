@@ -2,6 +2,7 @@
 // headless from its replay to the coming-soon scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -188,6 +189,12 @@ TEST_F(SampleDemo, PlaysTheSameFramesEveryTimeFromTheReplay)
     EXPECT_EQ(first.hashes, second.hashes);
     EXPECT_EQ(first.draws, second.draws);
     EXPECT_EQ(first.player_x, second.player_x);
+    // The replayed keys drive the player: it stands still until the first hold of right, then
+    // runs right.
+    const int32_t first_right = 90;
+    EXPECT_EQ(first.player_x[first_right - 1], first.player_x.front());
+    const float highest = *std::max_element(first.player_x.begin(), first.player_x.end());
+    EXPECT_GT(highest - first.player_x.front(), 300.0f);
 
     for (size_t frame = 0; frame < first.keys.size(); ++frame) {
         if (frame < recorded.keys.size()) {
