@@ -25,3 +25,8 @@ function onMapCloseEnd(a_map) note("onMapCloseEnd", a_map) end
 function onFrameStep()
   frames = frames + 1
 end
+
+-- The map's event box "talk" starts msg_async with a text file and a label, and the wall "gate"
+-- calls onGateOpen when it opens; both are noted like the map callbacks.
+function msg_async(a_file, a_label) note("msg_async", a_file) end
+function onGateOpen() note("onGateOpen", "gate") end
