@@ -22,6 +22,7 @@
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_fade.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "tests/bench/bench_video.h"
@@ -60,6 +61,7 @@ void BM_StageDrawMode3(benchmark::State& a_state)
     g_charaManager = &manager;
     tslGameFlags_Reset();
     g_stageMap = new tslStageMap("works_a");
+    tslMap_OpenObjects(g_stageMap, 0); // its layer characters and black screen
     const QRectF bounds = tslStageMap_World()->bounds();
     auto* player = new BenchPlayer;
     player->m_pos = {bounds.left + 600.0f, bounds.bottom - 200.0f};
