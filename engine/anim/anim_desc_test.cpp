@@ -121,11 +121,24 @@ TEST_F(AnimDescTest, PageAnimationsListsAndBackgrounds)
     list->release();
 
     s = build("bg\nbounds 0 0 2048 480\nlayer x 100 y 20 blend 3 scale 0.5\nimage rgb.png\nimage rgb.png\n"
+              "layer depth -1 repeat 1024 scroll -1.5 wave 120 low 40 high 200\nimage rgb.png\n"
               "line 0 400 2048 400\nsecondary\nline 1 2 3 4\n");
     auto* bg = new QBackground;
     ASSERT_TRUE(bg->load(s, nullptr));
     s->release();
-    ASSERT_EQ(bg->m_layers.size(), 1u);
+    ASSERT_EQ(bg->m_layers.size(), 2u);
+    // A layer without scroll or wave stands still at full alpha.
+    EXPECT_EQ(bg->m_layers[0]->m_paramf, 0.0f);
+    EXPECT_EQ(bg->m_layers[0]->m_param2, 0);
+    EXPECT_EQ(bg->m_layers[0]->m_param3, 255);
+    EXPECT_EQ(bg->m_layers[0]->m_param4, 255);
+    const QBGLayer* moving = bg->m_layers[1];
+    EXPECT_EQ(moving->m_depth, -1);
+    EXPECT_EQ(moving->m_repeat, 1024);
+    EXPECT_EQ(moving->m_paramf, -1.5f);
+    EXPECT_EQ(moving->m_param2, 120);
+    EXPECT_EQ(moving->m_param3, 40);
+    EXPECT_EQ(moving->m_param4, 200);
     EXPECT_EQ(bg->m_layers[0]->m_x, 100);
     EXPECT_EQ(bg->m_layers[0]->m_scale, 0.5f);
     EXPECT_EQ(bg->m_layers[0]->m_images.size(), 2u);

@@ -2,8 +2,10 @@
 // headless from its replay to the coming-soon scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/front/coming_soon.h"
 #include "game/player/player.h"
@@ -116,13 +119,19 @@ protected:
         StageFixture::TearDown();
     }
 
-    // The frame drawn as the game draws it, hashed (FNV-1a over the pixels).
-    uint64_t DrawAndHash()
+    // The frame drawn as the game draws it.
+    void DrawFrame()
     {
         qvideo_open_scene(g_qvideo);
         g_qvideo->clear(0xFF000000);
         m_stage->Draw();
         qvideo_close_scene(g_qvideo);
+    }
+
+    // The frame drawn as the game draws it, hashed (FNV-1a over the pixels).
+    uint64_t DrawAndHash()
+    {
+        DrawFrame();
         plat::Surface* surface = target();
         uint64_t hash = 1469598103934665603ull;
         for (uint32_t y = 0; y < surface->height(); ++y)
@@ -188,6 +197,12 @@ TEST_F(SampleDemo, PlaysTheSameFramesEveryTimeFromTheReplay)
     EXPECT_EQ(first.hashes, second.hashes);
     EXPECT_EQ(first.draws, second.draws);
     EXPECT_EQ(first.player_x, second.player_x);
+    // The replayed keys drive the player: it stands still until the first hold of right, then
+    // runs right.
+    const int32_t first_right = 90;
+    EXPECT_EQ(first.player_x[first_right - 1], first.player_x.front());
+    const float highest = *std::max_element(first.player_x.begin(), first.player_x.end());
+    EXPECT_GT(highest - first.player_x.front(), 300.0f);
 
     for (size_t frame = 0; frame < first.keys.size(); ++frame) {
         if (frame < recorded.keys.size()) {
@@ -228,6 +243,31 @@ TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)
     EXPECT_EQ(soon->m_arg, 1);
     // The screen fades, then the coming-soon scene takes over.
     EXPECT_LE(m_stage->m_frameCount, 745);
+}
+
+TEST_F(SampleDemo, RunsHeadlessToItsEndAndHandsOverToComingSoon)
+{
+    // The opening, the player running right across the field, the end of the recorded keys, the
+    // last frame of the demo and the fade out after it.
+    const int32_t golden_frames[] = {20, 150, 400, 640, 719, 730};
+    StartStage(0, 1);
+    std::unique_ptr<tslCScene> next;
+    size_t checked = 0;
+    for (int32_t frame = 0; frame < 800 && !next; ++frame) {
+        tslCScene* got = m_stage->Step();
+        if (got != m_stage.get()) {
+            next.reset(got);
+            break;
+        }
+        if (checked < std::size(golden_frames) && golden_frames[checked] == frame) {
+            DrawFrame();
+            gfx_test::expect_golden(target(), "demo_frame_" + std::to_string(frame) + ".png");
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, std::size(golden_frames));
+    ASSERT_NE(dynamic_cast<tslCComingSoon*>(next.get()), nullptr);
+    EXPECT_TRUE(g_demoEnded);
 }
 
 TEST_F(SampleDemo, AFastForwardLongerThanThePlayStopsEarly)

@@ -13,6 +13,7 @@
 #include "game/front/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"
+#include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/holds.h"
@@ -114,6 +115,9 @@ TEST_F(StageSequence, TheStageStartScreenHoldsTheWorldWhileItRuns)
     RunTo(24);
     EXPECT_EQ(g_stageStart, nullptr);
     EXPECT_EQ(all_holds(), std::vector<int32_t>(10, 0));
+    // The screen ends once the player has left its opening action: play starts with it standing.
+    ASSERT_NE(g_player, nullptr);
+    EXPECT_EQ(g_player->GetAction(), ACT_STAND);
 }
 
 TEST_F(StageSequence, AMapChangeClosesAndReopensWithItsCallbacks)

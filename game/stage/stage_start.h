@@ -1,7 +1,7 @@
 // The stage-start presentation (the stage's opening card and its script) as the rest of the game
 // sees it: one global controller that exists while the presentation runs, with a flag that its
-// script's end clears. Until the presentation is built the controller shows nothing and its
-// script has ended as soon as it is made.
+// end clears. Until the presentation is built the controller shows nothing and goes straight to
+// its end: it runs until the player character stands.
 #pragma once
 
 #include <cstdint>

@@ -332,6 +332,12 @@ std::vector<uint8_t> build_bg(const std::vector<Statement>& a_sts, const std::fi
             layer.blend = w.opt("blend", 0);
             layer.repeat = w.opt("repeat", 0);
             layer.draw_layer = w.opt("depth", 0);
+            // What the stage reads from a layer: the auto-scroll speed (pixels a frame) and the
+            // alpha wave (period in frames, lowest and highest alpha).
+            layer.carried_f = w.optf("scroll", 0.0f);
+            layer.carried1 = w.opt("wave", 0);
+            layer.carried2 = w.opt("low", 255);
+            layer.carried3 = w.opt("high", 255);
             doc.layers.push_back(layer);
         } else if (kw == "image") {
             if (doc.layers.empty())

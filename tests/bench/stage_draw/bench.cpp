@@ -1,7 +1,8 @@
 // One tslCStage::Draw in draw mode 3 halfway between its two scenes (both scenes drawn, the
-// second into the screen copy through three light masks) on the sample map "field_a", with 200
-// characters spread over the scene layers and layer 33, each filling a 32 x 32 square. The mask
-// is the sample data's "test_mask.tex". Prints the frame's time as a share of the 16.7 ms frame;
+// second into the screen copy through three light masks) on the sample map "works_a", whose
+// opening sets draw mode 3 and adds its background layers (a waving haze in front, scrolling
+// girders and the sky behind), with 200 characters spread over the scene layers and layer 33,
+// each filling a 32 x 32 square. The mask is the sample data's "test_mask.tex". Prints the frame's time as a share of the 16.7 ms frame;
 // the goal is at most 0.15.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_fade.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "tests/bench/bench_video.h"
@@ -58,7 +60,8 @@ void BM_StageDrawMode3(benchmark::State& a_state)
     tslCharaManager manager;
     g_charaManager = &manager;
     tslGameFlags_Reset();
-    g_stageMap = new tslStageMap("field_a");
+    g_stageMap = new tslStageMap("works_a");
+    tslMap_OpenObjects(g_stageMap, 0); // its layer characters and black screen
     const QRectF bounds = tslStageMap_World()->bounds();
     auto* player = new BenchPlayer;
     player->m_pos = {bounds.left + 600.0f, bounds.bottom - 200.0f};
@@ -80,7 +83,8 @@ void BM_StageDrawMode3(benchmark::State& a_state)
     g_stageMaskTex = QTex::create_from_stream(mask);
     mask->release();
 
-    tslGameFlags[20] = 3;
+    if (tslGameFlags[20] != 3)
+        std::fprintf(stderr, "works_a opened in draw mode %d, not 3\n", tslGameFlags[20]);
     g_drawMode.level.m_current = 0.5f;
     g_drawMode.mode3Light = {320.0f, 240.0f};
     tslCStage stage(0, 0);
@@ -120,7 +124,7 @@ int main(int argc, char** argv)
     const double seconds = reporter.time("BM_StageDrawMode3") / 1e6; // microseconds
     if (seconds > 0.0)
         std::printf(
-            "one stage frame in draw mode 3, %d characters on field_a: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
+            "one stage frame in draw mode 3, %d characters on works_a: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
             kCharas, seconds / 0.0167);
     benchmark::Shutdown();
     tslSettings_Release();

@@ -1,0 +1,75 @@
+// The sample's second map as the stage opens it: its background layers become layer characters
+// (front, auto-scrolling, waving) and its document switches the other world on.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/anim/background.h"
+#include "game/core/chara_manager.h"
+#include "game/core/game_flags.h"
+#include "game/stage/map_data.h"
+#include "game/stage/screen_objects.h"
+#include "game/stage/stage_map.h"
+#include "game/stage/stage_test_support.h"
+
+namespace {
+
+class SampleMaps : public stage_test::StageFixture {
+protected:
+    // The layer characters the open map made, in the order of its layers.
+    static std::vector<tslCBGLayerChara*> Layers()
+    {
+        std::vector<tslCBGLayerChara*> layers;
+        for (const auto* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
+            for (tslCChara* chara : *list)
+                if (auto* layer = dynamic_cast<tslCBGLayerChara*>(chara))
+                    layers.push_back(layer);
+        return layers;
+    }
+};
+
+TEST_F(SampleMaps, WorksOpensItsLayersAndTheOtherWorld)
+{
+    StartStage(0);
+    tslStage_CreateMap("works_a", "", 0);
+    ASSERT_NE(g_stageMap, nullptr);
+
+    // Draw mode 3 with shot lights and the double mask, between the anchors at 160 and 480.
+    EXPECT_EQ(tslGameFlags[20], 3);
+    EXPECT_EQ(tslGameFlags[21], 1);
+    EXPECT_EQ(tslGameFlags[22], 1);
+    EXPECT_EQ(tslGameFlags[23], 1);
+    EXPECT_EQ(g_anotherWorldLeftX, 160);
+    EXPECT_EQ(g_anotherWorldRightX, 480);
+
+    const std::vector<tslCBGLayerChara*> layers = Layers();
+    ASSERT_EQ(layers.size(), 3u);
+    const struct {
+        int32_t drawLayer;
+        float scroll;
+        int32_t repeat, period, low, high;
+    } expected[] = {
+        {33, 0.0f, 0, 120, 40, 200},     // the haze in front of play, waving
+        {4, -0.5f, 640, 0, 255, 255},    // the girders, scrolling left
+        {5, 0.0f, 640, 0, 255, 255},     // the sky, still
+    };
+    for (size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(layers[i]->m_drawLayer, expected[i].drawLayer);
+        EXPECT_EQ(layers[i]->m_layer->m_paramf, expected[i].scroll);
+        EXPECT_EQ(layers[i]->m_layer->m_repeat, expected[i].repeat);
+        EXPECT_EQ(layers[i]->m_wavePeriod, expected[i].period);
+        EXPECT_EQ(layers[i]->m_waveLow, expected[i].low);
+        EXPECT_EQ(layers[i]->m_waveHigh, expected[i].high);
+    }
+    // The haze's alpha moves between its bounds; the girders wrap within their width.
+    for (int32_t frame = 0; frame < 1400; ++frame)
+        for (tslCBGLayerChara* layer : layers)
+            layer->Step();
+    EXPECT_GE(layers[0]->GetAlpha(), 40);
+    EXPECT_LE(layers[0]->GetAlpha(), 200);
+    EXPECT_GT(layers[1]->m_scrollOffset, -640.0f);
+    EXPECT_LT(layers[1]->m_scrollOffset, 0.0f);
+}
+
+} // namespace
