@@ -73,12 +73,6 @@ void script_stage_load(const std::filesystem::path& a_boxes)
     });
 }
 
-std::string file_text(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
 {
     GameProcess game;

@@ -130,12 +130,6 @@ void script_nao_run(const std::filesystem::path& a_trace)
     });
 }
 
-std::string file_text(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(NaoRun, WalksJumpsFiresAVolleyAndAChargedShot)
 {
     GameProcess game;

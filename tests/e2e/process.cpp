@@ -130,3 +130,9 @@ std::string GameProcess::read_log() const
     text << in.rdbuf();
     return text.str();
 }
+
+std::string file_text(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

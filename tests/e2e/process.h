@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+// The whole content of a file (empty when it cannot be read).
+std::string file_text(const std::filesystem::path& a_path);
+
 class GameProcess {
 public:
     // A fresh temporary home folder (empty when none could be made, and then start fails); the

@@ -23,12 +23,6 @@ using std::chrono::seconds;
 
 constexpr int kSnapshotFrame = 300;
 
-std::string file_text(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs in the child before the program: presses PrintScreen at frame 300, lets it go two frames
 // later, and once the flash has faded notes the main thread's last error report and closes the
 // window.

@@ -195,12 +195,6 @@ void script_walk_through(const std::filesystem::path& a_trace)
     });
 }
 
-std::string file_text(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(StageRun, PlaysTheFirstStageChangesMapsAndClosesCleanly)
 {
     GameProcess game;
