@@ -4,6 +4,7 @@
 
 #include "game/core/app.h"
 #include "game/core/scene.h"
+#include "game/stage/stage.h"
 #include "platform/sys/window.h"
 
 namespace e2e {
@@ -42,6 +43,24 @@ void replace_scene(tslCApp* a_app, tslCScene* a_scene)
     delete old;
     a_app->m_scene = a_scene;
     a_scene->m_started = true;
+}
+
+namespace {
+
+class ToStage : public tslCScene {
+public:
+    tslCScene* Step() override { return new tslCStage(0, 0); }
+    void Draw() override {}
+    void Start() override {}
+    void End() override {}
+    void OnDisplayChange() override {}
+};
+
+} // namespace
+
+void start_stage_zero(tslCApp* a_app)
+{
+    replace_scene(a_app, new ToStage);
 }
 
 } // namespace e2e

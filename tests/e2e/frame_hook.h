@@ -19,4 +19,8 @@ void run_each_frame(std::function<bool(tslCApp* a_app)> a_step);
 // put a stand-in in the place of a screen that does not exist yet).
 void replace_scene(tslCApp* a_app, tslCScene* a_scene);
 
+// Replaces the current scene (the title) with a stand-in for the title's menu whose first step
+// starts stage 0, as a new game would.
+void start_stage_zero(tslCApp* a_app);
+
 } // namespace e2e

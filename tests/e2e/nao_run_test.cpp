@@ -26,16 +26,6 @@ namespace {
 
 using std::chrono::seconds;
 
-// Stands in for the title's menu: its first step starts stage 0 as a new game would.
-class ToStage : public tslCScene {
-public:
-    tslCScene* Step() override { return new tslCStage(0, 0); }
-    void Draw() override {}
-    void Start() override {}
-    void End() override {}
-    void OnDisplayChange() override {}
-};
-
 // The keys of play frame a_f (counted from 30 frames into play): the shot button held for 90
 // frames, right for 30 frames, a jump, then a tap of the shot button.
 void keys_for(int a_f)
@@ -59,7 +49,7 @@ void script_nao_run(const std::filesystem::path& a_trace)
     trace = a_trace;
     e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seen = Seen{}](tslCApp* a_app) mutable {
         if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-            e2e::replace_scene(a_app, new ToStage);
+            e2e::start_stage_zero(a_app);
             return true;
         }
         auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);

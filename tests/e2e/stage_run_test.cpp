@@ -31,16 +31,6 @@ namespace {
 
 using std::chrono::seconds;
 
-// Stands in for the title's menu: its first step starts stage 0 as a new game would.
-class ToStage : public tslCScene {
-public:
-    tslCScene* Step() override { return new tslCStage(0, 0); }
-    void Draw() override {}
-    void Start() override {}
-    void End() override {}
-    void OnDisplayChange() override {}
-};
-
 // The strings of the script's global table "called", from index a_from on (from the start when
 // the table is shorter: a new script of another scene).
 std::vector<std::string> called_since(lua_State* a_ls, int* a_from)
@@ -76,13 +66,13 @@ void trace_calls(std::ostream& a_out, tslCStageScript** a_host, int* a_noted)
         a_out << "call " << call << "\n";
 }
 
-// Brings the run into the stage: replaces the title with ToStage and, until the stage runs,
+// Brings the run into the stage: replaces the title with a scene that starts stage 0 and, until the stage runs,
 // presses button 0 (Z) every 20 frames for two (the loading screen's prompt waits for it). The
 // stage once it runs, with Z let go; else null.
 tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed)
 {
     if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-        e2e::replace_scene(a_app, new ToStage);
+        e2e::start_stage_zero(a_app);
         return nullptr;
     }
     auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
