@@ -124,3 +124,23 @@ tslCChara* CBoss_Create(float, float, int32_t, int32_t)
 {
     return nullptr;
 }
+
+tslCChara* CWalker_CreateZMove(float, float)
+{
+    return nullptr;
+}
+
+tslCChara* CWalkerGenerator_Create(float, float, int32_t)
+{
+    return nullptr;
+}
+
+tslCChara* CTrooper_Create(int32_t, float, float, int32_t)
+{
+    return nullptr;
+}
+
+tslCChara* CDummyKonopiGroup_Create()
+{
+    return nullptr;
+}
