@@ -238,6 +238,95 @@ TEST_F(StageCommands, ALiveCharacterAnswersAndUnhandledOpsGiveNothing)
     EXPECT_EQ(chara->m_flags & 0x800000u, 0x800000u);
 }
 
+// The switches of "l_objfunc" set and clear their own flag bits and leave the others.
+TEST_F(StageCommands, CharacterSwitchesSetAndClearTheirFlagBits)
+{
+    struct Case {
+        int32_t op;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {40, 0x4000000}, {41, 0x14}, {42, 0x800000}, {43, 0x2000000}, {56, 0x1000000},
+    };
+    tslCChara* chara = Join();
+    SetChara("chara", chara);
+    for (const Case& c : cases) {
+        const std::string op = std::to_string(c.op);
+        chara->m_flags = 0x20;
+        EXPECT_EQ(Run("l_objfunc(chara, " + op + ", 1) return 'ok'"), "ok");
+        EXPECT_EQ(chara->m_flags, 0x20 | c.bits) << c.op;
+        chara->m_flags = 0xFFFFFFFF;
+        EXPECT_EQ(Run("l_objfunc(chara, " + op + ", 0) return 'ok'"), "ok");
+        EXPECT_EQ(chara->m_flags, ~c.bits) << c.op;
+    }
+}
+
+// The "l_stage" ops that write a game flag write their own entry, and ops 65 and 107 read theirs.
+TEST_F(StageCommands, FlagOpsWriteTheirOwnEntries)
+{
+    struct Case {
+        int32_t op;
+        size_t entry;
+    };
+    const Case cases[] = {
+        {6, 29}, {51, 11}, {83, 25}, {84, 26}, {93, 30}, {103, 39}, {106, 20}, {108, 40},
+    };
+    for (const Case& c : cases) {
+        tslGameFlags_Reset();
+        EXPECT_EQ(Run("l_stage(" + std::to_string(c.op) + ", 7) return 'ok'"), "ok");
+        for (size_t i = 0; i < tslGameFlags.size(); ++i)
+            EXPECT_EQ(tslGameFlags[i], i == c.entry ? 7 : 0) << "op " << c.op << " entry " << i;
+    }
+    tslGameFlags[40] = 9;
+    tslGameFlags[12] = 2;
+    EXPECT_EQ(Run("return sig(l_stage(107), l_stage(65))"), "9,2");
+    // The draw-mode selector takes numeric text too.
+    EXPECT_EQ(Run("l_stage(106, '3') return 'ok'"), "ok");
+    EXPECT_EQ(tslGameFlags[20], 3);
+}
+
+// Ops 53 and 54 set player 1's invincibility with the blink off or on; 0 ends it.
+TEST_F(StageCommands, PlayerInvincibilityWithAndWithoutBlink)
+{
+    struct Case {
+        const char* call;
+        int32_t timer;
+        int32_t blink;
+    };
+    const Case cases[] = {
+        {"l_stage(53, 1, 90)", 90, 0},
+        {"l_stage(54, 1, 60)", 60, 1},
+        {"l_stage(54, 0, 60)", 0, 5},
+    };
+    for (const Case& c : cases) {
+        g_player->m_invincibleTimer = 7;
+        g_player->m_blink = 5;
+        EXPECT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        EXPECT_EQ(g_player->m_invincibleTimer, c.timer) << c.call;
+        EXPECT_EQ(g_player->m_blink, c.blink) << c.call;
+    }
+}
+
+// Op 97 switches the AI-off flag of every character of one collision group and no other.
+TEST_F(StageCommands, GroupAiSwitchReachesOnlyThatGroup)
+{
+    tslCChara* a = new tslCChara;
+    tslCChara* b = new tslCChara;
+    tslCChara* other = new tslCChara;
+    a->m_collGroup = b->m_collGroup = 7;
+    other->m_collGroup = 8;
+    for (tslCChara* c : {a, b, other})
+        g_charaManager->Add(c);
+    g_charaManager->FlushPending();
+    EXPECT_EQ(Run("l_stage(97, 7, 1) return 'ok'"), "ok");
+    EXPECT_EQ(a->m_flags & 0x4000000u, 0x4000000u);
+    EXPECT_EQ(b->m_flags & 0x4000000u, 0x4000000u);
+    EXPECT_EQ(other->m_flags & 0x4000000u, 0u);
+    EXPECT_EQ(Run("l_stage(97, 7, 0) return 'ok'"), "ok");
+    EXPECT_EQ(a->m_flags & 0x4000000u, 0u);
+    EXPECT_EQ(g_charaManager->m_byCollGroup->m_lock, 0);
+}
+
 // A character killed and deleted is no character: its x reads 0 and moving it changes nothing.
 TEST_F(StageCommands, ADeletedCharacterReadsZeroAndCannotBeMoved)
 {
