@@ -89,6 +89,72 @@ TEST(EdgeSet, AnimationsHaveTheirPagesLayersLoopsAndSheets)
     EXPECT_EQ(cube.argb[4 * 16 + 8] >> 24, 0xFFu); // and is opaque inside
 }
 
+// A label page holds only its text: white letters in layer 0 (with their dark rim) and, in layer
+// 1, a glow in the colour that covers the letters and reaches around them. A plain arrow has no
+// caption, and its second layer is a white core lying on the first.
+TEST(EdgeSet, LabelsAreTheirTextWithAGlowAndThePlainArrowHasACore)
+{
+    const std::vector<datakit::EdgeSetFile> files
+        = datakit::build_edge_set(kFont
+                                  + "edge 33 menu.edg 2 2 64 32 40c0ff shape box\n"
+                                    "page 1 layers 1\n"
+                                    "label 0 16 AB\n"
+                                    "label 1 16 C\n"
+                                    "edge 29 cursor.edg 1 2 64 64 c080ff shape arrow\n"
+                                    "page 0 plain\n");
+    ASSERT_EQ(files.size(), 2u);
+    QEdge* menu = read_edge(files[0]);
+    ASSERT_NE(menu, nullptr);
+    QImg* label = menu->m_pages[0]->m_layers[0]->m_img;
+    QImg* glow = menu->m_pages[0]->m_layers[1]->m_img;
+    int letters = 0;
+    int lit = 0;
+    int right = 0;
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            const uint8_t l = index_at(label, x, y);
+            const uint8_t g = index_at(glow, x, y);
+            EXPECT_TRUE(l == menu->trans_index || l == 1 || l == 255) << x << "," << y << ": " << int(l);
+            EXPECT_NE(g, 255) << "the glow is in the colour";
+            if (l == 255) {
+                ++letters;
+                right = std::max(right, x);
+                EXPECT_NE(g, menu->trans_index) << x << "," << y;
+            }
+            lit += g != menu->trans_index;
+        }
+    }
+    EXPECT_GT(letters, 20);
+    EXPECT_GT(lit, 2 * letters);
+    EXPECT_LT(right, 3 + 2 * 10 + 1); // two letters of a 16-pixel face from x 3
+    const int32_t single = static_cast<int32_t>(menu->m_pages[1]->m_layers.size());
+    EXPECT_EQ(single, 1);
+    EXPECT_EQ(index_at(menu->m_pages[1]->m_layers[0]->m_img, 60, 16), menu->trans_index);
+    menu->release();
+
+    QEdge* cursor = read_edge(files[1]);
+    ASSERT_NE(cursor, nullptr);
+    QImg* body = cursor->m_pages[0]->m_layers[0]->m_img;
+    QImg* core = cursor->m_pages[0]->m_layers[1]->m_img;
+    EXPECT_NE(index_at(body, 8, 32), cursor->trans_index);  // the back of the arrow
+    EXPECT_NE(index_at(body, 58, 32), cursor->trans_index); // its tip
+    EXPECT_EQ(index_at(body, 40, 8), cursor->trans_index);  // above the slope, clear
+    EXPECT_EQ(index_at(body, 58, 10), cursor->trans_index); // beside the tip, clear
+    int core_pixels = 0;
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            EXPECT_NE(index_at(body, x, y), 255) << "no caption on a plain page";
+            if (index_at(core, x, y) == cursor->trans_index)
+                continue;
+            ++core_pixels;
+            EXPECT_EQ(index_at(core, x, y), 255);
+            EXPECT_NE(index_at(body, x, y), cursor->trans_index) << x << "," << y;
+        }
+    }
+    EXPECT_GT(core_pixels, 50);
+    cursor->release();
+}
+
 TEST(EdgeSet, WrongStatementsAreNamedByTheirLine)
 {
     const struct {
@@ -107,6 +173,9 @@ TEST(EdgeSet, WrongStatementsAreNamedByTheirLine)
         {kFont + "edge 1 a.edg 1 1 64 64 ffffff\nedge 2 a.edg 1 1 64 64 ffffff\n",
          "3: 'a.edg' is already made on line 2"},
         {kFont + "text 0 0 0 0 10 hi\n", "2: 'text' needs an edge above it"},
+        {kFont + "label 0 16 hi\n", "2: 'label' needs an edge above it"},
+        {kFont + "edge 1 a.edg 1 2 64 32 ffffff\nlabel 0 16\n", "3: label needs P SIZE TEXT"},
+        {kFont + "edge 1 a.edg 1 2 64 32 ffffff\nlabel 1 16 hi\n", "3: '1' is not a number from 0 to 0"},
         {kFont + "paint\n", "2: unknown statement 'paint'"},
         {"font /nowhere/face.ttf\n", "1: cannot open the font /nowhere/face.ttf"},
     };

@@ -126,7 +126,8 @@ TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
 {
     tslSettings_Load();
     ReportWatch reports;
-    for (const char* key : {"NaoNoShotTime", "TitleMenuSubjectPadConfigX"})
+    for (const char* key : {"NaoNoShotTime", "TitleMenuSubjectOptionX", "TitleMenuSubjectCharaSelX",
+                            "TitleMenuSubjectStageSelectX", "TitleMenuSubjectPadConfigX", "TitleMenuSubjectEquipX"})
         tslSettings_GetInt(key);
     for (const char* key : {"PlayerAttackKnockbackCheckDist", "PlayerAttackKnockbackInitSpeed",
                             "PlayerBouncePermissibleSinRange", "PlayerBounceSpeedX", "PlayerBounceSpeedY"})
@@ -233,6 +234,62 @@ TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
     }
 }
 
+// The menus laid out from title.lua and settings.lua stay on the 640 x 480 screen: the rows, the
+// cursor left of them, the heading left of the cursor, the value column with the volume bar, the
+// window-size row's second label and the pad picture; the bar stays inside its row.
+TEST_F(SampleDataTest, MenusLaidOutFromTheSettingsStayOnTheScreen)
+{
+    tslSettings_Load();
+    ReportWatch reports;
+    QStream* strm = tslData_OpenLuabin("title.lua");
+    QLua* title = QLua::create(qlua_open(strm), "title.lua");
+    strm->release();
+    for (const char* key : {"titlemenu_opentime", "titlemenu_closetime", "titlemenu_showtime", "titlemenu_hidetime",
+                            "titlemenu_show_rowdelay", "titlemenu_hide_rowdelay"})
+        EXPECT_GT(title->getint(key), 0) << key;
+    const int32_t row = title->getint("titlemenu_rowheight");
+    const QLuaPoint cursor = title->getvec2("titlemenu_cursor_off");
+    const int32_t value_x = title->getint("titlemenu_optval_xoff");
+    const int32_t pad_x = title->getint("titlemenu_padval_xoff");
+    int32_t bar[4];
+    EXPECT_TRUE(title->getrect("titlemenu_volbar_rect", bar));
+    title->release();
+    EXPECT_GT(tslSettings_GetInt("TitleMenuCursorBlinkInterval"), 0);
+    EXPECT_GE(row, 32); // a label page's height
+    EXPECT_LT(bar[0], bar[2]);
+    EXPECT_GE(bar[1], 0);
+    EXPECT_LT(bar[1], bar[3]);
+    EXPECT_LE(bar[3], row);
+    EXPECT_LE(cursor.x + 32, 0); // the cursor picture is 32 wide, a label page 160
+
+    const struct {
+        const char* origin; // null: the pause screen's option menu at (180, 190)
+        const char* heading;
+        int32_t height;
+        int32_t right;
+    } menus[] = {
+        {"TitleMenuRootPos", nullptr, 4 * row, 160},
+        {"TitleMenuOptionPos", "TitleMenuSubjectOptionX", 5 * row, std::max(value_x + bar[2], value_x + 98 + 16)},
+        {nullptr, nullptr, 5 * row, std::max(value_x + bar[2], value_x + 98 + 16)},
+        {"TitleMenuStageSelPos", "TitleMenuSubjectStageSelectX", 3 * row, 160},
+        {"TitleMenuPadSelPos", "TitleMenuSubjectPadConfigX", 4 * row + 64, std::max({pad_x + 28, 90 + 120, 160})},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.origin ? m.origin : "pause");
+        const tslParamPair at = m.origin ? tslSettings_GetPair(m.origin) : tslParamPair{180, 190};
+        EXPECT_GE(at.x + cursor.x, 0);
+        EXPECT_GE(at.y + cursor.y, 0);
+        EXPECT_LE(at.x + m.right, 640);
+        EXPECT_LE(at.y + m.height, 480);
+        if (m.heading) {
+            const int32_t heading = tslSettings_GetInt(m.heading);
+            EXPECT_GE(at.x + heading, 0);
+            EXPECT_LE(heading + 160, cursor.x);
+        }
+    }
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
 // The stage sequence is read as the application reads it; every scene of the stage-select menu
 // is a stage of the sequence with its name and level.
 TEST_F(SampleDataTest, StageSequenceAndMenuReadBack)
@@ -319,6 +376,7 @@ protected:
     void TearDown() override
     {
         qtexpack_free();
+        tslData_ClearLuabinCache();
         qfs_clear_paths();
         VideoFixture::TearDown();
     }
@@ -367,6 +425,100 @@ TEST_F(SamplePictures, TheTexturePackAndTheLogoLoad)
     EXPECT_LE(413 + tex->m_imgwidth, 640);
     EXPECT_LE(379 + tex->m_imgheight, 480);
     tex->release();
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
+// The menus' labels and glyphs: each page the menus name holds white letters in layer 0 and a
+// glow in layer 1 around them, and ends before the next thing a menu draws on its row: the value
+// column of title.lua, the stage name, the pad picture, "OFF", the second full-screen label, the
+// next glyph. The glyphs are all different, and the cursor's pulsing core lies on its body.
+TEST_F(SamplePictures, MenuLabelsGlyphsAndCursorHaveTheirPictures)
+{
+    ReportWatch reports;
+    QStream* strm = tslData_OpenLuabin("title.lua");
+    QLua* title = QLua::create(qlua_open(strm), "title.lua");
+    strm->release();
+    const int32_t value_column = title->getint("titlemenu_optval_xoff");
+    const int32_t pad_column = title->getint("titlemenu_padval_xoff");
+    title->release();
+
+    auto load = [](const char* a_name) {
+        QStream* file = nullptr;
+        EXPECT_TRUE(qfs_open(a_name, "rb", &file)) << a_name;
+        QEdge* edge = file ? QEdge::create_from_stream(file) : nullptr;
+        if (file)
+            file->release();
+        if (edge)
+            edge->apply_palette();
+        return edge;
+    };
+    auto indices = [](QEdge* a_edge, size_t a_page, size_t a_layer) {
+        QImg* img = a_edge->m_pages[a_page]->m_layers[a_layer]->m_img;
+        const int32_t w = img->getwidth();
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(img->getheight()));
+        for (int32_t y = 0; y < img->getheight(); ++y)
+            QImg::getline(img, y, pixels.data() + static_cast<size_t>(y) * w, w);
+        return std::pair{pixels, w};
+    };
+
+    QEdge* labels = load("title_tex01.edgex");
+    ASSERT_NE(labels, nullptr);
+    const struct {
+        size_t page;
+        int32_t end; // the letters end left of this x
+    } pages[] = {
+        {0, 160},           {2, 160},           {3, 160},           {4, 160},
+        {7, 160},           {8, 160},           {9, 54},            {13, value_column},
+        {14, value_column}, {17, 98},           {19, value_column}, {20, 160},
+        {21, 98},           {23, 160},          {26, pad_column},   {27, pad_column},
+        {28, pad_column},   {45, value_column}, {46, 60},           {47, 160},
+        {48, 160},          {49, 90},           {33, 12},           {34, 12},
+        {35, 12},           {36, 12},           {37, 12},           {38, 12},
+        {39, 12},           {40, 12},           {41, 12},           {42, 12},
+        {43, 16},           {44, 16},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE("page " + std::to_string(p.page));
+        ASSERT_LT(p.page, labels->m_pages.size());
+        ASSERT_GE(labels->m_pages[p.page]->m_layers.size(), 2u);
+        const auto [label, width] = indices(labels, p.page, 0);
+        const auto [glow, glow_width] = indices(labels, p.page, 1);
+        ASSERT_EQ(label.size(), glow.size());
+        int32_t right = -1;
+        size_t ink = 0;
+        size_t lit = 0;
+        for (size_t i = 0; i < label.size(); ++i) {
+            if (label[i] == 255) {
+                ++ink;
+                right = std::max(right, static_cast<int32_t>(i % static_cast<size_t>(width)));
+                EXPECT_NE(glow[i], labels->trans_index) << "the glow covers the letters";
+            }
+            lit += glow[i] != labels->trans_index;
+        }
+        EXPECT_GT(ink, 10u);
+        EXPECT_GT(lit, ink + ink / 2) << "the glow reaches around the letters";
+        EXPECT_LT(right, p.end);
+    }
+    for (size_t a = 33; a <= 44; ++a)
+        for (size_t b = a + 1; b <= 44; ++b)
+            EXPECT_TRUE(indices(labels, a, 0).first != indices(labels, b, 0).first) << "glyphs " << a << " and " << b;
+    labels->release();
+
+    QEdge* cursor = load("cursor.edgex");
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_GE(cursor->m_pages[0]->m_layers.size(), 2u);
+    const auto body = indices(cursor, 0, 0).first;
+    const auto core = indices(cursor, 0, 1).first;
+    ASSERT_EQ(body.size(), core.size());
+    size_t core_pixels = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (core[i] == cursor->trans_index)
+            continue;
+        ++core_pixels;
+        EXPECT_NE(body[i], cursor->trans_index) << "core pixel " << i << " off the body";
+    }
+    EXPECT_GT(core_pixels, 20u);
+    cursor->release();
     EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 
@@ -548,7 +700,7 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
     } reads[] = {
         {2, 5, 0},   {3, 6, 0},  {5, 3, 0},  {8, 3, 0},   {10, 1, 0}, {15, 5, 0},  {21, 2, 0}, {26, 0, 2},
         {26, 2, 4},  {26, 3, 0}, {26, 4, 2}, {26, 5, 4},  {26, 6, 0}, {26, 7, 4},  {26, 8, 0}, {27, 0, 1},
-        {27, 16, 0}, {29, 0, 1}, {30, 1, 0}, {33, 48, 1}, {35, 3, 0}, {52, 0, 15}, {52, 1, 4}, {52, 2, 0},
+        {27, 16, 0}, {29, 0, 1}, {30, 1, 0}, {33, 49, 1}, {35, 3, 0}, {52, 0, 15}, {52, 1, 4}, {52, 2, 0},
         {53, 2, 0},  {54, 2, 0}, {56, 0, 8}, {57, 0, 3},  {59, 0, 3}, {67, 1, 1},  {67, 2, 0}, {68, 1, 1},
         {68, 2, 0},  {76, 0, 3}, {77, 2, 0}, {78, 12, 0}, {79, 6, 0}, {80, 1, 0},  {94, 1, 1}, {158, 2, 0},
     };
