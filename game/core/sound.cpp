@@ -303,6 +303,11 @@ void tslSound_ApplyVolumes()
         tslSound_SetGroupVolume(i, is_music_group(i) ? manager->m_music_volume : manager->m_effects_volume);
 }
 
+bool tslSound_IsOn()
+{
+    return g_sound && !g_sound->m_disabled;
+}
+
 void tslSound_Clear()
 {
     tslSoundManager* manager = enabled_manager();

@@ -78,6 +78,8 @@ bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float*
 // The frame step: plays the queued effects in ascending order on group 1, empties the queue
 // and steps the fades of all six groups.
 void tslSound_FlushSE();
+// A sound manager exists and sound is on.
+bool tslSound_IsOn();
 // Stops and releases every sound, resets the group volumes from the options, empties the queue
 // and forgets the current music.
 void tslSound_Clear();

@@ -1056,11 +1056,6 @@ void tslMap_StepAmbientSound(tslStageMap* a_map, float a_listenerX)
 
 namespace {
 
-bool sound_on()
-{
-    return g_sound && !g_sound->m_disabled;
-}
-
 bool ambient_playing()
 {
     for (QSoundBuffer* buffer : tslSound_Groups[kAmbientGroup].m_buffers)
@@ -1083,11 +1078,11 @@ void tslMap_UpdateAmbientSound(const tslMapSound* a_sound, float a_listenerX)
     }
     if (a_sound && level > 10) {
         tslSound_SetGroupVolume(kAmbientGroup, level);
-        if (sound_on() && !ambient_playing())
+        if (tslSound_IsOn() && !ambient_playing())
             tslSound_PlayInGroup(kAmbientGroup, a_sound->file.c_str(), 0.0f, -1, 0.0f, 0.0f, false);
         return;
     }
-    if (sound_on() && ambient_playing()) {
+    if (tslSound_IsOn() && ambient_playing()) {
         tslSound_Groups[kAmbientGroup].fadeout(30);
         tslSound_SetGroupVolume(kAmbientGroup, 0);
     }

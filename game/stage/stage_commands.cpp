@@ -79,11 +79,6 @@ int32_t arg_group(lua_State* a_ls, int a_index)
     return lua_isnoneornil(a_ls, a_index) ? -1 : tslLuaArg_Int(a_ls, a_index);
 }
 
-bool sound_on()
-{
-    return g_sound && !g_sound->m_disabled;
-}
-
 int set_flag(lua_State* a_ls, int32_t a_entry)
 {
     tslGameFlags[a_entry] = arg_int(a_ls, kA);
@@ -279,14 +274,14 @@ int op_jump_sign(lua_State* a_ls)
 
 int op_play_ambient(lua_State* a_ls)
 {
-    if (sound_on())
+    if (tslSound_IsOn())
         tslSound_PlayInGroup(kAmbientGroup, tslLuaArg_Text(a_ls, kA).c_str(), 0.0f, -1, 0.0f, 0.0f, false);
     return 0;
 }
 
 int op_fade_ambient(lua_State* a_ls)
 {
-    if (sound_on())
+    if (tslSound_IsOn())
         tslSound_Groups[kAmbientGroup].fadeout(arg_int(a_ls, kA));
     return 0;
 }

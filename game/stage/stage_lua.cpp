@@ -44,11 +44,6 @@ void fade_sound_group(int32_t a_group, int32_t a_volume, int32_t a_frames)
 constexpr tslStageLuaServices kDefaultServices{fade_sound_group, tslItem_ChangePlayerHP, tslItem_ChangePlayerMana};
 tslStageLuaServices g_services = kDefaultServices;
 
-bool sound_on()
-{
-    return g_sound && !g_sound->m_disabled;
-}
-
 void forget_music()
 {
     g_sound->m_music.clear();
@@ -171,7 +166,7 @@ int l_bgm(lua_State* a_ls)
 
 int l_bgm_fadeout(lua_State* a_ls)
 {
-    if (!sound_on())
+    if (!tslSound_IsOn())
         return 0;
     g_services.fadeSoundGroup(0, -1, tslLuaArg_Int(a_ls, 1));
     forget_music();
@@ -180,7 +175,7 @@ int l_bgm_fadeout(lua_State* a_ls)
 
 int l_bgm_fade(lua_State* a_ls)
 {
-    if (!sound_on())
+    if (!tslSound_IsOn())
         return 0;
     const int32_t volume = std::clamp(tslLuaArg_Int(a_ls, 1), 0, 255);
     g_services.fadeSoundGroup(0, volume, tslLuaArg_Int(a_ls, 2));
@@ -189,7 +184,7 @@ int l_bgm_fade(lua_State* a_ls)
 
 int l_sound_stop(lua_State* a_ls)
 {
-    if (sound_on()) {
+    if (tslSound_IsOn()) {
         const int32_t frames = tslLuaArg_Int(a_ls, 1);
         for (int32_t group = 0; group < tslSound_GroupCount; ++group)
             g_services.fadeSoundGroup(group, -1, frames);
@@ -381,8 +376,12 @@ int l_msg(lua_State* a_ls)
     tslMessageHost* host = tslMessage_StageHost();
     if (!host)
         return 0;
+    // A missing file name is a missing argument, not a missing data file: nothing opens.
+    const std::string file = tslLuaArg_Text(a_ls, 1);
+    if (file.empty())
+        return 0;
     const int32_t flags = tslLuaArg_Flag(a_ls, 2) ? 7 : tslLuaArg_Flag(a_ls, 3) ? 3 : 0;
-    tslMessage_OpenFile(tslLuaArg_Text(a_ls, 1).c_str(), host, flags);
+    tslMessage_OpenFile(file.c_str(), host, flags);
     return 0;
 }
 

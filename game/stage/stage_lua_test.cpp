@@ -150,8 +150,8 @@ protected:
 
 // Every function called with no arguments, with arguments of the wrong types and with a
 // character that has gone: none raises an error and each gives its default. "#type" expects any
-// value of that type; other values are compared. l_msg is left out: opening a message file
-// without a name stops the program, as a missing data file does.
+// value of that type; other values are compared. l_msg without a file name opens nothing (a
+// missing file that is named stops the program, as every missing data file does).
 TEST_F(StageLua, EveryFunctionGivesItsDefaultForMissingOrWrongArguments)
 {
     const std::string verdict = Run(R"(
@@ -166,7 +166,7 @@ TEST_F(StageLua, EveryFunctionGivesItsDefaultForMissingOrWrongArguments)
             {"l_cam_getpos", {"#number", "#number"}}, {"l_cam_getbasepos", {"#number", "#number"}},
             {"l_cam_freeze", {}}, {"l_cam_unfreeze", {}}, {"l_cam_contains", {true}},
             {"l_getkey", {"#number"}}, {"l_setkey", {}}, {"l_rollingfall_mode", {}}, {"l_changehp", {}},
-            {"l_changemp", {}}, {"l_msgend", {}}, {"l_msgprocessing", {false}}, {"l_timer", {}},
+            {"l_changemp", {}}, {"l_msg", {}}, {"l_msgend", {}}, {"l_msgprocessing", {false}}, {"l_timer", {}},
             {"l_delshot", {}}, {"l_delene", {}}, {"l_bgblack_setalpha", {}}, {"l_stageclear", {}},
             {"l_bossgauge_glow", {}}, {"l_bossgauge_show", {}}, {"l_bossgauge_hide", {}},
             {"l_manadensity_show", {}}, {"l_manadensity_hide", {}}, {"l_addenemy", {null}},

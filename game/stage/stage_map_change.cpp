@@ -46,11 +46,6 @@ constexpr int32_t kResetClearedFlags[] = {11, 12, 16, 17, 20, 21, 22, 23, 25, 26
 // what is left of the countdown.
 constexpr int32_t kStatFrames = 36000;
 
-bool sound_on()
-{
-    return g_sound && !g_sound->m_disabled;
-}
-
 void count_play_time(int32_t a_sceneid)
 {
     if (tslStageClear_HasStats(a_sceneid))
@@ -119,7 +114,7 @@ void tslStage_ResetForMapChange(tslCStage* a_stage)
     g_rain.on = 0;
     g_rain.accumulator = 0;
     tslStageHolds_Reset();
-    if (sound_on())
+    if (tslSound_IsOn())
         for (int32_t group = 1; group <= 4; ++group)
             tslSound_Groups[group].fadeout(0);
 }
@@ -193,7 +188,7 @@ void tslStage_StartGameOver(tslCStage* a_stage, int32_t a_cause)
     tslGameFlags[11] = 1;
     g_holds.gameOver = true;
     g_holds.eventHold = true;
-    if (sound_on()) {
+    if (tslSound_IsOn()) {
         for (QSoundChannel& group : tslSound_Groups)
             group.fadeout(60);
         g_sound->m_music.clear();
@@ -251,7 +246,7 @@ void tslStage_ApplyMapBgm()
         return;
     if (!attributes.bgm.empty()) {
         tslSound_Play(0, attributes.bgm.c_str());
-    } else if (sound_on()) {
+    } else if (tslSound_IsOn()) {
         tslSound_Groups[0].fadeout(30);
         g_sound->m_music.clear();
     }
