@@ -1,5 +1,5 @@
--- stagelib.lua: run before every stage script, in the same Lua state. Helpers the stage scripts
--- share.
+-- stagelib.lua: run with every stage script, after it, in the same Lua state. Helpers the stage
+-- scripts share.
 
 -- Waits a_frames frames (1 when not given) inside a callback thread: each frame the stage resumes
 -- the thread once.

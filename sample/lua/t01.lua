@@ -40,14 +40,20 @@ local function join_partner()
 end
 
 -- The first arrival on works_a: with the keys locked, the arrival talk; then the camera pans to
--- the far anchor "aw_h", the screen fades to black and a map change brings the player there.
+-- the far anchor "aw_h", the screen fades to black and a map change brings the player there (the
+-- map opens with the player camera current again).
 local function show_works()
   l_key(false)
   mark("msg_sync", "t01_works.txt")
   msg_sync("t01_works.txt")
-  local x, y = l_ancher("aw_h")
+  -- The pan goes beyond the room's scroll limits, which hold the player camera: the standard
+  -- camera takes over where the view is and pans along to the anchor's x.
+  local x = l_ancher("aw_h")
+  local cx, cy = l_cam_getpos()
+  l_cam_change(1)
+  l_cam_move(cx, cy, 0)
   mark("camera", "aw_h")
-  l_cam_move(x, y - 40, 60)
+  l_cam_move(x, cy, 60)
   wait(90)
   mark("fade", "out")
   l_fade(255, 30, 0)
@@ -64,7 +70,23 @@ local function arrive_works()
   l_key(true)
 end
 
-function onMapOpen(a_map) note("onMapOpen", a_map) end
+-- The map's event box "talk" starts msg_async with a text file and a label, and the wall "gate"
+-- calls onGateOpen when it opens; both are noted like the map callbacks. msg_async is the
+-- library's (stagelib.lua runs after this script): the first map opening wraps it so that its
+-- calls are noted too.
+local function note_msg_async()
+  local open_async = msg_async
+  function msg_async(a_file, a_label)
+    open_async(a_file, a_label)
+    note("msg_async", a_file)
+  end
+  note_msg_async = function() end
+end
+
+function onMapOpen(a_map)
+  note_msg_async()
+  note("onMapOpen", a_map)
+end
 
 function onMapStart(a_map)
   note("onMapStart", a_map)
@@ -86,12 +108,4 @@ function onFrameStep()
   frames = frames + 1
 end
 
--- The map's event box "talk" starts msg_async with a text file and a label, and the wall "gate"
--- calls onGateOpen when it opens; both are noted like the map callbacks. The conversation opens
--- as the library's msg_async opens it.
-local open_async = msg_async
-function msg_async(a_file, a_label)
-  open_async(a_file, a_label)
-  note("msg_async", a_file)
-end
 function onGateOpen() note("onGateOpen", "gate") end
