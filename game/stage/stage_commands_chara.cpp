@@ -64,7 +64,8 @@ int push_fallback(lua_State* a_ls, Fallback a_fallback)
         return push_bool(a_ls, false);
     case Fallback::zeros:
         push_int(a_ls, 0);
-        return push_int(a_ls, 0);
+        push_int(a_ls, 0);
+        return 2;
     }
     return 0;
 }
@@ -89,7 +90,8 @@ int op_world_point(lua_State* a_ls, tslCChara* a_chara)
     QVec2 point;
     a_chara->GetPoint(&point, 1, TSL_SPACE_WORLD);
     push_number(a_ls, point.x);
-    return push_number(a_ls, point.y);
+    push_number(a_ls, point.y);
+    return 2;
 }
 
 // The drop-distance word is cleared first: a body box that hangs from it must be measured

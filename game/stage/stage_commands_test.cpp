@@ -1,0 +1,342 @@
+// The stage scripts' command multiplexers "l_stage" and "l_objfunc" on a stage of the sample
+// data in play, driven from Lua fixtures that assert and return a verdict ("ok" or what failed).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "game/core/chara.h"
+#include "game/core/chara_manager.h"
+#include "game/core/game_flags.h"
+#include "game/player/player.h"
+#include "game/stage/map_data.h"
+#include "game/stage/map_objects.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_commands.h"
+#include "game/stage/stage_fade.h"
+#include "game/stage/stage_map.h"
+#include "game/stage/stage_sequence_states.h"
+#include "game/stage/stage_step.h"
+#include "game/stage/stage_test_support.h"
+
+namespace {
+
+// The id a light userdata carries (0 for anything else).
+int lua_id_of(lua_State* a_ls)
+{
+    const bool light = lua_type(a_ls, 1) == LUA_TLIGHTUSERDATA;
+    lua_pushinteger(a_ls, light ? static_cast<lua_Integer>(reinterpret_cast<intptr_t>(lua_touserdata(a_ls, 1))) : 0);
+    return 1;
+}
+
+// Helpers every fixture gets: sig(...) writes results as text ("-" for none, ids as "c<id>").
+constexpr const char* kPrelude = R"(
+function sig(...)
+  local n = select('#', ...)
+  if n == 0 then return '-' end
+  local out = {}
+  for i = 1, n do
+    local v = select(i, ...)
+    if type(v) == 'userdata' then out[i] = 'c' .. idof(v) else out[i] = tostring(v) end
+  end
+  return table.concat(out, ',')
+end
+function expect(what, got, want)
+  if got ~= want then error(what .. ': got ' .. got .. ', want ' .. want, 0) end
+end
+)";
+
+class StageCommands : public stage_test::StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        StartStage(0);
+        RecordScript();
+        RunTo(24);
+        ASSERT_EQ(m_stage->m_state, 24);
+        m_ls = luaL_newstate();
+        luaL_openlibs(m_ls);
+        lua_register(m_ls, "l_stage", tslStage_LuaStage);
+        lua_register(m_ls, "l_objfunc", tslStage_LuaObjFunc);
+        lua_register(m_ls, "idof", lua_id_of);
+        ASSERT_EQ(luaL_dostring(m_ls, kPrelude), 0);
+    }
+    void TearDown() override
+    {
+        lua_close(m_ls);
+        StageFixture::TearDown();
+    }
+
+    // Steps the sequence until the state is a_until, letting the rest of the tick run while the
+    // state stays.
+    void RunTo(int32_t a_until)
+    {
+        for (int32_t i = 0; i < 300 && m_stage->m_state != a_until; ++i) {
+            const int32_t before = m_stage->m_state;
+            tslStage_Sequence(m_stage.get());
+            if (m_stage->m_state == before)
+                tslStage_Tick(nullptr);
+        }
+    }
+    // Runs a fixture; its verdict, or the Lua error it raised.
+    std::string Run(const std::string& a_source)
+    {
+        if (luaL_loadstring(m_ls, a_source.c_str()) != 0 || lua_pcall(m_ls, 0, 1, 0) != 0) {
+            std::string error = lua_tostring(m_ls, -1);
+            lua_pop(m_ls, 1);
+            return error;
+        }
+        std::string verdict = lua_isstring(m_ls, -1) ? lua_tostring(m_ls, -1) : "no verdict";
+        lua_pop(m_ls, 1);
+        return verdict;
+    }
+    void SetGlobal(const char* a_name, const std::string& a_value)
+    {
+        lua_pushstring(m_ls, a_value.c_str());
+        lua_setglobal(m_ls, a_name);
+    }
+    void SetChara(const char* a_name, tslCChara* a_chara)
+    {
+        lua_pushlightuserdata(m_ls, reinterpret_cast<void*>(static_cast<intptr_t>(a_chara ? a_chara->m_id : 0)));
+        lua_setglobal(m_ls, a_name);
+    }
+    // A character of collision group 0 that joins at once.
+    tslCChara* Join()
+    {
+        auto* chara = new tslCChara;
+        chara->m_pos = {10.0f, 20.0f};
+        g_charaManager->Add(chara);
+        g_charaManager->FlushPending();
+        return chara;
+    }
+    // Kills the character and runs ticks until the manager has released it.
+    void KillAndDelete(tslCChara* a_chara)
+    {
+        const int32_t id = a_chara->m_id;
+        a_chara->Kill();
+        for (int i = 0; i < 3; ++i)
+            tslStage_Tick(nullptr);
+        ASSERT_EQ(tslChara_FindById(id), nullptr);
+    }
+
+    lua_State* m_ls = nullptr;
+};
+
+std::string C(const tslCChara* a_chara)
+{
+    return "c" + std::to_string(a_chara ? a_chara->m_id : 0);
+}
+
+// Every op of "l_stage" called with no operands and with operands of the wrong types, and ops
+// without a handler: no Lua error, and each answers its default. The answers that depend on the
+// stage in play are given by the test.
+TEST_F(StageCommands, EveryStageOpAnswersItsDefaultWithoutUsableOperands)
+{
+    tslCChara* stale = Join();
+    SetChara("stale", stale);
+    KillAndDelete(stale);
+    const tslMapPoint pending = tslMap_GetFirstPendingPosition(g_stageMap);
+    SetGlobal("pending", std::to_string(pending.x) + "," + std::to_string(pending.y));
+    SetGlobal("player", C(g_player));
+    SetGlobal("muki", std::to_string(tslStageMap_Muki()));
+    SetGlobal("kind0", std::to_string(tslStage_CountCharas(0, -1, 0) + tslMap_CountUserGroup(g_stageMap, 0)));
+    SetGlobal("kind0group0", std::to_string(tslStage_CountCharas(0, 0, 0) + tslMap_CountUserGroup(g_stageMap, 0, 0)));
+    const tslMapAnchor* entry = tslMap_FindAnchor("");
+    SetGlobal("entry", entry ? std::to_string(entry->x) + "," + std::to_string(entry->y) : "-");
+    SetGlobal("first0", C(g_charaManager->FindByKind(-1, 0)));
+    SetGlobal("first0group0", C(g_charaManager->FindByKind(0, 0)));
+    // Answers that the wrong-typed call gives differently; any other op answers alike.
+    const std::string verdict = Run(R"(
+      local answers = {
+        [2] = 'nil', [4] = kind0, [8] = '0', [9] = pending, [12] = 'false', [31] = 'false', [33] = '0',
+        [60] = '4', [63] = entry, [65] = '0', [66] = muki, [70] = '-', [72] = 'false', [87] = player, [88] = first0,
+        [89] = 'c0', [92] = 'false', [94] = 'c0', [100] = 'false', [107] = '0',
+      }
+      local wrong = { [4] = kind0group0, [88] = first0group0 }
+      local open_ops = { [59] = 2, [82] = 2, [90] = 1, [91] = 2 }
+      for op = -1, 200 do
+        for form = 1, 3 do
+          local got
+          if form == 1 then got = sig(l_stage(op))
+          elseif form == 2 then got = sig(l_stage(op, {}, {}, print, true))
+          else got = sig(l_stage(op, stale, stale, stale, stale)) end
+          local want = answers[op] or '-'
+          if form == 2 and wrong[op] then want = wrong[op] end
+          if form == 3 and op == 4 then want = kind0group0 end
+          if form == 3 and op == 88 then want = first0group0 end
+          if open_ops[op] then
+            local _, commas = string.gsub(got, ',', '')
+            expect('op ' .. op .. ' form ' .. form .. ' result count', commas + 1, open_ops[op])
+          else
+            expect('op ' .. op .. ' form ' .. form, got, want)
+          end
+        end
+      end
+      return 'ok'
+    )");
+    EXPECT_EQ(verdict, "ok");
+}
+
+// Every op of "l_objfunc" without a usable character: none, a text, a full userdata, the id 0
+// and a character that has been killed and deleted. Answering ops give their defaults, the
+// others nothing, and no op touches the characters still there.
+TEST_F(StageCommands, EveryCharacterOpAnswersItsDefaultWithoutACharacter)
+{
+    tslCChara* stale = Join();
+    SetChara("stale", stale);
+    KillAndDelete(stale);
+    SetChara("none", nullptr);
+    const QVec2 player_pos = g_player->m_pos;
+    const uint32_t player_flags = g_player->m_flags;
+    const std::string verdict = Run(R"(
+      local answers = {
+        [2] = '0', [11] = '0', [12] = 'false', [20] = '0,0', [21] = '0', [22] = '0', [26] = '0', [27] = '0',
+        [30] = '0', [52] = 'false', [53] = '0', [55] = '0', [57] = '0', [60] = '0',
+      }
+      local charas = { nil, 'x', io.stdout, none, stale }
+      for op = -1, 200 do
+        for i = 1, 5 do
+          expect('op ' .. op .. ' chara ' .. i, sig(l_objfunc(charas[i], op, 1, 1)), answers[op] or '-')
+          expect('op ' .. op .. ' chara ' .. i .. ' no operands', sig(l_objfunc(charas[i], op)), answers[op] or '-')
+        end
+      end
+      return 'ok'
+    )");
+    EXPECT_EQ(verdict, "ok");
+    EXPECT_EQ(g_player->m_pos.x, player_pos.x);
+    EXPECT_EQ(g_player->m_pos.y, player_pos.y);
+    EXPECT_EQ(g_player->m_flags, player_flags);
+}
+
+// Op 3 has no handler and op 200 lies outside both tables: nothing comes back, with a live
+// character too; a live character answers the value ops and takes the setters.
+TEST_F(StageCommands, ALiveCharacterAnswersAndUnhandledOpsGiveNothing)
+{
+    tslCChara* chara = Join();
+    SetChara("chara", chara);
+    SetGlobal("id", std::to_string(chara->m_id));
+    const std::string verdict = Run(R"(
+      expect('stage 3', sig(l_stage(3)), '-')
+      expect('stage 200', sig(l_stage(200)), '-')
+      expect('objfunc 3', sig(l_objfunc(chara, 3)), '-')
+      expect('objfunc 200', sig(l_objfunc(chara, 200)), '-')
+      expect('x', sig(l_objfunc(chara, 21)), '10')
+      expect('moved', sig(l_objfunc(chara, 23, 30.5, -7)), '-')
+      expect('x, y', sig(l_objfunc(chara, 21), l_objfunc(chara, 22)), '30.5,-7')
+      expect('id', sig(l_objfunc(chara, 60)), id)
+      local px, py = l_objfunc(chara, 20)
+      expect('point', type(px) .. ' ' .. type(py), 'number number')
+      l_objfunc(chara, 42, 1)
+      return 'ok'
+    )");
+    EXPECT_EQ(verdict, "ok");
+    EXPECT_EQ(chara->m_flags & 0x800000u, 0x800000u);
+}
+
+// A character killed and deleted is no character: its x reads 0 and moving it changes nothing.
+TEST_F(StageCommands, ADeletedCharacterReadsZeroAndCannotBeMoved)
+{
+    tslCChara* chara = Join();
+    SetChara("gone", chara);
+    KillAndDelete(chara);
+    tslCChara* next = Join();
+    const std::string verdict = Run(R"(
+      expect('x', sig(l_objfunc(gone, 21)), '0')
+      expect('move', sig(l_objfunc(gone, 23, 500, 600)), '-')
+      return 'ok'
+    )");
+    EXPECT_EQ(verdict, "ok");
+    EXPECT_EQ(next->m_pos.x, 10.0f);
+    EXPECT_EQ(next->m_pos.y, 20.0f);
+}
+
+// Script variables: an unwritten key reads 0; a written one keeps its value across a map change
+// and is gone once a new stage starts.
+TEST_F(StageCommands, ScriptVariablesLastForTheStage)
+{
+    EXPECT_EQ(Run("expect('unwritten', sig(l_stage(8, 77)), '0') l_stage(7, 5, 3) return 'ok'"), "ok");
+    EXPECT_EQ(Run("l_stage(55, 'field_a', 'goal') return 'ok'"), "ok");
+    ASSERT_TRUE(g_mapChange.pending);
+    m_stage->m_state = 13;
+    RunTo(24);
+    ASSERT_EQ(m_stage->m_state, 24);
+    EXPECT_EQ(g_stageMap->anchorName, "goal");
+    EXPECT_EQ(Run("expect('after the map change', sig(l_stage(8, 5)), '3') return 'ok'"), "ok");
+    EndStage();
+    StartStage(0);
+    EXPECT_EQ(Run("expect('in a new stage', sig(l_stage(8, 5)), '0') return 'ok'"), "ok");
+}
+
+// Op 52 counts holds of the world (game flag 12) up and down, never below 0; op 65 reads it.
+TEST_F(StageCommands, WorldHoldsCountUpAndDownButNotBelowZero)
+{
+    struct Case {
+        const char* calls;
+        int32_t held;
+    };
+    const Case cases[] = {
+        {"l_stage(52, 1) l_stage(52, 1) l_stage(52, 0)", 1},
+        {"l_stage(52, 0)", 0},
+        {"l_stage(52, 0) l_stage(52, 0) l_stage(52, 1)", 1},
+        {"l_stage(52, 1) l_stage(52, 0) l_stage(52, 0)", 0},
+    };
+    for (const Case& c : cases) {
+        tslGameFlags[12] = 0;
+        EXPECT_EQ(Run(std::string(c.calls) + " return sig(l_stage(65))"), std::to_string(c.held)) << c.calls;
+        EXPECT_EQ(tslGameFlags[12], c.held) << c.calls;
+    }
+}
+
+// Op 4 counts the characters of a kind and, unless asked for live ones only, the map objects of
+// that usergroup not created yet (the sample map's three walkers of usergroup 1).
+TEST_F(StageCommands, CountsIncludePendingObjectsUnlessLiveOnly)
+{
+    ASSERT_EQ(tslMap_CountUserGroup(g_stageMap, 1), 3);
+    ASSERT_EQ(tslStage_CountCharas(1, -1, 0), 0);
+    EXPECT_EQ(Run("return sig(l_stage(4, 1, nil, 0), l_stage(4, 1, nil, 1))"), "3,0");
+    tslCChara* live = Join();
+    live->m_kind = 1;
+    EXPECT_EQ(Run("return sig(l_stage(4, 1, nil, 0), l_stage(4, 1, nil, 1), l_stage(4, 1, 0, 1), l_stage(4, 1, 2, 1))"),
+              "4,1,1,0");
+}
+
+// Op 104 sets the next fade's mode, length and wait; a negative operand keeps its value.
+TEST_F(StageCommands, NegativeFadeOperandsKeepTheirValues)
+{
+    g_stageScreenFade.requestedMode = 2;
+    g_stageScreenFade.length = 20;
+    g_stageScreenFade.waitCount = 5;
+    EXPECT_EQ(Run("l_stage(104, -1, 40, -1) return 'ok'"), "ok");
+    EXPECT_EQ(g_stageScreenFade.requestedMode, 2);
+    EXPECT_EQ(g_stageScreenFade.length, 40);
+    EXPECT_EQ(g_stageScreenFade.waitCount, 5);
+    EXPECT_EQ(Run("l_stage(104, 0, -3, 7) return 'ok'"), "ok");
+    EXPECT_EQ(g_stageScreenFade.requestedMode, 0);
+    EXPECT_EQ(g_stageScreenFade.length, 40);
+    EXPECT_EQ(g_stageScreenFade.waitCount, 7);
+}
+
+// Op 90 queues the partner only while the manager does not hold it, so asking again cannot make
+// it join twice.
+TEST_F(StageCommands, ThePartnerJoinsOnceHoweverOftenItIsAskedFor)
+{
+    ASSERT_EQ(g_partner, nullptr);
+    g_partner = new tslCChara;
+    const std::string partner = C(g_partner);
+    EXPECT_EQ(Run("return sig(l_stage(90), l_stage(90))"), partner + "," + partner);
+    g_charaManager->FlushPending();
+    EXPECT_EQ(Run("return sig(l_stage(90))"), partner);
+    g_charaManager->FlushPending();
+    size_t held = 0;
+    for (const auto* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
+        for (const tslCChara* c : *list)
+            held += c == g_partner ? 1 : 0;
+    EXPECT_EQ(held, 1u);
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+// The stage's Lua library on a started sample stage: every function called with no arguments,
+// wrong types and a character that has gone, and the cases that each function must get right.
+// The Lua fixtures assert inside Lua and return "ok" or what went wrong.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "engine/app/random.h"
+#include "game/core/app.h"
+#include "game/core/chara_manager.h"
+#include "game/core/sound.h"
+#include "game/front/title.h"
+#include "game/stage/camera.h"
+#include "game/stage/holds.h"
+#include "game/stage/mana.h"
+#include "game/stage/map_objects.h"
+#include "game/stage/map_objects_test_support.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_lua.h"
+#include "game/stage/stage_lua_args.h"
+#include "game/stage/stage_sequence_states.h"
+#include "game/stage/stage_step.h"
+#include "game/stage/stage_test_support.h"
+
+namespace {
+
+// Scene 0 without its start screen, followed by scene 1.
+constexpr const char* kSequence = R"(<stageseq><seq>
+  <scene id="0" map="field_a" script="t01" level="2" hasstart="0"/>
+  <scene id="1" map="works_a" script="t01" level="5" hasstart="0"/>
+</seq></stageseq>)";
+
+// A character whose death the test decides.
+class MortalChara : public tslCChara {
+public:
+    bool IsDead() override { return dead; }
+    bool dead = false;
+};
+
+struct SoundCall {
+    int32_t group;
+    int32_t volume;
+    int32_t frames;
+    bool operator==(const SoundCall&) const = default;
+};
+struct ItemCall {
+    std::string what;
+    int32_t value;
+    bool add;
+    bool percent;
+    bool clamp;
+    bool operator==(const ItemCall&) const = default;
+};
+std::vector<SoundCall> g_soundCalls;
+std::vector<ItemCall> g_itemCalls;
+
+const tslStageLuaServices kRecordingServices{
+    [](int32_t a_group, int32_t a_volume, int32_t a_frames) { g_soundCalls.push_back({a_group, a_volume, a_frames}); },
+    [](int32_t a_value, bool a_add, bool a_percent, bool a_clamp) {
+        g_itemCalls.push_back({"hp", a_value, a_add, a_percent, a_clamp});
+    },
+    [](int32_t a_value, bool a_add, bool a_percent, bool a_clamp) {
+        g_itemCalls.push_back({"mana", a_value, a_add, a_percent, a_clamp});
+    },
+};
+
+class StageLua : public stage_test::StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        UseSequence(kSequence);
+        StartStage(0);
+        RecordScript();
+        m_previousApp = g_app;
+        g_app = &m_app;
+        m_app.m_scene = m_stage.get();
+        g_soundCalls.clear();
+        g_itemCalls.clear();
+        tslStageLua_Services() = kRecordingServices;
+
+        m_ls = luaL_newstate();
+        luaL_openlibs(m_ls);
+        tslStage_RegisterLua(m_ls);
+        tslLua_PushChara(m_ls, nullptr);
+        lua_setglobal(m_ls, "null");
+        auto gone = std::make_unique<tslCChara>();
+        SetChara("stale", gone.get());
+    }
+    void TearDown() override
+    {
+        lua_close(m_ls);
+        tslStageLua_Services() = tslStageLua_DefaultServices();
+        tslMap_Creators() = tslMap_DefaultCreators();
+        g_sound = nullptr;
+        delete g_nextScene;
+        g_nextScene = nullptr;
+        m_app.m_scene = nullptr;
+        g_app = m_previousApp;
+        StageFixture::TearDown();
+    }
+
+    // Runs the chunk; its first result as text, or the error.
+    std::string Run(const std::string& a_chunk)
+    {
+        if (luaL_loadbuffer(m_ls, a_chunk.data(), a_chunk.size(), "fixture") != 0
+            || lua_pcall(m_ls, 0, 1, 0) != 0) {
+            std::string error = std::string("error: ") + lua_tostring(m_ls, -1);
+            lua_pop(m_ls, 1);
+            return error;
+        }
+        const char* text = lua_tostring(m_ls, -1);
+        std::string verdict = text ? text : "(no verdict)";
+        lua_pop(m_ls, 1);
+        return verdict;
+    }
+    void SetChara(const char* a_name, const tslCChara* a_chara)
+    {
+        tslLua_PushChara(m_ls, a_chara);
+        lua_setglobal(m_ls, a_name);
+    }
+    tslCChara* GetChara(const char* a_name)
+    {
+        lua_getglobal(m_ls, a_name);
+        tslCChara* chara = tslLua_ToChara(m_ls, -1);
+        lua_pop(m_ls, 1);
+        return chara;
+    }
+    // A character of the enemy side, queued into the manager.
+    MortalChara* AddEnemy(int32_t a_kind)
+    {
+        auto* chara = new MortalChara;
+        chara->m_collGroup = 2;
+        chara->m_kind = a_kind;
+        g_charaManager->Add(chara);
+        g_charaManager->FlushPending();
+        return chara;
+    }
+
+    tslCApp m_app;
+    QApp* m_previousApp = nullptr;
+    lua_State* m_ls = nullptr;
+};
+
+// Every function called with no arguments, with arguments of the wrong types and with a
+// character that has gone: none raises an error and each gives its default. "#type" expects any
+// value of that type; other values are compared. l_msg is left out: opening a message file
+// without a name stops the program, as a missing data file does.
+TEST_F(StageLua, EveryFunctionGivesItsDefaultForMissingOrWrongArguments)
+{
+    const std::string verdict = Run(R"(
+        local cases = {
+            {"l_setboss", {}}, {"l_getboss", {null}}, {"l_rand", {"#number"}}, {"l_info", {}},
+            {"l_bgm", {}}, {"l_bgm_fadeout", {}}, {"l_bgm_fade", {}}, {"l_sound_stop", {}},
+            {"l_sound_clear", {}}, {"l_se", {}}, {"l_print", {}}, {"l_manadensity_incspeed", {}},
+            {"l_manadensity_starteffect", {}}, {"l_manadensity_cleareffect", {}}, {"l_key", {}},
+            {"l_setmuki", {}}, {"l_setact", {}}, {"l_getact", {"#string"}}, {"l_end", {}}, {"l_fade", {}},
+            {"l_stage", nil}, {"l_objfunc", nil}, {"l_area", {}}, {"l_area_pl", {}}, {"l_cam", {}},
+            {"l_cam_change", {}}, {"l_cam_getid", {0}}, {"l_cam_move", {}},
+            {"l_cam_getpos", {"#number", "#number"}}, {"l_cam_getbasepos", {"#number", "#number"}},
+            {"l_cam_freeze", {}}, {"l_cam_unfreeze", {}}, {"l_cam_contains", {true}},
+            {"l_getkey", {"#number"}}, {"l_setkey", {}}, {"l_rollingfall_mode", {}}, {"l_changehp", {}},
+            {"l_changemp", {}}, {"l_msgend", {}}, {"l_msgprocessing", {false}}, {"l_timer", {}},
+            {"l_delshot", {}}, {"l_delene", {}}, {"l_bgblack_setalpha", {}}, {"l_stageclear", {}},
+            {"l_bossgauge_glow", {}}, {"l_bossgauge_show", {}}, {"l_bossgauge_hide", {}},
+            {"l_manadensity_show", {}}, {"l_manadensity_hide", {}}, {"l_addenemy", {null}},
+            {"l_newobj", {null}}, {"l_isalive", {false}}, {"l_break", {}}, {"l_trac", {}},
+            {"l_delwall", {}}, {"l_checkwall", {false}},
+            -- the map's entry anchor has no name, so an empty name finds it
+            {"l_ancher", {"#number", "#number"}},
+        }
+        local argument_sets = {
+            none = {n = 0},
+            wrong = {n = 6, true, {}, print, "text", false, {}},
+            stale = {n = 6, stale, stale, stale, stale, stale, stale},
+        }
+        for _, case in ipairs(cases) do
+            local name, expected = case[1], case[2]
+            if type(_G[name]) ~= "function" then return name .. " is not registered" end
+            for set_name, args in pairs(argument_sets) do
+                local results = {pcall(_G[name], unpack(args, 1, args.n))}
+                if not results[1] then return name .. " (" .. set_name .. "): " .. tostring(results[2]) end
+                if expected then
+                    if #results - 1 ~= #expected then
+                        return name .. " (" .. set_name .. ") gave " .. (#results - 1) .. " results"
+                    end
+                    for i, want in ipairs(expected) do
+                        local got = results[i + 1]
+                        local typed = type(want) == "string" and want:sub(1, 1) == "#"
+                        if (typed and type(got) ~= want:sub(2)) or (not typed and got ~= want) then
+                            return name .. " (" .. set_name .. ") result " .. i .. ": " .. tostring(got)
+                        end
+                    end
+                end
+            end
+        end
+        if type(l_pushmatrix) ~= "function" then return "the matrix functions are missing" end
+        return "ok"
+    )");
+    EXPECT_EQ(verdict, "ok");
+    EXPECT_EQ(g_stageBossId, 0);
+    EXPECT_EQ(g_manaDensityInc, 0.0f);
+}
+
+TEST_F(StageLua, RandDrawsOnceFromTheStageGeneratorInEveryForm)
+{
+    qrand_init(g_stageRand, 1234);
+    QRandom expected = *g_stageRand;
+    EXPECT_EQ(Run(R"(
+        local seen = {}
+        for i = 1, 200 do
+            local v = l_rand(5)
+            if v ~= math.floor(v) or v < 0 or v > 4 then return "l_rand(5) gave " .. v end
+            seen[v] = true
+        end
+        for v = 0, 4 do if not seen[v] then return "l_rand(5) never gave " .. v end end
+        return "ok"
+    )"),
+              "ok");
+    for (int32_t i = 0; i < 200; ++i)
+        qrand_int(&expected, 5);
+    EXPECT_EQ(g_stageRand->m_state[g_stageRand->m_pos], expected.m_state[expected.m_pos]) << "the same sequence";
+    EXPECT_EQ(g_stageRand->m_pos, expected.m_pos);
+
+    // Each form (the bad ones included) gives a value in its range from exactly one draw.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"l_rand()", "return v >= 0 and v < 1"},
+        {"l_rand(3, 3)", "return v == 3"},
+        {"l_rand({'left', 'right'})", "return v == 'left' or v == 'right'"},
+        {"l_rand(0)", "return v == 0"},
+        {"l_rand(-4)", "return v == 0"},
+        {"l_rand(9, 2)", "return v >= 2 and v <= 9 and v == math.floor(v)"},
+        {"l_rand(-2147483648, 2147483647)", "return v == math.floor(v)"},
+        {"l_rand({})", "return v == nil"},
+    };
+    for (const auto& [call, test] : cases) {
+        for (int32_t i = 0; i < 50; ++i) {
+            const int32_t draws = g_stageRand->m_draws;
+            ASSERT_EQ(Run("local v = " + call + "\n local ok = (function() " + test
+                          + " end)()\n return ok and 'ok' or tostring(v)"),
+                      "ok")
+                << call;
+            ASSERT_EQ(g_stageRand->m_draws - draws, 1) << call;
+        }
+    }
+    EXPECT_EQ(Run(R"(
+        local seen = {}
+        for i = 1, 200 do seen[l_rand(9, 2)] = true end
+        return (seen[2] and seen[9]) and "ok" or "both ends are reachable"
+    )"),
+              "ok");
+}
+
+TEST_F(StageLua, IsAliveTellsLiveFromKilledDeadAndGoneCharacters)
+{
+    MortalChara* boss = AddEnemy(0);
+    SetChara("boss", boss);
+    lua_pushinteger(m_ls, boss->m_id);
+    lua_setglobal(m_ls, "boss_id");
+    lua_newuserdata(m_ls, 16);
+    lua_setglobal(m_ls, "block");
+
+    const char* kChecks = R"(
+        return table.concat({tostring(l_isalive(boss)), tostring(l_isalive(boss, true)),
+                             tostring(l_isalive(boss_id)), tostring(l_isalive(block)),
+                             tostring(l_isalive(stale, true))}, " ")
+    )";
+    EXPECT_EQ(Run(kChecks), "true true true false false");
+    boss->dead = true;
+    EXPECT_EQ(Run(kChecks), "false true false false false") << "a dead boss counts only when asked";
+    boss->dead = false;
+    boss->m_flags |= 0x40;
+    EXPECT_EQ(Run(kChecks), "false true false false false") << "a killed one likewise";
+}
+
+TEST_F(StageLua, DelEneKillsTheEnemySideExceptOneKind)
+{
+    struct Case {
+        const char* call;
+        bool kind3Killed;
+        bool kind7Killed;
+    };
+    for (const Case& c : {Case{"l_delene()", true, true}, Case{"l_delene(7)", true, false},
+                          Case{"l_delene('all but', 7)", true, false}, Case{"l_delene(7, nil)", true, true}}) {
+        MortalChara* three = AddEnemy(3);
+        MortalChara* seven = AddEnemy(7);
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        EXPECT_EQ((three->m_flags & 0x40) != 0, c.kind3Killed) << c.call;
+        EXPECT_EQ((seven->m_flags & 0x40) != 0, c.kind7Killed) << c.call;
+    }
+}
+
+TEST_F(StageLua, MusicFadesWhileSoundIsOn)
+{
+    tslSoundManager sound;
+    sound.m_disabled = false;
+    g_sound = &sound;
+    struct Case {
+        const char* call;
+        std::vector<SoundCall> fades;
+        bool forgetsMusic;
+    };
+    const std::vector<SoundCall> all_out = {{0, -1, 30}, {1, -1, 30}, {2, -1, 30},
+                                            {3, -1, 30}, {4, -1, 30}, {5, -1, 30}};
+    for (const Case& c : {Case{"l_bgm_fade(300, 60)", {{0, 255, 60}}, false},
+                          Case{"l_bgm_fade(-5, 10)", {{0, 0, 10}}, false},
+                          Case{"l_bgm_fadeout(45)", {{0, -1, 45}}, true},
+                          Case{"l_sound_stop(30)", all_out, true}}) {
+        g_soundCalls.clear();
+        sound.m_music = "theme.ogg";
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        EXPECT_EQ(g_soundCalls, c.fades) << c.call;
+        EXPECT_EQ(sound.m_music.empty(), c.forgetsMusic) << c.call;
+    }
+    sound.m_disabled = true;
+    g_soundCalls.clear();
+    ASSERT_EQ(Run("l_bgm_fade(300, 60) l_bgm_fadeout(1) l_sound_stop(1) return 'ok'"), "ok");
+    EXPECT_TRUE(g_soundCalls.empty()) << "nothing fades while sound is off";
+}
+
+TEST_F(StageLua, CamContainsTestsOnlyTheNumbersGiven)
+{
+    tslCCamera* camera = tslCamera_Current();
+    ASSERT_NE(camera, nullptr);
+    camera->position = {1000.5f, 0.5f}; // view (680, 1320) x (-239, 241) after truncation
+    struct Case {
+        const char* args;
+        bool inside;
+    };
+    for (const Case& c : {Case{"nil, 100", true}, Case{"nil, 241", false}, Case{"nil, 240.5", true}, Case{"nil, -239", false},
+                          Case{"nil, -238.5", true}, Case{"0, nil", false}, Case{"681, nil", true},
+                          Case{"680, 0", false}, Case{"1319.5, 'x'", true}, Case{"nil, nil", true}}) {
+        EXPECT_EQ(Run(std::string("return tostring(l_cam_contains(") + c.args + "))"), c.inside ? "true" : "false")
+            << c.args;
+    }
+}
+
+TEST_F(StageLua, AddEnemyKnowsItsOwnNamesWithoutCaseAndQueuesWhatItMakes)
+{
+    tslMap_Creators() = map_test::recording_creators();
+    map_test::recorder() = {};
+    ASSERT_EQ(Run("walker = l_addenemy('walker', 10, 20.4, 5, 1, 3) return 'ok'"), "ok");
+    ASSERT_EQ(map_test::recorder().calls.size(), 1u);
+    EXPECT_EQ(map_test::recorder().calls[0].creator, "walker");
+    EXPECT_EQ(map_test::recorder().calls[0].args, "10, 20, 0, 0");
+    tslCChara* walker = GetChara("walker");
+    ASSERT_EQ(walker, map_test::recorder().calls[0].chara);
+    EXPECT_EQ(walker->m_kind, 5);
+    EXPECT_EQ(tslStage_CountCharas(5, -1, 0), 1) << "queued into the manager";
+
+    ASSERT_EQ(Run("token = l_addenemy('Token', 1, 2) return 'ok'"), "ok");
+    EXPECT_EQ(map_test::recorder().calls.back().creator, "token");
+    EXPECT_EQ(map_test::recorder().calls.back().args, "0, 1, 2, 7");
+}
+
+TEST_F(StageLua, ManaDensityIncrementIsAmountPerFrame)
+{
+    struct Case {
+        const char* args;
+        float increment;
+    };
+    for (const Case& c : {Case{"0, 0", 0.0f}, Case{"1, 120", 1.0f / 120.0f}, Case{"-0.5, 10", -0.05f},
+                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 2.0f}}) {
+        g_manaDensityInc = 99.0f;
+        ASSERT_EQ(Run(std::string("l_manadensity_incspeed(") + c.args + ") return 'ok'"), "ok");
+        EXPECT_FLOAT_EQ(g_manaDensityInc, c.increment) << c.args;
+    }
+}
+
+TEST_F(StageLua, ChangeHpAndMpPassEachFlagByMeaning)
+{
+    ASSERT_EQ(Run("l_changehp(10, true, false, true) l_changemp(-20, false, 1, nil) return 'ok'"), "ok");
+    EXPECT_EQ(g_itemCalls, (std::vector<ItemCall>{{"hp", 10, false, true, true}, {"mana", -20, true, false, false}}));
+}
+
+TEST_F(StageLua, LastArgumentFunctionsReadTheirOperandFromTheEnd)
+{
+    MortalChara* boss = AddEnemy(0);
+    SetChara("boss", boss);
+    ASSERT_EQ(Run("l_timer(true, false) l_setboss(null, boss) return 'ok'"), "ok");
+    EXPECT_TRUE(g_holds.timerStopped);
+    EXPECT_EQ(g_stageBossId, boss->m_id);
+    EXPECT_EQ(Run("return l_getboss() == boss and l_checkwall('x', 'gate') and 'ok' or 'not found'"), "ok");
+    ASSERT_EQ(Run("l_setboss(boss, 0) return 'ok'"), "ok");
+    EXPECT_EQ(g_stageBossId, 0);
+
+    ASSERT_EQ(Run("l_setboss(boss) return 'ok'"), "ok");
+    EndStage();
+    EXPECT_EQ(g_stageBossId, 0) << "the stage's end forgets the boss";
+}
+
+TEST_F(StageLua, EndHandsOverATitleOrTheNextSceneThroughState25)
+{
+    struct Case {
+        const char* call;
+        bool title;
+    };
+    for (const Case& c : {Case{"l_end(-1)", true}, Case{"l_end(0)", false}}) {
+        m_sequence.m_cursor = 0;
+        m_stage->m_state = 24;
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        EXPECT_EQ(m_stage->m_state, 25) << c.call;
+        std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
+        EXPECT_EQ(g_nextScene, nullptr);
+        if (c.title) {
+            EXPECT_NE(dynamic_cast<tslCTitle*>(next.get()), nullptr) << c.call;
+            EXPECT_EQ(m_sequence.m_cursor, 0);
+        } else {
+            auto* stage = dynamic_cast<tslCStage*>(next.get());
+            ASSERT_NE(stage, nullptr) << c.call;
+            EXPECT_EQ(stage->m_sceneId, 1);
+            EXPECT_EQ(m_sequence.m_cursor, 1);
+        }
+    }
+}
+
+} // namespace
