@@ -13,7 +13,10 @@
 #include <map>
 #include <string>
 
+#include "engine/app/ref.h"
+#include "engine/gfx/tex.h"
 #include "game/core/app.h"
+#include "game/hud/noise.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
@@ -64,9 +67,13 @@ void script_works_arrival(const fs::path& a_dir)
         if (!stage)
             return true;
         if (stage->m_sceneId == 1 && !seeded) {
-            // The loading screen ran beside its worker: from here on the run is the same each time.
+            // The loading screen drew from the engine's generator while its worker filled the
+            // noise texture from it: the generators start again and the texture is made anew,
+            // so from here on the run is the same each time.
             seeded = true;
             tslApp_SeedRandom(1);
+            qref_release(tslNoise_Texture);
+            tslNoise_Texture = tslNoise_CreateTexture();
         }
         if (const auto it = due.find(last); it != due.end()) {
             out << (e2e::save_frame(a_app, dir / it->second) ? "saved " : "not saved ") << it->second << "\n";
@@ -100,11 +107,8 @@ void script_works_arrival(const fs::path& a_dir)
     });
 }
 
-// Compares the PNG a_got with tests/golden/NAME; TSL_UPDATE_GOLDEN=1 copies it there instead
-// (look at every changed image before committing it). Channels may differ by the noise overlay's
-// grain: its texture is filled from the engine's generator on the loading worker while the
-// loading screen draws from it too, so its pattern differs from run to run, by 9 levels at most
-// over these frames. The pan and the fade move far more than that.
+// Compares the PNG a_got with tests/golden/NAME exactly; TSL_UPDATE_GOLDEN=1 copies it there
+// instead (look at every changed image before committing it).
 void expect_golden_png(const fs::path& a_got, const std::string& a_name)
 {
     const fs::path golden = fs::path(TSL_GOLDEN_DIR) / a_name;
@@ -121,17 +125,9 @@ void expect_golden_png(const fs::path& a_got, const std::string& a_name)
     const datakit::PngPicture want = datakit::png_decode({want_bytes.begin(), want_bytes.end()});
     ASSERT_EQ(want.width, got.width);
     ASSERT_EQ(want.height, got.height);
-    constexpr int kGrain = 12;
     size_t diff = 0;
     for (size_t i = 0; i < got.argb.size(); ++i)
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = static_cast<int>(got.argb[i] >> shift & 0xFF);
-            const int b = static_cast<int>(want.argb[i] >> shift & 0xFF);
-            if (std::abs(a - b) > kGrain) {
-                ++diff;
-                break;
-            }
-        }
+        diff += got.argb[i] != want.argb[i];
     EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
 }
 
