@@ -86,8 +86,10 @@ void script_works_arrival(const fs::path& a_dir)
                     due[last + capture.after] = capture.name;
             cleared = cleared || call == "fade:in";
         }
+        // With TSL_SCRIPT_TRACE set, every frame's camera too (to place the captures).
         if (std::getenv("TSL_SCRIPT_TRACE") && g_cameraHolder && g_cameraHolder->current)
-            out << "f " << last << " st " << stage->m_frameCount << " cam " << g_cameraHolder->current->position.x << " id " << g_cameraHolder->currentId << "\n";
+            out << "f " << last << " stage " << stage->m_frameCount << " camera " << g_cameraHolder->currentId << " x "
+                << g_cameraHolder->current->position.x << "\n";
         if (stage->m_state != 24) {
             held = 0;
             return true;
@@ -144,22 +146,14 @@ TEST(ScriptRun, TheSecondMapsArrivalTalksPansFadesAndChangesMapToItsAnchor)
     // (the player held at the entry through the talk), its map change, and play at "aw_h" (x 480)
     // once the screen has cleared.
     const std::string text = file_text(game.home() / "trace.txt");
-    const std::string steps[] = {"map field_a x 120 scene 0\n",
-                                 "call onMapOpen:works_a\n",
-                                 "call onMapStart:works_a\n",
-                                 "call msg_sync:t01_works.txt\n",
-                                 "map works_a x 120 scene 1\n",
-                                 "call camera:aw_h\n",
-                                 "saved script_works_camera.png\n",
-                                 "call fade:out\n",
-                                 "saved script_works_fade.png\n",
-                                 "call change:aw_h\n",
-                                 "call onMapCloseBegin:works_a\n",
-                                 "call onMapOpen:works_a\n",
-                                 "call onMapStart:works_a\n",
-                                 "call fade:in\n",
-                                 "map works_a x 480 scene 1\n",
-                                 "closed\n"};
+    const std::string steps[] = {"map field_a x 120 scene 0\n",     "call onMapOpen:works_a\n",
+                                 "call onMapStart:works_a\n",       "call msg_sync:t01_works.txt\n",
+                                 "map works_a x 120 scene 1\n",     "call camera:aw_h\n",
+                                 "saved script_works_camera.png\n", "call fade:out\n",
+                                 "saved script_works_fade.png\n",   "call change:aw_h\n",
+                                 "call onMapCloseBegin:works_a\n",  "call onMapOpen:works_a\n",
+                                 "call onMapStart:works_a\n",       "call fade:in\n",
+                                 "map works_a x 480 scene 1\n",     "closed\n"};
     size_t at = 0;
     for (const std::string& step : steps) {
         const size_t found = text.find(step, at);
@@ -171,7 +165,8 @@ TEST(ScriptRun, TheSecondMapsArrivalTalksPansFadesAndChangesMapToItsAnchor)
         expect_golden_png(game.home() / capture.name, capture.name);
 
     const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "tslCStageScript::Start", "ファイルが見つかりません"})
+    for (const char* bad :
+         {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "tslCStageScript::Start", "ファイルが見つかりません"})
         EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
 }
 
