@@ -1,24 +1,106 @@
--- t01.lua: the stage script of the sample's first stage (scene 0, map field_a).
+-- t01.lua: the stage script of the sample's stages (scene 0 plays map field_a, scene 1 works_a).
 -- The stage asks getstat once as it loads; it starts onMapOpen, onMapStart, onMapCloseBegin and
 -- onMapCloseEnd as threads, with the map's name, when a map opens, when play starts and when the
 -- map closes; it calls onFrameStep once every frame. Each callback notes its call in `called`
 -- ("name:map", in the order of the calls) and ends a frame later; `frames` counts the frame calls.
+-- The steps of the scripted scenes are marked in `called` the same way, as they begin.
 
 called = {}
 frames = 0
 
+local function mark(a_name, a_what)
+  called[#called + 1] = a_name .. ":" .. tostring(a_what)
+end
+
 local function note(a_name, a_map)
-  called[#called + 1] = a_name .. ":" .. tostring(a_map)
+  mark(a_name, a_map)
   wait(1)
 end
+
+-- Script variables: what has happened in this stage, kept across its map changes.
+local VAR_PARTNER_JOINED = 1
+local VAR_WORKS_SHOWN = 2
 
 -- The first element chooses the players' animation set.
 function getstat()
   return { true }
 end
 
-function onMapOpen(a_map) note("onMapOpen", a_map) end
-function onMapStart(a_map) note("onMapStart", a_map) end
+-- Rie joins as the partner when the stage's first map starts, standing at the anchor "anc-rie".
+local function join_partner()
+  if l_stage(8, VAR_PARTNER_JOINED) ~= 0 then
+    return
+  end
+  l_stage(7, VAR_PARTNER_JOINED, 1)
+  local rie = l_stage(90)
+  local x, y = l_ancher("anc-rie")
+  if x then
+    l_objfunc(rie, 23, x, y)
+  end
+end
+
+-- The first arrival on works_a: with the keys locked, the arrival talk; then the camera pans to
+-- the far anchor "aw_h", the screen fades to black and a map change brings the player there (the
+-- map opens with the player camera current again).
+local function show_works()
+  l_key(false)
+  mark("msg_sync", "t01_works.txt")
+  msg_sync("t01_works.txt")
+  -- The pan goes beyond the room's scroll limits, which hold the player camera: the standard
+  -- camera takes over where the view is and pans along to the anchor's x.
+  local x = l_ancher("aw_h")
+  local cx, cy = l_cam_getpos()
+  l_cam_change(1)
+  l_cam_move(cx, cy, 0)
+  mark("camera", "aw_h")
+  l_cam_move(x, cy, 60)
+  wait(90)
+  mark("fade", "out")
+  l_fade(255, 30, 0)
+  wait(40)
+  l_stage(7, VAR_WORKS_SHOWN, 1)
+  mark("change", "aw_h")
+  l_stage(55, "works_a", "aw_h")
+end
+
+-- Back in play at "aw_h": the screen clears and the keys work again.
+local function arrive_works()
+  mark("fade", "in")
+  l_fade(0, 30, 0)
+  l_key(true)
+end
+
+-- The map's event box "talk" starts msg_async with a text file and a label, and the wall "gate"
+-- calls onGateOpen when it opens; both are noted like the map callbacks. msg_async is the
+-- library's (stagelib.lua runs after this script): the first map opening wraps it so that its
+-- calls are noted too.
+local function note_msg_async()
+  local open_async = msg_async
+  function msg_async(a_file, a_label)
+    open_async(a_file, a_label)
+    note("msg_async", a_file)
+  end
+  note_msg_async = function() end
+end
+
+function onMapOpen(a_map)
+  note_msg_async()
+  note("onMapOpen", a_map)
+end
+
+function onMapStart(a_map)
+  note("onMapStart", a_map)
+  if a_map == "field_a" then
+    join_partner()
+  elseif a_map == "works_a" then
+    if l_stage(8, VAR_WORKS_SHOWN) == 0 then
+      show_works()
+    else
+      arrive_works()
+    end
+  end
+end
+
 function onMapCloseBegin(a_map) note("onMapCloseBegin", a_map) end
 function onMapCloseEnd(a_map) note("onMapCloseEnd", a_map) end
 
@@ -26,7 +108,4 @@ function onFrameStep()
   frames = frames + 1
 end
 
--- The map's event box "talk" starts msg_async with a text file and a label, and the wall "gate"
--- calls onGateOpen when it opens; both are noted like the map callbacks.
-function msg_async(a_file, a_label) note("msg_async", a_file) end
 function onGateOpen() note("onGateOpen", "gate") end

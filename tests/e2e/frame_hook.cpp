@@ -1,11 +1,20 @@
 #include "tests/e2e/frame_hook.h"
 
+#include <lua.hpp>
+
 #include <memory>
 
+#include "engine/gfx/tex.h"
 #include "game/core/app.h"
 #include "game/core/scene.h"
+#include "game/front/title.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_script.h"
+#include "platform/gpu/surface.h"
+#include "platform/sys/keys.h"
 #include "platform/sys/window.h"
+#include "tools/datakit/png_image.h"
+#include "tools/datakit/wave_writer.h"
 
 namespace e2e {
 
@@ -61,6 +70,68 @@ public:
 void start_stage_zero(tslCApp* a_app)
 {
     replace_scene(a_app, new ToStage);
+}
+
+tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed)
+{
+    if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
+        start_stage_zero(a_app);
+        return nullptr;
+    }
+    auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
+    if (!stage) {
+        *a_pressed = a_app->m_frame % 20 < 2;
+        plat::inject_key('Z', *a_pressed);
+        return nullptr;
+    }
+    if (*a_pressed) {
+        *a_pressed = false;
+        plat::inject_key('Z', false);
+    }
+    return stage;
+}
+
+std::vector<std::string> script_calls_since(tslCStageScript** a_host, int* a_noted)
+{
+    std::vector<std::string> out;
+    if (!g_stageScript || !g_stageScript->state())
+        return out;
+    if (g_stageScript != *a_host)
+        *a_noted = 0;
+    *a_host = g_stageScript;
+    lua_State* ls = g_stageScript->state();
+    lua_getglobal(ls, "called");
+    if (lua_istable(ls, -1)) {
+        const int count = static_cast<int>(lua_objlen(ls, -1));
+        // A shorter table: a new script at the old one's address.
+        if (count < *a_noted)
+            *a_noted = 0;
+        for (int i = *a_noted + 1; i <= count; ++i) {
+            lua_rawgeti(ls, -1, i);
+            if (const char* text = lua_tostring(ls, -1))
+                out.emplace_back(text);
+            lua_pop(ls, 1);
+        }
+        *a_noted = count;
+    }
+    lua_pop(ls, 1);
+    return out;
+}
+
+bool save_frame(tslCApp* a_app, const std::filesystem::path& a_png)
+{
+    if (!a_app->m_rendertarget || !a_app->m_rendertarget->m_d3dtex)
+        return false;
+    plat::Surface* surface = nullptr;
+    if (a_app->m_rendertarget->m_d3dtex->get_surface_level(0, &surface) != plat::gpu_ok || !surface)
+        return false;
+    datakit::PngPicture picture;
+    picture.width = surface->width();
+    picture.height = surface->height();
+    for (uint32_t y = 0; y < picture.height; ++y)
+        picture.argb.insert(picture.argb.end(), surface->row32(y), surface->row32(y) + picture.width);
+    surface->release();
+    return datakit::write_bytes(a_png.string(), datakit::png_encode(picture));
 }
 
 } // namespace e2e

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 class tslCApp;
 class tslCScene;
+class tslCStage;
+class tslCStageScript;
 
 namespace e2e {
 
@@ -22,5 +27,18 @@ void replace_scene(tslCApp* a_app, tslCScene* a_scene);
 // Replaces the current scene (the title) with a stand-in for the title's menu whose first step
 // starts stage 0, as a new game would.
 void start_stage_zero(tslCApp* a_app);
+
+// Brings the run into the stage: replaces the title with the scene that starts stage 0 and, until
+// a stage runs, presses button 0 (Z) every 20 frames for two (the loading screen's prompt waits
+// for it). The stage once it runs, with Z let go; else null.
+tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed);
+
+// The strings the current stage script noted in its global table "called" since the last look:
+// a_noted counts what was read, a_host remembers the script (a new script, of another scene, is
+// read from its start).
+std::vector<std::string> script_calls_since(tslCStageScript** a_host, int* a_noted);
+
+// Writes the frame last drawn (the application's 640 x 480 target) as a PNG; false on failure.
+bool save_frame(tslCApp* a_app, const std::filesystem::path& a_png);
 
 } // namespace e2e

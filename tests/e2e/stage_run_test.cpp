@@ -5,8 +5,6 @@
 // passed, the callbacks the script noted (its global "called") and a clean shut-down.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,61 +29,11 @@ namespace {
 
 using std::chrono::seconds;
 
-// The strings of the script's global table "called", from index a_from on (from the start when
-// the table is shorter: a new script of another scene).
-std::vector<std::string> called_since(lua_State* a_ls, int* a_from)
-{
-    std::vector<std::string> out;
-    lua_getglobal(a_ls, "called");
-    if (lua_istable(a_ls, -1)) {
-        const int count = static_cast<int>(lua_objlen(a_ls, -1));
-        if (count < *a_from)
-            *a_from = 0;
-        for (int i = *a_from + 1; i <= count; ++i) {
-            lua_rawgeti(a_ls, -1, i);
-            if (const char* text = lua_tostring(a_ls, -1))
-                out.emplace_back(text);
-            lua_pop(a_ls, 1);
-        }
-        *a_from = count;
-    }
-    lua_pop(a_ls, 1);
-    return out;
-}
-
-// Writes "call X" for every callback the current stage script noted since the last look (a new
-// script, of another scene, is read from its start).
+// Writes "call X" for every callback the current stage script noted since the last look.
 void trace_calls(std::ostream& a_out, tslCStageScript** a_host, int* a_noted)
 {
-    if (!g_stageScript || !g_stageScript->state())
-        return;
-    if (g_stageScript != *a_host)
-        *a_noted = 0;
-    *a_host = g_stageScript;
-    for (const std::string& call : called_since(g_stageScript->state(), a_noted))
+    for (const std::string& call : e2e::script_calls_since(a_host, a_noted))
         a_out << "call " << call << "\n";
-}
-
-// Brings the run into the stage: replaces the title with a scene that starts stage 0 and, until the stage runs,
-// presses button 0 (Z) every 20 frames for two (the loading screen's prompt waits for it). The
-// stage once it runs, with Z let go; else null.
-tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed)
-{
-    if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-        e2e::start_stage_zero(a_app);
-        return nullptr;
-    }
-    auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-    if (!stage) {
-        *a_pressed = a_app->m_frame % 20 < 2;
-        plat::inject_key('Z', *a_pressed);
-        return nullptr;
-    }
-    if (*a_pressed) {
-        *a_pressed = false;
-        plat::inject_key('Z', false);
-    }
-    return stage;
 }
 
 // Runs in the child: replaces the title, presses button 0 (Z) now and then until the stage runs
@@ -98,7 +46,7 @@ void script_stage_run(const std::filesystem::path& a_trace)
     trace = a_trace;
     e2e::run_each_frame([phase = 0, last_state = -1, noted = 0, held = 0, pressed = false, host = static_cast<tslCStageScript*>(nullptr)](tslCApp* a_app) mutable {
         std::ofstream out(trace, std::ios::binary | std::ios::app);
-        auto* stage = enter_stage(a_app, &pressed);
+        auto* stage = e2e::enter_stage(a_app, &pressed);
         if (!stage)
             return true;
         if (stage->m_state != last_state) {
@@ -145,7 +93,7 @@ void script_walk_through(const std::filesystem::path& a_trace)
     e2e::run_each_frame([noted = 0, pressed = false, start = -1, gate = 0, passed = false,
                          host = static_cast<tslCStageScript*>(nullptr)](tslCApp* a_app) mutable {
         std::ofstream out(trace, std::ios::binary | std::ios::app);
-        auto* stage = enter_stage(a_app, &pressed);
+        auto* stage = e2e::enter_stage(a_app, &pressed);
         if (!stage)
             return true;
         trace_calls(out, &host, &noted);
