@@ -12,6 +12,8 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
@@ -19,6 +21,7 @@
 #include "game/front/title/title_objects.h"
 #include "game/hud/effects_afterimage.h"
 #include "game/hud/effects_support.h"
+#include "game/core/sample_test_support.h"
 #include "game/hud/effects_test_support.h"
 #include "game/stage/world_test_support.h"
 
@@ -348,6 +351,65 @@ TEST_F(TitleObjects, NoPositiveOverlayCycleKeepsTheOverlayAtItsMinimum)
         bg->release();
         lua->release();
     }
+}
+
+// The background, the heroine and the logo (animated logo at its halt, ray at its peak, flash
+// fading in) on the sample data, drawn as the title draws its characters.
+class TitleObjectsSample : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        core_test::MountSampleData();
+        m_saved = tslParams_Title;
+        tslParams_LoadTitle();
+        QStream* stream = tslData_OpenLuabin("title.lua");
+        m_lua = QLua::create(qlua_open(stream), "title.lua");
+        stream->release();
+        g_titleAnime = tslData_LoadAni("title_anime.ani");
+        tslDraw_SetScreenTransform();
+    }
+    void TearDown() override
+    {
+        qref_release(g_titleAnime);
+        qref_release(m_lua);
+        tslParams_Title = m_saved;
+        tslEdgeRes_Clear();
+        tslData_ClearLuabinCache();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
+    }
+    QLua* m_lua = nullptr;
+    tslParamsTitle m_saved;
+};
+
+TEST_F(TitleObjectsSample, BackgroundHeroineAndLogoTogether)
+{
+    auto* bg = new tslCTitleBG(m_lua, 0);
+    auto* nao = new tslCTitleNao(-80.0f, 120.0f, m_lua);
+    nao->m_targetX = 0.0f;
+    auto* logo = new tslCTitleLogo(m_lua);
+    logo->MoveTo(tslParams_Title.TITLE_LOGO_YOFF, 0);
+    logo->CreateAniLogo();
+    logo->SetRay(new tslCTitleRay);
+    for (int32_t frame = 0; frame < tslParams_Title.LIGHT_TIME / 2; ++frame) {
+        if (frame == tslParams_Title.LIGHT_TIME / 2 - 4)
+            logo->StartFlash();
+        for (tslCChara* c : {static_cast<tslCChara*>(bg), static_cast<tslCChara*>(nao), static_cast<tslCChara*>(logo)})
+            c->Update();
+    }
+    qvideo_open_scene(g_qvideo);
+    fill(0xFF000000);
+    for (tslCChara* c : {static_cast<tslCChara*>(bg), static_cast<tslCChara*>(nao), static_cast<tslCChara*>(logo)}) {
+        g_world_stack->push();
+        qvideo_translate(c->m_pos.x, c->m_pos.y, 0.0f);
+        c->Draw();
+        qvideo_pop_world();
+    }
+    qvideo_close_scene(g_qvideo);
+    gfx_test::expect_golden(target(), "title_objects.png");
+    for (tslCChara* c : {static_cast<tslCChara*>(bg), static_cast<tslCChara*>(nao), static_cast<tslCChara*>(logo)})
+        c->release();
 }
 
 } // namespace
