@@ -150,7 +150,8 @@ using tslParamPair = QLuaPoint;
     X(INT, IMGLOGO_FADEIN_TIME, "IMGLOGO_FADEIN_TIME")                                                                 \
     X(INT, LAST_FADEOUT_TIME, "LAST_FADEOUT_TIME")                                                                     \
     X(INT, TITLE_LOGO_YOFF, "TITLE_LOGO_YOFF")                                                                         \
-    X(INT, TITLE_MOVE_TIME, "TITLE_MOVE_TIME")
+    X(INT, TITLE_MOVE_TIME, "TITLE_MOVE_TIME")                                                                         \
+    X(INT, LOGOFLASH_OUT_TIME, "LOGOFLASH_OUT_TIME")
 
 #define TSL_PARAMS_ENEMY(X)                                                                                            \
     X(INT, damage_blink_time, "damage_blink_time")                                                                     \

@@ -61,3 +61,48 @@ titlemenu_cursor_off = { -36, 0 }
 titlemenu_optval_xoff = 160
 titlemenu_volbar_rect = { 0, 11, 160, 21 }
 titlemenu_padval_xoff = 160
+
+-- The title picture's objects: background scroll and overlay pulse, the heroine's glide and
+-- silhouette tint, the logo flash's fade-in; the flares and the glow-light checks.
+BG_SCROLL_SPEED_X = 0.5
+BG_SCROLL_SPEED_Y = 0.25
+overlay_speed_x = 1.0
+overlay_alpha_min = 40
+overlay_alpha_max = 160
+overlay_cycle = 180
+NAO_MOTION_RATE = 0.08
+silhouette_argb = 0xFFFFE0F0
+LOGOFLASH_IN_TIME = 8
+LOGOFLASH_OUT_TIME = 24
+-- Flares: kind 0 sweeps across the logo over 90 frames; kind 1 pulses in place for 60 frames.
+-- Each is a streak of glows along a line through the flare's position, growing and shrinking
+-- with its life (l_drawflare draws in opaque white, so the size makes the fade).
+local FLARE_LIFE = {[0] = 90, [1] = 60}
+function __flare_step(kind, frame)
+  return frame < (FLARE_LIFE[kind] or 0)
+end
+function __flare_draw(kind, frame)
+  local life = FLARE_LIFE[kind] or 1
+  local t = frame / life
+  local grow = math.sin(math.pi * t)
+  if kind == 0 then
+    l_translate(-200 + 400 * t, 0, 0)
+  end
+  for i = -2, 2 do
+    l_pushmatrix()
+    l_translate(i * 48, i * 12, 0)
+    local s = grow * (kind == 0 and 1.5 or 0.8 + 0.4 * math.sin(frame * 0.3)) / (1 + math.abs(i))
+    l_scale(s, s, 1)
+    l_drawflare()
+    l_popmatrix()
+  end
+end
+-- Glow lights: one behind the picture every 40 frames, one in front every 25 frames after the
+-- first second.
+function __moya_light_behind_check(frame)
+  return frame % 40 == 0
+end
+function __moya_light_top_check(frame)
+  if frame >= 60 and frame % 25 == 0 then return frame end
+  return nil
+end
