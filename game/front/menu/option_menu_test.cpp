@@ -137,6 +137,7 @@ TEST_F(OptionMenuTest, OneFrameOfInputGivesItsResultSoundAndValues)
         {"cancel", kEffectsRow, kCancel, 3, "@menu_cancel", kEffectsRow, 200, 200, 255},
         {"a held direction repeats nothing", kMusicRow, kHeldRight, 0, "", kMusicRow, 200, 200, 255},
     };
+    tslGameFlags[7] = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_menu.reset();
