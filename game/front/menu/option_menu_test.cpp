@@ -7,9 +7,15 @@
 
 #include "engine/input/keystate.h"
 #include "game/core/app.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
 #include "game/core/core_test_support.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/core/sample_test_support.h"
 #include "game/core/sound.h"
 #include "game/core/user_folder_test_support.h"
 #include "platform/sys/profile.h"
@@ -332,3 +338,91 @@ TEST_F(OptionMenuTest, TheTitleMenuStandsAtItsSettingUnderTheOptionsHeading)
 }
 
 } // namespace
+
+#ifdef TSL_GOLDEN_DIR
+namespace {
+
+// The title's option menu on the sample data, opened and settled, drawn on black.
+class OptionMenuGolden : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        qerr_flags = 0;
+        core_test::MountSampleData();
+        tslSettings_Load();
+        tslGameFlags_Reset();
+        tslGameFlags[7] = 1;
+        qvideo_set_screen(640, 480);
+        m_sound.m_disabled = false;
+        m_sound.m_music_volume = 255;
+        m_sound.m_effects_volume = 136;
+        g_sound = &m_sound;
+        tslSound_ApplyVolumes();
+        m_app.m_windowed = true;
+        m_app.m_doublesize = false;
+        g_app = &m_app;
+    }
+    void TearDown() override
+    {
+        g_app = nullptr;
+        g_sound = nullptr;
+        tslEdgeRes_Clear();
+        tslSettings_Release();
+        tslData_ClearLuabinCache();
+        qfs_clear_paths();
+        VideoFixture::TearDown();
+    }
+    // Opens the menu and steps it until every row has slid in.
+    static void open(tslCOptionMenu& a_menu)
+    {
+        a_menu.Open();
+        for (int i = 0; i < 120; ++i) {
+            a_menu.Step();
+            for (qui::MenuItem* row : a_menu.m_items)
+                row->step();
+        }
+    }
+    void expect_frame(tslCOptionMenu& a_menu, const char* a_golden)
+    {
+        fill(0xFF000000);
+        qvideo_open_scene(g_qvideo);
+        a_menu.draw();
+        for (qui::MenuItem* row : a_menu.m_items)
+            row->draw();
+        a_menu.draw_end();
+        qvideo_close_scene(g_qvideo);
+        gfx_test::expect_golden(target(), a_golden);
+    }
+
+    tslSoundManager m_sound;
+    tslCApp m_app;
+};
+
+TEST_F(OptionMenuGolden, OpenOnTheSampleData)
+{
+    tslCOptionMenu menu;
+    open(menu);
+    expect_frame(menu, "option_menu_open.png");
+}
+
+TEST_F(OptionMenuGolden, AfterTwoVolumeSteps)
+{
+    tslCOptionMenu menu;
+    open(menu);
+    tslCOptionMenu::HandleInput(menu, key_state(kLeft));
+    tslCOptionMenu::HandleInput(menu, key_state(kLeft));
+    expect_frame(menu, "option_menu_two_steps.png");
+}
+
+TEST_F(OptionMenuGolden, OnFullScreenKeepingTheAspect)
+{
+    m_app.SetDisplayChoice(2);
+    tslCOptionMenu menu;
+    open(menu);
+    ASSERT_TRUE(menu.select(kWindowRow));
+    expect_frame(menu, "option_menu_full_screen_keep_aspect.png");
+}
+
+} // namespace
+#endif
