@@ -41,6 +41,12 @@ public:
     void ReadInputIni();
     // Writes every key of the ini file (and the cleared level to the save store).
     void SaveIni();
+    // The display choices of the option menu: 0 window, 1 doubled window (1280 x 960), 2 full
+    // screen keeping the aspect ratio, 3 full screen stretched. Setting one writes the window
+    // fields and asks the frame loop for the mode change (3 window, 2 full screen); the choice
+    // the fields stand for reads them back the same way.
+    void SetDisplayChoice(int32_t a_choice);
+    int32_t DisplayChoice() const;
     // The window's close callback: saves the ini, then keeps the position from being saved again.
     static void OnClose(plat::Window* a_window, uintptr_t a_user);
     void ApplyWindowSize();

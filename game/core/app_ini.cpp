@@ -63,6 +63,34 @@ bool tslCApp::ReadWindowIni()
     return true;
 }
 
+void tslCApp::SetDisplayChoice(int32_t a_choice)
+{
+    switch (a_choice) {
+    case 0:
+    case 1:
+        m_doublesize = a_choice == 1;
+        m_windowed = true;
+        m_moderequest = 3;
+        break;
+    case 2:
+    case 3:
+        m_keepaspect = a_choice == 2;
+        m_pickmode = !m_keepaspect;
+        m_windowed = false;
+        m_moderequest = 2;
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t tslCApp::DisplayChoice() const
+{
+    if (m_windowed)
+        return m_doublesize ? 1 : 0;
+    return m_keepaspect ? 2 : 3;
+}
+
 void tslCApp::ReadSoundIni()
 {
     g_sound = new tslSoundManager;

@@ -1,0 +1,78 @@
+// The title's option menu, the deepest menu the title opens, on the sample data and the software
+// device: one frame steps the menu and its rows and draws the cursor, the heading and every row.
+// The menu is reopened every 120 frames so the rows keep sliding in and out as well as standing.
+// Prints the frame's time as a share of the 16.7 ms frame; the goal is at most 0.02.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "engine/app/log.h"
+#include "engine/io/search_paths.h"
+#include "game/core/app.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "game/core/params.h"
+#include "game/core/sound.h"
+#include "game/front/menu/option_menu.h"
+#include "tests/bench/bench_video.h"
+#include "tests/bench/ratio_reporter.h"
+
+namespace {
+
+void BM_OptionMenuFrame(benchmark::State& a_state)
+{
+    tslSoundManager sound;
+    sound.m_disabled = false;
+    g_sound = &sound;
+    tslCApp app;
+    app.m_windowed = true;
+    g_app = &app;
+    {
+        tslCOptionMenu menu;
+        int32_t frame = 0;
+        for (auto _ : a_state) {
+            if (frame % 120 == 0)
+                menu.Open();
+            else if (frame % 120 == 90)
+                menu.Close();
+            ++frame;
+            menu.step();
+            for (qui::MenuItem* row : menu.m_items)
+                row->step();
+            menu.draw();
+            for (qui::MenuItem* row : menu.m_items)
+                row->draw();
+            menu.draw_end();
+        }
+    }
+    g_app = nullptr;
+    g_sound = nullptr;
+}
+
+BENCHMARK(BM_OptionMenuFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qerr_flags = 0;
+    qfs_clear_paths();
+    qfs_add_path(TSL_SAMPLE_DIR);
+    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    plat::GpuRef<plat::Gpu> gpu;
+    bench_open_video(gpu);
+    tslSettings_Load();
+    benchmark::Initialize(&argc, argv);
+    tsl_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double seconds = reporter.time("BM_OptionMenuFrame") / 1e6; // microseconds
+    if (seconds > 0.0)
+        std::printf("the title's option menu stepped and drawn: %.4f of a 16.7 ms frame (goal <= 0.02)\n",
+                    seconds / 0.0167);
+    benchmark::Shutdown();
+    tslEdgeRes_Clear();
+    tslSettings_Release();
+    tslData_ClearLuabinCache();
+    qref_release(g_qvideo);
+    return 0;
+}
