@@ -52,6 +52,12 @@ constexpr int32_t kWindowRow = 2;
 constexpr int32_t kSlashRow = 3;
 constexpr int32_t kBackRow = 4;
 
+// The menus' keys of "title.lua" but the volume bar.
+constexpr const char* kTitleLua = "titlemenu_opentime = 10\ntitlemenu_closetime = 10\n"
+                                  "titlemenu_showtime = 10\ntitlemenu_hidetime = 10\n"
+                                  "titlemenu_rowheight = 32\ntitlemenu_cursor_off = {-24, 4}\n"
+                                  "titlemenu_optval_xoff = 200\n";
+
 // The option menu over a small "title.lua", a sound manager that records the queued sounds (no
 // device), and an application object whose window fields the window-size row writes, in a fresh
 // user folder for the ini.
@@ -60,11 +66,7 @@ protected:
     void SetUp() override
     {
         DataTreeOn::SetUp();
-        write({core_test::loose("title.luabin", "titlemenu_opentime = 10\ntitlemenu_closetime = 10\n"
-                                                "titlemenu_showtime = 10\ntitlemenu_hidetime = 10\n"
-                                                "titlemenu_rowheight = 32\ntitlemenu_cursor_off = {-24, 4}\n"
-                                                "titlemenu_optval_xoff = 200\n"
-                                                "titlemenu_volbar_rect = {0, 8, 150, 24}\n"),
+        write({core_test::loose("title.luabin", std::string(kTitleLua) + "titlemenu_volbar_rect = {0, 8, 150, 24}\n"),
                core_test::loose("settings.luabin", "TitleMenuOptionPos = {120, 100}\n")});
         tslSettings_Release();
         tslSettings_Load();
@@ -335,6 +337,16 @@ TEST_F(OptionMenuTest, TheTitleMenuStandsAtItsSettingUnderTheOptionsHeading)
     const auto* music = static_cast<tslCVolumeMenuItem*>(menu().Row(kMusicRow));
     EXPECT_EQ(music->m_valueXOff, 200);
     EXPECT_EQ(std::vector<int32_t>(music->m_bar, music->m_bar + 4), (std::vector<int32_t>{0, 8, 150, 24}));
+}
+
+TEST_F(OptionMenuTest, AMissingVolumeBarIsReportedAndReadAsZeros)
+{
+    write({core_test::loose("title.luabin", kTitleLua)});
+    tslData_ClearLuabinCache();
+    core_test::ReportWatch reports;
+    const auto* music = static_cast<tslCVolumeMenuItem*>(menu().Row(kMusicRow));
+    EXPECT_EQ(std::vector<int32_t>(music->m_bar, music->m_bar + 4), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(reports.last(), "qis17: [title.lua] 'titlemenu_volbar_rect'\n");
 }
 
 } // namespace
