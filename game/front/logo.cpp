@@ -1,40 +1,41 @@
 #include "game/front/logo.h"
 
+#include "engine/gfx/draw.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
-#include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "game/core/data.h"
 
 namespace {
 
 QTex* g_logo = nullptr;
-int32_t g_logo_count = 0;
+int32_t g_users = 0;
 
 } // namespace
 
 void tslLogo_Acquire()
 {
-    if (g_logo_count++ > 0 && g_logo)
-        return;
-    QStream* stream = nullptr;
-    if (!qfs_open("logo.tex", "rb", &stream) || !stream)
-        return;
-    g_logo = QTex::create_from_stream(stream);
-    stream->release();
+    if (g_users == 0) {
+        QStream* stream = tslData_OpenRequired("logo.tex");
+        g_logo = QTex::create_from_stream(stream);
+        stream->release();
+    }
+    ++g_users;
 }
 
 void tslLogo_Release()
 {
-    if (--g_logo_count > 0)
+    if (--g_users > 0)
         return;
-    g_logo_count = 0;
+    g_users = 0;
     qref_release(g_logo);
 }
 
 void tslLogo_Draw(int32_t a_x, int32_t a_y)
 {
-    if (!g_logo || !g_qvideo)
+    if (!g_qvideo)
         return;
     g_qvideo->setblend(1);
-    g_logo->draw(a_x, a_y);
+    if (g_logo)
+        qvideo_drawimage(g_logo, a_x, a_y);
 }
