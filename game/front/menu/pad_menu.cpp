@@ -104,7 +104,7 @@ tslCPadMenu::tslCPadMenu()
     m_x = static_cast<float>(origin.x);
     m_y = static_cast<float>(origin.y);
     m_subject = kSubject;
-    const int32_t value_xoff = m_script ? m_script->getint("titlemenu_padval_xoff") : 0;
+    const int32_t value_xoff = m_script->getint("titlemenu_padval_xoff");
     for (int32_t action = 0; action < 3; ++action)
         add(new tslCKeyConfigMenuItem(action, kBindingLabels[action], value_xoff));
     add(new CPadImageMenuItem());
