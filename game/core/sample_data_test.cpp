@@ -126,7 +126,8 @@ TEST_F(SampleDataTest, SettingsHoldEveryKeyTheGameReads)
 {
     tslSettings_Load();
     ReportWatch reports;
-    for (const char* key : {"NaoNoShotTime", "TitleMenuSubjectPadConfigX"})
+    for (const char* key : {"NaoNoShotTime", "TitleMenuSubjectOptionX", "TitleMenuSubjectCharaSelX",
+                            "TitleMenuSubjectStageSelectX", "TitleMenuSubjectPadConfigX", "TitleMenuSubjectEquipX"})
         tslSettings_GetInt(key);
     for (const char* key : {"PlayerAttackKnockbackCheckDist", "PlayerAttackKnockbackInitSpeed",
                             "PlayerBouncePermissibleSinRange", "PlayerBounceSpeedX", "PlayerBounceSpeedY"})

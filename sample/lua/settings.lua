@@ -126,12 +126,19 @@ FolmyneHP = 3000
 IzuminusHP = 4000
 
 -- Title and menus
-TitleMenuRootPos = { 320, 300 }
-TitleMenuStageSelPos = { 320, 260 }
-TitleMenuOptionPos = { 320, 240 }
-TitleMenuPadSelPos = { 320, 240 }
-TitleMenuSubjectPadConfigX = 160
-TitleMenuCursorBlinkInterval = 30
+-- The menus' origins (the first row's top-left) and their headings' x from the origin: each
+-- heading stands left of the rows, on the first row's line.
+TitleMenuRootPos = { 256, 288 }
+TitleMenuStageSelPos = { 224, 200 }
+TitleMenuOptionPos = { 224, 200 }
+TitleMenuPadSelPos = { 224, 180 }
+TitleMenuSubjectOptionX = -200
+TitleMenuSubjectCharaSelX = -200
+TitleMenuSubjectStageSelectX = -200
+TitleMenuSubjectPadConfigX = -200
+TitleMenuSubjectEquipX = -200
+-- Frames of one full pulse of the menu cursor's glow.
+TitleMenuCursorBlinkInterval = 40
 AdvertiseCoreYSpeed_Front = 1.5
 AdvertiseCoreYSpeed_Back = 0.75
 AdvertiseCodeX = 32

@@ -45,3 +45,19 @@ end
 function __moya_light_top_create()
   return 200 + math.random(0, 240), 60 + math.random(0, 40), 180, 1.5, 90, "0x80FFFFFF", 0.1, 0, 20
 end
+
+-- Title menus: the rows' motion in frames (open, close, give way to a sub-menu, come back, and
+-- the delay between one row and the next), the row height, the cursor's place beside a row, and
+-- the value column of the option and pad rows with the volume bar inside it (left, top, right,
+-- bottom from the column).
+titlemenu_opentime = 20
+titlemenu_closetime = 15
+titlemenu_showtime = 20
+titlemenu_hidetime = 15
+titlemenu_show_rowdelay = 4
+titlemenu_hide_rowdelay = 3
+titlemenu_rowheight = 32
+titlemenu_cursor_off = { -36, 0 }
+titlemenu_optval_xoff = 160
+titlemenu_volbar_rect = { 0, 11, 160, 21 }
+titlemenu_padval_xoff = 160

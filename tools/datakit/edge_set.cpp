@@ -214,13 +214,43 @@ void draw_caption(Canvas& a_canvas, Face& a_face, const std::vector<std::string>
     }
 }
 
-enum class Shape { Disc, Ring, Box, Bar, Frame, Figure };
+// A menu label on one page: layer 0 the text in white, from the left edge and centred on the
+// page's height; layer 1 (when the page has it) the highlighted form, a glow in the animation's
+// colour that fades over a few pixels around the same letters, so drawn over the label it
+// brightens the letters and lights the space around them. The page's layers are cleared first.
+void draw_label(std::vector<Canvas>& a_layers, const Glyphs& a_glyphs, const std::string& a_text)
+{
+    Canvas& body = a_layers[0];
+    std::fill(body.pixels.begin(), body.pixels.end(), kClear);
+    const int32_t y = (body.height - a_glyphs.line) / 2 - (a_glyphs.height - a_glyphs.line) / 2;
+    draw_text(body, a_glyphs, a_text, 3, y);
+    if (a_layers.size() < 2)
+        return;
+    Canvas& glow = a_layers[1];
+    std::fill(glow.pixels.begin(), glow.pixels.end(), kClear);
+    constexpr int32_t kReach = 4;
+    for (int32_t gy = 0; gy < glow.height; ++gy) {
+        for (int32_t gx = 0; gx < glow.width; ++gx) {
+            int32_t nearest = kReach * kReach + 1;
+            for (int32_t dy = -kReach; dy <= kReach; ++dy)
+                for (int32_t dx = -kReach; dx <= kReach; ++dx)
+                    if (body.get(gx + dx, gy + dy) == kWhite)
+                        nearest = std::min(nearest, dx * dx + dy * dy);
+            if (nearest <= kReach * kReach) {
+                const float d = std::sqrt(static_cast<float>(nearest));
+                glow.put(gx, gy, shade(1.0f - d / static_cast<float>(kReach + 1)));
+            }
+        }
+    }
+}
+
+enum class Shape { Disc, Ring, Box, Bar, Frame, Figure, Arrow };
 
 Shape shape_named(const std::string& a_name)
 {
     static const std::map<std::string, Shape> names
         = {{"disc", Shape::Disc}, {"ring", Shape::Ring},   {"box", Shape::Box},
-           {"bar", Shape::Bar},   {"frame", Shape::Frame}, {"figure", Shape::Figure}};
+           {"bar", Shape::Bar},   {"frame", Shape::Frame}, {"figure", Shape::Figure}, {"arrow", Shape::Arrow}};
     const auto found = names.find(a_name);
     if (found == names.end())
         throw std::runtime_error("unknown shape '" + a_name + "'");
@@ -278,8 +308,21 @@ void draw_shape(Canvas& a_canvas, Shape a_shape, int32_t a_layer)
                     level = 0.9f - 0.5f * (py / h);
                 break;
             }
+            case Shape::Arrow: {
+                // A triangle pointing right, its tip at the middle of the right edge; the first
+                // layer shades from dark at the back to full at the tip, further layers are a
+                // white core that lights the arrow up when drawn over it.
+                const float back = inset_x;
+                const float tip = w - inset_x;
+                const float half = (h * 0.5f - inset_y) * (tip - px) / (tip - back);
+                if (px >= back && px <= tip && std::fabs(py - cy) <= half)
+                    level = a_layer == 0 ? 0.35f + 0.65f * (px - back) / (tip - back) : 2.0f;
+                break;
             }
-            if (level >= 0.0f)
+            }
+            if (level > 1.0f)
+                a_canvas.put(x, y, kWhite);
+            else if (level >= 0.0f)
                 a_canvas.put(x, y, shade(level));
         }
     }
@@ -392,6 +435,7 @@ struct PageSpec {
     Shape shape = Shape::Disc;
     uint32_t delay = 4;
     bool sheet = false;
+    bool plain = false; // only the shape: no hand, no caption
     bool loop = false;
 };
 
@@ -417,6 +461,8 @@ void draw_defaults(EdgeSpec& a_edge, Face& a_face)
             Canvas canvas(page.width, page.height);
             if (page.sheet) {
                 draw_border(canvas);
+            } else if (page.plain) {
+                draw_shape(canvas, page.shape, l);
             } else {
                 draw_shape(canvas, page.shape, l);
                 draw_hand(canvas, p, pages);
@@ -522,7 +568,7 @@ void parse_page(const Statement& a_st, EdgeSpec& a_edge)
         fail(a_st, "page needs its index");
     const int32_t p = number(a_st, a_st.words[1], 0, static_cast<int32_t>(a_edge.pages.size()) - 1);
     PageSpec& page = a_edge.pages[p];
-    for (const auto& [key, value] : options(a_st, 2, {"sheet"})) {
+    for (const auto& [key, value] : options(a_st, 2, {"sheet", "plain"})) {
         if (key == "layers") {
             page.layers = number(a_st, value, 1, 64);
         } else if (key == "size") {
@@ -540,6 +586,8 @@ void parse_page(const Statement& a_st, EdgeSpec& a_edge)
             page.delay = static_cast<uint32_t>(number(a_st, value, 1, 1000));
         } else if (key == "sheet") {
             page.sheet = true;
+        } else if (key == "plain") {
+            page.plain = true;
         } else {
             fail(a_st, "unknown option '" + key + "'");
         }
@@ -644,8 +692,19 @@ std::vector<EdgeSetFile> build_edge_set(const std::string& a_text)
             if (!edge)
                 fail(st, "page needs an edge above it");
             if (drawn)
-                fail(st, "page statements come before text, cells and box");
+                fail(st, "page statements come before text, cells, box and label");
             parse_page(st, *edge);
+        } else if (kw == "label") {
+            if (edge && !drawn) {
+                draw_defaults(*edge, face);
+                drawn = true;
+            }
+            if (!edge)
+                fail(st, "'label' needs an edge above it");
+            if (st.words.size() < 4)
+                fail(st, "label needs P SIZE TEXT");
+            const int32_t p = number(st, st.words[1], 0, static_cast<int32_t>(edge->canvases.size()) - 1);
+            draw_label(edge->canvases[p], face.at(number(st, st.words[2], 6, 64)), rest_of(st, 3));
         } else if (kw == "text" || kw == "cells" || kw == "box") {
             if (edge && !drawn) {
                 draw_defaults(*edge, face);

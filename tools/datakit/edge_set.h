@@ -11,23 +11,28 @@
 //                              an animation: IDS a comma list shown in the caption ("7,22"),
 //                              FILE "x.edg" (written as "x.edgex"), every page PAGES x LAYERS
 //                              of WIDTH x HEIGHT (a multiple of 4 wide); shape disc, ring, box,
-//                              bar, frame or figure; D ticks a page (4); the pages of each range
+//                              bar, frame, figure or arrow (pointing right; its further
+//                              layers a white core); D ticks a page (4); the pages of each range
 //                              A-B labelled as loop frames, one loop section per range; layers
 //                              named "@blend=B" or N1, N2 ... (default l0, l1 ...)
-//   page P [layers N] [size W H] [shape S] [delay D] [sheet]
+//   page P [layers N] [size W H] [shape S] [delay D] [sheet] [plain]
 //                              page P of the animation above differs: its layer count, size,
 //                              shape or delay; a sheet page holds only a border and what the
-//                              text, cells and box statements draw on it
+//                              text, cells and box statements draw on it; a plain page only its
+//                              shape, without hand or caption
 //   text P L X Y SIZE TEXT...  draws TEXT (the rest of the line) with its top-left at (X, Y)
 //   cells P L X Y CW CH SIZE CHARS
 //                              draws each character of CHARS centred in its own CW x CH cell,
 //                              the cells side by side from (X, Y)
 //   box P L X0 Y0 X1 Y1 [TEXT...]
 //                              a filled, bordered rectangle (X1, Y1 exclusive) with TEXT in it
+//   label P SIZE TEXT...       page P becomes a menu label: layer 0 only TEXT in white from the
+//                              left edge, centred on the page's height; layer 1 (if any) only a
+//                              glow in the colour around the same letters, its highlighted form
 //   png FILE WIDTH HEIGHT RRGGBB [shape S]
 //                              a PNG picture with an alpha channel and its name drawn in
 //
-// text, cells and box refer to a page and layer of the last edge statement; sizes are pixel
+// text, cells, box and label refer to a page and layer of the last edge statement; sizes are pixel
 // heights of the face.
 #pragma once
 
