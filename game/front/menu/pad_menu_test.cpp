@@ -12,6 +12,7 @@
 #include "engine/input/input.h"
 #include "engine/input/pad.h"
 #include "game/front/menu/menu_keys_test_support.h"
+#include "game/front/menu/menu_sample_test_support.h"
 
 namespace {
 
@@ -208,6 +209,26 @@ TEST_F(PadMenu, MovingAndOkOnTheBackRowWhichStoresEveryChoice)
         EXPECT_EQ(g_button_map[2], 0xFF) << what;
         EXPECT_EQ(tslGameFlags[19], stored ? 1 : -1) << what;
     }
+}
+
+using SampleMenu = menu_test::SampleMenuTest;
+
+// The first action on pad button index 10 (shown as "11"), the others on indices 0 and 4 (shown
+// as "1" and "5"), the second picture; the cursor on the picture row.
+TEST_F(SampleMenu, ThePadMenuOpensOnTheSampleData)
+{
+    uint8_t saved[16];
+    std::memcpy(saved, g_button_map, sizeof saved);
+    g_button_map[0] = 10;
+    g_button_map[1] = 0;
+    g_button_map[2] = 4;
+    tslGameFlags[19] = 1;
+    {
+        tslCPadMenu menu;
+        EXPECT_TRUE(menu.select(3));
+        expect_open_menu(menu, "menu_pad_open.png");
+    }
+    std::memcpy(g_button_map, saved, sizeof saved);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/front/menu/menu_keys_test_support.h"
+#include "game/front/menu/menu_sample_test_support.h"
 
 namespace {
 
@@ -68,6 +69,14 @@ TEST_F(RootMenu, InputMovesAroundTheHiddenRowAndOkGivesTheRowPlusOne)
         EXPECT_EQ(menu.m_cursor, c.cursor) << what;
         EXPECT_EQ(sounds(), c.sound) << what;
     }
+}
+
+using SampleMenu = menu_test::SampleMenuTest;
+
+TEST_F(SampleMenu, TheRootMenuOpensOnTheSampleData)
+{
+    tslCTitleRootMenu menu;
+    expect_open_menu(menu, "menu_root_open.png");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/front/menu/menu_keys_test_support.h"
+#include "game/front/menu/menu_sample_test_support.h"
 
 namespace {
 
@@ -191,6 +192,18 @@ TEST(StageSelectName, IsCutToItsFieldWithoutSplittingADoubleByteCharacter)
         tslStageSelect_CopyName(field, sizeof field, c.name.c_str());
         EXPECT_EQ(std::string(field), c.stored) << c.name;
     }
+}
+
+using SampleMenu = menu_test::SampleMenuTest;
+
+// Both sample stages unlocked, the cursor on the second.
+TEST_F(SampleMenu, TheStageSelectOpensOnTheSampleData)
+{
+    tslGameFlags[10] = 0;
+    tslCStageSelectMenu menu;
+    ASSERT_EQ(menu.m_back, 2);
+    ASSERT_TRUE(menu.select(1));
+    expect_open_menu(menu, "menu_stage_select_open.png");
 }
 
 } // namespace
