@@ -60,6 +60,13 @@ inline QKeyState keys(const Input& a_input)
     return state;
 }
 
+// A case's row and input, for failure messages.
+inline std::string describe(int32_t a_row, const Input& a_input)
+{
+    return "row " + std::to_string(a_row) + " x " + std::to_string(a_input.x) + " y " + std::to_string(a_input.y)
+           + " button " + std::to_string(a_input.button) + " held " + std::to_string(a_input.counter);
+}
+
 class MenuTest : public core_test::DataTreeTest {
 protected:
     void SetUp() override

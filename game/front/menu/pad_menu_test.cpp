@@ -198,8 +198,7 @@ TEST_F(PadMenu, MovingAndOkOnTheBackRowWhichStoresEveryChoice)
         picture(menu)->m_value = 1;
         ASSERT_TRUE(menu.select(c.row));
         m_pad.hold({});
-        const std::string what = "row " + std::to_string(c.row) + " y " + std::to_string(c.input.y) + " button "
-                                 + std::to_string(c.input.button);
+        const std::string what = describe(c.row, c.input);
         EXPECT_EQ(frame(menu, c.input), c.result) << what;
         EXPECT_EQ(menu.m_cursor, c.cursor) << what;
         EXPECT_EQ(sounds(), c.sound) << what;

@@ -63,8 +63,7 @@ TEST_F(RootMenu, InputMovesAroundTheHiddenRowAndOkGivesTheRowPlusOne)
         tslCTitleRootMenu menu;
         ASSERT_TRUE(menu.select(c.row));
         sounds();
-        const std::string what = "row " + std::to_string(c.row) + " x " + std::to_string(c.input.x) + " y "
-                                 + std::to_string(c.input.y) + " button " + std::to_string(c.input.button);
+        const std::string what = describe(c.row, c.input);
         EXPECT_EQ(menu.HandleInput(keys(c.input)), c.result) << what;
         EXPECT_EQ(menu.m_cursor, c.cursor) << what;
         EXPECT_EQ(sounds(), c.sound) << what;
