@@ -46,10 +46,6 @@ void tslUI_DrawPadIcon(int32_t a_x, int32_t a_y, int32_t a_icon)
                       icon.left, icon.top, icon.right, icon.bottom);
 }
 
-void tslUI_DrawPadGlyph(int32_t, int32_t, int32_t)
-{
-}
-
 int32_t tslUI_DrawDigits(int32_t a_x, const char* a_text, int32_t a_y)
 {
     QImg* sheet = tslGauge_SheetImage(4, 0);

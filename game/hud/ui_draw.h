@@ -11,11 +11,9 @@ class QImg;
 // layer 1 (index - 16), 29 and above the rows of layer 2 (index - 29).
 void tslUI_DrawLabelStrip(int32_t a_index, int32_t a_x, int32_t a_y);
 // One of the twelve pad icons of page 8 with its top-left corner at (x, y), in its blend mode;
-// other icons draw nothing.
+// other icons draw nothing. The HUD signs, the appear guides and the pad menu's picture row draw
+// their pad glyphs through it.
 void tslUI_DrawPadIcon(int32_t a_x, int32_t a_y, int32_t a_icon);
-// One glyph of the pad-button sheet with its top-left corner at (x, y), in the current blend and
-// colours; nothing until the sheet's glyph table is built.
-void tslUI_DrawPadGlyph(int32_t a_glyph, int32_t a_x, int32_t a_y);
 // Digits (8 wide) and "%" (16 wide) of page 4 layer 0 from (x, y); any other character leaves an
 // 8-pixel gap. Returns the total advance.
 int32_t tslUI_DrawDigits(int32_t a_x, const char* a_text, int32_t a_y);

@@ -238,7 +238,7 @@ void draw_guide(tslCChara* a_chara)
     const tslGuideLabel label = tslStage_PlaceGuideLabel(glyph, sx, sy);
     g_qvideo->setblend(kBlendAdd);
     g_color = white_at(alpha);
-    tslUI_DrawPadGlyph(glyph, label.x, label.y - 16);
+    tslUI_DrawPadIcon(label.x, label.y - 16, glyph);
     g_qvideo->settexture(nullptr);
     g_color = white_at(alpha);
     const auto x = static_cast<float>(label.x);
