@@ -35,7 +35,7 @@
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/core/user_dir.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/vibration.h"
 #include "platform/sys/keys.h"

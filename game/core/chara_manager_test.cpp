@@ -6,7 +6,7 @@
 #include "engine/gfx/render_state.h"
 #include "game/core/chara_manager.h"
 #include "game/core/loading.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"

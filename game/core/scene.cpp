@@ -5,7 +5,7 @@
 #include "game/core/stage_sequence.h"
 #include "game/front/gameover.h"
 #include "game/front/intermission.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/stage/stage.h"
 
 tslCScene* tslScene_CreateNext(tslStageSequence* a_sequence)

@@ -9,7 +9,7 @@
 #include "game/core/scene.h"
 #include "game/front/gameover.h"
 #include "game/front/intermission.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/stage/stage.h"
 
 namespace {

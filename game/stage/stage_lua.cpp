@@ -10,7 +10,7 @@
 #include "game/core/app.h"
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/items/item_table.h"
 #include "game/hud/message/message.h"

@@ -15,7 +15,7 @@
 #include "game/core/app.h"
 #include "game/core/chara_manager.h"
 #include "game/core/sound.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/stage/camera.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"

@@ -9,7 +9,7 @@
 #include "game/core/stage_sequence.h"
 #include "game/front/coming_soon.h"
 #include "game/front/gameover.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/items/mana_particle.h"
 #include "game/hud/message/message.h"

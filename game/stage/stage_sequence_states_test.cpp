@@ -10,7 +10,7 @@
 #include "game/enemy/enemy_stats.h"
 #include "game/front/coming_soon.h"
 #include "game/front/intermission.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"
 #include "game/player/action_codes.h"

@@ -14,7 +14,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/loading.h"
 #include "game/front/pause.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"

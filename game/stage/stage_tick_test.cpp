@@ -14,7 +14,7 @@
 #include "game/core/user_dir.h"
 #include "game/core/user_folder_test_support.h"
 #include "game/front/pause.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"
 #include "game/hud/noise.h"

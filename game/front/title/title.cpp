@@ -1,9 +1,17 @@
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
 #include "game/core/loading.h"
 #include "game/core/snapshot.h"
+
+tslTitleSlots g_titleSlots;
+
+tslCTitle::tslCTitle() = default;
+
+void tslCTitle::Draw() {}
+
+void tslCTitle::OnDisplayChange() {}
 
 tslCScene* tslCTitle::Step()
 {
