@@ -36,6 +36,9 @@ TEST(PlayerKitDescription, WrongStatementsNameTheirLine)
         {"chara a p\n# note\nframe RUN 0 vec", "3: 'vec' is no KEY=VALUE"},
         {"chara a p\ncolour blue", "2: colour needs one RRGGBB colour"},
         {"chara a p\nmove RUN", "2: unknown statement 'move'"},
+        {"chara a p\nmotion RUN arms pages 2", "2: 'arms' needs at least one angle"},
+        {"chara a p\nmotion RUN arms 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", "2: more than 16 arm angles"},
+        {"chara a p\nmotion RUN arms 10 -", "2: '-' is no number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,6 +113,56 @@ motion CUTIN origin -140 -80
             EXPECT_EQ(ani->m_loops[1], (std::array<int32_t, 2>{1, 1}));
         }
     }
+}
+
+// A motion with arm angles: each page is the figure without its front arm (layer 0) over one
+// arm variant per angle, in the order given, after which the other settings still read; the
+// arm's pictures point where their angles say.
+TEST_F(PlayerKitTest, ArmAnglesMakeOneLayerVariantEach)
+{
+    WriteKit("chara nao nao_b nao_s\nmotion RUN pages 2 arms 0 180 90 velocity 6 0\n");
+    QAni* run = tslMotionAni_Nao.Get(3);
+    ASSERT_NE(run, nullptr);
+    EXPECT_FLOAT_EQ(run->header_float(0), 6.0f);
+    QAni* stand = tslMotionAni_Nao.Get(0);
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->m_pages[0]->m_variants, 0);
+    EXPECT_EQ(stand->m_pages[0]->layer_count(), 1);
+    for (QAniPage* page : run->m_pages) {
+        EXPECT_EQ(page->m_base, 1);
+        EXPECT_EQ(page->m_variants, 3);
+        ASSERT_EQ(page->layer_count(), 4);
+        EXPECT_EQ(page->m_layers[0]->m_name, "body");
+        EXPECT_EQ(page->m_layers[2]->m_name, "arm1");
+    }
+
+    // Opaque pixels of a picture in a row band, left of the middle column or right of it.
+    struct Count {
+        int above = 0, below = 0, front = 0;
+    };
+    auto count = [](const datakit::Img1Image& a_image, int a_shoulder_y) {
+        Count c;
+        for (uint32_t y = 0; y < a_image.height; ++y)
+            for (uint32_t x = 0; x < a_image.width; ++x) {
+                if (a_image.rows[(y * a_image.width + x) * 4 + 3] == 0)
+                    continue;
+                c.above += static_cast<int>(y) < a_shoulder_y - 4;
+                c.below += static_cast<int>(y) > a_shoulder_y + 4;
+                c.front += x > a_image.width / 2 + 6;
+            }
+        return c;
+    };
+    // The standing figure's shoulder is 26 pixels above its hip, 40 above its feet.
+    constexpr int kShoulder = 79 - 40 - 26 + 2;
+    const Count down = count(datakit::player_kit_arm(0x3070D0, 0, 0, 2, 0.0f), kShoulder);
+    const Count up = count(datakit::player_kit_arm(0x3070D0, 0, 0, 2, 180.0f), kShoulder);
+    const Count level = count(datakit::player_kit_arm(0x3070D0, 0, 0, 2, 90.0f), kShoulder);
+    EXPECT_GT(down.below, 0);
+    EXPECT_EQ(down.above, 0);
+    EXPECT_GT(up.above, 0);
+    EXPECT_EQ(up.below, 0);
+    EXPECT_GT(level.front, 0);
+    EXPECT_EQ(level.above + level.below, 0);
 }
 
 TEST_F(PlayerKitTest, TheDocumentHasOneFrameAPageWithItsKeys)
@@ -268,6 +321,22 @@ TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
         EXPECT_EQ(keys("SLIDING", 1, "call1"), "EndSlidingByFlag");
         tslData_ClearXmlCache();
     }
+    // Nao's arm pose picks among 7 arm variants running, 4 jumping and 2 sliding.
+    struct Arms {
+        int32_t motion;
+        int32_t variants;
+    };
+    tslMotionAniSet nao;
+    nao.m_prefix = "nao_b";
+    for (const Arms arms : {Arms{MOTION_RUN, 7}, Arms{MOTION_FRONTJUMP, 4}, Arms{MOTION_VERTJUMP, 4},
+                            Arms{MOTION_HIGHJUMP, 4}, Arms{MOTION_SLIDING, 2}, Arms{MOTION_STAND, 0}}) {
+        SCOPED_TRACE(tslMotion_Name(arms.motion));
+        QAni* ani = nao.Get(arms.motion);
+        ASSERT_NE(ani, nullptr);
+        for (QAniPage* page : ani->m_pages)
+            EXPECT_EQ(page->m_variants, arms.variants);
+    }
+    nao.Clear();
 }
 
 } // namespace

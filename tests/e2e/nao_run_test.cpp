@@ -1,6 +1,8 @@
 // The program on the sample data set enters the first stage with Nao and plays her by keyboard:
 // she walks right, jumps, fires a volley with a tap of the shot button and a charged shot by
-// holding it. The child writes what it saw to a trace; the log must stay free of data faults.
+// holding it; then, given the formatter gun, a tap starts it and its full charge the cut-in. The
+// child writes what it saw to a trace and keeps two frames, mid jump and mid cut-in, that are
+// compared with golden images; the log must stay free of data faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,27 +12,48 @@
 #include <iterator>
 #include <string>
 
+#include "engine/app/ref.h"
+#include "engine/gfx/tex.h"
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
 #include "game/front/title/title.h"
+#include "game/hud/items/item_grant.h"
+#include "game/hud/noise.h"
 #include "game/player/action_codes.h"
+#include "game/player/formatter_cutin.h"
+#include "game/player/gun.h"
 #include "game/player/nao.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/golden_png.h"
 #include "tests/e2e/process.h"
 
 namespace {
 
 using std::chrono::seconds;
 
-// The keys of play frame a_f (counted from 30 frames into play): the shot button held for 90
-// frames, right for 30 frames, a jump, then a tap of the shot button.
+// Play frames (counted from 30 frames into play) of the formatter's grant and of the tap that
+// starts it, once its download and flash are over; the kept frames.
+constexpr int kGrantFormatter = 245;
+constexpr int kFormatterTap = 300;
+constexpr int kJumpFrame = 185;     // "nao_run_jump.png"
+constexpr int kCutinFrameAfter = 40; // "nao_run_cutin.png", frames after the cut-in started
+// Frames of the formatter's download and of its power-up.
+constexpr int kDownload = 10;
+constexpr int kDuration = 900;
+// The longest the formatter may take to charge and its cut-in to run.
+constexpr int kFormatterLimit = 700;
+
+// The keys of play frame a_f: the shot button held for 90 frames, right for 30 frames, a jump,
+// a tap of the shot button, then with the formatter another tap.
 void keys_for(int a_f)
 {
-    plat::inject_key('Z', (a_f >= 5 && a_f < 95) || (a_f >= 215 && a_f < 217));
+    plat::inject_key('Z', (a_f >= 5 && a_f < 95) || (a_f >= 215 && a_f < 217)
+                              || (a_f >= kFormatterTap && a_f < kFormatterTap + 2));
     plat::inject_key(plat::VK_RIGHT, a_f >= 140 && a_f < 170);
     plat::inject_key('X', a_f >= 175 && a_f < 178);
 }
@@ -43,11 +66,14 @@ struct Seen {
     bool recoil = false;              // the knockback of the charged shot
 };
 
-void script_nao_run(const std::filesystem::path& a_trace)
+// Runs in the child on the test clock; writes a_dir/trace.txt and the kept frames in a_dir.
+void script_nao_run(const std::filesystem::path& a_dir)
 {
-    static std::filesystem::path trace;
-    trace = a_trace;
-    e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seen = Seen{}](tslCApp* a_app) mutable {
+    static std::filesystem::path dir;
+    dir = a_dir;
+    plat::install_manual_clock(0);
+    e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false, cutin = -1,
+                         seen = Seen{}](tslCApp* a_app) mutable {
         if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
             e2e::start_stage_zero(a_app);
             return true;
@@ -62,12 +88,21 @@ void script_nao_run(const std::filesystem::path& a_trace)
             pressed = false;
             plat::inject_key('Z', false);
         }
+        if (!seeded) {
+            // The loading screen drew from the engine's generator while its worker filled the
+            // noise texture from it: the generators start again and the texture is made anew,
+            // so from here on the run is the same each time.
+            seeded = true;
+            tslApp_SeedRandom(1);
+            qref_release(tslNoise_Texture);
+            tslNoise_Texture = tslNoise_CreateTexture();
+        }
         if (stage->m_state != 24 || !g_player)
             return true;
         if (++held < 30)
             return true;
         auto* nao = dynamic_cast<tslCNao*>(g_player);
-        std::ofstream out(trace, std::ios::binary | std::ios::app);
+        std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
         if (!nao) {
             out << "not nao\n";
             plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
@@ -105,31 +140,58 @@ void script_nao_run(const std::filesystem::path& a_trace)
         if (play >= 95 && play < 135 && (nao->m_action == ACT_NAO_STAND_KNOCKBACK || nao->m_action == ACT_NAO_STAND_KNOCKBACK_LOOP
                             || nao->m_action == ACT_NAO_STAND_KNOCKBACK_END))
             seen.recoil = true;
-        if (play < 245) {
+        if (play == kJumpFrame)
+            out << (e2e::save_frame(a_app, dir / "nao_run_jump.png") ? "saved jump\n" : "not saved jump\n");
+        if (play < kGrantFormatter) {
             keys_for(play);
             return true;
         }
-        out << "walked " << (seen.x1 > seen.x0 + 40.0f ? "right" : "not") << "\n";
+        if (play == kGrantFormatter) {
+            out << "walked " << (seen.x1 > seen.x0 + 40.0f ? "right" : "not") << "\n";
         out << "jumped " << (seen.top < seen.ground - 40.0f ? "up" : "not") << "\n";
         out << "volley " << (seen.volley ? "fired" : "not") << "\n";
         out << "charge " << (seen.charge > 0.5f ? "held" : "not") << "\n";
         out << "recoil " << (seen.recoil ? "yes" : "no") << "\n";
+            // The formatter as an item gives it: a short download, then a long power-up.
+            tslItemGrantInfo info;
+            info.owner = nao;
+            info.weapon = tslGun_Formatter;
+            info.download = kDownload;
+            info.duration = kDuration;
+            tslPlayer_GrantItemPowerUp(&info);
+        }
+        keys_for(play);
+        if (play == kFormatterTap + 2)
+            out << "gun " << (nao->m_gun && nao->m_gun->m_weapon == tslGun_Formatter ? "formatter" : "other") << "\n";
+        if (cutin < 0 && tslFormatterCutin_IsRunning()) {
+            cutin = play;
+            out << "cut-in started\n";
+        }
+        if (cutin >= 0 && play == cutin + kCutinFrameAfter)
+            out << (e2e::save_frame(a_app, dir / "nao_run_cutin.png") ? "saved cut-in\n" : "not saved cut-in\n");
+        const bool over = cutin >= 0 && play > cutin + kCutinFrameAfter && !tslFormatterCutin_IsRunning();
+        if (!over && play < kFormatterTap + kFormatterLimit)
+            return true;
+        out << (over ? "cut-in ended\n" : "cut-in never ended\n");
         out << "closed\n";
         plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
         return false;
     });
 }
 
-TEST(NaoRun, WalksJumpsFiresAVolleyAndAChargedShot)
+TEST(NaoRun, WalksJumpsFiresAVolleyAChargedShotAndTheFormatter)
 {
     GameProcess game;
     const std::filesystem::path data = game.sample_data();
     const std::filesystem::path trace = game.home() / "trace.txt";
-    ASSERT_TRUE(game.start_scripted(data, [&] { script_nao_run(trace); }));
-    ASSERT_EQ(game.wait(seconds(240)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace);
+    ASSERT_TRUE(game.start_scripted(data, [&] { script_nao_run(game.home()); }));
+    ASSERT_EQ(game.wait(seconds(300)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace);
 
-    EXPECT_EQ(file_text(trace), "nao\nwalked right\njumped up\nvolley fired\ncharge held\nrecoil yes\nclosed\n")
+    EXPECT_EQ(file_text(trace), "nao\nsaved jump\nwalked right\njumped up\nvolley fired\ncharge held\nrecoil yes\n"
+                                "gun formatter\ncut-in started\nsaved cut-in\ncut-in ended\nclosed\n")
         << game.read_log();
+    e2e::expect_golden_png(game.home() / "nao_run_jump.png", "nao_run_jump.png");
+    e2e::expect_golden_png(game.home() / "nao_run_cutin.png", "nao_run_cutin.png");
     const std::string log = game.read_log();
     for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"})
         EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kPictureWidth = 40;
 constexpr int kPictureHeight = 80;
 constexpr int kMaxPages = 64;
+constexpr size_t kMaxArms = 16;
 
 struct MotionDesc {
     int32_t pages = 0; // 0: as many as the loop sections need, at least 2
@@ -32,6 +34,7 @@ struct MotionDesc {
     int32_t floating_last = -1;  // -1: to the last page
     std::vector<std::pair<int32_t, std::array<int32_t, 6>>> attacks;
     std::map<int32_t, std::vector<std::pair<std::string, std::string>>> frames; // page -> keys
+    std::vector<float> arms; // the arm layer variants' angles, degrees; empty: the arm in the body
     int line = 0;
 };
 
@@ -190,26 +193,53 @@ private:
     uint32_t m_rgb;
 };
 
+// The front arm from the shoulder at a_angle from straight down, with its hand.
+void draw_arm(Canvas& a_canvas, const std::array<float, 2>& a_shoulder, float a_angle)
+{
+    const auto hand = a_canvas.limb(a_shoulder[0], a_shoulder[1], 16.0f, a_angle, 1.8f);
+    a_canvas.dot(hand[0], hand[1], 2.5f, 0.2f);
+}
+
+} // namespace
+
+namespace {
+
+// Draws the figure of a pose, with its front arm or without; answers the shoulder.
+std::array<float, 2> draw_figure(Canvas& a_canvas, const Pose& a_pose, bool a_front_arm)
+{
+    const float feet_x = kPictureWidth / 2.0f;
+    const float feet_y = kPictureHeight - 1.0f;
+    const float hip_x = feet_x;
+    const float hip_y = feet_y - a_pose.hip;
+    // Back limbs first and darker, so that the front ones stand out.
+    a_canvas.line(hip_x, hip_y, feet_x + a_pose.back_foot, feet_y - a_pose.back_lift, 2.0f, 0.45f);
+    const auto neck = a_canvas.limb(hip_x, hip_y, 26.0f, 3.14159265f - a_pose.lean, 3.5f);
+    a_canvas.limb(neck[0], neck[1] + 2.0f, 16.0f, a_pose.back_arm, 1.6f, 0.45f);
+    a_canvas.line(hip_x, hip_y, feet_x + a_pose.front_foot, feet_y - a_pose.front_lift, 2.2f);
+    a_canvas.dot(neck[0] + 1.0f, neck[1] - 7.0f, 6.5f);
+    a_canvas.dot(neck[0] + 5.0f, neck[1] - 8.0f, 1.5f, 0.8f); // the eye on the face's side
+    const std::array<float, 2> shoulder{neck[0], neck[1] + 2.0f};
+    if (a_front_arm)
+        draw_arm(a_canvas, shoulder, a_pose.front_arm);
+    return shoulder;
+}
+
 } // namespace
 
 Img1Image player_kit_figure(uint32_t a_rgb, int a_motion, int a_page, int a_pages)
 {
-    const Pose pose = pose_of(a_motion, a_page, a_pages);
     Canvas canvas(a_rgb);
-    const float feet_x = kPictureWidth / 2.0f;
-    const float feet_y = kPictureHeight - 1.0f;
-    const float hip_x = feet_x;
-    const float hip_y = feet_y - pose.hip;
-    // Back limbs first and darker, so that the front ones stand out.
-    canvas.line(hip_x, hip_y, feet_x + pose.back_foot, feet_y - pose.back_lift, 2.0f, 0.45f);
-    const auto neck = canvas.limb(hip_x, hip_y, 26.0f, 3.14159265f - pose.lean, 3.5f);
-    canvas.limb(neck[0], neck[1] + 2.0f, 16.0f, pose.back_arm, 1.6f, 0.45f);
-    canvas.line(hip_x, hip_y, feet_x + pose.front_foot, feet_y - pose.front_lift, 2.2f);
-    canvas.dot(neck[0] + 1.0f, neck[1] - 7.0f, 6.5f);
-    canvas.dot(neck[0] + 5.0f, neck[1] - 8.0f, 1.5f, 0.8f); // the eye on the face's side
-    const auto hand = canvas.limb(neck[0], neck[1] + 2.0f, 16.0f, pose.front_arm, 1.8f);
-    canvas.dot(hand[0], hand[1], 2.5f, 0.2f);
+    draw_figure(canvas, pose_of(a_motion, a_page, a_pages), true);
     return canvas.image();
+}
+
+Img1Image player_kit_arm(uint32_t a_rgb, int a_motion, int a_page, int a_pages, float a_degrees)
+{
+    Canvas figure(a_rgb);
+    const std::array<float, 2> shoulder = draw_figure(figure, pose_of(a_motion, a_page, a_pages), false);
+    Canvas arm(a_rgb);
+    draw_arm(arm, shoulder, a_degrees * 3.14159265f / 180.0f);
+    return arm.image();
 }
 
 namespace {
@@ -264,7 +294,19 @@ std::vector<uint8_t> motion_ani(const MotionDesc& a_motion, int a_id, uint32_t a
         for (const auto& attack : a_motion.attacks)
             if (attack.first == p)
                 page.info.push_back({0, attack.second});
-        page.layers.push_back({-1, "body", player_kit_figure(a_rgb, a_id, p, a_motion.pages)});
+        if (a_motion.arms.empty()) {
+            page.layers.push_back({-1, "body", player_kit_figure(a_rgb, a_id, p, a_motion.pages)});
+        } else {
+            // The body without its front arm over one layer variant per arm angle: the variant
+            // drawn is the one the character's arm pose picks.
+            Canvas body(a_rgb);
+            draw_figure(body, pose_of(a_id, p, a_motion.pages), false);
+            page.layers.push_back({-1, "body", body.image()});
+            page.variants = static_cast<int32_t>(a_motion.arms.size());
+            for (size_t v = 0; v < a_motion.arms.size(); ++v)
+                page.layers.push_back({-1, "arm" + std::to_string(v),
+                                       player_kit_arm(a_rgb, a_id, p, a_motion.pages, a_motion.arms[v])});
+        }
         doc.pages.push_back(std::move(page));
     }
     return ani_file(doc);
@@ -345,6 +387,15 @@ void read_motion(const DescriptionLine& a_st, MotionDesc& a_motion)
                 if (dash != std::string::npos)
                     a_motion.floating_last = integer(line, range.substr(dash + 1));
             }
+        } else if (key == "arms") {
+            a_motion.arms.clear();
+            // Angles run on up to the next setting's name.
+            while (i + 1 < w.size() && !std::isalpha(static_cast<unsigned char>(w[i + 1][0])))
+                a_motion.arms.push_back(number(line, w[++i]));
+            if (a_motion.arms.empty())
+                fail(line, "'arms' needs at least one angle");
+            if (a_motion.arms.size() > kMaxArms)
+                fail(line, "more than " + std::to_string(kMaxArms) + " arm angles");
         } else if (key == "attack") {
             std::array<int32_t, 6> data{};
             const int32_t page = integer(line, value(i));

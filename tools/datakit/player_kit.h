@@ -9,13 +9,17 @@
 //              the figure's colour (default 3070D0)
 //   motion NAME [pages N] [delay D] [loops S:L ...] [velocity VX VY] [origin X Y]
 //              [floating [FIRST[-LAST]]] [attack PAGE LEFT TOP RIGHT BOTTOM VALUE]...
+//              [arms DEGREES...]
 //              one motion: N pages (1 to 64) of D ticks, loop sections of L pages from page S
 //              (up to four), the header's velocity pair, the animation's origin in the picture's
 //              pixels (default the figure's feet, 20 80; a cut-in picture drawn from the screen's
 //              corner sets it off the picture), the airborne pages (every page, or FIRST
 //              to LAST, or FIRST to the end) whose frames carry "floating", and attack data on a
 //              page (its info entry 0: a rectangle in the picture's pixels, from its top left
-//              corner, and the attack value)
+//              corner, and the attack value), and the arm's layer variants (up to 16): every page
+//              is then the figure without its front arm over one variant per angle, the arm
+//              at that angle from straight down (positive towards the figure's front), which
+//              the character's arm pose picks when it draws
 //   frame NAME PAGE KEY=VALUE...
 //              frame keys of one page of a motion ("vec=5,0", "call0=SlidingSound", "se=@step")
 //
@@ -38,6 +42,9 @@ namespace datakit {
 
 // The 32-bit picture of one page of a motion (id 0 to 43) of a_pages pages in the colour 0xRRGGBB.
 Img1Image player_kit_figure(uint32_t a_rgb, int a_motion, int a_page, int a_pages);
+
+// The front arm alone, at a_degrees from straight down, where the figure of that page holds it.
+Img1Image player_kit_arm(uint32_t a_rgb, int a_motion, int a_page, int a_pages, float a_degrees);
 
 // Every file the description builds: the motion animations of each prefix in motion order, then
 // the character document. Throws std::runtime_error "LINE: what" for a statement that is wrong.

@@ -3,23 +3,31 @@
 // each frame stepped as the stage steps her (input record, action logic, weapon step, movement)
 // and drawn on the software device, with every power-up effect on: the attack boost, the
 // invincibility blink, the active power-up countdown, the stand glow and both barriers. The shots
-// and effects she makes are queued and dropped each round. Prints one frame's time as a share of
-// the 16.7 ms frame; the goal is at most 0.05.
+// and effects she makes are queued and dropped each round. A second run has the formatter cut-in
+// running on top the whole time (started again whenever it ends): its layers, band and attack
+// stepped and drawn each frame after her. Prints one frame's time of each as a share of the
+// 16.7 ms frame; the goal is at most 0.05.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/gfx/video.h"
 #include "game/core/core_test_support.h"
+#include "game/core/params.h"
 #include "game/player/action_codes.h"
+#include "game/player/formatter_cutin.h"
 #include "game/player/nao.h"
 #include "game/player/player_test_support.h"
 #include "game/player/shot.h"
 #include "game/stage/camera.h"
+#include "game/stage/holds.h"
 #include "game/stage/world_test_support.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
@@ -96,7 +104,16 @@ void power_up(tslCNao* a_nao)
     a_nao->GiveRepulsionBarrier();
 }
 
-void BM_NaoFrames(benchmark::State& a_state)
+// The sample's cut-in table: the band's corners and timing, its ball and background.
+std::string sample_cutin_table()
+{
+    std::ifstream in(TSL_SAMPLE_CUTIN, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Nao's 600 frames, each round from the same start; with a_cutin the formatter cut-in runs
+// through every frame.
+void run_nao(benchmark::State& a_state, bool a_cutin)
 {
     gfx_test::quiet_message_boxes();
     plat::GpuRef<plat::Gpu> gpu;
@@ -108,11 +125,13 @@ void BM_NaoFrames(benchmark::State& a_state)
     files.push_back(core_test::loose("muzpos.luabin", kMuzzles));
     files.push_back(core_test::loose("settings.luabin", kSettings));
     files.push_back(core_test::loose("shot.luabin", "StdShotMana = 2\nMaxTime = 40\nStdShotSpeed = 12\n"));
+    files.push_back(core_test::loose("cutin.luabin", sample_cutin_table()));
     datakit::write_data_tree(dir, files, datakit::test_name_key());
     qfs_clear_paths();
     qfs_add_path(dir.c_str());
     tslSettings_Load();
     tslShot_LoadTable();
+    tslParams_LoadCutin();
     tslMotionAni_Nao.m_prefix = "nao_s";
     const std::vector<QKeyState> script = make_script();
     {
@@ -142,7 +161,15 @@ void BM_NaoFrames(benchmark::State& a_state)
                 qvideo_translate(screen.x, screen.y, 0.0f);
                 nao->Draw();
                 qvideo_pop_world();
+                if (a_cutin) {
+                    if (!tslFormatterCutin_IsRunning())
+                        tslFormatterCutin_Start();
+                    tslFormatterCutin_Step();
+                    tslFormatterCutin_Draw();
+                }
             }
+            tslFormatterCutin_Delete();
+            g_holds = tslStageHolds{};
             world.m_manager.Clear();
             benchmark::DoNotOptimize(nao->m_pos);
         }
@@ -151,6 +178,7 @@ void BM_NaoFrames(benchmark::State& a_state)
         nao->release();
     }
     tslShot_ReleaseTable();
+    tslParams_Cutin = tslParamsCutin{};
     tslMotionAni_ClearBoth();
     tslMotionAni_Nao.m_prefix.clear();
     tslEdgeRes_Clear();
@@ -164,7 +192,18 @@ void BM_NaoFrames(benchmark::State& a_state)
     qvideo_matrix_init(nullptr);
 }
 
+void BM_NaoFrames(benchmark::State& a_state)
+{
+    run_nao(a_state, false);
+}
+
+void BM_NaoFramesCutin(benchmark::State& a_state)
+{
+    run_nao(a_state, true);
+}
+
 BENCHMARK(BM_NaoFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaoFramesCutin)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -173,11 +212,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     tsl_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_NaoFrames") / 1e3 / kFrames;
-    if (seconds > 0.0)
-        std::printf("Nao shooting with every power-up effect on, stepped and drawn over 600 scripted frames: "
-                    "%.4f of a 16.7 ms frame per frame (goal <= 0.05)\n",
-                    seconds / 0.0167);
+    const struct {
+        const char* name;
+        const char* what;
+    } runs[] = {{"BM_NaoFrames", "Nao shooting with every power-up effect on"},
+                {"BM_NaoFramesCutin", "Nao shooting with every power-up effect on and the formatter cut-in running"}};
+    for (const auto& run : runs) {
+        const double seconds = reporter.time(run.name) / 1e3 / kFrames;
+        if (seconds > 0.0)
+            std::printf("%s, stepped and drawn over 600 scripted frames: %.4f of a 16.7 ms frame per frame "
+                        "(goal <= 0.05)\n",
+                        run.what, seconds / 0.0167);
+    }
     benchmark::Shutdown();
     return 0;
 }
