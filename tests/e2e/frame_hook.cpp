@@ -7,7 +7,7 @@
 #include "engine/gfx/tex.h"
 #include "game/core/app.h"
 #include "game/core/scene.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_script.h"
 #include "platform/gpu/surface.h"

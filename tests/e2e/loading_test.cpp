@@ -13,7 +13,7 @@
 #include "game/core/data.h"
 #include "game/core/scene.h"
 #include "game/core/stage_sequence.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/stage/stage.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/profile.h"

@@ -12,7 +12,7 @@
 
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/player/action_codes.h"
 #include "game/player/nao.h"
 #include "game/stage/holds.h"

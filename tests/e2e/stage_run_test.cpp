@@ -12,7 +12,7 @@
 
 #include "engine/coll/vectormap.h"
 #include "game/core/app.h"
-#include "game/front/title.h"
+#include "game/front/title/title.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
