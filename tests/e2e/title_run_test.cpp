@@ -50,16 +50,15 @@ enum class Plan {
 constexpr int32_t kOptionsRow = 2;
 constexpr int32_t kQuitRow = 4;
 
-// The frames kept on the title: a state and a frame count within it (the intro counter in the
-// opening logo's hold, the timeline's frame while it waits for OK, frames since the state began
-// for the menus).
+// The frames kept on the title: a state and a frame count within it (the timeline's frame while
+// it waits for OK, else frames since the state began).
 struct Capture {
     int32_t state;
     int32_t at;
     const char* name;
 };
 constexpr Capture kCaptures[] = {
-    {4, 20, "title_opening_logo.png"},  // the logo held, its flare sweeping for 10 frames
+    {6, 5, "title_opening_logo.png"},   // the logo fading out, its flare sweeping
     {7, 160, "title_timeline_mid.png"}, // the heroine gliding in, the animated logo's flash
     {7, 420, "title_full.png"},         // everything up, the glow lights running
     {14, 60, "title_root_menu.png"},    // the root menu open over the dark band
@@ -115,11 +114,17 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
         }
         if (a_plan == Plan::Pictures)
             for (const Capture& capture : kCaptures) {
-                const int32_t at = state == 4 ? title->m_introCounter : state == 7 ? title->m_frame : since;
+                const int32_t at = state == 7 ? title->m_frame : since;
                 if (capture.state == state && capture.at == at)
                     out << (e2e::save_frame(a_app, dir / capture.name) ? "saved " : "not saved ") << capture.name
                         << "\n";
             }
+        if (a_plan == Plan::Pictures && state == 14 && fs::exists(dir / "title_option_menu.png")) {
+            // Back on the root menu from the options: the run has seen everything.
+            out << "closed\n";
+            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+            return false;
+        }
         if (release >= last)
             return true;
         const int32_t ok_frame = a_plan == Plan::Pictures ? 430 : 30;
@@ -133,23 +138,23 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
             tap(title->m_rootMenu->m_cursor == row ? 'Z' : plat::VK_DOWN);
         } else if (state == 22 && since == 70) {
             tap('X');
-        } else if (a_plan == Plan::Pictures && state == 14 && since == 0 && fs::exists(dir / "title_option_menu.png")) {
-            out << "closed\n";
-            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
-            return false;
         }
         return true;
     });
 }
 
-// The title states a trace lists, in order, as one line each.
+// The title states a trace lists, in order, from the opening logo's fade-out on (the hook's first
+// call comes once the window has its first message, some frames into the opening logo).
 std::string states_of(const std::string& a_trace)
 {
     std::string out;
+    if (a_trace.rfind("state ", 0) != 0 || std::stoi(a_trace.substr(6)) > 5)
+        return "the trace does not start in the opening logo: " + a_trace;
     size_t at = 0;
     while ((at = a_trace.find("state ", at)) != std::string::npos) {
         const size_t end = a_trace.find('\n', at);
-        out += a_trace.substr(at + 6, end - at - 6) + " ";
+        if (const std::string state = a_trace.substr(at + 6, end - at - 6); !out.empty() || state == "5")
+            out += state + " ";
         at = end;
     }
     return out;
@@ -174,7 +179,7 @@ TEST(TitleRun, OpensOnTheTitleAndShowsItsPicturesAndMenus)
         std::cout << trace;
 
     // The opening logo, the wait for OK, OK, the root menu, the option menu and back.
-    EXPECT_EQ(states_of(trace), "0 1 2 3 4 5 6 7 8 13 14 21 22 13 14 ") << trace;
+    EXPECT_EQ(states_of(trace), "5 6 7 8 13 14 21 22 13 14 ") << trace;
     for (const Capture& capture : kCaptures) {
         EXPECT_NE(trace.find(std::string("saved ") + capture.name + "\n"), std::string::npos) << trace;
         e2e::expect_golden_png(game.home() / capture.name, capture.name);
@@ -192,9 +197,9 @@ TEST(TitleRun, QuitNewGameAndTheIdleDemoLeaveTheTitle)
         const char* states;
         const char* stage; // the stage scene it reaches; null: the program ends by itself
     } cases[] = {
-        {Plan::Quit, "quit", "0 1 2 3 4 5 6 7 8 13 14 10 11 ", nullptr},
-        {Plan::NewGame, "new game", "0 1 2 3 4 5 6 7 8 13 14 9 25 26 27 ", "stage scene 0 demo 0\n"},
-        {Plan::Demo, "idle demo", "0 1 2 3 4 5 6 7 12 25 26 27 ", "stage scene 0 demo 1\n"},
+        {Plan::Quit, "quit", "5 6 7 8 13 14 10 11 ", nullptr},
+        {Plan::NewGame, "new game", "5 6 7 8 13 14 9 25 26 27 ", "stage scene 0 demo 0\n"},
+        {Plan::Demo, "idle demo", "5 6 7 12 25 26 27 ", "stage scene 0 demo 1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

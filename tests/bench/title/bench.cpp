@@ -13,6 +13,7 @@
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
 #include "game/core/app.h"
+#include "game/core/chara_manager.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
@@ -43,6 +44,7 @@ void BM_TitleFrame(benchmark::State& a_state)
     tslCApp app;
     app.m_windowed = true;
     g_app = &app;
+    g_charaManager = new tslCharaManager;
     {
         tslCTitle title;
         title.Start();
@@ -65,6 +67,8 @@ void BM_TitleFrame(benchmark::State& a_state)
         }
         title.End();
     }
+    delete g_charaManager;
+    g_charaManager = nullptr;
     g_app = nullptr;
     g_sound = nullptr;
 }
