@@ -37,6 +37,8 @@ IMGLOGO_FADEIN_TIME = 40
 LAST_FADEOUT_TIME = 30
 TITLE_LOGO_YOFF = -40
 TITLE_MOVE_TIME = 45
+-- Seconds an open menu waits untouched before the idle demo starts (sub-menus wait 30 more).
+autoclose_timelen_sec = 30
 -- The blurred point lights of the title, one per call: x, y, life (frames), scale, pulse period
 -- (frames), colour (ARGB text), vx, vy, fade-in (frames).
 function __moya_light_behind_create()

@@ -39,6 +39,11 @@ public:
     // The intro timeline: creates and changes the title characters at the frames "title.lua"
     // gives; run once per step in state 7 only.
     void RunTimeline();
+    // The common head of every step (flares and generator forgotten once killed, the menus, the
+    // band, the music at TT_BGM, the particle layer from TT_MANA) and the common tail (update
+    // group 0 stepped, the clock advanced, the end-of-tick character clean-up).
+    void StepHead();
+    void StepTail();
 
     int32_t m_state = 0;
     int32_t m_resultMode = 0; // 0 none, 1 new game, 2 demo
@@ -92,3 +97,8 @@ extern tslTitleSlots g_titleSlots;
 // The scene the title hands over to: for a new game the scene the factory makes at the
 // sequence's cursor, for the demo a new demo stage of scene 0. Tests replace it with a double.
 extern tslCScene* (*tslTitle_CreateSceneHook)(tslStageSequence* a_sequence, bool a_demo);
+
+// The wait a title script gives in seconds under a_key; a missing key is reported and waits
+// tslTitle_DefaultSeconds (a wait of 0 would end before the player could act).
+inline constexpr int32_t tslTitle_DefaultSeconds = 30;
+int32_t tslTitle_ReadSeconds(QLua* a_script, const char* a_key);
