@@ -53,10 +53,6 @@ enum : int32_t {
     kHandOver = 27,
 };
 
-// The wait for OK when the script has no "max_wait_time_sec": reading it as 0 would start the
-// demo on the first frame of the intro, so the title could never be used.
-constexpr int32_t kDefaultMaxWaitSec = 30;
-
 int32_t script_int(QLua* a_script, const char* a_key)
 {
     if (a_script)
@@ -72,16 +68,6 @@ float script_float(QLua* a_script, const char* a_key)
         return value;
     qerr_printf("qis13: [%s] '%s'\n", a_script ? a_script->name().c_str() : "", a_key);
     return 0.0f;
-}
-
-int32_t max_wait_frames(QLua* a_script)
-{
-    int32_t seconds = 0;
-    if (!a_script || !a_script->getglobal_int("max_wait_time_sec", &seconds)) {
-        qerr_printf("qis10: [%s] '%s'\n", a_script ? a_script->name().c_str() : "", "max_wait_time_sec");
-        seconds = kDefaultMaxWaitSec;
-    }
-    return seconds * 60;
 }
 
 void start_tween(QTweenI& a_tween, int32_t a_target, int32_t a_frames)
@@ -263,7 +249,7 @@ tslCScene* tslCTitle::StepStates()
     case kLogoFadingOut:
         if (!m_logoFade.step()) {
             m_frame = -1;
-            m_introCounter = max_wait_frames(m_script);
+            m_introCounter = tslTitle_ReadSeconds(m_script, "max_wait_time_sec") * 60;
             m_state = kIntro;
         }
         break;
