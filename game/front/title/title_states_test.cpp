@@ -305,9 +305,6 @@ TEST_F(TitleStates, TheIntroWaitsForOkOrForTheDemo)
 // clock also passes during the opening logo, nothing appears before the intro reaches it.
 TEST_F(TitleStates, EachTimelineKeyActsAtItsFrameOnlyInTheIntro)
 {
-    const char* const keys[] = {"TT_FLARE2",   "TT_BG_FADEIN",      "TT_NAO",     "TT_ANILOGO",      "TT_LIGHT",
-                                "TT_NANOGEN",  "TT_FLASHLOGO",      "TT_IMGLOGO", "TT_SCREEN_FLASH", "TT_COPYRIGHT",
-                                "TT_TITLEMOVE", "TT_MOYALIGHT"};
     constexpr int32_t kAt = 50;
     struct Case {
         const char* key;
@@ -347,8 +344,8 @@ TEST_F(TitleStates, EachTimelineKeyActsAtItsFrameOnlyInTheIntro)
         SCOPED_TRACE(c.key);
         TearDown();
         SetUp();
-        for (const char* key : keys)
-            set(key, key == std::string(c.key) ? kAt : 100000);
+        for (const Case& other : cases)
+            set(other.key, &other == &c ? kAt : 100000);
         set("TT_ANILOGO_REMOVE", 100000);
         set("max_wait_time_sec", -1);
         run_to(kIntro);
