@@ -422,6 +422,60 @@ TEST_F(TitleStates, AnEarlyOkSkipsWhatTheTimelineHasNotMade)
         EXPECT_EQ(dynamic_cast<tslCTitleNanoGenerator*>(chara), nullptr);
 }
 
+// The OK press ends the intro: the flares and the glow lights go, the particles and the music
+// fade, the logo moves to its menu place and the heroine fades out; one already at rest first
+// takes her full alpha and loses her silhouette, one still gliding keeps them.
+TEST_F(TitleStates, OkEndsTheIntroAndFadesTheHeroine)
+{
+    struct Case {
+        const char* name;
+        int32_t fromX;
+        int32_t silhouette; // after the press
+    };
+    const Case cases[] = {{"at rest", 300, 0}, {"gliding", -300, 77}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const char* key : {"TT_FLARE2", "TT_NAO", "TT_MOYALIGHT"})
+            set(key, 0);
+        set("max_wait_time_sec", -1);
+        set("NAO_FROM_X", c.fromX);
+        set("NAO_FROM_Y", 200);
+        set("NAO_TO_X", 300);
+        set("NAO_TO_Y", 200);
+        set("title_logo_move_yoffset", -60);
+        set("title_logo_move_time", 12);
+        tslParams_Title.NAO_ALPHA = 200;
+        run_to(kIntro);
+        step();
+        ASSERT_NE(g_titleSlots.nao, nullptr);
+        ASSERT_NE(g_titleSlots.flare2, nullptr);
+        ASSERT_NE(g_titleSlots.lights, nullptr);
+        tslCTitleNao* nao = g_titleSlots.nao;
+        nao->m_silhouetteAlpha = QTweenI{77, 77, 77, 77, -1, 0, 0};
+        m_sound.m_music = "title.ogg";
+        step(kOk);
+        step();
+        EXPECT_EQ(g_titleSlots.flare1, nullptr);
+        EXPECT_EQ(g_titleSlots.flare2, nullptr);
+        EXPECT_EQ(g_titleSlots.lights, nullptr);
+        EXPECT_EQ(nao->m_alpha.m_start == 200, c.silhouette == 0) << "the fade-out starts from NAO_ALPHA at rest";
+        EXPECT_EQ(nao->m_alpha.m_target, 0);
+        EXPECT_EQ(nao->m_silhouetteAlpha.m_current, c.silhouette);
+        EXPECT_EQ(g_titleSlots.logo->m_offset.m_target, -60);
+        EXPECT_EQ(g_titleSlots.logo->m_offset.m_total, 12);
+        EXPECT_EQ(m_title->m_particles->m_fade.m_target, 0);
+        EXPECT_EQ(m_title->m_particles->m_fade.m_total, 30);
+        EXPECT_EQ(m_sound.m_music, "");
+        step();
+        for (tslCChara* chara : m_manager.m_active) {
+            EXPECT_EQ(dynamic_cast<tslCTitleFlare*>(chara), nullptr);
+            EXPECT_EQ(dynamic_cast<tslCTitleBlurredPointLightGenerator*>(chara), nullptr);
+        }
+    }
+}
+
 // A new game from the root menu: scene 0 as Nao, the statistics and flags 35-38 cleared, the
 // stage sequence's cursor on the scene and the factory's scene returned after the final fade.
 TEST_F(TitleStates, ANewGameResetsTheRunAndHandsOverTheFactorysScene)
