@@ -50,6 +50,13 @@ void idle_at(QTweenI& a_tween, int32_t a_value)
     a_tween = QTweenI{a_value, a_value, a_value, a_value, -1, 0, 0};
 }
 
+// The vertex colour of the fills and images that follow, with nothing added.
+void set_color(uint32_t a_argb)
+{
+    g_color = a_argb;
+    g_specular = 0;
+}
+
 void clear_black()
 {
     const plat::GpuResult hr = g_qvideo->m_device->clear(0, nullptr, plat::clear_flag::target, 0xFF000000, 1.0f, 0);
@@ -117,11 +124,11 @@ void draw_nao_into_target(tslCTitleNao* a_nao)
 // scene, then her silhouette layer in the script's tint.
 void draw_nao(tslCTitleNao* a_nao)
 {
-    g_color = 0xFFFFFFFF;
+    set_color(0xFFFFFFFF);
     g_qvideo->setblend(kBlendMaximum);
     qvideo_drawimage(g_titleSlots.target, 0, 0);
-    g_color = (static_cast<uint32_t>(a_nao->m_silhouetteAlpha.m_current & 0xFF) << 24)
-              | (a_nao->m_silhouetteColor & 0x00FFFFFF);
+    set_color((static_cast<uint32_t>(a_nao->m_silhouetteAlpha.m_current & 0xFF) << 24)
+              | (a_nao->m_silhouetteColor & 0x00FFFFFF));
     g_qvideo->setblend(kBlendNormal);
     tslEffect_PushWorld();
     qvideo_translate(a_nao->m_pos.x, a_nao->m_pos.y, 0.0f);
@@ -297,7 +304,7 @@ void tslCTitle::Draw()
         draw_nao_into_target(g_titleSlots.nao);
     draw_layers();
     if (m_bandTop.m_current < m_bandBottom.m_current) {
-        g_color = kBandColor;
+        set_color(kBandColor);
         g_qvideo->setblend(kBlendNormal);
         qvideo_fill_rect(QRect{0, m_bandTop.m_current, 640, m_bandBottom.m_current});
     }
@@ -312,11 +319,11 @@ void tslCTitle::Draw()
         a_menu->draw_end();
     });
     if (m_exitFade.m_current > 0) {
-        g_color = static_cast<uint32_t>(m_exitFade.m_current & 0xFF) << 24;
+        set_color(static_cast<uint32_t>(m_exitFade.m_current & 0xFF) << 24);
         g_qvideo->setblend(kBlendNormal);
         qvideo_fill_rect(QRect{0, 0, 640, 480});
     }
-    g_color = 0xFFFFFFFF;
+    set_color(0xFFFFFFFF);
     g_qvideo->setblend(kBlendNormal);
     qvideo_draw_debugtext(g_qvideo, "v1.02", 2, 468);
 }

@@ -53,37 +53,6 @@ enum : int32_t {
     kHandOver = 27,
 };
 
-// The wait for OK when the script has no "max_wait_time_sec": reading it as 0 would start the
-// demo on the first frame of the intro, so the title could never be used.
-constexpr int32_t kDefaultMaxWaitSec = 30;
-
-int32_t script_int(QLua* a_script, const char* a_key)
-{
-    if (a_script)
-        return a_script->getint(a_key);
-    qerr_printf("qis10: [%s] '%s'\n", "", a_key);
-    return 0;
-}
-
-float script_float(QLua* a_script, const char* a_key)
-{
-    float value = 0.0f;
-    if (a_script && a_script->getglobal_float(a_key, &value))
-        return value;
-    qerr_printf("qis13: [%s] '%s'\n", a_script ? a_script->name().c_str() : "", a_key);
-    return 0.0f;
-}
-
-int32_t max_wait_frames(QLua* a_script)
-{
-    int32_t seconds = 0;
-    if (!a_script || !a_script->getglobal_int("max_wait_time_sec", &seconds)) {
-        qerr_printf("qis10: [%s] '%s'\n", a_script ? a_script->name().c_str() : "", "max_wait_time_sec");
-        seconds = kDefaultMaxWaitSec;
-    }
-    return seconds * 60;
-}
-
 void start_tween(QTweenI& a_tween, int32_t a_target, int32_t a_frames)
 {
     a_tween.m_previous = a_tween.m_start = a_tween.m_current;
@@ -139,8 +108,8 @@ void band_to_middle(tslCTitle& a_title, const tslCMenu* a_menu)
 {
     if (!a_menu)
         return;
-    const int32_t middle =
-        (static_cast<int32_t>(a_menu->m_y) + static_cast<int32_t>(a_menu->m_y + a_menu->m_height)) / 2;
+    const int32_t middle
+        = (static_cast<int32_t>(a_menu->m_y) + static_cast<int32_t>(a_menu->m_y + a_menu->m_height)) / 2;
     start_tween(a_title.m_bandTop, middle, 16);
     start_tween(a_title.m_bandBottom, middle, 16);
 }
@@ -171,12 +140,54 @@ void create_copyright(int32_t a_fade_in)
     queue(g_titleSlots.edition);
 }
 
-// Counts a sub-menu's idle countdown; true when it has run out.
-bool idle_out(tslCTitle& a_title)
+// Opens a new sub-menu in its slot in place of the other sub-menus (the stage select keeps spare
+// A), hides the rows of the menu it covers, bands to it and starts its idle wait.
+template <class Menu>
+void open_sub_menu(tslCTitle& a_title, Menu*& a_slot, tslCMenu* a_covered, bool a_keep_spare_a)
+{
+    delete_menu(a_title.m_padMenu);
+    delete_menu(a_title.m_optionMenu);
+    delete_menu(a_title.m_spareB);
+    delete_menu(a_title.m_stageSelectMenu);
+    if (!a_keep_spare_a)
+        delete_menu(a_title.m_spareA);
+    a_slot = new Menu;
+    a_slot->Open();
+    if (a_covered)
+        a_covered->HideRows();
+    band_to(a_title, a_slot);
+    a_title.m_idleCountdown = a_title.m_subMenuIdleTime;
+}
+
+// One frame of an open sub-menu: its idle wait runs out into the demo (the menu stays open and
+// nothing is applied or saved); otherwise its input, where result 1 (the player acted) restarts
+// the wait. The input's result, 0 once the wait ran out.
+template <class Input>
+int32_t run_sub_menu(tslCTitle& a_title, Input a_input)
 {
     if (a_title.m_idleCountdown > 0)
         --a_title.m_idleCountdown;
-    return a_title.m_idleCountdown == 0;
+    if (a_title.m_idleCountdown == 0) {
+        a_title.m_state = kDemo;
+        return 0;
+    }
+    const int32_t result = a_input();
+    if (result == 1)
+        a_title.m_idleCountdown = a_title.m_subMenuIdleTime;
+    return result;
+}
+
+void close_sub_menu(tslCMenu* a_menu, tslCMenu* a_uncovered)
+{
+    a_menu->Close();
+    if (a_uncovered)
+        a_uncovered->ShowRows();
+}
+
+void save_ini()
+{
+    if (auto* app = dynamic_cast<tslCApp*>(g_app))
+        app->SaveIni();
 }
 
 void press_ok(tslCTitle& a_title)
@@ -205,8 +216,8 @@ void press_ok(tslCTitle& a_title)
         nao->FadeOut();
     }
     if (g_titleSlots.logo)
-        g_titleSlots.logo->MoveTo(script_int(a_title.m_script, "title_logo_move_yoffset"),
-                                  script_int(a_title.m_script, "title_logo_move_time"));
+        g_titleSlots.logo->MoveTo(a_title.m_script->getint("title_logo_move_yoffset"),
+                                  a_title.m_script->getint("title_logo_move_time"));
     delete_menu(a_title.m_rootMenu);
     a_title.m_rootMenu = new tslCTitleRootMenu;
     a_title.m_rootMenu->Open();
@@ -246,7 +257,7 @@ tslCScene* tslCTitle::StepStates()
         m_state = kLogoHold;
         break;
     case kLogoHold:
-        if (m_introCounter == -script_int(m_script, "TT_FLARE1")) {
+        if (m_introCounter == -m_script->getint("TT_FLARE1")) {
             g_titleSlots.flare1 = new tslCTitleFlare(m_script, 0);
             tslSound_Play(1, "@title_se");
             queue(g_titleSlots.flare1);
@@ -263,7 +274,7 @@ tslCScene* tslCTitle::StepStates()
     case kLogoFadingOut:
         if (!m_logoFade.step()) {
             m_frame = -1;
-            m_introCounter = max_wait_frames(m_script);
+            m_introCounter = tslTitle_ReadSeconds(m_script, "max_wait_time_sec") * 60;
             m_state = kIntro;
         }
         break;
@@ -345,101 +356,47 @@ tslCScene* tslCTitle::StepStates()
         break;
     }
     case kStageSelectOpen:
-        delete_menu(m_padMenu);
-        delete_menu(m_optionMenu);
-        delete_menu(m_spareB);
-        delete_menu(m_stageSelectMenu);
-        m_stageSelectMenu = new tslCStageSelectMenu;
-        m_stageSelectMenu->Open();
-        if (m_spareA)
-            m_spareA->HideRows();
-        band_to(*this, m_stageSelectMenu);
-        m_idleCountdown = m_subMenuIdleTime;
+        open_sub_menu(*this, m_stageSelectMenu, m_spareA, true);
         m_state = kStageSelect;
         break;
     case kStageSelect:
-        if (idle_out(*this)) {
-            m_state = kDemo;
-            break;
-        }
-        switch (m_stageSelectMenu ? m_stageSelectMenu->HandleInput(g_keystate) : 0) {
-        case 1: m_idleCountdown = m_subMenuIdleTime; break;
+        switch (run_sub_menu(*this,
+                             [this] { return m_stageSelectMenu ? m_stageSelectMenu->HandleInput(g_keystate) : 0; })) {
         case 2:
             tslGameFlags[1] = m_stageSelectMenu->m_sceneId;
             m_state = kNewGame;
             break;
         case 3:
-            m_stageSelectMenu->Close();
-            if (m_spareA)
-                m_spareA->ShowRows();
-            if (auto* app = dynamic_cast<tslCApp*>(g_app))
-                app->SaveIni();
+            close_sub_menu(m_stageSelectMenu, m_spareA);
+            save_ini();
             m_state = kShowRoot;
             break;
         default: break;
         }
         break;
     case kOptionOpen:
-        delete_menu(m_padMenu);
-        delete_menu(m_optionMenu);
-        delete_menu(m_spareB);
-        delete_menu(m_stageSelectMenu);
-        delete_menu(m_spareA);
-        m_optionMenu = new tslCOptionMenu;
-        m_optionMenu->Open();
-        if (m_rootMenu)
-            m_rootMenu->HideRows();
-        band_to(*this, m_optionMenu);
-        m_idleCountdown = m_subMenuIdleTime;
+        open_sub_menu(*this, m_optionMenu, m_rootMenu, false);
         m_state = kOption;
         break;
-    case kOption:
-        if (idle_out(*this)) {
-            m_state = kDemo;
-            break;
-        }
-        switch (m_optionMenu ? tslCOptionMenu::HandleInput(*m_optionMenu, g_keystate) : 0) {
-        case 1: m_idleCountdown = m_subMenuIdleTime; break;
-        case 2:
-        case 3:
-            m_optionMenu->Close();
-            if (m_rootMenu)
-                m_rootMenu->ShowRows();
-            if (auto* app = dynamic_cast<tslCApp*>(g_app))
-                app->SaveIni();
+    case kOption: {
+        const int32_t result = run_sub_menu(
+            *this, [this] { return m_optionMenu ? tslCOptionMenu::HandleInput(*m_optionMenu, g_keystate) : 0; });
+        if (result == 2 || result == 3) {
+            close_sub_menu(m_optionMenu, m_rootMenu);
+            save_ini();
             m_state = kRootOpen;
-            break;
-        default: break;
         }
         break;
+    }
     case kPadOpen:
-        delete_menu(m_spareB);
-        delete_menu(m_optionMenu);
-        delete_menu(m_padMenu);
-        delete_menu(m_stageSelectMenu);
-        delete_menu(m_spareA);
-        m_padMenu = new tslCPadMenu;
-        m_padMenu->Open();
-        if (m_rootMenu)
-            m_rootMenu->HideRows();
-        band_to(*this, m_padMenu);
-        m_idleCountdown = m_subMenuIdleTime;
+        open_sub_menu(*this, m_padMenu, m_rootMenu, false);
         m_state = kPad;
         break;
     case kPad:
-        if (idle_out(*this)) {
-            m_state = kDemo;
-            break;
-        }
-        switch (m_padMenu ? m_padMenu->HandleInput(g_keystate) : 0) {
-        case 1: m_idleCountdown = m_subMenuIdleTime; break;
-        case 2:
-            m_padMenu->Close();
-            if (m_rootMenu)
-                m_rootMenu->ShowRows();
+        // Leaving the pad menu applies its rows and saves nothing.
+        if (run_sub_menu(*this, [this] { return m_padMenu ? m_padMenu->HandleInput(g_keystate) : 0; }) == 2) {
+            close_sub_menu(m_padMenu, m_rootMenu);
             m_state = kRootOpen;
-            break;
-        default: break;
         }
         break;
     case kFinalFade:
@@ -470,7 +427,7 @@ tslCScene* tslCTitle::StepStates()
 void tslCTitle::RunTimeline()
 {
     QLua* script = m_script;
-    const auto at = [&](const char* a_key) { return m_frame == script_int(script, a_key); };
+    const auto at = [&](const char* a_key) { return m_frame == script->getint(a_key); };
     tslCTitleLogo* logo = g_titleSlots.logo;
 
     if (at("TT_FLARE2")) {
@@ -478,17 +435,17 @@ void tslCTitle::RunTimeline()
         queue(g_titleSlots.flare2);
     }
     if (at("TT_BG_FADEIN")) {
-        g_titleSlots.bg = new tslCTitleBG(script, script_int(script, "BG_FADEIN_TIME"));
+        g_titleSlots.bg = new tslCTitleBG(script, script->getint("BG_FADEIN_TIME"));
         queue(g_titleSlots.bg);
     }
     if (at("TT_NAO")) {
-        const float y = script_float(script, "NAO_FROM_Y");
-        const float x = script_float(script, "NAO_FROM_X");
+        const float y = tslTitle_ScriptFloat(script, "NAO_FROM_Y");
+        const float x = tslTitle_ScriptFloat(script, "NAO_FROM_X");
         tslCTitleNao* nao = new tslCTitleNao(x, y, script);
         g_titleSlots.nao = nao;
         queue(nao);
-        nao->m_targetY = static_cast<float>(script_int(script, "NAO_TO_Y"));
-        nao->m_targetX = static_cast<float>(script_int(script, "NAO_TO_X"));
+        nao->m_targetY = static_cast<float>(script->getint("NAO_TO_Y"));
+        nao->m_targetX = static_cast<float>(script->getint("NAO_TO_X"));
     }
     if (at("TT_ANILOGO") && logo)
         logo->CreateAniLogo();
@@ -498,7 +455,7 @@ void tslCTitle::RunTimeline()
         queue(new tslCTitleNanoGenerator);
     if (at("TT_FLASHLOGO") && logo)
         logo->StartFlash();
-    if (m_frame == script_int(script, "TT_FLASHLOGO") + script_int(script, "LOGOFLASH_IN_TIME") && logo)
+    if (m_frame == script->getint("TT_FLASHLOGO") + script->getint("LOGOFLASH_IN_TIME") && logo)
         logo->EndFlash();
     if (at("TT_ANILOGO_REMOVE") && logo)
         logo->RemoveAniLogo();
@@ -517,7 +474,7 @@ void tslCTitle::RunTimeline()
         fade->m_alpha.Start(0, tslParams_Title.SCREEN_FLASH_TIME);
     }
     if (at("TT_COPYRIGHT"))
-        create_copyright(script_int(script, "COPYRIGHT_FADE_TIME"));
+        create_copyright(script->getint("COPYRIGHT_FADE_TIME"));
     if (at("TT_TITLEMOVE") && logo)
         logo->MoveTo(0, tslParams_Title.TITLE_MOVE_TIME);
     if (at("TT_MOYALIGHT")) {
