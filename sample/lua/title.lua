@@ -37,8 +37,42 @@ IMGLOGO_FADEIN_TIME = 40
 LAST_FADEOUT_TIME = 30
 TITLE_LOGO_YOFF = -40
 TITLE_MOVE_TIME = 45
--- Seconds an open menu waits untouched before the idle demo starts (sub-menus wait 30 more).
-autoclose_timelen_sec = 30
+
+-- The title's course: the opening logo's first flare (frames before the end of its 60-frame
+-- hold, as a negative number), the music and the mana particles (frames from the title's start),
+-- how long the title waits for OK and how long an open menu waits before the demo starts
+-- (seconds; a negative wait for OK waits forever), and where the logo goes once OK is pressed.
+TT_BGM = 0
+TT_FLARE1 = -30
+TT_MANA = 240
+max_wait_time_sec = 20
+autoclose_timelen_sec = 15
+title_logo_move_yoffset = -60
+title_logo_move_time = 20
+-- The intro timeline, in frames from the end of the opening logo, in the order it runs: the
+-- second flare, the background fading in, the heroine gliding from (NAO_FROM_X, NAO_FROM_Y) to
+-- (NAO_TO_X, NAO_TO_Y), the animated logo with its ray, the nanos, the logo flash, the still logo
+-- in place of the animated one, the white screen flash, the copyright and edition label, the logo
+-- rising to its place and the glow lights.
+TT_FLARE2 = 20
+TT_BG_FADEIN = 30
+BG_FADEIN_TIME = 60
+TT_NAO = 60
+NAO_FROM_X = -80.0
+NAO_FROM_Y = 120.0
+NAO_TO_X = 0
+NAO_TO_Y = 120
+TT_ANILOGO = 90
+TT_LIGHT = 100
+TT_NANOGEN = 110
+TT_FLASHLOGO = 150
+TT_ANILOGO_REMOVE = 170
+TT_IMGLOGO = 170
+TT_SCREEN_FLASH = 172
+TT_COPYRIGHT = 190
+COPYRIGHT_FADE_TIME = 30
+TT_TITLEMOVE = 210
+TT_MOYALIGHT = 230
 -- The blurred point lights of the title, one per call: x, y, life (frames), scale, pulse period
 -- (frames), colour (ARGB text), vx, vy, fade-in (frames).
 function __moya_light_behind_create()

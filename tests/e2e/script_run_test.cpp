@@ -25,8 +25,8 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/golden_png.h"
 #include "tests/e2e/process.h"
-#include "tools/datakit/png_image.h"
 
 namespace {
 
@@ -109,30 +109,6 @@ void script_works_arrival(const fs::path& a_dir)
     });
 }
 
-// Compares the PNG a_got with tests/golden/NAME exactly; TSL_UPDATE_GOLDEN=1 copies it there
-// instead (look at every changed image before committing it).
-void expect_golden_png(const fs::path& a_got, const std::string& a_name)
-{
-    const fs::path golden = fs::path(TSL_GOLDEN_DIR) / a_name;
-    const std::string got_bytes = file_text(a_got);
-    ASSERT_FALSE(got_bytes.empty()) << a_got;
-    const char* update = std::getenv("TSL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::copy_file(a_got, golden, fs::copy_options::overwrite_existing);
-        return;
-    }
-    const std::string want_bytes = file_text(golden);
-    ASSERT_FALSE(want_bytes.empty()) << "missing golden image " << golden;
-    const datakit::PngPicture got = datakit::png_decode({got_bytes.begin(), got_bytes.end()});
-    const datakit::PngPicture want = datakit::png_decode({want_bytes.begin(), want_bytes.end()});
-    ASSERT_EQ(want.width, got.width);
-    ASSERT_EQ(want.height, got.height);
-    size_t diff = 0;
-    for (size_t i = 0; i < got.argb.size(); ++i)
-        diff += got.argb[i] != want.argb[i];
-    EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
-}
-
 TEST(ScriptRun, TheSecondMapsArrivalTalksPansFadesAndChangesMapToItsAnchor)
 {
     GameProcess game;
@@ -162,7 +138,7 @@ TEST(ScriptRun, TheSecondMapsArrivalTalksPansFadesAndChangesMapToItsAnchor)
     }
 
     for (const Capture& capture : kCaptures)
-        expect_golden_png(game.home() / capture.name, capture.name);
+        e2e::expect_golden_png(game.home() / capture.name, capture.name);
 
     const std::string log = game.read_log();
     for (const char* bad :

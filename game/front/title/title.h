@@ -14,6 +14,7 @@
 class QLua;
 class QTexRenderTarget;
 class tslCMenu;
+struct tslStageSequence;
 class tslCTitleRootMenu;
 class tslCOptionMenu;
 class tslCPadMenu;
@@ -92,6 +93,10 @@ struct tslTitleSlots {
     QTexRenderTarget* target = nullptr;
 };
 extern tslTitleSlots g_titleSlots;
+
+// The scene the title hands over to: for a new game the scene the factory makes at the
+// sequence's cursor, for the demo a new demo stage of scene 0. Tests replace it with a double.
+extern tslCScene* (*tslTitle_CreateSceneHook)(tslStageSequence* a_sequence, bool a_demo);
 
 // The wait a title script gives in seconds under a_key; a missing key is reported and waits
 // tslTitle_DefaultSeconds (a wait of 0 would end before the player could act).

@@ -35,16 +35,6 @@ QLua* hold(QLua* a_script)
     return a_script;
 }
 
-// A float of the title script; a missing key is reported and reads 0.
-float script_float(QLua* a_script, const char* a_key)
-{
-    float value = 0.0f;
-    if (a_script && a_script->getglobal_float(a_key, &value))
-        return value;
-    qerr_printf("qis13: [%s] '%s'\n", a_script ? a_script->name().c_str() : "", a_key);
-    return 0.0f;
-}
-
 int32_t script_int(QLua* a_script, const char* a_key)
 {
     return a_script ? a_script->getint(a_key) : 0;
@@ -106,6 +96,15 @@ void draw_at(float a_x, float a_y, Fn a_draw)
 } // namespace
 
 // ---- shared pieces ----------------------------------------------------------------------------
+
+float tslTitle_ScriptFloat(QLua* a_script, const char* a_key)
+{
+    float value = 0.0f;
+    if (a_script && a_script->getglobal_float(a_key, &value))
+        return value;
+    qerr_printf("qis13: [%s] '%s'\n", a_script ? a_script->name().c_str() : "", a_key);
+    return 0.0f;
+}
 
 void tslLinearFade::Start(int32_t a_target, int32_t a_frames)
 {
@@ -183,13 +182,13 @@ tslCTitleBG::~tslCTitleBG()
 
 void tslCTitleBG::Step()
 {
-    m_scrollX += script_float(m_script, "BG_SCROLL_SPEED_X");
-    m_scrollY += script_float(m_script, "BG_SCROLL_SPEED_Y");
+    m_scrollX += tslTitle_ScriptFloat(m_script, "BG_SCROLL_SPEED_X");
+    m_scrollY += tslTitle_ScriptFloat(m_script, "BG_SCROLL_SPEED_Y");
     if (m_scrollX >= 0.0f)
         m_scrollX -= 640.0f;
     if (m_scrollY >= 0.0f)
         m_scrollY -= 480.0f;
-    m_overlayX += script_float(m_script, "overlay_speed_x");
+    m_overlayX += tslTitle_ScriptFloat(m_script, "overlay_speed_x");
     if (m_overlayX >= 0.0f)
         m_overlayX -= 640.0f;
     const int32_t lo = script_int(m_script, "overlay_alpha_min");
@@ -276,7 +275,7 @@ tslCTitleNao::~tslCTitleNao()
 void tslCTitleNao::Step()
 {
     m_player->step();
-    const float rate = script_float(m_script, "NAO_MOTION_RATE");
+    const float rate = tslTitle_ScriptFloat(m_script, "NAO_MOTION_RATE");
     const float dx = m_targetX - m_pos.x;
     const float dy = m_targetY - m_pos.y;
     if (std::fabs(dx) + std::fabs(dy) < 1.0f) {

@@ -19,6 +19,9 @@ class QLua;
 // title scene for its lifetime; null outside it.
 extern QAni* g_titleAnime;
 
+// A float of the title script; a missing key is reported ("qis13") and reads 0.
+float tslTitle_ScriptFloat(QLua* a_script, const char* a_key);
+
 // A value moved linearly toward a target over a number of steps, in integer arithmetic.
 struct tslLinearFade {
     int32_t current = 0;

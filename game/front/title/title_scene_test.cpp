@@ -278,6 +278,9 @@ TEST_F(TitleScene, TheTitlePictureOnTheSampleData)
     m_manager.Add(g_titleSlots.nao);
     m_title.m_bandTop.start(330, 1);
     m_title.m_bandBottom.start(410, 1);
+    // The state machine waits in the root menu's state (no menu here, nor the opening logo).
+    m_title.m_state = 14;
+    m_title.m_idleCountdown = 1000;
     Steps(60);
     fill(0xFF000000);
     qvideo_open_scene(g_qvideo);
