@@ -42,6 +42,7 @@
 #include "platform/sys/window.h"
 
 QKeyboard* tslApp_Keyboard = nullptr;
+tslCScene* (*tslApp_FirstSceneHook)() = nullptr;
 QMouse* tslApp_Mouse = nullptr;
 
 namespace {
@@ -140,7 +141,7 @@ bool tslCApp::init(int, int)
     ApplyWindowSize();
     m_sequence = new tslStageSequence;
     m_sequence->m_doc = tslData_LoadXmlbin(tslStageSeq_FileName);
-    m_scene = new tslCTitle;
+    m_scene = tslApp_FirstSceneHook ? tslApp_FirstSceneHook() : new tslCTitle;
     m_scene->Start();
     m_scene->m_started = true;
     if (m_frametimer)

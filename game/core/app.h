@@ -98,3 +98,7 @@ int tslCApp_Run();
 // asked the program to end with that code. That thread never returns: whatever would wait for it
 // at shut-down must not.
 int32_t tslApp_RequestedExitCode();
+
+// The scene start-up opens on: null (the default) for the title. Tests of the application's own
+// start-up and shut-down set it to a scene that loads nothing.
+extern tslCScene* (*tslApp_FirstSceneHook)();

@@ -347,6 +347,11 @@ TEST_F(AppDeathTest, MissingFileOnAWorkerEndsThroughTheMainThreadsShutDown)
                     load();
                 });
                 worker.detach();
+                // The folder holds no title data: start-up opens on a scene that loads nothing.
+                tslApp_FirstSceneHook = [] {
+                    static SceneLog log;
+                    return static_cast<tslCScene*>(new TestScene(&log, "first"));
+                };
                 const int code = tslCApp_Run();
                 // The normal shut-down saved the ini (the child's own user folder).
                 std::fprintf(stderr, "run returned %d after the shut-down, ini windowed %d\n", code,
