@@ -487,6 +487,8 @@ TEST_F(TitleStates, ANewGameResetsTheRunAndHandsOverTheFactorysScene)
     tslStageClearStats.retries[2] = 3;
     m_sequence.m_cursor = 2;
     tslParams_Title.LAST_FADEOUT_TIME = 10;
+    // The screen flash's fade exists and the final fade reuses it: it steps from this frame on.
+    set("TT_SCREEN_FLASH", 0);
     open_root_menu();
     step(kOk);
     EXPECT_EQ(m_title->m_state, kNewGame);
@@ -509,6 +511,7 @@ TEST_F(TitleStates, ANewGameResetsTheRunAndHandsOverTheFactorysScene)
 TEST_F(TitleStates, TheStageSelectsChoiceIsTheSceneTheNewGameSeeks)
 {
     tslGameFlags[10] = 99;
+    set("TT_SCREEN_FLASH", 0); // the final fade reuses the screen flash's fade
     open_root_menu();
     m_title->m_state = 17;
     step();
@@ -574,6 +577,7 @@ TEST_F(TitleStates, TheFinalFadeTakesLastFadeoutTime)
         TearDown();
         SetUp();
         set("max_wait_time_sec", 0);
+        set("TT_SCREEN_FLASH", 0); // the screen flash's fade exists and is reused
         tslParams_Title.LAST_FADEOUT_TIME = c.time;
         run_to(kDemo);
         EXPECT_EQ(path(c.time == 0 ? 3 : 32), c.path);
