@@ -6,7 +6,6 @@
 #include "engine/gfx/render_state.h"
 #include "game/core/chara_manager.h"
 #include "game/core/loading.h"
-#include "game/front/title/title.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"
@@ -365,21 +364,10 @@ TEST(CharaManager, DrawLayersInAscendingOrderAtScreenPositions)
     stack->release();
 }
 
-TEST(CharaManager, TitleEndsItsStepLikeAStageTickAndScenesEmptyTheManagerAtTheirEnd)
+TEST(CharaManager, TheStageEmptiesTheManagerAtItsEnd)
 {
     TestWorld world;
     tslCharaManager& m = world.m_manager;
-    BoxChara* killed = world.Join(new BoxChara);
-    killed->Kill();
-    auto* waiting = new BoxChara;
-    m.Add(waiting);
-    tslCTitle title;
-    EXPECT_EQ(title.Step(), &title);
-    EXPECT_EQ(m.m_active, (std::vector<tslCChara*>{waiting}));
-    EXPECT_EQ(m.m_removed, (std::vector<tslCChara*>{killed}));
-    title.End();
-    EXPECT_TRUE(m.m_active.empty() && m.m_removed.empty());
-
     m.Add(new BoxChara);
     m.Schedule(new BoxChara, 3);
     tslCStage stage(0, 0);

@@ -81,8 +81,8 @@ bool window_is_up(const GameProcess& a_game)
 
 } // namespace
 
-// From "no key" to a running game: the game names the command, the command writes the key into
-// the user folder (the data folder stays untouched), and the game then starts.
+// From "no key" to a started game: the game names the command, the command writes the key into
+// the user folder (the data folder stays untouched), and the game then opens the archive.
 TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
 {
     GameProcess game;
@@ -105,10 +105,13 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     EXPECT_TRUE(std::filesystem::exists(user_key));
     EXPECT_FALSE(std::filesystem::exists(data / "data_t.key"));
 
+    // With the key the archive opens: start-up gets past it and the window comes up. The archive
+    // holds only the entries the key is recovered from, so the title then stops at its first
+    // missing data file (a whole re-keyed data set playing is the sample's test below).
     ASSERT_TRUE(game.start(data));
     ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60))) << game.read_log();
-    game.signal(SIGINT);
-    EXPECT_EQ(game.wait(seconds(60)), 0) << read_text(game.home() / "stdout.txt");
+    EXPECT_NE(game.wait(seconds(60)), 0);
+    EXPECT_NE(game.read_log().find("DATA FILE NOT FOUND"), std::string::npos) << game.read_log();
 }
 
 // A key file cut short is named with its size and the command that writes a whole key over it.
