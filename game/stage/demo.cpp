@@ -14,7 +14,7 @@
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
 #include "game/core/sound.h"
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 #include "game/hud/gauge_layout.h"
 #include "game/player/partner_follow.h"
 #include "game/stage/stage_step.h"

@@ -14,7 +14,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/screen_draw.h"
 #include "game/front/gameover.h"
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 #include "game/hud/effects.h"
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"

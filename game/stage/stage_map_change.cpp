@@ -24,7 +24,7 @@
 #include "game/stage/camera.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage_script.h"
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 #include "game/player/partner_follow.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/stage.h"

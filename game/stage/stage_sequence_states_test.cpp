@@ -17,7 +17,7 @@
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/holds.h"
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 #include "game/player/partner_follow.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/stage_clear.h"

@@ -13,7 +13,7 @@
 #include "game/core/collision_pass.h"
 #include "game/core/game_flags.h"
 #include "game/core/loading.h"
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 #include "game/front/title/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"

@@ -13,7 +13,7 @@
 #include "game/core/save_store.h"
 #include "game/core/user_dir.h"
 #include "game/core/user_folder_test_support.h"
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 #include "game/front/title/title.h"
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"

@@ -1,4 +1,4 @@
-#include "game/front/pause.h"
+#include "game/front/pause/pause.h"
 
 int32_t (*tslPause_StepHook)() = nullptr;
 
