@@ -22,6 +22,7 @@
 #include "platform/gpu/device.h"
 #include "platform/gpu/gpu_math.h"
 #include "platform/sys/debug.h"
+#include "engine/gfx/golden_test_support.h"
 #include "tools/datakit/png_image.h"
 #include "tools/datakit/wave_writer.h"
 
@@ -165,22 +166,7 @@ inline void expect_golden(plat::Surface* a_surface, const std::string& a_name)
     got.height = a_surface->height();
     for (uint32_t y = 0; y < got.height; ++y)
         got.argb.insert(got.argb.end(), a_surface->row32(y), a_surface->row32(y) + got.width);
-    const std::string path = std::string(TSL_GOLDEN_DIR) + "/" + a_name;
-    const char* update = std::getenv("TSL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(datakit::write_bytes(path, datakit::png_encode(got))) << path;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing golden image " << path;
-    const datakit::PngPicture want
-        = datakit::png_decode({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-    ASSERT_EQ(want.width, got.width);
-    ASSERT_EQ(want.height, got.height);
-    size_t diff = 0;
-    for (size_t i = 0; i < got.argb.size(); ++i)
-        diff += got.argb[i] != want.argb[i];
-    EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
+    expect_golden_picture(got, std::string(TSL_GOLDEN_DIR) + "/" + a_name);
 }
 #endif
 

@@ -254,22 +254,7 @@ void compare_golden(plat::Surface* a_target, uint32_t a_width, uint32_t a_height
     for (uint32_t y = 0; y < a_height; ++y)
         for (uint32_t x = 0; x < a_width; ++x)
             got.argb.push_back(a_target->row32(y)[x] | 0xFF000000u);
-    const std::string path = std::string(TSL_GOLDEN_DIR) + "/" + a_name;
-    const char* update = std::getenv("TSL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(datakit::write_bytes(path, datakit::png_encode(got))) << path;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing golden image " << path;
-    const datakit::PngPicture want = datakit::png_decode(
-        std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    ASSERT_EQ(want.width, a_width);
-    ASSERT_EQ(want.height, a_height);
-    size_t diff = 0;
-    for (size_t i = 0; i < got.argb.size(); ++i)
-        diff += got.argb[i] != want.argb[i];
-    EXPECT_EQ(diff, 0u) << a_name << ": " << diff << " pixels differ";
+    gfx_test::expect_golden_picture(got, std::string(TSL_GOLDEN_DIR) + "/" + a_name);
 }
 
 class LayoutGolden : public VideoFixture {

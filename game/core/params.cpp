@@ -7,6 +7,7 @@
 #include "engine/io/stream.h"
 #include "engine/script/lua_value.h"
 #include "game/core/data.h"
+#include "game/core/sound.h"
 
 tslParamsCutin tslParams_Cutin;
 tslParamsEffect tslParams_Effect;
@@ -187,6 +188,19 @@ void tslParams_LoadPause()
 void tslParams_LoadCamera()
 {
     load_block("camera.lua", tslParams_Camera);
+}
+
+void tslParams_LoadSceneParams()
+{
+    tslParams_LoadCutin();
+    tslParams_LoadEffect();
+    tslParams_LoadSlash();
+    tslParams_LoadStage();
+    tslParams_LoadTitle();
+    tslParams_LoadEnemy();
+    tslParams_LoadPause();
+    if (tslSound_IsOn())
+        tslSound_LoadTable();
 }
 
 void tslParams_GetRectWH(QLua* a_table, const char* a_key, QRect* a_out)

@@ -252,6 +252,9 @@ void tslParams_LoadTitle();
 void tslParams_LoadEnemy();
 void tslParams_LoadPause();
 void tslParams_LoadCamera();
+// What the title and the stage load at their start: the seven blocks above but the camera's, in
+// that order, then the sound table when sound is on.
+void tslParams_LoadSceneParams();
 
 // Reads the size rectangle {x, y, width, height} a_key of a_table as {x, y, x + width,
 // y + height}; {0, 0, 0, 0} after a report when it is missing or short.

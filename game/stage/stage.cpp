@@ -88,19 +88,6 @@ void open_replay(tslCStage* a_stage, int32_t* a_seed)
         *a_seed = a_stage->m_replay->getseed();
 }
 
-void load_params()
-{
-    tslParams_LoadCutin();
-    tslParams_LoadEffect();
-    tslParams_LoadSlash();
-    tslParams_LoadStage();
-    tslParams_LoadTitle();
-    tslParams_LoadEnemy();
-    tslParams_LoadPause();
-    if (g_sound && !g_sound->m_disabled)
-        tslSound_LoadTable();
-}
-
 // The HUD, queued into the character manager; the stage keeps a reference of its own until its
 // end.
 void create_gauge(tslCPlayer* a_player)
@@ -213,7 +200,7 @@ void tslCStage::Start()
     qrand_init(g_stageRand, 5489);
     qrand_init(g_stageRand, static_cast<uint32_t>(seed));
     g_stageRand->m_draws = 0;
-    load_params();
+    tslParams_LoadSceneParams();
 
     SetProgress(20);
     g_stageScript = new tslCStageScript(m_sceneId, tslStage_GetSequence());

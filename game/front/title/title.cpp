@@ -194,15 +194,7 @@ void tslCTitle::Start()
     if (lua_State* ls = m_script->state())
         tslTitle_RegisterLightFunctions(ls);
     m_idleCountdown = 0;
-    tslParams_LoadCutin();
-    tslParams_LoadEffect();
-    tslParams_LoadSlash();
-    tslParams_LoadStage();
-    tslParams_LoadTitle();
-    tslParams_LoadEnemy();
-    tslParams_LoadPause();
-    if (tslSound_IsOn())
-        tslSound_LoadTable();
+    tslParams_LoadSceneParams();
     tslEffect_LoadResources();
     qref_release(g_titleAnime);
     g_titleAnime = tslData_LoadAni("title_anime.edg");
