@@ -91,13 +91,14 @@ bool tslCPlayer::TakeDamage(tslHitRecord* a_hit)
 
 void tslCPlayer::ReactToDamage(tslHitRecord* a_hit, bool a_down)
 {
-    // The hit's vector and its direction both point the way the hit pushes (as the knockback
-    // reads them); the attacker stands on the other side. A still attacker is placed by the
-    // direction, with the same sign as the vector.
+    // The attacker's side: the way the hit's vector pushes, negated; a hit without horizontal
+    // push takes the direction's x as it stands. The two disagree in sign (a still attacker on the
+    // left that pushes right counts as frontal for a player facing right), but which hits are
+    // frontal decides reactions and guards, and recorded demos replay only with the same answer.
     tslCChara* attacker = a_hit->attacker;
     float d = 0.0f;
     if (attacker)
-        d = a_hit->vector.x != 0.0f ? -a_hit->vector.x : -a_hit->direction.x;
+        d = a_hit->vector.x != 0.0f ? -a_hit->vector.x : a_hit->direction.x;
     const bool frontal = static_cast<float>(m_facing) * d >= 0.0f;
     const int32_t attributes = a_hit->attributes;
     const int32_t away = frontal ? 0 : 1; // reaction 0 thrown back, 1 knocked down forward

@@ -249,8 +249,8 @@ TEST_F(DamageTest, TheSideComesFromTheHitVectorOrTheDirectionAndNoAttackerIsFron
         int32_t action;
     } cases[] = {
         {&attacker, -3.0f, -1.0f, ACT_STAND_DAMAGE},       // the vector wins over the direction
-        {&attacker, 0.0f, 1.0f, ACT_STAND_DAMAGE_BEHIND},  // a still attacker on the left, pushing right
-        {&attacker, 0.0f, -1.0f, ACT_STAND_DAMAGE},        // on the right, pushing left
+        {&attacker, 0.0f, 1.0f, ACT_STAND_DAMAGE},         // no push: the direction's x as it stands
+        {&attacker, 0.0f, -1.0f, ACT_STAND_DAMAGE_BEHIND},
         {nullptr, 3.0f, 1.0f, ACT_STAND_DAMAGE},           // no attacker: always frontal
     };
     for (const auto& c : cases) {
