@@ -107,6 +107,31 @@ inline uint32_t sample_plane_point(const TextureView& t, const SamplerSettings& 
     return sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
 }
 
+// The linear sample at (u, v) (the texture must be bound).
+uint32_t sample_linear(const TextureView& t, const SamplerSettings& s, float u, float v)
+{
+    double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
+    int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
+    uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
+    uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
+    uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
+    uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
+    uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv, w11 = wu * wv;
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 + 32768) >> 16;
+        out |= c << (8 * i);
+    }
+    return out;
+}
+
+// The linear sample at pixel (x, y) of an affine mapping, as sample_plane_point's.
+inline uint32_t sample_plane_linear(const TextureView& t, const SamplerSettings& s, const double* up,
+                                    const double* vp, double x, double y)
+{
+    return sample_linear(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
+}
+
 // Calls f with the blend kind as a compile-time constant (std::integral_constant), so that one
 // switch picks the kernel instance of every kind.
 template <class F>
@@ -361,6 +386,10 @@ __attribute__((target("avx2"))) void avx2_stencil_fill_rows(const StencilFillRow
 // clamped axes (clamped here) and wrapped power-of-two axes (q modulo n 2^F, which 32-bit lanes
 // keep). A row is clipped to the pixels whose q fits its lane; the pixels beyond, if any, take
 // the full path one by one.
+//
+// Linear filtering is the same with q = (n p - 1/2) 2^F, whose top bits above F - 8 are the
+// full path's texel and weight, floor(256 (n float(p) - 1/2)); the margin applies to the bits
+// below those.
 struct Box {
     int64_t x0, x1, y0, y1; // pixels x0 .. x1 of rows y0 .. y1
 };
@@ -371,6 +400,7 @@ struct FixedAxis {
     const double* plane = nullptr;
     uint32_t n = 0;
     int frac = 0; // F
+    int index_shift = 0; // F for points, F - 8 for linear texels and weights
     bool clamp = false, wrap = false;
     double limit = 0;           // |n p| below which q fits its lane, in texels
     int64_t qlimit = 0;         // the same in 2^-32 texels
@@ -386,7 +416,8 @@ struct FixedAxis {
 
     double at(int64_t x, int64_t y) const { return plane[0] + plane[1] * double(x) + plane[2] * double(y); }
 
-    __attribute__((target("avx2"))) bool init(const double* a_plane, uint32_t a_n, uint32_t mode, const Box& box)
+    __attribute__((target("avx2"))) bool init(const double* a_plane, uint32_t a_n, uint32_t mode, const Box& box,
+                                              bool linear)
     {
         plane = a_plane;
         n = a_n;
@@ -413,14 +444,15 @@ struct FixedAxis {
         step_y = round64(nd * plane[2] * 0x1p32);
         ax = box.x0;
         ay = box.y0;
-        anchor = round64(nd * at(ax, ay) * 0x1p32);
+        anchor = round64(nd * at(ax, ay) * 0x1p32) - (linear ? int64_t(1) << 31 : 0);
+        index_shift = linear ? frac - 8 : frac;
         // The bound on |q 2^-F - n float(p)|: the lanes' floors, the double plane and its
         // rounding to 2^-32, the steps' rounding over the box, and float's rounding of p.
         const double reach = double(box.x1 - box.x0 + 8) + double(box.y1 - box.y0 + 1);
         const double m = 3.0 * std::ldexp(1.0, -frac) + nd * terms * 0x1p-49
                          + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51) + nd * p * 0x1p-23 + 0x1p-30;
         const double units = std::ceil(std::ldexp(m, frac)) + 1;
-        if (!(units < double(1 << (frac - 3))))
+        if (!(units < double(1 << (index_shift - 3))))
             return false;
         alignas(32) int32_t off[8];
         for (int k = 0; k < 8; ++k)
@@ -428,7 +460,7 @@ struct FixedAxis {
         offsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(off));
         margin = _mm256_set1_epi32(int32_t(units));
         margin2 = _mm256_set1_epi32(2 * int32_t(units));
-        frac_mask = _mm256_set1_epi32((1 << frac) - 1);
+        frac_mask = _mm256_set1_epi32((1 << index_shift) - 1);
         top = _mm256_set1_epi32(int32_t(n - 1));
         return true;
     }
@@ -462,25 +494,42 @@ struct FixedAxis {
 
     void start(int64_t x, int64_t y) { q = position(x, y); }
 
-    // Texel indices of the next eight pixels; lanes that must take the full path are set in
+    // The next eight pixels' q >> index_shift; lanes that must take the full path are set in
     // *unsafe. Advances to the next block.
-    TSL_AVX2_INLINE __m256i next(__m256i* unsafe)
+    TSL_AVX2_INLINE __m256i next_fixed(__m256i* unsafe)
     {
         __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(q >> (32 - frac))), offsets);
         q += 8 * step;
         if (wrap)
             v = _mm256_and_si256(v, _mm256_set1_epi32((1 << 30) - 1));
         const __m256i f = _mm256_and_si256(_mm256_add_epi32(v, margin), frac_mask);
-        __m256i bad = _mm256_cmpgt_epi32(margin2, f);
-        __m256i i = _mm256_srai_epi32(v, frac);
-        if (!wrap) {
-            const __m256i zero = _mm256_setzero_si256();
-            if (!clamp)
-                bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
-            i = _mm256_min_epi32(_mm256_max_epi32(i, zero), top);
-        }
-        *unsafe = _mm256_or_si256(*unsafe, bad);
-        return i;
+        *unsafe = _mm256_or_si256(*unsafe, _mm256_cmpgt_epi32(margin2, f));
+        return _mm256_srai_epi32(v, index_shift);
+    }
+
+    // Texel i after the address mode, for lanes the full path does not take.
+    TSL_AVX2_INLINE __m256i address(__m256i i, __m256i* unsafe) const
+    {
+        if (wrap)
+            return _mm256_and_si256(i, top);
+        const __m256i zero = _mm256_setzero_si256();
+        if (!clamp)
+            *unsafe = _mm256_or_si256(*unsafe,
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
+        return _mm256_min_epi32(_mm256_max_epi32(i, zero), top);
+    }
+
+    // Texel indices of the next eight pixels.
+    TSL_AVX2_INLINE __m256i next(__m256i* unsafe) { return address(next_fixed(unsafe), unsafe); }
+
+    // The two texels and the weight of the second of the next eight pixels.
+    TSL_AVX2_INLINE void next_linear(__m256i* unsafe, __m256i* i0, __m256i* i1, __m256i* w)
+    {
+        const __m256i i = next_fixed(unsafe);
+        const __m256i first = _mm256_srai_epi32(i, 8);
+        *w = _mm256_and_si256(i, _mm256_set1_epi32(255));
+        *i0 = address(first, unsafe);
+        *i1 = address(_mm256_add_epi32(first, _mm256_set1_epi32(1)), unsafe);
     }
 };
 
@@ -491,15 +540,17 @@ struct FixedRowSampler {
     const double* vp;
     FixedAxis u, v;
     __m256i stride{};
+    bool linear = false;
     bool ok = false;
     int64_t y = 0;
 
     __attribute__((target("avx2"))) FixedRowSampler(const TextureView& a_t, const SamplerSettings& a_s,
-                                                    const double* a_up, const double* a_vp, const Box& box)
-        : t(a_t), s(a_s), up(a_up), vp(a_vp)
+                                                    const double* a_up, const double* a_vp, const Box& box,
+                                                    bool a_linear = false)
+        : t(a_t), s(a_s), up(a_up), vp(a_vp), linear(a_linear)
     {
         ok = t.texels && t.width && t.height && uint64_t(t.height) * t.stride < (uint64_t(1) << 31)
-             && u.init(up, t.width, s.address_u, box) && v.init(vp, t.height, s.address_v, box);
+             && u.init(up, t.width, s.address_u, box, linear) && v.init(vp, t.height, s.address_v, box, linear);
         stride = _mm256_set1_epi32(int32_t(t.stride));
     }
 
@@ -515,7 +566,11 @@ struct FixedRowSampler {
         return true;
     }
 
-    uint32_t one(int64_t x) const { return sample_plane_point(t, s, up, vp, double(x), double(y)); }
+    uint32_t one(int64_t x) const
+    {
+        return linear ? sample_plane_linear(t, s, up, vp, double(x), double(y))
+                      : sample_plane_point(t, s, up, vp, double(x), double(y));
+    }
 
     // The texels of pixels x .. x + 7 of the row (the first count of them are used).
     TSL_AVX2_INLINE __m256i next(int64_t x, int count)
@@ -528,6 +583,38 @@ struct FixedRowSampler {
         if (__builtin_expect(bad != 0, 0))
             texels = patch(texels, x, bad);
         return texels;
+    }
+
+    // The linear samples of pixels x .. x + 7 of the row (the first count of them are used):
+    // each channel of the four texels times its weight, (256 - wu)(256 - wv) and so on, summed
+    // and rounded once.
+    TSL_AVX2_INLINE __m256i next_linear(int64_t x, int count)
+    {
+        __m256i unsafe = _mm256_setzero_si256(), u0, u1, wu, v0, v1, wv;
+        u.next_linear(&unsafe, &u0, &u1, &wu);
+        v.next_linear(&unsafe, &v0, &v1, &wv);
+        const int* texels = reinterpret_cast<const int*>(t.texels);
+        const __m256i r0 = _mm256_mullo_epi32(v0, stride), r1 = _mm256_mullo_epi32(v1, stride);
+        const __m256i c[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, u0), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, u1), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, u0), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, u1), 4)};
+        const __m256i k256 = _mm256_set1_epi32(256), low = _mm256_set1_epi32(255);
+        const __m256i iu = _mm256_sub_epi32(k256, wu), iv = _mm256_sub_epi32(k256, wv);
+        const __m256i w[4] = {_mm256_mullo_epi32(iu, iv), _mm256_mullo_epi32(wu, iv), _mm256_mullo_epi32(iu, wv),
+                              _mm256_mullo_epi32(wu, wv)};
+        __m256i out = _mm256_setzero_si256();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i shift = _mm_cvtsi32_si128(8 * i);
+            __m256i sum = _mm256_set1_epi32(32768);
+            for (int k = 0; k < 4; ++k)
+                sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srl_epi32(c[k], shift), low), w[k]));
+            out = _mm256_or_si256(out, _mm256_sll_epi32(_mm256_srli_epi32(sum, 16), shift));
+        }
+        const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << count) - 1);
+        if (__builtin_expect(bad != 0, 0))
+            out = patch(out, x, bad);
+        return out;
     }
 
     __attribute__((target("avx2"), noinline)) __m256i patch(__m256i texels, int64_t x, int bad) const
@@ -633,6 +720,42 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
         one_by_one(std::max(lo, hi + 1), xr[r]);
     }
 }
+
+// draw_texel_rows with linear filtering: each row's samples into the scratch row (eight at a
+// time), then span_modulate_blend.
+__attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
+                                                      const int64_t* xr, int count, std::vector<uint32_t>* scratch)
+{
+    Box box{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), row0, row0 + count - 1};
+    for (int r = 0; r < count; ++r)
+        if (xl[r] <= xr[r]) {
+            box.x0 = std::min(box.x0, xl[r]);
+            box.x1 = std::max(box.x1, xr[r]);
+        }
+    if (box.x0 > box.x1)
+        return;
+    if (scratch->size() < size_t(box.x1 - box.x0 + 8))
+        scratch->resize(size_t(box.x1 - box.x0 + 8));
+    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box, true);
+    for (int r = 0; r < count; ++r) {
+        if (xl[r] > xr[r])
+            continue;
+        const int64_t row = row0 + r;
+        uint32_t* out = scratch->data();
+        int64_t lo = xl[r], hi = xr[r];
+        if (!sampler.start_row(row, &lo, &hi))
+            lo = hi + 1;
+        for (int64_t x = xl[r]; x < lo; ++x)
+            out[x - xl[r]] = sampler.one(x);
+        for (int64_t x = lo; x <= hi; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - xl[r])),
+                                sampler.next_linear(x, int(std::min<int64_t>(8, hi - x + 1))));
+        for (int64_t x = std::max(lo, hi + 1); x <= xr[r]; ++x)
+            out[x - xl[r]] = sampler.one(x);
+        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(),
+                            int(xr[r] - xl[r] + 1), job.mod, job.add_rgb, job.blend);
+    }
+}
 #endif
 #endif
 
@@ -669,6 +792,10 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
 {
 #if defined(TSL_GPU_AVX2)
     if (g_simd && has_avx2()) {
+        if (job.linear) {
+            avx2_linear_rows(job, row0, xl, xr, count, scratch);
+            return;
+        }
         with_blend_kind(job.blend,
                         [&](auto kind) { avx2_texel_rows<decltype(kind)::value>(job, row0, xl, xr, count); });
         return;
@@ -681,7 +808,12 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
         if (scratch->size() < size_t(n))
             scratch->resize(size_t(n));
         const int64_t row = row0 + r;
-        sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, scratch->data());
+        if (job.linear)
+            for (int i = 0; i < n; ++i)
+                (*scratch)[size_t(i)]
+                    = sample_plane_linear(*job.texture, *job.sampler, job.up, job.vp, double(xl[r] + i), double(row));
+        else
+            sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, scratch->data());
         span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(), n, job.mod,
                             job.add_rgb, job.blend);
     }
@@ -694,19 +826,7 @@ uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u,
     uint32_t filter = minify ? s.min_filter : s.mag_filter;
     if (filter != tex_filter::linear)
         return sample_point(t, s, u, v);
-    double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
-    int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
-    uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
-    uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
-    uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
-    uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
-    uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv, w11 = wu * wv;
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-        uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 + 32768) >> 16;
-        out |= c << (8 * i);
-    }
-    return out;
+    return sample_linear(t, s, u, v);
 }
 
 uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular)

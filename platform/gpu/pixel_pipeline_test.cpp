@@ -379,12 +379,13 @@ TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
 }
 
 
-// Point-sampled rows of affine mappings. The vector kernels step texel coordinates in fixed point
-// and must still give, at every pixel, the texel of the full path's double-and-float arithmetic:
+// Point-sampled and linearly filtered rows of affine mappings. The vector kernels step texel
+// coordinates in fixed point and must still give, at every pixel, the texel (or the texels and
+// weights) of the full path's double-and-float arithmetic:
 // random planes over every address mode and texture sizes from one texel to 256, many of them
 // putting texel edges exactly on pixel centres (where the rounding decides), rotated, minified,
 // and far outside the texture.
-TEST(PointRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
+TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
 {
     std::mt19937 rng(66);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
@@ -439,6 +440,7 @@ TEST(PointRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
         job.mod = pick(2) ? 0xFFFFFFFFu : 0x80C0FF40u;
         job.add_rgb = pick(2) ? 0 : 0x00102030u;
         job.blend = blends[pick(5)];
+        job.linear = pick(2) == 1;
         job.color_stride = kW;
         const int64_t row0 = pick(40);
         int64_t xl[kRows], xr[kRows];
@@ -460,7 +462,7 @@ TEST(PointRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
         set_simd_enabled(true);
         if (row[0] != row[1] || target[0] != target[1]) {
             ++mismatches;
-            ADD_FAILURE() << "trial " << trial << " size " << t.width << "x" << t.height << " address " << s.address_u
+            ADD_FAILURE() << "trial " << trial << (job.linear ? " linear" : " point") << " size " << t.width << "x" << t.height << " address " << s.address_u
                           << "," << s.address_v << " u " << job.up[0] << " " << job.up[1] << " " << job.up[2] << " v "
                           << job.vp[0] << " " << job.vp[1] << " " << job.vp[2];
         }
