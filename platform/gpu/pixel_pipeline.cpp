@@ -450,7 +450,7 @@ struct FixedAxis {
         // rounding to 2^-32, the steps' rounding over the box, and float's rounding of p.
         const double reach = double(box.x1 - box.x0 + 8) + double(box.y1 - box.y0 + 1);
         const double m = 3.0 * std::ldexp(1.0, -frac) + nd * terms * 0x1p-49
-                         + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51) + nd * p * 0x1p-23 + 0x1p-30;
+                         + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51) + nd * p * 0x1p-24 + 0x1p-30;
         const double units = std::ceil(std::ldexp(m, frac)) + 1;
         if (!(units < double(1 << (index_shift - 3))))
             return false;
