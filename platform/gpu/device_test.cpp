@@ -576,7 +576,8 @@ TEST_F(DeviceLife, EveryStateChangeReachesTheNextDraw)
              d->set_transform(ts::world, &moved);
              d->set_transform(ts::view, &narrow);
          }},
-        {"blend", [](Device* d) {
+        {"blend",
+         [](Device* d) {
              d->set_render_state(rs::alpha_blend_enable, 1);
              d->set_render_state(rs::blend_op, blend_op::rev_subtract);
          }},
@@ -586,7 +587,8 @@ TEST_F(DeviceLife, EveryStateChangeReachesTheNextDraw)
          [&](Device* d) {
              bind_texture(d);
              fill(0xFF000000u);
-             EngineVertex quad[4] = {{-0.9f, -0.9f, 0.5f}, {0.9f, -0.9f, 0.5f}, {-0.9f, 0.9f, 0.5f}, {0.9f, 0.9f, 0.5f}};
+             EngineVertex quad[4]
+                 = {{-0.9f, -0.9f, 0.5f}, {0.9f, -0.9f, 0.5f}, {-0.9f, 0.9f, 0.5f}, {0.9f, 0.9f, 0.5f}};
              d->draw_primitive_up(prim::triangle_strip, 2, quad, sizeof(EngineVertex));
              d->set_sampler_state(0, samp::address_u, tex_address::border);
              d->set_sampler_state(0, samp::border_color, 0xFF808080u);

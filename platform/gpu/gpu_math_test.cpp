@@ -119,8 +119,15 @@ TEST(HelperMath, ScreenSetupProjectsPixelsWithTheHalfPixelShift)
 TEST(HelperMath, ProductsRoundLikeTheSumFromTheLeft)
 {
     std::mt19937 rng(7);
-    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, std::numeric_limits<float>::denorm_min(), -1.0e-40f,
-                              std::numeric_limits<float>::infinity(), 268435456.0f, 1.0f / 536870912.0f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              -1.0e-40f,
+                              std::numeric_limits<float>::infinity(),
+                              268435456.0f,
+                              1.0f / 536870912.0f};
     auto entry = [&] {
         if (rng() % 4 == 0)
             return specials[rng() % std::size(specials)];

@@ -126,8 +126,8 @@ uint32_t sample_linear(const TextureView& t, const SamplerSettings& s, float u, 
 }
 
 // The linear sample at pixel (x, y) of an affine mapping, as sample_plane_point's.
-inline uint32_t sample_plane_linear(const TextureView& t, const SamplerSettings& s, const double* up,
-                                    const double* vp, double x, double y)
+inline uint32_t sample_plane_linear(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp,
+                                    double x, double y)
 {
     return sample_linear(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
 }
@@ -394,16 +394,29 @@ struct Box {
     int64_t x0, x1, y0, y1; // pixels x0 .. x1 of rows y0 .. y1
 };
 
+// The box of rows row0 .. row0 + count - 1 covering pixels xl[i] .. xr[i] (x0 > x1 when no row
+// has any).
+Box rows_box(int64_t row0, const int64_t* xl, const int64_t* xr, int count)
+{
+    Box box{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), row0, row0 + count - 1};
+    for (int r = 0; r < count; ++r)
+        if (xl[r] <= xr[r]) {
+            box.x0 = std::min(box.x0, xl[r]);
+            box.x1 = std::max(box.x1, xr[r]);
+        }
+    return box;
+}
+
 #define TSL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 struct FixedAxis {
     const double* plane = nullptr;
     uint32_t n = 0;
-    int frac = 0; // F
+    int frac = 0;        // F
     int index_shift = 0; // F for points, F - 8 for linear texels and weights
     bool clamp = false, wrap = false;
-    double limit = 0;           // |n p| below which q fits its lane, in texels
-    int64_t qlimit = 0;         // the same in 2^-32 texels
+    double limit = 0;             // |n p| below which q fits its lane, in texels
+    int64_t qlimit = 0;           // the same in 2^-32 texels
     int64_t step = 0, step_y = 0; // n gx and n gy in 2^-32 texels per pixel
     int64_t anchor = 0;           // n p 2^32 at (ax, ay)
     int64_t ax = 0, ay = 0;
@@ -411,6 +424,7 @@ struct FixedAxis {
     __m256i margin{};  // in 2^-F texels
     __m256i margin2{}, frac_mask{}, top{};
     int64_t q = 0; // n p 2^32 at the next block's first pixel
+    bool box_fits = false; // q fits its lane over the whole box
 
     static int64_t round64(double v) { return int64_t(v < 0 ? v - 0.5 : v + 0.5); }
 
@@ -462,6 +476,8 @@ struct FixedAxis {
         margin2 = _mm256_set1_epi32(2 * int32_t(units));
         frac_mask = _mm256_set1_epi32((1 << index_shift) - 1);
         top = _mm256_set1_epi32(int32_t(n - 1));
+        // q is linear: it fits over the box when it does at the corners.
+        box_fits = fits(box.x0, box.y0) && fits(box.x1, box.y0) && fits(box.x0, box.y1) && fits(box.x1, box.y1);
         return true;
     }
 
@@ -475,7 +491,7 @@ struct FixedAxis {
     // Narrows [*lo, *hi] to the pixels of row y whose q fits its lane; false when none do.
     bool clip(int64_t y, int64_t* lo, int64_t* hi) const
     {
-        if (fits(*lo, y) && fits(*hi, y))
+        if (box_fits || (fits(*lo, y) && fits(*hi, y)))
             return true;
         const double nd = double(n);
         const double c = nd * (plane[0] + plane[2] * double(y)), g = nd * plane[1];
@@ -514,8 +530,8 @@ struct FixedAxis {
             return _mm256_and_si256(i, top);
         const __m256i zero = _mm256_setzero_si256();
         if (!clamp)
-            *unsafe = _mm256_or_si256(*unsafe,
-                                      _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
+            *unsafe
+                = _mm256_or_si256(*unsafe, _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
         return _mm256_min_epi32(_mm256_max_epi32(i, zero), top);
     }
 
@@ -544,10 +560,14 @@ struct FixedRowSampler {
     bool ok = false;
     int64_t y = 0;
 
-    __attribute__((target("avx2"))) FixedRowSampler(const TextureView& a_t, const SamplerSettings& a_s,
-                                                    const double* a_up, const double* a_vp, const Box& box,
-                                                    bool a_linear = false)
-        : t(a_t), s(a_s), up(a_up), vp(a_vp), linear(a_linear)
+    __attribute__((target("avx2")))
+    FixedRowSampler(const TextureView& a_t, const SamplerSettings& a_s, const double* a_up, const double* a_vp,
+                    const Box& box, bool a_linear = false)
+        : t(a_t),
+          s(a_s),
+          up(a_up),
+          vp(a_vp),
+          linear(a_linear)
     {
         ok = t.texels && t.width && t.height && uint64_t(t.height) * t.stride < (uint64_t(1) << 31)
              && u.init(up, t.width, s.address_u, box, linear) && v.init(vp, t.height, s.address_v, box, linear);
@@ -556,7 +576,7 @@ struct FixedRowSampler {
 
     // The part [*lo, *hi] of row a_y's pixels lo .. hi that goes eight at a time; false when
     // none does.
-    bool start_row(int64_t a_y, int64_t* lo, int64_t* hi)
+    TSL_AVX2_INLINE bool start_row(int64_t a_y, int64_t* lo, int64_t* hi)
     {
         y = a_y;
         if (!ok || !u.clip(y, lo, hi) || !v.clip(y, lo, hi))
@@ -608,7 +628,8 @@ struct FixedRowSampler {
             const __m128i shift = _mm_cvtsi32_si128(8 * i);
             __m256i sum = _mm256_set1_epi32(32768);
             for (int k = 0; k < 4; ++k)
-                sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srl_epi32(c[k], shift), low), w[k]));
+                sum = _mm256_add_epi32(sum,
+                                       _mm256_mullo_epi32(_mm256_and_si256(_mm256_srl_epi32(c[k], shift), low), w[k]));
             out = _mm256_or_si256(out, _mm256_sll_epi32(_mm256_srli_epi32(sum, 16), shift));
         }
         const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << count) - 1);
@@ -660,12 +681,7 @@ template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
                                                      const int64_t* xr, int count)
 {
-    Box box{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), row0, row0 + count - 1};
-    for (int r = 0; r < count; ++r)
-        if (xl[r] <= xr[r]) {
-            box.x0 = std::min(box.x0, xl[r]);
-            box.x1 = std::max(box.x1, xr[r]);
-        }
+    const Box box = rows_box(row0, xl, xr, count);
     if (box.x0 > box.x1)
         return;
     FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
@@ -726,12 +742,7 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
 __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
                                                       const int64_t* xr, int count, std::vector<uint32_t>* scratch)
 {
-    Box box{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), row0, row0 + count - 1};
-    for (int r = 0; r < count; ++r)
-        if (xl[r] <= xr[r]) {
-            box.x0 = std::min(box.x0, xl[r]);
-            box.x1 = std::max(box.x1, xr[r]);
-        }
+    const Box box = rows_box(row0, xl, xr, count);
     if (box.x0 > box.x1)
         return;
     if (scratch->size() < size_t(box.x1 - box.x0 + 8))

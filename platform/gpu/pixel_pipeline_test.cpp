@@ -424,8 +424,8 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
         }
     };
     const uint32_t sizes[] = {1, 3, 16, 37, 256};
-    const SpanBlend blends[] = {SpanBlend::replace, SpanBlend::alpha, SpanBlend::additive, SpanBlend::screen,
-                                SpanBlend::rev_subtract};
+    const SpanBlend blends[]
+        = {SpanBlend::replace, SpanBlend::alpha, SpanBlend::additive, SpanBlend::screen, SpanBlend::rev_subtract};
     constexpr int kW = 160, kRows = 6;
     std::vector<uint32_t> scratch;
     int mismatches = 0;
@@ -462,9 +462,10 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
         set_simd_enabled(true);
         if (row[0] != row[1] || target[0] != target[1]) {
             ++mismatches;
-            ADD_FAILURE() << "trial " << trial << (job.linear ? " linear" : " point") << " size " << t.width << "x" << t.height << " address " << s.address_u
-                          << "," << s.address_v << " u " << job.up[0] << " " << job.up[1] << " " << job.up[2] << " v "
-                          << job.vp[0] << " " << job.vp[1] << " " << job.vp[2];
+            ADD_FAILURE() << "trial " << trial << (job.linear ? " linear" : " point") << " size " << t.width << "x"
+                          << t.height << " address " << s.address_u << "," << s.address_v << " u " << job.up[0] << " "
+                          << job.up[1] << " " << job.up[2] << " v " << job.vp[0] << " " << job.vp[1] << " "
+                          << job.vp[2];
         }
     }
 }

@@ -314,11 +314,11 @@ TEST_F(Raster, RotatedSpritesGiveTheSameBytesOnEveryPath)
                     dev->set_sampler_state(0, samp::address_v, b.address);
                     dev->set_sampler_state(0, samp::mag_filter, filter);
                     dev->set_sampler_state(0, samp::min_filter, filter);
-                    const Matrix world = matrix_multiply(
-                        matrix_multiply(matrix_multiply(matrix_rotation_z(turn.angle),
-                                                        matrix_scaling(turn.scale, turn.scale, 1)),
-                                        matrix_translation(30, 28, 0)),
-                        screen);
+                    const Matrix world
+                        = matrix_multiply(matrix_multiply(matrix_multiply(matrix_rotation_z(turn.angle),
+                                                                          matrix_scaling(turn.scale, turn.scale, 1)),
+                                                          matrix_translation(30, 28, 0)),
+                                          screen);
                     // Runs: the full path, the fast paths, and the fast paths with the plain kernels.
                     std::vector<uint32_t> out[3];
                     for (int run = 0; run < 3; ++run) {
