@@ -324,6 +324,7 @@ void Device::set_default_states()
     fvf_ = 0;
     in_scene_ = false;
     vertex_stage_stale_ = true;
+    pixel_states_stale_ = true;
 }
 
 GpuResult Device::test_cooperative_level() const
@@ -708,8 +709,10 @@ GpuResult Device::set_render_state(uint32_t state, uint32_t value)
 {
     if (state >= rs::count)
         return gpu_err_invalid_call;
-    if (rs_[state] != value && affects_vertex_stage(state))
-        vertex_stage_stale_ = true;
+    if (rs_[state] != value) {
+        vertex_stage_stale_ = vertex_stage_stale_ || affects_vertex_stage(state);
+        pixel_states_stale_ = true;
+    }
     rs_[state] = value;
     return gpu_ok;
 }
@@ -729,6 +732,7 @@ GpuResult Device::set_texture_stage_state(uint32_t stage, uint32_t type, uint32_
     if (stage != 0)
         return stage < 8 ? gpu_ok : gpu_err_invalid_call; // only stage 0 draws
     tss_[type] = value;
+    pixel_states_stale_ = true;
     return gpu_ok;
 }
 
@@ -747,6 +751,7 @@ GpuResult Device::set_sampler_state(uint32_t sampler, uint32_t type, uint32_t va
     if (sampler != 0)
         return sampler < 16 ? gpu_ok : gpu_err_invalid_call;
     samp_[type] = value;
+    pixel_states_stale_ = true;
     return gpu_ok;
 }
 
@@ -788,10 +793,14 @@ GpuResult Device::set_transform(uint32_t state, const Matrix* m)
     default: return gpu_err_invalid_call;
     }
     // The engine sends its world matrix before every draw, mostly unchanged: the combined
-    // transform is only worked out again when a bit of one of them changed.
+    // transform is only worked out again when a bit of one of them changed, and a new world
+    // matrix leaves the lights as they were prepared.
     if (std::memcmp(slot, m, sizeof(Matrix)) != 0) {
         *slot = *m;
-        vertex_stage_stale_ = true;
+        if (slot == &world_)
+            world_stale_ = true;
+        else
+            vertex_stage_stale_ = true;
     }
     return gpu_ok;
 }
@@ -975,9 +984,14 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
         return gpu_ok;
     if (!render_target_)
         return gpu_err_invalid_call;
-    VertexLayout layout;
+    // The format is decoded again only when it changed (always on the plain path).
+    if (!fast_paths_ || !layout_valid_ || layout_.fvf != fvf_) {
+        layout_valid_ = decode_fvf(fvf_, &layout_);
+        layout_.fvf = fvf_;
+    }
+    const VertexLayout& layout = layout_;
     // Vertices closer together than their format's size would be read past the caller's data.
-    if (!decode_fvf(fvf_, &layout) || stride < layout.size)
+    if (!layout_valid_ || stride < layout.size)
         return gpu_err_invalid_call;
     // Drawing limited to empty stencil bounds changes nothing.
     Rect stencil_clip;
@@ -991,7 +1005,11 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     // path to compare with.
     if (vertex_stage_stale_ || !fast_paths_) {
         prepare_vertex_stage(vertex_stage_state(), &vertex_stage_, fast_paths_);
-        vertex_stage_stale_ = false;
+        vertex_stage_stale_ = world_stale_ = false;
+    } else if (world_stale_) {
+        vertex_stage_.state.world = world_;
+        prepare_vertex_world(&vertex_stage_);
+        world_stale_ = false;
     }
     process_vertices(vertex_stage_, layout, vertices + size_t(first) * stride, stride, vcount, vbuf_.data());
     const PixelState ps = pixel_state();
@@ -1045,9 +1063,15 @@ VertexStageState Device::vertex_stage_state() const
     return vs;
 }
 
-PixelState Device::pixel_state() const
+PixelState Device::pixel_state()
 {
-    PixelState ps;
+    // The states are decoded again only after one of them changed (always on the plain path);
+    // the target, depth buffer and texel pointers are read for every draw.
+    if (pixel_states_stale_ || !fast_paths_) {
+        pixel_states_ = decoded_pixel_states();
+        pixel_states_stale_ = false;
+    }
+    PixelState ps = pixel_states_;
     ps.color = render_target_->stored_row32(0);
     ps.color_stride = render_target_->pitch() / 4;
     ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
@@ -1058,6 +1082,18 @@ PixelState Device::pixel_state() const
         ps.depth = depth_->stored_row32(0);
         ps.depth_stride = depth_->pitch() / 4;
     }
+    if (texture_) {
+        Surface* s = texture_->surface();
+        uint32_t stride_words;
+        const uint32_t* tx = s->texels(&stride_words);
+        ps.texture = {tx, stride_words, s->width(), s->height()};
+    }
+    return ps;
+}
+
+PixelState Device::decoded_pixel_states() const
+{
+    PixelState ps;
     ps.z_enable = rs_[rs::z_enable] != 0;
     ps.z_write = rs_[rs::z_write_enable] != 0;
     ps.z_func = rs_[rs::z_func];
@@ -1080,12 +1116,6 @@ PixelState Device::pixel_state() const
     ps.specular_enable = rs_[rs::specular_enable] != 0;
     ps.stage = {tss_[tss::color_op],   tss_[tss::color_arg1], tss_[tss::color_arg2],  tss_[tss::alpha_op],
                 tss_[tss::alpha_arg1], tss_[tss::alpha_arg2], rs_[rs::texture_factor]};
-    if (texture_) {
-        Surface* s = texture_->surface();
-        uint32_t stride_words;
-        const uint32_t* tx = s->texels(&stride_words);
-        ps.texture = {tx, stride_words, s->width(), s->height()};
-    }
     ps.sampler = {samp_[samp::address_u], samp_[samp::address_v], samp_[samp::mag_filter], samp_[samp::min_filter],
                   samp_[samp::border_color]};
     auto reads_texture = [](uint32_t op, uint32_t a1, uint32_t a2) {

@@ -156,7 +156,9 @@ private:
     GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
                    uint32_t first_vertex, uint32_t vertex_count, const uint32_t* indices);
     VertexStageState vertex_stage_state() const;
-    PixelState pixel_state() const;
+    PixelState pixel_state();
+    // The part of the pixel state that follows the render, stage and sampler states alone.
+    PixelState decoded_pixel_states() const;
     RasterSettings raster_settings(bool pretransformed) const;
     GpuResult assemble(uint32_t type, uint32_t count, uint32_t first, uint32_t vertex_count, const uint32_t* indices);
 
@@ -191,6 +193,13 @@ private:
     // The vertex stage as prepared from the states above; stale after any of them changed.
     PreparedVertexStage vertex_stage_;
     bool vertex_stage_stale_ = true;
+    bool world_stale_ = false; // only the world matrix changed since
+    // The decoded format of the last draw and the state-derived part of its pixel state, kept
+    // until the format or a state changes.
+    VertexLayout layout_;
+    bool layout_valid_ = false;
+    PixelState pixel_states_;
+    bool pixel_states_stale_ = true;
     // Working buffers kept from draw to draw: transformed vertices and widened indices.
     std::vector<RasterVertex> vbuf_;
     std::vector<uint32_t> ibuf_;

@@ -524,11 +524,12 @@ TEST_F(DeviceLife, PrimitiveCountsBeyondTheCapabilitiesAreRefused)
     EXPECT_EQ(dev->draw_primitive_up(prim::line_list, 2, few, stride), gpu_err_invalid_call);
 }
 
-// The device works out its combined transform and its lights once and keeps them from draw to
-// draw: every state they derive from must make a later draw see the change. Each change is
-// applied between two draws of a lit triangle; the picture must be the one a device preparing
-// its vertex stage for every draw (fast paths off) gives, and must differ from no change at all.
-TEST_F(DeviceLife, EveryVertexStateChangeReachesTheNextDraw)
+// The device works out its combined transform, its lights, its vertex format and its pixel
+// states once and keeps them from draw to draw: every state they derive from must make a later
+// draw see the change. Each change is applied between two draws of a lit triangle; the picture
+// must be the one a device working them out for every draw (fast paths off) gives, and must
+// differ from no change at all.
+TEST_F(DeviceLife, EveryStateChangeReachesTheNextDraw)
 {
     struct Change {
         const char* name;
@@ -536,6 +537,19 @@ TEST_F(DeviceLife, EveryVertexStateChangeReachesTheNextDraw)
     };
     const Matrix moved = matrix_translation(0.25f, -0.125f, 0);
     const Matrix narrow = matrix_scaling(0.5f, 1, 1);
+    const Matrix turned = matrix_rotation_y(0.9f);
+    // A 2 x 2 texture of four colours, sampled with border addressing outside.
+    auto bind_texture = [](Device* d) {
+        GpuRef<Texture> t;
+        ASSERT_EQ(d->create_texture(2, 2, 1, 0, fmt::a8r8g8b8, pool::managed, t.put()), gpu_ok);
+        LockedRect lr;
+        ASSERT_EQ(t->lock_rect(0, &lr, nullptr, 0), gpu_ok);
+        const uint32_t c[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, c + 2 * y, 8);
+        t->unlock_rect(0);
+        d->set_texture(0, t.get());
+    };
     Material other_material;
     other_material.diffuse = {0.2f, 0.9f, 0.4f, 1};
     other_material.emissive = {0.2f, 0.1f, 0.3f, 0};
@@ -556,10 +570,34 @@ TEST_F(DeviceLife, EveryVertexStateChangeReachesTheNextDraw)
         {"material", [&](Device* d) { d->set_material(&other_material); }},
         {"light", [&](Device* d) { d->set_light(0, &other_light); }},
         {"light enable", [](Device* d) { d->light_enable(0, false); }},
+        {"world turned (normals)", [&](Device* d) { d->set_transform(ts::world, &turned); }},
+        {"world, then view",
+         [&](Device* d) {
+             d->set_transform(ts::world, &moved);
+             d->set_transform(ts::view, &narrow);
+         }},
+        {"blend",
+         [](Device* d) {
+             d->set_render_state(rs::alpha_blend_enable, 1);
+             d->set_render_state(rs::blend_op, blend_op::rev_subtract);
+         }},
+        {"colour write mask", [](Device* d) { d->set_render_state(rs::color_write_enable, color_write::red); }},
+        {"stage argument", [](Device* d) { d->set_texture_stage_state(0, tss::color_arg2, ta::tfactor); }},
+        {"texture, then sampler",
+         [&](Device* d) {
+             bind_texture(d);
+             fill(0xFF000000u);
+             EngineVertex quad[4]
+                 = {{-0.9f, -0.9f, 0.5f}, {0.9f, -0.9f, 0.5f}, {-0.9f, 0.9f, 0.5f}, {0.9f, 0.9f, 0.5f}};
+             d->draw_primitive_up(prim::triangle_strip, 2, quad, sizeof(EngineVertex));
+             d->set_sampler_state(0, samp::address_u, tex_address::border);
+             d->set_sampler_state(0, samp::border_color, 0xFF808080u);
+         }},
+        {"vertex format", [](Device* d) { d->set_fvf(fvf::xyz | fvf::diffuse); }},
     };
-    const EngineVertex tri[3] = {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFC080u},
-                                 {0.9f, -0.6f, 0.5f, 0, 0, -1, 0xFF80C0FFu},
-                                 {0.0f, 0.9f, 0.5f, 0, 0, -1, 0xFFC0FFC0u}};
+    const EngineVertex tri[3] = {{-0.9f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFC080u, 0, -0.5f, 0},
+                                 {0.9f, -0.6f, 0.5f, 0, 0, -1, 0xFF80C0FFu, 0, 1.5f, 0.25f},
+                                 {0.0f, 0.9f, 0.5f, 0, 0, -1, 0xFFC0FFC0u, 0, 0.5f, 1.5f}};
     std::vector<uint32_t> unchanged;
     for (const Change& c : changes) {
         std::vector<uint32_t> result[2];

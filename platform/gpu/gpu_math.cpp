@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace plat {
 
 Matrix matrix_identity()
@@ -17,12 +21,25 @@ bool matrix_is_identity(const Matrix& m)
     return m == matrix_identity();
 }
 
+// Each entry is a_i0 b_0j + a_i1 b_1j + a_i2 b_2j + a_i3 b_3j, rounded after every product and
+// summed from the left; the vector form works out a row's four entries at once with the same
+// operations in the same order, so both give the same bits.
 Matrix matrix_multiply(const Matrix& a, const Matrix& b)
 {
     Matrix r;
+#if defined(__SSE2__)
+    const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]), b2 = _mm_loadu_ps(b.m[2]),
+                 b3 = _mm_loadu_ps(b.m[3]);
+    for (int i = 0; i < 4; ++i) {
+        __m128 s = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0), _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2));
+        _mm_storeu_ps(r.m[i], _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.m[i][3]), b3)));
+    }
+#else
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+#endif
     return r;
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 #include "platform/gpu/gpu_math.h"
 
@@ -108,6 +111,46 @@ TEST(HelperMath, ScreenSetupProjectsPixelsWithTheHalfPixelShift)
     EXPECT_NEAR(p.y, 49.5f, 1e-3f);
     EXPECT_EQ(int(std::floor(p.x)), 99);
     EXPECT_EQ(int(std::floor(p.y)), 49);
+}
+
+// Products are rounded exactly as the four-term sum written out, from the left, for every entry:
+// the device's transforms (and so its pictures) depend on those bits. Random entries over many
+// magnitudes with zeros of both signs, subnormals and infinities.
+TEST(HelperMath, ProductsRoundLikeTheSumFromTheLeft)
+{
+    std::mt19937 rng(7);
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              -1.0e-40f,
+                              std::numeric_limits<float>::infinity(),
+                              268435456.0f,
+                              1.0f / 536870912.0f};
+    auto entry = [&] {
+        if (rng() % 4 == 0)
+            return specials[rng() % std::size(specials)];
+        return std::ldexp(std::uniform_real_distribution<float>(-1, 1)(rng), int(rng() % 60) - 30);
+    };
+    for (int n = 0; n < 2000; ++n) {
+        Matrix a, b;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                a.m[i][j] = entry();
+                b.m[i][j] = entry();
+            }
+        const Matrix r = matrix_multiply(a, b);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                volatile float s = a.m[i][0] * b.m[0][j];
+                s = s + a.m[i][1] * b.m[1][j];
+                s = s + a.m[i][2] * b.m[2][j];
+                s = s + a.m[i][3] * b.m[3][j];
+                const float want = s;
+                ASSERT_EQ(std::memcmp(&r.m[i][j], &want, 4), 0) << i << "," << j << ": " << r.m[i][j] << " " << want;
+            }
+    }
 }
 
 } // namespace

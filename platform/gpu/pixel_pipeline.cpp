@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "platform/gpu/gpu_types.h"
@@ -104,6 +105,31 @@ inline uint32_t sample_plane_point(const TextureView& t, const SamplerSettings& 
                                    double x, double y)
 {
     return sample_point(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
+}
+
+// The linear sample at (u, v) (the texture must be bound).
+uint32_t sample_linear(const TextureView& t, const SamplerSettings& s, float u, float v)
+{
+    double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
+    int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
+    uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
+    uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
+    uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
+    uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
+    uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv, w11 = wu * wv;
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 + 32768) >> 16;
+        out |= c << (8 * i);
+    }
+    return out;
+}
+
+// The linear sample at pixel (x, y) of an affine mapping, as sample_plane_point's.
+inline uint32_t sample_plane_linear(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp,
+                                    double x, double y)
+{
+    return sample_linear(t, s, float(up[0] + up[1] * x + up[2] * y), float(vp[0] + vp[1] * x + vp[2] * y));
 }
 
 // Calls f with the blend kind as a compile-time constant (std::integral_constant), so that one
@@ -348,149 +374,398 @@ __attribute__((target("avx2"))) void avx2_stencil_fill_rows(const StencilFillRow
     }
 }
 
-// One coordinate of four pixels times the texture size, as texel_coord computes it before limiting.
-__attribute__((target("avx2"))) inline __m256d coord4(__m256d b, __m256d gx, __m256d gy, __m256d xd, __m256d size)
+// Point samples of an affine mapping along rows, eight pixels at a time, in fixed point.
+//
+// The full path takes texel floor(n float(p(x, y))) on an axis of n texels, p = b + gx x + gy y
+// evaluated in double. Here each axis is stepped as q = n p 2^F in 32-bit lanes, F =
+// 30 - ceil(log2 n), from a 64-bit position in 2^-32 texels that steps from pixel to pixel and
+// row to row. The error of q against n float(p) is bounded over the rows' box (the steps, the
+// double plane, and float's rounding, which dominates); a lane whose fraction lies within that
+// bound of a texel edge could round either way, so it takes the full path, and every other lane
+// has exactly the full path's texel. Lanes outside the texture take the full path too, except on
+// clamped axes (clamped here) and wrapped power-of-two axes (q modulo n 2^F, which 32-bit lanes
+// keep). A row is clipped to the pixels whose q fits its lane; the pixels beyond, if any, take
+// the full path one by one.
+//
+// Linear filtering is the same with q = (n p - 1/2) 2^F, whose top bits above F - 8 are the
+// full path's texel and weight, floor(256 (n float(p) - 1/2)); the margin applies to the bits
+// below those.
+struct Box {
+    int64_t x0, x1, y0, y1; // pixels x0 .. x1 of rows y0 .. y1
+};
+
+// The box of rows row0 .. row0 + count - 1 covering pixels xl[i] .. xr[i] (x0 > x1 when no row
+// has any).
+Box rows_box(int64_t row0, const int64_t* xl, const int64_t* xr, int count)
 {
-    const __m256d f = _mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(gx, xd)), gy);
-    return _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(f)), size);
+    Box box{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), row0, row0 + count - 1};
+    for (int r = 0; r < count; ++r)
+        if (xl[r] <= xr[r]) {
+            box.x0 = std::min(box.x0, xl[r]);
+            box.x1 = std::max(box.x1, xr[r]);
+        }
+    return box;
 }
 
-// Lanes whose coordinate is finite and within the limited range.
-__attribute__((target("avx2"))) inline __m256d in_range4(__m256d f)
-{
-    const __m256d abs_mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-    return _mm256_cmp_pd(_mm256_and_pd(f, abs_mask), _mm256_set1_pd(1.0e9), _CMP_LE_OQ);
-}
+#define TSL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-// The texel index of four in-range coordinates, wrapped (power-of-two sizes) or clamped.
-__attribute__((target("avx2"))) inline __m128i index4(__m256d f, bool wrap, __m128i max)
-{
-    const __m128i i = _mm256_cvttpd_epi32(_mm256_floor_pd(f));
-    return wrap ? _mm_and_si128(i, max) : _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), max);
-}
+struct FixedAxis {
+    const double* plane = nullptr;
+    uint32_t n = 0;
+    int frac = 0;        // F
+    int index_shift = 0; // F for points, F - 8 for linear texels and weights
+    bool clamp = false, wrap = false;
+    double limit = 0;             // |n p| below which q fits its lane, in texels
+    int64_t qlimit = 0;           // the same in 2^-32 texels
+    int64_t step = 0, step_y = 0; // n gx and n gy in 2^-32 texels per pixel
+    int64_t anchor = 0;           // n p 2^32 at (ax, ay)
+    int64_t ax = 0, ay = 0;
+    __m256i offsets{}; // floor(k step 2^(F - 32)) for lanes k = 0..7
+    __m256i margin{};  // in 2^-F texels
+    __m256i margin2{}, frac_mask{}, top{};
+    int64_t q = 0; // n p 2^32 at the next block's first pixel
+    bool box_fits = false; // q fits its lane over the whole box
 
-// Point samples of an affine mapping four pixels of a row at a time, for clamped axes and
-// wrapped ones of a power-of-two size (the caller checks). Each step is the scalar one on four
-// lanes: the plane in double precision in the same order, rounded to float and back, times the
-// size, floor; lanes whose coordinate is not finite or beyond the limited range take the scalar
-// sampler.
-struct PointSampler4 {
+    static int64_t round64(double v) { return int64_t(v < 0 ? v - 0.5 : v + 0.5); }
+
+    double at(int64_t x, int64_t y) const { return plane[0] + plane[1] * double(x) + plane[2] * double(y); }
+
+    __attribute__((target("avx2"))) bool init(const double* a_plane, uint32_t a_n, uint32_t mode, const Box& box,
+                                              bool linear)
+    {
+        plane = a_plane;
+        n = a_n;
+        int bits = 0;
+        while ((uint64_t(1) << bits) < n)
+            ++bits;
+        const double nd = double(n);
+        const double gx = std::fabs(plane[1]), gy = std::fabs(plane[2]);
+        const double ends[4] = {at(box.x0, box.y0), at(box.x1, box.y0), at(box.x0, box.y1), at(box.x1, box.y1)};
+        double p = 0;
+        for (double e : ends)
+            p = std::max(p, std::fabs(e));
+        const double xm = double(std::max(std::abs(box.x0), std::abs(box.x1)));
+        const double ym = double(std::max(std::abs(box.y0), std::abs(box.y1)));
+        const double terms = std::fabs(plane[0]) + gx * xm + gy * ym;
+        if (bits > 16 || !(nd * terms < 0x1p28) || gx * nd >= 0x1p26 || gy * nd >= 0x1p26)
+            return false;
+        frac = 30 - bits;
+        clamp = mode == tex_address::clamp;
+        wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
+        limit = wrap ? double(1 << 29) : 0.75 * double(int64_t(1) << (31 - frac));
+        qlimit = int64_t(limit) << 32;
+        step = round64(nd * plane[1] * 0x1p32);
+        step_y = round64(nd * plane[2] * 0x1p32);
+        ax = box.x0;
+        ay = box.y0;
+        anchor = round64(nd * at(ax, ay) * 0x1p32) - (linear ? int64_t(1) << 31 : 0);
+        index_shift = linear ? frac - 8 : frac;
+        // The bound on |q 2^-F - n float(p)|: the lanes' floors, the double plane and its
+        // rounding to 2^-32, the steps' rounding over the box, and float's rounding of p.
+        const double reach = double(box.x1 - box.x0 + 8) + double(box.y1 - box.y0 + 1);
+        const double m = 3.0 * std::ldexp(1.0, -frac) + nd * terms * 0x1p-49
+                         + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51) + nd * p * 0x1p-24 + 0x1p-30;
+        const double units = std::ceil(std::ldexp(m, frac)) + 1;
+        if (!(units < double(1 << (index_shift - 3))))
+            return false;
+        alignas(32) int32_t off[8];
+        for (int k = 0; k < 8; ++k)
+            off[k] = int32_t((k * step) >> (32 - frac));
+        offsets = _mm256_load_si256(reinterpret_cast<const __m256i*>(off));
+        margin = _mm256_set1_epi32(int32_t(units));
+        margin2 = _mm256_set1_epi32(2 * int32_t(units));
+        frac_mask = _mm256_set1_epi32((1 << index_shift) - 1);
+        top = _mm256_set1_epi32(int32_t(n - 1));
+        // q is linear: it fits over the box when it does at the corners.
+        box_fits = fits(box.x0, box.y0) && fits(box.x1, box.y0) && fits(box.x0, box.y1) && fits(box.x1, box.y1);
+        return true;
+    }
+
+    int64_t position(int64_t x, int64_t y) const { return anchor + (x - ax) * step + (y - ay) * step_y; }
+    bool fits(int64_t x, int64_t y) const
+    {
+        const int64_t v = position(x, y);
+        return v > -qlimit && v < qlimit;
+    }
+
+    // Narrows [*lo, *hi] to the pixels of row y whose q fits its lane; false when none do.
+    bool clip(int64_t y, int64_t* lo, int64_t* hi) const
+    {
+        if (box_fits || (fits(*lo, y) && fits(*hi, y)))
+            return true;
+        const double nd = double(n);
+        const double c = nd * (plane[0] + plane[2] * double(y)), g = nd * plane[1];
+        double a = (-limit - c) / g, b = (limit - c) / g;
+        if (a > b)
+            std::swap(a, b);
+        if (!(a <= b))
+            return false;
+        const double l = std::max(double(*lo), std::ceil(a) + 2), h = std::min(double(*hi), std::floor(b) - 2);
+        if (!(l <= h))
+            return false;
+        *lo = int64_t(l);
+        *hi = int64_t(h);
+        return fits(*lo, y) && fits(*hi, y);
+    }
+
+    void start(int64_t x, int64_t y) { q = position(x, y); }
+
+    // The next eight pixels' q >> index_shift; lanes that must take the full path are set in
+    // *unsafe. Advances to the next block.
+    TSL_AVX2_INLINE __m256i next_fixed(__m256i* unsafe)
+    {
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(q >> (32 - frac))), offsets);
+        q += 8 * step;
+        if (wrap)
+            v = _mm256_and_si256(v, _mm256_set1_epi32((1 << 30) - 1));
+        const __m256i f = _mm256_and_si256(_mm256_add_epi32(v, margin), frac_mask);
+        *unsafe = _mm256_or_si256(*unsafe, _mm256_cmpgt_epi32(margin2, f));
+        return _mm256_srai_epi32(v, index_shift);
+    }
+
+    // Texel i after the address mode, for lanes the full path does not take.
+    TSL_AVX2_INLINE __m256i address(__m256i i, __m256i* unsafe) const
+    {
+        if (wrap)
+            return _mm256_and_si256(i, top);
+        const __m256i zero = _mm256_setzero_si256();
+        if (!clamp)
+            *unsafe
+                = _mm256_or_si256(*unsafe, _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
+        return _mm256_min_epi32(_mm256_max_epi32(i, zero), top);
+    }
+
+    // Texel indices of the next eight pixels.
+    TSL_AVX2_INLINE __m256i next(__m256i* unsafe) { return address(next_fixed(unsafe), unsafe); }
+
+    // The two texels and the weight of the second of the next eight pixels.
+    TSL_AVX2_INLINE void next_linear(__m256i* unsafe, __m256i* i0, __m256i* i1, __m256i* w)
+    {
+        const __m256i i = next_fixed(unsafe);
+        const __m256i first = _mm256_srai_epi32(i, 8);
+        *w = _mm256_and_si256(i, _mm256_set1_epi32(255));
+        *i0 = address(first, unsafe);
+        *i1 = address(_mm256_add_epi32(first, _mm256_set1_epi32(1)), unsafe);
+    }
+};
+
+struct FixedRowSampler {
     const TextureView& t;
     const SamplerSettings& s;
     const double* up;
     const double* vp;
-    __m256d ub, ugx, vb, vgx, wd, hd, lanes, uy, vy;
-    __m128i wmax, hmax, stride;
-    bool uwrap, vwrap;
-    double y = 0;
+    FixedAxis u, v;
+    __m256i stride{};
+    bool linear = false;
+    bool ok = false;
+    int64_t y = 0;
 
-    __attribute__((target("avx2"))) PointSampler4(const TextureView& a_t, const SamplerSettings& a_s,
-                                                  const double* a_up, const double* a_vp)
-        : t(a_t), s(a_s), up(a_up), vp(a_vp), ub(_mm256_set1_pd(a_up[0])), ugx(_mm256_set1_pd(a_up[1])),
-          vb(_mm256_set1_pd(a_vp[0])), vgx(_mm256_set1_pd(a_vp[1])), wd(_mm256_set1_pd(double(a_t.width))),
-          hd(_mm256_set1_pd(double(a_t.height))), lanes(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0)),
-          uy(_mm256_setzero_pd()), vy(_mm256_setzero_pd()), wmax(_mm_set1_epi32(int(a_t.width - 1))),
-          hmax(_mm_set1_epi32(int(a_t.height - 1))), stride(_mm_set1_epi32(int(a_t.stride))),
-          uwrap(a_s.address_u == tex_address::wrap), vwrap(a_s.address_v == tex_address::wrap)
+    __attribute__((target("avx2")))
+    FixedRowSampler(const TextureView& a_t, const SamplerSettings& a_s, const double* a_up, const double* a_vp,
+                    const Box& box, bool a_linear = false)
+        : t(a_t),
+          s(a_s),
+          up(a_up),
+          vp(a_vp),
+          linear(a_linear)
     {
+        ok = t.texels && t.width && t.height && uint64_t(t.height) * t.stride < (uint64_t(1) << 31)
+             && u.init(up, t.width, s.address_u, box, linear) && v.init(vp, t.height, s.address_v, box, linear);
+        stride = _mm256_set1_epi32(int32_t(t.stride));
     }
 
-    __attribute__((target("avx2"))) void set_row(double a_y)
+    // The part [*lo, *hi] of row a_y's pixels lo .. hi that goes eight at a time; false when
+    // none does.
+    TSL_AVX2_INLINE bool start_row(int64_t a_y, int64_t* lo, int64_t* hi)
     {
         y = a_y;
-        uy = _mm256_set1_pd(up[2] * a_y);
-        vy = _mm256_set1_pd(vp[2] * a_y);
+        if (!ok || !u.clip(y, lo, hi) || !v.clip(y, lo, hi))
+            return false;
+        u.start(*lo, y);
+        v.start(*lo, y);
+        return true;
     }
 
-    // The texels of pixels x .. x + count - 1 (count 1 to 4) of the row in the low lanes.
-    __attribute__((target("avx2"))) __m128i at(int64_t x, int count) const
+    uint32_t one(int64_t x) const
     {
-        const int valid = (1 << count) - 1;
-        const __m256d xd = _mm256_add_pd(_mm256_set1_pd(double(x)), lanes);
-        const __m256d fu = coord4(ub, ugx, uy, xd, wd), fv = coord4(vb, vgx, vy, xd, hd);
-        const int ok = _mm256_movemask_pd(_mm256_and_pd(in_range4(fu), in_range4(fv)));
-        if ((ok & valid) != valid) {
-            alignas(16) uint32_t texel[4] = {};
-            for (int k = 0; k < count; ++k)
-                texel[k] = sample_plane_point(t, s, up, vp, double(x + k), y);
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+        return linear ? sample_plane_linear(t, s, up, vp, double(x), double(y))
+                      : sample_plane_point(t, s, up, vp, double(x), double(y));
+    }
+
+    // The texels of pixels x .. x + 7 of the row (the first count of them are used).
+    TSL_AVX2_INLINE __m256i next(int64_t x, int count)
+    {
+        __m256i unsafe = _mm256_setzero_si256();
+        const __m256i iu = u.next(&unsafe), iv = v.next(&unsafe);
+        const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, stride), iu);
+        __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+        const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << count) - 1);
+        if (__builtin_expect(bad != 0, 0))
+            texels = patch(texels, x, bad);
+        return texels;
+    }
+
+    // The linear samples of pixels x .. x + 7 of the row (the first count of them are used):
+    // each channel of the four texels times its weight, (256 - wu)(256 - wv) and so on, summed
+    // and rounded once.
+    TSL_AVX2_INLINE __m256i next_linear(int64_t x, int count)
+    {
+        __m256i unsafe = _mm256_setzero_si256(), u0, u1, wu, v0, v1, wv;
+        u.next_linear(&unsafe, &u0, &u1, &wu);
+        v.next_linear(&unsafe, &v0, &v1, &wv);
+        const int* texels = reinterpret_cast<const int*>(t.texels);
+        const __m256i r0 = _mm256_mullo_epi32(v0, stride), r1 = _mm256_mullo_epi32(v1, stride);
+        const __m256i c[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, u0), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, u1), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, u0), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, u1), 4)};
+        const __m256i k256 = _mm256_set1_epi32(256), low = _mm256_set1_epi32(255);
+        const __m256i iu = _mm256_sub_epi32(k256, wu), iv = _mm256_sub_epi32(k256, wv);
+        const __m256i w[4] = {_mm256_mullo_epi32(iu, iv), _mm256_mullo_epi32(wu, iv), _mm256_mullo_epi32(iu, wv),
+                              _mm256_mullo_epi32(wu, wv)};
+        __m256i out = _mm256_setzero_si256();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i shift = _mm_cvtsi32_si128(8 * i);
+            __m256i sum = _mm256_set1_epi32(32768);
+            for (int k = 0; k < 4; ++k)
+                sum = _mm256_add_epi32(sum,
+                                       _mm256_mullo_epi32(_mm256_and_si256(_mm256_srl_epi32(c[k], shift), low), w[k]));
+            out = _mm256_or_si256(out, _mm256_sll_epi32(_mm256_srli_epi32(sum, 16), shift));
         }
-        const __m128i idx = _mm_add_epi32(_mm_mullo_epi32(index4(fv, vwrap, hmax), stride), index4(fu, uwrap, wmax));
-        return _mm_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+        const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << count) - 1);
+        if (__builtin_expect(bad != 0, 0))
+            out = patch(out, x, bad);
+        return out;
+    }
+
+    __attribute__((target("avx2"), noinline)) __m256i patch(__m256i texels, int64_t x, int bad) const
+    {
+        alignas(32) uint32_t lane[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), texels);
+        for (int k = 0; k < 8; ++k)
+            if (bad & (1 << k))
+                lane[k] = one(x + k);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
     }
 };
 
-// sample_point_row four pixels at a time (PointSampler4).
+// Lanes 0 .. count - 1 set.
+__attribute__((target("avx2"))) inline __m256i first_lanes(int count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// sample_point_row eight pixels at a time (FixedRowSampler).
 __attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const SamplerSettings& s, const double* up,
                                                     const double* vp, double y, int64_t x0, int n, uint32_t* out)
 {
-    PointSampler4 sampler(t, s, up, vp);
-    sampler.set_row(y);
-    for (int i = 0; i < n; i += 4) {
-        const int left = std::min(4, n - i);
-        const __m128i texels = sampler.at(x0 + i, left);
-        if (left == 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
-        } else {
-            alignas(16) uint32_t lane[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lane), texels);
-            for (int k = 0; k < left; ++k)
-                out[i + k] = lane[k];
-        }
+    const int64_t row = int64_t(y);
+    FixedRowSampler sampler(t, s, up, vp, Box{x0, x0 + n - 1, row, row});
+    int64_t lo = x0, hi = x0 + n - 1;
+    if (double(row) != y || !sampler.start_row(row, &lo, &hi))
+        lo = hi + 1;
+    for (int64_t x = x0; x < lo; ++x)
+        out[x - x0] = sampler.one(x);
+    for (int64_t x = lo; x <= hi; x += 8) {
+        const int left = int(std::min<int64_t>(8, hi - x + 1));
+        const __m256i texels = sampler.next(x, left);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + (x - x0)), first_lanes(left), texels);
     }
+    for (int64_t x = std::max(lo, hi + 1); x < x0 + n; ++x)
+        out[x - x0] = sampler.one(x);
 }
 
-// draw_texel_rows in one pass per row: four texels gathered, multiplied, lit and blended on the
-// 128-bit lanes of simd_modulate_blend; the rows' constants are set up once.
+// draw_texel_rows in one pass per row: eight texels gathered, multiplied, lit and blended
+// together; the pixels a row's stepping leaves out go one by one through the same arithmetic.
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
                                                      const int64_t* xr, int count)
 {
-    PointSampler4 sampler(*job.texture, *job.sampler, job.up, job.vp);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(job.mod)), zero);
-    const __m128i add8 = _mm_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
+    const Box box = rows_box(row0, xl, xr, count);
+    if (box.x0 > box.x1)
+        return;
+    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
+    const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
     const bool identity = job.mod == 0xFFFFFFFFu;
     for (int r = 0; r < count; ++r) {
         if (xl[r] > xr[r])
             continue;
         const int64_t row = row0 + r;
-        sampler.set_row(double(row));
         uint32_t* dst = job.color + size_t(row) * job.color_stride;
-        for (int64_t x = xl[r]; x <= xr[r]; x += 4) {
-            const int left = int(std::min<int64_t>(4, xr[r] - x + 1));
-            __m128i s = sampler.at(x, left);
-            if (!identity) {
-                const __m128i lo = mul8v(_mm_unpacklo_epi8(s, zero), mod16);
-                const __m128i hi = mul8v(_mm_unpackhi_epi8(s, zero), mod16);
-                s = _mm_packus_epi16(lo, hi);
+        int64_t lo = xl[r], hi = xr[r];
+        if (!sampler.start_row(row, &lo, &hi))
+            lo = hi + 1;
+        auto one_by_one = [&](int64_t a, int64_t b) {
+            for (int64_t x = a; x <= b; ++x) {
+                const uint32_t texel = sampler.one(x);
+                simd_modulate_blend<B>(dst + x, &texel, 1, job.mod, job.add_rgb);
             }
-            s = _mm_adds_epu8(s, add8);
-            uint32_t* d = dst + x;
-            if (left == 4) {
-                const __m128i dv = B == SpanBlend::replace ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), blend4(s, dv, B));
+        };
+        one_by_one(xl[r], lo - 1);
+        for (int64_t x = lo; x <= hi; x += 8) {
+            const int left = int(std::min<int64_t>(8, hi - x + 1));
+            __m256i s = sampler.next(x, left);
+            if (!identity) {
+                const __m256i a = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+                const __m256i b = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+                s = _mm256_packus_epi16(a, b);
+            }
+            s = _mm256_adds_epu8(s, add8);
+            int* d = reinterpret_cast<int*>(dst + x);
+            if (left == 8) {
+                const __m256i dv = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), blend8<B>(s, dv));
+            } else if (x + 8 <= int64_t(job.color_stride)) {
+                // The row's next words are read and written back as they were: masked loads and
+                // stores are slow and defeat store forwarding.
+                const __m256i dv = _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                    _mm256_blendv_epi8(dv, blend8<B>(s, dv), first_lanes(left)));
             } else {
-                alignas(16) uint32_t lane[4] = {};
+                alignas(32) uint32_t lane[8] = {};
                 for (int k = 0; k < left; ++k)
-                    lane[k] = d[k];
-                _mm_store_si128(reinterpret_cast<__m128i*>(lane),
-                                blend4(s, _mm_load_si128(reinterpret_cast<const __m128i*>(lane)), B));
+                    lane[k] = uint32_t(d[k]);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lane),
+                                   blend8<B>(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane))));
                 for (int k = 0; k < left; ++k)
-                    d[k] = lane[k];
+                    d[k] = int(lane[k]);
             }
         }
+        one_by_one(std::max(lo, hi + 1), xr[r]);
     }
 }
 
-// The axes avx2_point_row handles, and texel indices that fit 32 bits.
-bool vector_addressable(const TextureView& t, const SamplerSettings& s)
+// draw_texel_rows with linear filtering: each row's samples into the scratch row (eight at a
+// time), then span_modulate_blend.
+__attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
+                                                      const int64_t* xr, int count, std::vector<uint32_t>* scratch)
 {
-    auto axis = [](uint32_t mode, uint32_t n) {
-        return mode == tex_address::clamp || (mode == tex_address::wrap && (n & (n - 1)) == 0);
-    };
-    return t.texels && t.width && t.height && axis(s.address_u, t.width) && axis(s.address_v, t.height)
-           && uint64_t(t.height) * t.stride < (uint64_t(1) << 31);
+    const Box box = rows_box(row0, xl, xr, count);
+    if (box.x0 > box.x1)
+        return;
+    if (scratch->size() < size_t(box.x1 - box.x0 + 8))
+        scratch->resize(size_t(box.x1 - box.x0 + 8));
+    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box, true);
+    for (int r = 0; r < count; ++r) {
+        if (xl[r] > xr[r])
+            continue;
+        const int64_t row = row0 + r;
+        uint32_t* out = scratch->data();
+        int64_t lo = xl[r], hi = xr[r];
+        if (!sampler.start_row(row, &lo, &hi))
+            lo = hi + 1;
+        for (int64_t x = xl[r]; x < lo; ++x)
+            out[x - xl[r]] = sampler.one(x);
+        for (int64_t x = lo; x <= hi; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - xl[r])),
+                                sampler.next_linear(x, int(std::min<int64_t>(8, hi - x + 1))));
+        for (int64_t x = std::max(lo, hi + 1); x <= xr[r]; ++x)
+            out[x - xl[r]] = sampler.one(x);
+        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(),
+                            int(xr[r] - xl[r] + 1), job.mod, job.add_rgb, job.blend);
+    }
 }
 #endif
 #endif
@@ -514,7 +789,7 @@ void sample_point_row(const TextureView& t, const SamplerSettings& s, const doub
                       int64_t x0, int n, uint32_t* out)
 {
 #if defined(TSL_GPU_AVX2)
-    if (g_simd && has_avx2() && vector_addressable(t, s)) {
+    if (g_simd && has_avx2()) {
         avx2_point_row(t, s, up, vp, y, x0, n, out);
         return;
     }
@@ -527,7 +802,11 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
                      std::vector<uint32_t>* scratch)
 {
 #if defined(TSL_GPU_AVX2)
-    if (g_simd && has_avx2() && vector_addressable(*job.texture, *job.sampler)) {
+    if (g_simd && has_avx2()) {
+        if (job.linear) {
+            avx2_linear_rows(job, row0, xl, xr, count, scratch);
+            return;
+        }
         with_blend_kind(job.blend,
                         [&](auto kind) { avx2_texel_rows<decltype(kind)::value>(job, row0, xl, xr, count); });
         return;
@@ -540,7 +819,12 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
         if (scratch->size() < size_t(n))
             scratch->resize(size_t(n));
         const int64_t row = row0 + r;
-        sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, scratch->data());
+        if (job.linear)
+            for (int i = 0; i < n; ++i)
+                (*scratch)[size_t(i)]
+                    = sample_plane_linear(*job.texture, *job.sampler, job.up, job.vp, double(xl[r] + i), double(row));
+        else
+            sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, scratch->data());
         span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(), n, job.mod,
                             job.add_rgb, job.blend);
     }
@@ -553,19 +837,7 @@ uint32_t sample_texture(const TextureView& t, const SamplerSettings& s, float u,
     uint32_t filter = minify ? s.min_filter : s.mag_filter;
     if (filter != tex_filter::linear)
         return sample_point(t, s, u, v);
-    double fu = texel_coord(u, t.width) - 0.5, fv = texel_coord(v, t.height) - 0.5;
-    int64_t x0 = floor_to_int(fu), y0 = floor_to_int(fv);
-    uint32_t wu = std::min(255u, uint32_t((fu - double(x0)) * 256.0));
-    uint32_t wv = std::min(255u, uint32_t((fv - double(y0)) * 256.0));
-    uint32_t c00 = fetch(t, s, x0, y0), c10 = fetch(t, s, x0 + 1, y0);
-    uint32_t c01 = fetch(t, s, x0, y0 + 1), c11 = fetch(t, s, x0 + 1, y0 + 1);
-    uint32_t w00 = (256 - wu) * (256 - wv), w10 = wu * (256 - wv), w01 = (256 - wu) * wv, w11 = wu * wv;
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-        uint32_t c = (ch(c00, i) * w00 + ch(c10, i) * w10 + ch(c01, i) * w01 + ch(c11, i) * w11 + 32768) >> 16;
-        out |= c << (8 * i);
-    }
-    return out;
+    return sample_linear(t, s, u, v);
 }
 
 uint32_t combine_stage(const PixelState& ps, uint32_t texel, uint32_t diffuse, uint32_t specular)

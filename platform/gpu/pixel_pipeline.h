@@ -191,15 +191,17 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 
-// The rows of one triangle of one constant colour with point-sampled texels and no tests:
-// row row0 + i covers pixels xl[i] .. xr[i] (none when xl[i] > xr[i]); each pixel takes the texel
-// sample_point_row gives it, then span_modulate_blend's combiner and blend.
+// The rows of one triangle of one constant colour with point-sampled or linearly filtered texels
+// and no tests: row row0 + i covers pixels xl[i] .. xr[i] (none when xl[i] > xr[i]); each pixel
+// takes the texel sample_point_row gives it (or the linear sample of the same coordinates), then
+// span_modulate_blend's combiner and blend.
 struct TexelRows {
     const TextureView* texture = nullptr;
     const SamplerSettings* sampler = nullptr;
     double up[3] = {}, vp[3] = {}; // u and v planes: base, x gradient, y gradient
     uint32_t mod = 0xFFFFFFFFu, add_rgb = 0;
     SpanBlend blend = SpanBlend::replace;
+    bool linear = false;
     uint32_t* color = nullptr; // row 0 of the target
     uint32_t color_stride = 0;
 };

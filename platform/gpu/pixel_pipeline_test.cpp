@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "platform/gpu/gpu_test_support.h"
 
@@ -375,6 +376,98 @@ TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
                     EXPECT_EQ(got[0], got[1]);
                 }
     dev->set_fast_paths(true);
+}
+
+
+// Point-sampled and linearly filtered rows of affine mappings. The vector kernels step texel
+// coordinates in fixed point and must still give, at every pixel, the texel (or the texels and
+// weights) of the full path's double-and-float arithmetic:
+// random planes over every address mode and texture sizes from one texel to 256, many of them
+// putting texel edges exactly on pixel centres (where the rounding decides), rotated, minified,
+// and far outside the texture.
+TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
+{
+    std::mt19937 rng(66);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    std::vector<uint32_t> texels(256 * 256);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint32_t(i) * 2654435761u;
+    // An axis of n texels: base, x gradient, y gradient.
+    auto plane = [&](uint32_t n, double* p) {
+        const double nd = double(n);
+        switch (pick(4)) {
+        case 0: { // texel edges on pixel centres
+            const double d = double(1 << pick(4));
+            p[0] = (pick(64) - 16) / (2 * nd * d);
+            p[1] = (pick(9) - 4) / (nd * d);
+            p[2] = (pick(9) - 4) / (nd * d);
+            break;
+        }
+        case 1: { // rotated and scaled
+            const double a = uniform(0, 6.3), scale = uniform(0.2, 3.0) / nd;
+            p[0] = uniform(-1, 1);
+            p[1] = scale * std::cos(a);
+            p[2] = scale * std::sin(a);
+            break;
+        }
+        case 2: // far from the texture
+            p[0] = uniform(-1, 1) * std::pow(10.0, pick(10));
+            p[1] = uniform(-1, 1) / nd;
+            p[2] = uniform(-1, 1) / nd;
+            break;
+        default: // minified
+            p[0] = uniform(-3, 3);
+            p[1] = uniform(-40, 40) / nd;
+            p[2] = uniform(-40, 40) / nd;
+            break;
+        }
+    };
+    const uint32_t sizes[] = {1, 3, 16, 37, 256};
+    const SpanBlend blends[]
+        = {SpanBlend::replace, SpanBlend::alpha, SpanBlend::additive, SpanBlend::screen, SpanBlend::rev_subtract};
+    constexpr int kW = 160, kRows = 6;
+    std::vector<uint32_t> scratch;
+    int mismatches = 0;
+    for (int trial = 0; trial < 3000 && mismatches < 5; ++trial) {
+        const TextureView t{texels.data(), 256, sizes[pick(5)], sizes[pick(5)]};
+        const SamplerSettings s{uint32_t(1 + pick(5)), uint32_t(1 + pick(5)), 1, 1, 0x5A5A5A5Au};
+        TexelRows job;
+        job.texture = &t;
+        job.sampler = &s;
+        plane(t.width, job.up);
+        plane(t.height, job.vp);
+        job.mod = pick(2) ? 0xFFFFFFFFu : 0x80C0FF40u;
+        job.add_rgb = pick(2) ? 0 : 0x00102030u;
+        job.blend = blends[pick(5)];
+        job.linear = pick(2) == 1;
+        job.color_stride = kW;
+        const int64_t row0 = pick(40);
+        int64_t xl[kRows], xr[kRows];
+        for (int r = 0; r < kRows; ++r) {
+            xl[r] = pick(kW);
+            xr[r] = std::min<int64_t>(kW - 1, xl[r] + pick(kW / (1 + pick(8))) - 2);
+        }
+        const int64_t x0 = pick(400) - 200;
+        const int n = 1 + pick(100);
+        std::vector<uint32_t> row[2], target[2];
+        for (int simd = 0; simd < 2; ++simd) {
+            set_simd_enabled(simd == 1);
+            row[simd].assign(size_t(n), 0);
+            sample_point_row(t, s, job.up, job.vp, double(row0), x0, n, row[simd].data());
+            target[simd].assign(size_t(kW) * size_t(row0 + kRows), 0x80604020u);
+            job.color = target[simd].data();
+            draw_texel_rows(job, row0, xl, xr, kRows, &scratch);
+        }
+        set_simd_enabled(true);
+        if (row[0] != row[1] || target[0] != target[1]) {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial << (job.linear ? " linear" : " point") << " size " << t.width << "x"
+                          << t.height << " address " << s.address_u << "," << s.address_v << " u " << job.up[0] << " "
+                          << job.up[1] << " " << job.up[2] << " v " << job.vp[0] << " " << job.vp[1] << " "
+                          << job.vp[2];
+        }
+    }
 }
 
 } // namespace

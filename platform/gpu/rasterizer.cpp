@@ -507,6 +507,7 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         job.mod = t.row_mod;
         job.add_rgb = t.const_specular & t.spec_mask;
         job.blend = t.blend_kind;
+        job.linear = !t.point;
         job.color = ps_->color;
         job.color_stride = ps_->color_stride;
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
@@ -710,8 +711,10 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
     t->depth_replace
         = plain && !t->row_path && ps.depth && ps.z_enable && !ps.stencil_enable && t->blend_kind == SpanBlend::replace;
     // Rows of one colour and point-sampled texels go through the vector kernel whole: texels are
-    // gathered first, then multiplied, lit and blended together.
-    t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured && t->point;
+    // gathered first, then multiplied, lit and blended together. Affine linearly filtered ones
+    // too, on the fast paths.
+    t->texel_rows = t->row_path && t->const_color && t->modulate && t->textured
+                    && (t->point || (rs_->fast_paths && !t->persp));
     // Depth-tested faces of one colour: only the pixels that pass are sampled.
     t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
     if (t->modulate && t->const_color)

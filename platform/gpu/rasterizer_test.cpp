@@ -282,7 +282,10 @@ TEST_F(Raster, GuardBandHandlesHugeTriangles)
             EXPECT_EQ(pixel(x, y), 0xFF123456u);
 }
 
-TEST_F(Raster, RotatedSpritesGiveTheSameBytesWithAndWithoutVectorKernels)
+// Rotated and scaled sprites, point-sampled and linearly filtered, over every address mode, with
+// texel coordinates that leave the texture at one end of a row, at both ends, or not at all:
+// the row kernels (vector and plain) give the bytes of the pixel-by-pixel path.
+TEST_F(Raster, RotatedSpritesGiveTheSameBytesOnEveryPath)
 {
     auto tex = make_texture(
         16, 16, [](uint32_t x, uint32_t y) { return (x * 16 + y) << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33; });
@@ -290,32 +293,54 @@ TEST_F(Raster, RotatedSpritesGiveTheSameBytesWithAndWithoutVectorKernels)
     dev->set_render_state(rs::specular_enable, 1);
     Matrix screen;
     dev->get_transform(ts::world, &screen);
-    Matrix world = matrix_multiply(matrix_multiply(matrix_rotation_z(0.7f), matrix_translation(30, 20, 0)), screen);
     const struct {
         uint32_t op, src, dst, address;
     } blends[] = {{blend_op::add, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
-                  {blend_op::add, blend::src_alpha, blend::one, tex_address::clamp},
+                  {blend_op::add, blend::src_alpha, blend::one, tex_address::border},
                   {blend_op::add, blend::inv_dest_color, blend::one, tex_address::wrap},
-                  {blend_op::rev_subtract, blend::src_alpha, blend::one, tex_address::mirror}};
-    for (const auto& b : blends) {
-        set_blend(b.op, b.src, b.dst);
-        dev->set_sampler_state(0, samp::address_u, b.address);
-        dev->set_sampler_state(0, samp::address_v, b.address);
-        std::vector<uint32_t> out[2];
-        for (int simd = 0; simd < 2; ++simd) {
-            set_simd_enabled(simd == 1);
-            fill(0xFF204060u);
-            dev->set_transform(ts::world, &world);
-            // Texel coordinates beyond 0..1 so that every address mode takes part.
-            quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u, -0.5f, -0.25f, 1.5f, 1.75f);
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x)
-                    out[simd].push_back(pixel(x, y));
-        }
-        set_simd_enabled(true);
-        EXPECT_EQ(out[0], out[1]);
-        EXPECT_NE(pixel(30, 20), 0xFF204060u); // something was drawn
-    }
+                  {blend_op::rev_subtract, blend::src_alpha, blend::one, tex_address::mirror},
+                  {blend_op::add, blend::one, blend::zero, tex_address::mirror_once}};
+    const struct {
+        float angle, scale;
+    } turns[] = {{0.7f, 1.0f}, {2.1f, 0.45f}, {-0.3f, 2.6f}, {3.14159265f, 1.0f}};
+    // Texel ranges: inside the texture, leaving it at one end, at both ends.
+    const float ranges[][4] = {{0, 0, 1, 1}, {0.25f, 0, 1.75f, 1}, {-0.5f, -0.25f, 1.5f, 1.75f}};
+    for (uint32_t filter : {tex_filter::point, tex_filter::linear})
+        for (const auto& b : blends)
+            for (const auto& turn : turns)
+                for (const auto& r : ranges) {
+                    set_blend(b.op, b.src, b.dst);
+                    dev->set_sampler_state(0, samp::address_u, b.address);
+                    dev->set_sampler_state(0, samp::address_v, b.address);
+                    dev->set_sampler_state(0, samp::mag_filter, filter);
+                    dev->set_sampler_state(0, samp::min_filter, filter);
+                    const Matrix world
+                        = matrix_multiply(matrix_multiply(matrix_multiply(matrix_rotation_z(turn.angle),
+                                                                          matrix_scaling(turn.scale, turn.scale, 1)),
+                                                          matrix_translation(30, 28, 0)),
+                                          screen);
+                    // Runs: the full path, the fast paths, and the fast paths with the plain kernels.
+                    std::vector<uint32_t> out[3];
+                    for (int run = 0; run < 3; ++run) {
+                        dev->set_fast_paths(run > 0);
+                        set_simd_enabled(run != 2);
+                        fill(0xFF204060u);
+                        dev->set_transform(ts::world, &world);
+                        quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u, r[0], r[1], r[2], r[3]);
+                        for (int y = 0; y < 64; ++y)
+                            for (int x = 0; x < 64; ++x)
+                                out[run].push_back(pixel(x, y));
+                    }
+                    set_simd_enabled(true);
+                    dev->set_fast_paths(true);
+                    SCOPED_TRACE(::testing::Message() << "filter " << filter << " address " << b.address << " angle "
+                                                      << turn.angle << " scale " << turn.scale << " u " << r[0]);
+                    EXPECT_EQ(out[0], out[1]);
+                    EXPECT_EQ(out[0], out[2]);
+                    EXPECT_NE(out[0][28 * 64 + 30], 0xFF204060u); // something was drawn
+                }
+    dev->set_sampler_state(0, samp::mag_filter, tex_filter::point);
+    dev->set_sampler_state(0, samp::min_filter, tex_filter::point);
 }
 
 TEST_F(Raster, NonFiniteAndHugeCoordinatesAreSkippedSafely)

@@ -106,9 +106,9 @@ uint32_t fvf_vertex_size(uint32_t f)
     return decode_fvf(f, &l) ? l.size : 0;
 }
 
-void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals)
+void prepare_vertex_world(PreparedVertexStage* out, bool flush_subnormals)
 {
-    out->state = st;
+    const VertexStageState& st = out->state;
     out->wv = matrix_multiply(st.world, st.view);
     out->wvp = matrix_multiply(out->wv, st.projection);
     out->wvp_flushed = out->wvp;
@@ -120,13 +120,19 @@ void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, 
                 out->subnormal_rows |= 1u << r;
             }
     out->normal = out->wv;
+    Matrix inv;
+    if (st.lighting && matrix_inverse(out->wv, &inv))
+        out->normal = matrix_transpose(inv);
+}
+
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals)
+{
+    out->state = st;
+    prepare_vertex_world(out, flush_subnormals);
     out->global_ambient = unpack(st.ambient);
     out->lights.clear();
     if (!st.lighting)
         return;
-    Matrix inv;
-    if (matrix_inverse(out->wv, &inv))
-        out->normal = matrix_transpose(inv);
     for (const Light& L : st.lights) {
         PreparedVertexStage::ViewLight v{L, {}, {}, 1, 1};
         if (L.type == light_type::directional) {

@@ -57,6 +57,9 @@ struct PreparedVertexStage {
 };
 // flush_subnormals false leaves wvp_flushed equal to wvp (the plain path, for comparison).
 void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals = true);
+// Works out again what follows the world matrix (the combined transforms and the normal matrix)
+// after out->state.world changed: the rest of a prepared stage does not depend on it.
+void prepare_vertex_world(PreparedVertexStage* out, bool flush_subnormals = true);
 
 // Transforms and lights count vertices starting at data (stride bytes apart) into out.
 // Lighting follows the fixed-function equation in view space:

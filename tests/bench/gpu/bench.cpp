@@ -217,6 +217,19 @@ void BM_RotatedSprite256(benchmark::State& st)
 }
 BENCHMARK(BM_RotatedSprite256);
 
+// The same sprite filtered linearly.
+void BM_RotatedSprite256Linear(benchmark::State& st)
+{
+    Scene& s = scene();
+    s.dev->set_sampler_state(0, samp::mag_filter, tex_filter::linear);
+    s.dev->set_sampler_state(0, samp::min_filter, tex_filter::linear);
+    for (auto _ : st)
+        s.rotated();
+    s.dev->set_sampler_state(0, samp::mag_filter, tex_filter::point);
+    s.dev->set_sampler_state(0, samp::min_filter, tex_filter::point);
+}
+BENCHMARK(BM_RotatedSprite256Linear);
+
 void BM_Cubes200(benchmark::State& st)
 {
     Scene& s = scene();
@@ -251,8 +264,25 @@ public:
         for (const auto& [name, t] : times())
             std::printf("  %-24s %8.2f x\n", name.c_str(), t / base);
         if (has("BM_BusyFrame"))
-            std::printf("Busy frame: %.3f ms = %.1f%% of a 16.7 ms frame (goal: at most 25%%)\n",
-                        time("BM_BusyFrame") / 1e6, time("BM_BusyFrame") / 1e6 / 16.7 * 100);
+            std::printf("Busy frame: %.3f ms = %.3f of a 16.7 ms frame (goal: at most 0.10)\n",
+                        time("BM_BusyFrame") / 1e6, time("BM_BusyFrame") / 1e6 / 16.7);
+        const double alpha = time("BM_FullScreenAlpha");
+        if (alpha <= 0)
+            return;
+        std::printf("Full-screen alpha quad: %.2f memcpys of the frame (goal: at most 4)\n", alpha / base);
+        // Per pixel against the full-screen quad's 640 x 480; the rotated sprite covers its area,
+        // (256 x 1.3)^2 pixels.
+        const double alpha_pixel = alpha / (640.0 * 480.0), rotated_pixels = 256.0 * 1.3 * 256.0 * 1.3;
+        if (has("BM_RotatedSprite256"))
+            std::printf("Rotated 256x256 sprite: %.2f x the full-screen quad's cost a pixel (goal: at most 2.5)\n",
+                        time("BM_RotatedSprite256") / rotated_pixels / alpha_pixel);
+        if (has("BM_RotatedSprite256Linear"))
+            std::printf("Rotated 256x256 sprite, linear: %.2f x the full-screen quad's cost a pixel\n",
+                        time("BM_RotatedSprite256Linear") / rotated_pixels / alpha_pixel);
+        if (has("BM_Sprites500"))
+            std::printf("32x32 sprite draw: %.2f x filling its 1,024 pixels at the full-screen quad's rate "
+                        "(goal: at most 2)\n",
+                        time("BM_Sprites500") / 500 / (1024 * alpha_pixel));
     }
 };
 
