@@ -72,8 +72,8 @@ TEST_F(DebugFont, KanaHaveFullWidthGlyphsOtherCodePointsOfTheirBlocksBoxes)
         bool box;
     };
     // U+3040 is unassigned and U+4E00 a kanji: both keep the box.
-    for (const Case& c : {Case{"ー", false}, Case{"メ", false}, Case{"ん", false}, Case{"\xE3\x81\x80", true},
-                          Case{"一", true}}) {
+    for (const Case& c :
+         {Case{"ー", false}, Case{"メ", false}, Case{"ん", false}, Case{"\xE3\x81\x80", true}, Case{"一", true}}) {
         fill(0xFF000000u);
         Rect r{0, 0, 0, 0};
         font->draw_text(nullptr, c.text, -1, &r, text_format::no_clip, 0xFFFFFFFFu);

@@ -53,7 +53,8 @@ QImg* overlay_image(tslPauseBackdrop* a_bd)
     if (img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) && img->getwidth() > 0)
         return img;
     if (!a_bd->overlayReported)
-        qerr_printf("pause: no overlay texture (the first image of title_tex00.edg is missing, not a texture or empty)\n");
+        qerr_printf(
+            "pause: no overlay texture (the first image of title_tex00.edg is missing, not a texture or empty)\n");
     a_bd->overlayReported = true;
     return nullptr;
 }
