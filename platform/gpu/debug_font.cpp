@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/gpu/debug_font_kana.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/pixel_pipeline.h"
 
@@ -67,6 +68,18 @@ constexpr int kCellW = 6, kCellH = 12, kGlyphTop = 2;
 bool half_width(char32_t c)
 {
     return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F);
+}
+
+// The full-width kana glyph of a code point, or null (no table entry, or an empty one).
+const uint16_t* kana_glyph(char32_t c)
+{
+    if (c < kKanaFirst || c >= kKanaFirst + char32_t(kKanaCount))
+        return nullptr;
+    const uint16_t* g = kKanaGlyphs[c - kKanaFirst];
+    for (int row = 0; row < kKanaRows; ++row)
+        if (g[row])
+            return g;
+    return nullptr;
 }
 
 } // namespace
@@ -222,6 +235,11 @@ int Font::draw_code_points(const std::u32string& text, Rect* rect, uint32_t form
                 for (int col = 0; col < 5; ++col)
                     if (g[row] & (0x10 >> col))
                         plot(pen_x + col * scale_, pen_y + (kGlyphTop + row) * scale_);
+        } else if (const uint16_t* k = kana_glyph(c)) {
+            for (int row = 0; row < kKanaRows; ++row)
+                for (int col = 0; col < kCellH; ++col)
+                    if (k[row] & (0x800 >> col))
+                        plot(pen_x + col * scale_, pen_y + row * scale_);
         } else if (c >= 0x80 && c != 0x3000) {
             // A hollow box stands for characters the table has no glyph for.
             int w = advance(c) / scale_ - 2, h = kCellH - 2;

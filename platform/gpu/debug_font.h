@@ -1,6 +1,7 @@
 // The helper library's small text font for diagnostic overlays. It is a built-in bitmap font:
-// printable ASCII from a 5x7 pixel glyph table in a 6-pixel cell, every other character (the
-// Japanese text included) as a hollow full-width box, half-width forms as a half-width box.
+// printable ASCII from a 5x7 pixel glyph table in a 6-pixel cell, hiragana and katakana (with
+// the long vowel mark) from a 12x12 full-width table, every other character (kanji included) as
+// a hollow full-width box, half-width forms as a half-width box.
 // Text is drawn straight into the current render target, alpha-blended in the given colour.
 #pragma once
 

@@ -45,10 +45,10 @@ TEST_F(DebugFont, BlendsInTheColourAndMeasuresText)
     EXPECT_EQ(m.bottom, 5 + 24);
 }
 
-TEST_F(DebugFont, JapaneseAndMalformedTextDrawBoxes)
+TEST_F(DebugFont, KanjiAndMalformedTextDrawBoxes)
 {
     Rect r{0, 0, 0, 0};
-    font->draw_text(nullptr, "あ", -1, &r, text_format::no_clip, 0xFFFFFFFFu);
+    font->draw_text(nullptr, "漢", -1, &r, text_format::no_clip, 0xFFFFFFFFu);
     EXPECT_TRUE(lit(1, 1));
     EXPECT_TRUE(lit(10, 10));
     EXPECT_FALSE(lit(5, 5));
@@ -63,6 +63,34 @@ TEST_F(DebugFont, JapaneseAndMalformedTextDrawBoxes)
     Rect w{0, 30, 0, 30};
     EXPECT_EQ(font->draw_text_w(nullptr, wide, -1, &w, text_format::no_clip, 0xFFFFFFFFu), 12);
     EXPECT_TRUE(lit(1, 32));
+}
+
+TEST_F(DebugFont, KanaHaveFullWidthGlyphsOtherCodePointsOfTheirBlocksBoxes)
+{
+    struct Case {
+        const char* text;
+        bool box;
+    };
+    // U+3040 is unassigned and U+4E00 a kanji: both keep the box.
+    for (const Case& c :
+         {Case{"ー", false}, Case{"メ", false}, Case{"ん", false}, Case{"\xE3\x81\x80", true}, Case{"一", true}}) {
+        fill(0xFF000000u);
+        Rect r{0, 0, 0, 0};
+        font->draw_text(nullptr, c.text, -1, &r, text_format::no_clip, 0xFFFFFFFFu);
+        int lit_pixels = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (lit(x, y)) {
+                    ++lit_pixels;
+                    EXPECT_TRUE(x < 12 && y < 12) << c.text << " outside its cell at " << x << "," << y;
+                }
+        const bool box = lit(1, 1) && lit(10, 1) && lit(1, 10) && lit(10, 10) && lit_pixels == 36;
+        EXPECT_EQ(box, c.box) << c.text;
+        EXPECT_GT(lit_pixels, 5) << c.text;
+        Rect m{0, 0, 0, 0};
+        font->draw_text(nullptr, c.text, -1, &m, text_format::calc_rect, 0xFFFFFFFFu);
+        EXPECT_EQ(m.right, 12) << c.text;
+    }
 }
 
 TEST_F(DebugFont, ClipsToTheRectangleWithoutNoClip)

@@ -136,6 +136,19 @@ TEST_F(Golden, SpriteScene)
     compare("gpu_sprites.png");
 }
 
+TEST_F(Golden, DebugFontKana)
+{
+    make_device(168, 32);
+    fill(0xFF203040u);
+    GpuRef<Font> font;
+    FontDesc fd;
+    create_font_indirect(dev.get(), &fd, font.put());
+    Rect r{6, 4, 6, 4};
+    font->draw_text(nullptr, "メッセージはまだありません\nひらがな カタカナ 漢字 ok", -1, &r, text_format::no_clip,
+                    0xFFFFFFFFu);
+    compare("gpu_debug_font_kana.png");
+}
+
 TEST_F(Golden, LitCubeScene)
 {
     make_device(160, 120);

@@ -6,10 +6,40 @@
 #include <cstdint>
 #include <list>
 
+#include "engine/anim/tween.h"
+
 class tslCEff2;
+class QEdge;
+class QImg;
+class QLua;
+class QTexRenderTarget;
+
+// One glow particle of the backdrop: it drifts right and wraps round off the left edge.
+struct tslPauseParticle {
+    float x = 0.0f, y = 0.0f;
+    float speed = 0.0f;
+    float scale = 0.0f;
+};
+
+inline constexpr int32_t kPauseParticleCount = 30;
 
 // The backdrop, made when the pause's opening fade has finished.
-struct tslPauseBackdrop;
+struct tslPauseBackdrop {
+    int32_t total = 0, countdown = 0; // frames of the belt's opening or closing
+    int32_t beltHeight = 0, beltStart = 0, beltEnd = 256;
+    int32_t overlayFadeTime = 0;
+    QTweenI overlayFade;
+    float overlayX = -640.0f;
+    QLua* title = nullptr; // "title.lua", read every frame for the overlay's speed
+    tslPauseParticle particles[kPauseParticleCount];
+    QEdge* overlay = nullptr; // a reference on "title_tex00.edg"
+    QTexRenderTarget* target = nullptr;
+    // The particle sprite, owned by the pause screen, which sets it after making the backdrop and
+    // keeps it until the backdrop is released; without it the particles are not drawn.
+    QImg* particleSprite = nullptr;
+    bool overlayReported = false; // the overlay image was found unusable (said once)
+    bool targetReported = false;  // the render target's surface was unavailable (said once)
+};
 
 // Makes the backdrop; null when it cannot be made.
 tslPauseBackdrop* tslPauseBackdrop_Create();
