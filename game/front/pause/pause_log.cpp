@@ -151,6 +151,7 @@ void tslPauseLog_DrawShade(tslPauseLog* a_log)
     if (!g_qvideo)
         return;
     g_qvideo->setblend(kBlendAlpha);
+    g_specular = 0;
     g_color = argb(static_cast<int32_t>(a_log->progress.m_current * 200.0f), 0);
     fill(0, 0, kScreenW, kScreenH);
 }
@@ -193,6 +194,7 @@ void tslPauseLog_DrawScrollBar(tslPauseLog* a_log)
         return;
     const float p = a_log->progress.m_current;
     g_qvideo->setblend(kBlendAlpha);
+    g_specular = 0;
     g_color = argb(static_cast<int32_t>(p * 80.0f), 0xFFFFFF);
     fill(kBarLeft, kTrackTop, kScreenW, kTrackTop + kTrackHeight);
     const uint32_t thumb = argb(static_cast<int32_t>(p * 160.0f), 0xFFFFFF);

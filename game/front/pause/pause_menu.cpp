@@ -101,6 +101,7 @@ void tslPauseMenu_Draw(tslPauseMenu* a_menu, int32_t a_alpha)
     g_world_stack->push();
     qvideo_translate(a_menu->x, a_menu->y, 0.0f);
     g_qvideo->setblend(kBlendAdd);
+    g_specular = 0;
     g_color = white_at(e);
     draw_first_layer(a_menu->basePage);
     if (a_menu->cursor >= 0 && a_menu->cursor < 4) {

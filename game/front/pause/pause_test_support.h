@@ -1,6 +1,6 @@
 // Shared pieces of the pause screen's tests: the video fixture over a data tree with small
 // stand-ins for the pause art (every page of "pause.edg" a flat grey that tells the page, page 11
-// the scroll bar's 32 x 16 cap image), the logo, the particle sprite and the menus' data, the
+// the scroll bar's 32 x 16 cap image), the logo, an invisible mana particle, the particle sprite and the menus' data, the
 // pause parameters set directly, a sound manager that keeps the queued sounds, and a message
 // window in the stage's message host.
 #pragma once
@@ -54,6 +54,7 @@ protected:
         write({{"pause.edgex", hud_test::edge_file(pages), false},
                {"effect04.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 255; }}}), false},
                {"logo.tex", datakit::img1_file(logo), false},
+               {"effect28.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 0; }}}), false},
                {"button.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 90; }}}), false},
                text("title.luabin", menu_test::kTitleLua)});
         tslData_ClearLuabinCache();
