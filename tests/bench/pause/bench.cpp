@@ -8,6 +8,7 @@
 
 #include "engine/app/log.h"
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/video.h"
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
