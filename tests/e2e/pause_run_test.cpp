@@ -101,7 +101,7 @@ void script_pause_run(const fs::path& a_dir)
         case 4: tap(plat::VK_UP); break; // leave
         case 5: tap(kOkKey); break;      // the confirmation
         case 6: tap(plat::VK_LEFT); break;
-        case 7: tap(kOkKey); break;      // leave for the title
+        case 7: tap(kOkKey); break; // leave for the title
         default: break;
         }
         return true;

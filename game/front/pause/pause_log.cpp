@@ -95,9 +95,7 @@ void tslPauseLog_Step(tslPauseLog* a_log)
     a_log->hint.step();
     a_log->scroll += static_cast<int32_t>(std::ceil(static_cast<float>(a_log->scrollTarget - a_log->scroll) * 0.3f));
     switch (a_log->state) {
-    case 0:
-        a_log->alive = false;
-        break;
+    case 0: a_log->alive = false; break;
     case 1:
         a_log->alive = true;
         tslPause_AmaviOffset.start_decel(70.0f, 30);
@@ -141,8 +139,7 @@ void tslPauseLog_Step(tslPauseLog* a_log)
         if (a_log->progress.m_frames_left <= 0)
             a_log->state = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -201,9 +198,9 @@ void tslPauseLog_DrawScrollBar(tslPauseLog* a_log)
     if (a_log->maxScroll > 0) {
         const float r = std::min(1.0f, static_cast<float>(kTrackHeight) / static_cast<float>(a_log->contentHeight));
         const int32_t h = static_cast<int32_t>(static_cast<float>(kTrackHeight) * r);
-        const int32_t offset = static_cast<int32_t>(static_cast<float>(a_log->scroll)
-                                                    / static_cast<float>(a_log->maxScroll)
-                                                    * static_cast<float>(kTrackHeight - h));
+        const int32_t offset
+            = static_cast<int32_t>(static_cast<float>(a_log->scroll) / static_cast<float>(a_log->maxScroll)
+                                   * static_cast<float>(kTrackHeight - h));
         g_color = thumb;
         fill(kBarLeft, kTrackTop + offset, kScreenW, kTrackTop + offset + h);
     }

@@ -13,14 +13,14 @@ inline constexpr int32_t kPauseLogTextRow = 88;
 inline constexpr int32_t kPauseLogSeparatorRow = 32;
 
 struct tslPauseLog {
-    int32_t state = 1;          // 1 opening .. 3 scrolling, 4-5 closing, 0 finished
-    QTweenF progress;           // 0..1: drives every alpha of the page
+    int32_t state = 1; // 1 opening .. 3 scrolling, 4-5 closing, 0 finished
+    QTweenF progress;  // 0..1: drives every alpha of the page
     bool alive = true;
-    int32_t scroll = 0;         // pixels
+    int32_t scroll = 0; // pixels
     int32_t scrollTarget = 0;
-    int32_t maxScroll = 0;      // max(0, content height - 480)
-    int32_t contentHeight = 0;  // the sum of the row heights
-    QTweenI hint;               // the alpha of the figure's scroll hint bubble
+    int32_t maxScroll = 0;     // max(0, content height - 480)
+    int32_t contentHeight = 0; // the sum of the row heights
+    QTweenI hint;              // the alpha of the figure's scroll hint bubble
     int32_t hintShown = 0;
 };
 

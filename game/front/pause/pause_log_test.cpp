@@ -62,11 +62,7 @@ TEST_F(PauseLogTest, HeightsAndOpening)
         int32_t maxScroll;
     };
     const Case cases[] = {
-        {"", 0, 0},
-        {"tts", 208, 0},
-        {"ttttts", 472, 0},
-        {"tttttts", 560, 80},
-        {"ttsttsttttts", 888, 408},
+        {"", 0, 0}, {"tts", 208, 0}, {"ttttts", 472, 0}, {"tttttts", 560, 80}, {"ttsttsttttts", 888, 408},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -141,10 +137,10 @@ TEST_F(PauseLogTest, ScrollSpeedAndClamping)
 {
     struct Case {
         const char* name;
-        int32_t start;        // scroll target before the frame
-        int16_t y;            // vertical hold counter
-        bool ok;              // button 0 held
-        int32_t target;       // after the frame
+        int32_t start;  // scroll target before the frame
+        int16_t y;      // vertical hold counter
+        bool ok;        // button 0 held
+        int32_t target; // after the frame
     };
     const Case cases[] = {
         {"a push down", 100, 1, false, 100},

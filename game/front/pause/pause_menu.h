@@ -8,12 +8,12 @@
 #include "engine/anim/tween.h"
 
 struct tslPauseMenu {
-    QTweenI alpha;         // the menu's opacity 0..255
-    int32_t basePage = 0;  // page of "pause.edg" drawn as the menu body
-    int32_t cursor = -1;   // the selected row, -1 for none
-    int32_t blinkAlpha = 0;     // the highlight's opacity 0..255
-    int32_t blinkCounter = -1;  // frames of the selection blink left, -1 when idle
-    int32_t idlePhase = 0;      // frames of the idle pulse
+    QTweenI alpha;             // the menu's opacity 0..255
+    int32_t basePage = 0;      // page of "pause.edg" drawn as the menu body
+    int32_t cursor = -1;       // the selected row, -1 for none
+    int32_t blinkAlpha = 0;    // the highlight's opacity 0..255
+    int32_t blinkCounter = -1; // frames of the selection blink left, -1 when idle
+    int32_t idlePhase = 0;     // frames of the idle pulse
     int32_t rowPages[4] = {-1, -1, -1, -1};
     int32_t rowCount = 0;
     float x = 0.0f;

@@ -33,9 +33,9 @@ struct tslPauseModule {
     tslManaParticleLayer* particles = nullptr;
     bool logoHeld = false; // the logo reference taken at the opening
 
-    QTex* sharp = nullptr;               // the stage picture as it was when the pause opened
-    QTex* blurred = nullptr;             // the same, blurred
-    QTex* particleSprite = nullptr;      // the backdrop's glow particle
+    QTex* sharp = nullptr;          // the stage picture as it was when the pause opened
+    QTex* blurred = nullptr;        // the same, blurred
+    QTex* particleSprite = nullptr; // the backdrop's glow particle
 };
 
 extern tslPauseModule g_pause;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using menu_test::Input;
 using menu_test::kCancel;
 using menu_test::kDown;
 using menu_test::kLeft;
@@ -22,7 +23,6 @@ using menu_test::kNone;
 using menu_test::kOk;
 using menu_test::kRight;
 using menu_test::kUp;
-using menu_test::Input;
 using pause_test::PauseTest;
 
 class PauseStateTest : public PauseTest {};
@@ -38,12 +38,12 @@ TEST_F(PauseStateTest, OneFrameOfInputInEachState)
         From from;
         Input input;
         int32_t stageState;
-        bool eventFlag;   // entry 34
-        bool eventHold;   // the player is not in control
-        int32_t state;    // after the frame
+        bool eventFlag; // entry 34
+        bool eventHold; // the player is not in control
+        int32_t state;  // after the frame
         int32_t result;
         const char* sounds;
-        int32_t cursor;   // of the menu on screen after the frame; -2: not checked
+        int32_t cursor; // of the menu on screen after the frame; -2: not checked
     };
     const Case cases[] = {
         {"no button while playing", From::Closed, kNone, 24, false, false, 0, 0, "", -2},

@@ -1,6 +1,7 @@
 // Shared pieces of the pause screen's tests: the video fixture over a data tree with small
 // stand-ins for the pause art (every page of "pause.edg" a flat grey that tells the page, page 11
-// the scroll bar's 32 x 16 cap image), the logo, an invisible mana particle, the particle sprite and the menus' data, the
+// the scroll bar's 32 x 16 cap image, the belt and hint pages clear), the logo, clear art for the
+// particles and the decorations, the particle sprite and the menus' data, the
 // pause parameters set directly, a sound manager that keeps the queued sounds, and a message
 // window in the stage's message host.
 #pragma once
@@ -45,14 +46,22 @@ protected:
             const auto grey = static_cast<uint8_t>(pause_grey(p));
             if (p == 11)
                 pages.push_back({32, 16, [](int x, int) -> uint8_t { return x < 16 ? 200 : 100; }});
+            else if (p == 0 || p == 9) // the backdrop's belt and the figure's hint: left clear
+                pages.push_back({8, 4, [](int, int) -> uint8_t { return 0; }});
             else
                 pages.push_back({8, 4, [grey](int, int) { return grey; }});
         }
         datakit::Img1Image logo = datakit::img1_blank(4, 4, 0);
         for (uint32_t i = 0; i < 16; ++i)
             qio_set_le32(&logo.rows[i * 4], 0xFF3060C0u);
+        // The decorations' art is clear, so that the pictures show the screen's own pieces.
+        const auto clear = [](int, int) -> uint8_t { return 0; };
         write({{"pause.edgex", hud_test::edge_file(pages), false},
-               {"effect04.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 255; }}}), false},
+               {"effect04.edgex", hud_test::edge_file({{4, 4, clear}}), false},
+               {"effect08.edgex", hud_test::edge_file({{4, 4, clear}}), false},
+               {"title_tex00.edgex", hud_test::edge_file({{8, 4, clear}}), false},
+               {"amavi_a_pause.edgex",
+                menu_test::two_layer_edge(3, [](int32_t, int32_t, int, int) -> uint8_t { return 0; }), false},
                {"logo.tex", datakit::img1_file(logo), false},
                {"effect28.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 0; }}}), false},
                {"button.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 90; }}}), false},
