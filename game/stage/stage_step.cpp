@@ -363,7 +363,7 @@ tslCScene* tslStage_OnFrameStep(tslCStage* a_stage)
     if (!g_charaManager)
         return a_stage;
     if (a_stage) {
-        switch (tslPause_Step()) {
+        switch (tslPause_Step(a_stage->m_state)) {
         case TSL_PAUSE_PAUSED:
             tslStage_StepUpdateGroup(6);
             tslStage_StepUpdateGroup(5);

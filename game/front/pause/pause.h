@@ -1,5 +1,6 @@
-// The pause screen as the stage sees it. Until the pause screen is built the game never pauses:
-// its step answers "not paused" and its clean-up and display-change release have nothing to do.
+// The pause screen as the stage sees it: the stage's frame step runs it first, and the stage draws
+// it instead of play while it is shown. One pause screen per process; its state lives on from one
+// stage to the next until the clean-up returns it to "not paused".
 #pragma once
 
 #include <cstdint>
@@ -11,17 +12,22 @@ enum : int32_t {
     TSL_PAUSE_QUIT = 2,   // the player quit to the title
 };
 
-// One frame of the pause screen, called by the stage's frame step.
-int32_t tslPause_Step();
-// Releases what the pause screen made during a stage (the stage's end).
+// One frame of the pause screen, called by the stage's frame step with the stage's sequence
+// state (the pause button is refused in the game-over state).
+int32_t tslPause_Step(int32_t a_stageState);
+// Returns the pause screen to "not paused" and releases everything it made except the screen
+// copies (the stage's end, and the end of a close).
 void tslPause_Cleanup();
-// Whether the pause screen is shown (the stage then draws it instead of play); false until
-// the pause screen is built.
+// Whether the pause screen is shown (its state is not 0); the stage then draws it instead of play.
 bool tslPause_IsShown();
-// Draws the pause screen; nothing until it is built.
+// Draws the whole pause screen: the frozen, blurred stage picture and everything over it.
 void tslPause_Draw();
-// Releases the pause screen's copies of the screen before the display mode changes.
+// Releases the sharp and the blurred screen copy; the next drawing copies the stage again.
+void tslPause_ReleaseTextures();
+// The stage's display-change release: the screen copies.
 void tslPause_OnDisplayChange();
+// Takes the logo and builds the particle sprite texture (at the opening).
+void tslPause_LoadResources();
 
 // Tests: while set, tslPause_Step answers what this function answers.
 extern int32_t (*tslPause_StepHook)();

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/app/random.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/render_state.h"
+#include "game/core/screen_draw.h"
+#include "game/front/pause/pause_menu.h"
+#include "game/front/pause/pause_test_support.h"
+
+namespace {
+
+using menu_test::kDown;
+using menu_test::kOk;
+using menu_test::kUp;
+using pause_test::pause_grey;
+using pause_test::PauseTest;
+
+class PauseDrawTest : public PauseTest {
+protected:
+    void SetUp() override
+    {
+        PauseTest::SetUp();
+        qrand_init(&g_qrand, 5489);
+    }
+    // One frame as the stage runs it: the step, then the drawing over a green stage picture.
+    void frame(const menu_test::Input& a_input = menu_test::kNone)
+    {
+        step(a_input);
+        draw();
+    }
+    void draw()
+    {
+        fill(0xFF20A040);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslPause_Draw();
+        qvideo_close_scene(g_qvideo);
+    }
+    // Stands on the main menu with every opening tween run out.
+    void settle_menu()
+    {
+        open_to_menu();
+        for (int32_t i = 0; i < 8; ++i)
+            frame();
+    }
+};
+
+// When no screen copy can be made the frame is drawn without the stage picture, the failure is
+// reported on its first frame only, the stacks are left as they were and the copy is taken once
+// the device can make it again.
+TEST_F(PauseDrawTest, NoScreenCopy)
+{
+    plat::DeviceCaps caps;
+    dev()->get_device_caps(&caps);
+    plat::DeviceCaps small = caps;
+    small.max_texture_width = 256;
+    small.max_texture_height = 256;
+    dev()->set_caps(small);
+    open_to_menu();
+    for (int32_t i = 0; i < 8; ++i)
+        step();
+    const size_t world = g_world_stack->depth();
+    const size_t targets = g_rendertarget_stack.size();
+    draw();
+    EXPECT_NE(gfx_test::last_report().find("pause"), std::string::npos);
+    draw();
+    EXPECT_EQ(gfx_test::last_report().find("pause"), std::string::npos) << "reported once";
+    EXPECT_TRUE(g_pause.capturePending);
+    EXPECT_EQ(g_world_stack->depth(), world);
+    EXPECT_EQ(g_rendertarget_stack.size(), targets);
+    EXPECT_EQ(pixel(2, 2), 0xFF000000u) << "no stage picture: the cleared screen";
+    EXPECT_EQ(static_cast<int32_t>(pixel(402, 202) & 0xFF), pause_grey(1)) << "the menu is drawn";
+
+    dev()->set_caps(caps);
+    draw();
+    EXPECT_FALSE(g_pause.capturePending);
+    EXPECT_EQ(g_world_stack->depth(), world);
+    EXPECT_EQ(g_rendertarget_stack.size(), targets);
+}
+
+// The copy is taken once; a display change (the copies released) takes it again.
+TEST_F(PauseDrawTest, DisplayChangeTakesTheCopyAgain)
+{
+    settle_menu();
+    EXPECT_FALSE(g_pause.capturePending);
+    const uint32_t shown = pixel(100, 100);
+    tslPause_OnDisplayChange();
+    EXPECT_EQ(g_pause.sharp, nullptr);
+    EXPECT_TRUE(g_pause.capturePending);
+    draw();
+    EXPECT_FALSE(g_pause.capturePending);
+    EXPECT_NE(g_pause.sharp, nullptr);
+    EXPECT_EQ(pixel(100, 100), shown);
+}
+
+// The pictures of the open screen: the menu with row 1 selected, the confirmation, the empty
+// message log page, and a frame half-way through the close.
+TEST_F(PauseDrawTest, Pictures)
+{
+    settle_menu();
+    frame(kDown);
+    for (int32_t i = 0; i < 5; ++i)
+        frame();
+    gfx_test::expect_golden(target(), "pause_menu_row1.png");
+
+    frame(kUp);
+    frame(kUp);
+    frame(kOk); // leave
+    for (int32_t i = 0; i < 6; ++i)
+        frame();
+    ASSERT_EQ(g_pause.state, 4);
+    gfx_test::expect_golden(target(), "pause_confirm.png");
+
+    frame(menu_test::kRight);
+    frame(kOk); // stay, with the cursor still on leave
+    frame(kUp);
+    frame(kOk); // the message log
+    for (int32_t i = 0; i < 45; ++i)
+        frame();
+    ASSERT_NE(g_pause.log, nullptr);
+    gfx_test::expect_golden(target(), "pause_log_empty.png");
+
+    frame(menu_test::kCancel);
+    while (g_pause.state != 2)
+        frame();
+    frame(menu_test::kCancel);
+    frame();
+    frame();
+    frame();
+    ASSERT_EQ(g_pause.state, 10);
+    gfx_test::expect_golden(target(), "pause_mid_close.png");
+}
+
+} // namespace
