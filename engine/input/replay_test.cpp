@@ -228,8 +228,8 @@ TEST(ReplayPlayer, KeyScriptRoundTrip)
 
 TEST(ReplayPlayer, KeyScriptSourceNeedsASeedFirst)
 {
-    for (const char* text : {"right*2", "seed", "seed -1\nright", "seed 2147483648\nright", "seeds 3\nright",
-                             "seed 3\nright*x"})
+    for (const char* text :
+         {"right*2", "seed", "seed -1\nright", "seed 2147483648\nright", "seeds 3\nright", "seed 3\nright*x"})
         EXPECT_THROW(datakit::parse_replay_source(text), std::invalid_argument) << text;
     EXPECT_EQ(datakit::parse_replay_source("seed 2147483647").seed, INT32_MAX);
     EXPECT_TRUE(datakit::parse_replay_source("seed 0").frames.empty());

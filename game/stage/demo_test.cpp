@@ -12,11 +12,11 @@
 
 #include "engine/app/random.h"
 #include "engine/gfx/draw.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
-#include "engine/gfx/gfx_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/front/coming_soon.h"
 #include "game/player/player.h"

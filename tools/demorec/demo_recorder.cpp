@@ -179,16 +179,17 @@ std::vector<uint32_t> play_demo_draws(const std::string& a_replay_name, size_t a
             stage.Start();
             // Every frame of a demo that has not ended plays at least one recorded frame.
             while (draws.size() < a_frames && !g_demoEnded) {
-                std::unique_ptr<tslCScene> next;
-                if (tslCScene* scene = play_frame(&stage); scene != &stage) {
-                    next.reset(scene);
+                tslCScene* next = play_frame(&stage);
+                if (next != &stage) {
+                    // The scene the demo hands over to is not run, only deleted.
+                    std::unique_ptr<tslCScene> handed_over(next);
                     break;
                 }
             }
             stage.End();
             if (draws.size() < a_frames)
-                error = "the demo ends after " + std::to_string(draws.size()) + " of the replay's " +
-                        std::to_string(a_frames) + " frames";
+                error = "the demo ends after " + std::to_string(draws.size()) + " of the replay's "
+                        + std::to_string(a_frames) + " frames";
         }
     }
     tslStage_ReplayFrameHook = nullptr;
