@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -200,23 +202,37 @@ TEST(ReplayPlayer, NoResynchronisationAfterABadRecord)
 
 TEST(ReplayPlayer, KeyScriptRoundTrip)
 {
-    const auto frames = datakit::keyscript_frames(datakit::parse_keyscript("right*2 right+z left+right*2 -"));
+    const datakit::ReplaySource source = datakit::parse_replay_source("seed 9\nright*2 right+z left+right*2 -");
+    const auto& frames = source.frames;
+    ASSERT_EQ(frames.size(), 6u);
+    // User values for the first frames only: the rest are written as 0.
+    const std::vector<uint32_t> users = {7, 0xFFFFFFFFu, 40};
     for (bool full : {false, true}) {
-        QReplayPlayer* player = player_of(datakit::keyscript_replay(9, frames, full));
-        for (const datakit::KeyFrame& expected : frames) {
+        QReplayPlayer* player = player_of(datakit::keyscript_replay(source.seed, frames, full, users));
+        EXPECT_EQ(player->getseed(), 9);
+        for (size_t i = 0; i < frames.size(); ++i) {
             QKeyState state;
             uint32_t user = 1;
             ASSERT_TRUE(player->read_frame(&state, &user));
-            EXPECT_EQ(state.x, expected.x);
-            EXPECT_EQ(state.y, expected.y);
-            EXPECT_EQ(std::memcmp(state.counter, expected.counter, sizeof(state.counter)), 0);
-            EXPECT_EQ(user, 0u);
+            EXPECT_EQ(state.x, frames[i].x);
+            EXPECT_EQ(state.y, frames[i].y);
+            EXPECT_EQ(std::memcmp(state.counter, frames[i].counter, sizeof(state.counter)), 0);
+            EXPECT_EQ(user, i < users.size() ? users[i] : 0u) << i;
         }
         QKeyState state;
         uint32_t user = 0;
         EXPECT_FALSE(player->read_frame(&state, &user));
         player->release();
     }
+}
+
+TEST(ReplayPlayer, KeyScriptSourceNeedsASeedFirst)
+{
+    for (const char* text :
+         {"right*2", "seed", "seed -1\nright", "seed 2147483648\nright", "seeds 3\nright", "seed 3\nright*x"})
+        EXPECT_THROW(datakit::parse_replay_source(text), std::invalid_argument) << text;
+    EXPECT_EQ(datakit::parse_replay_source("seed 2147483647").seed, INT32_MAX);
+    EXPECT_TRUE(datakit::parse_replay_source("seed 0").frames.empty());
 }
 
 TEST(ReplayPlayer, BadHeadersAreReportedAndNotPlayed)

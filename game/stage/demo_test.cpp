@@ -12,15 +12,16 @@
 
 #include "engine/app/random.h"
 #include "engine/gfx/draw.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
-#include "engine/gfx/gfx_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/front/coming_soon.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
+#include "game/stage/stage_step.h"
 #include "game/stage/stage_test_support.h"
 
 namespace {
@@ -169,15 +170,21 @@ protected:
         std::vector<int32_t> draws; // the generator's draws when each frame's tick began
         std::vector<QKeyState> keys; // the key state each tick played
         std::vector<float> player_x; // the player's position after each frame
+        std::vector<uint32_t> tick_draws; // the draws when each tick that played a record began
     };
+    static inline std::vector<uint32_t>* s_tickDraws = nullptr;
+    static void NoteTick(uint32_t, int32_t a_draws) { s_tickDraws->push_back(static_cast<uint32_t>(a_draws)); }
+
     // A demo stage started and played for a_frames frames, each drawn.
-    Run Play(int32_t a_frames)
+    Run Play(int32_t a_frames, uint32_t a_engineSeed = 5489)
     {
         Run run;
+        s_tickDraws = &run.tick_draws;
+        tslStage_ReplayFrameHook = NoteTick;
         // Effects draw from the engine's generators, seeded from the clock when a program
         // starts: each run starts them alike, as two runs of the program with one seed would.
-        qrand_init(&g_qrand, 5489);
-        qcrt_srand(1);
+        qrand_init(&g_qrand, a_engineSeed);
+        qcrt_srand(a_engineSeed);
         StartStage(5, 1);
         for (int32_t frame = 0; frame < a_frames; ++frame) {
             run.draws.push_back(g_stageRand->m_draws);
@@ -188,6 +195,7 @@ protected:
             run.hashes.push_back(DrawAndHash());
         }
         EndStage();
+        tslStage_ReplayFrameHook = nullptr;
         return run;
     }
 };
@@ -218,6 +226,19 @@ TEST_F(SampleDemo, PlaysTheSameFramesEveryTimeFromTheReplay)
             EXPECT_EQ(0, std::memcmp(&first.keys[frame], &empty, sizeof(QKeyState))) << frame;
         }
     }
+    // Every record was played, and each stores the generator's draws when its tick began.
+    EXPECT_EQ(first.tick_draws, recorded.users);
+    EXPECT_GT(recorded.users.back(), 0u);
+}
+
+TEST_F(SampleDemo, TheStageDrawsDoNotHangOnTheEngineGenerators)
+{
+    // A program seeds the engine's generators from the clock, and the recorded draws of the
+    // stage's generator must hold whatever they were seeded with.
+    const Run first = Play(660, 5489);
+    const Run second = Play(660, 123456789);
+    EXPECT_EQ(first.tick_draws, second.tick_draws);
+    EXPECT_EQ(first.player_x, second.player_x);
 }
 
 TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)

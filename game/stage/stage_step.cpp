@@ -36,6 +36,7 @@
 #include "platform/sys/keys.h"
 
 void (*tslStage_StartGameOverHook)(tslCStage* a_stage, int32_t a_cause) = nullptr;
+void (*tslStage_ReplayFrameHook)(uint32_t a_user, int32_t a_draws) = nullptr;
 
 void tslStage_StepChara(tslCChara* a_chara, int32_t a_group)
 {
@@ -151,8 +152,9 @@ bool collisions_run(const tslCStage* a_stage)
 }
 
 // The frame's key state: in play button 7 follows the F9 key; a demo that has not ended plays
-// its replay instead of the devices; an ended demo leaves the state as polled.
-void feed_key_state(tslCStage* a_stage)
+// its replay instead of the devices; an ended demo leaves the state as polled. a_draws is the
+// stage generator's draw count when the tick began.
+void feed_key_state(tslCStage* a_stage, int32_t a_draws)
 {
     if (!g_demo && !a_stage->m_replay) {
         const int32_t f9 = g_keyboard ? g_keyboard->m_counter[kSkipKey] : 0;
@@ -160,8 +162,10 @@ void feed_key_state(tslCStage* a_stage)
     } else if (g_demo && !g_demoEnded && a_stage->m_replay) {
         QKeyState state{};
         uint32_t user = 0;
-        a_stage->m_replay->read_frame(&state, &user);
+        const bool recorded = a_stage->m_replay->read_frame(&state, &user);
         qin_set_state(&state);
+        if (recorded && tslStage_ReplayFrameHook)
+            tslStage_ReplayFrameHook(user, a_draws);
     }
     g_inputRecords[0].key = g_keystate;
 }
@@ -336,13 +340,14 @@ tslCScene* tslStage_Tick(tslCStage* a_stage)
 {
     tslCScene* next = a_stage;
     if (a_stage) {
+        const int32_t draws = g_stageRand ? g_stageRand->m_draws : 0;
         ++a_stage->m_tickCount;
         if (a_stage->m_noise)
             a_stage->m_noise->Step();
         for (tslISign* sign : {g_goSign, g_jumpSign})
             if (sign)
                 sign->Step();
-        feed_key_state(a_stage);
+        feed_key_state(a_stage, draws);
         if (g_partner && !(g_partner->m_flags & kCharaNoControl))
             tslPartner_AutoControl(g_player, g_partner, &g_inputRecords[1].key);
         next = run_sequence(a_stage);

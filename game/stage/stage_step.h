@@ -81,6 +81,11 @@ tslBlockRainSpawn tslStage_StepBlockRain(tslCStage* a_stage);
 // Tests: while set, the frame step's game-over tests call it instead of tslStage_StartGameOver.
 extern void (*tslStage_StartGameOverHook)(tslCStage* a_stage, int32_t a_cause);
 
+// Tests and the demo recorder: while set, called for every recorded frame a demo tick plays, with
+// the frame's stored user value and the stage generator's draw count when the tick began (the
+// value the recording stores there). The playback itself does nothing with the user value.
+extern void (*tslStage_ReplayFrameHook)(uint32_t a_user, int32_t a_draws);
+
 // Draws the live, visible characters of the draw layers first .. last in ascending order; when
 // it reaches layer 8 it first draws the characters' shadows with the stage's shadow drawer.
 void tslStage_DrawLayers(int32_t a_first, int32_t a_last);

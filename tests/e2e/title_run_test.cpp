@@ -25,6 +25,7 @@
 #include "game/front/menu/root_menu.h"
 #include "game/front/title/title.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_step.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
@@ -65,15 +66,26 @@ constexpr Capture kCaptures[] = {
     {22, 60, "title_option_menu.png"},  // the option menu in its place
 };
 
+// The demo's stage runs this many frames: past the sample replay's last record, before its end.
+constexpr int kDemoFrames = 700;
+
 // Runs in the child, on the test clock, with the engine's generator seeded alike in every run.
 // The trace a_dir/trace.txt has "state N" for every title state seen, "saved NAME" for every
-// frame kept in a_dir, "stage scene S demo D" when a stage scene becomes current, then "closed"
-// when the run closed the window itself.
+// frame kept in a_dir, "stage scene S demo D" when a stage scene becomes current, for the demo
+// "replay records R stored draws off D" (the records played, and how many of them stored another
+// draw count of the stage's generator than it had when their tick began), then "closed" when the
+// run closed the window itself.
 void script_title_run(const fs::path& a_dir, Plan a_plan)
 {
     static fs::path dir;
+    static int records = 0;
+    static int off = 0;
     dir = a_dir;
     plat::install_manual_clock(0);
+    tslStage_ReplayFrameHook = [](uint32_t a_user, int32_t a_draws) {
+        ++records;
+        off += a_user != static_cast<uint32_t>(a_draws) ? 1 : 0;
+    };
     e2e::run_each_frame([a_plan, last = -1, seeded = false, state = -1, since = 0, release = -1, key = 0,
                          stage_frames = -1](tslCApp* a_app) mutable {
         // The hook may run more than once a frame: act once per frame drawn.
@@ -96,8 +108,10 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
         if (auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene)) {
             if (stage_frames < 0)
                 out << "stage scene " << stage->m_sceneId << " demo " << stage->m_demo << "\n";
-            if (++stage_frames < 30)
+            if (++stage_frames < (a_plan == Plan::Demo ? kDemoFrames : 30))
                 return true;
+            if (a_plan == Plan::Demo)
+                out << "replay records " << records << " stored draws off " << off << "\n";
             out << "closed\n";
             plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
             return false;
@@ -196,10 +210,13 @@ TEST(TitleRun, QuitNewGameAndTheIdleDemoLeaveTheTitle)
         const char* name;
         const char* states;
         const char* stage; // the stage scene it reaches; null: the program ends by itself
+        const char* replay; // what the demo's replay gave; null: no demo
     } cases[] = {
-        {Plan::Quit, "quit", "5 6 7 8 13 14 10 11 ", nullptr},
-        {Plan::NewGame, "new game", "5 6 7 8 13 14 9 25 26 27 ", "stage scene 0 demo 0\n"},
-        {Plan::Demo, "idle demo", "5 6 7 12 25 26 27 ", "stage scene 0 demo 1\n"},
+        {Plan::Quit, "quit", "5 6 7 8 13 14 10 11 ", nullptr, nullptr},
+        {Plan::NewGame, "new game", "5 6 7 8 13 14 9 25 26 27 ", "stage scene 0 demo 0\n", nullptr},
+        // Every record of the sample's replay is played, each holding the draws at its tick.
+        {Plan::Demo, "idle demo", "5 6 7 12 25 26 27 ", "stage scene 0 demo 1\n",
+         "replay records 636 stored draws off 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +228,8 @@ TEST(TitleRun, QuitNewGameAndTheIdleDemoLeaveTheTitle)
         EXPECT_EQ(states_of(trace), c.states) << trace;
         if (c.stage) {
             EXPECT_NE(trace.find(c.stage), std::string::npos) << trace;
+            if (c.replay)
+                EXPECT_NE(trace.find(c.replay), std::string::npos) << trace;
             EXPECT_NE(trace.find("closed\n"), std::string::npos) << trace;
         } else {
             // The title ended the program: nothing closed the window.

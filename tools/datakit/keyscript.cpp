@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace datakit {
@@ -131,16 +134,29 @@ std::vector<KeyFrame> keyscript_frames(const std::vector<HeldKeys>& a_frames)
     return out;
 }
 
-std::vector<uint8_t> keyscript_replay(int32_t a_seed, const std::vector<KeyFrame>& a_frames, bool a_full)
+std::vector<uint8_t> keyscript_replay(int32_t a_seed, const std::vector<KeyFrame>& a_frames, bool a_full,
+                                      const std::vector<uint32_t>& a_users)
 {
     ReplayWriter writer(a_seed);
-    for (const KeyFrame& frame : a_frames) {
+    for (size_t i = 0; i < a_frames.size(); ++i) {
+        const uint32_t user = i < a_users.size() ? a_users[i] : 0;
         if (a_full)
-            writer.add_full(frame);
+            writer.add_full(a_frames[i], user);
         else
-            writer.add_short(frame);
+            writer.add_short(a_frames[i], user);
     }
     return writer.bytes();
+}
+
+ReplaySource parse_replay_source(const std::string& a_text)
+{
+    std::istringstream text(a_text);
+    std::string word;
+    long long seed = -1;
+    if (!(text >> word >> seed) || word != "seed" || seed < 0 || seed > INT32_MAX)
+        throw std::invalid_argument("the first line must be \"seed N\" (N from 0)");
+    const std::string script((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    return ReplaySource{static_cast<int32_t>(seed), keyscript_frames(parse_keyscript(script))};
 }
 
 } // namespace datakit

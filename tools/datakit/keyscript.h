@@ -35,7 +35,17 @@ std::vector<int> keyscript_virtual_keys();
 // right or down), buttons count up while held.
 std::vector<KeyFrame> keyscript_frames(const std::vector<HeldKeys>& a_frames);
 
-// A replay of the frames (full or short records, user value 0).
-std::vector<uint8_t> keyscript_replay(int32_t a_seed, const std::vector<KeyFrame>& a_frames, bool a_full);
+// A replay of the frames (full or short records). Frame i gets a_users[i] as its user value,
+// 0 where a_users has none.
+std::vector<uint8_t> keyscript_replay(int32_t a_seed, const std::vector<KeyFrame>& a_frames, bool a_full,
+                                      const std::vector<uint32_t>& a_users = {});
+
+// A replay's source text: "seed N" first (N from 0 to 2147483647), then a key script.
+struct ReplaySource {
+    int32_t seed = 0;
+    std::vector<KeyFrame> frames;
+};
+// Throws std::invalid_argument on a missing or bad seed, an unknown key or a bad count.
+ReplaySource parse_replay_source(const std::string& a_text);
 
 } // namespace datakit

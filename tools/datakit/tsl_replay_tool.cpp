@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,17 +23,9 @@ int run(int argc, char** argv)
         return 2;
     }
     try {
-        const std::vector<uint8_t> source = read_file_bytes(argv[1]);
-        std::istringstream text(std::string(source.begin(), source.end()));
-        std::string word;
-        long long seed = -1;
-        if (!(text >> word >> seed) || word != "seed" || seed < 0 || seed > INT32_MAX) {
-            std::fprintf(stderr, "tsl-replay: %s: the first line must be \"seed N\" (N from 0)\n", argv[1]);
-            return 1;
-        }
-        const std::string script((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
-        const std::vector<KeyFrame> frames = keyscript_frames(parse_keyscript(script));
-        replace_file(argv[2], keyscript_replay(static_cast<int32_t>(seed), frames, true));
+        const std::vector<uint8_t> bytes = read_file_bytes(argv[1]);
+        const ReplaySource source = parse_replay_source(std::string(bytes.begin(), bytes.end()));
+        replace_file(argv[2], keyscript_replay(source.seed, source.frames, true));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tsl-replay: %s: %s\n", argv[1], e.what());
         return 1;
