@@ -143,8 +143,9 @@ CMusicName::CMusicName(int32_t a_x, int32_t a_y, int32_t a_move, int32_t a_hold,
 
 void CMusicName::Draw()
 {
+    // Level 0 has no music row above the first: nothing to draw.
     QImg* img = caption_page(2);
-    if (!img || !g_world_stack)
+    if (!img || !g_world_stack || m_value < 0)
         return;
     // Each title is drawn indented by its own amount.
     int32_t indent = 0;

@@ -195,6 +195,7 @@ TEST_F(StageStartObjects, CaptionsDrawTheCellsOfTheirValue)
     CMusicName first_title(0, 0, 0, 10, 0);
     CMusicName second_title(0, 0, 0, 10, 1);
     CMusicName fourth_title(0, 0, 0, 10, 3);
+    CMusicName no_title(0, 0, 0, 10, -1);
     CStageName third_name(0, 0, 0, 10, 3);
     CLevelCaption level_one(0, 0, 0, 10, 1);
     CLevelCaption level_nine(0, 0, 0, 10, 9);
@@ -213,6 +214,7 @@ TEST_F(StageStartObjects, CaptionsDrawTheCellsOfTheirValue)
         {"music row 0", &first_title, 8, {{60, 0}, {75, kMusicRow + 0}, {320, kMusicRow + 0}, {330, 0}}},
         {"music row 1", &second_title, 8, {{5, kMusicRow + 1}, {250, kMusicRow + 1}, {260, 0}}},
         {"music row 3", &fourth_title, 8, {{25, 0}, {35, kMusicRow + 3}}},
+        {"music row -1", &no_title, 8, {{5, 0}, {100, 0}, {250, 0}}},
         {"name row 3", &third_name, 8, {{5, kNameRow + 3}, {250, kNameRow + 3}}},
         {"level 1", &level_one, 16, {{60, kLabel}, {132, 0}, {150, kDigitRow1}, {172, 0}}},
         {"level 9", &level_nine, 16, {{60, kLabel}, {150, kDigitNine}}},
