@@ -5,6 +5,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/params.h"
+#include "game/hud/effects_support.h"
 #include "game/hud/gauge_layout.h"
 #include "game/stage/stage_start_objects.h"
 
@@ -20,11 +21,6 @@ QImg* caption_page(int32_t a_page)
 void draw_cell(QImg* a_img, int32_t a_dx, int32_t a_dy, int32_t a_w, int32_t a_h, int32_t a_sx, int32_t a_sy)
 {
     qvideo_drawimage_ex(g_qvideo, a_img, a_dx, a_dy, a_dx + a_w, a_dy + a_h, a_sx, a_sy, a_sx + a_w, a_sy + a_h);
-}
-
-uint32_t white(int32_t a_alpha)
-{
-    return (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0x00FFFFFFu;
 }
 
 } // namespace
@@ -97,7 +93,7 @@ void CStageStartCaption::BeginDraw() const
 {
     g_world_stack->push();
     qvideo_translate(m_x, m_y, 0.0f);
-    g_color = white(m_alpha);
+    tslEffect_SetWhite(m_alpha);
 }
 
 void CStageStartCaption::EndDraw() const
@@ -197,9 +193,9 @@ void CClock::Draw()
     // The colon blinks between half and full alpha over 45 frames.
     const float wave = 0.5f - 0.5f * std::cos(static_cast<float>(m_age) * 6.28318f / 45.0f);
     const int32_t k = static_cast<int32_t>(std::floor(128.0f * wave));
-    g_color = white((k + 127) * m_alpha / 255);
+    tslEffect_SetWhite((k + 127) * m_alpha / 255);
     glyph(x, 3);
-    g_color = white(m_alpha);
+    tslEffect_SetWhite(m_alpha);
     glyph(x + kCell, m_minute / 10 % 10 + 4);
     glyph(x + 2 * kCell, m_minute % 10 + 4);
     EndDraw();

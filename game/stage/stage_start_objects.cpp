@@ -11,6 +11,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
+#include "game/hud/effects_support.h"
 #include "game/hud/gauge_layout.h"
 #include "game/player/motion_table.h"
 #include "game/player/player.h"
@@ -27,27 +28,23 @@ constexpr int32_t kBlendCopy = 0;
 constexpr int32_t kBlendAlpha = 1;
 constexpr int32_t kBlendAdd = 3;
 
-uint32_t white(int32_t a_alpha)
-{
-    return (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0x00FFFFFFu;
-}
-
 uint32_t opaque_grey(int32_t a_level)
 {
     const auto v = static_cast<uint32_t>(a_level & 0xFF);
     return 0xFF000000u | (v << 16) | (v << 8) | v;
 }
 
-void set_blend(int32_t a_mode)
-{
-    if (g_qvideo)
-        g_qvideo->setblend(a_mode);
-}
-
 // The tween standing at a value, idle.
 void set_at(QTweenI* a_tween, int32_t a_value)
 {
     a_tween->start(a_value, 0);
+}
+
+// A linear run between two fixed ends, whatever the value was; at once below 1 frame.
+void run_between(QTweenI* a_tween, int32_t a_from, int32_t a_to, int32_t a_frames)
+{
+    a_tween->m_current = a_from;
+    a_tween->start(a_to, a_frames);
 }
 
 // The alpha of a record whose fade-in ends at its start frame, four frames long.
@@ -137,7 +134,7 @@ void tslCStageStartBlack::Draw()
 {
     if (!g_qvideo)
         return;
-    set_blend(kBlendAlpha);
+    tslEffect_SetBlend(kBlendAlpha);
     g_qvideo->settexture(nullptr);
     const float w = static_cast<float>(kScreenW);
     const float top = static_cast<float>(m_top.m_current);
@@ -214,42 +211,51 @@ void tslCStageStartTileAnimation::Step()
     ++m_frame;
 }
 
-// Tiles and lines that are still transparent change nothing on screen and are passed over.
+// Tiles and lines that are still transparent change nothing on screen and are passed over. The
+// lines go to the device as one line list, each with its own white: the same pixels as one call
+// per line, in the same order.
 void tslCStageStartTileAnimation::Draw()
 {
     if (!m_visible || !g_world_stack)
         return;
     g_world_stack->push();
-    set_blend(kBlendAlpha);
+    tslEffect_SetBlend(kBlendAlpha);
     if (g_qvideo)
         g_qvideo->settexture(nullptr);
     qvideo_translate(0.0f, static_cast<float>(kTop), 0.0f);
-    g_specular = 0;
     for (int32_t r = 0; r < kRows; ++r) {
         for (int32_t c = 0; c < kColumns; ++c) {
             if (m_tiles[r][c].alpha == 0)
                 continue;
-            g_color = white(m_tiles[r][c].alpha);
+            tslEffect_SetWhite(m_tiles[r][c].alpha);
             qvideo_fill_rect(QRect{kCell * c, kCell * r, kCell * c + kCell, kCell * r + kCell});
         }
     }
+    QVertex vertices[kLineRows * kColumns * 2 * 2];
+    uint32_t count = 0;
+    auto put = [&](float a_x, float a_y, int32_t a_alpha) {
+        QVertex& v = vertices[count++];
+        qvideo_init_vertices(&v, 1, (static_cast<uint32_t>(a_alpha & 0xFF) << 24) | 0x00FFFFFFu, 0);
+        v.x = a_x;
+        v.y = a_y;
+    };
     for (int32_t r = 0; r < kLineRows; ++r) {
         const auto y = static_cast<float>(kCell * r);
         for (int32_t c = 0; c < kColumns; ++c) {
             const auto x = static_cast<float>(kCell * c);
             const LineCell& cell = m_lines[r][c];
             if (cell.horizontal.alpha != 0) {
-                g_color = white(cell.horizontal.alpha);
-                qvideo_moveto(x, y);
-                qvideo_lineto(x + kCell, y);
+                put(x, y, cell.horizontal.alpha);
+                put(x + kCell, y, cell.horizontal.alpha);
             }
             if (r < kRows && cell.vertical.alpha != 0) {
-                g_color = white(cell.vertical.alpha);
-                qvideo_moveto(x, y);
-                qvideo_lineto(x, y + kCell);
+                put(x, y, cell.vertical.alpha);
+                put(x, y + kCell, cell.vertical.alpha);
             }
         }
     }
+    if (count)
+        qvideo_draw_untextured(plat::prim::line_list, count / 2, vertices);
     qvideo_pop_world();
 }
 
@@ -262,14 +268,12 @@ void tslCStageStartFlash::Step()
 
 void tslCStageStartFlash::FadeIn(int32_t a_frames)
 {
-    m_strength.m_current = 0;
-    m_strength.start(255, a_frames);
+    run_between(&m_strength, 0, 255, a_frames);
 }
 
 void tslCStageStartFlash::FadeOut(int32_t a_frames)
 {
-    m_strength.m_current = 255;
-    m_strength.start(0, a_frames);
+    run_between(&m_strength, 255, 0, a_frames);
 }
 
 // The band lies across the screen: the image turned a quarter, squeezed to 96 pixels and drawn
@@ -279,9 +283,8 @@ void tslCStageStartFlash::Draw()
     if (m_strength.m_current == 0 || !g_world_stack)
         return;
     QImg* img = tslEdgeRes_Image(tslStageStart_FlashEdge, 0, 0);
-    set_blend(kBlendAdd);
-    g_color = white(m_strength.m_current);
-    g_specular = 0;
+    tslEffect_SetBlend(kBlendAdd);
+    tslEffect_SetWhite(m_strength.m_current);
     g_world_stack->push();
     qvideo_rotate_axis(0.0f, 0.0f, 1.0f, -kQuarterTurn);
     qvideo_translate(-239.0f, 0.0f, 0.0f);
@@ -320,14 +323,12 @@ void CStageStartBlurBG::ReleaseTextures()
 void CStageStartBlurBG::FadeIn(int32_t a_frames)
 {
     ReleaseTextures();
-    m_alpha.m_current = 0;
-    m_alpha.start(255, a_frames);
+    run_between(&m_alpha, 0, 255, a_frames);
 }
 
 void CStageStartBlurBG::FadeOut(int32_t a_frames)
 {
-    m_alpha.m_current = 255;
-    m_alpha.start(0, a_frames);
+    run_between(&m_alpha, 255, 0, a_frames);
 }
 
 bool CStageStartBlurBG::Capture()
@@ -352,7 +353,7 @@ bool CStageStartBlurBG::Capture()
     tslStage_DrawScene();
     // The scene leaves translucent pixels where nothing covered the target: the copy is made
     // opaque by writing white into the alpha channel alone.
-    set_blend(kBlendCopy);
+    tslEffect_SetBlend(kBlendCopy);
     g_qvideo->settexture(nullptr);
     g_color = 0xFFFFFFFFu;
     g_specular = 0;
@@ -376,8 +377,7 @@ void CStageStartBlurBG::Draw()
         return;
     if (!m_blurred)
         return;
-    set_blend(kBlendAlpha);
-    g_color = white(m_alpha.m_current);
-    g_specular = 0;
+    tslEffect_SetBlend(kBlendAlpha);
+    tslEffect_SetWhite(m_alpha.m_current);
     qvideo_drawimage(m_blurred, 0, 0);
 }

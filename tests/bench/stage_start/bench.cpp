@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/app/log.h"
+#include "engine/gfx/draw.h"
 #include "engine/io/search_paths.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
