@@ -118,6 +118,11 @@ TEST_F(StageStart, TheStageShowsTheScreenUnlessTheSceneSaysNo)
         for (int i = 0; i < 3; ++i)
             Frame();
         EXPECT_EQ(g_stageStart != nullptr, c.shown) << c.attribute;
+        // Without the screen the stage makes the map's first objects itself once its fade is
+        // over; a screen that runs leaves them waiting.
+        for (int i = 0; i < 200 && m_stage->m_state == 18; ++i)
+            Frame();
+        EXPECT_EQ(tslMap_CountUserGroup(g_stageMap, 0), c.shown ? 1 : 0) << c.attribute;
         EndStage();
         EXPECT_EQ(g_stageStart, nullptr);
     }
