@@ -296,14 +296,14 @@ TEST_F(GunTest, PowderChanceDrawsFromTheStageGenerator)
 
     // While the stage-start presentation runs nothing is made and nothing is drawn.
     set_chance(100.0);
-    tslStageStart start;
-    start.running = true;
+    tslCStageStart start;
+    start.m_running = true;
     g_stageStart = &start;
     const int32_t draws = m_stageRand.m_draws;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(tslMuzzlePowder_SpawnRandom(0.0f, 0.0f), nullptr);
     EXPECT_EQ(m_stageRand.m_draws, draws);
-    start.running = false;
+    start.m_running = false;
     tslCMuzzlePowderEffect* powder = tslMuzzlePowder_SpawnRandom(0.0f, 0.0f);
     EXPECT_NE(powder, nullptr);
     qref_release(powder);

@@ -65,7 +65,7 @@ TEST_F(GaugeTest, ConversationAndStageStartSendTheBottomPanelOut)
     tslMessage_SetStageHost(&host);
     alignas(8) static char window_stand_in[8];
     tslCMessage* const open_window = reinterpret_cast<tslCMessage*>(window_stand_in);
-    tslStageStart start;
+    tslCStageStart start;
     g_stageStart = &start;
     tslGauge_Show();
     Steps(10);
@@ -76,12 +76,12 @@ TEST_F(GaugeTest, ConversationAndStageStartSendTheBottomPanelOut)
     };
     for (const Case& c : {Case{true, false}, Case{false, true}}) {
         host.window = c.message ? open_window : nullptr;
-        start.running = c.stage_start;
+        start.m_running = c.stage_start;
         Steps(10);
         EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
         EXPECT_FALSE(m_gauge->m_bottomIn);
         host.window = nullptr;
-        start.running = false;
+        start.m_running = false;
         Steps(10);
         EXPECT_EQ(m_gauge->m_bottom.current, 448.0f);
         EXPECT_EQ(m_gauge->m_top.current, 0.0f);

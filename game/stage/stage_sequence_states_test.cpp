@@ -111,7 +111,7 @@ TEST_F(StageSequence, TheStageStartScreenHoldsTheWorldWhileItRuns)
     EXPECT_TRUE(g_holds.worldHold);
     EXPECT_TRUE(g_holds.gameOver);
     ASSERT_NE(g_stageStart, nullptr);
-    EXPECT_EQ(g_stageStart->sceneId, 0);
+    EXPECT_EQ(g_stageStart->m_sceneId, 0);
     RunTo(24);
     EXPECT_EQ(g_stageStart, nullptr);
     EXPECT_EQ(all_holds(), std::vector<int32_t>(10, 0));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,9 +24,11 @@
 #include "game/core/params.h"
 #include "game/core/sample_test_support.h"
 #include "game/core/stage_sequence.h"
+#include "game/core/user_dir.h"
 #include "game/front/gameover.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_script.h"
+#include "platform/sys/files.h"
 
 namespace stage_test {
 
@@ -68,6 +73,12 @@ protected:
     {
         gfx_test::VideoFixture::SetUp();
         qerr_flags = 0;
+        // The stage writes the save store (a stage-start screen seen): into a folder of the test.
+        char pattern[] = "/tmp/tsl-stage-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_documents = pattern;
+        plat::set_documents_folder_override(m_documents);
+        tslUserDir_Create();
         core_test::MountSampleData();
         tslSettings_Load();
         tslGameFlags_Reset();
@@ -89,6 +100,9 @@ protected:
         tslSettings_Release();
         tslData_ClearLuabinCache();
         qfs_clear_paths();
+        plat::set_documents_folder_override("");
+        std::error_code ec;
+        std::filesystem::remove_all(m_documents, ec);
         gfx_test::VideoFixture::TearDown();
     }
 
@@ -129,6 +143,7 @@ protected:
         g_stageScript = new RecordingScript(&m_calls);
     }
 
+    std::string m_documents;
     tslStageSequence m_sequence;
     std::unique_ptr<tslCStage> m_stage;
     std::vector<std::string> m_calls;
