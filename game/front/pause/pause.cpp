@@ -141,7 +141,9 @@ void open_pause()
 void show_open_screen()
 {
     tslPause_AmaviOffset = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
-    g_pause.backdrop = tslPauseBackdrop_Create();
+    // The backdrop's glow particles draw the pause's own sprite, which outlives the backdrop.
+    if ((g_pause.backdrop = tslPauseBackdrop_Create()))
+        g_pause.backdrop->particleSprite = g_pause.particleSprite;
     g_pause.figure = new (std::nothrow) CPauseAmavi;
     g_pause.mainMenu = tslPauseMenu_CreateMain();
     if ((g_pause.logo = new (std::nothrow) tslPauseLogoMover))
@@ -327,11 +329,6 @@ bool tslPause_IsShown()
 int32_t tslPause_FadeAlpha()
 {
     return qmath_map_range_i(g_pause.countdown, g_pause.total, 0, g_pause.fadeStart, g_pause.fadeEnd);
-}
-
-QTex* tslPause_ParticleSprite()
-{
-    return g_pause.particleSprite;
 }
 
 void tslPause_Cleanup()

@@ -43,5 +43,3 @@ extern tslPauseModule g_pause;
 // The fade alpha of the opening or closing: the countdown mapped from [total, 0] onto
 // [fade start, fade end].
 int32_t tslPause_FadeAlpha();
-// The backdrop's particle sprite (null until the pause has opened).
-QTex* tslPause_ParticleSprite();
