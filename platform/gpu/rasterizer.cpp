@@ -257,8 +257,12 @@ bool span_blend_kind(const PixelState& ps, SpanBlend* kind)
     *kind = SpanBlend::replace;
     if (!ps.blend_enable)
         return true;
-    // The screen and reverse-subtract kernels take the destination's alpha byte as it is, which
-    // a target without alpha does not have.
+    // The screen, reverse-subtract, multiply and max kernels take the destination's alpha byte
+    // as it is, which a target without alpha does not have.
+    if (ps.blend_op == blend_op::max && ps.target_has_alpha) {
+        *kind = SpanBlend::max;
+        return true;
+    }
     if (ps.blend_op == blend_op::rev_subtract && ps.src_blend == blend::src_alpha && ps.dest_blend == blend::one
         && ps.target_has_alpha) {
         *kind = SpanBlend::rev_subtract;
@@ -272,6 +276,10 @@ bool span_blend_kind(const PixelState& ps, SpanBlend* kind)
     }
     if (ps.src_blend == blend::one && ps.dest_blend == blend::zero)
         return true;
+    if (ps.src_blend == blend::zero && ps.dest_blend == blend::src_color && ps.target_has_alpha) {
+        *kind = SpanBlend::multiply;
+        return true;
+    }
     if (ps.src_blend != blend::src_alpha)
         return false;
     if (ps.dest_blend == blend::inv_src_alpha) {

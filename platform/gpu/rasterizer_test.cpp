@@ -368,6 +368,7 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
     struct Case {
         float l, t, r, b, u0, v0, u1, v1;
         uint32_t diffuse, specular, src, dst, addr;
+        uint32_t op = blend_op::add;
     };
     const Case cases[] = {
         {3, 4, 19, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
@@ -377,11 +378,15 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {-10, -6, 30, 30, 0, 0, 2, 2, 0xFF808080u, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::wrap},
         {5, 5, 61, 12, 1, 0, 0, 1, 0xC0FFFFFFu, 0, blend::inv_dest_color, blend::one, tex_address::mirror},
         {0, 0, 64, 64, 0.1f, 0.2f, 0.7f, 0.9f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::one, tex_address::clamp},
+        // Multiplied into the target, and the larger channel kept (the blend factors do not count).
+        {1, 2, 63, 61, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::zero, blend::src_color, tex_address::clamp},
+        {2, 1, 33, 63, 0, 0, 1, 2, 0xC0FFFFFFu, 0x00300000u, blend::src_alpha, blend::zero, tex_address::wrap,
+         blend_op::max},
     };
     dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
     for (const Case& c : cases) {
-        set_blend(blend_op::add, c.src, c.dst);
+        set_blend(c.op, c.src, c.dst);
         dev->set_sampler_state(0, samp::address_u, c.addr);
         dev->set_sampler_state(0, samp::address_v, c.addr);
         // Runs: the general path, the fast path, and the fast path with the plain (non-vector) kernels.
