@@ -78,7 +78,38 @@ struct Work {
     Rows rows[kKept];
     size_t next_columns = 0, next_rows = 0;
     std::vector<uint16_t> h[2];
-    std::vector<int16_t> g; // one row filtered down, texel by texel
+    std::vector<int16_t> g;     // one row filtered down, texel by texel
+    std::vector<uint32_t> out;  // one row of filtered texels on their way to the blend
+};
+
+// Where the rows of filtered texels go: straight into the target when they replace its pixels
+// unchanged, else through a row of their own that is then combined and blended into it.
+struct Target {
+    uint32_t* color;
+    uint32_t stride;
+    int64_t x0;
+    const LinearQuadOutput& output;
+    std::vector<uint32_t>& scratch;
+    bool direct;
+
+    Target(uint32_t* a_color, uint32_t a_stride, int64_t a_x0, size_t a_n, const LinearQuadOutput& a_output,
+           std::vector<uint32_t>& a_scratch)
+        : color(a_color), stride(a_stride), x0(a_x0), output(a_output), scratch(a_scratch),
+          direct(a_output.blend == SpanBlend::replace && a_output.mod == 0xFFFFFFFFu && a_output.add_rgb == 0)
+    {
+        if (!direct)
+            scratch.resize(a_n);
+    }
+    uint32_t* target_row(int64_t a_y) const { return color + size_t(a_y) * stride + size_t(x0); }
+    // The pixels the kernels write row a_y's texels to.
+    uint32_t* row(int64_t a_y) const { return direct ? target_row(a_y) : scratch.data(); }
+    // Row a_y's texels written: blended into the target unless they are already there.
+    void finish(int64_t a_y) const
+    {
+        if (!direct)
+            span_modulate_blend(target_row(a_y), scratch.data(), int(scratch.size()), output.mod, output.add_rgb,
+                                output.blend);
+    }
 };
 
 Work& work()
@@ -489,7 +520,7 @@ TSL_WIDE uint32_t across_pixel(const int16_t* a_g, uint32_t a_i0, uint32_t a_i1,
 // filtered down, then across by the run's kernel; the other pixels (all of a quad too narrow for
 // a block of eight) one by one.
 TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Rows& a_rows, Work& a_work, bool a_square,
-                       uint32_t* a_color, uint32_t a_stride)
+                       const Target& a_target)
 {
     const Run& run = a_cols.run;
     const size_t n = a_cols.c0.size();
@@ -505,7 +536,7 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
         const uint32_t* r0 = a_tex.texels + size_t(r[0]) * a_tex.stride;
         const uint32_t* r1 = a_tex.texels + size_t(r[1]) * a_tex.stride;
         const auto wv = uint32_t(r[2]);
-        uint32_t* drow = a_color + size_t(y) * a_stride + size_t(a_cols.x0);
+        uint32_t* drow = a_target.row(y);
         const DownRows d = down_rows(r0 + run.base, r1 + run.base, wv);
         uint32_t* out = drow + run.first;
         if (run.kind == Run::none) {
@@ -532,6 +563,7 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
             else
                 drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
         }
+        a_target.finish(y);
     }
 }
 
@@ -651,9 +683,9 @@ bool linear_quad_wide_available()
 #endif
 }
 
-bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, const Plane& up, const Plane& vpl,
-                         int64_t x0, int64_t x1, int64_t y0, int64_t y1, bool square_alpha, uint32_t* color,
-                         uint32_t color_stride)
+bool linear_quad_draw(const TextureView& tex, const SamplerSettings& smp, const Plane& up, const Plane& vpl,
+                      int64_t x0, int64_t x1, int64_t y0, int64_t y1, bool square_alpha, const LinearQuadOutput& output,
+                      uint32_t* color, uint32_t color_stride)
 {
     t_last_kernel = LinearQuadKernel::none;
 #if TSL_LINEAR_WIDE
@@ -663,8 +695,9 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
     const size_t n = size_t(x1 - x0);
     const Columns& cols = columns(wk, tex, smp.address_u, up, x0, x1, y0);
     const Rows& rws = rows(wk, tex, smp.address_v, vpl, x0, y0, y1);
+    const Target target(color, color_stride, x0, n, output, wk.out);
     if (cols.run.kind != Run::none || n < 8) {
-        draw_run(tex, cols, rws, wk, square_alpha, color, color_stride);
+        draw_run(tex, cols, rws, wk, square_alpha, target);
         t_last_kernel = cols.run.kind == Run::halving    ? LinearQuadKernel::halving
                         : cols.run.kind == Run::doubling ? LinearQuadKernel::doubling
                                                          : LinearQuadKernel::pixels;
@@ -690,14 +723,14 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         const uint16_t* h0 = filtered(r[0], -1);
         const int keep0 = h0 == wk.h[0].data() ? 0 : 1;
         const uint16_t* h1 = w1 != 0 ? filtered(r[1], keep0) : h0;
-        uint32_t* drow = color + size_t(y) * color_stride + size_t(x0);
-        blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(drow));
+        blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(target.row(y)));
+        target.finish(y);
     }
     t_last_kernel = LinearQuadKernel::rows;
     return true;
 #else
-    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha, (void)color,
-        (void)color_stride;
+    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha, (void)output,
+        (void)color, (void)color_stride;
     return false;
 #endif
 }

@@ -1375,8 +1375,9 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
 {
     const TextureView& tex = ps_->texture;
     const SamplerSettings& smp = ps_->sampler;
-    if (fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0
-        && linear_quad_replace(tex, smp, up, vpl, x0, x1, y0, y1, square_alpha, ps_->color, ps_->color_stride))
+    if (fast_span
+        && linear_quad_draw(tex, smp, up, vpl, x0, x1, y0, y1, square_alpha, LinearQuadOutput{blend_kind, mod, add},
+                            ps_->color, ps_->color_stride))
         return;
     const size_t n = size_t(x1 - x0);
     std::vector<uint32_t>& c0 = cols_;
