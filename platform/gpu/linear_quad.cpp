@@ -20,9 +20,10 @@ namespace plat {
 #if TSL_LINEAR_WIDE
 namespace {
 
-// Eight neighbouring pixels of a row and where their texels come from.
+// Eight neighbouring pixels of a row and where their texels come from: all within eight or
+// sixteen texels from base (a window), the even and odd texels from base (pairs), or anywhere.
 struct Block {
-    enum Kind : uint8_t { window, pairs, gather };
+    enum Kind : uint8_t { window, window16, pairs, gather };
     Kind kind = gather;
     uint32_t base = 0;
     // Texel indices of the left and right texel of each pixel, in the lane order
@@ -118,6 +119,15 @@ Work& work()
     return w;
 }
 
+// The texels of sixteen in a_v0 (the first eight) and a_v1 at indices a_i: at 8 and above from
+// a_v1 (the permutation reads an index's low three bits).
+TSL_WIDE inline __m256i pick16(__m256i a_v0, __m256i a_v1, const int32_t* a_i)
+{
+    const __m256i i = _mm256_load_si256(reinterpret_cast<const __m256i*>(a_i));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a_v0, i), _mm256_permutevar8x32_epi32(a_v1, i),
+                              _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7)));
+}
+
 // One source row filtered across: h of every pixel (four channels each).
 TSL_WIDE void filter_row(const uint32_t* a_row, const Columns& a_work, size_t a_n, uint16_t* a_out)
 {
@@ -129,6 +139,11 @@ TSL_WIDE void filter_row(const uint32_t* a_row, const Columns& a_work, size_t a_
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base));
             t0 = _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(b.i0)));
             t1 = _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(b.i1)));
+        } else if (b.kind == Block::window16) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base + 8));
+            t0 = pick16(v0, v1, b.i0);
+            t1 = pick16(v0, v1, b.i1);
         } else if (b.kind == Block::pairs) {
             // Pixel k takes texels base + 2k and base + 2k + 1: the even and the odd ones.
             const __m256 lo = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base)));
@@ -397,13 +412,17 @@ void make_blocks(Columns& a_work, size_t a_n, uint32_t a_width)
         if (pairs && uint64_t(c0[0]) + 16 <= a_width) {
             b.kind = Block::pairs;
             b.base = c0[0];
-        } else if (hi - lo < 8 && uint64_t(lo) + 8 <= a_width) {
+        } else if (hi - lo < 8 && a_width >= 8) {
+            // Moved left where the window would reach past the row's end.
             b.kind = Block::window;
-            b.base = lo;
+            b.base = std::min(lo, a_width - 8);
+        } else if (hi - lo < 16 && a_width >= 16) {
+            b.kind = Block::window16;
+            b.base = std::min(lo, a_width - 16);
         } else {
             b.kind = Block::gather;
         }
-        const uint32_t off = b.kind == Block::window ? b.base : 0;
+        const uint32_t off = b.kind == Block::window || b.kind == Block::window16 ? b.base : 0;
         for (int k = 0; k < 8; ++k) {
             b.i0[k] = int32_t(c0[kLaneOrder[k]] - off);
             b.i1[k] = int32_t(c1[kLaneOrder[k]] - off);

@@ -69,6 +69,8 @@ TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
         {1, 1, 95, 63, -0.3f, -0.2f, 1.6f, 1.4f}, // beyond the edges
         {2, 3, 19, 60, 0.9f, 0.1f, 0.05f, 0.95f}, // mirrored in x, squeezed
         {0, 0, 96, 64, 0.2f, 0.2f, 0.21f, 0.22f}, // magnified many times
+        {0, 0, 40, 30, 0, 0, 1, 1},               // squeezed by 1.75
+        {5, 7, 60, 40, 0.3f, 0.1f, 1, 0.9f},      // squeezed by 1.25, up to the last column
     };
     const uint32_t modes[] = {tex_address::clamp, tex_address::wrap, tex_address::mirror, 5};
     for (const Quad& q : quads)
