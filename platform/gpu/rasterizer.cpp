@@ -1169,21 +1169,24 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
             const double t = (double(m) - major0) / len;
             return floor_limited(limited(a.y + dy * t) + 0.5);
         };
-        const double slope = dy / len;
+        const double slope = dy / len, run_length = len / dy;
         const int64_t lo = std::min(first, last), hi = std::max(first, last);
+        int64_t row = row_of(lo);
         for (int64_t m = lo; m <= hi;) {
-            const int64_t row = row_of(m);
             const double edge = double(row) + (slope > 0 ? 0.5 : -0.5);
-            const double guess = std::ceil(major0 + (edge - a.y) / slope) - 1.0;
+            const double guess = std::ceil(major0 + (edge - a.y) * run_length) - 1.0;
             int64_t in = std::isfinite(guess) ? int64_t(std::clamp(guess, double(m), double(hi))) : hi;
             while (in > m && row_of(in) != row)
                 --in;
-            while (in < hi && row_of(in + 1) == row)
+            // The row after the run is the next run's.
+            int64_t next = row;
+            while (in < hi && (next = row_of(in + 1)) == row)
                 ++in;
             if (row >= rs_->clip_top && row < rs_->clip_bottom)
                 span_fill_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(m), one_src, int(in - m + 1),
                                 run_blend);
             m = in + 1;
+            row = next;
         }
     } else if (len > 0) {
         for (int64_t m = first; m <= last; ++m)
