@@ -20,9 +20,10 @@ namespace plat {
 #if TSL_LINEAR_WIDE
 namespace {
 
-// Eight neighbouring pixels of a row and where their texels come from.
+// Eight neighbouring pixels of a row and where their texels come from: all within eight or
+// sixteen texels from base (a window), the even and odd texels from base (pairs), or anywhere.
 struct Block {
-    enum Kind : uint8_t { window, pairs, gather };
+    enum Kind : uint8_t { window, window16, pairs, gather };
     Kind kind = gather;
     uint32_t base = 0;
     // Texel indices of the left and right texel of each pixel, in the lane order
@@ -78,13 +79,53 @@ struct Work {
     Rows rows[kKept];
     size_t next_columns = 0, next_rows = 0;
     std::vector<uint16_t> h[2];
-    std::vector<int16_t> g; // one row filtered down, texel by texel
+    std::vector<int16_t> g;     // one row filtered down, texel by texel
+    std::vector<uint32_t> out;  // one row of filtered texels on their way to the blend
+};
+
+// Where the rows of filtered texels go: straight into the target when they replace its pixels
+// unchanged, else through a row of their own that is then combined and blended into it.
+struct Target {
+    uint32_t* color;
+    uint32_t stride;
+    int64_t x0;
+    const LinearQuadOutput& output;
+    std::vector<uint32_t>& scratch;
+    bool direct;
+
+    Target(uint32_t* a_color, uint32_t a_stride, int64_t a_x0, size_t a_n, const LinearQuadOutput& a_output,
+           std::vector<uint32_t>& a_scratch)
+        : color(a_color), stride(a_stride), x0(a_x0), output(a_output), scratch(a_scratch),
+          direct(a_output.blend == SpanBlend::replace && a_output.mod == 0xFFFFFFFFu && a_output.add_rgb == 0)
+    {
+        if (!direct)
+            scratch.resize(a_n);
+    }
+    uint32_t* target_row(int64_t a_y) const { return color + size_t(a_y) * stride + size_t(x0); }
+    // The pixels the kernels write row a_y's texels to.
+    uint32_t* row(int64_t a_y) const { return direct ? target_row(a_y) : scratch.data(); }
+    // Row a_y's texels written: blended into the target unless they are already there.
+    void finish(int64_t a_y) const
+    {
+        if (!direct)
+            span_modulate_blend(target_row(a_y), scratch.data(), int(scratch.size()), output.mod, output.add_rgb,
+                                output.blend);
+    }
 };
 
 Work& work()
 {
     thread_local Work w;
     return w;
+}
+
+// The texels of sixteen in a_v0 (the first eight) and a_v1 at indices a_i: at 8 and above from
+// a_v1 (the permutation reads an index's low three bits).
+TSL_WIDE inline __m256i pick16(__m256i a_v0, __m256i a_v1, const int32_t* a_i)
+{
+    const __m256i i = _mm256_load_si256(reinterpret_cast<const __m256i*>(a_i));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a_v0, i), _mm256_permutevar8x32_epi32(a_v1, i),
+                              _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7)));
 }
 
 // One source row filtered across: h of every pixel (four channels each).
@@ -98,6 +139,11 @@ TSL_WIDE void filter_row(const uint32_t* a_row, const Columns& a_work, size_t a_
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base));
             t0 = _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(b.i0)));
             t1 = _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(b.i1)));
+        } else if (b.kind == Block::window16) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base + 8));
+            t0 = pick16(v0, v1, b.i0);
+            t1 = pick16(v0, v1, b.i1);
         } else if (b.kind == Block::pairs) {
             // Pixel k takes texels base + 2k and base + 2k + 1: the even and the odd ones.
             const __m256 lo = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_row + b.base)));
@@ -366,13 +412,17 @@ void make_blocks(Columns& a_work, size_t a_n, uint32_t a_width)
         if (pairs && uint64_t(c0[0]) + 16 <= a_width) {
             b.kind = Block::pairs;
             b.base = c0[0];
-        } else if (hi - lo < 8 && uint64_t(lo) + 8 <= a_width) {
+        } else if (hi - lo < 8 && a_width >= 8) {
+            // Moved left where the window would reach past the row's end.
             b.kind = Block::window;
-            b.base = lo;
+            b.base = std::min(lo, a_width - 8);
+        } else if (hi - lo < 16 && a_width >= 16) {
+            b.kind = Block::window16;
+            b.base = std::min(lo, a_width - 16);
         } else {
             b.kind = Block::gather;
         }
-        const uint32_t off = b.kind == Block::window ? b.base : 0;
+        const uint32_t off = b.kind == Block::window || b.kind == Block::window16 ? b.base : 0;
         for (int k = 0; k < 8; ++k) {
             b.i0[k] = int32_t(c0[kLaneOrder[k]] - off);
             b.i1[k] = int32_t(c1[kLaneOrder[k]] - off);
@@ -489,7 +539,7 @@ TSL_WIDE uint32_t across_pixel(const int16_t* a_g, uint32_t a_i0, uint32_t a_i1,
 // filtered down, then across by the run's kernel; the other pixels (all of a quad too narrow for
 // a block of eight) one by one.
 TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Rows& a_rows, Work& a_work, bool a_square,
-                       uint32_t* a_color, uint32_t a_stride)
+                       const Target& a_target)
 {
     const Run& run = a_cols.run;
     const size_t n = a_cols.c0.size();
@@ -505,7 +555,7 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
         const uint32_t* r0 = a_tex.texels + size_t(r[0]) * a_tex.stride;
         const uint32_t* r1 = a_tex.texels + size_t(r[1]) * a_tex.stride;
         const auto wv = uint32_t(r[2]);
-        uint32_t* drow = a_color + size_t(y) * a_stride + size_t(a_cols.x0);
+        uint32_t* drow = a_target.row(y);
         const DownRows d = down_rows(r0 + run.base, r1 + run.base, wv);
         uint32_t* out = drow + run.first;
         if (run.kind == Run::none) {
@@ -532,6 +582,7 @@ TSL_WIDE void draw_run(const TextureView& a_tex, const Columns& a_cols, const Ro
             else
                 drow[i] = linear_pixel(r0, r1, a_cols.c0[i], a_cols.c1[i], a_cols.w[4 * i], wv, a_square);
         }
+        a_target.finish(y);
     }
 }
 
@@ -651,9 +702,9 @@ bool linear_quad_wide_available()
 #endif
 }
 
-bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, const Plane& up, const Plane& vpl,
-                         int64_t x0, int64_t x1, int64_t y0, int64_t y1, bool square_alpha, uint32_t* color,
-                         uint32_t color_stride)
+bool linear_quad_draw(const TextureView& tex, const SamplerSettings& smp, const Plane& up, const Plane& vpl,
+                      int64_t x0, int64_t x1, int64_t y0, int64_t y1, bool square_alpha, const LinearQuadOutput& output,
+                      uint32_t* color, uint32_t color_stride)
 {
     t_last_kernel = LinearQuadKernel::none;
 #if TSL_LINEAR_WIDE
@@ -663,8 +714,9 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
     const size_t n = size_t(x1 - x0);
     const Columns& cols = columns(wk, tex, smp.address_u, up, x0, x1, y0);
     const Rows& rws = rows(wk, tex, smp.address_v, vpl, x0, y0, y1);
+    const Target target(color, color_stride, x0, n, output, wk.out);
     if (cols.run.kind != Run::none || n < 8) {
-        draw_run(tex, cols, rws, wk, square_alpha, color, color_stride);
+        draw_run(tex, cols, rws, wk, square_alpha, target);
         t_last_kernel = cols.run.kind == Run::halving    ? LinearQuadKernel::halving
                         : cols.run.kind == Run::doubling ? LinearQuadKernel::doubling
                                                          : LinearQuadKernel::pixels;
@@ -690,14 +742,14 @@ bool linear_quad_replace(const TextureView& tex, const SamplerSettings& smp, con
         const uint16_t* h0 = filtered(r[0], -1);
         const int keep0 = h0 == wk.h[0].data() ? 0 : 1;
         const uint16_t* h1 = w1 != 0 ? filtered(r[1], keep0) : h0;
-        uint32_t* drow = color + size_t(y) * color_stride + size_t(x0);
-        blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(drow));
+        blend_rows(h0, h1, w1, 4 * n, square_alpha, reinterpret_cast<uint8_t*>(target.row(y)));
+        target.finish(y);
     }
     t_last_kernel = LinearQuadKernel::rows;
     return true;
 #else
-    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha, (void)color,
-        (void)color_stride;
+    (void)tex, (void)smp, (void)up, (void)vpl, (void)x0, (void)x1, (void)y0, (void)y1, (void)square_alpha, (void)output,
+        (void)color, (void)color_stride;
     return false;
 #endif
 }

@@ -30,12 +30,14 @@ protected:
 
     // The whole target after drawing q over a fill: run 0 with the wide rows, 1 with the
     // rasterizer's own rows, 2 through the triangle path.
-    std::vector<uint32_t> draw(const Quad& a_q, int a_run)
+    std::vector<uint32_t> draw(const Quad& a_q, int a_run, uint32_t a_diffuse = 0xFFFFFFFFu, uint32_t a_specular = 0)
     {
         set_simd_enabled(a_run == 0);
         dev->set_fast_paths(a_run < 2);
-        fill(0xFF204060u);
-        quad(a_q.l, a_q.t, a_q.r, a_q.b, 0xFFFFFFFFu, 0, a_q.u0, a_q.v0, a_q.u1, a_q.v1);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                target()->row32(uint32_t(y))[x] = argb(uint32_t(x * 2), uint32_t(y * 4), 0x60, uint32_t(0xFF - x));
+        quad(a_q.l, a_q.t, a_q.r, a_q.b, a_diffuse, a_specular, a_q.u0, a_q.v0, a_q.u1, a_q.v1);
         last_kernel = linear_quad_last_kernel();
         set_simd_enabled(true);
         dev->set_fast_paths(true);
@@ -67,6 +69,8 @@ TEST_F(LinearQuad, WideRowsMatchTheOtherPaths)
         {1, 1, 95, 63, -0.3f, -0.2f, 1.6f, 1.4f}, // beyond the edges
         {2, 3, 19, 60, 0.9f, 0.1f, 0.05f, 0.95f}, // mirrored in x, squeezed
         {0, 0, 96, 64, 0.2f, 0.2f, 0.21f, 0.22f}, // magnified many times
+        {0, 0, 40, 30, 0, 0, 1, 1},               // squeezed by 1.75
+        {5, 7, 60, 40, 0.3f, 0.1f, 1, 0.9f},      // squeezed by 1.25, up to the last column
     };
     const uint32_t modes[] = {tex_address::clamp, tex_address::wrap, tex_address::mirror, 5};
     for (const Quad& q : quads)
@@ -132,6 +136,52 @@ TEST_F(LinearQuad, HalvingAndDoublingKernelsMatchTheRows)
                 EXPECT_EQ(last_kernel, c.kernel);
                 EXPECT_EQ(wide, draw(q, 1));
             }
+}
+
+// Rows that are combined with a diffuse and a specular colour and blended into the target, not
+// copied, take the same wide kernels and give the same pixels as the other paths.
+TEST_F(LinearQuad, BlendedWideRowsMatchTheOtherPaths)
+{
+    if (!linear_quad_wide_available())
+        GTEST_SKIP() << "no wide lanes on this processor";
+    std::mt19937 rng(5);
+    auto tex = make_texture(72, 52, [&rng](uint32_t, uint32_t) { return uint32_t(rng()); });
+    dev->set_texture(0, tex.get());
+    dev->set_render_state(rs::specular_enable, 1);
+    struct Blend {
+        uint32_t op, src, dst;
+    };
+    const Blend blends[] = {
+        {blend_op::add, blend::one, blend::zero},                {blend_op::add, blend::src_alpha, blend::inv_src_alpha}, {blend_op::add, blend::src_alpha, blend::one},
+        {blend_op::add, blend::inv_dest_color, blend::one},      {blend_op::rev_subtract, blend::src_alpha, blend::one},
+        {blend_op::add, blend::zero, blend::src_color},          {blend_op::max, blend::one, blend::one},
+    };
+    const struct {
+        Quad q;
+        LinearQuadKernel kernel;
+    } quads[] = {
+        {{0, 0, 36, 26, 0, 0, 1, 1}, LinearQuadKernel::halving},
+        {{3, 2, 64, 47, 10 / 72.0f, 5 / 52.0f, 40.5f / 72.0f, 27.5f / 52.0f}, LinearQuadKernel::doubling},
+        {{1, 1, 95, 63, 0.1f, 0.05f, 0.7f, 0.8f}, LinearQuadKernel::rows},
+        {{10, 5, 17, 50, 0.61f, 0.13f, 0.18f, 0.97f}, LinearQuadKernel::pixels},
+    };
+    // The texel's alpha alone and squared; a specular colour added to the texel, and a diffuse
+    // colour it is multiplied by.
+    const uint32_t colours[][2] = {{0xFFFFFFFFu, 0x00302010u}, {0xB0C0FF40u, 0}};
+    for (const auto& c : quads)
+        for (const Blend& b : blends)
+            for (uint32_t alpha2 : {ta::diffuse, ta::texture})
+                for (const auto& colour : colours) {
+                    set_states(tex_address::clamp, alpha2);
+                    set_blend(b.op, b.src, b.dst);
+                    SCOPED_TRACE(::testing::Message() << c.q.l << "," << c.q.r << " blend " << b.op << "/" << b.src
+                                                      << "/" << b.dst << " alpha " << alpha2 << " " << std::hex
+                                                      << colour[0]);
+                    const std::vector<uint32_t> wide = draw(c.q, 0, colour[0], colour[1]);
+                    EXPECT_EQ(last_kernel, c.kernel);
+                    EXPECT_EQ(wide, draw(c.q, 1, colour[0], colour[1]));
+                    EXPECT_EQ(wide, draw(c.q, 2, colour[0], colour[1]));
+                }
 }
 
 } // namespace

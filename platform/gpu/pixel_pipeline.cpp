@@ -143,6 +143,8 @@ void with_blend_kind(SpanBlend blend, F&& f)
     case SpanBlend::additive: f(std::integral_constant<SpanBlend, SpanBlend::additive>{}); return;
     case SpanBlend::screen: f(std::integral_constant<SpanBlend, SpanBlend::screen>{}); return;
     case SpanBlend::rev_subtract: f(std::integral_constant<SpanBlend, SpanBlend::rev_subtract>{}); return;
+    case SpanBlend::multiply: f(std::integral_constant<SpanBlend, SpanBlend::multiply>{}); return;
+    case SpanBlend::max: f(std::integral_constant<SpanBlend, SpanBlend::max>{}); return;
     }
 }
 
@@ -163,6 +165,8 @@ inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint
         case SpanBlend::alpha: o[i] = std::min(255u, mul8(v[i], a) + mul8(dc, 255 - a)); break;
         case SpanBlend::screen: o[i] = std::min(255u, dc + mul8(v[i], 255 - dc)); break;
         case SpanBlend::rev_subtract: o[i] = dc - std::min(dc, mul8(v[i], a)); break;
+        case SpanBlend::multiply: o[i] = mul8(v[i], dc); break;
+        case SpanBlend::max: o[i] = std::max(v[i], dc); break;
         default: o[i] = std::min(255u, dc + mul8(v[i], a)); break;
         }
     }
@@ -183,6 +187,8 @@ inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend)
     const __m128i zero = _mm_setzero_si128();
     if (blend == SpanBlend::replace)
         return s;
+    if (blend == SpanBlend::max)
+        return _mm_max_epu8(s, d);
     __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
     __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
     __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
@@ -198,6 +204,9 @@ inline __m128i blend4(__m128i s, __m128i d, SpanBlend blend)
     } else if (blend == SpanBlend::rev_subtract) {
         olo = _mm_subs_epu16(dlo, mul8v(slo, alo));
         ohi = _mm_subs_epu16(dhi, mul8v(shi, ahi));
+    } else if (blend == SpanBlend::multiply) {
+        olo = mul8v(slo, dlo);
+        ohi = mul8v(shi, dhi);
     } else {
         olo = _mm_add_epi16(dlo, mul8v(slo, alo));
         ohi = _mm_add_epi16(dhi, mul8v(shi, ahi));
@@ -262,6 +271,8 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
     const __m256i zero = _mm256_setzero_si256();
     if (B == SpanBlend::replace)
         return s;
+    if (B == SpanBlend::max)
+        return _mm256_max_epu8(s, d);
     __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
     __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
@@ -277,6 +288,9 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
     } else if (B == SpanBlend::rev_subtract) {
         olo = _mm256_subs_epu16(dlo, mul8v256(slo, alo));
         ohi = _mm256_subs_epu16(dhi, mul8v256(shi, ahi));
+    } else if (B == SpanBlend::multiply) {
+        olo = mul8v256(slo, dlo);
+        ohi = mul8v256(shi, dhi);
     } else {
         olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
         ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));

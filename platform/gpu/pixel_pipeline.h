@@ -183,9 +183,10 @@ inline uint32_t depth_to_24(float z)
 // Textured span: src[i] is the texel for pixel i; the combiner is "texel x constant" per channel
 // (mod, 255 for identity), then the specular rgb is added, then the blend kind applies:
 // replace; alpha (source alpha, inverse source alpha); additive (source alpha, one); screen
-// (inverse destination colour, one); rev_subtract (destination minus source x source alpha).
+// (inverse destination colour, one); rev_subtract (destination minus source x source alpha);
+// multiply (zero, source colour); max (the larger of source and destination).
 // Every channel, alpha included, blends with the destination's own bytes.
-enum class SpanBlend { replace, alpha, additive, screen, rev_subtract };
+enum class SpanBlend { replace, alpha, additive, screen, rev_subtract, multiply, max };
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb,
                          SpanBlend blend);
 // Same with one constant source colour (already combined).

@@ -330,8 +330,8 @@ TEST_F(PixelPipeline, DepthTestLessEqualAndWrite)
 }
 
 // Linear filtering of axis-aligned quads (halved, doubled, stretched by odd amounts, the alpha
-// taken from the texel alone or squared) gives the same pixels on the fast path as on the
-// triangle path.
+// taken from the texel alone or squared, with a specular colour added, under each blend the
+// span kernels have) gives the same pixels on the fast path as on the triangle path.
 TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
 {
     auto tex = make_texture(16, 12, [](uint32_t x, uint32_t y) {
@@ -349,22 +349,21 @@ TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
                           {3, 2, 40, 17, 0.1f, 0.05f, 0.9f, 0.8f}};
     const uint32_t alpha_args[][2] = {{ta::texture, ta::diffuse}, {ta::texture, ta::texture}};
     const uint32_t diffuses[] = {0xFFFFFFFFu, 0xC080FF40u};
-    const bool blends[] = {false, true};
+    const BlendCase blends[] = {kBlendCases[0], kBlendCases[1], kBlendCases[6], kBlendCases[10]};
+    dev->set_render_state(rs::specular_enable, 1);
     for (const Rect& r : rects)
         for (const auto& args : alpha_args)
             for (uint32_t diffuse : diffuses)
-                for (bool alpha_blend : blends) {
+                for (const BlendCase& b : blends) {
                     dev->set_texture_stage_state(0, tss::alpha_arg1, args[0]);
                     dev->set_texture_stage_state(0, tss::alpha_arg2, args[1]);
-                    if (alpha_blend)
-                        set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
-                    else
-                        set_blend(blend_op::add, blend::one, blend::zero);
+                    set_blend(b.op, b.src, b.dst);
                     std::vector<uint32_t> got[2];
                     for (bool fast : {true, false}) {
                         dev->set_fast_paths(fast);
                         fill(0xFF204060u);
-                        quad(r.l, r.t, r.r, r.b, diffuse, 0, r.u0, r.v0, r.u1, r.v1);
+                        quad(r.l, r.t, r.r, r.b, diffuse, diffuse == 0xFFFFFFFFu ? 0 : 0x00201008u, r.u0, r.v0,
+                             r.u1, r.v1);
                         if (fast)
                             EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
                         for (int y = 0; y < 32; ++y)
@@ -372,7 +371,7 @@ TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
                                 got[fast].push_back(pixel(x, y));
                     }
                     SCOPED_TRACE(::testing::Message()
-                                 << r.r << " " << args[1] << " " << std::hex << diffuse << " " << alpha_blend);
+                                 << r.r << " " << args[1] << " " << std::hex << diffuse << " " << b.name);
                     EXPECT_EQ(got[0], got[1]);
                 }
     dev->set_fast_paths(true);

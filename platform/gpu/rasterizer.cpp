@@ -257,8 +257,12 @@ bool span_blend_kind(const PixelState& ps, SpanBlend* kind)
     *kind = SpanBlend::replace;
     if (!ps.blend_enable)
         return true;
-    // The screen and reverse-subtract kernels take the destination's alpha byte as it is, which
-    // a target without alpha does not have.
+    // The screen, reverse-subtract, multiply and max kernels take the destination's alpha byte
+    // as it is, which a target without alpha does not have.
+    if (ps.blend_op == blend_op::max && ps.target_has_alpha) {
+        *kind = SpanBlend::max;
+        return true;
+    }
     if (ps.blend_op == blend_op::rev_subtract && ps.src_blend == blend::src_alpha && ps.dest_blend == blend::one
         && ps.target_has_alpha) {
         *kind = SpanBlend::rev_subtract;
@@ -272,6 +276,10 @@ bool span_blend_kind(const PixelState& ps, SpanBlend* kind)
     }
     if (ps.src_blend == blend::one && ps.dest_blend == blend::zero)
         return true;
+    if (ps.src_blend == blend::zero && ps.dest_blend == blend::src_color && ps.target_has_alpha) {
+        *kind = SpanBlend::multiply;
+        return true;
+    }
     if (ps.src_blend != blend::src_alpha)
         return false;
     if (ps.dest_blend == blend::inv_src_alpha) {
@@ -1092,14 +1100,39 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     const uint32_t one_src
         = one_colour ? combine_stage(*ps_, 0xFFFFFFFFu, color_word(flat ? flat : a.a), color_word((flat ? flat : a.a) + 4))
                      : 0;
+    // With nothing but the blend between the colour and the target, the line's pixels that are
+    // neighbours in a row are blended together by the span kernel (every pixel of a line is a
+    // different one, so the order does not count).
+    SpanBlend run_blend = SpanBlend::replace;
+    const bool runs = one_colour && !ps_->alpha_test && ps_->write_mask == 0xF && ps_->target_has_alpha
+                      && !(ps_->depth && (ps_->z_enable || ps_->stencil_enable)) && span_blend_kind(*ps_, &run_blend);
+    struct Run {
+        int64_t y = 0, x0 = 0, x1 = 0; // pixels x0 .. x1 - 1 of row y
+    } run;
+    auto flush = [&] {
+        if (run.x1 > run.x0)
+            span_fill_blend(ps_->color + size_t(run.y) * ps_->color_stride + size_t(run.x0), one_src,
+                            int(run.x1 - run.x0), run_blend);
+        run.x1 = run.x0;
+    };
     float attrs[kAttrs];
     auto emit = [&](double t, int64_t m) {
         double minor = xmajor ? a.y + dy * t : a.x + dx * t;
         int64_t n = floor_limited(limited(minor) + 0.5);
         if (one_colour) {
             const int x = int(xmajor ? m : n), y = int(xmajor ? n : m);
-            if (x >= rs_->clip_left && x < rs_->clip_right && y >= rs_->clip_top && y < rs_->clip_bottom)
+            if (x < rs_->clip_left || x >= rs_->clip_right || y < rs_->clip_top || y >= rs_->clip_bottom)
+                return;
+            if (!runs) {
                 write_fragment(*ps_, x, y, one_src, float(a.z + (b.z - a.z) * t));
+            } else if (y == run.y && x == run.x1) {
+                ++run.x1;
+            } else if (y == run.y && x + 1 == run.x0) {
+                --run.x0;
+            } else {
+                flush();
+                run = {y, x, x + 1};
+            }
             return;
         }
         double qa = a.rhw, qb = b.rhw;
@@ -1117,25 +1150,51 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     if (len == 0.0) {
         if (rs_->last_pixel)
             emit(0.0, int64_t(std::floor(limited(major0) + 0.5)));
+        flush();
         return;
     }
     // Only the stepping range is limited; the interpolation uses the real end points.
     const double m0 = limited(major0), m1 = limited(major1);
     // Pixels whose major-axis centre lies in [start, end) (or (end, start] going backwards).
-    int64_t first, last, step;
+    int64_t first, last;
     if (len > 0) {
-        first = int64_t(std::ceil(m0));
-        last = int64_t(std::ceil(m1)) - 1;
-        step = 1;
-        first = std::max<int64_t>(first, lo_clip);
-        last = std::min<int64_t>(last, hi_clip);
-        for (int64_t m = first; m <= last; m += step)
+        first = std::max<int64_t>(int64_t(std::ceil(m0)), lo_clip);
+        last = std::min<int64_t>(int64_t(std::ceil(m1)) - 1, hi_clip);
+    } else {
+        first = std::min<int64_t>(int64_t(std::floor(m0)), hi_clip);
+        last = std::max<int64_t>(int64_t(std::floor(m1)) + 1, lo_clip);
+    }
+    if (runs && xmajor) {
+        // The row of pixel m as emit finds it. It changes monotonically along the line (every
+        // step of its arithmetic is monotonic), so each row's pixels are one run: its end is
+        // guessed from where the line leaves the row, then checked and moved to the exact one.
+        auto row_of = [&](int64_t m) {
+            const double t = (double(m) - major0) / len;
+            return floor_limited(limited(a.y + dy * t) + 0.5);
+        };
+        const double slope = dy / len, run_length = len / dy;
+        const int64_t lo = std::min(first, last), hi = std::max(first, last);
+        int64_t row = row_of(lo);
+        for (int64_t m = lo; m <= hi;) {
+            const double edge = double(row) + (slope > 0 ? 0.5 : -0.5);
+            const double guess = std::ceil(major0 + (edge - a.y) * run_length) - 1.0;
+            int64_t in = std::isfinite(guess) ? int64_t(std::clamp(guess, double(m), double(hi))) : hi;
+            while (in > m && row_of(in) != row)
+                --in;
+            // The row after the run is the next run's.
+            int64_t next = row;
+            while (in < hi && (next = row_of(in + 1)) == row)
+                ++in;
+            if (row >= rs_->clip_top && row < rs_->clip_bottom)
+                span_fill_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(m), one_src, int(in - m + 1),
+                                run_blend);
+            m = in + 1;
+            row = next;
+        }
+    } else if (len > 0) {
+        for (int64_t m = first; m <= last; ++m)
             emit((double(m) - major0) / len, m);
     } else {
-        first = int64_t(std::floor(m0));
-        last = int64_t(std::floor(m1)) + 1;
-        first = std::min<int64_t>(first, hi_clip);
-        last = std::max<int64_t>(last, lo_clip);
         for (int64_t m = first; m >= last; --m)
             emit((double(m) - major0) / len, m);
     }
@@ -1146,6 +1205,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
         if (!drawn && m_end >= lo_clip && m_end <= hi_clip)
             emit(1.0, m_end);
     }
+    flush();
 }
 
 void Rasterizer::point(const RasterVertex& a)
@@ -1370,8 +1430,9 @@ void Rasterizer::quad_linear_rows(const Plane& up, const Plane& vpl, int64_t x0,
 {
     const TextureView& tex = ps_->texture;
     const SamplerSettings& smp = ps_->sampler;
-    if (fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0
-        && linear_quad_replace(tex, smp, up, vpl, x0, x1, y0, y1, square_alpha, ps_->color, ps_->color_stride))
+    if (fast_span
+        && linear_quad_draw(tex, smp, up, vpl, x0, x1, y0, y1, square_alpha, LinearQuadOutput{blend_kind, mod, add},
+                            ps_->color, ps_->color_stride))
         return;
     const size_t n = size_t(x1 - x0);
     std::vector<uint32_t>& c0 = cols_;

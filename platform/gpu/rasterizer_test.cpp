@@ -393,6 +393,7 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
     struct Case {
         float l, t, r, b, u0, v0, u1, v1;
         uint32_t diffuse, specular, src, dst, addr;
+        uint32_t op = blend_op::add;
     };
     const Case cases[] = {
         {3, 4, 19, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
@@ -402,11 +403,15 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {-10, -6, 30, 30, 0, 0, 2, 2, 0xFF808080u, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::wrap},
         {5, 5, 61, 12, 1, 0, 0, 1, 0xC0FFFFFFu, 0, blend::inv_dest_color, blend::one, tex_address::mirror},
         {0, 0, 64, 64, 0.1f, 0.2f, 0.7f, 0.9f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::one, tex_address::clamp},
+        // Multiplied into the target, and the larger channel kept (the blend factors do not count).
+        {1, 2, 63, 61, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::zero, blend::src_color, tex_address::clamp},
+        {2, 1, 33, 63, 0, 0, 1, 2, 0xC0FFFFFFu, 0x00300000u, blend::src_alpha, blend::zero, tex_address::wrap,
+         blend_op::max},
     };
     dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
     for (const Case& c : cases) {
-        set_blend(blend_op::add, c.src, c.dst);
+        set_blend(c.op, c.src, c.dst);
         dev->set_sampler_state(0, samp::address_u, c.addr);
         dev->set_sampler_state(0, samp::address_v, c.addr);
         // Runs: the general path, the fast path, and the fast path with the plain (non-vector) kernels.
@@ -637,6 +642,90 @@ TEST_F(Raster, DrawShortcutsMatchTheFullPath)
         EXPECT_GT(std::count_if(result[0].begin(), result[0].end(), [](uint32_t p) { return p != 0xFF000000u; }), 0)
             << c.name << " drew nothing";
     }
+}
+
+} // namespace
+} // namespace plat::test
+
+namespace plat::test {
+namespace {
+
+// Lines of one colour whose pixels meet nothing but the blend are blended a row's run at a time;
+// under each blend, forwards and backwards, shallow and steep, and clipped, they give the same
+// colour and depth words as the pixel-by-pixel path, which the tests and masks still take.
+TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
+{
+    struct Blend {
+        uint32_t op, src, dst;
+    };
+    const Blend blends[] = {
+        {blend_op::add, blend::one, blend::zero},           {blend_op::add, blend::src_alpha, blend::inv_src_alpha},
+        {blend_op::add, blend::src_alpha, blend::one},      {blend_op::add, blend::inv_dest_color, blend::one},
+        {blend_op::rev_subtract, blend::src_alpha, blend::one}, {blend_op::add, blend::zero, blend::src_color},
+        {blend_op::max, blend::one, blend::one},            {blend_op::subtract, blend::src_alpha, blend::one},
+    };
+    enum class Extra { none, alpha_test, colour_mask, depth_test };
+    std::vector<EngineVertex> lines = {
+        {2, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},  {60, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
+        {61, 20, 0.5f, 0, 0, -1, 0x60FF8040u},              {3, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
+        {-9, 30.4f, 0.5f, 0, 0, -1, 0xC040A0FFu},           {75, 41.7f, 0.5f, 0, 0, -1, 0xC040A0FFu},
+        {50, 62, 0.5f, 0, 0, -1, 0xFF20FF20u},              {5, 47, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {20, -5, 0.5f, 0, 0, -1, 0x80FFFFFFu},              {31, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu},
+    };
+    // Slopes whose rows change where the line passes exactly through a pixel's edge, and
+    // others at random.
+    for (int k = 0; k < 8; ++k) {
+        const float y = 2.0f + 7.0f * float(k);
+        lines.push_back({0, y, 0.5f, 0, 0, -1, 0x90FFFFFFu});
+        lines.push_back({64, y + float(k + 1) * 2.0f, 0.5f, 0, 0, -1, 0x90FFFFFFu});
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coord(-8.0f, 72.0f);
+    for (int k = 0; k < 24; ++k)
+        for (int end = 0; end < 2; ++end)
+            lines.push_back({coord(rng), coord(rng), 0.5f, 0, 0, -1, 0x70C0FFFFu});
+    Surface* ds = nullptr;
+    ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
+    dev->set_render_state(rs::specular_enable, 1);
+    for (const Blend& b : blends)
+        for (Extra extra : {Extra::none, Extra::alpha_test, Extra::colour_mask, Extra::depth_test}) {
+            SCOPED_TRACE(::testing::Message() << "blend " << b.op << "/" << b.src << "/" << b.dst << " extra "
+                                              << int(extra));
+            set_blend(b.op, b.src, b.dst);
+            dev->set_render_state(rs::alpha_test_enable, extra == Extra::alpha_test);
+            dev->set_render_state(rs::alpha_ref, 0x80);
+            dev->set_render_state(rs::alpha_func, cmp::greater);
+            dev->set_render_state(rs::color_write_enable, extra == Extra::colour_mask ? 0x9u : color_write::all);
+            dev->set_render_state(rs::z_enable, extra == Extra::depth_test);
+            dev->set_render_state(rs::z_func, cmp::less);
+            // Pixel by pixel, then by runs with the vector kernels and without them.
+            std::vector<uint32_t> words[3];
+            for (int run = 0; run < 3; ++run) {
+                dev->set_fast_paths(run != 0);
+                set_simd_enabled(run != 2);
+                for (uint32_t y = 0; y < 64; ++y)
+                    for (uint32_t x = 0; x < 64; ++x) {
+                        target()->row32(y)[x] = argb(x * 4, y * 4, 0x55, 0xAA);
+                        ds->row32(y)[x] = ((x + y) & 1 ? 0x400000u : 0xC00000u) << 8;
+                    }
+                ASSERT_EQ(dev->draw_primitive_up(prim::line_list, uint32_t(lines.size() / 2), lines.data(),
+                                                 sizeof(EngineVertex)),
+                          gpu_ok);
+                for (uint32_t y = 0; y < 64; ++y)
+                    for (uint32_t x = 0; x < 64; ++x) {
+                        words[run].push_back(target()->row32(y)[x]);
+                        words[run].push_back(ds->row32(y)[x]);
+                    }
+            }
+            EXPECT_EQ(words[0], words[1]);
+            EXPECT_EQ(words[0], words[2]);
+        }
+    dev->set_render_state(rs::z_enable, 0);
+    dev->set_render_state(rs::alpha_test_enable, 0);
+    dev->set_render_state(rs::color_write_enable, color_write::all);
+    dev->set_fast_paths(true);
+    set_simd_enabled(true);
+    ds->release();
 }
 
 } // namespace
