@@ -10,17 +10,17 @@
 // core, so the engine's own threads (sound, frame meter, loading worker) share it with the game.
 // Each frame's step and draw is timed on the wall clock and filed under the map the stage shows,
 // map changes and their loads included; the loading screen and other scenes are not counted.
-// Prints, per map, the median, 99th percentile and worst frame as a share of the 16.7 ms frame.
-// Nothing here is a test.
+// Prints, per map, the median, 99th percentile and worst frame as a share of the 16.7 ms frame,
+// and the same of the game thread's processor time, which other work on a busy machine disturbs
+// less than the wall clock. Nothing here is a test.
 #include <sched.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // Frames on the last stage's map before the run ends, and the most frames the whole run may take
@@ -51,11 +50,28 @@ constexpr int kMostFrames = 9000;
 constexpr int32_t kPlayState = 24;
 constexpr int32_t kLastStageId = 19;
 
-// One frame: its step and draw in seconds and the stage's state as it began.
+// One frame: its step and draw in seconds of the wall clock, both in seconds of the thread's
+// processor time, and the stage's state as it began.
 struct FrameTime {
     double step = 0.0;
     double draw = 0.0;
+    double cpu = 0.0;
     int32_t state = -1;
+};
+
+double seconds_of(clockid_t a_clock)
+{
+    timespec now{};
+    clock_gettime(a_clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both clocks from a start on.
+struct Stopwatch {
+    double wall = seconds_of(CLOCK_MONOTONIC);
+    double cpu = seconds_of(CLOCK_THREAD_CPUTIME_ID);
+    double wall_seconds() const { return seconds_of(CLOCK_MONOTONIC) - wall; }
+    double cpu_seconds() const { return seconds_of(CLOCK_THREAD_CPUTIME_ID) - cpu; }
 };
 
 // The application as the program makes it, timing each frame's step and draw and noting which
@@ -69,26 +85,22 @@ public:
         if (stage && g_stageMap && !g_stageMap->mapName.empty())
             m_label = (stage->m_demo & 1 ? "idle demo on " : "") + g_stageMap->mapName;
         m_time.state = stage ? stage->m_state : -1;
-        const Clock::time_point start = Clock::now();
+        const Stopwatch watch;
         tslCApp::step();
-        m_time.step = seconds_since(start);
+        m_time.step = watch.wall_seconds();
+        m_time.cpu = watch.cpu_seconds();
         m_time.draw = 0.0;
     }
     void draw() override
     {
-        const Clock::time_point start = Clock::now();
+        const Stopwatch watch;
         tslCApp::draw();
-        m_time.draw = seconds_since(start);
+        m_time.draw = watch.wall_seconds();
+        m_time.cpu += watch.cpu_seconds();
     }
 
     std::string m_label;
     FrameTime m_time;
-
-private:
-    static double seconds_since(Clock::time_point a_start)
-    {
-        return std::chrono::duration<double>(Clock::now() - a_start).count();
-    }
 };
 
 // Hands over to the stage of scene 0 at its first step, as the title does for the idle demo
@@ -163,8 +175,10 @@ public:
         }
         if (g_stageMap && g_stageMap->mapName == m_last_map && ++m_last_map_frames >= kLastMapFrames)
             return false;
-        // A two-second round: right, a jump on the way, a step back; the shot button in taps.
-        const int round = m_frames % 120;
+        // A two-second round: right, a jump on the way, a step back; the shot button in taps. The
+        // rounds count from the stage's first frame, so that the play is the same however long
+        // the loading took.
+        const int round = m_stage_frames++ % 120;
         plat::inject_key(plat::VK_RIGHT, round < 90);
         plat::inject_key(plat::VK_LEFT, round >= 95 && round < 115);
         plat::inject_key('X', round >= 50 && round < 58);
@@ -187,6 +201,7 @@ private:
 
     std::string m_last_map;
     int m_frames = 0;
+    int m_stage_frames = 0;
     int m_last_map_frames = 0;
     bool m_demo_seen = false;
     bool m_playing = false;
@@ -224,14 +239,17 @@ void print_map(const std::string& a_label, const std::vector<FrameTime>& a_frame
     const std::vector<double> total = sorted_shares(a_frames, whole);
     const std::vector<double> step = sorted_shares(a_frames, [](const FrameTime& a_frame) { return a_frame.step; });
     const std::vector<double> draw = sorted_shares(a_frames, [](const FrameTime& a_frame) { return a_frame.draw; });
+    const std::vector<double> cpu = sorted_shares(a_frames, [](const FrameTime& a_frame) { return a_frame.cpu; });
     const FrameTime& worst = *std::max_element(a_frames.begin(), a_frames.end(), [&](const auto& a_a, const auto& a_b) {
         return whole(a_a) < whole(a_b);
     });
     std::printf("%s, %zu frames stepped and drawn: median %.4f, 99th percentile %.4f of a 16.7 ms frame "
                 "(goal: 99th percentile <= 0.35, median <= 0.15); worst %.4f (stage state %d); "
-                "step median %.4f, 99th %.4f; draw median %.4f, 99th %.4f\n",
+                "step median %.4f, 99th %.4f; draw median %.4f, 99th %.4f; the game thread's processor time: "
+                "median %.4f, 99th percentile %.4f, worst %.4f\n",
                 a_label.c_str(), total.size(), rank(total, 0.5), rank(total, 0.99), total.back(), worst.state,
-                rank(step, 0.5), rank(step, 0.99), rank(draw, 0.5), rank(draw, 0.99));
+                rank(step, 0.5), rank(step, 0.99), rank(draw, 0.5), rank(draw, 0.99), rank(cpu, 0.5), rank(cpu, 0.99),
+                cpu.back());
 }
 
 // Pins this process, and every thread it makes from now on, to the core it runs on; that core,
