@@ -15,7 +15,6 @@
 #include "engine/app/log.h"
 #include "engine/app/random.h"
 #include "engine/gfx/draw.h"
-#include "engine/io/search_paths.h"
 #include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
@@ -26,6 +25,7 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/data_tree.h"
@@ -63,8 +63,7 @@ struct Fixture {
                          true});
         files.push_back({"settings.luabin", datakit::text_bytes(""), true});
         datakit::write_data_tree(dir, files, datakit::test_name_key());
-        qfs_add_path(dir.c_str());
-        qfs_add_path((dir / "data_t.dat").c_str());
+        bench_mount_data(dir);
 
         bench_open_video(gpu);
         tslSettings_Load();

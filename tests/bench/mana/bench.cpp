@@ -16,7 +16,6 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
-#include "engine/io/search_paths.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/core/screen_draw.h"
@@ -25,6 +24,7 @@
 #include "game/hud/items/mana_particle.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 #include "tools/datakit/data_tree.h"
@@ -46,8 +46,7 @@ struct Fixture {
                                  {{"settings.luabin", datakit::text_bytes(mana_test::kind_settings()), true},
                                   {"effect28.edgex", mana_test::sparkle_animation(), true}},
                                  datakit::test_name_key());
-        qfs_add_path(dir.c_str());
-        qfs_add_path((dir / "data_t.dat").c_str());
+        bench_mount_data(dir);
 
         bench_open_video(gpu);
         tslSettings_Load();

@@ -7,13 +7,13 @@
 #include <cstdio>
 
 #include "engine/app/log.h"
-#include "engine/io/search_paths.h"
 #include "game/core/app.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/front/menu/option_menu.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -56,9 +56,7 @@ BENCHMARK(BM_OptionMenuFrame)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qerr_flags = 0;
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    bench_mount_sample_data();
     plat::GpuRef<plat::Gpu> gpu;
     bench_open_video(gpu);
     tslSettings_Load();

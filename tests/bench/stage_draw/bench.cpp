@@ -11,7 +11,6 @@
 #include "engine/app/log.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/tex.h"
-#include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
@@ -25,6 +24,7 @@
 #include "game/stage/map_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -113,9 +113,7 @@ BENCHMARK(BM_StageDrawMode3)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qerr_flags = 0;
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    bench_mount_sample_data();
     plat::GpuRef<plat::Gpu> gpu;
     bench_open_video(gpu);
     benchmark::Initialize(&argc, argv);

@@ -12,7 +12,6 @@
 #include "engine/app/log.h"
 #include "engine/app/random.h"
 #include "engine/coll/vectormap.h"
-#include "engine/io/search_paths.h"
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
@@ -22,6 +21,7 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -185,9 +185,7 @@ BENCHMARK(BM_StageTick)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qerr_flags = 0;
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    bench_mount_sample_data();
     // The map's background layers become textures.
     plat::GpuRef<plat::Gpu> gpu;
     bench_open_video(gpu);
