@@ -259,9 +259,9 @@ TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
         EXPECT_FALSE(g_stageClear->m_intermission);
         EXPECT_EQ(tslGameFlags[10], 2);
         EXPECT_TRUE(g_holds.worldHold);
-        // The screen has finished: the fade-out's 20 frames, then the coming-soon scene with
-        // argument 0.
-        EXPECT_EQ(RunTo(30), (std::vector<int32_t>{30}));
+        // The sample screen plays its timeline and closes; then the fade-out's 20 frames and the
+        // coming-soon scene with argument 0.
+        EXPECT_EQ(RunTo(30, 400), (std::vector<int32_t>{30}));
         int32_t steps = 0;
         std::unique_ptr<tslCScene> next(HandOver(&steps));
         EXPECT_EQ(steps, 21);
