@@ -288,9 +288,13 @@ TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
     for (const Case& c : cases) {
         UseSequence((std::string("<stageseq><seq>") + c.scene + R"(<scene id="100"/></seq></stageseq>)").c_str());
         Play();
+        const int32_t frames = tslStageClearStats.frames[0];
+        const int32_t left = tslGauge_GetTimeLeft();
         tslStage_StartClear(m_stage.get());
         EXPECT_EQ(m_stage->m_state, c.first) << c.scene;
         EXPECT_EQ(g_stageClear, nullptr);
+        // Without its screen the scene's time is still recorded.
+        EXPECT_EQ(tslStageClearStats.frames[0], frames + 36000 - left) << c.scene;
         if (c.first == 3) {
             // The next scene of the sequence: the intermission of id 100.
             RunTo(4);
