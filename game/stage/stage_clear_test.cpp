@@ -18,7 +18,11 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
+#include "engine/anim/ani.h"
+#include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
+#include "game/core/data.h"
+#include "game/core/sample_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/core/stage_sequence.h"
@@ -335,6 +339,80 @@ TEST_F(ClearScreen, TheProgramCodeShowsOnlyInsideTheBars)
         for (int32_t x = 0; x < 640; x += 4)
             lit += (pixel(x, y) & 0x00FFFFFFu) > 0x00282828u ? 1 : 0;
     EXPECT_GT(lit, 0);
+}
+
+class ClearSample : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        core_test::MountSampleData();
+    }
+    void TearDown() override
+    {
+        tslData_ClearLuabinCache();
+        qfs_clear_paths();
+        VideoFixture::TearDown();
+    }
+};
+
+// The sample's script gives every key the screen reads, as numbers or tables of numbers, and the
+// three cut-in functions.
+TEST_F(ClearSample, TheScriptHasEveryKeyAndTheThreeFunctions)
+{
+    QStream* chunk = tslData_OpenLuabin("stageclear.lua");
+    lua_State* ls = qlua_open(chunk);
+    chunk->release();
+    ASSERT_NE(ls, nullptr);
+    for (const auto& [key, value] : kDefaults) {
+        lua_getglobal(ls, key.c_str());
+        if (value.front() == '{') {
+            ASSERT_TRUE(lua_istable(ls, -1)) << key;
+            for (int i = 1; i <= 2; ++i) {
+                lua_rawgeti(ls, -1, i);
+                EXPECT_TRUE(lua_isnumber(ls, -1)) << key << "[" << i << "]";
+                lua_pop(ls, 1);
+            }
+        } else {
+            EXPECT_TRUE(lua_isnumber(ls, -1)) << key;
+        }
+        lua_pop(ls, 1);
+    }
+    for (const char* function : {"cutin_step", "cutin_close_step", "cutin_draw"}) {
+        lua_getglobal(ls, function);
+        EXPECT_TRUE(lua_isfunction(ls, -1)) << function;
+        lua_pop(ls, 1);
+    }
+    lua_close(ls);
+}
+
+// Animations 0 to 5 with the pages the drawing takes from them, each with a picture; and the
+// jingles in the sound table.
+TEST_F(ClearSample, TheAnimationListAndTheJinglesAreThere)
+{
+    QAniList* list = tslData_LoadStageClearAniList();
+    ASSERT_NE(list, nullptr);
+    const int32_t pages[] = {4, 14, 2, 1, 2, 7};
+    ASSERT_EQ(list->m_anis.size(), std::size(pages));
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        QAni* ani = list->m_anis[i];
+        ASSERT_NE(ani, nullptr) << i;
+        ASSERT_EQ(ani->page_count(), pages[i]) << i;
+        for (QAniPage* page : ani->m_pages)
+            EXPECT_TRUE(page->layer_count() > 0 && page->m_layers[0]->m_tex) << i << " " << page->m_name;
+    }
+    list->release();
+
+    QStream* chunk = tslData_OpenLuabin("sound.lua");
+    lua_State* ls = qlua_open(chunk);
+    chunk->release();
+    ASSERT_NE(ls, nullptr);
+    for (const char* jingle : {"stageclear_rie", "stageclear_nao"}) {
+        lua_getglobal(ls, jingle);
+        EXPECT_TRUE(lua_isstring(ls, -1)) << jingle;
+        lua_pop(ls, 1);
+    }
+    lua_close(ls);
 }
 
 } // namespace
