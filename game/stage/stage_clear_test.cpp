@@ -167,6 +167,26 @@ TEST_F(ClearScreen, TotalScoreAndBadgeFollowTheStatistics)
     }
 }
 
+// The script is the game's own data: a key it lacks or gives as something else than a number
+// stops the program, whether read at creation or on a frame of the timeline.
+TEST_F(ClearScreen, AMissingOrNonNumericKeyStopsTheProgram)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"label_xoff", "nil", "LuaValueIsNotNumber: label_xoff"},
+        {"end_clock", "'soon'", "LuaValueIsNotNumber: end_clock"},
+    };
+    for (const Case& c : cases) {
+        Script({{c.key, c.value}});
+        EXPECT_EXIT(Create(), ::testing::ExitedWithCode(1), c.message) << c.key;
+        tslData_ClearLuabinCache();
+    }
+}
+
 TEST_F(ClearScreen, TheEndClockRunsTheTallyOnTheLastSceneAndClosesElsewhere)
 {
     Script({{"end_clock", "3"}});
