@@ -259,9 +259,9 @@ TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
         EXPECT_FALSE(g_stageClear->m_intermission);
         EXPECT_EQ(tslGameFlags[10], 2);
         EXPECT_TRUE(g_holds.worldHold);
-        // The screen has finished: the fade-out's 20 frames, then the coming-soon scene with
-        // argument 0.
-        EXPECT_EQ(RunTo(30), (std::vector<int32_t>{30}));
+        // The sample screen plays its timeline and closes; then the fade-out's 20 frames and the
+        // coming-soon scene with argument 0.
+        EXPECT_EQ(RunTo(30, 400), (std::vector<int32_t>{30}));
         int32_t steps = 0;
         std::unique_ptr<tslCScene> next(HandOver(&steps));
         EXPECT_EQ(steps, 21);
@@ -288,9 +288,13 @@ TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
     for (const Case& c : cases) {
         UseSequence((std::string("<stageseq><seq>") + c.scene + R"(<scene id="100"/></seq></stageseq>)").c_str());
         Play();
+        const int32_t frames = tslStageClearStats.frames[0];
+        const int32_t left = tslGauge_GetTimeLeft();
         tslStage_StartClear(m_stage.get());
         EXPECT_EQ(m_stage->m_state, c.first) << c.scene;
         EXPECT_EQ(g_stageClear, nullptr);
+        // Without its screen the scene's time is still recorded.
+        EXPECT_EQ(tslStageClearStats.frames[0], frames + 36000 - left) << c.scene;
         if (c.first == 3) {
             // The next scene of the sequence: the intermission of id 100.
             RunTo(4);

@@ -6,6 +6,9 @@ menu_ok = "se/menu_ok.ogg"
 menu_cancel = "se/menu_cancel.ogg"
 menu_cursor = "se/menu_cursor.ogg"
 title_se = "se/menu_ok.ogg"
+-- The stage-clear jingle, by the player character
+stageclear_rie = "bgm/jingle.ogg"
+stageclear_nao = "bgm/jingle.ogg"
 
 -- Play
 change_weapon = "se/change_weapon.ogg"

@@ -89,6 +89,7 @@ function onMapOpen(a_map)
 end
 
 function onMapStart(a_map)
+  current_map = a_map
   note("onMapStart", a_map)
   if a_map == "field_a" then
     join_partner()
@@ -101,11 +102,27 @@ function onMapStart(a_map)
   end
 end
 
-function onMapCloseBegin(a_map) note("onMapCloseBegin", a_map) end
+function onMapCloseBegin(a_map)
+  current_map = nil
+  note("onMapCloseBegin", a_map)
+end
 function onMapCloseEnd(a_map) note("onMapCloseEnd", a_map) end
+
+-- On field_a the stage is cleared when the player walks back to the wall at its left end.
+local CLEAR_X = 48
+local cleared = false
 
 function onFrameStep()
   frames = frames + 1
+  if current_map ~= "field_a" or cleared then
+    return
+  end
+  local x = l_playerpos()
+  if x and x < CLEAR_X then
+    cleared = true
+    mark("stageclear", current_map)
+    l_stageclear()
+  end
 end
 
 function onGateOpen() note("onGateOpen", "gate") end

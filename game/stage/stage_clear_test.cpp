@@ -1,0 +1,438 @@
+// The stage-clear screen with a fixture "stageclear.lua" over the sample's pictures: the total
+// score and the no-miss badge, the timeline's end on the last scene and elsewhere, button 0, the
+// step's answers, the cut-in's drawing and the drawn labels and tally.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "engine/gfx/video.h"
+#include "engine/input/keystate.h"
+#include "engine/io/search_paths.h"
+#include "engine/io/stream.h"
+#include "engine/io/xml.h"
+#include "engine/anim/ani.h"
+#include "engine/script/lua_binding.h"
+#include "game/core/core_test_support.h"
+#include "game/core/data.h"
+#include "game/core/sample_test_support.h"
+#include "game/core/edge_res.h"
+#include "game/core/game_flags.h"
+#include "game/core/stage_sequence.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_clear.h"
+#include "game/stage/stage_start_objects.h"
+
+namespace {
+
+constexpr const char* kNever = "100000";
+
+// Every clock of the script far in the future unless a test sets it; durations short.
+const std::map<std::string, std::string> kDefaults = {
+    {"label_val_xoff", "150"}, {"label_val_pitch", "-2"}, {"label_xoff", "200"},
+    {"main_label_pos", "{320, 120}"}, {"resttime_label_pos", "{200, 300}"},
+    {"debugrate_label_pos", "{200, 330}"}, {"fragments_label_pos", "{200, 360}"},
+    {"score_label_pos", "{200, 390}"}, {"cutin_loop_time", kNever},
+    {"blackmask_clock", kNever}, {"blackmask_timelen", "10"}, {"tileanimation_clock", kNever},
+    {"tileanimation_timelen", "10"}, {"flash_in_clock", kNever}, {"flash_in_timelen", "10"},
+    {"flash_out_clock", kNever}, {"flash_out_timelen", "10"}, {"noise_clock", kNever},
+    {"noise_bright", "100"}, {"blackmask_bright_clock", kNever}, {"blackmask_bright_timelen", "10"},
+    {"blackmask_brigh_left", "40"}, {"blackmask_brigh_right", "0"}, {"overlay_clock", kNever},
+    {"overlay_timelen", "10"}, {"overlay_alpha", "128"}, {"cutin_clock", kNever},
+    {"code_clock", kNever}, {"code_fade_timelen", "10"}, {"code_scroll_speeds", "{1.5, -1.0}"},
+    {"main_label_clock", kNever}, {"label_fade_timelen", "10"}, {"main_label_flash_clock", kNever},
+    {"main_label_flash_timelen", "10"}, {"resttime_label_clock", kNever},
+    {"debugrate_label_clock", kNever}, {"fragments_label_clock", kNever},
+    {"score_label_clock", kNever}, {"end_clock", kNever}, {"key_available_clock", kNever},
+    {"label_close_xoff", "-100"}, {"close_timelen", "5"},
+};
+
+// The cut-in functions count their calls; "cutin_draw" runs the body a test gives.
+std::string script_text(const std::map<std::string, std::string>& a_keys, const std::string& a_draw)
+{
+    std::string text = "steps = 0\ncloses = 0\ndraws = 0\n";
+    for (const auto& [key, value] : kDefaults) {
+        const auto set = a_keys.find(key);
+        text += key + " = " + (set != a_keys.end() ? set->second : value) + "\n";
+    }
+    text += "function cutin_step(n) steps = steps + 1 end\n";
+    text += "function cutin_close_step(n) closes = closes + 1 end\n";
+    text += "function cutin_draw(n) draws = draws + 1 " + a_draw + " end\n";
+    return text;
+}
+
+class ClearScreen : public core_test::DataTreeOn<gfx_test::VideoFixture> {
+protected:
+    void SetUp() override
+    {
+        DataTreeOn::SetUp();
+        tslGameFlags_Reset();
+        tslStageClear_ResetStats();
+        g_keystate = QKeyState{};
+        Scene(0);
+        // The stage draws its screens in 640 x 480 screen coordinates.
+        qvideo_set_screen(640, 480);
+    }
+    void TearDown() override
+    {
+        tslStageClear_Destroy();
+        tslStage_SetSequence(nullptr);
+        tslEdgeRes_Clear();
+        g_keystate = QKeyState{};
+        DataTreeOn::TearDown();
+    }
+
+    // The fixture script in front of the sample data, whose pictures the screen draws.
+    void Script(const std::map<std::string, std::string>& a_keys, const std::string& a_draw = "")
+    {
+        write({core_test::loose("stageclear.luabin", script_text(a_keys, a_draw))});
+        qfs_add_path(TSL_SAMPLE_DIR);
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    }
+    // A sequence whose current scene has the id.
+    void Scene(int32_t a_id)
+    {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<stageseq><seq><scene id=\""
+                                  + std::to_string(a_id) + "\"/></seq></stageseq>";
+        QMemoryStream* stream = QMemoryStream::create_from_buffer(tslStageSeq_FileName, text.c_str(),
+                                                                  static_cast<int32_t>(text.size()));
+        m_sequence.m_doc = qxml_parse_stream(stream);
+        stream->release();
+        m_sequence.m_cursor = 0;
+        tslStage_SetSequence(&m_sequence);
+    }
+    tslCStageClear* Create(bool a_intermission = false, int32_t a_time = 3725, float a_rate = 0.8f)
+    {
+        tslStageClear_Create(a_time, a_rate, 7, 123, a_intermission);
+        return g_stageClear;
+    }
+    // Steps until the state is reached (at most a_max steps); whether it was.
+    bool StepTo(int32_t a_state, int32_t a_max = 400)
+    {
+        for (int32_t i = 0; i < a_max && g_stageClear->m_state != a_state; ++i)
+            g_stageClear->Step();
+        return g_stageClear->m_state == a_state;
+    }
+    void Press() { g_keystate.counter[0] = 1; }
+    void Release() { g_keystate.counter[0] = 0; }
+    int32_t ScriptCount(const char* a_name)
+    {
+        lua_State* ls = g_stageClear->m_script;
+        lua_getglobal(ls, a_name);
+        const auto n = static_cast<int32_t>(lua_tonumber(ls, -1));
+        lua_pop(ls, 1);
+        return n;
+    }
+    // Every scene played once in a_frames frames.
+    static void PlayAll(int32_t a_frames)
+    {
+        for (int32_t& frames : tslStageClearStats.frames)
+            frames = a_frames;
+    }
+
+    tslStageSequence m_sequence;
+};
+
+TEST_F(ClearScreen, TotalScoreAndBadgeFollowTheStatistics)
+{
+    struct Case {
+        const char* what;
+        int32_t retry_scene;  // -1 none
+        int32_t untimed_scene; // -1 none
+        uint32_t total;
+    };
+    const Case cases[] = {
+        {"every scene without a miss", -1, -1, 12 * 1000 + 4500 + 100000},
+        {"one retry", 4, -1, 12 * 1000 + 4500},
+        {"a scene without time", -1, 6, 12 * 1000 + 4500},
+    };
+    for (const Case& c : cases) {
+        tslStageClear_ResetStats();
+        PlayAll(600);
+        if (c.retry_scene >= 0)
+            tslStageClearStats.retries[c.retry_scene] = 1;
+        if (c.untimed_scene >= 0)
+            tslStageClearStats.frames[c.untimed_scene] = 0;
+        tslGameFlags[36] = 12;
+        tslGameFlags[35] = 4500;
+        EXPECT_EQ(tslStageClear_GetTotalScore(), c.total) << c.what;
+        EXPECT_EQ(tslStageClear_IsNoMiss(), c.retry_scene < 0 && c.untimed_scene < 0) << c.what;
+    }
+}
+
+// The script is the game's own data: a key it lacks or gives as something else than a number
+// stops the program, whether read at creation or on a frame of the timeline.
+TEST_F(ClearScreen, AMissingOrNonNumericKeyStopsTheProgram)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"label_xoff", "nil", "LuaValueIsNotNumber: label_xoff"},
+        {"end_clock", "'soon'", "LuaValueIsNotNumber: end_clock"},
+    };
+    for (const Case& c : cases) {
+        Script({{c.key, c.value}});
+        EXPECT_EXIT(Create(), ::testing::ExitedWithCode(1), c.message) << c.key;
+        tslData_ClearLuabinCache();
+    }
+}
+
+TEST_F(ClearScreen, TheEndClockRunsTheTallyOnTheLastSceneAndClosesElsewhere)
+{
+    Script({{"end_clock", "3"}});
+    Scene(6);
+    Create();
+    ASSERT_TRUE(StepTo(4, 80));
+    // The tally waits for button 0, however long.
+    for (int32_t i = 0; i < 300; ++i)
+        EXPECT_EQ(g_stageClear->Step(), 1);
+    EXPECT_EQ(g_stageClear->m_state, 4);
+    Press();
+    g_stageClear->Step();
+    EXPECT_EQ(g_stageClear->m_state, 5);
+
+    tslStageClear_Destroy();
+    Release();
+    Scene(2);
+    Create();
+    std::vector<int32_t> states;
+    for (int32_t i = 0; i < 4; ++i) {
+        g_stageClear->Step();
+        states.push_back(g_stageClear->m_state);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 1, 5, 6}));
+    EXPECT_TRUE(StepTo(10, 10));
+}
+
+TEST_F(ClearScreen, ButtonZeroEndsTheDisplayOnlyFromKeyAvailableClock)
+{
+    Script({{"key_available_clock", "10"}});
+    Create();
+    Press();
+    for (int32_t frame = 1; frame < 10; ++frame) {
+        g_stageClear->Step();
+        EXPECT_EQ(g_stageClear->m_state, 1) << frame;
+    }
+    g_keystate.counter[0] = 2; // held, not pressed
+    g_stageClear->Step();
+    EXPECT_EQ(g_stageClear->m_state, 1);
+    Press();
+    g_stageClear->Step();
+    EXPECT_EQ(g_stageClear->m_state, 5);
+}
+
+TEST_F(ClearScreen, TowardsAnIntermissionTheStepAnswersTwoOnceThenThreeForEver)
+{
+    Script({{"end_clock", "2"}, {"cutin_clock", "1"}});
+    Create(true);
+    std::vector<int32_t> answers;
+    for (int32_t i = 0; i < 200; ++i)
+        answers.push_back(g_stageClear->Step());
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 2), 1);
+    const auto two = std::find(answers.begin(), answers.end(), 2);
+    const auto three = std::find(answers.begin(), answers.end(), 3);
+    ASSERT_NE(three, answers.end());
+    EXPECT_TRUE(std::all_of(answers.begin(), two, [](int32_t a) { return a == 1; }));
+    EXPECT_TRUE(std::all_of(three, answers.end(), [](int32_t a) { return a == 3; }));
+    // The 150-frame countdown lies between them, with the close step called on every frame of it.
+    EXPECT_EQ(three - two, 152);
+    EXPECT_EQ(ScriptCount("closes"), 151);
+    EXPECT_EQ(g_stageClear->m_state, 10);
+}
+
+TEST_F(ClearScreen, TheCutinIsDrawnWhileVisibleAndTheWorldStackIsPutBack)
+{
+    struct Case {
+        const char* draw;
+        bool visible;
+        int32_t draws;
+    };
+    const Case cases[] = {
+        {"", false, 0},
+        {"", true, 1},
+        {"l_pushmatrix() l_pushmatrix() l_translate(30, 40, 0)", true, 1},
+        {"l_popmatrix() l_popmatrix() l_popmatrix()", true, 1},
+        {"l_translate(30, 40, 0) error('broken')", true, 1},
+    };
+    for (const Case& c : cases) {
+        Script({{"cutin_clock", c.visible ? "0" : kNever}}, c.draw);
+        Create();
+        g_world_stack->push();
+        qvideo_translate(5.0f, 6.0f, 0.0f);
+        const size_t depth = g_world_stack->depth();
+        const plat::Matrix top = *g_world_stack->get_top();
+        g_stageClear->Draw();
+        EXPECT_EQ(ScriptCount("draws"), c.draws) << c.draw;
+        EXPECT_EQ(g_world_stack->depth(), depth) << c.draw;
+        EXPECT_EQ(std::memcmp(g_world_stack->get_top(), &top, sizeof top), 0) << c.draw;
+        qvideo_pop_world();
+        tslStageClear_Destroy();
+        tslData_ClearLuabinCache();
+    }
+}
+
+TEST_F(ClearScreen, WithoutItsSurfaceTheLabelTargetDrawsNothingAndTheStacksStayBalanced)
+{
+    Script({{"resttime_label_clock", "0"}, {"score_label_clock", "0"}, {"label_fade_timelen", "0"}});
+    Create();
+    g_stageClear->Step();
+    g_stageClear->m_labelTarget->release_device();
+    fill(0xFF000000u);
+    const size_t targets = g_rendertarget_stack.size();
+    const size_t depth = g_world_stack->depth();
+    g_stageClear->Draw();
+    EXPECT_EQ(g_rendertarget_stack.size(), targets);
+    EXPECT_EQ(g_world_stack->depth(), depth);
+    for (int32_t y = 290; y < 420; y += 3)
+        for (int32_t x = 190; x < 500; x += 3)
+            ASSERT_EQ(pixel(x, y), 0xFF000000u) << x << "," << y;
+}
+
+TEST_F(ClearScreen, LabelsShowTimeRateFragmentsAndScore)
+{
+    Script({{"resttime_label_clock", "0"}, {"debugrate_label_clock", "0"}, {"fragments_label_clock", "0"},
+            {"score_label_clock", "0"}, {"label_fade_timelen", "2"}});
+    Create(false, 3725, 0.8f);
+    for (int32_t i = 0; i < 4; ++i)
+        g_stageClear->Step();
+    fill(0xFF000000u);
+    g_stageClear->Draw();
+    gfx_test::expect_golden(target(), "stage_clear_labels.png");
+}
+
+TEST_F(ClearScreen, TheTallyShowsEveryScene)
+{
+    struct Case {
+        const char* golden;
+        int32_t untimed_scene;
+    };
+    // With every scene timed the no-miss badge shows and the grand total is held at 99999999; a
+    // scene without time shows its picture instead and takes the badge away.
+    for (const Case c : {Case{"stage_clear_tally.png", -1}, Case{"stage_clear_tally_untimed.png", 3}}) {
+        Script({{"end_clock", "1"}});
+        Scene(6);
+        tslStageClear_ResetStats();
+        PlayAll(3725);
+        if (c.untimed_scene >= 0)
+            tslStageClearStats.frames[c.untimed_scene] = 0;
+        tslGameFlags[35] = 99999999;
+        tslGameFlags[36] = 42;
+        Create();
+        ASSERT_TRUE(StepTo(4));
+        for (int32_t i = 0; i < 61; ++i)
+            g_stageClear->Step();
+        fill(0xFF000000u);
+        g_stageClear->Draw();
+        gfx_test::expect_golden(target(), c.golden);
+        tslStageClear_Destroy();
+        tslData_ClearLuabinCache();
+    }
+}
+
+TEST_F(ClearScreen, TheProgramCodeShowsOnlyInsideTheBars)
+{
+    Script({{"blackmask_clock", "0"}, {"blackmask_timelen", "0"}, {"code_clock", "0"}, {"code_fade_timelen", "0"},
+            {"blackmask_bright_clock", "0"}, {"blackmask_bright_timelen", "0"}});
+    Create();
+    for (int32_t i = 0; i < 30; ++i)
+        g_stageClear->Step();
+    fill(0xFF000000u);
+    g_stageClear->Draw();
+    gfx_test::expect_golden(target(), "stage_clear_strips.png");
+    // The window between the bars (y 182 to 294) keeps the background.
+    for (int32_t y = 184; y < 292; y += 2)
+        for (int32_t x = 0; x < 640; x += 4)
+            ASSERT_EQ(pixel(x, y), 0xFF000000u) << x << "," << y;
+    // Inside the bars the code adds to their grey.
+    int32_t lit = 0;
+    for (int32_t y = 0; y < 180; y += 2)
+        for (int32_t x = 0; x < 640; x += 4)
+            lit += (pixel(x, y) & 0x00FFFFFFu) > 0x00282828u ? 1 : 0;
+    EXPECT_GT(lit, 0);
+}
+
+class ClearSample : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        VideoFixture::SetUp();
+        core_test::MountSampleData();
+    }
+    void TearDown() override
+    {
+        tslData_ClearLuabinCache();
+        qfs_clear_paths();
+        VideoFixture::TearDown();
+    }
+};
+
+// The sample's script gives every key the screen reads, as numbers or tables of numbers, and the
+// three cut-in functions.
+TEST_F(ClearSample, TheScriptHasEveryKeyAndTheThreeFunctions)
+{
+    QStream* chunk = tslData_OpenLuabin("stageclear.lua");
+    lua_State* ls = qlua_open(chunk);
+    chunk->release();
+    ASSERT_NE(ls, nullptr);
+    for (const auto& [key, value] : kDefaults) {
+        lua_getglobal(ls, key.c_str());
+        if (value.front() == '{') {
+            ASSERT_TRUE(lua_istable(ls, -1)) << key;
+            for (int i = 1; i <= 2; ++i) {
+                lua_rawgeti(ls, -1, i);
+                EXPECT_TRUE(lua_isnumber(ls, -1)) << key << "[" << i << "]";
+                lua_pop(ls, 1);
+            }
+        } else {
+            EXPECT_TRUE(lua_isnumber(ls, -1)) << key;
+        }
+        lua_pop(ls, 1);
+    }
+    for (const char* function : {"cutin_step", "cutin_close_step", "cutin_draw"}) {
+        lua_getglobal(ls, function);
+        EXPECT_TRUE(lua_isfunction(ls, -1)) << function;
+        lua_pop(ls, 1);
+    }
+    lua_close(ls);
+}
+
+// Animations 0 to 5 with the pages the drawing takes from them, each with a picture; and the
+// jingles in the sound table.
+TEST_F(ClearSample, TheAnimationListAndTheJinglesAreThere)
+{
+    QAniList* list = tslData_LoadStageClearAniList();
+    ASSERT_NE(list, nullptr);
+    const int32_t pages[] = {4, 14, 2, 1, 2, 7};
+    ASSERT_EQ(list->m_anis.size(), std::size(pages));
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        QAni* ani = list->m_anis[i];
+        ASSERT_NE(ani, nullptr) << i;
+        ASSERT_EQ(ani->page_count(), pages[i]) << i;
+        for (QAniPage* page : ani->m_pages)
+            EXPECT_TRUE(page->layer_count() > 0 && page->m_layers[0]->m_tex) << i << " " << page->m_name;
+    }
+    list->release();
+
+    QStream* chunk = tslData_OpenLuabin("sound.lua");
+    lua_State* ls = qlua_open(chunk);
+    chunk->release();
+    ASSERT_NE(ls, nullptr);
+    for (const char* jingle : {"stageclear_rie", "stageclear_nao"}) {
+        lua_getglobal(ls, jingle);
+        EXPECT_TRUE(lua_isstring(ls, -1)) << jingle;
+        lua_pop(ls, 1);
+    }
+    lua_close(ls);
+}
+
+} // namespace
