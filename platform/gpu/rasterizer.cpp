@@ -1164,7 +1164,10 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
         first = std::min<int64_t>(int64_t(std::floor(m0)), hi_clip);
         last = std::max<int64_t>(int64_t(std::floor(m1)) + 1, lo_clip);
     }
-    if (runs && xmajor) {
+    // A line wholly outside the clip along its major axis has no pixels: first lies past last
+    // (the pixel loops below then do nothing; the runs must not turn the range round).
+    const bool empty = len > 0 ? first > last : first < last;
+    if (runs && xmajor && !empty) {
         // The row of pixel m as emit finds it. It changes monotonically along the line (every
         // step of its arithmetic is monotonic), so each row's pixels are one run: its end is
         // guessed from where the line leaves the row, then checked and moved to the exact one.

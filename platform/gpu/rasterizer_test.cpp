@@ -671,6 +671,11 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
         {-9, 30.4f, 0.5f, 0, 0, -1, 0xC040A0FFu},           {75, 41.7f, 0.5f, 0, 0, -1, 0xC040A0FFu},
         {50, 62, 0.5f, 0, 0, -1, 0xFF20FF20u},              {5, 47, 0.5f, 0, 0, -1, 0xFF20FF20u},
         {20, -5, 0.5f, 0, 0, -1, 0x80FFFFFFu},              {31, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu},
+        // Wholly left or right of the target along their major axis, both ways: nothing drawn.
+        {-30, 10, 0.5f, 0, 0, -1, 0xFFFF0000u},             {-5, 12, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {100, 25, 0.5f, 0, 0, -1, 0xFFFF0000u},             {70, 20, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-5, 40, 0.5f, 0, 0, -1, 0xFFFF0000u},              {-30, 42, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {70, 50, 0.5f, 0, 0, -1, 0xFFFF0000u},              {100, 55, 0.5f, 0, 0, -1, 0xFFFF0000u},
     };
     // Slopes whose rows change where the line passes exactly through a pixel's edge, and
     // others at random.
