@@ -6,6 +6,7 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "game/core/screen_draw.h"
+#include "game/front/pause/pause_decor.h"
 #include "game/front/pause/pause_menu.h"
 #include "game/front/pause/pause_test_support.h"
 
@@ -63,6 +64,10 @@ TEST_F(PauseDrawTest, NoScreenCopy)
         step();
     const size_t world = g_world_stack->depth();
     const size_t targets = g_rendertarget_stack.size();
+    // The backdrop's own target cannot be made either; it is left out here, so the reports are
+    // the screen copy's.
+    tslPauseBackdrop_Release(g_pause.backdrop);
+    g_pause.backdrop = nullptr;
     draw();
     EXPECT_NE(gfx_test::last_report().find("pause"), std::string::npos);
     draw();
