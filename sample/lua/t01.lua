@@ -108,8 +108,11 @@ function onMapCloseBegin(a_map)
 end
 function onMapCloseEnd(a_map) note("onMapCloseEnd", a_map) end
 
--- On field_a the stage is cleared when the player walks back to the wall at its left end.
+-- On field_a the stage is cleared when the player stays a second at the wall at its left end (a
+-- shot's recoil near the entry can carry the player there for a moment).
 local CLEAR_X = 48
+local CLEAR_WAIT = 60
+local at_wall = 0
 local cleared = false
 
 function onFrameStep()
@@ -119,6 +122,11 @@ function onFrameStep()
   end
   local x = l_playerpos()
   if x and x < CLEAR_X then
+    at_wall = at_wall + 1
+  else
+    at_wall = 0
+  end
+  if at_wall >= CLEAR_WAIT then
     cleared = true
     mark("stageclear", current_map)
     l_stageclear()
