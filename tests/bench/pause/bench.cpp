@@ -11,7 +11,6 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/video.h"
 #include "engine/input/keystate.h"
-#include "engine/io/search_paths.h"
 #include "game/core/app.h"
 #include "game/core/chara_manager.h"
 #include "game/core/data.h"
@@ -21,6 +20,7 @@
 #include "game/core/sound.h"
 #include "game/front/pause/pause.h"
 #include "game/front/pause/pause_state.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -81,9 +81,7 @@ BENCHMARK(BM_PauseCaptureFrame)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qerr_flags = 0;
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    bench_mount_sample_data();
     plat::GpuRef<plat::Gpu> gpu;
     bench_open_video(gpu);
     tslSettings_Load();

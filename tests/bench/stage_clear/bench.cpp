@@ -20,6 +20,7 @@
 #include "game/hud/noise.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_clear.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -29,9 +30,7 @@ void BM_StageClearFrame(benchmark::State& a_state)
 {
     plat::GpuRef<plat::Gpu> gpu;
     bench_open_video(gpu);
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    bench_mount_sample_data();
     tslGameFlags_Reset();
     tslNoise_Texture = tslNoise_CreateTexture();
 

@@ -10,12 +10,12 @@
 
 #include "engine/app/log.h"
 #include "engine/gfx/draw.h"
-#include "engine/io/search_paths.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/core/screen_draw.h"
 #include "game/player/player.h"
 #include "game/stage/stage_start.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -84,9 +84,7 @@ BENCHMARK(BM_StageStartCapture)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qerr_flags = 0;
-    qfs_clear_paths();
-    qfs_add_path(TSL_SAMPLE_DIR);
-    qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
+    bench_mount_sample_data();
     plat::GpuRef<plat::Gpu> gpu;
     bench_open_video(gpu);
     tslParams_LoadStage();
