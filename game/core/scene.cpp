@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/core/stage_sequence.h"
-#include "game/front/gameover.h"
-#include "game/front/intermission.h"
+#include "game/front/screens/gameover.h"
+#include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/stage/stage.h"
 

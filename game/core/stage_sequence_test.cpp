@@ -7,8 +7,8 @@
 
 #include "engine/io/stream.h"
 #include "game/core/scene.h"
-#include "game/front/gameover.h"
-#include "game/front/intermission.h"
+#include "game/front/screens/gameover.h"
+#include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/stage/stage.h"
 

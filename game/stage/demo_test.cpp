@@ -18,7 +18,7 @@
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
 #include "game/core/core_test_support.h"
-#include "game/front/coming_soon.h"
+#include "game/front/screens/coming_soon.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/stage_step.h"

@@ -13,7 +13,7 @@
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/core/screen_draw.h"
-#include "game/front/gameover.h"
+#include "game/front/screens/gameover.h"
 #include "game/front/pause/pause.h"
 #include "game/hud/effects.h"
 #include "game/hud/message/message.h"

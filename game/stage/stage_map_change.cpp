@@ -8,7 +8,7 @@
 #include "game/core/sound.h"
 #include "game/core/stage_sequence.h"
 #include "game/enemy/enemy_stats.h"
-#include "game/front/gameover.h"
+#include "game/front/screens/gameover.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"

@@ -8,8 +8,8 @@
 
 #include "game/core/game_flags.h"
 #include "game/enemy/enemy_stats.h"
-#include "game/front/coming_soon.h"
-#include "game/front/intermission.h"
+#include "game/front/screens/coming_soon.h"
+#include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"

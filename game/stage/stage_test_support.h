@@ -25,7 +25,7 @@
 #include "game/core/sample_test_support.h"
 #include "game/core/stage_sequence.h"
 #include "game/core/user_dir.h"
-#include "game/front/gameover.h"
+#include "game/front/screens/gameover.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_script.h"
 #include "platform/sys/files.h"

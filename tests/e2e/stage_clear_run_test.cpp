@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/core/app.h"
-#include "game/front/coming_soon.h"
+#include "game/front/screens/coming_soon.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"

@@ -1,4 +1,4 @@
-#include "game/front/coming_soon.h"
+#include "game/front/screens/coming_soon.h"
 
 tslCScene* tslComingSoon_Create(int32_t a_arg)
 {

@@ -1,4 +1,4 @@
-#include "game/front/gameover.h"
+#include "game/front/screens/gameover.h"
 
 namespace {
 
