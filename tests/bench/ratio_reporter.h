@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tsl_bench {
@@ -59,5 +60,31 @@ private:
     std::map<std::string, double> m_times;
     std::set<std::string> m_means;
 };
+
+// One line of a benchmark program's summary: the time of one benchmark as a share of the 16.7 ms
+// frame, printed as "<what>: R of a 16.7 ms frame<note>".
+struct FrameShare {
+    const char* benchmark;   // the benchmark function's name
+    std::string what;        // what the benchmark measures
+    std::string note;        // printed after the share: " (goal <= 0.1)", " per frame", or nothing
+    double per_second = 1e6; // the benchmark's time units in one second of the measured work
+};
+
+// Runs the benchmarks the command line selects with the ratio reporter, then prints the summary
+// line of each benchmark that ran. Returns main()'s exit code.
+inline int run_with_frame_shares(int* a_argc, char** a_argv, const std::vector<FrameShare>& a_lines,
+                                 RatioReporter::Clock a_clock = RatioReporter::Clock::Real)
+{
+    benchmark::Initialize(a_argc, a_argv);
+    RatioReporter reporter(a_clock);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const FrameShare& line : a_lines) {
+        const double seconds = reporter.time(line.benchmark) / line.per_second;
+        if (seconds > 0.0)
+            std::printf("%s: %.4f of a 16.7 ms frame%s\n", line.what.c_str(), seconds / 0.0167, line.note.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace tsl_bench

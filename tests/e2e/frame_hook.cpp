@@ -134,4 +134,18 @@ bool save_frame(tslCApp* a_app, const std::filesystem::path& a_png)
     return datakit::write_bytes(a_png.string(), datakit::png_encode(picture));
 }
 
+void KeyTapper::frame(int32_t a_frame)
+{
+    m_frame = a_frame;
+    if (m_release == a_frame)
+        plat::inject_key(m_key, false);
+}
+
+void KeyTapper::tap(int a_key)
+{
+    m_key = a_key;
+    m_release = m_frame + 2;
+    plat::inject_key(a_key, true);
+}
+
 } // namespace e2e

@@ -38,6 +38,22 @@ tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed);
 // read from its start).
 std::vector<std::string> script_calls_since(tslCStageScript** a_host, int* a_noted);
 
+// Taps one key at a time for a step that runs once a frame: the key goes down on the frame of
+// the tap and up two frames later.
+class KeyTapper {
+public:
+    // Call first in every frame's step, with the frame's number: lets a tapped key go on time.
+    void frame(int32_t a_frame);
+    void tap(int a_key);
+    // A tapped key is still down (or goes up this frame).
+    bool busy() const { return m_release >= m_frame; }
+
+private:
+    int32_t m_frame = -1;
+    int32_t m_release = -1;
+    int m_key = 0;
+};
+
 // Writes the frame last drawn (the application's 640 x 480 target) as a PNG; false on failure.
 bool save_frame(tslCApp* a_app, const std::filesystem::path& a_png);
 

@@ -45,8 +45,8 @@ void script_pause_run(const fs::path& a_dir)
     static fs::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([last = -1, seeded = false, pressed = false, phase = 0, wait = 0, release = -1,
-                         key = 0](tslCApp* a_app) mutable {
+    e2e::run_each_frame([last = -1, seeded = false, pressed = false, phase = 0, wait = 0,
+                         keys = e2e::KeyTapper{}](tslCApp* a_app) mutable {
         if (a_app->m_frame == last)
             return true;
         last = a_app->m_frame;
@@ -55,14 +55,11 @@ void script_pause_run(const fs::path& a_dir)
             tslApp_SeedRandom(1);
         }
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        if (release == last)
-            plat::inject_key(key, false);
-        // A key goes down on this frame and up two frames later; the next waits a few frames.
+        keys.frame(last);
+        // A tap moves the script on; the next waits a few frames.
         auto tap = [&](int a_key) {
-            key = a_key;
-            release = last + 2;
+            keys.tap(a_key);
             wait = 6;
-            plat::inject_key(a_key, true);
             ++phase;
         };
         if (auto* title = dynamic_cast<tslCTitle*>(a_app->m_scene); title && phase > 0) {

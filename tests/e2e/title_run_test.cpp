@@ -86,7 +86,7 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
         ++records;
         off += a_user != static_cast<uint32_t>(a_draws) ? 1 : 0;
     };
-    e2e::run_each_frame([a_plan, last = -1, seeded = false, state = -1, since = 0, release = -1, key = 0,
+    e2e::run_each_frame([a_plan, last = -1, seeded = false, state = -1, since = 0, keys = e2e::KeyTapper{},
                          stage_frames = -1](tslCApp* a_app) mutable {
         // The hook may run more than once a frame: act once per frame drawn.
         if (a_app->m_frame == last)
@@ -97,14 +97,8 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
             tslApp_SeedRandom(1);
         }
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        if (release == last)
-            plat::inject_key(key, false);
-        // A key goes down on this frame and up two frames later.
-        auto tap = [&](int a_key) {
-            key = a_key;
-            release = last + 2;
-            plat::inject_key(a_key, true);
-        };
+        keys.frame(last);
+        auto tap = [&](int a_key) { keys.tap(a_key); };
         if (auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene)) {
             if (stage_frames < 0)
                 out << "stage scene " << stage->m_sceneId << " demo " << stage->m_demo << "\n";
@@ -139,7 +133,7 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
             plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
             return false;
         }
-        if (release >= last)
+        if (keys.busy())
             return true;
         const int32_t ok_frame = a_plan == Plan::Pictures ? 430 : 30;
         if (state == 7 && a_plan != Plan::Demo && title->m_frame >= ok_frame) {

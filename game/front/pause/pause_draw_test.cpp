@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/app/random.h"
@@ -9,6 +10,7 @@
 #include "game/front/pause/pause_decor.h"
 #include "game/front/pause/pause_menu.h"
 #include "game/front/pause/pause_test_support.h"
+#include "game/hud/message/message_test_support.h"
 
 namespace {
 
@@ -136,6 +138,35 @@ TEST_F(PauseDrawTest, Pictures)
     frame();
     ASSERT_EQ(g_pause.state, 10);
     gfx_test::expect_golden(target(), "pause_mid_close.png");
+}
+
+// The message log page over three logged conversation pages, drawn with the conversation's own
+// fonts: the entries stand in order with their text readable.
+TEST_F(PauseDrawTest, LogPageWithEntries)
+{
+    if (!std::filesystem::exists(message_test::kSystemFont))
+        GTEST_SKIP() << "no system font " << message_test::kSystemFont;
+    const std::u16string talk = u"森の奥へ進もう。<p 1>Page two.<p 1>(最後|さいご)の頁です。";
+    write({{"message.luabin", datakit::text_bytes(message_test::kMessageLua), false},
+           {"msg_body.font", message_test::font_file(talk, 22, 24), false},
+           {"msg_ruby.font", message_test::font_file(talk, 11, 12), false}});
+    tslData_ClearLuabinCache();
+    tslMessage_Init(&m_host);
+    tslMessage_SetStageHost(&m_host);
+    tslMessage_Open(&m_host, talk, "log.txt", 0);
+    for (int32_t i = 0; i < 400 && m_host.window; ++i)
+        tslMessage_Step(&m_host);
+    tslMessage_Close(&m_host);
+    ASSERT_GE(tslMessageLog.size(), 3u);
+
+    settle_menu();
+    frame(kDown);
+    frame(kDown);
+    frame(kOk); // the message log
+    for (int32_t i = 0; i < 45; ++i)
+        frame();
+    ASSERT_NE(g_pause.log, nullptr);
+    gfx_test::expect_golden(target(), "pause_log_entries.png");
 }
 
 } // namespace

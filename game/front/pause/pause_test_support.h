@@ -97,8 +97,12 @@ protected:
         tslPause_Cleanup();
         tslPause_ReleaseTextures();
         tslMessage_SetStageHost(nullptr);
-        delete m_host.window;
-        m_host.window = nullptr;
+        if (m_host.bodyFont || m_host.rubyFont) {
+            tslMessage_Release(&m_host); // a test that opened the host with its fonts
+        } else {
+            delete m_host.window;
+            m_host.window = nullptr;
+        }
         tslMessageLog_Clear();
         delete g_charaManager;
         g_charaManager = nullptr;

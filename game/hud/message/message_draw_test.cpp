@@ -14,16 +14,20 @@
 #include "game/core/params.h"
 #include "game/hud/gauge_test_support.h"
 #include "game/hud/message/message.h"
+#include "game/hud/message/message_test_support.h"
 #include "game/hud/message/signs.h"
 #include "game/hud/noise.h"
 #include "tools/datakit/fm1_writer.h"
 
 namespace {
 
-const char kSystemFont[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+using message_test::font_file;
+using message_test::kMessageLua;
+using message_test::kSystemFont;
 
-const char16_t kTwoSpeakers[] = u"<lin nao01><lname na><rin amavi01><rname am><open>"
-                                u"(漢字|かんじ)に<color #ff6040>赤い色</color>、<br><q>揺れる字</q>と<b>大字</b>。<p key>";
+const char16_t kTwoSpeakers[]
+    = u"<lin nao01><lname na><rin amavi01><rname am><open>"
+      u"(漢字|かんじ)に<color #ff6040>赤い色</color>、<br><q>揺れる字</q>と<b>大字</b>。<p key>";
 
 // A picture of one page: palette index by pixel, index 0 transparent.
 datakit::EdgeRawDoc picture(int a_width, int a_height, const std::array<uint32_t, 256>& a_palette,
@@ -125,31 +129,6 @@ std::vector<uint8_t> button_file()
         picture(16, 16, pal, [](int x, int y) -> uint8_t { return std::abs(x - 8) + std::abs(y - 8) < 7 ? 1 : 0; }));
 }
 
-std::vector<uint8_t> font_file(const std::u16string& a_text, int a_size, int a_cell)
-{
-    datakit::FontRenderOptions o;
-    o.font_path = kSystemFont;
-    o.pixel_size = a_size;
-    o.cell_width = o.cell_height = a_cell;
-    o.page_width = o.page_height = 256;
-    for (char16_t ch : a_text)
-        if (ch > u' ' && std::find(o.codes.begin(), o.codes.end(), ch) == o.codes.end())
-            o.codes.push_back(ch);
-    return datakit::fm1_file(datakit::fm1_render(o));
-}
-
-const char kMessageLua[] = "textwindow_alpha = 200\n"
-                           "textwindow_rect = {0, 372, 640, 480}\ntextlayout_rect = {120, 384, 0, 0}\n"
-                           "textwindow_rect2 = {0, 400, 640, 480}\ntextlayout_rect2 = {40, 410, 0, 0}\n"
-                           "name_lpos = {60, 348}\nname_rpos = {600, 348}\n"
-                           "textwindow_open_time = 10\ntextwindow_close_time = 10\n"
-                           "textlayout_bodycell = {24, 24}\ntextlayout_rubycell = {12, 12}\n"
-                           "textlayout_bodypitch = 24\ntextlayout_rowheight = 40\n"
-                           "panel_fade_time = 10\npanel_focus_time = 5\npanel_focus_brightness0 = 255\n"
-                           "panel_focus_brightness1 = 128\npanel_move_time = 8\nnoise_a1 = 90\nnoise_a2 = 200\n"
-                           "FacePanelPos_Hide = {-200, 60}\nFacePanelPos_Show = {300, 60}\n"
-                           "FacePanelPos_Unfocus = {260, 90}\n";
-
 const char kSignSettings[] = "GoSignBlinkAlphaMin = 96\nGoSignBlinkAlphaMax = 255\nGoSignBlinkAlphaCycle = 40\n"
                              "GoSignLimitDistance = 300\nGoSignIndicatorInterval = 6\n"
                              "GoSignRightArrowPos = {470, 200}\nGoSignRightPadPos = {460, 260}\n"
@@ -170,7 +149,8 @@ protected:
         hud_test::HudTest::SetUp();
         if (!std::filesystem::exists(kSystemFont))
             GTEST_SKIP() << "no system font " << kSystemFont;
-        const std::u16string all = std::u16string(kTwoSpeakers) + u"漢字かんじ助けが来たよ。次の頁へ進む合図会話の記録です";
+        const std::u16string all
+            = std::u16string(kTwoSpeakers) + u"漢字かんじ助けが来たよ。次の頁へ進む合図会話の記録です";
         write({{"message.luabin", datakit::text_bytes(kMessageLua), false},
                {"settings.luabin", datakit::text_bytes(hud_test::settings_lua() + kSignSettings), false},
                {"msg_body.font", font_file(all, 22, 24), false},
@@ -326,8 +306,9 @@ TEST_F(MessageDraw, AnImage)
 TEST_F(MessageDraw, LogEntries)
 {
     tslMessageLog_Clear();
-    tslMessage_Open(&m_host, u"<lin nao01><lname na>助けが来たよ。<p 1><rin amavi01><rname am>会話の記録です<p 1>"
-                             u"<lmask 1><lfocus>次の頁へ<p 1><lout><rout>",
+    tslMessage_Open(&m_host,
+                    u"<lin nao01><lname na>助けが来たよ。<p 1><rin amavi01><rname am>会話の記録です<p 1>"
+                    u"<lmask 1><lfocus>次の頁へ<p 1><lout><rout>",
                     "log.txt", 0);
     for (int i = 0; i < 400 && m_host.window; ++i)
         tslMessage_Step(&m_host);

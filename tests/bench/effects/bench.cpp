@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -116,13 +117,8 @@ BENCHMARK(BM_EffectsTick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_EffectsTick") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("%d effects stepped and drawn, one tick over 2,000 lines: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
-                    3 * kEach, seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_EffectsTick", std::to_string(3 * kEach) + " effects stepped and drawn, one tick over 2,000 lines",
+          " (goal <= 0.15)"}});
 }

@@ -91,14 +91,7 @@ BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_HudFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("HUD Step and Draw, radar over 2,000 lines, 200 dots, 10 rings: %.4f of a 16.7 ms frame "
-                    "(goal <= 0.1)\n",
-                    seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_HudFrame", "HUD Step and Draw, radar over 2,000 lines, 200 dots, 10 rings", " (goal <= 0.1)"}});
 }

@@ -100,8 +100,10 @@ void BM_ItemsFrame(benchmark::State& a_state)
     int32_t next = 0;
     auto spawn = [&]() {
         const float x = static_cast<float>(20 + (next * 37) % 600);
-        tslCAbsorbableItem* item = next % 2 ? static_cast<tslCAbsorbableItem*>(new tslCCoinItem(static_cast<int32_t>(x), 300, 200 + next % 6))
-                                            : tslGemItem_Create(x, 300.0f, next % 4 == 0);
+        tslCAbsorbableItem* item
+            = next % 2
+                  ? static_cast<tslCAbsorbableItem*>(new tslCCoinItem(static_cast<int32_t>(x), 300, 200 + next % 6))
+                  : tslGemItem_Create(x, 300.0f, next % 4 == 0);
         ++next;
         item->addref();
         world.m_manager.Add(item);
@@ -155,17 +157,9 @@ BENCHMARK(BM_ItemsFrame)->Arg(0)->Unit(benchmark::kMicrosecond)->Name("BM_ItemsS
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_ItemsFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("200 coins and gems over 2,000 lines, 10 stands and the contact pass, stepped and drawn: %.4f "
-                    "of a 16.7 ms frame (goal <= 0.05)\n",
-                    seconds / 0.0167);
-    const double step_seconds = reporter.time("BM_ItemsStepOnly") / 1e6;
-    if (step_seconds > 0.0)
-        std::printf("the same frame stepped only: %.4f of a 16.7 ms frame\n", step_seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_ItemsFrame", "200 coins and gems over 2,000 lines, 10 stands and the contact pass, stepped and drawn",
+          " (goal <= 0.05)"},
+         {"BM_ItemsStepOnly", "the same frame stepped only", ""}});
 }

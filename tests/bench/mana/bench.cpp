@@ -104,14 +104,7 @@ BENCHMARK(BM_ManaFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_ManaFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("167 mana particles and 4 emitters of ~300 sparkles, stepped and drawn: %.4f of a 16.7 ms "
-                    "frame (goal <= 0.05)\n",
-                    seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_ManaFrame", "167 mana particles and 4 emitters of ~300 sparkles, stepped and drawn", " (goal <= 0.05)"}});
 }

@@ -13,8 +13,7 @@
 #include "game/core/params.h"
 #include "game/core/sound.h"
 #include "game/front/menu/option_menu.h"
-#include "tests/bench/bench_data.h"
-#include "tests/bench/bench_video.h"
+#include "tests/bench/bench_sample_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -55,22 +54,8 @@ BENCHMARK(BM_OptionMenuFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qerr_flags = 0;
-    bench_mount_sample_data();
-    plat::GpuRef<plat::Gpu> gpu;
-    bench_open_video(gpu);
+    BenchSampleVideo video;
     tslSettings_Load();
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_OptionMenuFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("the title's option menu stepped and drawn: %.4f of a 16.7 ms frame (goal <= 0.02)\n",
-                    seconds / 0.0167);
-    benchmark::Shutdown();
-    tslEdgeRes_Clear();
-    tslSettings_Release();
-    tslData_ClearLuabinCache();
-    qref_release(g_qvideo);
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv, {{"BM_OptionMenuFrame", "the title's option menu stepped and drawn", " (goal <= 0.02)"}});
 }

@@ -36,10 +36,11 @@ namespace {
 
 const char kSystemFont[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
-const char16_t kPage[] = u"<lin nao01><lname na><rin amavi01><rname am><lnoise 120 0><rnoise 120 0><open>"
-                         u"(今日|きょう)は(港|みなと)の(倉庫|そうこ)まで(荷物|にもつ)を(運|はこ)ぶ(約束|やくそく)だ。<br>"
-                         u"(途中|とちゅう)で<color #ff8040>(敵|てき)</color>に(会|あ)ったら、すぐに(知|し)らせて。<br>"
-                         u"<q>(急|いそ)いで</q>、でも<b>(油断|ゆだん)</b>はしないでね。<p key -1>";
+const char16_t kPage[]
+    = u"<lin nao01><lname na><rin amavi01><rname am><lnoise 120 0><rnoise 120 0><open>"
+      u"(今日|きょう)は(港|みなと)の(倉庫|そうこ)まで(荷物|にもつ)を(運|はこ)ぶ(約束|やくそく)だ。<br>"
+      u"(途中|とちゅう)で<color #ff8040>(敵|てき)</color>に(会|あ)ったら、すぐに(知|し)らせて。<br>"
+      u"<q>(急|いそ)いで</q>、でも<b>(油断|ゆだん)</b>はしないでね。<p key -1>";
 
 // A face: a 160 x 200 picture of a few flat areas (index 0 transparent).
 std::vector<uint8_t> face_file(uint32_t a_hair)
@@ -85,8 +86,9 @@ std::vector<uint8_t> font_file(const std::u16string& a_text, int a_size, int a_c
         font.cell_width = font.cell_height = a_cell;
         font.page_width = font.page_height = 256;
         font.codes = codes;
-        font.pages = datakit::fm1_pages(std::vector<std::vector<uint8_t>>(codes.size(), std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
-                                        256, 256, a_cell, a_cell);
+        font.pages = datakit::fm1_pages(
+            std::vector<std::vector<uint8_t>>(codes.size(), std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)), 256,
+            256, a_cell, a_cell);
     }
     return datakit::fm1_file(font);
 }
@@ -207,22 +209,8 @@ BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* name;
-        const char* what;
-        const char* goal;
-    } lines[] = {
-        {"BM_MessageFrame", "conversation window, one frame stepped and drawn (clear included)", " (goal <= 0.1)"},
-        {"BM_Clear", "screen clear alone", ""},
-    };
-    for (const auto& line : lines) {
-        const double seconds = reporter.time(line.name) / 1e6; // microseconds
-        if (seconds > 0.0)
-            std::printf("%s: %.4f of a 16.7 ms frame%s\n", line.what, seconds / 0.0167, line.goal);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_MessageFrame", "conversation window, one frame stepped and drawn (clear included)", " (goal <= 0.1)"},
+         {"BM_Clear", "screen clear alone", ""}});
 }

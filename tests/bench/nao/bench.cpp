@@ -69,9 +69,9 @@ struct KeySpan {
 
 // One 150-frame round: run shooting level and up, a running jump shooting, stand and charge.
 constexpr KeySpan kRound[] = {
-    {10, 1, 0, false, false}, {2, 1, 0, true, false},  {18, 1, 0, false, false}, {2, 1, -1, true, false},
-    {10, 1, -1, false, false}, {3, 1, 0, false, true}, {2, 1, 0, true, false},   {15, 1, 0, false, false},
-    {8, 0, 0, false, false},  {80, 0, 0, true, false},
+    {10, 1, 0, false, false},  {2, 1, 0, true, false},  {18, 1, 0, false, false}, {2, 1, -1, true, false},
+    {10, 1, -1, false, false}, {3, 1, 0, false, true},  {2, 1, 0, true, false},   {15, 1, 0, false, false},
+    {8, 0, 0, false, false},   {80, 0, 0, true, false},
 };
 
 std::vector<QKeyState> make_script()
@@ -209,21 +209,12 @@ BENCHMARK(BM_NaoFramesCutin)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* name;
-        const char* what;
-    } runs[] = {{"BM_NaoFrames", "Nao shooting with every power-up effect on"},
-                {"BM_NaoFramesCutin", "Nao shooting with every power-up effect on and the formatter cut-in running"}};
-    for (const auto& run : runs) {
-        const double seconds = reporter.time(run.name) / 1e3 / kFrames;
-        if (seconds > 0.0)
-            std::printf("%s, stepped and drawn over 600 scripted frames: %.4f of a 16.7 ms frame per frame "
-                        "(goal <= 0.05)\n",
-                        run.what, seconds / 0.0167);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_NaoFrames", "Nao shooting with every power-up effect on, stepped and drawn over 600 scripted frames",
+          " per frame (goal <= 0.05)", 1e3 * kFrames}, // milliseconds for the run
+         {"BM_NaoFramesCutin",
+          "Nao shooting with every power-up effect on and the formatter cut-in running, stepped and drawn over 600 "
+          "scripted frames",
+          " per frame (goal <= 0.05)", 1e3 * kFrames}});
 }

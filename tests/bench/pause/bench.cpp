@@ -20,8 +20,7 @@
 #include "game/core/sound.h"
 #include "game/front/pause/pause.h"
 #include "game/front/pause/pause_state.h"
-#include "tests/bench/bench_data.h"
-#include "tests/bench/bench_video.h"
+#include "tests/bench/bench_sample_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -80,35 +79,20 @@ BENCHMARK(BM_PauseCaptureFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qerr_flags = 0;
-    bench_mount_sample_data();
-    plat::GpuRef<plat::Gpu> gpu;
-    bench_open_video(gpu);
+    BenchSampleVideo video;
     tslSettings_Load();
     tslParams_LoadPause();
     qrand_init(&g_qrand, 5489);
     tslSoundManager sound;
     g_sound = &sound;
     g_charaManager = new tslCharaManager;
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* names[] = {"BM_PauseSteadyFrame", "BM_PauseCaptureFrame"};
-    const char* labels[] = {"a steady frame of the open pause screen (goal <= 0.25)",
-                            "the frame that copies and blurs the stage picture"};
-    for (int i = 0; i < 2; ++i) {
-        const double seconds = reporter.time(names[i]) / 1e6; // microseconds
-        if (seconds > 0.0)
-            std::printf("%s: %.4f of a 16.7 ms frame\n", labels[i], seconds / 0.0167);
-    }
-    benchmark::Shutdown();
+    const int result = tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_PauseSteadyFrame", "a steady frame of the open pause screen", " (goal <= 0.25)"},
+         {"BM_PauseCaptureFrame", "the frame that copies and blurs the stage picture", ""}});
     tslPause_ReleaseTextures();
     delete g_charaManager;
     g_charaManager = nullptr;
     g_sound = nullptr;
-    tslEdgeRes_Clear();
-    tslSettings_Release();
-    tslData_ClearLuabinCache();
-    qref_release(g_qvideo);
-    return 0;
+    return result;
 }

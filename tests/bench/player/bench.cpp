@@ -131,14 +131,8 @@ BENCHMARK(BM_PlayerFrames)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_PlayerFrames") / 1e3 / kFrames; // milliseconds for the run
-    if (seconds > 0.0)
-        std::printf("player stepped and drawn, 600 scripted frames over 2,000 lines: %.4f of a 16.7 ms frame "
-                    "per frame (goal <= 0.02)\n",
-                    seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_PlayerFrames", "player stepped and drawn, 600 scripted frames over 2,000 lines",
+          " per frame (goal <= 0.02)", 1e3 * kFrames}}); // milliseconds for the run
 }

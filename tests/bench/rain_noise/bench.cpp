@@ -126,23 +126,9 @@ BENCHMARK(BM_NoiseFullScreen)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* name;
-        const char* what;
-        const char* goal;
-    } lines[] = {
-        {"BM_Rain180", "rain at 180 drops a second, one frame stepped and drawn", " (goal <= 0.1)"},
-        {"BM_Rain1200", "rain at 1,200 drops a second, one frame stepped and drawn", ""},
-        {"BM_NoiseFullScreen", "full-screen noise drawn", " (goal <= 0.05)"},
-    };
-    for (const auto& line : lines) {
-        const double seconds = reporter.time(line.name) / 1e6; // microseconds
-        if (seconds > 0.0)
-            std::printf("%s: %.4f of a 16.7 ms frame%s\n", line.what, seconds / 0.0167, line.goal);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_Rain180", "rain at 180 drops a second, one frame stepped and drawn", " (goal <= 0.1)"},
+         {"BM_Rain1200", "rain at 1,200 drops a second, one frame stepped and drawn", ""},
+         {"BM_NoiseFullScreen", "full-screen noise drawn", " (goal <= 0.05)"}});
 }

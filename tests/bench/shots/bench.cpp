@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -168,14 +169,10 @@ BENCHMARK(BM_ShotsTick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_ShotsTick") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("%d straight shots, %d homing lasers and one laser stepped and drawn, one tick over 2,000 "
-                    "lines: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
-                    kShots, kHomingLasers, seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_ShotsTick",
+          std::to_string(kShots) + " straight shots, " + std::to_string(kHomingLasers)
+              + " homing lasers and one laser stepped and drawn, one tick over 2,000 lines",
+          " (goal <= 0.15)"}});
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/gfx/tex.h"
-#include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
@@ -37,8 +36,8 @@ void BM_StageClearFrame(benchmark::State& a_state)
     // The last scene of a sequence: its clear ends in the final tally.
     const std::string text
         = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<stageseq><seq><scene id=\"6\"/></seq></stageseq>";
-    QMemoryStream* stream = QMemoryStream::create_from_buffer(tslStageSeq_FileName, text.c_str(),
-                                                              static_cast<int32_t>(text.size()));
+    QMemoryStream* stream
+        = QMemoryStream::create_from_buffer(tslStageSeq_FileName, text.c_str(), static_cast<int32_t>(text.size()));
     tslStageSequence sequence;
     sequence.m_doc = qxml_parse_stream(stream);
     stream->release();
@@ -76,14 +75,7 @@ BENCHMARK(BM_StageClearFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_StageClearFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("Stage-clear screen Step and Draw, final tally over every effect: %.4f of a 16.7 ms frame "
-                    "(goal <= 0.05)\n",
-                    seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_StageClearFrame", "Stage-clear screen Step and Draw, final tally over every effect", " (goal <= 0.05)"}});
 }

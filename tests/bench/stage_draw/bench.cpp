@@ -2,11 +2,12 @@
 // second into the screen copy through three light masks) on the sample map "works_a", whose
 // opening sets draw mode 3 and adds its background layers (a waving haze in front, scrolling
 // girders and the sky behind), with 200 characters spread over the scene layers and layer 33,
-// each filling a 32 x 32 square. The mask is the sample data's "test_mask.tex". Prints the frame's time as a share of the 16.7 ms frame;
-// the goal is at most 0.15.
+// each filling a 32 x 32 square. The mask is the sample data's "test_mask.tex". Prints the frame's time as a share of
+// the 16.7 ms frame; the goal is at most 0.15.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/app/log.h"
 #include "engine/gfx/draw.h"
@@ -19,13 +20,12 @@
 #include "game/core/params.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_fade.h"
-#include "game/stage/map_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
-#include "tests/bench/bench_data.h"
-#include "tests/bench/bench_video.h"
+#include "tests/bench/bench_sample_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -112,20 +112,9 @@ BENCHMARK(BM_StageDrawMode3)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qerr_flags = 0;
-    bench_mount_sample_data();
-    plat::GpuRef<plat::Gpu> gpu;
-    bench_open_video(gpu);
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_StageDrawMode3") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf(
-            "one stage frame in draw mode 3, %d characters on works_a: %.4f of a 16.7 ms frame (goal <= 0.15)\n",
-            kCharas, seconds / 0.0167);
-    benchmark::Shutdown();
-    tslSettings_Release();
-    qref_release(g_qvideo);
-    return 0;
+    BenchSampleVideo video;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_StageDrawMode3", "one stage frame in draw mode 3, " + std::to_string(kCharas) + " characters on works_a",
+          " (goal <= 0.15)"}});
 }

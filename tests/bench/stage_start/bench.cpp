@@ -15,8 +15,7 @@
 #include "game/core/screen_draw.h"
 #include "game/player/player.h"
 #include "game/stage/stage_start.h"
-#include "tests/bench/bench_data.h"
-#include "tests/bench/bench_video.h"
+#include "tests/bench/bench_sample_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -83,23 +82,10 @@ BENCHMARK(BM_StageStartCapture)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qerr_flags = 0;
-    bench_mount_sample_data();
-    plat::GpuRef<plat::Gpu> gpu;
-    bench_open_video(gpu);
+    BenchSampleVideo video;
     tslParams_LoadStage();
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double frame = reporter.time("BM_StageStartFrame") / 1e6; // microseconds
-    const double capture = reporter.time("BM_StageStartCapture") / 1e6;
-    if (frame > 0.0)
-        std::printf("the stage-start screen's busiest frame: %.4f of a 16.7 ms frame (goal <= 0.05)\n",
-                    frame / 0.0167);
-    if (capture > 0.0)
-        std::printf("a frame with the scene's capture and blur: %.4f of a 16.7 ms frame\n", capture / 0.0167);
-    benchmark::Shutdown();
-    tslEdgeRes_Clear();
-    qref_release(g_qvideo);
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_StageStartFrame", "the stage-start screen's busiest frame", " (goal <= 0.05)"},
+         {"BM_StageStartCapture", "a frame with the scene's capture and blur", ""}});
 }

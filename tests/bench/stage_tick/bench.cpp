@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/app/log.h"
@@ -21,8 +22,7 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_step.h"
-#include "tests/bench/bench_data.h"
-#include "tests/bench/bench_video.h"
+#include "tests/bench/bench_sample_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -91,7 +91,10 @@ BenchChara* make_chara(int a_i, const QRectF& a_bounds, float a_view_x)
     const float y = a_bounds.bottom - 300.0f + static_cast<float>((a_i * 331) % 200);
     BenchChara* c = nullptr;
     switch (a_i % 10) {
-    case 0: case 1: case 2: case 3: // enemies walking on the ground
+    case 0:
+    case 1:
+    case 2:
+    case 3: // enemies walking on the ground
         c = new BenchChara(2, 1);
         c->m_flags |= TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
         c->m_vel = {(a_i % 2) ? 1.5f : -1.5f, 0.0f};
@@ -101,7 +104,8 @@ BenchChara* make_chara(int a_i, const QRectF& a_bounds, float a_view_x)
         if (a_i % 4 == 0)
             c->Set(TSL_BOX_ATTACK, {0, -24, 28, -8});
         break;
-    case 4: case 5: // shots of both sides
+    case 4:
+    case 5: // shots of both sides
         c = new BenchChara(a_i % 4 == 0 ? 1 : 2, 0);
         c->m_flags |= 0x4000;
         c->m_vel = {(a_i % 3) ? 12.0f : -12.0f, 0.0f};
@@ -184,20 +188,10 @@ BENCHMARK(BM_StageTick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qerr_flags = 0;
-    bench_mount_sample_data();
     // The map's background layers become textures.
-    plat::GpuRef<plat::Gpu> gpu;
-    bench_open_video(gpu);
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_StageTick") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("one stage tick in play, %d characters on field_a: %.4f of a 16.7 ms frame (goal <= 0.05)\n",
-                    kCharas, seconds / 0.0167);
-    benchmark::Shutdown();
-    tslSettings_Release();
-    qref_release(g_qvideo);
-    return 0;
+    BenchSampleVideo video;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_StageTick", "one stage tick in play, " + std::to_string(kCharas) + " characters on field_a",
+          " (goal <= 0.05)"}});
 }
