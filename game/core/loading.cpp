@@ -194,15 +194,10 @@ tslCScene* tslCLoading::Step()
     m_tipzoom.step();
     m_disczoom.step();
     m_discalpha.step();
-    if (m_wallpaper) {
-        m_wallpaper->m_scale += 0.002f;
-        m_wallpaper->m_angle += 0.002f;
-    }
-    if (m_deco) {
-        for (tslCCutinProgramCode* deco : m_deco->m_deco)
-            if (deco)
-                deco->Step();
-    }
+    if (m_wallpaper)
+        tslWallpaper_Step(m_wallpaper);
+    if (m_deco)
+        tslLoadingDeco_Step(m_deco);
     // The worker's end is the end of the load: a start that returned without reporting 100 is
     // shown as finished all the same instead of keeping the screen here for ever.
     const bool worker_done = m_state != 0 && tslLoading_Running.load() == 0;
@@ -279,19 +274,10 @@ void tslCLoading::End()
     for (QTex*& tex : tslLoading_DiscTex)
         qref_release(tex);
     drop_pictures(this);
-    if (m_wallpaper) {
-        qref_release(m_wallpaper->m_tex);
-        delete m_wallpaper;
-        m_wallpaper = nullptr;
-    }
-    if (m_deco) {
-        for (tslCCutinProgramCode*& deco : m_deco->m_deco) {
-            delete deco;
-            deco = nullptr;
-        }
-        delete m_deco;
-        m_deco = nullptr;
-    }
+    tslWallpaper_Delete(m_wallpaper);
+    m_wallpaper = nullptr;
+    tslLoadingDeco_Delete(m_deco);
+    m_deco = nullptr;
     if (tslLoading_Running.load() == 1) {
         qlog_puts("ロード中にアプリケーションを終了しました. ロードスレッドの終了を待っています\n");
         if (wait_for_worker()) {
@@ -371,6 +357,20 @@ void tslWallpaper_Draw(tslWallpaper* a_wallpaper)
     qvideo_pop_transform();
 }
 
+void tslWallpaper_Step(tslWallpaper* a_wallpaper)
+{
+    a_wallpaper->m_scale += 0.002f;
+    a_wallpaper->m_angle += 0.002f;
+}
+
+void tslWallpaper_Delete(tslWallpaper* a_wallpaper)
+{
+    if (!a_wallpaper)
+        return;
+    qref_release(a_wallpaper->m_tex);
+    delete a_wallpaper;
+}
+
 void tslLoadingDeco_Create(tslLoadingDeco* a_deco, float a_first, float a_second)
 {
     for (tslCCutinProgramCode*& deco : a_deco->m_deco) {
@@ -393,6 +393,22 @@ void tslLoadingDeco_Draw(tslLoadingDeco* a_deco)
         if (deco)
             deco->Draw();
     qvideo_pop_transform();
+}
+
+void tslLoadingDeco_Step(tslLoadingDeco* a_deco)
+{
+    for (tslCCutinProgramCode* deco : a_deco->m_deco)
+        if (deco)
+            deco->Step();
+}
+
+void tslLoadingDeco_Delete(tslLoadingDeco* a_deco)
+{
+    if (!a_deco)
+        return;
+    for (tslCCutinProgramCode* deco : a_deco->m_deco)
+        delete deco;
+    delete a_deco;
 }
 
 void tslLoadingDeco_Reset(tslLoadingDeco* a_deco)

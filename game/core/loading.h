@@ -113,6 +113,13 @@ void tslLoading_DrawTipAndPrompt(tslCLoading* a_loading);
 
 void tslWallpaper_Create(tslWallpaper* a_wallpaper);
 void tslWallpaper_Draw(tslWallpaper* a_wallpaper);
+// One frame of the wallpaper's slow zoom and turn.
+void tslWallpaper_Step(tslWallpaper* a_wallpaper);
+// Releases the texture and deletes the wallpaper (null is ignored).
+void tslWallpaper_Delete(tslWallpaper* a_wallpaper);
 void tslLoadingDeco_Create(tslLoadingDeco* a_deco, float a_first, float a_second);
 void tslLoadingDeco_Draw(tslLoadingDeco* a_deco);
+void tslLoadingDeco_Step(tslLoadingDeco* a_deco);
 void tslLoadingDeco_Reset(tslLoadingDeco* a_deco);
+// Deletes both decoration characters and the pair (null is ignored).
+void tslLoadingDeco_Delete(tslLoadingDeco* a_deco);

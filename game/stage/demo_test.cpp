@@ -19,6 +19,7 @@
 #include "engine/io/stream.h"
 #include "game/core/core_test_support.h"
 #include "game/front/screens/coming_soon.h"
+#include "game/front/screens/coming_soon_ad.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/stage_step.h"
@@ -264,7 +265,7 @@ TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)
     EXPECT_EQ(end_frame, 720);
     auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
     ASSERT_NE(soon, nullptr);
-    EXPECT_EQ(soon->m_arg, 1);
+    EXPECT_TRUE(soon->m_ad->m_variant);
     // The screen fades, then the coming-soon scene takes over.
     EXPECT_LE(m_stage->m_frameCount, 745);
 }

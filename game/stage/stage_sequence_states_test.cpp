@@ -9,6 +9,7 @@
 #include "game/core/game_flags.h"
 #include "game/enemy/enemy_stats.h"
 #include "game/front/screens/coming_soon.h"
+#include "game/front/screens/coming_soon_ad.h"
 #include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/hud/gauge.h"
@@ -267,7 +268,7 @@ TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
         EXPECT_EQ(steps, 21);
         auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
         ASSERT_NE(soon, nullptr);
-        EXPECT_EQ(soon->m_arg, 0);
+        EXPECT_FALSE(soon->m_ad->m_variant);
         EXPECT_EQ(g_stageClear, nullptr);
         EndStage();
     }
@@ -325,7 +326,7 @@ TEST_F(StageSequence, TheEndOfADemoHandsOverTheComingSoonScene)
     std::unique_ptr<tslCScene> next(tslStage_Sequence(m_stage.get()));
     auto* soon = dynamic_cast<tslCComingSoon*>(next.get());
     ASSERT_NE(soon, nullptr);
-    EXPECT_EQ(soon->m_arg, 1);
+    EXPECT_TRUE(soon->m_ad->m_variant);
     EXPECT_EQ(g_nextScene, nullptr);
 }
 

@@ -139,8 +139,11 @@ TitleMenuSubjectPadConfigX = -200
 TitleMenuSubjectEquipX = -200
 -- Frames of one full pulse of the menu cursor's glow.
 TitleMenuCursorBlinkInterval = 40
+-- The coming-soon screen: the decorations' speeds and x, the film's speed in pixels a frame
+-- (negative scrolls it up; a positive one would carry it down out of view) and the seconds before
+-- the screen leaves by itself.
 AdvertiseCoreYSpeed_Front = 1.5
 AdvertiseCoreYSpeed_Back = 0.75
 AdvertiseCodeX = 32
-AdvertiseFilmScrollSpeed = 2.0
+AdvertiseFilmScrollSpeed = -2.0
 AdvertiseTiemoutSec = 10

@@ -108,16 +108,24 @@ function onMapCloseBegin(a_map)
 end
 function onMapCloseEnd(a_map) note("onMapCloseEnd", a_map) end
 
--- On field_a the stage is cleared when the player stays a second at the wall at its left end (a
--- shot's recoil near the entry can carry the player there for a moment).
+-- The stage is cleared when the player stays a second at the wall at the left end of field_a, or
+-- of works_a once the arrival there is over (a shot's recoil near the entry can carry the player
+-- there for a moment).
 local CLEAR_X = 48
 local CLEAR_WAIT = 60
 local at_wall = 0
 local cleared = false
 
+local function may_clear()
+  if current_map == "field_a" then
+    return true
+  end
+  return current_map == "works_a" and l_stage(8, VAR_WORKS_SHOWN) ~= 0
+end
+
 function onFrameStep()
   frames = frames + 1
-  if current_map ~= "field_a" or cleared then
+  if cleared or not may_clear() then
     return
   end
   local x = l_playerpos()

@@ -105,6 +105,14 @@ TEST(StageClearRun, TheSampleStageIsClearedByItsScriptAndShowsTheClearScreen)
 {
     GameProcess game;
     const fs::path data = game.sample_data();
+    // The first stage clears into its clear screen here (the sample's goes on to an
+    // intermission without one); the loose document comes before the archive's.
+    std::ofstream(data / "stageseq_trial.xmlbin", std::ios::binary)
+        << R"(<?xml version="1.0"?><stageseq><seq>
+<scene id="0" map="field_a" script="t01" level="0" name="1" hour="6" min="30" hasstart="1" hasclear="1"/>
+<scene id="100"/>
+<scene id="1" map="works_a" script="t01" level="1" name="2" hour="18" min="0" hasstart="0" hasclear="1"/>
+</seq></stageseq>)";
     ASSERT_TRUE(game.start_scripted(data, [&] { script_clear_run(game.home()); }));
     ASSERT_EQ(game.wait(seconds(400)), 0) << game.read_log() << file_text(game.home() / "trace.txt");
 
