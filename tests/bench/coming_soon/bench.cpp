@@ -16,8 +16,7 @@
 #include "game/core/params.h"
 #include "game/front/screens/coming_soon.h"
 #include "game/stage/stage_fade.h"
-#include "tests/bench/bench_data.h"
-#include "tests/bench/bench_video.h"
+#include "tests/bench/bench_sample_video.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -46,23 +45,11 @@ BENCHMARK(BM_ComingSoonFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qerr_flags = 0;
-    bench_mount_sample_data();
-    plat::GpuRef<plat::Gpu> gpu;
-    bench_open_video(gpu);
+    BenchSampleVideo video;
     tslSettings_Load();
     qrand_init(&g_qrand, 5489);
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_ComingSoonFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("one frame of the coming-soon screen (goal <= 0.15): %.4f of a 16.7 ms frame\n", seconds / 0.0167);
-    benchmark::Shutdown();
+    const int result = tsl_bench::run_with_frame_shares(
+        &argc, argv, {{"BM_ComingSoonFrame", "one frame of the coming-soon screen", " (goal <= 0.15)"}});
     tslStage_ClearTransition();
-    tslEdgeRes_Clear();
-    tslSettings_Release();
-    tslData_ClearLuabinCache();
-    qref_release(g_qvideo);
-    return 0;
+    return result;
 }
