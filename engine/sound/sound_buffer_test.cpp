@@ -478,6 +478,55 @@ TEST_F(SoundTest, ShortStreamPlaysOnceAndStopsByItself)
     b->release();
 }
 
+// A wave reader that counts the bytes read on the thread that made it.
+class CallerCountingReader : public QWaveReader {
+public:
+    explicit CallerCountingReader(QStream* a_source)
+        : QWaveReader(a_source)
+    {
+    }
+    int32_t read(void* a_buffer, int32_t a_bytes) override
+    {
+        const int32_t got = QWaveReader::read(a_buffer, a_bytes);
+        if (std::this_thread::get_id() == m_maker)
+            m_caller_bytes += got;
+        return got;
+    }
+
+    const std::thread::id m_maker = std::this_thread::get_id();
+    int32_t m_caller_bytes = 0;
+};
+
+// Starting a long stream decodes one half on the caller's thread; the refill thread reads the
+// rest, and the sound plays on without a gap or a repeat, across a stop and a seek too.
+TEST_F(SoundTest, StreamingPlayReadsOneHalfOnTheCallersThread)
+{
+    constexpr int32_t kFrames = 3 * QStreamingSoundBuffer::kHalf / kFrame;
+    const auto data = ramp(kFrames);
+    const auto bytes = datakit::wave_file(2, kRate, 16, datakit::pcm16_bytes(data));
+    QMemoryStream* file = QMemoryStream::create_from_buffer("long.wav", bytes.data(), static_cast<int32_t>(bytes.size()));
+    auto* reader = new CallerCountingReader(file);
+    file->release();
+    ASSERT_TRUE(reader->valid());
+    QStreamingSoundBuffer* b = QStreamingSoundBuffer::create(reader);
+    ASSERT_NE(b, nullptr);
+    b->play();
+    EXPECT_EQ(reader->m_caller_bytes, QStreamingSoundBuffer::kHalf);
+    const auto out = render_stream(b, kFrames - 1000);
+    EXPECT_EQ(out, slice(data, 0, static_cast<int32_t>(out.size() / 2)));
+    EXPECT_GE(out.size() / 2, static_cast<size_t>(kFrames - 1000));
+    b->stop();
+    b->set_position(1000 * kFrame);
+    reader->m_caller_bytes = 0;
+    b->play();
+    EXPECT_EQ(reader->m_caller_bytes, QStreamingSoundBuffer::kHalf);
+    const auto again = render_stream(b, 2 * QStreamingSoundBuffer::kHalf / kFrame);
+    EXPECT_EQ(again, slice(data, 1000, 1000 + static_cast<int32_t>(again.size() / 2)));
+    EXPECT_GE(again.size() / 2, static_cast<size_t>(2 * QStreamingSoundBuffer::kHalf / kFrame));
+    b->release();
+    reader->release();
+}
+
 TEST_F(SoundTest, StreamingStopResumesAndSetPositionRefills)
 {
     constexpr int32_t kFrames = 100000;

@@ -45,17 +45,20 @@ void QStreamingSoundBuffer::play()
     if (m_playing)
         return;
     if (m_needs_prefill) {
+        // Only the first half is decoded here, on the caller's thread; the refill thread reads
+        // the second on its next poll, long before the cursor gets there.
         m_half_pos[0] = m_reader->tell();
         m_half_pos[1] = m_half_pos[0] + kHalf;
         const int32_t got
-            = qsound_fill_buffer(m_dsbuf, 0, 2 * kHalf, m_reader, &m_loop_count, m_loop_start, m_loop_end);
+            = qsound_fill_buffer(m_dsbuf, 0, kHalf, m_reader, &m_loop_count, m_loop_start, m_loop_end);
         if (got > 0) {
             m_dsbuf->set_current_position(0);
             m_dsbuf->play(plat::kPlayLooping);
         }
-        // With nothing read at all the sound has ended before it began.
+        // With nothing read at all the sound has ended before it began; a short first half
+        // holds all of it.
         m_half_state[0] = got > 0 ? kFilled : kNoMoreData;
-        m_half_state[1] = got > kHalf ? kFilled : kNoMoreData;
+        m_half_state[1] = got >= kHalf ? kStale : kNoMoreData;
         m_last_half = 0;
         m_needs_prefill = false;
     } else {
@@ -68,6 +71,12 @@ void QStreamingSoundBuffer::refill()
 {
     if (!m_playing)
         return;
+    // The half after the one play() started in, which play() left to this thread. Filled before
+    // the cursor is looked at, so that the data stays in order even when the cursor has reached
+    // that half already.
+    const int32_t pending = 1 - m_last_half;
+    if (m_half_state[m_last_half] == kFilled && m_half_state[pending] == kStale)
+        m_half_state[pending] = fill_half(pending, kHalf) > 0 ? kFilled : kNoMoreData;
     uint32_t cursor = 0;
     m_dsbuf->get_current_position(&cursor, nullptr);
     const int32_t half = static_cast<int32_t>(cursor) / kHalf;

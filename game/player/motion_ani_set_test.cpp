@@ -90,6 +90,41 @@ TEST_F(MotionAniSetTest, AWrongLoopCountIsReportedAndTheAnimationKept)
     EXPECT_EQ(reports.count(), 1);
 }
 
+// Preloading reads the files only: the first use parses them, with its reports, even once the
+// files are gone from the data; a map change's clear keeps the files, a scene change's drops
+// them, and a new prefix reads its own.
+TEST_F(MotionAniSetTest, PreloadedFilesAreParsedAtFirstUse)
+{
+    write({motion_file("nao_s.RUN.ani", 3, 1), motion_file("nao_s.VERTJUMP.ani", 4, 1)});
+    ReportWatch reports;
+    m_set.Preload(); // STAND and the others are missing: skipped, nothing reported
+    EXPECT_EQ(reports.count(), 0);
+    EXPECT_EQ(m_set.m_anis.size(), 0u);
+    std::filesystem::remove(m_dir / "nao_s.RUN.ani");
+    std::filesystem::remove(m_dir / "nao_s.VERTJUMP.ani");
+
+    for (int round = 0; round < 2; ++round) {
+        QAni* run = m_set.Get(3);
+        ASSERT_NE(run, nullptr) << round;
+        EXPECT_EQ(run->page_count(), 3);
+        ASSERT_NE(m_set.Get(20), nullptr) << round;
+        EXPECT_EQ(reports.count(), round + 1);
+        EXPECT_EQ(reports.last(), "aniloop nao_s.VERTJUMP.ani 2 1\n");
+        m_set.Clear(true);
+    }
+
+    m_set.Clear();
+    EXPECT_TRUE(m_set.m_files.empty());
+    write({motion_file("nao_s.RUN.ani", 5, 1), motion_file("nao_b.RUN.ani", 2, 1)});
+    m_set.Preload();
+    m_set.m_prefix = "nao_b";
+    m_set.Preload();
+    std::filesystem::remove(m_dir / "nao_b.RUN.ani");
+    QAni* run = m_set.Get(3);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->page_count(), 2);
+}
+
 TEST(MotionAniSetNames, TheFileNameJoinsPrefixAndMotionName)
 {
     tslMotionAniSet set;

@@ -225,6 +225,9 @@ void tslCStage::Start()
 
     SetProgress(85);
     tslCPlayer* player = create_player();
+    // The player's motions are read now, behind the loading screen, rather than at each one's
+    // first use in play.
+    (player->IsRie() ? tslMotionAni_Rie : tslMotionAni_Nao).Preload();
     player->SetAction(0);
     g_charaManager->Add(player);
     g_player = player;

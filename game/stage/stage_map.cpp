@@ -293,7 +293,8 @@ void tslStage_ReleaseMapData()
 {
     qtexpack_release_textures();
     tslEdgeRes_Clear();
-    tslMotionAni_ClearBoth();
+    // The motions' files read at the stage's start stay for the next map's first uses.
+    tslMotionAni_ClearBoth(true);
     tslData_ClearXmlCache();
     tslData_ClearLuabinCache();
 }

@@ -48,13 +48,26 @@ struct Presenter::Impl {
         return renderer != nullptr;
     }
 
+    // The back buffer's layout (8 bits each of red, green and blue from bit 16 down). The software
+    // renderer copies the texture into the window surface: in the surface's own format when it
+    // has that layout (RGB888 ignores the top byte, as an opaque copy does), so that the copy is a
+    // plain row copy instead of a conversion of every pixel.
+    uint32_t texture_format() const
+    {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0
+            && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888)
+            return SDL_PIXELFORMAT_RGB888;
+        return SDL_PIXELFORMAT_ARGB8888;
+    }
+
     bool ensure_texture(int w, int h)
     {
         if (texture && tex_w == w && tex_h == h)
             return true;
         if (texture)
             SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        texture = SDL_CreateTexture(renderer, texture_format(), SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!texture)
             return false;
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
@@ -119,8 +132,12 @@ bool Presenter::present(const uint32_t* pixels, uint32_t width, uint32_t height,
         return true;
     Rect r = fit_rect(ow, oh, int(width), int(height));
     SDL_Rect dst{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer);
+    // Bars only where the picture leaves some of the output uncovered; an opaque copy over all
+    // of it needs no clear first.
+    if (dst.x != 0 || dst.y != 0 || dst.w != ow || dst.h != oh) {
+        SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(impl_->renderer);
+    }
     SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, &dst);
     SDL_RenderPresent(impl_->renderer);
     return true;

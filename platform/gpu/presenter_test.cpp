@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -69,6 +70,57 @@ TEST(Presenter, HeadlessPresentsLoadNoGlStack)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// What a headless window shows: the back buffer's colours whatever its top byte holds, and black
+// bars where a picture of another shape leaves the window uncovered, also after a frame that
+// covered the whole window.
+TEST(Presenter, HeadlessWindowShowsTheFrameAndBlackBars)
+{
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << SDL_GetError();
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 8, 4, SDL_WINDOW_HIDDEN);
+    if (!win) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    {
+        Presenter presenter(win);
+        // Each pixel's colour from its place, with a different top byte on every pixel.
+        uint32_t full[4][8];
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                full[y][x] = ((x * 37u + y * 91u) << 24) | (x * 30u + 5u) << 16 | (y * 60u + 7u) << 8 | (x * y + 9u);
+        ASSERT_TRUE(presenter.present(&full[0][0], 8, 4, 8 * 4, false));
+        ASSERT_TRUE(presenter.active());
+        const auto shown = [&](int a_x, int a_y) {
+            SDL_Surface* surface = SDL_GetWindowSurface(win);
+            uint8_t r = 0, g = 0, b = 0;
+            if (!surface)
+                return uint32_t{0xDEADBEEFu};
+            const auto* row = static_cast<const uint8_t*>(surface->pixels) + a_y * surface->pitch;
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, row + a_x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+            SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+            return uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+        };
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(shown(x, y), full[y][x] & 0xFFFFFFu) << x << "," << y;
+
+        // A square picture in the 8 x 4 window: 4 x 4 in the middle, bars of 2 on each side.
+        uint32_t square[4][4];
+        for (auto& row : square)
+            for (uint32_t& pixel : row)
+                pixel = 0x80FFFFFFu;
+        ASSERT_TRUE(presenter.present(&square[0][0], 4, 4, 4 * 4, false));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(shown(x, y), x >= 2 && x < 6 ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(Presenter, PresentSucceedsWithoutADisplay)

@@ -1,6 +1,7 @@
 // Fill rate of the software video device against a plain copy of a 640 x 480 frame, and the
 // drawing kinds a busy frame is made of. Prints each result as a ratio to the copy and the busy
 // frame as a share of a 60 Hz frame.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/gpu/gpu_math.h"
 #include "platform/gpu/mesh.h"
 #include "platform/gpu/pixel_pipeline.h"
+#include "platform/gpu/presenter.h"
 #include "tests/bench/ratio_reporter.h"
 
 using namespace plat;
@@ -251,6 +253,32 @@ void BM_BusyFrame(benchmark::State& st)
     }
 }
 BENCHMARK(BM_BusyFrame);
+
+// Showing one 640 x 480 frame in a hidden window of its size, as a headless run of the game
+// does every frame (SDL's offscreen driver and its software renderer).
+void BM_Present(benchmark::State& st)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        st.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        st.SkipWithError(SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    {
+        Presenter presenter(window);
+        std::vector<uint32_t> frame(640 * 480, 0xFF336699u);
+        for (auto _ : st)
+            presenter.present(frame.data(), 640, 480, 640 * 4, false);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_Present);
 
 class FrameRatioReporter : public tsl_bench::RatioReporter {
 public:
