@@ -12,17 +12,8 @@
 
 class tslCChara;
 
-// The base of the companion's phases.
-class tslCActionPhase {
-public:
-    virtual ~tslCActionPhase() = default;
-    // Back to the idle state.
-    virtual void Reset() = 0;
-    // Whether the phase's situation holds now.
-    virtual bool Scan(tslCChara* a_self) = 0;
-    // Plays one frame, leaving the two flags describing the outcome.
-    virtual void Execute(tslCChara* a_self) = 0;
-
+// The two flags every phase leaves after its Execute.
+struct tslPhaseFlags {
     void SetFlags(bool a_active, bool a_exclusive)
     {
         m_active = a_active ? 1 : 0;
@@ -33,23 +24,26 @@ public:
     uint8_t m_exclusive = 0; // it keeps the selection until it ends
 };
 
+// The base of the companion's phases.
+class tslCActionPhase : public tslPhaseFlags {
+public:
+    virtual ~tslCActionPhase() = default;
+    // Back to the idle state.
+    virtual void Reset() = 0;
+    // Whether the phase's situation holds now.
+    virtual bool Scan(tslCChara* a_self) = 0;
+    // Plays one frame, leaving the two flags describing the outcome.
+    virtual void Execute(tslCChara* a_self) = 0;
+};
+
 // The base of the Rie partner's phases: the same interface with one more, unused hook.
-class tslCPhase {
+class tslCPhase : public tslPhaseFlags {
 public:
     virtual ~tslCPhase() = default;
     virtual void Reset() = 0;
     virtual bool Scan(tslCChara* a_self) = 0;
     virtual void Execute(tslCChara* a_self) = 0;
     virtual void Hook(int32_t) {}
-
-    void SetFlags(bool a_active, bool a_exclusive)
-    {
-        m_active = a_active ? 1 : 0;
-        m_exclusive = a_exclusive ? 1 : 0;
-    }
-
-    uint8_t m_active = 0;
-    uint8_t m_exclusive = 0;
 };
 
 // The trial-and-lock rule of a commander over its phase set. Nothing runs while another phase is

@@ -62,6 +62,25 @@ void step_running(tslCChara* a_self, State* a_state, float a_dx)
     }
 }
 
+// States 3 to 5 of both follow machines: the dash (the companion's own, the partner's guard jump),
+// then a front jump when the dash left the character where it was.
+template <class State>
+void step_dash_and_jump(tslCChara* a_self, State* a_state, int32_t a_dash)
+{
+    if (a_self->EndAction())
+        return;
+    if (a_state->state == 3) {
+        a_state->jumpStartX = a_self->m_pos.x;
+        a_self->SetAction(a_dash);
+        a_state->state = 4;
+    } else if (a_state->state == 4) {
+        a_state->state = qmath_equal_f(a_self->m_pos.x, a_state->jumpStartX) ? 5 : 0;
+    } else {
+        a_self->SetAction(ACT_FRONTJUMP);
+        a_state->state = 6;
+    }
+}
+
 void set_jump_flag(uint8_t* a_flag, int32_t a_state)
 {
     *a_flag = (a_state >= 3 && a_state <= 6) ? 1 : 0;
@@ -116,6 +135,7 @@ void tslAction_StepFollow(tslCChara* a_self, tslFollowState* a_state)
         if (!a_state->retreatBlocked && adx < a_state->nearDist) {
             a_state->state = 7;
         } else if (adx < a_state->farDist + a_state->margin) {
+            // Close enough: stay.
         } else if (!a_self->EndAction()) {
             a_self->SetDirection(sign_toward(dx));
             a_state->state = tslAction_IsWallAhead(a_self, 150.0f) ? 5 : 1;
@@ -131,22 +151,8 @@ void tslAction_StepFollow(tslCChara* a_self, tslFollowState* a_state)
         break;
     case 2: step_running(a_self, a_state, dx); break;
     case 3:
-        if (!a_self->EndAction()) {
-            a_state->jumpStartX = a_self->m_pos.x;
-            a_self->SetAction(ACT_AMAVI_DASH);
-            a_state->state = 4;
-        }
-        break;
     case 4:
-        if (!a_self->EndAction())
-            a_state->state = qmath_equal_f(a_self->m_pos.x, a_state->jumpStartX) ? 5 : 0;
-        break;
-    case 5:
-        if (!a_self->EndAction()) {
-            a_self->SetAction(ACT_FRONTJUMP);
-            a_state->state = 6;
-        }
-        break;
+    case 5: step_dash_and_jump(a_self, a_state, ACT_AMAVI_DASH); break;
     case 6:
         if (!a_self->EndAction())
             a_state->state = 0;
@@ -221,22 +227,8 @@ void tslRieAction_StepFollow(tslCChara* a_self, tslRieFollowState* a_state)
         break;
     case 2: step_running(a_self, a_state, dx); break;
     case 3:
-        if (!a_self->EndAction()) {
-            a_state->jumpStartX = a_self->m_pos.x;
-            a_self->SetAction(ACT_JUMP_GUARD);
-            a_state->state = 4;
-        }
-        break;
     case 4:
-        if (!a_self->EndAction())
-            a_state->state = qmath_equal_f(a_self->m_pos.x, a_state->jumpStartX) ? 5 : 0;
-        break;
-    case 5:
-        if (!a_self->EndAction()) {
-            a_self->SetAction(ACT_FRONTJUMP);
-            a_state->state = 6;
-        }
-        break;
+    case 5: step_dash_and_jump(a_self, a_state, ACT_JUMP_GUARD); break;
     case 6:
         if (a_self->GetParam(17) != 0.0f) {
             const int32_t x = tslTrunc(a_self->m_pos.x);
@@ -393,12 +385,6 @@ bool tslWaitingPhase<Base, kPartner>::Scan(tslCChara*)
 }
 
 template <class Base, bool kPartner>
-void tslWaitingPhase<Base, kPartner>::Face(tslCChara* a_self, float a_dx)
-{
-    face_by<kPartner>(a_self, a_dx);
-}
-
-template <class Base, bool kPartner>
 void tslWaitingPhase<Base, kPartner>::RunTo(tslCChara* a_self, float a_x, int32_t a_running, int32_t a_arrival)
 {
     m_targetX = a_x;
@@ -452,7 +438,7 @@ void tslWaitingPhase<Base, kPartner>::Execute(tslCChara* a_self)
         if (kPartner && face_stellar_clocks(a_self))
             break;
         ++m_cycles;
-        Face(a_self, dx);
+        face_by<kPartner>(a_self, dx);
         m_timer = tslAction_Random(241) + 240;
         m_state = 10;
         break;
@@ -467,7 +453,7 @@ void tslWaitingPhase<Base, kPartner>::Execute(tslCChara* a_self)
     case 20: Running(a_self, 30); break;
     case 30:
         if (!a_self->EndAction()) {
-            Face(a_self, dx);
+            face_by<kPartner>(a_self, dx);
             m_timer = tslAction_Random(241) + 240;
             m_state = 35;
         }
@@ -499,7 +485,7 @@ void tslWaitingPhase<Base, kPartner>::Execute(tslCChara* a_self)
     case 110: Running(a_self, 120); break;
     case 120:
         if (!a_self->EndAction()) {
-            Face(a_self, dx);
+            face_by<kPartner>(a_self, dx);
             a_self->SetAction(ACT_TALK);
             m_timer = tslAction_Random(241) + 360;
             m_state = 130;

@@ -90,7 +90,6 @@ public:
 private:
     void RunTo(tslCChara* a_self, float a_x, int32_t a_running, int32_t a_arrival);
     void Running(tslCChara* a_self, int32_t a_arrival);
-    void Face(tslCChara* a_self, float a_dx);
 };
 
 using CActionRandom = tslRandomPhase<tslCActionPhase, false>;
