@@ -88,25 +88,31 @@ void set_jump_flag(uint8_t* a_flag, int32_t a_state)
 
 } // namespace
 
-void tslFollowState_Reset(tslFollowState* a_state)
+namespace {
+
+// What both machines clear on a reset: the state and the motion counters.
+template <class State>
+void reset_follow(State* a_state)
 {
     a_state->state = 0;
     a_state->jumpStartX = 0.0f;
     a_state->prevX = 0.0f;
     a_state->movingFrames = 0;
     a_state->runFrames = 0;
-    a_state->retreatBlocked = 0;
     a_state->inJump = 0;
+}
+
+} // namespace
+
+void tslFollowState_Reset(tslFollowState* a_state)
+{
+    reset_follow(a_state);
+    a_state->retreatBlocked = 0;
 }
 
 void tslRieFollowState_Reset(tslRieFollowState* a_state)
 {
-    a_state->state = 0;
-    a_state->jumpStartX = 0.0f;
-    a_state->prevX = 0.0f;
-    a_state->movingFrames = 0;
-    a_state->runFrames = 0;
-    a_state->inJump = 0;
+    reset_follow(a_state);
 }
 
 void tslAction_UpdateFollowJumpFlag(tslFollowState* a_state)
