@@ -41,8 +41,9 @@ TEST(CompanionFollow, NearFarAndMarginBoundaries)
         EXPECT_EQ(tslAction_FollowNeedsMove(&follow, self), c.needsMove);
         tslAction_StepFollow(self, &follow);
         EXPECT_EQ(follow.state, c.state);
-        if (c.state == 1)
+        if (c.state == 1) {
             EXPECT_EQ(self->directions, std::vector<int32_t>{c.dx > 0 ? 1 : -1});
+        }
     }
 }
 

@@ -174,8 +174,9 @@ TEST(RieCommander, RunRightRunsToTheViewsRightEdgeAndNothingElse)
             f.owner->params[54] = 1.0f;
         f.Step(true);
         EXPECT_EQ(f.owner->LastAction(), c.started);
-        if (c.started)
+        if (c.started) {
             EXPECT_EQ(f.owner->m_facing, 1);
+        }
         EXPECT_EQ(f.com.m_lastTried, nullptr);
     }
 }
