@@ -1,0 +1,372 @@
+#include "game/player/companion_move.h"
+
+#include <gtest/gtest.h>
+
+#include "game/player/phase_test_support.h"
+
+using phase_test::Actor;
+using phase_test::PhaseWorld;
+
+namespace {
+
+// A left-facing wall (met by a character running right) at x from the floor to the top.
+QMapLine wall_at(int32_t a_x)
+{
+    return {a_x, 480, a_x, 0};
+}
+
+TEST(CompanionFollow, NearFarAndMarginBoundaries)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    Actor* target = world.Add(300, 400);
+    struct Case {
+        float dx;
+        bool retreatBlocked;
+        int32_t state; // after one frame from state 0
+        bool needsMove;
+    };
+    const Case cases[] = {
+        {29.9f, false, 7, true},    {30.0f, false, 0, false}, {-29.9f, false, 7, true},
+        {10.0f, true, 0, false},    {139.9f, false, 0, false}, {140.0f, false, 0, true},
+        {169.9f, false, 0, true},   {170.0f, false, 1, true},  {-170.0f, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << (c.retreatBlocked ? " blocked" : ""));
+        tslFollowState follow;
+        follow.target = target;
+        follow.retreatBlocked = c.retreatBlocked;
+        target->m_pos.x = self->m_pos.x + c.dx;
+        self->directions.clear();
+        EXPECT_EQ(tslAction_FollowNeedsMove(&follow, self), c.needsMove);
+        tslAction_StepFollow(self, &follow);
+        EXPECT_EQ(follow.state, c.state);
+        if (c.state == 1) {
+            EXPECT_EQ(self->directions, std::vector<int32_t>{c.dx > 0 ? 1 : -1});
+        }
+    }
+}
+
+TEST(CompanionFollow, RunEndsOnlyBelowFarLessMargin)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    Actor* target = world.Add(300, 400);
+    struct Case {
+        float farDist, margin, dx;
+        bool ends;
+    };
+    // The nearest-enemy phase (far 32, margin 30) runs on until within 2.
+    const Case cases[] = {{140, 30, 110.0f, false}, {140, 30, 109.9f, true}, {32, 30, 2.0f, false},
+                          {32, 30, 1.9f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        tslFollowState follow;
+        follow.target = target;
+        follow.farDist = c.farDist;
+        follow.margin = c.margin;
+        follow.state = 2;
+        follow.runFrames = 10;
+        self->action = ACT_RUN_LOOP;
+        target->m_pos.x = self->m_pos.x + c.dx;
+        tslAction_StepFollow(self, &follow);
+        EXPECT_EQ(follow.state, c.ends ? 0 : 2);
+        EXPECT_EQ(self->action, c.ends ? ACT_RUN_END : ACT_RUN_LOOP);
+    }
+}
+
+TEST(CompanionFollow, RunningIntoAnObstacleJumpsAfterFourUnmovedFrames)
+{
+    for (const bool moves : {false, true}) {
+        SCOPED_TRACE(moves ? "moving" : "stuck");
+        PhaseWorld world;
+        Actor* self = world.Add(300, 400);
+        Actor* target = world.Add(800, 400);
+        tslFollowState follow;
+        follow.target = target;
+        self->m_vel.x = 4.0f; // pushing right
+        std::vector<int32_t> states;
+        for (int32_t frame = 0; frame < 8; ++frame) {
+            tslAction_StepFollow(self, &follow);
+            states.push_back(follow.state);
+            if (moves)
+                self->m_pos.x += 4.0f;
+        }
+        if (moves) {
+            EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 2, 2, 2, 2, 2, 2}));
+        } else {
+            // The run starts on the second frame; the fifth moving frame with x unchanged jumps.
+            EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 2, 2, 2, 5, 5, 6}));
+            EXPECT_EQ(self->LastAction(), ACT_FRONTJUMP);
+            EXPECT_TRUE(follow.inJump);
+        }
+    }
+}
+
+TEST(CompanionFollow, AWallWithin150MakesItJump)
+{
+    struct Case {
+        int32_t wallDistance;
+        int32_t state;
+    };
+    for (const Case& c : {Case{150, 5}, Case{151, 1}}) {
+        SCOPED_TRACE(c.wallDistance);
+        PhaseWorld world({wall_at(300 + c.wallDistance)});
+        Actor* self = world.Add(300, 400);
+        Actor* target = world.Add(900, 400);
+        tslFollowState follow;
+        follow.target = target;
+        tslAction_StepFollow(self, &follow);
+        EXPECT_EQ(follow.state, c.state);
+        EXPECT_EQ(follow.inJump, c.state == 5);
+        // While running, the same wall turns the run into a jump.
+        follow.state = 2;
+        follow.runFrames = 10;
+        self->action = ACT_RUN;
+        tslAction_StepFollow(self, &follow);
+        EXPECT_EQ(follow.state, c.state == 5 ? 5 : 2);
+    }
+}
+
+TEST(CompanionFollow, ADashThatDoesNotMoveIsFollowedByAFrontJump)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "unmoved");
+        PhaseWorld world;
+        Actor* self = world.Add(300, 400);
+        Actor* target = world.Add(900, 400);
+        tslFollowState follow;
+        follow.target = target;
+        follow.state = 2;
+        follow.runFrames = 0;
+        self->action = ACT_RUN;
+        tslAction_StepFollow(self, &follow); // run time over: dash next
+        EXPECT_EQ(follow.state, 3);
+        tslAction_StepFollow(self, &follow); // the run ends first
+        tslAction_StepFollow(self, &follow);
+        EXPECT_EQ(self->LastAction(), ACT_AMAVI_DASH);
+        EXPECT_EQ(follow.state, 4);
+        if (moved)
+            self->m_pos.x += 40.0f;
+        tslAction_StepFollow(self, &follow); // the dash ends
+        tslAction_StepFollow(self, &follow);
+        EXPECT_EQ(follow.state, moved ? 0 : 5);
+    }
+}
+
+TEST(CompanionFollow, AnInterruptedRetreatIsNotRetriedUntilTheNextApproach)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    Actor* target = world.Add(310, 400);
+    tslFollowState follow;
+    follow.target = target;
+    tslAction_StepFollow(self, &follow);
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 8);
+    EXPECT_EQ(self->m_facing, -1); // away from the target
+    EXPECT_EQ(self->LastAction(), ACT_RUN);
+    self->action = ACT_STAND; // something stopped the run
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 0);
+    EXPECT_TRUE(follow.retreatBlocked);
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 0); // no second retreat
+    target->m_pos.x = 900;
+    tslAction_StepFollow(self, &follow);
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 2);
+    EXPECT_FALSE(follow.retreatBlocked);
+}
+
+TEST(RieFollow, TurnsIntoTheViewBeforeAnythingElse)
+{
+    struct Case {
+        float x, targetX;
+        int32_t facing;
+    };
+    // The view spans 0-640: within 30 of an edge the partner turns inward even with its target outside.
+    for (const Case& c : {Case{29.0f, -500.0f, 1}, Case{611.0f, 1200.0f, -1}}) {
+        SCOPED_TRACE(c.x);
+        PhaseWorld world;
+        Actor* self = world.Add(c.x, 400);
+        tslRieFollowState follow;
+        follow.targetX = c.targetX;
+        // |dx| is beyond the dash distance: a draw decides between the dash and the run.
+        const int32_t next = world.Peek(100) < 50 ? 3 : 1;
+        tslRieAction_StepFollow(self, &follow);
+        EXPECT_EQ(self->directions, std::vector<int32_t>{c.facing});
+        EXPECT_EQ(follow.state, next);
+        EXPECT_EQ(world.m_rand.m_draws, 1);
+    }
+    // Short of the dash distance nothing is drawn.
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    tslRieFollowState follow;
+    follow.targetX = 500;
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 1);
+    EXPECT_EQ(world.m_rand.m_draws, 0);
+}
+
+TEST(RieFollow, CloseToItsTargetItWatchesTheStellarClocks)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    Actor* clocks = world.Add(100, 400, 2);
+    clocks->points[0] = {-40, -100}; // point 0 at x 60
+    tslRieFollowState follow;
+    follow.targetX = 350;
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_TRUE(self->directions.empty());
+    tslStellarClocksRef = clocks->m_id;
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(self->directions, std::vector<int32_t>{-240});
+    EXPECT_EQ(follow.state, 0);
+}
+
+TEST(RieFollow, DashesWithTheGuardJumpAndSlashesInTheAir)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    tslRieFollowState follow;
+    follow.targetX = 900;
+    follow.state = 3;
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(self->LastAction(), ACT_JUMP_GUARD);
+    tslRieAction_StepFollow(self, &follow); // the dash ends where it began
+    tslRieAction_StepFollow(self, &follow);
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(self->LastAction(), ACT_FRONTJUMP);
+    EXPECT_EQ(follow.state, 6);
+    // In the air, an opponent 10 behind to 160 ahead and 150 to 90 above is slashed.
+    self->params[17] = 1.0f;
+    world.AddEnemy(300 + 150, 400 - 100, {-2, -2, 2, 2});
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(self->actions.back(), ACT_RIE_JUMP_SLASH);
+    EXPECT_EQ(follow.state, 6); // the slash is still to end
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(self->actions.back(), ACT_RIE_JUMP_SLASH);
+    self->params[17] = 0.0f;
+    tslRieAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 0);
+}
+
+// The waiting phase of either family, run against the standing test player.
+template <class Waiting>
+void check_waiting_ends_when_the_player_moves()
+{
+    PhaseWorld world;
+    Actor* self = world.Add(200, 400);
+    Waiting waiting;
+    world.m_player->action = ACT_RUN;
+    waiting.Execute(self);
+    EXPECT_FALSE(waiting.m_active) << "the player must stand";
+    world.m_player->action = ACT_STAND;
+    waiting.Execute(self);
+    EXPECT_TRUE(waiting.m_active);
+    EXPECT_FALSE(waiting.m_exclusive);
+    EXPECT_EQ(waiting.m_state, 5);
+    EXPECT_FLOAT_EQ(waiting.m_playerX, 320.0f);
+    waiting.Execute(self);
+    EXPECT_EQ(waiting.m_state, 10);
+    EXPECT_EQ(waiting.m_cycles, 1);
+    EXPECT_EQ(self->m_facing, 1);
+    // Moving is fine while the player stays within 8 of where it stood.
+    world.m_player->action = ACT_RUN;
+    world.m_player->m_pos.x = 327.9f;
+    waiting.Execute(self);
+    EXPECT_EQ(waiting.m_state, 10);
+    world.m_player->m_pos.x = 312.0f;
+    waiting.Execute(self);
+    EXPECT_EQ(waiting.m_state, 0);
+    EXPECT_FALSE(waiting.m_active);
+    EXPECT_EQ(waiting.m_cycles, 0);
+}
+
+TEST(Waiting, EndsWhenThePlayerMovesEight)
+{
+    check_waiting_ends_when_the_player_moves<CActionWaiting>();
+    check_waiting_ends_when_the_player_moves<CRieActionWaiting>();
+}
+
+TEST(Waiting, AResetByTheCommanderKeepsItsFlags)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(200, 400);
+    CRieActionWaiting waiting;
+    waiting.Execute(self);
+    ASSERT_TRUE(waiting.m_active);
+    waiting.Reset();
+    EXPECT_EQ(waiting.m_state, 0);
+    world.m_player->action = ACT_RUN;
+    waiting.Execute(self);
+    EXPECT_TRUE(waiting.m_active);
+}
+
+TEST(Waiting, TheRoutineRunsBesideThePlayerTalksAndCrouches)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(100, 400);
+    world.m_player->m_facing = -1;
+    CActionWaiting waiting;
+    std::vector<int32_t> states;
+    for (int32_t frame = 0; frame < 3000 && waiting.m_state != 100; ++frame) {
+        waiting.Execute(self);
+        if (states.empty() || states.back() != waiting.m_state)
+            states.push_back(waiting.m_state);
+        if (waiting.m_state == 20)
+            self->m_pos.x += 4.0f; // running right, to 120 ahead of the player's facing
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{5, 10, 20, 30, 35, 36, 37, 40, 50, 100}));
+    EXPECT_FLOAT_EQ(waiting.m_targetX, 200.0f);
+    EXPECT_TRUE(waiting.m_active);
+    EXPECT_TRUE(waiting.m_exclusive);
+    const std::vector<int32_t> acts{ACT_RUN, ACT_TALK, ACT_CROUCH};
+    std::vector<int32_t> seen;
+    for (int32_t a : self->actions)
+        if (seen.empty() || seen.back() != a)
+            seen.push_back(a);
+    EXPECT_EQ(seen, acts);
+}
+
+TEST(Wandering, RunsAtThePlayerAndJumpsAWall)
+{
+    for (const bool partner : {false, true}) {
+        SCOPED_TRACE(partner ? "partner" : "companion");
+        PhaseWorld world({wall_at(400)});
+        Actor* self = world.Add(300, 400);
+        CActionRandom companion;
+        CRieActionRandom rie;
+        auto step = [&] { partner ? rie.Execute(self) : companion.Execute(self); };
+        auto state = [&] { return partner ? rie.m_state : companion.m_state; };
+        auto active = [&] { return partner ? rie.m_active : companion.m_active; };
+        step();
+        EXPECT_EQ(state(), 2);
+        EXPECT_TRUE(active());
+        step();
+        EXPECT_EQ(state(), 3);
+        const int32_t pause = partner ? rie.m_timer : companion.m_timer;
+        EXPECT_GE(pause, 30);
+        EXPECT_LE(pause, 90);
+        for (int32_t i = 0; i < pause; ++i)
+            step();
+        EXPECT_EQ(state(), 3);
+        const int32_t next = world.Peek(100) < 70 ? 4 : 7;
+        step();
+        EXPECT_EQ(state(), next);
+        step();
+        if (next == 4) {
+            EXPECT_EQ(self->LastAction(), ACT_RUN);
+            step(); // the wall lies 100 ahead
+            EXPECT_EQ(state(), 6);
+            step(); // the run ends
+            step();
+        }
+        EXPECT_EQ(self->LastAction(), ACT_FRONTJUMP);
+        EXPECT_EQ(state(), 8);
+        EXPECT_TRUE(active());
+    }
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include "game/player/rie_npc_com.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/player/phase_test_support.h"
+
+using phase_test::Actor;
+using phase_test::PhaseWorld;
+
+namespace {
+
+// A commander whose partner (group 1) stands at (300, 400) in the view (0, 0)-(640, 480).
+struct ComFixture {
+    ComFixture()
+        : owner(world.Add(300, 400))
+    {
+    }
+    void Step(bool a_runRight = false, bool a_chase = false) { com.Step(owner, a_runRight, a_chase); }
+    // The StellarClocks boss, threatening through its parameter 701.
+    Actor* AddStellarClocks()
+    {
+        Actor* clocks = world.Add(560, 400, 2);
+        clocks->m_type = 30;
+        clocks->params[701] = 1.0f;
+        clocks->points[0] = {0, -200};
+        return clocks;
+    }
+
+    PhaseWorld world;
+    Actor* owner;
+    tslCRieNPCCom com;
+};
+
+TEST(RieCommander, PhasesAreDeletedThroughTheirBase)
+{
+    struct Counted : CRieActionGuard {
+        explicit Counted(int32_t* a_alive) : alive(a_alive) { ++*alive; }
+        ~Counted() { --*alive; }
+        int32_t* alive;
+    };
+    int32_t alive = 0;
+    std::unique_ptr<tslCPhase> phase(new Counted(&alive));
+    EXPECT_EQ(alive, 1);
+    phase.reset();
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(RieCommander, ModeZeroDrawsTheNextModeAndRunsNothing)
+{
+    ComFixture f;
+    const bool four = f.world.Peek(100) < 20;
+    f.Step();
+    EXPECT_EQ(f.com.m_mode, four ? 4 : 3);
+    EXPECT_EQ(f.com.m_modeTimer, four ? 90 : 40);
+    EXPECT_EQ(f.com.m_lastTried, nullptr);
+    EXPECT_EQ(f.world.m_rand.m_draws, 1);
+    // The mode lasts its timer, the frame that draws the next one included.
+    const int32_t length = f.com.m_modeTimer;
+    for (int32_t frame = 1; frame < length; ++frame) {
+        f.Step();
+        ASSERT_EQ(f.com.m_mode, four ? 4 : 3) << frame;
+        ASSERT_NE(f.com.m_lastTried, nullptr) << frame;
+    }
+    f.com.m_lastTried = nullptr;
+    const int32_t draws = f.world.m_rand.m_draws;
+    f.Step();
+    EXPECT_EQ(f.com.m_lastTried, nullptr);
+    EXPECT_EQ(f.world.m_rand.m_draws, draws + 1);
+}
+
+TEST(RieCommander, ChaseHoldsModeFiveAndStaysOffScreen)
+{
+    for (const bool chase : {false, true}) {
+        SCOPED_TRACE(chase ? "chase" : "no chase");
+        ComFixture f;
+        f.Step(false, chase);
+        f.owner->m_pos.x = 700; // beyond 30 outside the view
+        f.Step(false, chase);
+        if (chase) {
+            EXPECT_EQ(f.com.m_mode, 5);
+            EXPECT_NE(f.com.m_lastTried, f.com.m_enterInCamera.get());
+        } else {
+            EXPECT_EQ(f.com.m_lastTried, f.com.m_enterInCamera.get());
+            EXPECT_TRUE(f.com.m_enterInCamera->m_active);
+        }
+    }
+}
+
+TEST(RieCommander, ALockedPhaseIgnoresTheViewAndTheModeTimer)
+{
+    ComFixture f;
+    f.com.m_mode = 3;
+    f.com.m_modeTimer = 1;
+    f.com.m_jumpAttack->m_state = 1;
+    f.com.m_jumpAttack->m_direction = -1;
+    f.com.m_locked = f.com.m_jumpAttack.get();
+    f.owner->m_pos.x = 900;
+    f.Step();
+    EXPECT_EQ(f.com.m_modeTimer, 0);
+    EXPECT_EQ(f.com.m_mode, 3);
+    EXPECT_EQ(f.com.m_lastTried, f.com.m_jumpAttack.get());
+    EXPECT_EQ(f.com.m_locked, f.com.m_jumpAttack.get());
+    EXPECT_EQ(f.owner->LastAction(), ACT_VERTJUMP);
+    EXPECT_EQ(f.owner->m_facing, -1);
+    EXPECT_EQ(f.world.m_rand.m_draws, 0);
+}
+
+TEST(RieCommander, ProtectComesFirstWhileTheStellarClocksIsThere)
+{
+    ComFixture f;
+    Actor* clocks = f.AddStellarClocks();
+    // A shot at the partner's feet: the guard would hold without the boss.
+    Actor* shot = f.world.Add(300, 390, 2);
+    shot->m_type = 5;
+    shot->boxes[TSL_BOX_ATTACK].push_back({-4, -4, 4, 4});
+    f.Step();
+    EXPECT_EQ(tslStellarClocksRef, clocks->m_id);
+    EXPECT_EQ(f.com.m_lastTried, f.com.m_protect.get());
+    EXPECT_EQ(f.com.m_locked, f.com.m_protect.get());
+    EXPECT_EQ(f.world.m_rand.m_draws, 0); // before the mode-0 draw
+    EXPECT_FALSE(f.com.m_guard->Scan(f.owner));
+
+    // The protect run: to the player's side away from the boss (player 320 < boss 560).
+    f.Step();
+    EXPECT_EQ(f.owner->LastAction(), ACT_RUN);
+    EXPECT_FLOAT_EQ(f.com.m_protect->m_targetX, 480.0f);
+    EXPECT_EQ(f.owner->m_facing, 1);
+    f.owner->m_pos.x = 480;
+    f.Step();
+    EXPECT_EQ(f.com.m_protect->m_state, 3);
+    f.Step(); // the run ends
+    f.Step();
+    EXPECT_EQ(f.owner->LastAction(), ACT_GUARD);
+    EXPECT_EQ(f.owner->m_facing, 1); // toward the boss's point 0
+
+    // Without a threat the phase lets go, and once the boss is gone the guard works again.
+    clocks->params[701] = 0.0f;
+    f.Step();
+    EXPECT_FALSE(f.com.m_protect->m_active);
+    clocks->Kill();
+    f.world.m_world.m_manager.FlushPending();
+    f.world.m_world.Step();
+    f.Step();
+    EXPECT_EQ(tslStellarClocksRef, 0);
+    shot->m_pos.x = f.owner->m_pos.x;
+    EXPECT_TRUE(f.com.m_guard->Scan(f.owner));
+}
+
+TEST(RieCommander, RunRightRunsToTheViewsRightEdgeAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        float x;
+        int32_t action;
+        bool damaged;
+        int32_t started; // 0 none
+    };
+    const Case cases[] = {
+        {"standing far from the edge", 300, ACT_STAND, false, ACT_RUN},
+        {"running far from the edge", 300, ACT_RUN_LOOP, false, 0},
+        {"running at 140 from the edge", 500, ACT_RUN, false, ACT_RUN_END},
+        {"standing at the edge", 500, ACT_STAND, false, 0},
+        {"in a damage action", 300, ACT_STAND, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComFixture f;
+        f.owner->m_pos.x = c.x;
+        f.owner->action = c.action;
+        f.owner->m_facing = -1;
+        if (c.damaged)
+            f.owner->params[54] = 1.0f;
+        f.Step(true);
+        EXPECT_EQ(f.owner->LastAction(), c.started);
+        if (c.started) {
+            EXPECT_EQ(f.owner->m_facing, 1);
+        }
+        EXPECT_EQ(f.com.m_lastTried, nullptr);
+    }
+}
+
+TEST(RiePhases, GuardFacesTheFirstShotAndJumpsAfterALongGuard)
+{
+    ComFixture f;
+    Actor* shot = f.world.Add(320, 390, 2);
+    shot->m_type = 5;
+    shot->m_vel.x = 3.0f; // flying right: the partner faces left, against it
+    shot->boxes[TSL_BOX_ATTACK].push_back({-4, -4, 4, 4});
+    CRieActionGuard& guard = *f.com.m_guard;
+    guard.Execute(f.owner);
+    EXPECT_EQ(guard.m_state, 1);
+    EXPECT_TRUE(guard.m_active && guard.m_exclusive);
+    guard.Execute(f.owner);
+    EXPECT_EQ(f.owner->LastAction(), ACT_GUARD);
+    guard.Execute(f.owner);
+    EXPECT_EQ(f.owner->m_facing, -1);
+    EXPECT_EQ(guard.m_turnCooldown, 30);
+    shot->m_vel.x = 0.0f; // hanging still to the right: no turn while cooling down
+    guard.Execute(f.owner);
+    EXPECT_EQ(f.owner->m_facing, -1);
+    while (guard.m_state == 2 && guard.m_guardFrames < 100)
+        guard.Execute(f.owner);
+    EXPECT_EQ(guard.m_guardFrames, 61);
+    guard.Execute(f.owner);
+    EXPECT_EQ(f.owner->LastAction(), ACT_JUMP_GUARD);
+    // Airborne, the guard goes straight to the guard jump.
+    guard.Reset();
+    f.owner->action = ACT_FALL;
+    f.owner->params[17] = 1.0f;
+    guard.Execute(f.owner);
+    EXPECT_EQ(guard.m_state, 3);
+}
+
+TEST(RiePhases, ShortAttackHoldsNearTheBossWithItsLastVariant)
+{
+    ComFixture f;
+    CRieActoinShortAttack& attack = *f.com.m_shortAttack;
+    EXPECT_FALSE(attack.Scan(f.owner));
+    Actor* above = f.world.AddEnemy(300, 300, {-8, -8, 8, 8}); // 108-92 above the feet
+    EXPECT_TRUE(attack.Scan(f.owner));
+    EXPECT_EQ(attack.m_variant, 1);
+    above->m_pos = {350, 400}; // in front
+    EXPECT_TRUE(attack.Scan(f.owner));
+    EXPECT_EQ(attack.m_variant, 0);
+    above->m_pos = {250, 400}; // behind
+    EXPECT_FALSE(attack.Scan(f.owner));
+    Actor* boss = f.world.Add(419, -1000, 2);
+    g_stageBossId = boss->m_id;
+    attack.m_variant = 1;
+    EXPECT_TRUE(attack.Scan(f.owner));
+    EXPECT_EQ(attack.m_variant, 1);
+    const int32_t expected = f.world.Peek(100) < 80 ? ACT_RIE_ATTACK_UP : ACT_RIE_ATTACK_UPPER;
+    attack.Execute(f.owner);
+    EXPECT_EQ(f.owner->LastAction(), expected);
+    boss->m_pos.x = 420;
+    EXPECT_FALSE(attack.Scan(f.owner));
+    boss->m_pos.x = 419;
+    boss->m_life = 0; // a dead boss does not count
+    EXPECT_FALSE(attack.Scan(f.owner));
+}
+
+TEST(RiePhases, LongAttackTargetsTheFirstInTheBandBeyond120)
+{
+    ComFixture f;
+    CRieActoinLongAttack& attack = *f.com.m_longAttack;
+    Actor* near = f.world.AddEnemy(410, 280, {-4, -4, 4, 4});
+    EXPECT_EQ(tslRieAction_FindLongAttackTarget(f.owner), nullptr); // the first is within 120
+    near->m_pos.x = 421;
+    EXPECT_EQ(tslRieAction_FindLongAttackTarget(f.owner), near);
+    near->m_pos.y = 200; // out of the band: the boss beyond 120 instead
+    Actor* boss = f.world.Add(100, 400, 2);
+    g_stageBossId = boss->m_id;
+    EXPECT_EQ(tslRieAction_FindLongAttackTarget(f.owner), boss);
+    boss->points[0] = {0, -50};
+    // The throw happens on a draw of 30 or more, facing the target's point 0.
+    for (int32_t tries = 0; tries < 20 && attack.m_state == 0; ++tries) {
+        const bool throws = f.world.Peek(100) >= 30;
+        attack.Execute(f.owner);
+        EXPECT_EQ(attack.m_state, throws ? 1 : 0);
+    }
+    EXPECT_EQ(f.owner->LastAction(), ACT_RIE_ATTACK_THROW1);
+    EXPECT_EQ(f.owner->m_facing, -1);
+}
+
+TEST(RiePhases, JumpAttackLooksNearThenFarOnTheFacingSideFirst)
+{
+    struct Case {
+        int32_t facing;
+        std::vector<float> enemyDx; // opponents 200 above the feet
+        int32_t direction;
+        bool frontJump;
+    };
+    const std::vector<Case> cases = {
+        {1, {-50, 200}, 1, true},   {1, {-50, -200}, -1, false}, {1, {-200}, -1, true},
+        {-1, {50, -200}, -1, true}, {-1, {50, 200}, 1, false},   {1, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facing << " " << c.enemyDx.size());
+        ComFixture f;
+        f.owner->m_facing = c.facing;
+        for (float dx : c.enemyDx)
+            f.world.AddEnemy(300 + dx, 200, {-4, -4, 4, 4});
+        int32_t direction = 7;
+        uint8_t frontJump = 7;
+        EXPECT_EQ(tslRieAction_ScanJumpAttack(f.owner, &direction, &frontJump), !c.enemyDx.empty());
+        EXPECT_EQ(direction, c.direction);
+        EXPECT_EQ(frontJump != 0, c.frontJump);
+    }
+}
+
+TEST(RiePhases, FollowNearestEnemyPrefersSetsuThenTheNearest)
+{
+    ComFixture f;
+    CRieActionFollowNearestEnemy& follow = *f.com.m_followEnemy;
+    EXPECT_FALSE(follow.Scan(f.owner));
+    Actor* far = f.world.AddEnemy(100, 400);
+    Actor* nearLeft = f.world.AddEnemy(250, 400);
+    Actor* nearRight = f.world.AddEnemy(350, 400); // as near on the other side: the first found wins
+    EXPECT_TRUE(follow.Scan(f.owner));
+    EXPECT_EQ(follow.m_targetId, nearLeft->m_id);
+    Actor* boss = f.world.Add(2000, 400, 2);
+    g_stageBossId = boss->m_id;
+    EXPECT_TRUE(follow.Scan(f.owner));
+    EXPECT_EQ(follow.m_targetId, nearLeft->m_id);
+    boss->m_type = 42;
+    EXPECT_TRUE(follow.Scan(f.owner));
+    EXPECT_EQ(follow.m_targetId, boss->m_id);
+    // Running after a target more than 32 away.
+    boss->m_type = 0;
+    nearLeft->m_pos.x = 2000;
+    nearRight->m_pos.x = 2000;
+    follow.Execute(f.owner);
+    EXPECT_TRUE(follow.m_active);
+    EXPECT_EQ(follow.m_targetId, far->m_id);
+    EXPECT_EQ(f.owner->m_facing, -1);
+}
+
+TEST(RiePhases, EnterInCameraHeadsForTheCentreItLastSaw)
+{
+    ComFixture f;
+    CRieActionEnterInCamera& enter = *f.com.m_enterInCamera;
+    f.owner->m_pos.x = -100;
+    enter.Execute(f.owner);
+    EXPECT_TRUE(enter.m_active);
+    EXPECT_FLOAT_EQ(enter.m_follow.targetX, 320.0f);
+    EXPECT_EQ(f.owner->m_facing, 1);
+    // The view moves on, the partner is inside it now: the old centre stays the goal.
+    f.world.m_world.m_stage.SetCamera(-100, 240);
+    enter.Execute(f.owner);
+    EXPECT_FLOAT_EQ(enter.m_follow.targetX, 320.0f);
+    EXPECT_TRUE(enter.m_active);
+    f.owner->m_pos.x = 190; // within 140 of the old centre
+    enter.Execute(f.owner);
+    EXPECT_FALSE(enter.m_active);
+}
+
+} // namespace
