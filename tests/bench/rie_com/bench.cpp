@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "game/player/phase_test_support.h"
 #include "game/player/rie_npc_com.h"
@@ -63,15 +64,10 @@ BENCHMARK(BM_RieComStepChasing)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"BM_RieComStep", "BM_RieComStepChasing"}) {
-        const double seconds = reporter.time(name) / 1e6; // microseconds
-        if (seconds > 0.0)
-            std::printf("%s, %d opponents and %d shots: %.4f of a 16.7 ms frame (goal <= 0.01)\n", name, kOpponents,
-                        kShots, seconds / 0.0167);
-    }
-    benchmark::Shutdown();
-    return 0;
+    const std::string against =
+        ", " + std::to_string(kOpponents) + " opponents and " + std::to_string(kShots) + " shots";
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_RieComStep", "the partner commander's Step" + against, " (goal <= 0.01)"},
+         {"BM_RieComStepChasing", "the same Step in the chasing mode" + against, " (goal <= 0.01)"}});
 }
