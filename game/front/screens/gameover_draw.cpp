@@ -72,7 +72,7 @@ void tslCGameover::DrawHeading()
         || !surface) {
         // Left out for the frame, with nothing pushed; said once for the screen's life.
         if (!m_headingReported)
-            qerr_printf_win32(0, "サーフェスを取得できません\n");
+            qerr_printf("サーフェスを取得できません\n");
         m_headingReported = true;
         return;
     }
