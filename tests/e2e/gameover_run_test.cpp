@@ -131,6 +131,31 @@ struct Tapper {
     }
 };
 
+// The frames of a scripted run: each frame once, the engine's generator seeded alike on the
+// first (the noise draws from it), the tapped key let go when due.
+struct Frames {
+    int last = -1;
+    Tapper keys;
+    bool next(tslCApp* a_app)
+    {
+        if (a_app->m_frame == last)
+            return false;
+        if (last < 0)
+            tslApp_SeedRandom(1);
+        last = a_app->m_frame;
+        keys.let_go(last);
+        return true;
+    }
+};
+
+// Ends the run with a last line in the trace.
+bool close_run(tslCApp* a_app, std::ostream& a_out, const char* a_why)
+{
+    a_out << a_why << "\n";
+    plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+    return false;
+}
+
 // Runs in the child: into the stage, then through its game over. The trace a_dir/trace.txt has
 // "play at X,Y" (where the player stands) on the first frame of play, "over C enemies N" when the
 // screen comes, "told FILE hold H" while the conversation runs, "cleared enemies N" when the
@@ -142,20 +167,14 @@ void script_game_over(const fs::path& a_dir, bool a_continue)
     static fs::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([last = -1, pressed = false, phase = 0, keys = Tapper{}, told = false, cleared = false,
-                         due = -1, a_continue](tslCApp* a_app) mutable {
-        if (a_app->m_frame == last)
+    e2e::run_each_frame([frames = Frames{}, pressed = false, phase = 0, told = false, cleared = false, due = -1,
+                         a_continue](tslCApp* a_app) mutable {
+        if (!frames.next(a_app))
             return true;
-        if (last < 0)
-            tslApp_SeedRandom(1);
-        last = a_app->m_frame;
-        keys.let_go(last);
+        const int last = frames.last;
+        Tapper& keys = frames.keys;
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        auto close = [&](const char* a_why) {
-            out << a_why << "\n";
-            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
-            return false;
-        };
+        auto close = [&](const char* a_why) { return close_run(a_app, out, a_why); };
         if (last > 9000)
             return close("stuck");
         if (phase > 0 && dynamic_cast<tslCTitle*>(a_app->m_scene)) {
@@ -268,19 +287,12 @@ void script_scene_run(const fs::path& a_dir)
     static fs::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([last = -1, phase = 0, keys = Tapper{}, menu = -1](tslCApp* a_app) mutable {
-        if (a_app->m_frame == last)
+    e2e::run_each_frame([frames = Frames{}, phase = 0, menu = -1](tslCApp* a_app) mutable {
+        if (!frames.next(a_app))
             return true;
-        if (last < 0)
-            tslApp_SeedRandom(1);
-        last = a_app->m_frame;
-        keys.let_go(last);
+        const int last = frames.last;
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        auto close = [&](const char* a_why) {
-            out << a_why << "\n";
-            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
-            return false;
-        };
+        auto close = [&](const char* a_why) { return close_run(a_app, out, a_why); };
         if (last > 3000)
             return close("stuck");
         auto* scene = dynamic_cast<tslCGameoverScene*>(a_app->m_scene);
@@ -295,7 +307,7 @@ void script_scene_run(const fs::path& a_dir)
                 menu = last;
             if (last == menu + 40) { // every fade-in run out
                 out << (e2e::save_frame(a_app, dir / "gameover_run_scene.png") ? "saved" : "not saved") << "\n";
-                keys.tap(kOkKey, last);
+                frames.keys.tap(kOkKey, last);
                 phase = 3;
             }
         } else if (phase == 3 && dynamic_cast<tslCTitle*>(a_app->m_scene)) {

@@ -8,7 +8,6 @@
 
 #include "engine/app/random.h"
 #include "engine/input/keystate.h"
-#include "engine/io/le_bytes.h"
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/core/sound.h"
@@ -18,7 +17,6 @@
 #include "game/hud/message/message.h"
 #include "game/hud/message/message_log.h"
 #include "game/stage/holds.h"
-#include "tools/datakit/img1_writer.h"
 
 namespace gameover_test {
 
@@ -65,11 +63,8 @@ protected:
             const auto grey = static_cast<uint8_t>(page_grey(p));
             pages.push_back({16, 8, [grey](int, int) { return grey; }});
         }
-        datakit::Img1Image logo = datakit::img1_blank(4, 4, 0);
-        for (uint32_t i = 0; i < 16; ++i)
-            qio_set_le32(&logo.rows[i * 4], 0xFF3060C0u);
         write({{"gameover.edgex", hud_test::edge_file(pages), false},
-               {"logo.tex", datakit::img1_file(logo), false},
+               {"logo.tex", menu_test::logo_file(), false},
                {"button.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 90; }}}), false},
                text("gameover.luabin", kGameoverLua), text("manaover.txt", "mana<p key>"),
                text("timeover.txt", "time<p key>")});
@@ -120,14 +115,7 @@ protected:
         ASSERT_EQ(m_screen->m_state, a_state);
     }
     // The sounds queued since the last call, in name order.
-    std::string sounds()
-    {
-        std::string out;
-        for (const std::string& name : m_sound.m_queue)
-            out += (out.empty() ? "" : " ") + name;
-        m_sound.m_queue.clear();
-        return out;
-    }
+    std::string sounds() { return menu_test::take_sounds(m_sound); }
 
     tslSoundManager m_sound;
     tslMessageHost m_host;
