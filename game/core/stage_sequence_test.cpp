@@ -99,7 +99,7 @@ TEST_F(StageSequence, FactoryMakesTheSceneOfEachIdRange)
             EXPECT_EQ(intermission->m_file, c.text);
         }
         if (auto* gameover = dynamic_cast<tslCGameoverScene*>(scene.get())) {
-            EXPECT_EQ(gameover->m_word0 | gameover->m_word1, 0);
+            EXPECT_EQ(gameover->m_gameover, nullptr); // made at the start
         }
         if (kind != "stage") {
             EXPECT_FALSE(scene->m_wantsloading) << "id " << c.id;

@@ -215,7 +215,9 @@ TEST_F(StageSequence, TheMapResetClearsEveryHoldAndTheGameOver)
 {
     Play();
     tslStage_StartGameOver(m_stage.get(), 1);
-    tslMessage_OpenFile("manaover.txt", tslMessage_StageHost(), 3);
+    // The conversation as the game-over screen opens it: held, replacing.
+    tslMessage_OpenFile("manaover.txt", tslMessage_StageHost(), TSL_MSG_HOLD | TSL_MSG_REPLACE);
+    ASSERT_EQ(tslGameFlags[34], 2);
     g_holds = tslStageHolds{true, true, true, true, true, true, true, true, true, true};
     tslGameFlags[11] = 1;
     tslGameFlags[12] = 1;
@@ -228,6 +230,7 @@ TEST_F(StageSequence, TheMapResetClearsEveryHoldAndTheGameOver)
     EXPECT_EQ(tslGameFlags[11], 0);
     EXPECT_EQ(tslGameFlags[12], 0);
     EXPECT_EQ(tslGameFlags[17], 0);
+    EXPECT_EQ(tslGameFlags[34], 0);
     EXPECT_EQ(tslGameFlags[37], 40);
 }
 

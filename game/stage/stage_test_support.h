@@ -54,9 +54,10 @@ private:
 // A game-over screen whose step gives the test's answer; counts the screens alive.
 class AnsweringGameover : public tslCGameover {
 public:
-    explicit AnsweringGameover(int32_t a_cause) : tslCGameover(a_cause) { ++alive; }
+    explicit AnsweringGameover(int32_t a_cause) : tslCGameover(a_cause, Bare{}) { ++alive; }
     ~AnsweringGameover() override { --alive; }
     int32_t Step() override { return answer; }
+    void Draw() override {}
 
     static inline int32_t answer = 0;
     static inline int32_t alive = 0;

@@ -50,6 +50,17 @@ inline constexpr Input kRight{1, 0};
 inline constexpr Input kOk{0, 0, 0};
 inline constexpr Input kCancel{0, 0, 1};
 
+// The sounds queued on the manager since the last call, joined by spaces in name order; the
+// queue is emptied.
+inline std::string take_sounds(tslSoundManager& a_sound)
+{
+    std::string out;
+    for (const std::string& name : a_sound.m_queue)
+        out += (out.empty() ? "" : " ") + name;
+    a_sound.m_queue.clear();
+    return out;
+}
+
 inline QKeyState keys(const Input& a_input)
 {
     QKeyState state{};
@@ -87,14 +98,7 @@ protected:
         core_test::DataTreeTest::TearDown();
     }
     // The sounds queued since the last call, joined by spaces in name order.
-    std::string sounds()
-    {
-        std::string out;
-        for (const std::string& name : m_sound.m_queue)
-            out += (out.empty() ? "" : " ") + name;
-        m_sound.m_queue.clear();
-        return out;
-    }
+    std::string sounds() { return take_sounds(m_sound); }
 
     tslSoundManager m_sound;
 };

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/le_bytes.h"
 #include "game/core/params.h"
 #include "game/hud/hud_test_support.h"
+#include "tools/datakit/img1_writer.h"
 
 namespace menu_test {
 
@@ -44,6 +46,15 @@ std::vector<uint8_t> two_layer_edge(int32_t a_pages, F a_index)
         doc.pages.push_back(page);
     }
     return datakit::edge2_file(doc);
+}
+
+// A stand-in "logo.tex": 4 x 4 opaque pixels 0xFF3060C0.
+inline std::vector<uint8_t> logo_file()
+{
+    datakit::Img1Image logo = datakit::img1_blank(4, 4, 0);
+    for (uint32_t i = 0; i < 16; ++i)
+        qio_set_le32(&logo.rows[i * 4], 0xFF3060C0u);
+    return datakit::img1_file(logo);
 }
 
 class MenuVideoTest : public hud_test::HudVideoTest {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/input/keystate.h"
-#include "engine/io/le_bytes.h"
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
@@ -24,7 +23,6 @@
 #include "game/hud/message/message.h"
 #include "game/hud/message/message_log.h"
 #include "game/stage/holds.h"
-#include "tools/datakit/img1_writer.h"
 
 namespace pause_test {
 
@@ -51,9 +49,6 @@ protected:
             else
                 pages.push_back({8, 4, [grey](int, int) { return grey; }});
         }
-        datakit::Img1Image logo = datakit::img1_blank(4, 4, 0);
-        for (uint32_t i = 0; i < 16; ++i)
-            qio_set_le32(&logo.rows[i * 4], 0xFF3060C0u);
         // The decorations' art is clear, so that the pictures show the screen's own pieces.
         const auto clear = [](int, int) -> uint8_t { return 0; };
         write({{"pause.edgex", hud_test::edge_file(pages), false},
@@ -62,7 +57,7 @@ protected:
                {"title_tex00.edgex", hud_test::edge_file({{8, 4, clear}}), false},
                {"amavi_a_pause.edgex",
                 menu_test::two_layer_edge(3, [](int32_t, int32_t, int, int) -> uint8_t { return 0; }), false},
-               {"logo.tex", datakit::img1_file(logo), false},
+               {"logo.tex", menu_test::logo_file(), false},
                {"effect28.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 0; }}}), false},
                {"button.edgex", hud_test::edge_file({{4, 4, [](int, int) -> uint8_t { return 90; }}}), false},
                text("title.luabin", menu_test::kTitleLua)});
@@ -141,14 +136,7 @@ protected:
         step(menu_test::kOk);
     }
     // The sounds queued since the last call, in name order.
-    std::string sounds()
-    {
-        std::string out;
-        for (const std::string& name : m_sound.m_queue)
-            out += (out.empty() ? "" : " ") + name;
-        m_sound.m_queue.clear();
-        return out;
-    }
+    std::string sounds() { return menu_test::take_sounds(m_sound); }
     // A conversation window in the stage's message host.
     tslCMessage* open_window()
     {
