@@ -469,5 +469,69 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
     }
 }
 
+// Gouraud rows: the vector kernel evaluates the colour planes four pixels at a time and must
+// round every channel as the scalar expression does: planes whose values land exactly on a
+// rounding edge (a half) at pixel centres, values below 0 and above 255, huge and non-finite
+// planes, and row lengths that leave a remainder of every size.
+TEST(GouraudRows, VectorKernelRoundsAsTheScalarPath)
+{
+    std::mt19937 rng(48);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const double specials[] = {NAN, INFINITY, -INFINITY, 1.0e300, -1.0e300, 254.9999, 255.0, 0.5, -0.0};
+    auto plane = [&](double* base, double* gx, double* gy) {
+        switch (pick(4)) {
+        case 0: // halves at pixel centres
+            *base = pick(512) * 0.5 - 1.0;
+            *gx = (pick(9) - 4) * 0.5;
+            *gy = (pick(5) - 2) * 0.25;
+            break;
+        case 1: // a gradient across the row
+            *base = uniform(-40, 300);
+            *gx = uniform(-9, 9);
+            *gy = uniform(-2, 2);
+            break;
+        case 2: // special values
+            *base = specials[pick(9)];
+            *gx = pick(2) ? 0.0 : specials[pick(9)];
+            *gy = pick(2) ? 0.0 : uniform(-1, 1);
+            break;
+        default: // constant
+            *base = uniform(0, 255);
+            *gx = *gy = 0.0;
+            break;
+        }
+    };
+    const SpanBlend blends[] = {SpanBlend::replace,      SpanBlend::alpha,    SpanBlend::additive, SpanBlend::screen,
+                                SpanBlend::rev_subtract, SpanBlend::multiply, SpanBlend::max};
+    int mismatches = 0;
+    for (int trial = 0; trial < 2000 && mismatches < 5; ++trial) {
+        GouraudPlanes p;
+        for (int k = 0; k < 8; ++k)
+            plane(&p.base[k], &p.gx[k], &p.gy[k]);
+        p.or_mask = pick(3) == 0 ? 0xFF000000u : pick(2) ? 0 : 0x00FFFFFFu;
+        p.specular = pick(2) == 1;
+        const SpanBlend blend = blends[pick(7)];
+        const int64_t y = pick(100) - 20, x0 = pick(200) - 100;
+        const int n = 1 + pick(70);
+        std::vector<uint32_t> row[2];
+        for (int simd = 0; simd < 2; ++simd) {
+            set_simd_enabled(simd == 1);
+            row[simd].assign(size_t(n) + 1, 0);
+            for (int i = 0; i < n; ++i)
+                row[simd][size_t(i)] = uint32_t(i) * 0x9E3779B9u;
+            row[simd][size_t(n)] = 0x12345678u;
+            draw_gouraud_span(row[simd].data(), p, y, x0, n, blend);
+        }
+        set_simd_enabled(true);
+        EXPECT_EQ(row[0][size_t(n)], 0x12345678u); // nothing past the span
+        if (row[0] != row[1]) {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial << " y " << y << " x0 " << x0 << " n " << n << " blend " << int(blend)
+                          << " specular " << p.specular;
+        }
+    }
+}
+
 } // namespace
 } // namespace plat::test

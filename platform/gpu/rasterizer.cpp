@@ -150,19 +150,6 @@ inline int64_t floor_limited(double v)
     return t - int64_t(double(t) > v);
 }
 
-inline uint32_t to_byte(float f)
-{
-    if (!(f > 0.0f))
-        return 0;
-    if (f >= 255.0f)
-        return 255;
-    return uint32_t(f + 0.5f);
-}
-inline uint32_t color_word(const float* c)
-{
-    return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
-}
-
 Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f1, double x2, double y2, double f2,
                  double area)
 {
@@ -727,6 +714,22 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
     t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
     if (t->modulate && t->const_color)
         t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
+    t->gouraud_rows = rs_->fast_paths && t->row_path && t->modulate && !t->const_color && !t->textured && !t->persp;
+    if (t->gouraud_rows) {
+        GouraudPlanes& g = t->gouraud;
+        for (int k = 0; k < 8; ++k) {
+            g.base[k] = t->ap[k].base;
+            g.gx[k] = t->ap[k].gx;
+            g.gy[k] = t->ap[k].gy;
+        }
+        // Without a texture the texel is white: a channel taking it alone is 255.
+        g.or_mask = (t->color_kind == 2 ? 0x00FFFFFFu : 0) | (t->alpha_kind == 2 ? 0xFF000000u : 0);
+        // Specular colours of zero everywhere (planes of zero) add nothing.
+        g.specular = false;
+        for (int k = 4; k < 7; ++k)
+            g.specular = g.specular || g.base[k] != 0.0 || g.gx[k] != 0.0 || g.gy[k] != 0.0;
+        g.specular = g.specular && ps.specular_enable;
+    }
     // Stencil tests without an alpha test or a depth comparison: the test runs over the stored
     // stencil values first. The kernels take the destination's alpha byte as it is, which a
     // target without alpha does not have: those targets blend pixel by pixel.
@@ -1018,6 +1021,11 @@ void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int6
     const int n = int(xr - xl + 1);
     if (t.row_path && row_buf_.size() < size_t(n))
         row_buf_.resize(size_t(n));
+    if (t.gouraud_rows) {
+        draw_gouraud_span(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), t.gouraud, row, xl, n,
+                          t.blend_kind);
+        return;
+    }
     const double yd = double(row);
     for (int64_t x = xl; x <= xr; ++x) {
         double xd = double(x);

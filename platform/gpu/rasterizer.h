@@ -95,6 +95,11 @@ private:
         // go through the blend kernels (else pixel by pixel); fill_const: one colour for all.
         bool stencil_rows = false, span_kernel = false, fill_const = false, color_writes = true;
         uint32_t const_src = 0;
+        // Affine untextured rows whose diffuse colour (and specular) changes across the triangle
+        // and passes through the combiner: their colours come from gouraud_row, then one blend
+        // kernel call.
+        bool gouraud_rows = false;
+        GouraudPlanes gouraud;
     };
     // The stencil test and operations of the current state as tables over the stencil value, with
     // the write mask applied.
