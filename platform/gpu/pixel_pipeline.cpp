@@ -192,6 +192,14 @@ inline uint32_t gouraud_word(const GouraudPlanes& p, uint64_t c)
                 std::min(255u, ch(w, 2) + ch(s, 2)), w >> 24);
 }
 
+void scalar_line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const double v = c0 + d * ((double(m0 + i) - major0) / len);
+        out[i] = int32_t(std::floor((std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0) + 0.5));
+    }
+}
+
 #if defined(__SSE2__)
 // round(x * y / 255) per 16-bit lane: t = x y + 128, then (t * 257) >> 16, which equals
 // (t + (t >> 8)) >> 8 for every t these products reach.
@@ -360,9 +368,54 @@ bool has_avx2()
     return yes;
 }
 
-// Four pixels' channels as rounded bytes, one pixel a 32-bit word: the planes (channels in the
-// lanes of v0 .. v3, one vector a pixel) narrowed to float and rounded as to_byte does (max and
-// min take their second operand for NaN, which gives 0).
+// fill_runs_blend eight pixels at a time; the lanes past the end of a run are neither read nor
+// written (masked loads and stores).
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_fill_runs(uint32_t* color, uint32_t color_stride, uint32_t src,
+                                                    const FillRun* runs, int count)
+{
+    const __m256i s = _mm256_set1_epi32(int(src));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < count; ++k) {
+        uint32_t* dst = color + size_t(runs[k].y) * color_stride + size_t(runs[k].x);
+        const int n = runs[k].n;
+        for (int i = 0; i < n; i += 8) {
+            const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+            int* p = reinterpret_cast<int*>(dst + i);
+            if (B == SpanBlend::replace)
+                _mm256_maskstore_epi32(p, in_run, s);
+            else
+                _mm256_maskstore_epi32(p, in_run, blend8<B>(s, _mm256_maskload_epi32(p, in_run)));
+        }
+    }
+}
+
+// line_minor_coords four at a time, with the scalar arithmetic's operations in its order: max
+// and min take their second operand for NaN, and the finite mask zeroes NaN and the infinities.
+__attribute__((target("avx2"))) void avx2_line_minor_coords(double c0, double d, double major0, double len, int64_t m0,
+                                                            int count, int32_t* out)
+{
+    const __m256d vc0 = _mm256_set1_pd(c0), vd = _mm256_set1_pd(d), vmajor = _mm256_set1_pd(major0);
+    const __m256d vlen = _mm256_set1_pd(len), lo = _mm256_set1_pd(-1.0e9), hi = _mm256_set1_pd(1.0e9);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d step = _mm256_setr_pd(0, 1, 2, 3), half = _mm256_set1_pd(0.5);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d m = _mm256_add_pd(_mm256_set1_pd(double(m0 + i)), step);
+        const __m256d v = _mm256_add_pd(vc0, _mm256_mul_pd(vd, _mm256_div_pd(_mm256_sub_pd(m, vmajor), vlen)));
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+        const __m256d limited = _mm256_and_pd(_mm256_min_pd(_mm256_max_pd(v, lo), hi), finite);
+        const __m128i n = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(limited, half)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), n);
+    }
+    if (i < count)
+        scalar_line_minor_coords(c0, d, major0, len, m0 + i, count - i, out + i);
+}
+
+// Four pixels' channels as rounded bytes// Four pixels' channels as rounded bytes, one pixel a 32-bit word: the planes
+// (channels in the lanes of v0 .. v3, one vector a pixel) narrowed to float and rounded as to_byte does (max and min
+// take their second operand for NaN, which gives 0).
 __attribute__((target("avx2"))) inline __m256i round_channels(__m256 f)
 {
     const __m256 clamped = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
@@ -1133,6 +1186,31 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
     (void)job, (void)row0, (void)xl, (void)xr, (void)count;
     return false;
 #endif
+}
+
+void fill_runs_blend(uint32_t* color, uint32_t color_stride, uint32_t src, SpanBlend blend, const FillRun* runs,
+                     int count)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        with_blend_kind(
+            blend, [&](auto kind) { avx2_fill_runs<decltype(kind)::value>(color, color_stride, src, runs, count); });
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        span_fill_blend(color + size_t(runs[k].y) * color_stride + size_t(runs[k].x), src, runs[k].n, blend);
+}
+
+void line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        avx2_line_minor_coords(c0, d, major0, len, m0, count, out);
+        return;
+    }
+#endif
+    scalar_line_minor_coords(c0, d, major0, len, m0, count, out);
 }
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)

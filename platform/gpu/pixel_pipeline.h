@@ -206,6 +206,20 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 
+// Pixels x .. x + n - 1 of row y.
+struct FillRun {
+    int32_t y, x, n;
+};
+// One constant source colour blended, as span_fill_blend does, over runs of the target whose
+// row 0 is color (no tests).
+void fill_runs_blend(uint32_t* color, uint32_t color_stride, uint32_t src, SpanBlend blend, const FillRun* runs,
+                     int count);
+
+// The pixel on the minor axis of a line at major coordinates m0 .. m0 + count - 1:
+// out[i] = floor(limited(c0 + d ((m0 + i - major0) / len)) + 1/2) in double arithmetic, where
+// limited() takes non-finite values as 0 and clamps the others to +-1e9.
+void line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out);
+
 // The source colours of an untextured Gouraud-shaded draw whose combiner passes the diffuse
 // colour through (or white where it takes the missing texture alone). Channel k of pixel (x, y)
 // is to_byte(float(base[k] + gx[k] x + gy[k] y)), diffuse b, g, r, a in k = 0..3 and specular in

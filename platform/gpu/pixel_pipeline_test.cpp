@@ -533,5 +533,55 @@ TEST(GouraudRows, VectorKernelRoundsAsTheScalarPath)
     }
 }
 
+// The pixels of a line along its minor axis: the vector kernel divides, scales and rounds four
+// pixels at a time and must give the scalar arithmetic's pixel everywhere, for lines whose minor
+// coordinate crosses a pixel's edge exactly at some centres, leaves the +-1e9 range, or is not
+// finite, over batches that leave a remainder of every size.
+TEST(LineMinorCoords, VectorKernelMatchesTheScalarArithmetic)
+{
+    std::mt19937 rng(42);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    int mismatches = 0;
+    for (int trial = 0; trial < 2000 && mismatches < 5; ++trial) {
+        double c0, d, major0, len;
+        switch (pick(3)) {
+        case 0: // edges on centres: whole and half pixels, slopes of small fractions
+            c0 = pick(200) * 0.5 - 50;
+            major0 = pick(100) * 0.5 - 10;
+            len = double(1 + pick(64)) * (pick(2) ? 1 : -1);
+            d = double(pick(129) - 64) * 0.5;
+            break;
+        case 1: // at random
+            c0 = uniform(-100, 100);
+            major0 = uniform(-100, 100);
+            len = uniform(0.01, 300) * (pick(2) ? 1 : -1);
+            d = uniform(-300, 300);
+            break;
+        default: // beyond the limits
+            c0 = pick(2) ? uniform(-2e9, 2e9) : (pick(2) ? INFINITY : NAN);
+            major0 = uniform(-10, 10);
+            len = pick(2) ? 1.0e-300 : uniform(0.5, 3);
+            d = pick(2) ? 1.0e300 : uniform(-3e9, 3e9);
+            break;
+        }
+        const int64_t m0 = pick(400) - 200;
+        const int count = 1 + pick(40);
+        std::vector<int32_t> out[2];
+        for (int simd = 0; simd < 2; ++simd) {
+            set_simd_enabled(simd == 1);
+            out[simd].assign(size_t(count) + 1, 7);
+            line_minor_coords(c0, d, major0, len, m0, count, out[simd].data());
+        }
+        set_simd_enabled(true);
+        EXPECT_EQ(out[1][size_t(count)], 7); // nothing past the batch
+        if (out[0] != out[1]) {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial << " c0 " << c0 << " d " << d << " major0 " << major0 << " len " << len
+                          << " m0 " << m0 << " count " << count;
+        }
+    }
+}
+
 } // namespace
 } // namespace plat::test

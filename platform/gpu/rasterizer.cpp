@@ -1175,33 +1175,36 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     // A line wholly outside the clip along its major axis has no pixels: first lies past last
     // (the pixel loops below then do nothing; the runs must not turn the range round).
     const bool empty = len > 0 ? first > last : first < last;
-    if (runs && xmajor && !empty) {
-        // The row of pixel m as emit finds it. It changes monotonically along the line (every
-        // step of its arithmetic is monotonic), so each row's pixels are one run: its end is
-        // guessed from where the line leaves the row, then checked and moved to the exact one.
-        auto row_of = [&](int64_t m) {
-            const double t = (double(m) - major0) / len;
-            return floor_limited(limited(a.y + dy * t) + 0.5);
-        };
-        const double slope = dy / len, run_length = len / dy;
+    if (runs && !empty) {
+        // The minor coordinate of every pixel as emit finds it, a batch at a time; the pixels of
+        // an x-major line that are neighbours in a row make one run, a y-major line's pixels are
+        // runs of one. All the runs are then blended by one kernel call.
         const int64_t lo = std::min(first, last), hi = std::max(first, last);
-        int64_t row = row_of(lo);
-        for (int64_t m = lo; m <= hi;) {
-            const double edge = double(row) + (slope > 0 ? 0.5 : -0.5);
-            const double guess = std::ceil(major0 + (edge - a.y) * run_length) - 1.0;
-            int64_t in = std::isfinite(guess) ? int64_t(std::clamp(guess, double(m), double(hi))) : hi;
-            while (in > m && row_of(in) != row)
-                --in;
-            // The row after the run is the next run's.
-            int64_t next = row;
-            while (in < hi && (next = row_of(in + 1)) == row)
-                ++in;
-            if (row >= rs_->clip_top && row < rs_->clip_bottom)
-                span_fill_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(m), one_src, int(in - m + 1),
-                                run_blend);
-            m = in + 1;
-            row = next;
+        const double c0 = xmajor ? a.y : a.x, d = xmajor ? dy : dx;
+        const int64_t minor_lo = xmajor ? rs_->clip_top : rs_->clip_left;
+        const int64_t minor_hi = xmajor ? rs_->clip_bottom : rs_->clip_right; // exclusive
+        constexpr int kBatch = 256;
+        int32_t minor[kBatch];
+        fill_runs_.clear();
+        for (int64_t m0 = lo; m0 <= hi; m0 += kBatch) {
+            const int count = int(std::min<int64_t>(kBatch, hi - m0 + 1));
+            line_minor_coords(c0, d, major0, len, m0, count, minor);
+            for (int i = 0; i < count; ++i) {
+                const int64_t n = minor[i];
+                if (n < minor_lo || n >= minor_hi)
+                    continue;
+                const int32_t m = int32_t(m0 + i);
+                if (!xmajor) {
+                    fill_runs_.push_back({m, int32_t(n), 1});
+                } else if (!fill_runs_.empty() && fill_runs_.back().y == n
+                           && fill_runs_.back().x + fill_runs_.back().n == m) {
+                    ++fill_runs_.back().n;
+                } else {
+                    fill_runs_.push_back({int32_t(n), m, 1});
+                }
+            }
         }
+        fill_runs_blend(ps_->color, ps_->color_stride, one_src, run_blend, fill_runs_.data(), int(fill_runs_.size()));
     } else if (len > 0) {
         for (int64_t m = first; m <= last; ++m)
             emit((double(m) - major0) / len, m);

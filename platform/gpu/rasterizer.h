@@ -170,6 +170,7 @@ private:
     std::vector<ScreenVertex> screen_;
     ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;
+    std::vector<FillRun> fill_runs_; // the runs of a line of one colour
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
     // weights (each repeated once per channel), and two source rows filtered across (16 bits per
     // channel, exact).

@@ -744,16 +744,41 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
     };
     enum class Extra { none, alpha_test, colour_mask, depth_test };
     std::vector<EngineVertex> lines = {
-        {2, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},  {60, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
-        {61, 20, 0.5f, 0, 0, -1, 0x60FF8040u},              {3, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
-        {-9, 30.4f, 0.5f, 0, 0, -1, 0xC040A0FFu},           {75, 41.7f, 0.5f, 0, 0, -1, 0xC040A0FFu},
-        {50, 62, 0.5f, 0, 0, -1, 0xFF20FF20u},              {5, 47, 0.5f, 0, 0, -1, 0xFF20FF20u},
-        {20, -5, 0.5f, 0, 0, -1, 0x80FFFFFFu},              {31, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu},
+        {2, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
+        {60, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
+        {61, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
+        {3, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
+        {-9, 30.4f, 0.5f, 0, 0, -1, 0xC040A0FFu},
+        {75, 41.7f, 0.5f, 0, 0, -1, 0xC040A0FFu},
+        {50, 62, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {5, 47, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {20, -5, 0.5f, 0, 0, -1, 0x80FFFFFFu},
+        {31, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu},
         // Wholly left or right of the target along their major axis, both ways: nothing drawn.
-        {-30, 10, 0.5f, 0, 0, -1, 0xFFFF0000u},             {-5, 12, 0.5f, 0, 0, -1, 0xFFFF0000u},
-        {100, 25, 0.5f, 0, 0, -1, 0xFFFF0000u},             {70, 20, 0.5f, 0, 0, -1, 0xFFFF0000u},
-        {-5, 40, 0.5f, 0, 0, -1, 0xFFFF0000u},              {-30, 42, 0.5f, 0, 0, -1, 0xFFFF0000u},
-        {70, 50, 0.5f, 0, 0, -1, 0xFFFF0000u},              {100, 55, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-30, 10, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-5, 12, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {100, 25, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {70, 20, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-5, 40, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-30, 42, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {70, 50, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {100, 55, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        // Steep lines (a pixel a row): clipped at the top and bottom, going up, crossing the left
+        // and right edges, wholly above the target; then a line of one pixel and a diagonal.
+        {10, -10, 0.5f, 0, 0, -1, 0xB0FF8040u},
+        {14, 80, 0.5f, 0, 0, -1, 0xB0FF8040u},
+        {40, 70, 0.5f, 0, 0, -1, 0x70C0FFFFu},
+        {37, 1, 0.5f, 0, 0, -1, 0x70C0FFFFu},
+        {-3, 5, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {2, 60, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {62, 5, 0.5f, 0, 0, -1, 0xFF2020FFu},
+        {66, 60, 0.5f, 0, 0, -1, 0xFF2020FFu},
+        {20, -30, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {22, -5, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {8, 8, 0.5f, 0, 0, -1, 0xC0FFFFFFu},
+        {8.4f, 8.6f, 0.5f, 0, 0, -1, 0xC0FFFFFFu},
+        {5, 5, 0.5f, 0, 0, -1, 0x90FF80FFu},
+        {25, 25, 0.5f, 0, 0, -1, 0x90FF80FFu},
     };
     // Slopes whose rows change where the line passes exactly through a pixel's edge, and
     // others at random.
