@@ -1185,26 +1185,33 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
         const int64_t minor_hi = xmajor ? rs_->clip_bottom : rs_->clip_right; // exclusive
         constexpr int kBatch = 256;
         int32_t minor[kBatch];
-        fill_runs_.clear();
+        // At most one run a pixel; the open run is kept in registers.
+        if (fill_runs_.size() < size_t(hi - lo + 1))
+            fill_runs_.resize(size_t(hi - lo + 1));
+        FillRun* const out = fill_runs_.data();
+        int nruns = 0;
+        FillRun run_now{0, 0, 0};
         for (int64_t m0 = lo; m0 <= hi; m0 += kBatch) {
             const int count = int(std::min<int64_t>(kBatch, hi - m0 + 1));
             line_minor_coords(c0, d, major0, len, m0, count, minor);
             for (int i = 0; i < count; ++i) {
-                const int64_t n = minor[i];
+                const int32_t n = minor[i], m = int32_t(m0 + i);
                 if (n < minor_lo || n >= minor_hi)
                     continue;
-                const int32_t m = int32_t(m0 + i);
                 if (!xmajor) {
-                    fill_runs_.push_back({m, int32_t(n), 1});
-                } else if (!fill_runs_.empty() && fill_runs_.back().y == n
-                           && fill_runs_.back().x + fill_runs_.back().n == m) {
-                    ++fill_runs_.back().n;
+                    out[nruns++] = {m, n, 1};
+                } else if (run_now.n > 0 && run_now.y == n && run_now.x + run_now.n == m) {
+                    ++run_now.n;
                 } else {
-                    fill_runs_.push_back({int32_t(n), m, 1});
+                    if (run_now.n > 0)
+                        out[nruns++] = run_now;
+                    run_now = {n, m, 1};
                 }
             }
         }
-        fill_runs_blend(ps_->color, ps_->color_stride, one_src, run_blend, fill_runs_.data(), int(fill_runs_.size()));
+        if (run_now.n > 0)
+            out[nruns++] = run_now;
+        fill_runs_blend(ps_->color, ps_->color_stride, one_src, run_blend, out, nruns);
     } else if (len > 0) {
         for (int64_t m = first; m <= last; ++m)
             emit((double(m) - major0) / len, m);

@@ -17,6 +17,17 @@ protected:
         EngineVertex v[3] = {{x0, y0, 0, 0, 0, -1, c}, {x1, y1, 0, 0, 0, -1, c}, {x2, y2, 0, 0, 0, -1, c}};
         ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
     }
+    // The colour and depth-stencil words of every pixel, interleaved.
+    std::vector<uint32_t> colour_and_depth(Surface* ds)
+    {
+        std::vector<uint32_t> words;
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                words.push_back(target()->row32(y)[x]);
+                words.push_back(ds->row32(y)[x]);
+            }
+        return words;
+    }
     // Counts how many times each pixel was drawn: additive blending of 1 per draw.
     void counting()
     {
@@ -503,11 +514,7 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
                             v[i].specular = spec[i];
                         ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
                     }
-                    for (uint32_t y = 0; y < 64; ++y)
-                        for (uint32_t x = 0; x < 64; ++x) {
-                            words[run].push_back(target()->row32(y)[x]);
-                            words[run].push_back(ds->row32(y)[x]);
-                        }
+                    words[run] = colour_and_depth(ds);
                 }
                 EXPECT_EQ(words[0], words[1]);
                 EXPECT_EQ(words[0], words[2]);
@@ -819,11 +826,7 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
                 ASSERT_EQ(dev->draw_primitive_up(prim::line_list, uint32_t(lines.size() / 2), lines.data(),
                                                  sizeof(EngineVertex)),
                           gpu_ok);
-                for (uint32_t y = 0; y < 64; ++y)
-                    for (uint32_t x = 0; x < 64; ++x) {
-                        words[run].push_back(target()->row32(y)[x]);
-                        words[run].push_back(ds->row32(y)[x]);
-                    }
+                words[run] = colour_and_depth(ds);
             }
             EXPECT_EQ(words[0], words[1]);
             EXPECT_EQ(words[0], words[2]);
