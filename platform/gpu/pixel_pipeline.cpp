@@ -173,6 +173,33 @@ inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint
     return pack(o[0], o[1], o[2], o[3]);
 }
 
+// The rounded diffuse channels of a Gouraud pixel in the low word, the specular ones (when
+// they are added) in the high word.
+inline uint64_t gouraud_channels(const GouraudPlanes& p, double xd, double yd)
+{
+    float c[8];
+    const int n = p.specular ? 8 : 4;
+    for (int k = 0; k < n; ++k)
+        c[k] = float(p.base[k] + p.gx[k] * xd + p.gy[k] * yd);
+    return color_word(c) | (p.specular ? uint64_t(color_word(c + 4)) << 32 : 0);
+}
+
+// The source colour of those channels: the forced channels, then the specular rgb added.
+inline uint32_t gouraud_word(const GouraudPlanes& p, uint64_t c)
+{
+    const uint32_t w = uint32_t(c) | p.or_mask, s = uint32_t(c >> 32);
+    return pack(std::min(255u, ch(w, 0) + ch(s, 0)), std::min(255u, ch(w, 1) + ch(s, 1)),
+                std::min(255u, ch(w, 2) + ch(s, 2)), w >> 24);
+}
+
+void scalar_line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const double v = c0 + d * ((double(m0 + i) - major0) / len);
+        out[i] = int32_t(std::floor((std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0) + 0.5));
+    }
+}
+
 #if defined(__SSE2__)
 // round(x * y / 255) per 16-bit lane: t = x y + 128, then (t * 257) >> 16, which equals
 // (t + (t >> 8)) >> 8 for every t these products reach.
@@ -339,6 +366,107 @@ bool has_avx2()
 {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
+}
+
+// fill_runs_blend eight pixels at a time; the lanes past the end of a run are neither read nor
+// written (masked loads and stores).
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_fill_runs(uint32_t* color, uint32_t color_stride, uint32_t src,
+                                                    const FillRun* runs, int count)
+{
+    const __m256i s = _mm256_set1_epi32(int(src));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < count; ++k) {
+        uint32_t* dst = color + size_t(runs[k].y) * color_stride + size_t(runs[k].x);
+        const int n = runs[k].n;
+        for (int i = 0; i < n; i += 8) {
+            const __m256i in_run = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+            int* p = reinterpret_cast<int*>(dst + i);
+            if (B == SpanBlend::replace)
+                _mm256_maskstore_epi32(p, in_run, s);
+            else
+                _mm256_maskstore_epi32(p, in_run, blend8<B>(s, _mm256_maskload_epi32(p, in_run)));
+        }
+    }
+}
+
+// line_minor_coords four at a time, with the scalar arithmetic's operations in its order: max
+// and min take their second operand for NaN, and the finite mask zeroes NaN and the infinities.
+__attribute__((target("avx2"))) void avx2_line_minor_coords(double c0, double d, double major0, double len, int64_t m0,
+                                                            int count, int32_t* out)
+{
+    const __m256d vc0 = _mm256_set1_pd(c0), vd = _mm256_set1_pd(d), vmajor = _mm256_set1_pd(major0);
+    const __m256d vlen = _mm256_set1_pd(len), lo = _mm256_set1_pd(-1.0e9), hi = _mm256_set1_pd(1.0e9);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d step = _mm256_setr_pd(0, 1, 2, 3), half = _mm256_set1_pd(0.5);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d m = _mm256_add_pd(_mm256_set1_pd(double(m0 + i)), step);
+        const __m256d v = _mm256_add_pd(vc0, _mm256_mul_pd(vd, _mm256_div_pd(_mm256_sub_pd(m, vmajor), vlen)));
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+        const __m256d limited = _mm256_and_pd(_mm256_min_pd(_mm256_max_pd(v, lo), hi), finite);
+        const __m128i n = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(limited, half)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), n);
+    }
+    if (i < count)
+        scalar_line_minor_coords(c0, d, major0, len, m0 + i, count - i, out + i);
+}
+
+// Four pixels' channels as rounded bytes// Four pixels' channels as rounded bytes, one pixel a 32-bit word: the planes
+// (channels in the lanes of v0 .. v3, one vector a pixel) narrowed to float and rounded as to_byte does (max and min
+// take their second operand for NaN, which gives 0).
+__attribute__((target("avx2"))) inline __m256i round_channels(__m256 f)
+{
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(clamped, _mm256_set1_ps(0.5f)));
+}
+
+__attribute__((target("avx2"))) inline __m128i channel_words(__m256d v0, __m256d v1, __m256d v2, __m256d v3)
+{
+    const __m256i a = round_channels(_mm256_set_m128(_mm256_cvtpd_ps(v1), _mm256_cvtpd_ps(v0)));
+    const __m256i b = round_channels(_mm256_set_m128(_mm256_cvtpd_ps(v3), _mm256_cvtpd_ps(v2)));
+    // Lane halves: packs gives (p0, p2 | p1, p3) as 16-bit channels, packus their bytes twice.
+    const __m256i w = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_setzero_si256());
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
+}
+
+// Four channels of one pixel: base + gx x, then + gy y (gyy).
+struct GouraudChannels {
+    __m256d base, gx, gyy;
+};
+__attribute__((target("avx2"))) inline __m256d channels_at(const GouraudChannels& c, __m256d x)
+{
+    return _mm256_add_pd(_mm256_add_pd(c.base, _mm256_mul_pd(c.gx, x)), c.gyy);
+}
+
+// gouraud_row four pixels at a time; the planes are evaluated in double as the scalar expression
+// is, (base + gx x) + gy y, with the four channels of a pixel in the lanes of one vector.
+__attribute__((target("avx2"))) void avx2_gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n,
+                                                      uint32_t* out)
+{
+    const __m256d yv = _mm256_set1_pd(double(y));
+    const GouraudChannels d{_mm256_loadu_pd(p.base), _mm256_loadu_pd(p.gx), _mm256_mul_pd(_mm256_loadu_pd(p.gy), yv)};
+    const GouraudChannels s{_mm256_loadu_pd(p.base + 4), _mm256_loadu_pd(p.gx + 4),
+                            _mm256_mul_pd(_mm256_loadu_pd(p.gy + 4), yv)};
+    const __m128i or_mask = _mm_set1_epi32(int(p.or_mask)), rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m256d one = _mm256_set1_pd(1.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_set1_pd(double(x0 + i));
+        const __m256d xs[4]
+            = {x, _mm256_add_pd(x, one), _mm256_add_pd(x, _mm256_set1_pd(2.0)), _mm256_add_pd(x, _mm256_set1_pd(3.0))};
+        __m128i w = _mm_or_si128(
+            channel_words(channels_at(d, xs[0]), channels_at(d, xs[1]), channels_at(d, xs[2]), channels_at(d, xs[3])),
+            or_mask);
+        if (p.specular)
+            w = _mm_adds_epu8(w, _mm_and_si128(channel_words(channels_at(s, xs[0]), channels_at(s, xs[1]),
+                                                             channels_at(s, xs[2]), channels_at(s, xs[3])),
+                                               rgb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
+    }
+    for (; i < n; ++i)
+        out[i] = gouraud_word(p, gouraud_channels(p, double(x0 + i), double(y)));
 }
 
 // draw_stencil_fill_rows eight pixels at a time; the lanes past the end of a row's span are
@@ -812,6 +940,36 @@ void sample_point_row(const TextureView& t, const SamplerSettings& s, const doub
         out[i] = sample_plane_point(t, s, up, vp, double(x0 + i), y);
 }
 
+namespace {
+
+// The source colours of pixels x0 .. x0 + n - 1 of row y.
+void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t* out)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        avx2_gouraud_row(p, y, x0, n, out);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        out[i] = gouraud_word(p, gouraud_channels(p, double(x0 + i), double(y)));
+}
+
+} // namespace
+
+void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t x0, int n, SpanBlend blend)
+{
+    if (n <= 0)
+        return;
+    constexpr int kChunk = 64;
+    uint32_t buf[kChunk];
+    for (int i = 0; i < n; i += kChunk) {
+        const int c = std::min(kChunk, n - i);
+        gouraud_row(p, y, x0 + i, c, buf);
+        span_modulate_blend(dst + i, buf, c, 0xFFFFFFFFu, 0, blend);
+    }
+}
+
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
                      std::vector<uint32_t>* scratch)
 {
@@ -1028,6 +1186,31 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
     (void)job, (void)row0, (void)xl, (void)xr, (void)count;
     return false;
 #endif
+}
+
+void fill_runs_blend(uint32_t* color, uint32_t color_stride, uint32_t src, SpanBlend blend, const FillRun* runs,
+                     int count)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        with_blend_kind(
+            blend, [&](auto kind) { avx2_fill_runs<decltype(kind)::value>(color, color_stride, src, runs, count); });
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        span_fill_blend(color + size_t(runs[k].y) * color_stride + size_t(runs[k].x), src, runs[k].n, blend);
+}
+
+void line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        avx2_line_minor_coords(c0, d, major0, len, m0, count, out);
+        return;
+    }
+#endif
+    scalar_line_minor_coords(c0, d, major0, len, m0, count, out);
 }
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)

@@ -179,6 +179,20 @@ inline uint32_t depth_to_24(float z)
     return uint32_t(z * 16777215.0f + 0.5f);
 }
 
+// An interpolated colour channel rounded to the nearest value 0..255 (NaN as 0).
+inline uint32_t to_byte(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= 255.0f)
+        return 255;
+    return uint32_t(f + 0.5f);
+}
+inline uint32_t color_word(const float* c)
+{
+    return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
+}
+
 // Fast span kernels. They assume: no depth or stencil test, a target row pointer.
 // Textured span: src[i] is the texel for pixel i; the combiner is "texel x constant" per channel
 // (mod, 255 for identity), then the specular rgb is added, then the blend kind applies:
@@ -191,6 +205,34 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
                          SpanBlend blend);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
+
+// Pixels x .. x + n - 1 of row y.
+struct FillRun {
+    int32_t y, x, n;
+};
+// One constant source colour blended, as span_fill_blend does, over runs of the target whose
+// row 0 is color (no tests).
+void fill_runs_blend(uint32_t* color, uint32_t color_stride, uint32_t src, SpanBlend blend, const FillRun* runs,
+                     int count);
+
+// The pixel on the minor axis of a line at major coordinates m0 .. m0 + count - 1:
+// out[i] = floor(limited(c0 + d ((m0 + i - major0) / len)) + 1/2) in double arithmetic, where
+// limited() takes non-finite values as 0 and clamps the others to +-1e9.
+void line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out);
+
+// The source colours of an untextured Gouraud-shaded draw whose combiner passes the diffuse
+// colour through (or white where it takes the missing texture alone). Channel k of pixel (x, y)
+// is to_byte(float(base[k] + gx[k] x + gy[k] y)), diffuse b, g, r, a in k = 0..3 and specular in
+// 4..7; the channels set in or_mask are then 255, and with specular the specular rgb is added,
+// saturated.
+struct GouraudPlanes {
+    double base[8] = {}, gx[8] = {}, gy[8] = {};
+    uint32_t or_mask = 0;
+    bool specular = false;
+};
+// Those colours for pixels x0 .. x0 + n - 1 of row y, blended over dst[0 .. n - 1] as
+// span_modulate_blend does (no tests).
+void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t x0, int n, SpanBlend blend);
 
 // The rows of one triangle of one constant colour with point-sampled or linearly filtered texels
 // and no tests: row row0 + i covers pixels xl[i] .. xr[i] (none when xl[i] > xr[i]); each pixel

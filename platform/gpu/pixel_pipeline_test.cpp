@@ -469,5 +469,119 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
     }
 }
 
+// Gouraud rows: the vector kernel evaluates the colour planes four pixels at a time and must
+// round every channel as the scalar expression does: planes whose values land exactly on a
+// rounding edge (a half) at pixel centres, values below 0 and above 255, huge and non-finite
+// planes, and row lengths that leave a remainder of every size.
+TEST(GouraudRows, VectorKernelRoundsAsTheScalarPath)
+{
+    std::mt19937 rng(48);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const double specials[] = {NAN, INFINITY, -INFINITY, 1.0e300, -1.0e300, 254.9999, 255.0, 0.5, -0.0};
+    auto plane = [&](double* base, double* gx, double* gy) {
+        switch (pick(4)) {
+        case 0: // halves at pixel centres
+            *base = pick(512) * 0.5 - 1.0;
+            *gx = (pick(9) - 4) * 0.5;
+            *gy = (pick(5) - 2) * 0.25;
+            break;
+        case 1: // a gradient across the row
+            *base = uniform(-40, 300);
+            *gx = uniform(-9, 9);
+            *gy = uniform(-2, 2);
+            break;
+        case 2: // special values
+            *base = specials[pick(9)];
+            *gx = pick(2) ? 0.0 : specials[pick(9)];
+            *gy = pick(2) ? 0.0 : uniform(-1, 1);
+            break;
+        default: // constant
+            *base = uniform(0, 255);
+            *gx = *gy = 0.0;
+            break;
+        }
+    };
+    const SpanBlend blends[] = {SpanBlend::replace,      SpanBlend::alpha,    SpanBlend::additive, SpanBlend::screen,
+                                SpanBlend::rev_subtract, SpanBlend::multiply, SpanBlend::max};
+    int mismatches = 0;
+    for (int trial = 0; trial < 2000 && mismatches < 5; ++trial) {
+        GouraudPlanes p;
+        for (int k = 0; k < 8; ++k)
+            plane(&p.base[k], &p.gx[k], &p.gy[k]);
+        p.or_mask = pick(3) == 0 ? 0xFF000000u : pick(2) ? 0 : 0x00FFFFFFu;
+        p.specular = pick(2) == 1;
+        const SpanBlend blend = blends[pick(7)];
+        const int64_t y = pick(100) - 20, x0 = pick(200) - 100;
+        const int n = 1 + pick(70);
+        std::vector<uint32_t> row[2];
+        for (int simd = 0; simd < 2; ++simd) {
+            set_simd_enabled(simd == 1);
+            row[simd].assign(size_t(n) + 1, 0);
+            for (int i = 0; i < n; ++i)
+                row[simd][size_t(i)] = uint32_t(i) * 0x9E3779B9u;
+            row[simd][size_t(n)] = 0x12345678u;
+            draw_gouraud_span(row[simd].data(), p, y, x0, n, blend);
+        }
+        set_simd_enabled(true);
+        EXPECT_EQ(row[0][size_t(n)], 0x12345678u); // nothing past the span
+        if (row[0] != row[1]) {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial << " y " << y << " x0 " << x0 << " n " << n << " blend " << int(blend)
+                          << " specular " << p.specular;
+        }
+    }
+}
+
+// The pixels of a line along its minor axis: the vector kernel divides, scales and rounds four
+// pixels at a time and must give the scalar arithmetic's pixel everywhere, for lines whose minor
+// coordinate crosses a pixel's edge exactly at some centres, leaves the +-1e9 range, or is not
+// finite, over batches that leave a remainder of every size.
+TEST(LineMinorCoords, VectorKernelMatchesTheScalarArithmetic)
+{
+    std::mt19937 rng(42);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    int mismatches = 0;
+    for (int trial = 0; trial < 2000 && mismatches < 5; ++trial) {
+        double c0, d, major0, len;
+        switch (pick(3)) {
+        case 0: // edges on centres: whole and half pixels, slopes of small fractions
+            c0 = pick(200) * 0.5 - 50;
+            major0 = pick(100) * 0.5 - 10;
+            len = double(1 + pick(64)) * (pick(2) ? 1 : -1);
+            d = double(pick(129) - 64) * 0.5;
+            break;
+        case 1: // at random
+            c0 = uniform(-100, 100);
+            major0 = uniform(-100, 100);
+            len = uniform(0.01, 300) * (pick(2) ? 1 : -1);
+            d = uniform(-300, 300);
+            break;
+        default: // beyond the limits
+            c0 = pick(2) ? uniform(-2e9, 2e9) : (pick(2) ? INFINITY : NAN);
+            major0 = uniform(-10, 10);
+            len = pick(2) ? 1.0e-300 : uniform(0.5, 3);
+            d = pick(2) ? 1.0e300 : uniform(-3e9, 3e9);
+            break;
+        }
+        const int64_t m0 = pick(400) - 200;
+        const int count = 1 + pick(40);
+        std::vector<int32_t> out[2];
+        for (int simd = 0; simd < 2; ++simd) {
+            set_simd_enabled(simd == 1);
+            out[simd].assign(size_t(count) + 1, 7);
+            line_minor_coords(c0, d, major0, len, m0, count, out[simd].data());
+        }
+        set_simd_enabled(true);
+        EXPECT_EQ(out[1][size_t(count)], 7); // nothing past the batch
+        if (out[0] != out[1]) {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial << " c0 " << c0 << " d " << d << " major0 " << major0 << " len " << len
+                          << " m0 " << m0 << " count " << count;
+        }
+    }
+}
+
 } // namespace
 } // namespace plat::test

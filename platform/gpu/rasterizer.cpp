@@ -150,19 +150,6 @@ inline int64_t floor_limited(double v)
     return t - int64_t(double(t) > v);
 }
 
-inline uint32_t to_byte(float f)
-{
-    if (!(f > 0.0f))
-        return 0;
-    if (f >= 255.0f)
-        return 255;
-    return uint32_t(f + 0.5f);
-}
-inline uint32_t color_word(const float* c)
-{
-    return to_byte(c[0]) | to_byte(c[1]) << 8 | to_byte(c[2]) << 16 | to_byte(c[3]) << 24;
-}
-
 Plane make_plane(double x0, double y0, double f0, double x1, double y1, double f1, double x2, double y2, double f2,
                  double area)
 {
@@ -727,6 +714,22 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
     t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
     if (t->modulate && t->const_color)
         t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
+    t->gouraud_rows = rs_->fast_paths && t->row_path && t->modulate && !t->const_color && !t->textured && !t->persp;
+    if (t->gouraud_rows) {
+        GouraudPlanes& g = t->gouraud;
+        for (int k = 0; k < 8; ++k) {
+            g.base[k] = t->ap[k].base;
+            g.gx[k] = t->ap[k].gx;
+            g.gy[k] = t->ap[k].gy;
+        }
+        // Without a texture the texel is white: a channel taking it alone is 255.
+        g.or_mask = (t->color_kind == 2 ? 0x00FFFFFFu : 0) | (t->alpha_kind == 2 ? 0xFF000000u : 0);
+        // Specular colours of zero everywhere (planes of zero) add nothing.
+        g.specular = false;
+        for (int k = 4; k < 7; ++k)
+            g.specular = g.specular || g.base[k] != 0.0 || g.gx[k] != 0.0 || g.gy[k] != 0.0;
+        g.specular = g.specular && ps.specular_enable;
+    }
     // Stencil tests without an alpha test or a depth comparison: the test runs over the stored
     // stencil values first. The kernels take the destination's alpha byte as it is, which a
     // target without alpha does not have: those targets blend pixel by pixel.
@@ -1018,6 +1021,11 @@ void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int6
     const int n = int(xr - xl + 1);
     if (t.row_path && row_buf_.size() < size_t(n))
         row_buf_.resize(size_t(n));
+    if (t.gouraud_rows) {
+        draw_gouraud_span(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), t.gouraud, row, xl, n,
+                          t.blend_kind);
+        return;
+    }
     const double yd = double(row);
     for (int64_t x = xl; x <= xr; ++x) {
         double xd = double(x);
@@ -1167,33 +1175,43 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
     // A line wholly outside the clip along its major axis has no pixels: first lies past last
     // (the pixel loops below then do nothing; the runs must not turn the range round).
     const bool empty = len > 0 ? first > last : first < last;
-    if (runs && xmajor && !empty) {
-        // The row of pixel m as emit finds it. It changes monotonically along the line (every
-        // step of its arithmetic is monotonic), so each row's pixels are one run: its end is
-        // guessed from where the line leaves the row, then checked and moved to the exact one.
-        auto row_of = [&](int64_t m) {
-            const double t = (double(m) - major0) / len;
-            return floor_limited(limited(a.y + dy * t) + 0.5);
-        };
-        const double slope = dy / len, run_length = len / dy;
+    if (runs && !empty) {
+        // The minor coordinate of every pixel as emit finds it, a batch at a time; the pixels of
+        // an x-major line that are neighbours in a row make one run, a y-major line's pixels are
+        // runs of one. All the runs are then blended by one kernel call.
         const int64_t lo = std::min(first, last), hi = std::max(first, last);
-        int64_t row = row_of(lo);
-        for (int64_t m = lo; m <= hi;) {
-            const double edge = double(row) + (slope > 0 ? 0.5 : -0.5);
-            const double guess = std::ceil(major0 + (edge - a.y) * run_length) - 1.0;
-            int64_t in = std::isfinite(guess) ? int64_t(std::clamp(guess, double(m), double(hi))) : hi;
-            while (in > m && row_of(in) != row)
-                --in;
-            // The row after the run is the next run's.
-            int64_t next = row;
-            while (in < hi && (next = row_of(in + 1)) == row)
-                ++in;
-            if (row >= rs_->clip_top && row < rs_->clip_bottom)
-                span_fill_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(m), one_src, int(in - m + 1),
-                                run_blend);
-            m = in + 1;
-            row = next;
+        const double c0 = xmajor ? a.y : a.x, d = xmajor ? dy : dx;
+        const int64_t minor_lo = xmajor ? rs_->clip_top : rs_->clip_left;
+        const int64_t minor_hi = xmajor ? rs_->clip_bottom : rs_->clip_right; // exclusive
+        constexpr int kBatch = 256;
+        int32_t minor[kBatch];
+        // At most one run a pixel; the open run is kept in registers.
+        if (fill_runs_.size() < size_t(hi - lo + 1))
+            fill_runs_.resize(size_t(hi - lo + 1));
+        FillRun* const out = fill_runs_.data();
+        int nruns = 0;
+        FillRun run_now{0, 0, 0};
+        for (int64_t m0 = lo; m0 <= hi; m0 += kBatch) {
+            const int count = int(std::min<int64_t>(kBatch, hi - m0 + 1));
+            line_minor_coords(c0, d, major0, len, m0, count, minor);
+            for (int i = 0; i < count; ++i) {
+                const int32_t n = minor[i], m = int32_t(m0 + i);
+                if (n < minor_lo || n >= minor_hi)
+                    continue;
+                if (!xmajor) {
+                    out[nruns++] = {m, n, 1};
+                } else if (run_now.n > 0 && run_now.y == n && run_now.x + run_now.n == m) {
+                    ++run_now.n;
+                } else {
+                    if (run_now.n > 0)
+                        out[nruns++] = run_now;
+                    run_now = {n, m, 1};
+                }
+            }
         }
+        if (run_now.n > 0)
+            out[nruns++] = run_now;
+        fill_runs_blend(ps_->color, ps_->color_stride, one_src, run_blend, out, nruns);
     } else if (len > 0) {
         for (int64_t m = first; m <= last; ++m)
             emit((double(m) - major0) / len, m);

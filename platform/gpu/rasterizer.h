@@ -95,6 +95,11 @@ private:
         // go through the blend kernels (else pixel by pixel); fill_const: one colour for all.
         bool stencil_rows = false, span_kernel = false, fill_const = false, color_writes = true;
         uint32_t const_src = 0;
+        // Affine untextured rows whose diffuse colour (and specular) changes across the triangle
+        // and passes through the combiner: their colours come from gouraud_row, then one blend
+        // kernel call.
+        bool gouraud_rows = false;
+        GouraudPlanes gouraud;
     };
     // The stencil test and operations of the current state as tables over the stencil value, with
     // the write mask applied.
@@ -165,6 +170,7 @@ private:
     std::vector<ScreenVertex> screen_;
     ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;
+    std::vector<FillRun> fill_runs_; // the runs of a line of one colour
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
     // weights (each repeated once per channel), and two source rows filtered across (16 bits per
     // channel, exact).

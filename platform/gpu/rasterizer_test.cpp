@@ -17,6 +17,17 @@ protected:
         EngineVertex v[3] = {{x0, y0, 0, 0, 0, -1, c}, {x1, y1, 0, 0, 0, -1, c}, {x2, y2, 0, 0, 0, -1, c}};
         ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
     }
+    // The colour and depth-stencil words of every pixel, interleaved.
+    std::vector<uint32_t> colour_and_depth(Surface* ds)
+    {
+        std::vector<uint32_t> words;
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                words.push_back(target()->row32(y)[x]);
+                words.push_back(ds->row32(y)[x]);
+            }
+        return words;
+    }
     // Counts how many times each pixel was drawn: additive blending of 1 per draw.
     void counting()
     {
@@ -443,6 +454,80 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
 namespace plat::test {
 namespace {
 
+// Untextured Gouraud-shaded triangles whose combiner passes the diffuse colour through are
+// shaded a row at a time: under every blend the span kernels have, with the missing texture's
+// white taken alone for the colour or the alpha, and with a specular colour of zero or one that
+// changes too, they give the colour and depth-stencil words of the pixel-by-pixel path. The
+// triangles have long rows, rows of one pixel, and rows clipped at the target's edges.
+TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
+{
+    struct Blend {
+        uint32_t op, src, dst;
+    };
+    const Blend blends[] = {{blend_op::add, blend::one, blend::zero},
+                            {blend_op::add, blend::src_alpha, blend::inv_src_alpha},
+                            {blend_op::add, blend::src_alpha, blend::one},
+                            {blend_op::add, blend::inv_dest_color, blend::one},
+                            {blend_op::rev_subtract, blend::src_alpha, blend::one},
+                            {blend_op::add, blend::zero, blend::src_color},
+                            {blend_op::max, blend::one, blend::one}};
+    struct Stage {
+        uint32_t color_op, alpha_arg1;
+    };
+    const Stage stages[] = {{top::modulate, ta::texture}, {top::select_arg1, ta::texture}};
+    const uint32_t speculars[][3] = {{0, 0, 0}, {0x00FF0000u, 0x0000FF80u, 0x00102030u}};
+    // Each triangle's corners and colours.
+    const EngineVertex shapes[][3] = {{{-6, -4, 0.5f, 0, 0, -1, 0xFF0000FFu},
+                                       {70, 10, 0.5f, 0, 0, -1, 0x20FF8000u},
+                                       {20, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu}},
+                                      {{3.3f, 1, 0.5f, 0, 0, -1, 0x10203040u},
+                                       {4.1f, 60, 0.5f, 0, 0, -1, 0xF0E0D0C0u},
+                                       {3.9f, 2, 0.5f, 0, 0, -1, 0x7F7F7F7Fu}},
+                                      {{50.5f, 3, 0.5f, 0, 0, -1, 0xFFFF0000u},
+                                       {63.5f, 4, 0.5f, 0, 0, -1, 0xFF000000u},
+                                       {57, 62, 0.5f, 0, 0, -1, 0x00808080u}}};
+    Surface* ds = nullptr;
+    ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
+    for (const Blend& b : blends)
+        for (const Stage& st : stages)
+            for (const auto& spec : speculars) {
+                SCOPED_TRACE(::testing::Message() << "blend " << b.op << "/" << b.src << "/" << b.dst << " colour op "
+                                                  << st.color_op << " specular " << spec[0]);
+                set_blend(b.op, b.src, b.dst);
+                dev->set_texture(0, nullptr);
+                dev->set_texture_stage_state(0, tss::color_op, st.color_op);
+                dev->set_texture_stage_state(0, tss::alpha_arg1, st.alpha_arg1);
+                dev->set_render_state(rs::specular_enable, spec[0] != 0 ? 1 : 0);
+                // Pixel by pixel, then by rows with the vector kernels and without them.
+                std::vector<uint32_t> words[3];
+                for (int run = 0; run < 3; ++run) {
+                    dev->set_fast_paths(run != 0);
+                    set_simd_enabled(run != 2);
+                    for (uint32_t y = 0; y < 64; ++y)
+                        for (uint32_t x = 0; x < 64; ++x) {
+                            target()->row32(y)[x] = argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
+                            ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
+                        }
+                    for (const auto& shape : shapes) {
+                        EngineVertex v[3] = {shape[0], shape[1], shape[2]};
+                        for (int i = 0; i < 3; ++i)
+                            v[i].specular = spec[i];
+                        ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
+                    }
+                    words[run] = colour_and_depth(ds);
+                }
+                EXPECT_EQ(words[0], words[1]);
+                EXPECT_EQ(words[0], words[2]);
+                EXPECT_NE(words[0][2 * (30 * 64 + 30)], argb(0x30 + 30 * 3, 30 * 4, 0x55, 0xAA)); // drawn
+            }
+    dev->set_texture_stage_state(0, tss::color_op, top::modulate);
+    dev->set_texture_stage_state(0, tss::alpha_arg1, ta::texture);
+    dev->set_render_state(rs::specular_enable, 0);
+    dev->set_fast_paths(true);
+    set_simd_enabled(true);
+    ds->release();
+}
+
 // Stencil-tested triangles test the stored stencil values of a row first and shade only the
 // pixels that pass; each state here gives the same colour, depth and stencil words as the
 // pixel-by-pixel path, over a stencil buffer holding many different values.
@@ -666,16 +751,41 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
     };
     enum class Extra { none, alpha_test, colour_mask, depth_test };
     std::vector<EngineVertex> lines = {
-        {2, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},  {60, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
-        {61, 20, 0.5f, 0, 0, -1, 0x60FF8040u},              {3, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
-        {-9, 30.4f, 0.5f, 0, 0, -1, 0xC040A0FFu},           {75, 41.7f, 0.5f, 0, 0, -1, 0xC040A0FFu},
-        {50, 62, 0.5f, 0, 0, -1, 0xFF20FF20u},              {5, 47, 0.5f, 0, 0, -1, 0xFF20FF20u},
-        {20, -5, 0.5f, 0, 0, -1, 0x80FFFFFFu},              {31, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu},
+        {2, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
+        {60, 10, 0.5f, 0, 0, -1, 0xA0FF8040u, 0x00102030u},
+        {61, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
+        {3, 20, 0.5f, 0, 0, -1, 0x60FF8040u},
+        {-9, 30.4f, 0.5f, 0, 0, -1, 0xC040A0FFu},
+        {75, 41.7f, 0.5f, 0, 0, -1, 0xC040A0FFu},
+        {50, 62, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {5, 47, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {20, -5, 0.5f, 0, 0, -1, 0x80FFFFFFu},
+        {31, 70, 0.5f, 0, 0, -1, 0x80FFFFFFu},
         // Wholly left or right of the target along their major axis, both ways: nothing drawn.
-        {-30, 10, 0.5f, 0, 0, -1, 0xFFFF0000u},             {-5, 12, 0.5f, 0, 0, -1, 0xFFFF0000u},
-        {100, 25, 0.5f, 0, 0, -1, 0xFFFF0000u},             {70, 20, 0.5f, 0, 0, -1, 0xFFFF0000u},
-        {-5, 40, 0.5f, 0, 0, -1, 0xFFFF0000u},              {-30, 42, 0.5f, 0, 0, -1, 0xFFFF0000u},
-        {70, 50, 0.5f, 0, 0, -1, 0xFFFF0000u},              {100, 55, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-30, 10, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-5, 12, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {100, 25, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {70, 20, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-5, 40, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {-30, 42, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {70, 50, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {100, 55, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        // Steep lines (a pixel a row): clipped at the top and bottom, going up, crossing the left
+        // and right edges, wholly above the target; then a line of one pixel and a diagonal.
+        {10, -10, 0.5f, 0, 0, -1, 0xB0FF8040u},
+        {14, 80, 0.5f, 0, 0, -1, 0xB0FF8040u},
+        {40, 70, 0.5f, 0, 0, -1, 0x70C0FFFFu},
+        {37, 1, 0.5f, 0, 0, -1, 0x70C0FFFFu},
+        {-3, 5, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {2, 60, 0.5f, 0, 0, -1, 0xFF20FF20u},
+        {62, 5, 0.5f, 0, 0, -1, 0xFF2020FFu},
+        {66, 60, 0.5f, 0, 0, -1, 0xFF2020FFu},
+        {20, -30, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {22, -5, 0.5f, 0, 0, -1, 0xFFFF0000u},
+        {8, 8, 0.5f, 0, 0, -1, 0xC0FFFFFFu},
+        {8.4f, 8.6f, 0.5f, 0, 0, -1, 0xC0FFFFFFu},
+        {5, 5, 0.5f, 0, 0, -1, 0x90FF80FFu},
+        {25, 25, 0.5f, 0, 0, -1, 0x90FF80FFu},
     };
     // Slopes whose rows change where the line passes exactly through a pixel's edge, and
     // others at random.
@@ -716,11 +826,7 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
                 ASSERT_EQ(dev->draw_primitive_up(prim::line_list, uint32_t(lines.size() / 2), lines.data(),
                                                  sizeof(EngineVertex)),
                           gpu_ok);
-                for (uint32_t y = 0; y < 64; ++y)
-                    for (uint32_t x = 0; x < 64; ++x) {
-                        words[run].push_back(target()->row32(y)[x]);
-                        words[run].push_back(ds->row32(y)[x]);
-                    }
+                words[run] = colour_and_depth(ds);
             }
             EXPECT_EQ(words[0], words[1]);
             EXPECT_EQ(words[0], words[2]);
