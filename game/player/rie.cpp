@@ -169,14 +169,7 @@ void tslCRie::CreateAfterImage()
 
 void tslCRie::DrawBody()
 {
-    QAni* ani = m_aniPlay ? m_aniPlay->m_ani : nullptr;
-    if (!ani || m_aniPlay->m_page < 0 || m_aniPlay->m_page >= ani->page_count())
-        return;
-    QAniPage* page = ani->m_pages[static_cast<size_t>(m_aniPlay->m_page)];
-    if (!page)
-        return;
-    const bool mirror = m_facing != 0 && m_facing != ani->m_facing;
-    page->draw(ani->m_ox, ani->m_oy, mirror, 0);
+    DrawAniPage(0);
 }
 
 bool tslCRie::OnDamaged(tslHitRecord* a_hit)
@@ -196,13 +189,7 @@ bool tslCRie::OnDamaged(tslHitRecord* a_hit)
         return false;
     }
     if (!(a_hit->attributes & 0x1) && a_hit->damage < static_cast<int32_t>(GetParam(4))) {
-        if (!(a_hit->attributes & 0x10000)) {
-            tslPlayer_PlayDamageVoice();
-            tslPlayer_AddDamageNoise(this, a_hit->damage);
-        }
-        const bool down = TakeDamage(a_hit);
-        ReactToDamage(a_hit, down);
-        PushBackAttacker(a_hit->attacker);
+        SufferHit(a_hit);
         return true;
     }
     Die();
