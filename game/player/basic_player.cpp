@@ -33,14 +33,7 @@ void tslCBasicPlayer::CreateAfterImage()
 
 void tslCBasicPlayer::DrawBody()
 {
-    QAni* ani = m_aniPlay ? m_aniPlay->m_ani : nullptr;
-    if (!ani || m_aniPlay->m_page < 0 || m_aniPlay->m_page >= ani->page_count())
-        return;
-    QAniPage* page = ani->m_pages[static_cast<size_t>(m_aniPlay->m_page)];
-    if (!page)
-        return;
-    const bool mirror = m_facing != 0 && m_facing != ani->m_facing;
-    page->draw(ani->m_ox, ani->m_oy, mirror, 0);
+    DrawAniPage(0);
 }
 
 void tslCBasicPlayer::UpdateAction(bool a_ended)

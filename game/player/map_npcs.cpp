@@ -7,11 +7,6 @@ tslCChara* CNPC_Create(float, float, int32_t, const std::string&, int32_t, int32
     return nullptr;
 }
 
-tslCChara* CRieNPC_Create(float, float, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* tslAmavi_Create()
 {
     return nullptr;

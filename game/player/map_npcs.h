@@ -1,6 +1,6 @@
 // The creators of the partner, companion and map NPC characters that map objects make. Each
-// returns the new character, not yet queued, or null; none creates anything until those
-// characters exist.
+// returns the new character, not yet queued, or null; the map NPC and the companion are not built
+// yet and make nothing.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ extern int32_t tslAmaviCostume;
 // A map NPC playing a page of an EDGE2 file.
 tslCChara* CNPC_Create(float a_x, float a_y, int32_t a_xdir, const std::string& a_edge, int32_t a_page,
                        int32_t a_srcmuki);
-// Rie as a map NPC.
+// Rie as the partner or a map NPC (rie_npc.h) at (x, y) with the facing; null when the allocation
+// fails.
 tslCChara* CRieNPC_Create(float a_x, float a_y, int32_t a_xdir);
 // The companion Amavi.
 tslCChara* tslAmavi_Create();

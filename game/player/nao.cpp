@@ -151,13 +151,7 @@ bool tslCNao::OnDamaged(tslHitRecord* a_hit)
         return false;
     if (!(a_hit->attributes & 0x1) && a_hit->damage < static_cast<int32_t>(GetParam(4))) {
         StopShooting();
-        if (!(a_hit->attributes & 0x10000)) {
-            tslPlayer_PlayDamageVoice();
-            tslPlayer_AddDamageNoise(this, a_hit->damage);
-        }
-        const bool down = TakeDamage(a_hit);
-        ReactToDamage(a_hit, down);
-        PushBackAttacker(a_hit->attacker);
+        SufferHit(a_hit);
         return true;
     }
     Die();
@@ -180,14 +174,7 @@ void tslCNao::CreateAfterImage()
 
 void tslCNao::DrawBody()
 {
-    QAni* ani = m_aniPlay ? m_aniPlay->m_ani : nullptr;
-    if (!ani || m_aniPlay->m_page < 0 || m_aniPlay->m_page >= ani->page_count())
-        return;
-    QAniPage* page = ani->m_pages[static_cast<size_t>(m_aniPlay->m_page)];
-    if (!page)
-        return;
-    const bool mirror = m_facing != 0 && m_facing != ani->m_facing;
-    page->draw(ani->m_ox, ani->m_oy, mirror, m_arm.Shown());
+    DrawAniPage(m_arm.Shown());
 }
 
 void tslCNao::StartSlash()

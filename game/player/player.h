@@ -122,6 +122,9 @@ public:
     virtual void CreateAfterImage() = 0;
     // The current animation frame at the origin of the current transform, mirrored by facing.
     virtual void DrawBody() = 0;
+    // The current page of the action animation with its offsets, mirrored when the facing is set
+    // and differs from the animation's own, showing the layer variant a_variant.
+    void DrawAniPage(int32_t a_variant);
     // True while the flag word has the no-knockback bit; the attacker is not looked at.
     virtual bool IgnoresKnockback(tslCChara* a_attacker);
     // The start of the death: unless invincible, life 0, the mana store emptied and waiting, the
@@ -201,6 +204,9 @@ public:
     // The small flinch of a standing or crouching character with its horizontal knockback.
     void ReactStandingHit(tslCChara* a_attacker, bool a_frontal);
     void ReactCrouchingHit(tslCChara* a_attacker, bool a_frontal);
+    // A hit the character takes: the damage voice and noise (not for attribute 0x10000), the
+    // accounting, the reaction and the push-back of the attacker.
+    void SufferHit(tslHitRecord* a_hit);
 
     // Power-ups.
     // One frame of the power-up: download delay, flash, active countdown (paused while the HUD is

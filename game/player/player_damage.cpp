@@ -89,6 +89,17 @@ bool tslCPlayer::TakeDamage(tslHitRecord* a_hit)
     return down;
 }
 
+void tslCPlayer::SufferHit(tslHitRecord* a_hit)
+{
+    if (!(a_hit->attributes & 0x10000)) {
+        tslPlayer_PlayDamageVoice();
+        tslPlayer_AddDamageNoise(this, a_hit->damage);
+    }
+    const bool down = TakeDamage(a_hit);
+    ReactToDamage(a_hit, down);
+    PushBackAttacker(a_hit->attacker);
+}
+
 void tslCPlayer::ReactToDamage(tslHitRecord* a_hit, bool a_down)
 {
     // The attacker's side: the way the hit's vector pushes, negated; a hit without horizontal

@@ -25,7 +25,7 @@ TEST(PlayerKitDescription, WrongStatementsNameTheirLine)
         {"colour 123456", "the description names no chara"},
         {"chara a p\nchara b q", "2: a second chara"},
         {"chara a\n", "1: chara needs NAME and a PREFIX"},
-        {"chara a p\nmotion WALK", "2: 'WALK' is no shared motion"},
+        {"chara a p\nmotion WALK", "2: 'WALK' is no motion"},
         {"chara a p\nmotion RUN pages x", "2: 'x' is no whole number"},
         {"chara a p\nmotion RUN pages 2 loops 1:2", "2: RUN has 2 pages but uses page 2"},
         {"chara a p\nmotion RUN loops 0:1 1:1 2:1 3:1 4:1", "2: more than four loop sections"},
@@ -60,6 +60,21 @@ TEST(PlayerKitDescription, FilesAreEveryPrefixsMotionsThenTheDocument)
     EXPECT_EQ(files[44].name, "h_b.STAND.ani");
     EXPECT_EQ(files[88].name, "hero.xmlbin");
     EXPECT_EQ(files[3].data, files[47].data); // the prefixes share the motions
+}
+
+// A character's own motions (ids 44 and up) are written only when the description names them,
+// after the shared ones, and get their actions in the document.
+TEST(PlayerKitDescription, OwnMotionsOnlyWhenDescribed)
+{
+    const auto files = datakit::player_kit_files(
+        "chara hero h_a\nmotion RIE_BACKSTEP pages 3\nframe RIE_ATTACK1 1 call0=CheckFromAttack1\n");
+    ASSERT_EQ(files.size(), 44u + 2u + 1u);
+    EXPECT_EQ(files[44].name, "h_a.RIE_ATTACK1.ani");
+    EXPECT_EQ(files[45].name, "h_a.RIE_BACKSTEP.ani");
+    const std::string doc(files[46].data.begin(), files[46].data.end());
+    EXPECT_NE(doc.find("<action name=\"RIE_ATTACK1\">"), std::string::npos);
+    EXPECT_NE(doc.find("call0=\"CheckFromAttack1\""), std::string::npos);
+    EXPECT_EQ(doc.find("RIE_THROW"), std::string::npos);
 }
 
 class PlayerKitTest : public PlayerFixture {};
@@ -287,8 +302,10 @@ TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
     struct Chara {
         const char* document;
         const char* prefixes[2];
+        bool ownMotions; // motions 44 to 56
     };
-    for (const Chara chara : {Chara{"nao.jml", {"nao_b", "nao_s"}}, Chara{"rie.jml", {"rie_b", "rie_s"}}}) {
+    for (const Chara chara :
+         {Chara{"nao.jml", {"nao_b", "nao_s"}, false}, Chara{"rie.jml", {"rie_b", "rie_s"}, true}}) {
         std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin(chara.document);
         ASSERT_TRUE(doc) << chara.document;
         for (const char* prefix : chara.prefixes) {
@@ -307,6 +324,18 @@ TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
             }
             EXPECT_EQ(reports.count(), 0) << reports.last();
             set.Clear();
+        }
+        // Rie's own motions, which her shared set does not load, are there under both prefixes.
+        for (int32_t id = TSL_MOTION_SHARED_COUNT; chara.ownMotions && id < TSL_MOTION_COUNT; ++id) {
+            SCOPED_TRACE(tslMotion_Name(id));
+            QXmlNode* action = doc->find_child("action", "name", tslMotion_Name(id));
+            ASSERT_NE(action, nullptr);
+            for (const char* prefix : chara.prefixes) {
+                QAni* ani = tslData_LoadAni((std::string(prefix) + "." + tslMotion_Name(id) + ".ani").c_str());
+                ASSERT_NE(ani, nullptr) << prefix;
+                EXPECT_EQ(action->m_children.size(), static_cast<size_t>(ani->page_count()));
+                ani->release();
+            }
         }
         // The jumps take off on the ground and rise on airborne frames; the slide's loop ends itself.
         auto keys = [&](const char* a_motion, size_t a_page, const char* a_key) {

@@ -73,10 +73,10 @@ float number(int a_line, const std::string& a_word)
 
 int motion_index(int a_line, const std::string& a_name)
 {
-    for (int i = 0; i < TSL_MOTION_SHARED_COUNT; ++i)
+    for (int i = 0; i < TSL_MOTION_COUNT; ++i)
         if (a_name == kMotionTable[i].name)
             return i;
-    fail(a_line, "'" + a_name + "' is no shared motion");
+    fail(a_line, "'" + a_name + "' is no motion");
 }
 
 // The pose of one page: angles in radians from straight down (legs, arms) or up (torso),
@@ -126,7 +126,7 @@ Pose pose_of(int a_motion, int a_page, int a_pages)
         pose.front_arm = 2.8f;
     if (has(name, "DAMAGE") || has(name, "KNOCKBACK") || has(name, "DOWN"))
         pose.lean = -0.4f - 0.2f * static_cast<float>(a_page % 2);
-    if (has(name, "SLASH"))
+    if (has(name, "SLASH") || has(name, "ATTACK"))
         pose.front_arm = 0.6f + 2.0f * static_cast<float>(a_page) / static_cast<float>(std::max(a_pages - 1, 1));
     return pose;
 }
@@ -312,11 +312,20 @@ std::vector<uint8_t> motion_ani(const MotionDesc& a_motion, int a_id, uint32_t a
     return ani_file(doc);
 }
 
+// The shared motions are always written; a character's own motions (ids 44 and up) only when
+// the description names them.
+bool written(const MotionDesc& a_motion, int a_id)
+{
+    return a_id < TSL_MOTION_SHARED_COUNT || a_motion.line != 0;
+}
+
 std::string chara_document(const std::string& a_name, const std::vector<MotionDesc>& a_motions)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<chara name=\"" + a_name + "\">\n";
-    for (int id = 0; id < TSL_MOTION_SHARED_COUNT; ++id) {
+    for (int id = 0; id < TSL_MOTION_COUNT; ++id) {
         const MotionDesc& motion = a_motions[static_cast<size_t>(id)];
+        if (!written(motion, id))
+            continue;
         xml += std::string("  <action name=\"") + kMotionTable[id].name + "\">\n";
         for (int32_t p = 0; p < motion.pages; ++p) {
             xml += "    <frame page=\"" + std::to_string(p) + "\"";
@@ -417,7 +426,7 @@ std::vector<DataTreeFile> player_kit_files(const std::string& a_desc)
     std::string name;
     std::vector<std::string> prefixes;
     uint32_t rgb = 0x3070D0;
-    std::vector<MotionDesc> motions(TSL_MOTION_SHARED_COUNT);
+    std::vector<MotionDesc> motions(TSL_MOTION_COUNT);
     for (const DescriptionLine& st : description_lines(a_desc)) {
         const std::vector<std::string>& w = st.words;
         if (w[0] == "chara") {
@@ -463,13 +472,15 @@ std::vector<DataTreeFile> player_kit_files(const std::string& a_desc)
     }
     if (name.empty())
         throw std::runtime_error("the description names no chara");
-    for (int id = 0; id < TSL_MOTION_SHARED_COUNT; ++id)
-        settle(motions[static_cast<size_t>(id)], id);
+    for (int id = 0; id < TSL_MOTION_COUNT; ++id)
+        if (written(motions[static_cast<size_t>(id)], id))
+            settle(motions[static_cast<size_t>(id)], id);
 
     std::vector<DataTreeFile> files;
     for (const std::string& prefix : prefixes)
-        for (int id = 0; id < TSL_MOTION_SHARED_COUNT; ++id)
-            files.push_back({prefix + "." + kMotionTable[id].name + ".ani",
+        for (int id = 0; id < TSL_MOTION_COUNT; ++id)
+            if (written(motions[static_cast<size_t>(id)], id))
+                files.push_back({prefix + "." + kMotionTable[id].name + ".ani",
                              motion_ani(motions[static_cast<size_t>(id)], id, rgb), false});
     files.push_back({name + ".xmlbin", text_bytes(chara_document(name, motions)), false});
     return files;

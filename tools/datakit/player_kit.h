@@ -4,7 +4,8 @@
 //
 //   chara NAME PREFIX [PREFIX...]
 //              the character document "NAME.xmlbin" (XML text) and, for every prefix, the 44
-//              shared motions as "PREFIX.MOTION.ani"; required, once
+//              shared motions as "PREFIX.MOTION.ani", and each of the character's own motions
+//              (ids 44 to 56) that a motion or frame statement names; required, once
 //   colour RRGGBB
 //              the figure's colour (default 3070D0)
 //   motion NAME [pages N] [delay D] [loops S:L ...] [velocity VX VY] [origin X Y]
@@ -40,7 +41,7 @@
 
 namespace datakit {
 
-// The 32-bit picture of one page of a motion (id 0 to 43) of a_pages pages in the colour 0xRRGGBB.
+// The 32-bit picture of one page of a motion (id 0 to 56) of a_pages pages in the colour 0xRRGGBB.
 Img1Image player_kit_figure(uint32_t a_rgb, int a_motion, int a_page, int a_pages);
 
 // The front arm alone, at a_degrees from straight down, where the figure of that page holds it.

@@ -1,0 +1,406 @@
+// Rie: her actions from replayed input, the frame-event reruns, her guard and damage, the knife
+// throw and the reflection of shots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/ani.h"
+#include "engine/script/lua_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/core/params.h"
+#include "game/player/action_codes.h"
+#include "game/player/motion_table.h"
+#include "game/player/player_test_support.h"
+#include "game/player/rie.h"
+#include "game/player/shot.h"
+#include "game/player/shot_reflect.h"
+#include "game/player/vibration.h"
+#include "game/stage/demo.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+// Her own motions with the frame commands that chain them: each check runs on the pages after the
+// first, so the press that started the motion does not chain at once.
+const std::string kRieMotions = R"(
+motion RIE_ATTACK1 pages 6 delay 2 attack 1 22 14 40 50 10
+frame RIE_ATTACK1 1 call0=CheckFromAttack1
+frame RIE_ATTACK1 2 call0=CheckFromAttack1
+frame RIE_ATTACK1 3 call0=CheckFromAttack1
+frame RIE_ATTACK1 4 call0=CheckFromAttack1
+motion RIE_ATTACK2_A pages 6 delay 2
+frame RIE_ATTACK2_A 1 call0=CheckFromAttack2
+frame RIE_ATTACK2_A 2 call0=CheckFromAttack2
+frame RIE_ATTACK2_A 3 call0=CheckFromAttack2
+motion RIE_ATTACK2_B pages 3 delay 2
+motion RIE_ATTACK_UP pages 3 delay 2
+motion RIE_ATTACK_UPPER_A pages 3 delay 2
+motion RIE_ATTACK_UPPER_B pages 3 delay 2
+motion RIE_ATTACK_THROW1 pages 3 delay 2
+frame RIE_ATTACK_THROW1 1 callonce0=CreateKnife
+motion RIE_ATTACK_JUMP pages 3 delay 2 floating
+motion RIE_BACKSTEP pages 3 delay 2
+)";
+
+const std::string kKit = std::string(player_test::kDefaultKit) + kRieMotions;
+
+// Rolls on forward twice, back steps on back twice, throws on C.
+constexpr const char* kCommands = R"(
+NaoWake = {"CCCC", 4, 0}
+NaoRollFront = {"66", 10, 1}
+NaoRollBack = {"44", 10, 1}
+NaoSlash = {"88C", 10, 0}
+NaoThrow = {"C", 10, 1}
+)";
+
+constexpr const char* kSettings = R"(
+PlayerDamageRect_Stand = {-20, -140, 20, 0}
+PlayerDamageRect_Jump = {-20, -120, 20, -10}
+PlayerDamageRect_Crouch = {-20, -80, 20, 0}
+PlayerJumpAttackMinHeight = 40
+RieLightingPowderStandPos = { 22, -38 }
+RieLightingPowderLookingUpPos = { 6, -62 }
+RieLightingPowderCrouchPos = { 22, -18 }
+)";
+
+// An enemy-side shot (type 5) whose attack box and point 0 stand at its position.
+class EnemyShot : public BoxChara {
+public:
+    EnemyShot(float a_x, float a_y, float a_vx, float a_vy, int32_t a_type = 5)
+        : BoxChara(2)
+    {
+        m_type = a_type;
+        m_pos = {a_x, a_y};
+        m_vel = {a_vx, a_vy};
+        boxes[TSL_BOX_ATTACK] = {{-4, -4, 4, 4}};
+    }
+};
+
+// Rie on a floor at y 400, standing at (100, 400) as g_player, facing right.
+class RieTest : public player_test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        player_test::PlayerFixture::SetUp();
+        WriteKit(kKit);
+        write({core_test::loose("settings.luabin", kSettings), core_test::loose("command.luabin", kCommands),
+               core_test::loose("shot.luabin", "StdShotMana = 10\n")});
+        tslData_ClearLuabinCache();
+        tslSettings_Release();
+        tslSettings_Load();
+        tslShot_LoadTable();
+        m_flags = tslGameFlags;
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-500, 400, 3000, 400}});
+        NewRie();
+    }
+
+    // A new Rie standing at (100, 400) facing right, with a fresh pad history.
+    void NewRie()
+    {
+        if (m_rie)
+            m_rie->release();
+        m_keys = QKeyState{};
+        g_inputRecords[0] = tslInputRecord{};
+        tslInputCommands_Load(&g_inputRecords[0]);
+        m_rie = static_cast<tslCRie*>(CRiePlayer_Create());
+        g_player = m_rie;
+        m_rie->m_pos = {100.0f, 400.0f};
+        m_rie->ResetGroundContact();
+        m_rie->SetAction(ACT_STAND);
+    }
+    void TearDown() override
+    {
+        if (m_rie)
+            m_rie->release();
+        m_world.reset();
+        g_demo = nullptr;
+        tslGameFlags = m_flags;
+        tslShot_ReleaseTable();
+        tslVib_Release();
+        player_test::PlayerFixture::TearDown();
+    }
+
+    // Plays one frame per word: digits are numpad directions ('.' none), letters the buttons held.
+    void Play(const std::string& a_frames)
+    {
+        size_t at = 0;
+        while (at < a_frames.size()) {
+            size_t end = a_frames.find(' ', at);
+            if (end == std::string::npos)
+                end = a_frames.size();
+            int x = 0;
+            int y = 0;
+            bool a = false;
+            bool b = false;
+            bool c = false;
+            for (size_t i = at; i < end; ++i) {
+                switch (a_frames[i]) {
+                case '4': x = -1; break;
+                case '6': x = 1; break;
+                case '8': y = -1; break;
+                case '2': y = 1; break;
+                case '9': x = 1, y = -1; break;
+                case 'A': a = true; break;
+                case 'B': b = true; break;
+                case 'C': c = true; break;
+                default: break;
+                }
+            }
+            SetKeys(x, y, a, b, c, m_rie->m_facing);
+            Frame(m_rie);
+            at = end + 1;
+        }
+    }
+
+    // The shots of the manager's queue.
+    std::vector<tslCShot*> QueuedShots()
+    {
+        std::vector<tslCShot*> shots;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* shot = dynamic_cast<tslCShot*>(c))
+                shots.push_back(shot);
+        return shots;
+    }
+
+    std::unique_ptr<TestWorld> m_world;
+    tslCRie* m_rie = nullptr;
+    std::vector<int32_t> m_flags;
+};
+
+TEST_F(RieTest, ReplayedInputStartsHerActions)
+{
+    struct Case {
+        const char* name;
+        std::string frames; // one word a frame, from standing
+        int32_t action;     // after the last frame
+    };
+    std::string held_a;
+    for (int i = 0; i < 22; ++i)
+        held_a += "A ";
+    const Case cases[] = {
+        {"A starts the first slash at once", "A", ACT_RIE_ATTACK1},
+        {"A held through the slash guards once back standing", held_a, ACT_GUARD},
+        {"A again during the slash: neutral", "A . . A", ACT_RIE_ATTACK2_A},
+        {"A again during the slash: forward", "A . . 6A", ACT_RIE_ATTACK2_B},
+        {"A again during the slash: up", "A . . 8A", ACT_RIE_ATTACK_UP},
+        {"the second slash chains into upper A", "A . . A . . A", 0x041007},
+        {"the second slash chains into upper B", "A . . A . . 6A", 0x041008},
+        {"forward twice during the slash rolls", "A 6 . 6", ACT_ROLLING},
+        {"back twice during the slash steps back", "A 4 . 4", ACT_RIE_BACKSTEP},
+        {"C throws", "C", ACT_RIE_ATTACK_THROW1},
+        {"A in a rising jump slashes", "B . . . A", ACT_RIE_JUMP_SLASH},
+        {"down and A slashes crouching", "2 2A", ACT_CROUCH_SLASH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRie();
+        Play(c.frames);
+        EXPECT_EQ(m_rie->m_action, c.action) << std::hex << m_rie->m_action;
+    }
+}
+
+// Setting the current action again restarts its motion and makes Control decide once more in the
+// same frame; a handler that restarts every time stops at the frame events' rerun bound.
+TEST_F(RieTest, RestartedActionRerunsWithinTheBound)
+{
+    class Restarting : public CRiePlayer {
+    public:
+        void UpdateAction(bool) override
+        {
+            if (++calls <= restarts)
+                SetAction(m_action);
+        }
+        int32_t calls = 0;
+        int32_t restarts = 0;
+    };
+    for (const int32_t restarts : {1, 1000}) {
+        SCOPED_TRACE(restarts);
+        auto* rie = new Restarting;
+        rie->m_pos = {100.0f, 400.0f};
+        rie->ResetGroundContact();
+        rie->SetAction(ACT_RIE_ATTACK1);
+        for (int i = 0; i < 4; ++i)
+            rie->Control();
+        ASSERT_NE(rie->m_aniPlay, nullptr);
+        ASSERT_GT(rie->m_aniPlay->m_page, 0) << "the motion ran";
+        rie->restarts = rie->calls + restarts;
+        lua_test::ReportWatch reports;
+        const int32_t before = rie->calls;
+        rie->Control();
+        if (restarts == 1) {
+            EXPECT_EQ(rie->calls - before, 2);
+            EXPECT_EQ(reports.count(), 0);
+            EXPECT_EQ(rie->m_aniPlay->m_page, 0) << "the restart replays the motion from its start";
+        } else {
+            EXPECT_EQ(rie->calls - before, 1 + tslChara_MaxFrameEventRuns);
+            EXPECT_EQ(reports.count(), 1);
+        }
+        rie->release();
+    }
+}
+
+// A hit of 10 against a Rie facing right; the vector's x says where it comes from.
+tslHitRecord hit(float a_vx, int32_t a_attributes = 0, int32_t a_damage = 10)
+{
+    tslHitRecord h;
+    h.vector = {a_vx, 0.0f};
+    h.direction = {a_vx < 0.0f ? -1.0f : 1.0f, 0.0f};
+    h.damage = a_damage;
+    h.attributes = a_attributes;
+    h.hitPoint = {120.0f, 330.0f};
+    return h;
+}
+
+TEST_F(RieTest, GuardAndDamage)
+{
+    struct Case {
+        const char* name;
+        int32_t action;
+        int32_t cooldown;
+        tslHitRecord hit;
+        bool damaged;
+        bool blocked; // knocked back with the block effects
+        int32_t life_lost;
+    };
+    const Case cases[] = {
+        {"frontal hit on the guard is blocked", ACT_GUARD, 0, hit(-3.0f), false, true, 0},
+        {"a second one within 20 frames is silent", ACT_GUARD, 5, hit(-3.0f), false, false, 0},
+        {"a hit from behind hurts", ACT_GUARD, 0, hit(3.0f), true, false, 10},
+        {"no horizontal vector is not frontal", ACT_GUARD, 0, hit(0.0f), true, false, 10},
+        {"0x20000 ignores the guard", ACT_GUARD, 0, hit(-3.0f, 0x20000), true, false, 10},
+        {"0x4000 misses her crouching", ACT_CROUCH, 0, hit(-3.0f, 0x4000), false, false, 0},
+        {"0x4000 hits her standing", ACT_STAND, 0, hit(-3.0f, 0x4000), true, false, 10},
+        {"unguarded frontal hit hurts", ACT_STAND, 0, hit(-3.0f), true, false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRie();
+        m_world->m_manager.Clear();
+        m_rie->SetAction(c.action);
+        m_rie->m_guardCooldown = c.cooldown;
+        m_rie->m_comboStartTick = -1000; // the first hit of a combo takes its full damage
+        const int32_t life = m_rie->m_life;
+        tslHitRecord h = c.hit;
+        EXPECT_EQ(m_rie->OnDamaged(&h), c.damaged);
+        EXPECT_EQ(life - m_rie->m_life, c.life_lost);
+        if (c.blocked) {
+            EXPECT_EQ(m_rie->m_guardCooldown, 20);
+            EXPECT_TRUE(m_rie->m_knockXActive);
+            EXPECT_FLOAT_EQ(m_rie->m_knockX.m_current, -4.0f);
+            EXPECT_FALSE(m_world->m_manager.m_pending.empty()) << "the block effects";
+        } else if (!c.damaged) {
+            EXPECT_EQ(m_rie->m_guardCooldown, c.cooldown);
+            EXPECT_FALSE(m_rie->m_knockXActive);
+            EXPECT_TRUE(m_world->m_manager.m_pending.empty());
+        }
+    }
+}
+
+TEST_F(RieTest, AttributeOneOrFullDamageKills)
+{
+    for (const tslHitRecord h0 : {hit(3.0f, 0x1, 1), hit(3.0f, 0, 1000)}) {
+        NewRie();
+        tslHitRecord h = h0;
+        EXPECT_TRUE(m_rie->OnDamaged(&h));
+        EXPECT_EQ(m_rie->m_action, ACT_DEAD);
+        EXPECT_EQ(m_rie->m_life, 0);
+    }
+}
+
+TEST_F(RieTest, KnifeThrow)
+{
+    struct Case {
+        const char* name;
+        int32_t flag18;
+        bool demo;
+        uint8_t single;
+        std::vector<float> degrees;
+    };
+    const Case cases[] = {
+        {"flag 18 throws three", 1, false, 0, {0.0f, -5.0f, 5.0f}},
+        {"one without flag 18", 0, false, 0, {0.0f}},
+        {"one during a demo", 1, true, 0, {0.0f}},
+        {"one for a single thrower", 1, false, 1, {0.0f}},
+    };
+    tslDemoSettings demo{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRie();
+        m_world->m_manager.Clear();
+        tslGameFlags.resize(std::max<size_t>(tslGameFlags.size(), 19));
+        tslGameFlags[18] = c.flag18;
+        g_demo = c.demo ? &demo : nullptr;
+        m_rie->m_singleKnife = c.single;
+        m_rie->SetDirection(-1);
+        m_rie->OnCommand("createknife");
+        const std::vector<tslCShot*> shots = QueuedShots();
+        ASSERT_EQ(shots.size(), c.degrees.size());
+        QVec2 feet;
+        m_rie->GetPoint(&feet, 1, TSL_SPACE_WORLD);
+        for (size_t i = 0; i < shots.size(); ++i) {
+            EXPECT_EQ(shots[i]->m_collGroup, 1) << "her side";
+            EXPECT_EQ(shots[i]->m_ownerId, m_rie->m_id);
+            EXPECT_EQ(shots[i]->m_facing, -1) << "thrown the way she faces";
+            EXPECT_NEAR(shots[i]->m_angle, c.degrees[i] * 3.14159f / 180.0f, 1e-4f);
+        }
+        EXPECT_GT(m_world->m_manager.m_pending.size(), shots.size()) << "the flashes";
+    }
+    g_demo = nullptr;
+}
+
+// The knife thrown by the throw motion's frame command, in the frame the command's page is reached.
+TEST_F(RieTest, ThrowMotionCreatesTheKnife)
+{
+    Play("C . .");
+    EXPECT_EQ(QueuedShots().size(), 1u);
+}
+
+TEST_F(RieTest, ReflectionAnglesFromTheStageGenerator)
+{
+    // Shots right of, left of and exactly above her point 0.
+    QVec2 centre;
+    m_rie->GetPoint(&centre, 0, TSL_SPACE_WORLD);
+    auto* right = m_world->Join(new EnemyShot(centre.x + 20.0f, centre.y, -3.0f, 4.0f));
+    auto* left = m_world->Join(new EnemyShot(centre.x - 20.0f, centre.y, 5.0f, 0.0f, 3));
+    auto* above = m_world->Join(new EnemyShot(centre.x, centre.y, 0.0f, 6.0f));
+    auto* far = m_world->Join(new EnemyShot(centre.x + 500.0f, centre.y, -3.0f, 0.0f));
+    auto* own = new EnemyShot(centre.x, centre.y, 1.0f, 0.0f);
+    own->m_collGroup = 1;
+    m_world->Join(own);
+    QRandom expected = *g_stageRand;
+    const QRect box{tslTrunc(centre.x) - 30, tslTrunc(centre.y) - 30, tslTrunc(centre.x) + 30,
+                    tslTrunc(centre.y) + 30};
+    tslCChara* first = nullptr;
+    ASSERT_TRUE(tslShot_ReflectInAttackBox(m_rie, &box, &first));
+    EXPECT_EQ(first, right);
+    struct Expect {
+        EnemyShot* shot;
+        float speed;
+        float side;
+    };
+    for (const Expect e : {Expect{right, 5.0f, 1.0f}, Expect{left, 5.0f, -1.0f}, Expect{above, 6.0f, 0.0f}}) {
+        const uint64_t d = qrand_next_u32(&expected);
+        const int32_t degrees = static_cast<int32_t>((d * 31u) >> 32) - 60;
+        ASSERT_GE(degrees, -60);
+        ASSERT_LE(degrees, -30);
+        const float a = static_cast<float>(degrees) * 3.14159f / 180.0f;
+        EXPECT_NEAR(e.shot->m_vel.x, std::cos(a) * e.speed * e.side, 1e-4f);
+        EXPECT_NEAR(e.shot->m_vel.y, std::sin(a) * e.speed, 1e-4f);
+    }
+    EXPECT_EQ(above->m_vel.x, 0.0f) << "straight up";
+    EXPECT_EQ(left->m_facing, -1) << "a type-3 shot faces away";
+    EXPECT_EQ(far->m_vel.x, -3.0f) << "outside the rectangle";
+    EXPECT_EQ(own->m_vel.x, 1.0f) << "her own side";
+    EXPECT_EQ(g_stageRand->m_draws, expected.m_draws) << "one draw a shot";
+    EXPECT_TRUE(m_rie->m_knockXActive) << "she recoils";
+
+    // Without a rectangle her own attack box is used: none while standing.
+    EXPECT_FALSE(tslShot_ReflectInAttackBox(m_rie, nullptr, nullptr));
+    std::vector<tslCChara*> list;
+    EXPECT_FALSE(tslShot_CollectInAttackBox(&list, m_rie, nullptr));
+}
+
+} // namespace
