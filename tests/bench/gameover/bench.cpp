@@ -64,14 +64,8 @@ BENCHMARK(BM_GameoverMenuFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    tsl_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.time("BM_GameoverMenuFrame") / 1e6; // microseconds
-    if (seconds > 0.0)
-        std::printf("Game-over screen Step and Draw at its menu over a stage picture: %.4f of a 16.7 ms frame "
-                    "(goal <= 0.15)\n",
-                    seconds / 0.0167);
-    benchmark::Shutdown();
-    return 0;
+    return tsl_bench::run_with_frame_shares(
+        &argc, argv,
+        {{"BM_GameoverMenuFrame", "Game-over screen Step and Draw at its menu over a stage picture",
+          " (goal <= 0.15)"}});
 }
