@@ -177,10 +177,24 @@ public:
 private:
     void StepState();
     void StepEntering();
-    void StepRecoil(int32_t a_bounceState);
-    void StepHit(int32_t a_bounceState);
+    void StepRecoil();
+    void StepHit();
     void StepParalysed();
     void StepReturning();
     void ClampBase();
     void StartReaction(const tslHitRecord* a_hit, int32_t a_frames, const QVec2& a_dir, float a_distance);
 };
+
+// Credits a defeat, whatever kind of enemy died at (x, y): the score goes to the game's total and
+// rolls the HUD's score counter, the gain moves the stage's mana density (kept within 0..1), the
+// defeat sound plays and a death burst drifts with a fifth of the velocity (still without one).
+void tslEnemy_OnDefeated(float a_x, float a_y, int32_t a_score, float a_gain, const QVec2* a_velocity);
+
+// Keeps the character's point 1 at least 16 pixels inside the view's left and right edges and
+// at least 32 below its top.
+void tslEnemy_ClampIntoView(tslCChara* a_chara);
+// The enemy noise burst at (x, y): a growing flash, a dip of the mana density display that comes
+// back over 2 n frames, a pulse of the screen noise with the intensity for n frames, and a sound.
+void tslEnemy_Noise(float a_x, float a_y, int32_t a_intensity, int32_t a_frames);
+// The noise burst at the character, intensity -1 for 60 frames.
+void tslEnemy_NoiseAtChara(tslCChara* a_chara);

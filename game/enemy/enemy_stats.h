@@ -15,6 +15,10 @@ struct tslEnemyCountsRecord {
 // Zeroed by every stage start; read by the stage-clear statistics.
 extern tslEnemyCountsRecord tslEnemyCounts;
 
+// A Lua file run into a state of its own, named after the file; a file that fails to run gives a
+// state-less one in which every key is missing. A missing file ends the program.
+QLua* tslEnemy_RunScript(const char* a_file);
+
 // The shared "enemy.lua" state, run on the first request and kept until the cache is emptied (a
 // missing file ends the program). The caller does not own it.
 QLua* tslEnemyScriptCache_Get();
