@@ -29,13 +29,15 @@ void tslEnemy_ClampIntoView(tslCChara* a_chara)
     const QRect view = tslCamera_GetViewRectOf(camera);
     QVec2 point;
     a_chara->GetPoint(&point, 1, TSL_SPACE_WORLD);
-    if (point.x < static_cast<float>(view.left + 16))
-        point.x = static_cast<float>(view.left + 16);
-    if (point.x > static_cast<float>(view.right - 16))
-        point.x = static_cast<float>(view.right - 16);
-    if (point.y < static_cast<float>(view.top + 32))
-        point.y = static_cast<float>(view.top + 32);
-    a_chara->SetPosition(point);
+    QVec2 held = point;
+    if (held.x < static_cast<float>(view.left + 16))
+        held.x = static_cast<float>(view.left + 16);
+    if (held.x > static_cast<float>(view.right - 16))
+        held.x = static_cast<float>(view.right - 16);
+    if (held.y < static_cast<float>(view.top + 32))
+        held.y = static_cast<float>(view.top + 32);
+    // Moves the character so that its point 1, not its origin, lands on the held place.
+    a_chara->SetPosition({a_chara->m_pos.x + (held.x - point.x), a_chara->m_pos.y + (held.y - point.y)});
 }
 
 void tslEnemy_Noise(float a_x, float a_y, int32_t a_intensity, int32_t a_frames)
