@@ -429,6 +429,55 @@ TEST_F(Enemy, DefeatDropsOnlyWithTheDropFlagAndLeavesABurst)
     EXPECT_FLOAT_EQ(drifts[1].y, -1.0f);
 }
 
+TEST_F(Enemy, AnAreaLimitedEnemyKeepsItsBaseInTheAreaTheRangeAndTheMap)
+{
+    struct Case {
+        const char* name;
+        QRect area;
+        tslPlayerRange range;
+        QVec2 base;
+        QVec2 held;
+    };
+    const Case cases[] = {
+        {"inside the area", {100, 50, 200, 150}, {}, {300.0f, 20.0f}, {200.0f, 50.0f}},
+        {"reversed bounds: the lower wins", {200, 0, 100, 500}, {}, {150.0f, 100.0f}, {200.0f, 100.0f}},
+        {"the player's range", {0, 0, 1000, 1000}, {0, 120}, {500.0f, 100.0f}, {120.0f, 100.0f}},
+        {"the map's bounds", {0, 0, 5000, 5000}, {}, {4000.0f, 100.0f}, {3072.0f, 100.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnemy* e = ActiveEnemy();
+        e->m_flags |= TSL_ENEMY_AREA_LIMITED;
+        e->m_areaRect = c.area;
+        g_playerRange = c.range;
+        e->m_base = c.base;
+        Frames(1);
+        EXPECT_EQ(e->m_base.x, c.held.x);
+        EXPECT_EQ(e->m_base.y, c.held.y);
+        g_playerRange = tslPlayerRange{};
+        e->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(Enemy, AutoDeleteRemovesAnEnemyThatWasSeenAndLeft)
+{
+    TestEnemy* e = ActiveEnemy();
+    e->m_autoDelete = 1;
+    Frames(1);
+    EXPECT_EQ(e->m_autoDelete, 2);
+    e->m_base = {700.0f, 300.0f}; // within 100 of the view
+    Frames(1);
+    EXPECT_EQ(e->m_autoDelete, 2);
+    e->m_base = {760.0f, 300.0f};
+    Frames(1);
+    EXPECT_EQ(e->m_autoDelete, 3);
+    EXPECT_TRUE(Active(e));
+    Frames(1);
+    EXPECT_FALSE(Active(e));
+    EXPECT_EQ(tslEnemyCounts.defeated, 0);
+}
+
 TEST_F(Enemy, ClampIntoViewKeepsTheEnemyInsideTheView)
 {
     struct Case {
