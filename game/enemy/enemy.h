@@ -174,7 +174,8 @@ public:
     int32_t m_restoreLeft = 0; // -1: the enemy does not return
     QVec2 m_restorePos;
 
-private:
+protected:
+    // The pieces of UpdateState, for enemies that keep their own copy of the state machine.
     void StepState();
     void StepEntering();
     void StepRecoil();
