@@ -324,6 +324,28 @@ void tslDamageBlink_Restart(tslDamageBlink* a_blink, float a_x, float a_y, int32
     queue(tslDamageEffect_Create(a_x, a_y));
 }
 
+bool tslDamageBlink_Step(tslDamageBlink* a_blink, float a_lifeRatio)
+{
+    ++a_blink->frame;
+    // While the blink timer runs the offsets wait: the flash comes first.
+    if (a_blink->blink > 0) {
+        a_blink->alpha = ((a_blink->blink / 2) % 2 != 0) ? 255 : 0;
+        --a_blink->blink;
+        return true;
+    }
+    a_blink->alpha = 0;
+    // Below half life the flash comes faster the less is left: every 10 frames near 0, every 60
+    // at half.
+    if (a_lifeRatio >= 0.0f && a_lifeRatio < 0.5f) {
+        const int32_t interval = tslTrunc(10.0f + (a_lifeRatio / 0.5f) * 50.0f);
+        if (interval > 0 && a_blink->frame % interval == 0)
+            a_blink->alpha = 255;
+    }
+    const bool x = a_blink->offsetX.step();
+    const bool y = a_blink->offsetY.step();
+    return x || y;
+}
+
 int32_t tslMath_Sign(int32_t a_value)
 {
     return a_value < 0 ? -1 : (a_value > 0 ? 1 : 0);

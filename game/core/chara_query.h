@@ -64,6 +64,11 @@ void tslDamageBlink_Start(tslDamageBlink* a_blink, float a_x, float a_y, int32_t
 void tslDamageBlink_Restart(tslDamageBlink* a_blink, float a_x, float a_y, int32_t a_frames, const QVec2* a_dir,
                             float a_distance, int32_t a_blink_frames);
 
+// One frame of the record: the blink timer's flashing (or, for 0 <= life ratio < 0.5 once the
+// timer has run out, a flash whose interval shrinks with the ratio) and both offset channels;
+// true while either channel still runs. Enemies pass -1, so they never get the low-life flash.
+bool tslDamageBlink_Step(tslDamageBlink* a_blink, float a_lifeRatio);
+
 // -1, 0 or 1; a float that compares with nothing gives 0.
 int32_t tslMath_Sign(int32_t a_value);
 int32_t tslMath_SignF(float a_value);

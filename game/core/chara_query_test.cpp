@@ -315,6 +315,47 @@ TEST_F(QueryTest, DamageBlinkPushesTheOffsetAndQueuesADamageEffect)
     EXPECT_EQ(pending<tslCDamageEffect>().size(), 4u);
 }
 
+TEST(DamageBlinkStep, TheBlinkFlashesThenTheOffsetsRun)
+{
+    tslDamageBlink blink;
+    blink.blink = 5;
+    blink.offsetX.start_decel(6, 2);
+    // Timer 5, 4, 3, 2, 1: lit while (timer / 2) is odd; the offsets wait meanwhile.
+    const int32_t lit[] = {0, 0, 255, 255, 0};
+    for (int32_t alpha : lit) {
+        EXPECT_TRUE(tslDamageBlink_Step(&blink, -1.0f));
+        EXPECT_EQ(blink.alpha, alpha);
+        EXPECT_EQ(blink.offsetX.m_current, 0);
+    }
+    // Then the offsets: two frames of the run, the landing, and idle.
+    EXPECT_TRUE(tslDamageBlink_Step(&blink, -1.0f));
+    EXPECT_EQ(blink.alpha, 0);
+    EXPECT_GT(blink.offsetX.m_current, 0);
+    EXPECT_TRUE(tslDamageBlink_Step(&blink, -1.0f));
+    EXPECT_TRUE(tslDamageBlink_Step(&blink, -1.0f));
+    EXPECT_EQ(blink.offsetX.m_current, 6);
+    EXPECT_FALSE(tslDamageBlink_Step(&blink, -1.0f));
+    EXPECT_EQ(blink.frame, 9);
+}
+
+TEST(DamageBlinkStep, LowLifeFlashesFasterTheLessIsLeft)
+{
+    struct Case {
+        float ratio;
+        int32_t interval; // 0: never lit
+    };
+    const Case cases[] = {{0.0f, 10}, {0.25f, 35}, {0.49f, 59}, {0.5f, 0}, {-1.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        tslDamageBlink blink;
+        for (int32_t frame = 1; frame <= 120; ++frame) {
+            tslDamageBlink_Step(&blink, c.ratio);
+            const bool expected = c.interval > 0 && frame % c.interval == 0;
+            ASSERT_EQ(blink.alpha, expected ? 255 : 0) << "frame " << frame;
+        }
+    }
+}
+
 TEST_F(QueryTest, ThreatAheadSeesOnlyIncomingLevelShotsInTheView)
 {
     m_world.m_stage.SetCamera(1000, 500);

@@ -218,7 +218,7 @@ void tslCStage::Start()
     SetProgress(50);
     create_message_host();
     tslEnemyCounts = tslEnemyCountsRecord{};
-    tslEnemy_ClearScriptCache();
+    tslEnemyScriptCache_Clear();
 
     SetProgress(80);
     tslNoise_Texture = tslNoise_CreateTexture();
@@ -301,7 +301,7 @@ void tslCStage::End()
     tslPause_Cleanup();
     tslStageStart_Destroy();
     release_map();
-    tslEnemy_ClearAnimCache();
+    tslEdgeCache_Clear();
     delete g_shadow_drawer;
     g_shadow_drawer = nullptr;
     tslEffect_ReleaseResources();

@@ -1,0 +1,148 @@
+// Shared pieces of the enemy tests: a video device with a fixture data tree holding the shared
+// "enemy.lua", the settings the enemies read, an item script that counts the drops asked of it
+// and a test enemy's own file; a headless world over a floor at y 400 with a wall at x 600, the
+// camera's view at (0, 0)-(640, 480); both generators seeded; a test player 1; and a small
+// concrete enemy that records what the base class asks of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "engine/script/lua_binding.h"
+#include "game/core/chara_test_support.h"
+#include "game/core/game_flags.h"
+#include "game/core/params.h"
+#include "game/enemy/enemy.h"
+#include "game/enemy/enemy_stats.h"
+#include "game/hud/gauge.h"
+#include "game/hud/gauge_test_support.h"
+#include "game/hud/hud_test_support.h"
+#include "game/hud/items/item_table.h"
+#include "game/player/player.h"
+#include "game/stage/mana.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace enemy_test {
+
+using lua_test::ReportWatch;
+
+inline const std::vector<QMapLine> kMap = {{-1000, 400, 600, 400}, {600, 400, 600, -1000}};
+
+inline std::string shared_lua()
+{
+    return "damage_blink_time = 4\nitem_delay = 0\nparalyze_time = 3\nparalyze_vibration = {2, 1}\n"
+           "fadein_time = 20\n";
+}
+
+inline std::string settings_lua()
+{
+    return "EnemyAttackKnockbackTime = 6\nEnemyAttackKnockbackDist = 30\nEnemyAttackKnockbackRestoreTime = 5\n"
+           "PlayerAttackKnockbackCheckDist = 0.0\nPlayerAttackKnockbackInitSpeed = 0.0\n";
+}
+
+// Every per-enemy key, the trigger distances 0 (no test).
+inline std::string enemy_lua()
+{
+    return "hp = 30\nattack_point = 5\nattack_attr = 1024\nscore = 100\n"
+           "damage_back_pow0 = 4\ndamage_back_pow1 = 8\ndamage_back_time = 5\n"
+           "damage_restore_time = 6\ndamage_restore_time_byslash = 9\nmana_density_gain = 0.25\n"
+           "trigger_xdist = 0\ntrigger_ydist = 0\n";
+}
+
+// A concrete enemy: counts its defeat effects and active steps.
+class TestEnemy : public tslCEnemy {
+public:
+    TestEnemy(QLua* a_params, float a_x, float a_y, bool a_startNow = true)
+    {
+        LoadParams(a_params, -1, a_x, a_y, a_startNow);
+    }
+    void SpawnDefeatEffects(const QVec2*) override { ++defeatEffects; }
+    void StepActive() override { ++activeSteps; }
+
+    int32_t defeatEffects = 0;
+    int32_t activeSteps = 0;
+};
+
+class EnemyTest : public hud_test::HudVideoTest {
+protected:
+    void SetUp() override
+    {
+        hud_test::HudVideoTest::SetUp();
+        write({text("enemy.luabin", shared_lua()), text("settings.luabin", settings_lua()),
+               text("enemy_t.luabin", enemy_lua()),
+               text("item.luabin", "drops = 0\nfunction GetEnemyItem() drops = drops + 1 return {} end\n")});
+        tslSettings_Load();
+        tslParams_LoadEnemy();
+        tslEnemyCounts = tslEnemyCountsRecord{};
+        qrand_init(&m_stageRand, 51);
+        qrand_init(&g_qrand, 2026);
+        g_stageRand = &m_stageRand;
+        g_manaDensity = 0.0f;
+        g_manaDensityEffect = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
+        m_world = std::make_unique<TestWorld>(kMap);
+        tslItem_AcquireTable();
+        m_params = tslEnemy_RunScript("enemy_t.lua");
+        m_player = new TestChara;
+        m_player->m_flags = 0;
+        m_player->m_collGroup = 1;
+        m_player->m_pos = {100.0f, 400.0f};
+        m_world->Join(m_player);
+        g_player = m_player;
+    }
+    void TearDown() override
+    {
+        m_params->release();
+        m_world.reset();
+        tslItem_ReleaseTable();
+        tslEdgeCache_Clear();
+        if (g_gauge) {
+            g_gauge->release();
+            g_gauge = nullptr;
+        }
+        g_stageRand = nullptr;
+        g_player = nullptr;
+        tslSettings_Release();
+        hud_test::HudVideoTest::TearDown();
+    }
+
+    // A test enemy joined to the world.
+    TestEnemy* Spawn(float a_x, float a_y, bool a_startNow = true)
+    {
+        return m_world->Join(new TestEnemy(m_params, a_x, a_y, a_startNow));
+    }
+    void Frames(int a_count)
+    {
+        for (int i = 0; i < a_count; ++i)
+            m_world->Step();
+    }
+    bool Active(const tslCChara* a_chara) const { return m_world->IsActive(a_chara); }
+    // How often the item script was asked for a drop.
+    int32_t Drops() const
+    {
+        lua_State* ls = tslItem_RawState();
+        lua_getglobal(ls, "drops");
+        const int32_t n = static_cast<int32_t>(lua_tointeger(ls, -1));
+        lua_pop(ls, 1);
+        return n;
+    }
+    // The HUD, so that defeats roll its score counter.
+    void MakeGauge()
+    {
+        write({{"gauge.edgex", datakit::edge2_file(hud_test::gauge_sheet()), false},
+               {"window.edgex", datakit::edge2_file(hud_test::window_sheet()), false},
+               text("gauge.luabin", hud_test::gauge_lua())});
+        g_gauge = new tslCGauge;
+    }
+
+    QRandom m_stageRand;
+    std::unique_ptr<TestWorld> m_world;
+    QLua* m_params = nullptr;
+    TestChara* m_player = nullptr;
+};
+
+} // namespace enemy_test
