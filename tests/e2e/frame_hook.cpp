@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "engine/app/ref.h"
 #include "engine/gfx/tex.h"
 #include "game/core/app.h"
 #include "game/core/scene.h"
 #include "game/front/title/title.h"
+#include "game/hud/noise.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_script.h"
 #include "platform/gpu/surface.h"
@@ -89,6 +91,16 @@ tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed)
         plat::inject_key('Z', false);
     }
     return stage;
+}
+
+void restart_generators(bool* a_done)
+{
+    if (*a_done)
+        return;
+    *a_done = true;
+    tslApp_SeedRandom(1);
+    qref_release(tslNoise_Texture);
+    tslNoise_Texture = tslNoise_CreateTexture();
 }
 
 std::vector<std::string> script_calls_since(tslCStageScript** a_host, int* a_noted)

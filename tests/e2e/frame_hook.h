@@ -33,6 +33,11 @@ void start_stage_zero(tslCApp* a_app);
 // for it). The stage once it runs, with Z let go; else null.
 tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed);
 
+// Once a run is in its stage: the loading screen drew from the engine's generator while its
+// worker filled the noise texture from it, so the generators start again and the texture is made
+// anew; from there on the run is the same each time. Done once, on the first call (a_done).
+void restart_generators(bool* a_done);
+
 // The strings the current stage script noted in its global table "called" since the last look:
 // a_noted counts what was read, a_host remembers the script (a new script, of another scene, is
 // read from its start).

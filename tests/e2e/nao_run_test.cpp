@@ -18,7 +18,6 @@
 #include "game/core/game_flags.h"
 #include "game/front/title/title.h"
 #include "game/hud/items/item_grant.h"
-#include "game/hud/noise.h"
 #include "game/player/action_codes.h"
 #include "game/player/formatter_cutin.h"
 #include "game/player/gun.h"
@@ -74,29 +73,10 @@ void script_nao_run(const std::filesystem::path& a_dir)
     plat::install_manual_clock(0);
     e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false, cutin = -1,
                          seen = Seen{}](tslCApp* a_app) mutable {
-        if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-            e2e::start_stage_zero(a_app);
+        auto* stage = e2e::enter_stage(a_app, &pressed);
+        if (!stage)
             return true;
-        }
-        auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-        if (!stage) {
-            pressed = a_app->m_frame % 20 < 2;
-            plat::inject_key('Z', pressed);
-            return true;
-        }
-        if (pressed) {
-            pressed = false;
-            plat::inject_key('Z', false);
-        }
-        if (!seeded) {
-            // The loading screen drew from the engine's generator while its worker filled the
-            // noise texture from it: the generators start again and the texture is made anew,
-            // so from here on the run is the same each time.
-            seeded = true;
-            tslApp_SeedRandom(1);
-            qref_release(tslNoise_Texture);
-            tslNoise_Texture = tslNoise_CreateTexture();
-        }
+        e2e::restart_generators(&seeded);
         if (stage->m_state != 24 || !g_player)
             return true;
         if (++held < 30)

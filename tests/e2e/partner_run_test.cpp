@@ -18,7 +18,6 @@
 #include "engine/gfx/tex.h"
 #include "game/core/app.h"
 #include "game/front/title/title.h"
-#include "game/hud/noise.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
@@ -62,28 +61,10 @@ void script_partner_run(const std::filesystem::path& a_dir)
     plat::install_manual_clock(0);
     e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false, phase = 0, since = 0,
                          seen = Seen{}](tslCApp* a_app) mutable {
-        if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-            e2e::start_stage_zero(a_app);
+        auto* stage = e2e::enter_stage(a_app, &pressed);
+        if (!stage)
             return true;
-        }
-        auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-        if (!stage) {
-            pressed = a_app->m_frame % 20 < 2;
-            plat::inject_key('Z', pressed);
-            return true;
-        }
-        if (pressed) {
-            pressed = false;
-            plat::inject_key('Z', false);
-        }
-        if (!seeded) {
-            // The loading screen drew from the generators: they start again here, with the noise
-            // texture made anew, so that from here on the run is the same each time.
-            seeded = true;
-            tslApp_SeedRandom(1);
-            qref_release(tslNoise_Texture);
-            tslNoise_Texture = tslNoise_CreateTexture();
-        }
+        e2e::restart_generators(&seeded);
         if (stage->m_state != 24 || !g_player || !g_partner)
             return true;
         if (++held < 30)

@@ -16,7 +16,6 @@
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/front/title/title.h"
-#include "game/hud/noise.h"
 #include "game/player/action_codes.h"
 #include "game/player/rie.h"
 #include "game/player/shot.h"
@@ -77,13 +76,7 @@ void script_rie_run(const std::filesystem::path& a_dir)
         tslCStage* stage = e2e::enter_stage(a_app, &pressed);
         if (!stage)
             return true;
-        if (!seeded) {
-            // From here on the run is the same each time (see the Nao run).
-            seeded = true;
-            tslApp_SeedRandom(1);
-            qref_release(tslNoise_Texture);
-            tslNoise_Texture = tslNoise_CreateTexture();
-        }
+        e2e::restart_generators(&seeded);
         if (stage->m_state != 24 || !g_player)
             return true;
         if (++held < 30)

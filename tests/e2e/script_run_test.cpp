@@ -16,7 +16,6 @@
 #include "engine/app/ref.h"
 #include "engine/gfx/tex.h"
 #include "game/core/app.h"
-#include "game/hud/noise.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
@@ -66,15 +65,8 @@ void script_works_arrival(const fs::path& a_dir)
         auto* stage = e2e::enter_stage(a_app, &pressed);
         if (!stage)
             return true;
-        if (stage->m_sceneId == 1 && !seeded) {
-            // The loading screen drew from the engine's generator while its worker filled the
-            // noise texture from it: the generators start again and the texture is made anew,
-            // so from here on the run is the same each time.
-            seeded = true;
-            tslApp_SeedRandom(1);
-            qref_release(tslNoise_Texture);
-            tslNoise_Texture = tslNoise_CreateTexture();
-        }
+        if (stage->m_sceneId == 1)
+            e2e::restart_generators(&seeded);
         if (const auto it = due.find(last); it != due.end()) {
             out << (e2e::save_frame(a_app, dir / it->second) ? "saved " : "not saved ") << it->second << "\n";
             due.erase(it);

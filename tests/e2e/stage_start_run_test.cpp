@@ -13,7 +13,6 @@
 #include "engine/gfx/tex.h"
 #include "game/core/app.h"
 #include "game/core/save_store.h"
-#include "game/hud/noise.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_start.h"
 #include "platform/sys/clock.h"
@@ -52,15 +51,7 @@ void script_stage_start(const fs::path& a_dir)
         if (!stage)
             return true;
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        if (!seeded) {
-            // The loading screen drew from the engine's generator while its worker filled the
-            // noise texture from it: the generators start again and the texture is made anew,
-            // so from here on the run is the same each time.
-            seeded = true;
-            tslApp_SeedRandom(1);
-            qref_release(tslNoise_Texture);
-            tslNoise_Texture = tslNoise_CreateTexture();
-        }
+        e2e::restart_generators(&seeded);
         if (g_stageStart) {
             // The frame drawn last is the one of the step seen before.
             if (const auto it = kKept.find(shown); it != kKept.end())
