@@ -21,6 +21,7 @@
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -114,20 +115,14 @@ TEST(ComingSoonRun, TheLastStageClearsIntoTheComingSoonScreenWhichTimesOutToTheT
 
     const std::string trace = file_text(game.home() / "trace.txt");
     size_t at = 0;
-    for (const char* step : {"stage 1\n", "clear\n", "coming soon variant 0\n", "title after "}) {
-        const size_t found = trace.find(step, at);
-        ASSERT_NE(found, std::string::npos) << step << "in order in\n" << trace;
-        at = found + std::string(step).size();
-    }
+    ASSERT_TRUE(e2e::find_in_order(trace, {"stage 1\n", "clear\n", "coming soon variant 0\n", "title after "}, &at));
     // The fade-in (20 frames), the 600 frames of the timeout and the fade-out.
     const int frames = std::stoi(trace.substr(at));
     EXPECT_GE(frames, 640) << trace;
     EXPECT_LE(frames, 650) << trace;
     EXPECT_NE(trace.find("closed\n", at), std::string::npos) << trace;
 
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "qis0", "qix"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "qis0", "qix"});
 }
 
 } // namespace

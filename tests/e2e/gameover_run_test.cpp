@@ -24,6 +24,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -232,9 +233,7 @@ std::string run(GameProcess& a_game, const fs::path& a_data, bool a_continue)
 
 void expect_clean_log(const GameProcess& a_game)
 {
-    const std::string log = a_game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "qis1", "qix", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(a_game.read_log(), {"DATA FILE NOT FOUND", "qis1", "qix", "ファイルが見つかりません"});
 }
 
 TEST(GameoverRun, ManaOutTellsItAndContinuesAtTheEntry)

@@ -21,6 +21,7 @@
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -118,12 +119,8 @@ TEST(IntermissionRun, PlayedWithButtonZeroThenSkippedWithF9OnceRead)
     int played = -1;
     int skipped = -1;
     for (int round = 1; round <= 2; ++round) {
-        for (const std::string& step : {"round " + std::to_string(round) + "\n", std::string("intermission intermission0.txt\n"),
-                                       std::string("frames ")}) {
-            const size_t found = trace.find(step, at);
-            ASSERT_NE(found, std::string::npos) << step << "in order in\n" << trace;
-            at = found + step.size();
-        }
+        ASSERT_TRUE(e2e::find_in_order(
+            trace, {"round " + std::to_string(round) + "\n", "intermission intermission0.txt\n", "frames "}, &at));
         (round == 1 ? played : skipped) = std::stoi(trace.substr(at));
         const std::string next = "next stage 1\n";
         const size_t found = trace.find(next, at);
@@ -136,8 +133,7 @@ TEST(IntermissionRun, PlayedWithButtonZeroThenSkippedWithF9OnceRead)
     EXPECT_LE(skipped, 10) << trace;
 
     const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "qis0", "qix"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(log, {"DATA FILE NOT FOUND", "qis0", "qix"});
 }
 
 // Stands in for the title's new game: the scene the factory makes for the sequence's first entry.

@@ -29,6 +29,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -172,9 +173,7 @@ TEST(NaoRun, WalksJumpsFiresAVolleyAChargedShotAndTheFormatter)
         << game.read_log();
     e2e::expect_golden_png(game.home() / "nao_run_jump.png", "nao_run_jump.png");
     e2e::expect_golden_png(game.home() / "nao_run_cutin.png", "nao_run_cutin.png");
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"});
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -135,9 +136,7 @@ std::string run_once(const std::string& a_keep)
     const std::filesystem::path trace = game.home() / "trace.txt";
     EXPECT_TRUE(game.start_scripted(data, [&] { script_partner_run(game.home()); }));
     EXPECT_EQ(game.wait(seconds(300)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace);
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"});
     if (!a_keep.empty()) {
         for (const char* png : {"partner_run_jump.png", "partner_run_back.png"})
             e2e::expect_golden_png(game.home() / png, png);

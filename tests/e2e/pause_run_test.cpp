@@ -20,6 +20,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -132,9 +133,7 @@ TEST(PauseRun, PausesResumesAndLeavesForTheTitle)
     EXPECT_NE(trace.find("closed\n"), std::string::npos) << trace;
     e2e::expect_golden_png(game.home() / "pause_run_menu.png", "pause_run_menu.png");
 
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis1", "qix", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis1", "qix", "ファイルが見つかりません"});
 }
 
 } // namespace

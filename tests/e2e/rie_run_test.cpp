@@ -25,6 +25,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -140,9 +141,7 @@ TEST(RieRun, SlashesGuardsThrowsAKnifeAndAttacksFromAJump)
         << game.read_log();
     e2e::expect_golden_png(game.home() / "rie_run_knife.png", "rie_run_knife.png");
     e2e::expect_golden_png(game.home() / "rie_run_jump_attack.png", "rie_run_jump_attack.png");
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "LuaValueIsNotTable"});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -71,8 +72,7 @@ TEST(SampleRun, StartUpFramesSnapshotAndCloseLeaveACleanLogTheIniTheSaveStoreAnd
     EXPECT_EQ(reports.substr(reports.find('\n', pack + 1) + 1), "") << "last error report of the main thread";
 
     const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis00", "qix", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(log, {"DATA FILE NOT FOUND", "■■", "qis00", "qix", "ファイルが見つかりません"});
     // Closed by the window's close button, then the normal shut-down.
     EXPECT_NE(log.find("WM_DESTROY によるアプリケーション終了\n"), std::string::npos) << log;
     EXPECT_NE(log.find("FPS計測スレッドを終了しました\n"), std::string::npos) << log;

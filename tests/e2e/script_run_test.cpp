@@ -25,6 +25,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -132,10 +133,8 @@ TEST(ScriptRun, TheSecondMapsArrivalTalksPansFadesAndChangesMapToItsAnchor)
     for (const Capture& capture : kCaptures)
         e2e::expect_golden_png(game.home() / capture.name, capture.name);
 
-    const std::string log = game.read_log();
-    for (const char* bad :
-         {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "tslCStageScript::Start", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "tslCStageScript::Start",
+                                              "ファイルが見つかりません"});
 }
 
 } // namespace

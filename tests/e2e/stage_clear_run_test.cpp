@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/core/app.h"
 #include "game/front/screens/coming_soon.h"
@@ -20,6 +21,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -117,22 +119,21 @@ TEST(StageClearRun, TheSampleStageIsClearedByItsScriptAndShowsTheClearScreen)
     ASSERT_EQ(game.wait(seconds(400)), 0) << game.read_log() << file_text(game.home() / "trace.txt");
 
     const std::string trace = file_text(game.home() / "trace.txt");
-    const std::string steps[] = {"call onMapStart:field_a\n", "call stageclear:field_a\n", "clear\n",
-                                 "saved stage_clear_run_flash.png\n", "saved stage_clear_run_labels.png\n",
-                                 "saved stage_clear_run_full.png\n", "closing\n", "next coming soon\n",
-                                 "closed\n"};
+    const std::vector<std::string> steps = {"call onMapStart:field_a\n",
+                                            "call stageclear:field_a\n",
+                                            "clear\n",
+                                            "saved stage_clear_run_flash.png\n",
+                                            "saved stage_clear_run_labels.png\n",
+                                            "saved stage_clear_run_full.png\n",
+                                            "closing\n",
+                                            "next coming soon\n",
+                                            "closed\n"};
     size_t at = 0;
-    for (const std::string& step : steps) {
-        const size_t found = trace.find(step, at);
-        ASSERT_NE(found, std::string::npos) << step << "in order in\n" << trace;
-        at = found + step.size();
-    }
+    ASSERT_TRUE(e2e::find_in_order(trace, steps, &at));
     for (const Capture& capture : kCaptures)
         e2e::expect_golden_png(game.home() / capture.name, capture.name);
 
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "ファイルが見つかりません"});
 }
 
 } // namespace

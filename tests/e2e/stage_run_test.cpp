@@ -15,14 +15,15 @@
 #include "game/front/title/title.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
+#include "game/stage/septum.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
-#include "game/stage/septum.h"
 #include "game/stage/stage_sequence_states.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -164,8 +165,7 @@ TEST(StageRun, PlaysTheFirstStageChangesMapsAndClosesCleanly)
     EXPECT_NE(text.find("closed\n"), std::string::npos) << text;
 
     const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(log, {"DATA FILE NOT FOUND", "■■", "qis0", "qix", "ファイルが見つかりません"});
     EXPECT_NE(log.find("WM_DESTROY によるアプリケーション終了\n"), std::string::npos) << log;
 }
 
@@ -206,9 +206,8 @@ TEST(StageRun, WalksThroughTheFirstMapsEventBoxOpenedWallAndWarp)
     const size_t gone = text.find("gate gone x ");
     EXPECT_LT(std::stof(text.substr(gone + 12)), 1400.0f) << text;
 
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis0", "qis1", "qix", "tslCStageScript::Start", "ファイルが見つかりません"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qis1", "qix",
+                                              "tslCStageScript::Start", "ファイルが見つかりません"});
 }
 
 } // namespace

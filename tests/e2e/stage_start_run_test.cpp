@@ -19,6 +19,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -86,9 +87,7 @@ TEST(StageStartRun, TheFirstStageOpensWithItsStartScreenAndThenPlays)
         << game.read_log();
     for (const auto& [frame, name] : kKept)
         e2e::expect_golden_png(game.home() / name, name);
-    const std::string log = game.read_log();
-    for (const char* bad : {"DATA FILE NOT FOUND", "qis0", "qix"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in\n" << log;
+    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "qis0", "qix"});
 }
 
 } // namespace

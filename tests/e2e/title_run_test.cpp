@@ -32,6 +32,7 @@
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/golden_png.h"
+#include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -170,8 +171,7 @@ std::string states_of(const std::string& a_trace)
 
 void expect_clean_log(const std::string& a_log)
 {
-    for (const char* bad : {"DATA FILE NOT FOUND", "■■", "qis1", "qix", "ファイルが見つかりません"})
-        EXPECT_EQ(a_log.find(bad), std::string::npos) << bad << " in\n" << a_log;
+    e2e::expect_log_free_of(a_log, {"DATA FILE NOT FOUND", "■■", "qis1", "qix", "ファイルが見つかりません"});
 }
 
 // The opening logo, the timeline and the menus as pictures; closing the option menu writes the
