@@ -35,10 +35,22 @@ void init_shot(tslCChara* a_shot, float a_x, float a_y, float a_vx, float a_vy)
     a_shot->m_vel = {a_vx, a_vy};
 }
 
-// A shot that hits something bursts into two sparks where it is.
-void burst(const tslCChara* a_shot)
+// A shot that hits a character writes its damage into the record, bursts into two sparks where it
+// is and goes.
+void hit_target(tslCChara* a_shot, tslHitRecord* a_hit, int32_t a_damage, int32_t a_attr)
+{
+    a_hit->damage = a_damage;
+    a_hit->attributes = a_attr;
+    tslSpark_SpawnRandom(2, a_shot->m_pos.x, a_shot->m_pos.y);
+    a_shot->Kill();
+}
+
+// A shot that meets the terrain bursts into the same two sparks with a sound and goes.
+void hit_wall(tslCChara* a_shot)
 {
     tslSpark_SpawnRandom(2, a_shot->m_pos.x, a_shot->m_pos.y);
+    tslSound_Play(1, "@enemy_shot_hitmap");
+    a_shot->Kill();
 }
 
 int32_t square_box(QRect* a_rect, int32_t a_kind, int32_t a_index, int32_t a_attack, int32_t a_body)
@@ -112,17 +124,12 @@ int32_t tslCEnemyShot::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 
 void tslCEnemyShot::OnAttackHit(tslHitRecord* a_hit)
 {
-    a_hit->damage = 2;
-    a_hit->attributes = m_attackAttr;
-    burst(this);
-    Kill();
+    hit_target(this, a_hit, 2, m_attackAttr);
 }
 
 void tslCEnemyShot::OnTerrainCollision(const QMapLine*, int32_t)
 {
-    burst(this);
-    tslSound_Play(1, "@enemy_shot_hitmap");
-    Kill();
+    hit_wall(this);
 }
 
 // ---- large shot ---------------------------------------------------------------------------------
@@ -157,17 +164,12 @@ int32_t tslCEnemyShotL::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 
 void tslCEnemyShotL::OnAttackHit(tslHitRecord* a_hit)
 {
-    a_hit->damage = 4;
-    a_hit->attributes = 2;
-    burst(this);
-    Kill();
+    hit_target(this, a_hit, 4, 2);
 }
 
 void tslCEnemyShotL::OnTerrainCollision(const QMapLine*, int32_t)
 {
-    burst(this);
-    tslSound_Play(1, "@enemy_shot_hitmap");
-    Kill();
+    hit_wall(this);
 }
 
 // ---- creators -----------------------------------------------------------------------------------
