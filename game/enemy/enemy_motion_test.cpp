@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/anim/ani.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_test_support.h"
+#include "game/hud/effects_art_support.h"
 
 namespace {
 
@@ -43,8 +45,29 @@ QVec2 away_from_player(QVec2 a_start, float a_distance)
     return {a_start.x + dx / len * a_distance, a_start.y + dy / len * a_distance};
 }
 
+// The angle of the shot's velocity from the line to 120 pixels above the player, in whole
+// degrees.
+int32_t shot_offset(const tslCChara* a_shot, QVec2 a_from)
+{
+    const float aim = std::atan2(kPlayer.y - 120.0f - a_from.y, kPlayer.x - a_from.x);
+    const float turn = std::atan2(a_shot->m_vel.y, a_shot->m_vel.x) - aim;
+    return static_cast<int32_t>(std::lround(turn * 180.0f / 3.14159f));
+}
+
+// Whether two angles in whole degrees point the same way.
+bool same_angle(int32_t a_a, int32_t a_b)
+{
+    return ((a_a - a_b) % 360 + 360) % 360 == 0;
+}
+
 class EnemyMotion : public EnemyTest {
 protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        // The small shot's animation, for the motions that fire.
+        write({{effects_test::shared_file(0), effects_test::glow_anim({0xFF4040}, 8), false}});
+    }
     // An idle enemy (the world's steps leave it alone) whose base and position are (x, y).
     TestEnemy* Enemy(QVec2 a_at) { return Spawn(a_at.x, a_at.y, false); }
     // Runs the motion for the frames; the answer of the last frame.
@@ -392,6 +415,54 @@ TEST_F(EnemyMotion, ABossPartWaitsInvisibleThenPlaysToItsLoop)
     e->m_ani->setpage(2);
     EXPECT_FALSE(looping.Move(e));
     EXPECT_EQ(e->m_ani->m_page, 2);
+}
+
+TEST_F(EnemyMotion, TheDynamicAndTheCannonFireAboveThePlayer)
+{
+    // The enemy shots queued since the last call.
+    const auto shots = [this] {
+        std::vector<tslCChara*> queued;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (c->m_type == 5)
+                queued.push_back(c);
+        m_world->m_manager.FlushPending();
+        return queued;
+    };
+    const QVec2 from{450.0f, 100.0f};
+    TestEnemy* e = Enemy(from);
+    tslCDynamicEnemyMotion dynamic = at<tslCDynamicEnemyMotion>(2, 0);
+    dynamic.Move(e);
+    std::vector<tslCChara*> fired = shots();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_TRUE(same_angle(shot_offset(fired[0], from), 0));
+    EXPECT_NEAR(std::hypot(fired[0]->m_vel.x, fired[0]->m_vel.y), 4.0f, 0.001f);
+
+    // The cannon's sweep fires at counts 60 to 119, turned (10 - count mod 20) x 20 degrees; its
+    // scatter at every fourth count below 30, within 8 degrees.
+    tslCFloatingCannonEnemyMotion cannon;
+    cannon.m_phase = 7;
+    int32_t sweeps = 0;
+    int32_t scatters = 0;
+    while (cannon.m_phase == 7) {
+        cannon.Move(e);
+        fired = shots();
+        if (fired.empty())
+            continue;
+        ASSERT_EQ(fired.size(), 1u);
+        const int32_t c = cannon.m_counter;
+        const int32_t offset = shot_offset(fired[0], from);
+        if (c < 30) {
+            EXPECT_EQ(c % 4, 0);
+            EXPECT_LE(std::abs(offset), 8) << c;
+            ++scatters;
+        } else {
+            ASSERT_TRUE(c >= 60 && c < 120) << c;
+            EXPECT_TRUE(same_angle(offset, (10 - c % 20) * 20)) << c << ": " << offset;
+            ++sweeps;
+        }
+    }
+    EXPECT_GT(sweeps, 0);
+    EXPECT_GT(scatters, 0);
 }
 
 } // namespace
