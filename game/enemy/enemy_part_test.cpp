@@ -29,6 +29,17 @@ public:
     bool* m_running;
 };
 
+// A motion that counts its frames.
+class CountingMotion : public tslIEnemyMotion {
+public:
+    bool Move(tslCEnemy*) override
+    {
+        ++m_moves;
+        return true;
+    }
+    int32_t m_moves = 0;
+};
+
 class EnemyPart : public EnemyTest {
 protected:
     void SetUp() override
@@ -90,6 +101,19 @@ TEST_F(EnemyPart, AThrownPartFloatsWithItsOwnBoxesAndParameters)
         EXPECT_EQ(std::vector<int32_t>({got.left, got.top, got.right, got.bottom}),
                   std::vector<int32_t>({want.left, want.top, want.right, want.bottom}))
             << kind;
+    }
+}
+
+TEST_F(EnemyPart, ItsMotionRunsOnlyWhileThePlayerIsWithin512PixelsAcross)
+{
+    m_player->m_pos = {600.0f, 400.0f};
+    for (const auto& [x, moves] : std::vector<std::pair<float, bool>>{{300.0f, true}, {1150.0f, false}}) {
+        tslCEnemyPart* part = Part(x, 300.0f, 0xFFFFFFFF, false, false);
+        auto* motion = new CountingMotion;
+        part->m_motion.reset(motion);
+        Frames(5);
+        ASSERT_EQ(part->m_state, TSL_ENEMY_ACTIVE);
+        EXPECT_EQ(motion->m_moves > 0, moves) << x;
     }
 }
 
