@@ -53,15 +53,6 @@ protected:
         return m_world->Join(
             new tslCEnemyPart(a_x, a_y, a_velocity.x, a_velocity.y, a_colour, a_withEnter, a_materialised));
     }
-    template <class T>
-    std::vector<T*> Queued() const
-    {
-        std::vector<T*> found;
-        for (tslCChara* c : m_world->m_manager.m_pending)
-            if (auto* t = dynamic_cast<T*>(c))
-                found.push_back(t);
-        return found;
-    }
     void DrawEnemies()
     {
         fill(0xFF203040);

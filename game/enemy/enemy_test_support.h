@@ -121,6 +121,16 @@ protected:
             m_world->Step();
     }
     bool Active(const tslCChara* a_chara) const { return m_world->IsActive(a_chara); }
+    // The characters of type T waiting to join the world.
+    template <class T>
+    std::vector<T*> Queued() const
+    {
+        std::vector<T*> found;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* t = dynamic_cast<T*>(c))
+                found.push_back(t);
+        return found;
+    }
     // How often the item script was asked for a drop.
     int32_t Drops() const
     {

@@ -30,15 +30,6 @@ protected:
         e->m_orbits.reset(new tslOrbitSet(a_type, a_count, a_materialize));
         return e;
     }
-    // The parts waiting to join the world.
-    std::vector<tslCEnemyPart*> QueuedParts() const
-    {
-        std::vector<tslCEnemyPart*> parts;
-        for (tslCChara* c : m_world->m_manager.m_pending)
-            if (auto* part = dynamic_cast<tslCEnemyPart*>(c))
-                parts.push_back(part);
-        return parts;
-    }
 };
 
 // One satellite of a set after the step that brings the frame counter to n, starting from a
@@ -180,7 +171,7 @@ TEST_F(Orbit, ReleaseFlingsAQueuedPartFromEverySatelliteAndKeepsThem)
     const QVec2 velocity{5.0f, -10.0f};
     e->m_orbits->Release(e, pos, &velocity);
     EXPECT_EQ(e->m_orbits->m_satellites, satellites);
-    std::vector<tslCEnemyPart*> parts = QueuedParts();
+    std::vector<tslCEnemyPart*> parts = Queued<tslCEnemyPart>();
     ASSERT_EQ(parts.size(), 2u);
     for (size_t i = 0; i < parts.size(); ++i) {
         const tslCOrbit* o = satellites[i];
@@ -197,7 +188,7 @@ TEST_F(Orbit, ReleaseFlingsAQueuedPartFromEverySatelliteAndKeepsThem)
     // Without a velocity the parts fly off along their offsets alone.
     m_world->m_manager.FlushPending();
     e->m_orbits->Release(e, pos, nullptr);
-    parts = QueuedParts();
+    parts = Queued<tslCEnemyPart>();
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_FLOAT_EQ(parts[1]->m_knockback.x, 0.4f * satellites[1]->m_offset.x);
     EXPECT_FLOAT_EQ(parts[1]->m_knockback.y, 0.4f * satellites[1]->m_offset.y);
