@@ -45,19 +45,6 @@ const std::vector<std::pair<std::string, std::string>> kPresetKeys = {
     {"hit_rect", "{0, 0, 0, 0}"},
 };
 
-// A 4 x 4 picture of one opaque colour, its origin at the top-left corner.
-datakit::Img1Image solid(uint32_t a_rgb)
-{
-    datakit::Img1Image img = datakit::img1_blank(4, 4, 0);
-    for (size_t i = 0; i + 3 < img.rows.size(); i += 4) {
-        img.rows[i] = a_rgb & 0xFF;
-        img.rows[i + 1] = (a_rgb >> 8) & 0xFF;
-        img.rows[i + 2] = (a_rgb >> 16) & 0xFF;
-        img.rows[i + 3] = 0xFF;
-    }
-    return img;
-}
-
 class PresetEnemy : public EnemyTest {
 protected:
     void SetUp() override
@@ -68,7 +55,7 @@ protected:
         doc.facing = -1;
         for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
             datakit::AniPage page;
-            page.layers.push_back({-1, "body", solid(rgb)});
+            page.layers.push_back({-1, "body", datakit::img1_solid(4, 4, rgb)});
             doc.pages.push_back(page);
         }
         write({{"body.ani", datakit::ani_file(doc), false}, text("broken.ani", "not an animation")});
