@@ -399,13 +399,14 @@ TEST_F(PresetEnemy, TheGeneratorKeepsNineChildrenThrownAwayFromIt)
     ASSERT_NE(motion, nullptr);
     const auto children = [&] { return CountActive<tslCPresetEnemy>() - 1; };
 
-    // The first child: thrown from the generator towards the player (within 0.4 radians) at
-    // 4 to 20 pixels a frame.
-    int frames = 0;
-    while (motion->m_children.empty() && frames < 200) {
+    // The first child is thrown from the generator towards the player, spread by up to 0.4
+    // radians, at 4 to 20 pixels a frame: the angle, then the speed, from the play generator
+    // (after the child's own float phase).
+    for (int i = 0; i < 200 && motion->m_phase != 3; ++i)
         Frames(1);
-        ++frames;
-    }
+    ASSERT_EQ(motion->m_phase, 3);
+    QRandom replay = m_stageRand;
+    Frames(1);
     ASSERT_EQ(motion->m_children.size(), 1u);
     auto* child = dynamic_cast<tslCPresetEnemy*>(tslChara_FindById(motion->m_children[0]));
     ASSERT_NE(child, nullptr);
@@ -414,13 +415,15 @@ TEST_F(PresetEnemy, TheGeneratorKeepsNineChildrenThrownAwayFromIt)
     EXPECT_EQ(child->m_motion, nullptr);
     EXPECT_EQ(child->m_base.x, gen->m_pos.x);
     EXPECT_EQ(child->m_base.y, gen->m_pos.y);
-    const float speed = std::hypot(child->m_knockback.x, child->m_knockback.y);
-    EXPECT_GE(speed, 4.0f);
-    EXPECT_LE(speed, 20.0f);
     QVec2 target;
     m_player->GetPoint(&target, 0, TSL_SPACE_WORLD);
-    const float toPlayer = std::atan2(target.y - gen->m_pos.y, target.x - gen->m_pos.x);
-    EXPECT_LE(std::fabs(std::atan2(child->m_knockback.y, child->m_knockback.x) - toPlayer), 0.4f + 1e-4f);
+    g_stageRand = &replay;
+    EXPECT_EQ(qrand_int(&replay, 100), child->m_floatPhase);
+    const float angle = std::atan2(target.y - gen->m_pos.y, target.x - gen->m_pos.x) + tslRand_Range(-0.4f, 0.4f);
+    const float speed = tslRand_Range(4.0f, 20.0f);
+    g_stageRand = &m_stageRand;
+    EXPECT_FLOAT_EQ(child->m_knockback.x, std::cos(angle) * speed);
+    EXPECT_FLOAT_EQ(child->m_knockback.y, std::sin(angle) * speed);
     const QVec2 from = child->m_base;
     Frames(5);
     EXPECT_GT(std::hypot(child->m_base.x - from.x, child->m_base.y - from.y), 10.0f);
