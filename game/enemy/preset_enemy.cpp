@@ -63,16 +63,17 @@ QRect rect_key(QLua* a_lua, const char* a_key)
     return QRect{v[0], v[1], v[2], v[3]};
 }
 
-// Element a_index of a table reference as a text of at most 255 characters.
-void text_element(QLuaref* a_table, int32_t a_index, char (&a_out)[256])
+// Element a_index of a table reference as a text of at most 255 characters; false (reported
+// by the reference) when the value is not a table.
+bool text_element(QLuaref* a_table, int32_t a_index, char (&a_out)[256])
 {
     a_out[0] = '\0';
-    if (!a_table)
-        return;
-    if (QLuaref* element = a_table->getindex(a_index)) {
-        element->tostr(a_out, sizeof a_out);
-        element->release();
-    }
+    QLuaref* element = a_table ? a_table->getindex(a_index) : nullptr;
+    if (!element)
+        return false;
+    element->tostr(a_out, sizeof a_out);
+    element->release();
+    return true;
 }
 
 // Horizontal distance from the player to the enemy's position; false without a player.
@@ -158,10 +159,10 @@ void tslCPresetEnemy::LoadMotion(tslCEnemy* a_enemy, int32_t a_mapMotion)
     QLua* lua = a_enemy->m_params;
     const int32_t type = a_mapMotion != -2 ? a_mapMotion : lua->getint("motion_type");
     char first[256];
-    char second[256];
+    char second[256] = {};
     QLuaref* args = lua->getglobal_ref("motion_args");
-    text_element(args, 1, first);
-    text_element(args, 2, second);
+    if (text_element(args, 1, first))
+        text_element(args, 2, second);
     qref_release(args);
     tslPresetEnemy_CreateMotion(type, a_enemy, first, second);
 }

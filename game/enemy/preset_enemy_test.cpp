@@ -158,6 +158,8 @@ TEST_F(PresetEnemy, MissingKeysAreReportedWithTheirCodesAndReadZero)
         {"edge_animation", "qis09: [enemy_p.lua] 'edge_animation'\n", 1},
         {"center", "qis16: [enemy_p.lua] 'center'\n", 2},
         {"motion_type", "qis10: [enemy_p.lua] 'motion_type'\n", 1},
+        // Not a table, then the linear motion's two empty texts.
+        {"motion_args", nullptr, 3},
         {"orbit_type", "qis10: [enemy_p.lua] 'orbit_type'\n", 1},
         {"orbit_count", "qis10: [enemy_p.lua] 'orbit_count'\n", 1},
         {"dead_effect_type", "qis10: [enemy_p.lua] 'dead_effect_type'\n", 1},
