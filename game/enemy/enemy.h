@@ -16,6 +16,7 @@
 #include "game/core/chara_query.h"
 
 class QLua;
+class QAni;
 class QAniPlay;
 class tslCEnemy;
 
@@ -184,6 +185,13 @@ protected:
     void StepReturning();
     void ClampBase();
     void StartReaction(const tslHitRecord* a_hit, int32_t a_frames, const QVec2& a_dir, float a_distance);
+    // The default drawing in its three steps: the flash colour and the satellites behind the
+    // body; the animation player's current page of a_ani at 2x, white with the enemy's alpha,
+    // mirrored when the facing differs from the animation's own, while the enemy is within 320
+    // pixels of the view (nothing without an animation); the satellites in front.
+    void BeginDraw();
+    void DrawPage(QAni* a_ani);
+    void EndDraw();
 };
 
 // Credits a defeat, whatever kind of enemy died at (x, y): the score goes to the game's total and

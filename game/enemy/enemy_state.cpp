@@ -275,22 +275,37 @@ void tslCEnemy::StepReturning()
 
 void tslCEnemy::Draw()
 {
+    BeginDraw();
+    DrawPage(m_ani ? m_ani->m_ani : nullptr);
+    EndDraw();
+}
+
+void tslCEnemy::BeginDraw()
+{
     g_specular = (m_damageBlink && m_damageBlink->alpha > 0) ? 0xFFFFFFFFu : m_flashColor;
     if (m_orbits)
         tslOrbitSet_DrawBehind(m_orbits.get(), m_vibrationX, m_vibrationY, m_alpha);
-    QRect view;
-    QAni* ani = m_ani ? m_ani->m_ani : nullptr;
-    if (ani && g_world_stack && view_rect(&view) && inside(view, 320, m_pos.x, m_pos.y) && m_ani->m_page >= 0
-        && m_ani->m_page < ani->page_count()) {
-        if (QAniPage* page = ani->m_pages[static_cast<size_t>(m_ani->m_page)]) {
-            g_world_stack->push();
-            qvideo_translate(static_cast<float>(m_vibrationX), static_cast<float>(m_vibrationY), 0.0f);
-            qvideo_scale(2.0f, 2.0f, 1.0f);
-            g_color = (static_cast<uint32_t>(m_alpha & 0xFF) << 24) | 0xFFFFFFu;
-            page->draw(ani->m_ox, ani->m_oy, m_facing != 0 && m_facing != ani->m_facing, 0);
-            qvideo_pop_world();
-        }
-    }
+}
+
+void tslCEnemy::EndDraw()
+{
     if (m_orbits)
         tslOrbitSet_DrawInFront(m_orbits.get(), m_vibrationX, m_vibrationY, m_alpha);
+}
+
+void tslCEnemy::DrawPage(QAni* a_ani)
+{
+    QRect view;
+    if (!a_ani || !m_ani || !g_world_stack || !view_rect(&view) || !inside(view, 320, m_pos.x, m_pos.y)
+        || m_ani->m_page < 0 || m_ani->m_page >= a_ani->page_count())
+        return;
+    QAniPage* page = a_ani->m_pages[static_cast<size_t>(m_ani->m_page)];
+    if (!page)
+        return;
+    g_world_stack->push();
+    qvideo_translate(static_cast<float>(m_vibrationX), static_cast<float>(m_vibrationY), 0.0f);
+    qvideo_scale(2.0f, 2.0f, 1.0f);
+    g_color = (static_cast<uint32_t>(m_alpha & 0xFF) << 24) | 0xFFFFFFu;
+    page->draw(a_ani->m_ox, a_ani->m_oy, m_facing != 0 && m_facing != a_ani->m_facing, 0);
+    qvideo_pop_world();
 }

@@ -1,15 +1,5 @@
 #include "game/enemy/map_enemies.h"
 
-tslCChara* tslPresetEnemy_New(const std::string&, float, float, int32_t, int32_t, int32_t, int32_t)
-{
-    return nullptr;
-}
-
-tslCChara* tslPresetEnemy_Create(float, float, int32_t, const std::string&, int32_t, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* CCoveredCore_Create(float, float, int32_t)
 {
     return nullptr;

@@ -52,6 +52,8 @@ class tslCGeneratorEnemyMotion : public tslIEnemyMotion {
 public:
     explicit tslCGeneratorEnemyMotion(const std::string& a_file);
     bool Move(tslCEnemy* a_enemy) override;
+    // A child at the generator, thrown towards the player, queued and listed.
+    void Spawn(tslCEnemy* a_enemy);
 
     int32_t m_phase = 0;
     int32_t m_timer = 0;

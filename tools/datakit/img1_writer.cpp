@@ -96,6 +96,18 @@ Img1Image img1_blank(uint32_t a_width, uint32_t a_height, uint32_t a_format)
     return img;
 }
 
+Img1Image img1_solid(uint32_t a_width, uint32_t a_height, uint32_t a_rgb)
+{
+    Img1Image img = img1_blank(a_width, a_height, 0);
+    for (size_t i = 0; i + 3 < img.rows.size(); i += 4) {
+        img.rows[i] = a_rgb & 0xFF;
+        img.rows[i + 1] = (a_rgb >> 8) & 0xFF;
+        img.rows[i + 2] = (a_rgb >> 16) & 0xFF;
+        img.rows[i + 3] = 0xFF;
+    }
+    return img;
+}
+
 std::vector<uint8_t> img1_file(const Img1Image& a_image, const Img1WriteOptions& a_options)
 {
     std::vector<uint8_t> out = {'I', 'M', 'G', '1'};

@@ -47,6 +47,8 @@ uint32_t img1_pitch(uint32_t a_format, uint32_t a_width);
 // A picture of the given size and format with zeroed rows and, for indexed formats, a grey
 // palette of the format's entries and no transparent index.
 Img1Image img1_blank(uint32_t a_width, uint32_t a_height, uint32_t a_format);
+// A 32-bit picture (format 0) of one opaque colour (0xRRGGBB).
+Img1Image img1_solid(uint32_t a_width, uint32_t a_height, uint32_t a_rgb);
 
 // The whole IMG1 stream.
 std::vector<uint8_t> img1_file(const Img1Image& a_image, const Img1WriteOptions& a_options = {});

@@ -30,14 +30,7 @@ namespace {
 // A w x h picture of one opaque colour with its origin at its top-left corner.
 datakit::Img1Image solid(uint32_t a_width, uint32_t a_height, uint32_t a_rgb)
 {
-    datakit::Img1Image img = datakit::img1_blank(a_width, a_height, 0);
-    for (size_t i = 0; i + 3 < img.rows.size(); i += 4) {
-        img.rows[i] = a_rgb & 0xFF;
-        img.rows[i + 1] = (a_rgb >> 8) & 0xFF;
-        img.rows[i + 2] = (a_rgb >> 16) & 0xFF;
-        img.rows[i + 3] = 0xFF;
-    }
-    return img;
+    return datakit::img1_solid(a_width, a_height, a_rgb);
 }
 
 // A cache-form animation with one page per size, each of a_layers solid layers.
