@@ -121,6 +121,16 @@ protected:
             m_world->Step();
     }
     bool Active(const tslCChara* a_chara) const { return m_world->IsActive(a_chara); }
+    // The characters of type T waiting to join the world.
+    template <class T>
+    std::vector<T*> Queued() const
+    {
+        std::vector<T*> found;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* t = dynamic_cast<T*>(c))
+                found.push_back(t);
+        return found;
+    }
     // How often the item script was asked for a drop.
     int32_t Drops() const
     {
@@ -144,5 +154,43 @@ protected:
     QLua* m_params = nullptr;
     TestChara* m_player = nullptr;
 };
+
+// The shared satellite and part animation "enemy01.ani", origin (4, 4): four pages of an 8 x 8
+// picture holding a 4 x 4 square at its centre, each in its colour (page 3 the satellite, white),
+// drawn with alpha blending.
+inline std::vector<uint8_t> orbit_ani(const std::vector<uint32_t>& a_colours = {0xFF4040, 0x40FF40, 0x4040FF,
+                                                                                0xFFFFFF})
+{
+    datakit::AniDoc doc;
+    doc.origin_x = 4;
+    doc.origin_y = 4;
+    for (uint32_t colour : a_colours) {
+        datakit::AniPage page;
+        page.base = 1;
+        datakit::AniLayer layer;
+        layer.name = "square";
+        layer.image = datakit::img1_blank(8, 8, 0);
+        for (size_t y = 2; y < 6; ++y)
+            for (size_t x = 2; x < 6; ++x) {
+                uint8_t* p = &layer.image.rows[(y * 8 + x) * 4];
+                p[0] = colour & 0xFF;
+                p[1] = (colour >> 8) & 0xFF;
+                p[2] = (colour >> 16) & 0xFF;
+                p[3] = 0xFF;
+            }
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::ani_file(doc);
+}
+
+// The parts' own parameters: a little life, no trigger distances.
+inline std::string enemypart_lua()
+{
+    return "hp = 3\nattack_point = 2\nattack_attr = 0\nscore = 10\n"
+           "damage_back_pow0 = 2\ndamage_back_pow1 = 4\ndamage_back_time = 5\n"
+           "damage_restore_time = 6\ndamage_restore_time_byslash = 9\nmana_density_gain = 0.05\n"
+           "trigger_xdist = 0\ntrigger_ydist = 0\n";
+}
 
 } // namespace enemy_test

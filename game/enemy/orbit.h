@@ -22,6 +22,8 @@ public:
     // Draws page 3 of the shared animation at the owner's (x, y) offset plus its own offset,
     // faded by the owner's alpha.
     void DrawAt(tslCEnemy* a_owner, int32_t a_x, int32_t a_y);
+    // The same with the owner's alpha given: the set draws with the alpha its owner hands it.
+    void DrawFaded(int32_t a_ownerAlpha, int32_t a_x, int32_t a_y);
 
     QVec2 m_offset;
     int32_t m_alpha = 255;
