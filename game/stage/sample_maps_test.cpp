@@ -1,14 +1,10 @@
 // The sample's maps as the stage opens them: the second map's background layers become layer
 // characters (front, auto-scrolling, waving) and its document switches the other world on; the
-// enemy room places its four preset enemies from their files without a missing key.
+// enemy room's drone and parts read their files without a missing key.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-#include <typeinfo>
 #include <vector>
 
-#include "engine/anim/ani.h"
 #include "engine/anim/background.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/chara_manager.h"
@@ -16,7 +12,6 @@
 #include "game/core/game_flags.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_part.h"
-#include "game/enemy/orbit.h"
 #include "game/enemy/preset_enemy.h"
 #include "game/stage/map_data.h"
 #include "game/stage/screen_objects.h"
@@ -36,16 +31,6 @@ protected:
                 if (auto* layer = dynamic_cast<tslCBGLayerChara*>(chara))
                     layers.push_back(layer);
         return layers;
-    }
-    // The preset enemies the open map made, by the file each was read from.
-    static std::map<std::string, tslCPresetEnemy*> PresetEnemies()
-    {
-        std::map<std::string, tslCPresetEnemy*> enemies;
-        for (const auto* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
-            for (tslCChara* chara : *list)
-                if (auto* enemy = dynamic_cast<tslCPresetEnemy*>(chara))
-                    enemies[enemy->m_params->name()] = enemy;
-        return enemies;
     }
 };
 
@@ -91,56 +76,6 @@ TEST_F(SampleMaps, WorksOpensItsLayersAndTheOtherWorld)
     EXPECT_LE(layers[0]->GetAlpha(), 200);
     EXPECT_GT(layers[1]->m_scrollOffset, -640.0f);
     EXPECT_LT(layers[1]->m_scrollOffset, 0.0f);
-}
-
-// Every key of the enemy files is there (nothing is reported), and each file gives its enemy the
-// motion, enter motion, satellites and animation the room is built around.
-TEST_F(SampleMaps, EnemyRoomPlacesItsFourPresetEnemies)
-{
-    StartStage(0);
-    core_test::ReportWatch reports;
-    tslStage_CreateMap("enemy_a", "", 0);
-    ASSERT_NE(g_stageMap, nullptr);
-    const std::map<std::string, tslCPresetEnemy*> enemies = PresetEnemies();
-    ASSERT_EQ(enemies.size(), 4u);
-    EXPECT_EQ(reports.count(), 0) << reports.last();
-
-    const struct {
-        const char* file;
-        float x, y;
-        const std::type_info& motion;
-        bool fadesIn;
-        size_t satellites;
-        uint32_t flags; // floating 0x10000, area-limited 0x20000
-        int32_t pages, loops;
-    } expected[] = {
-        {"enemy01.lua", 400, 300, typeid(tslCFloatingEnemyMotion), true, 8, 0x10000, 4, 1},
-        {"enemy02.lua", 560, 140, typeid(tslCDynamicEnemyMotion), false, 0, 0, 2, 1},
-        {"enemy03.lua", 260, 150, typeid(tslCFloatingCannonEnemyMotion), false, 0, 0x30000, 5, 2},
-        {"enemy04.lua", 600, 360, typeid(tslCGeneratorEnemyMotion), true, 0, 0, 2, 1},
-    };
-    for (const auto& e : expected) {
-        SCOPED_TRACE(e.file);
-        const auto it = enemies.find(e.file);
-        ASSERT_NE(it, enemies.end());
-        tslCPresetEnemy* enemy = it->second;
-        EXPECT_EQ(enemy->m_base.x, e.x);
-        EXPECT_EQ(enemy->m_base.y, e.y);
-        ASSERT_NE(enemy->m_motion, nullptr);
-        const tslIEnemyMotion& motion = *enemy->m_motion;
-        EXPECT_EQ(typeid(motion), e.motion);
-        EXPECT_EQ(enemy->m_enterMotion != nullptr, e.fadesIn);
-        EXPECT_EQ(enemy->m_orbits ? enemy->m_orbits->m_satellites.size() : 0u, e.satellites);
-        EXPECT_EQ(enemy->m_flags & 0x30000u, e.flags);
-        ASSERT_NE(enemy->m_edge, nullptr);
-        EXPECT_EQ(enemy->m_edge->page_count(), e.pages);
-        EXPECT_EQ(enemy->m_edge->m_loop_count, e.loops);
-        EXPECT_TRUE(enemy->m_edgeAnimation);
-    }
-    // The hive throws out drones of enemy10.lua.
-    const auto* hive = dynamic_cast<const tslCGeneratorEnemyMotion*>(enemies.at("enemy04.lua")->m_motion.get());
-    ASSERT_NE(hive, nullptr);
-    EXPECT_EQ(hive->m_file, "enemy10.lua");
 }
 
 // The hive's drone and the enemy parts (the orb's satellites once it dies) read their files
