@@ -1,12 +1,18 @@
-// The sample's second map as the stage opens it: its background layers become layer characters
-// (front, auto-scrolling, waving) and its document switches the other world on.
+// The sample's maps as the stage opens them: the second map's background layers become layer
+// characters (front, auto-scrolling, waving) and its document switches the other world on; the
+// enemy room's drone and parts read their files without a missing key.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/anim/background.h"
+#include "engine/script/lua_binding.h"
 #include "game/core/chara_manager.h"
+#include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/enemy/enemy_motion.h"
+#include "game/enemy/enemy_part.h"
+#include "game/enemy/preset_enemy.h"
 #include "game/stage/map_data.h"
 #include "game/stage/screen_objects.h"
 #include "game/stage/stage_map.h"
@@ -70,6 +76,21 @@ TEST_F(SampleMaps, WorksOpensItsLayersAndTheOtherWorld)
     EXPECT_LE(layers[0]->GetAlpha(), 200);
     EXPECT_GT(layers[1]->m_scrollOffset, -640.0f);
     EXPECT_LT(layers[1]->m_scrollOffset, 0.0f);
+}
+
+// The hive's drone and the enemy parts (the orb's satellites once it dies) read their files
+// without a missing key too.
+TEST_F(SampleMaps, DroneAndEnemyPartFilesHoldEveryKey)
+{
+    StartStage(0);
+    core_test::ReportWatch reports;
+    auto* drone = new tslCPresetEnemy("enemy10.lua", 300.0f, 200.0f, -1, 1, -2, true);
+    auto* part = new tslCEnemyPart(300.0f, 200.0f, 1.0f, -1.0f, 0xFFFF8040u, false, false);
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    EXPECT_NE(dynamic_cast<tslCFloatingEnemyMotion2*>(drone->m_motion.get()), nullptr);
+    EXPECT_EQ(part->m_params->name(), "enemypart.lua");
+    drone->release();
+    part->release();
 }
 
 } // namespace

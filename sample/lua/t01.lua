@@ -1,4 +1,5 @@
--- t01.lua: the stage script of the sample's stages (scene 0 plays map field_a, scene 1 works_a).
+-- t01.lua: the stage script of the sample's stages (scene 0 plays map field_a, scene 1 works_a,
+-- scene 2 enemy_a).
 -- The stage asks getstat once as it loads; it starts onMapOpen, onMapStart, onMapCloseBegin and
 -- onMapCloseEnd as threads, with the map's name, when a map opens, when play starts and when the
 -- map closes; it calls onFrameStep once every frame. Each callback notes its call in `called`
@@ -108,16 +109,16 @@ function onMapCloseBegin(a_map)
 end
 function onMapCloseEnd(a_map) note("onMapCloseEnd", a_map) end
 
--- The stage is cleared when the player stays a second at the wall at the left end of field_a, or
--- of works_a once the arrival there is over (a shot's recoil near the entry can carry the player
--- there for a moment).
+-- The stage is cleared when the player stays a second at the wall at the left end of field_a or
+-- enemy_a, or of works_a once the arrival there is over (a shot's recoil near the entry can carry
+-- the player there for a moment).
 local CLEAR_X = 48
 local CLEAR_WAIT = 60
 local at_wall = 0
 local cleared = false
 
 local function may_clear()
-  if current_map == "field_a" then
+  if current_map == "field_a" or current_map == "enemy_a" then
     return true
   end
   return current_map == "works_a" and l_stage(8, VAR_WORKS_SHOWN) ~= 0
