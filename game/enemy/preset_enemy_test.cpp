@@ -11,6 +11,7 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/data.h"
 #include "game/enemy/enemy_motion.h"
+#include "game/enemy/enemy_part.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/orbit.h"
 #include "game/enemy/preset_enemy.h"
@@ -467,6 +468,7 @@ TEST_F(PresetEnemy, OrbitsAndTheDeathEffect)
         bool orbits;
         int32_t deathEffects;
     } cases[] = {{"0", "0", false, 0}, {"1", "2", true, 1}, {"-1", "1", false, 0}};
+    write({{"enemy01.ani", orbit_ani(), false}, text("enemypart.luabin", enemypart_lua())});
     for (const auto& c : cases) {
         tslCPresetEnemy* e = Preset(File({{"orbit_count", c.count}, {"dead_effect_type", c.deadEffect}}));
         ASSERT_EQ(e->m_orbits != nullptr, c.orbits) << c.count;
@@ -480,6 +482,8 @@ TEST_F(PresetEnemy, OrbitsAndTheDeathEffect)
         for (tslCChara* p : m_world->m_manager.m_pending)
             effects += dynamic_cast<CBossDeadEffect*>(p) ? 1 : 0;
         EXPECT_EQ(effects, c.deathEffects) << c.count;
+        // Each satellite is flung out as an enemy part.
+        EXPECT_EQ(Queued<tslCEnemyPart>().size(), c.orbits ? 1u : 0u) << c.count;
         Frames(1);
     }
 }
