@@ -192,3 +192,11 @@ int32_t tslAction_Random(int32_t a_n)
 {
     return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
 }
+
+void tslAction_FaceShot(tslCChara* a_self, const tslCChara* a_shot)
+{
+    if (a_shot->m_vel.x != 0.0f)
+        a_self->SetDirection(tslMath_SignF(-a_shot->m_vel.x));
+    else
+        a_self->SetDirection(a_self->m_pos.x - a_shot->m_pos.x >= 0.0f ? 1 : -1);
+}

@@ -246,12 +246,7 @@ void CRieActionGuard::Execute(tslCChara* a_self)
                 --m_turnCooldown;
                 m_holdTimer = 30;
             } else {
-                // Turns to face the first shot: against its flight, or toward it when it hangs still.
-                const tslCChara* shot = m_shots.front();
-                if (shot->m_vel.x != 0.0f)
-                    a_self->SetDirection(tslMath_SignF(-shot->m_vel.x));
-                else
-                    a_self->SetDirection(a_self->m_pos.x - shot->m_pos.x >= 0.0f ? 1 : -1);
+                tslAction_FaceShot(a_self, m_shots.front());
                 m_turnCooldown = 30;
                 m_holdTimer = 30;
             }
