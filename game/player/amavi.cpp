@@ -199,11 +199,11 @@ void tslCAmavi::PlayMotion(int32_t a_slot, int32_t a_playback)
         player.leave_loop();
         break;
     case kBackwardsFromLoop0:
-        // Played back from the crouch's held section to its first frame; leaving the section at
-        // once lets the reversed play reach the start instead of cycling in the section.
+        // Played back from the crouch's held section to its first frame: marked as leaving, the
+        // reversed play goes on out of the section to the start instead of cycling in it.
         player.m_step = -1;
         player.setframe(player.find_loop_start(1, 0));
-        player.leave_loop();
+        player.m_leave_loop = true;
         break;
     default: break;
     }
@@ -211,7 +211,7 @@ void tslCAmavi::PlayMotion(int32_t a_slot, int32_t a_playback)
 
 void tslCAmavi::SetAction(int32_t a_action)
 {
-    m_action = a_action;
+    m_actionCode = a_action;
     m_actionFrames = 0;
     const ActionEntry* entry = find_action(a_action);
     if (!entry)
@@ -230,8 +230,8 @@ float tslCAmavi::GetParam(int32_t a_id)
     case 0: return m_edgePlayer->m_frame_changed ? 1.0f : 0.0f;
     case 1: return static_cast<float>(m_edgePlayer->index_to_ordinal(m_edgePlayer->m_frame));
     case 15:
-        return ((m_action & 0x100000) || m_action == ACT_TALK_LOOP || m_action == ACT_AMAVI_EVENT_A) ? 1.0f : 0.0f;
-    case 16: return (m_action == ACT_GUARD || m_action == ACT_JUMP_GUARD) ? 1.0f : 0.0f;
+        return ((m_actionCode & 0x100000) || m_actionCode == ACT_TALK_LOOP || m_actionCode == ACT_AMAVI_EVENT_A) ? 1.0f : 0.0f;
+    case 16: return (m_actionCode == ACT_GUARD || m_actionCode == ACT_JUMP_GUARD) ? 1.0f : 0.0f;
     case 17: return GetFrameInt("floating", 0) != 0 ? 1.0f : 0.0f;
     case 18: return static_cast<float>(m_throwTargetId);
     default: return tslCChara::GetParam(a_id);
@@ -273,7 +273,7 @@ int32_t tslCAmavi::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     }
     case TSL_BOX_ATTACK: {
         const int32_t frame = tslTrunc(GetParam(1));
-        if (m_action != ACT_AMAVI_ATTACK || frame < 3 || frame > 5)
+        if (m_actionCode != ACT_AMAVI_ATTACK || frame < 3 || frame > 5)
             return 0;
         *a_rect = {-120, -150, 120, -80};
         return 1;
@@ -312,22 +312,22 @@ void tslCAmavi::Step()
     const bool ended = code == QSTEP_WRAPPED || code == QSTEP_END;
     // A new action's first frame takes effect in the frame that chose it; a chain that keeps
     // changing the action stops after as many reruns as the frame events themselves allow.
-    int32_t remembered = m_action;
+    int32_t remembered = m_actionCode;
     UpdateAction(ended);
     ProcessFrameEvents();
-    for (int32_t run = 0; m_action != remembered; ++run) {
+    for (int32_t run = 0; m_actionCode != remembered; ++run) {
         if (run == tslChara_MaxFrameEventRuns) {
             ReportFrameEventLoop();
             break;
         }
-        remembered = m_action;
+        remembered = m_actionCode;
         UpdateAction(false);
         ProcessFrameEvents();
     }
     if (m_flags & TSL_CHARA_TERRAIN)
         CheckFall();
     ++m_actionFrames;
-    if (!is_guarding(m_action)) {
+    if (!is_guarding(m_actionCode)) {
         m_guardEffectCount = -1;
         return;
     }
@@ -352,7 +352,7 @@ void tslCAmavi::UpdateAction(bool a_ended)
             m_acc.y = 0.5f;
         return true;
     };
-    const int32_t act = m_action;
+    const int32_t act = m_actionCode;
     if (ends_into_stand(act)) {
         if (a_ended)
             SetAction(ACT_STAND);
@@ -465,7 +465,7 @@ void tslCAmavi::CreateShots()
 {
     const float x = m_pos.x;
     const float y = m_pos.y - 100.0f;
-    if (m_action == ACT_AMAVI_EVENT_THROW) {
+    if (m_actionCode == ACT_AMAVI_EVENT_THROW) {
         tslCharaManager* manager = g_charaManager;
         for (int32_t type : {kTouyaType, kKouseiType}) {
             tslCChara* target = manager ? manager->FindByType(-1, type) : nullptr;

@@ -110,7 +110,7 @@ public:
     void SetParam(int32_t a_id, float a_value) override;
     void Step() override;
     void Draw() override;
-    int32_t GetAction() override { return m_action; }
+    int32_t GetAction() override { return m_actionCode; }
     void SetAction(int32_t a_action) override;
     int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
     void OnAttackHit(tslHitRecord* a_hit) override;
@@ -130,7 +130,7 @@ public:
 
     int32_t m_mode = 0;
     std::unique_ptr<QEdgePlayer> m_edgePlayer;
-    int32_t m_action = 0;
+    int32_t m_actionCode = 0;
     int32_t m_modeTimer = 0;
     int32_t m_actionFrames = 0;
     int32_t m_guardEffectCount = -1;
