@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ constexpr const char* kDoc = R"(<?xml version="1.0"?>
   <action name="RUN"><frame vec="6,0"/><frame/><frame/><frame vec="0,0"/><frame/><frame/></action>
   <action name="JUMP"><frame floating="1"/><frame floating="1"/><frame floating="1"/><frame floating="1"/>
     <frame floating="1"/><frame vec="0,0"/></action>
-  <action name="THROW"><frame vec="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="THROW"><frame vec="0,0"/><frame/><frame callonce0="CreateShot"/><frame/><frame/><frame/></action>
   <action name="ATTACK"><frame/><frame/><frame/><frame/><frame/><frame/></action>
   <action name="GUARD"><frame vec="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
   <action name="CROUCH"><frame/><frame/><frame/><frame/><frame/><frame/></action>
@@ -78,7 +80,8 @@ protected:
         shared(3, effects_test::square_pages({1, 1, 1, 1, 1, 1, 1}, 8, 0x80FF80));
         shared(5, effects_test::square_pages({1, 1, 1, 1}, 8, 0xC080FF));
         write(files);
-        m_world = std::make_unique<PhaseWorld>(std::vector<QMapLine>{{-2000, 400, 4000, 400}});
+        // A floor, and a wall at x 700 right of the view.
+        m_world = std::make_unique<PhaseWorld>(std::vector<QMapLine>{{-2000, 400, 4000, 400}, {700, 400, 700, 0}});
     }
     void TearDown() override
     {
@@ -419,6 +422,85 @@ TEST_F(Amavi, AChainOfActionChangesStopsAtTheFrameEventBoundWithAReport)
     EXPECT_GT(amavi->runs, tslChara_MaxFrameEventRuns);
     EXPECT_GT(reports.count(), 0);
     EXPECT_NE(reports.last().find("kept changing"), std::string::npos);
+}
+
+TEST_F(Amavi, AScriptedRunFollowsFightsGuardsIdlesAndGuides)
+{
+    PhaseWorld& w = *m_world;
+    Held<TestChara>& player = w.m_player;
+    tslCAmavi* amavi = Spawn(40);
+    std::vector<int32_t> seen;
+    auto step_until = [&](int32_t a_frames, auto a_done) {
+        for (int32_t i = 0; i < a_frames; ++i) {
+            w.m_world.Step();
+            seen.push_back(amavi->GetAction());
+            if (a_done())
+                return true;
+        }
+        return false;
+    };
+    auto saw = [&seen](int32_t a_action) { return std::find(seen.begin(), seen.end(), a_action) != seen.end(); };
+
+    // Follows the running player from far behind, up to the follow distance.
+    player->m_pos.x = 420.0f;
+    player->action = ACT_RUN;
+    EXPECT_TRUE(step_until(400, [&] { return std::fabs(amavi->m_pos.x - 420.0f) < 140.0f; }));
+    EXPECT_TRUE(saw(ACT_RUN));
+
+    // Too near: runs away until 80 or more lie between them.
+    player->m_pos.x = amavi->m_pos.x + 10.0f;
+    seen.clear();
+    EXPECT_TRUE(step_until(300, [&] { return std::fabs(amavi->m_pos.x - player->m_pos.x) > 80.0f; }));
+
+    // An enemy in view: she throws, and the throw releases homing shots at it.
+    player->m_pos.x = amavi->m_pos.x + 100.0f;
+    Actor* enemy = w.AddEnemy(600, 400);
+    auto shots_at = [&](int32_t a_id) {
+        int32_t n = 0;
+        for (tslCChara* c : w.m_world.m_manager.m_active)
+            if (auto* shot = dynamic_cast<CHomingShot*>(c); shot && shot->m_targetId == a_id)
+                ++n;
+        return n;
+    };
+    EXPECT_TRUE(step_until(400, [&] { return shots_at(enemy->m_id) >= 3; }));
+    EXPECT_TRUE(saw(ACT_AMAVI_THROW));
+    enemy->boxes[TSL_BOX_DAMAGE].clear();
+
+    // A shot coming close: she guards.
+    AddShot(amavi->m_pos.x - 20.0f, 340.0f, 2.0f);
+    seen.clear();
+    EXPECT_TRUE(step_until(200, [&] { return amavi->GetAction() == ACT_GUARD || amavi->GetAction() == ACT_JUMP_GUARD; }));
+    for (tslCChara* c : w.m_world.m_manager.m_active)
+        if (c->m_type == 5)
+            static_cast<Actor*>(c)->boxes[TSL_BOX_ATTACK].clear();
+
+    // The player stands near the view's right edge (so that the routine's walk ahead ends within
+    // the follow distance): she idles through the waiting routine three times, then wanders.
+    player->action = ACT_STAND;
+    player->m_pos.x = 470.0f;
+    int32_t cycles = 0;
+    EXPECT_TRUE(step_until(20000, [&] {
+        cycles = std::max(cycles, amavi->m_waiting->m_cycles);
+        return amavi->m_waiting->m_state == 1010;
+    }));
+    EXPECT_EQ(cycles, 3);
+    EXPECT_TRUE(saw(ACT_TALK) && saw(ACT_CROUCH));
+
+    // Guided: she runs to 80 short of the view's right edge and turns to the player.
+    player->action = ACT_RUN;
+    amavi->SetParam(300, 1.0f);
+    EXPECT_TRUE(step_until(400, [&] { return amavi->m_guide->m_state == 5; }));
+    EXPECT_NEAR(amavi->m_pos.x, 560.0f, 30.0f);
+    EXPECT_EQ(amavi->m_facing, -1);
+    // With the view moved on past a wall, she runs into it and holds there until released.
+    w.m_world.m_stage.SetCamera(1100.0f, 240.0f);
+    EXPECT_TRUE(step_until(400, [&] { return amavi->m_guide->m_state == 6; }));
+    const float held_x = amavi->m_pos.x;
+    EXPECT_LT(held_x, 700.0f);
+    step_until(60, [] { return false; });
+    EXPECT_EQ(amavi->m_guide->m_state, 6);
+    amavi->SetParam(300, 0.0f);
+    EXPECT_EQ(amavi->m_guide, nullptr);
 }
 
 } // namespace
