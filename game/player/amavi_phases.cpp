@@ -1,7 +1,6 @@
 // The companion Amavi's own action phases: following the player or the nearest enemy, guarding,
 // the two attacks and the scripted guide.
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "game/core/chara.h"
@@ -120,11 +119,7 @@ bool CActionFollowNearestEnemy::Scan(tslCChara* a_self)
         m_candidates.push_back(boss);
     if (m_candidates.empty())
         return false;
-    tslCChara* nearest = m_candidates.front();
-    for (tslCChara* c : m_candidates)
-        if (std::fabs(c->m_pos.x - a_self->m_pos.x) < std::fabs(nearest->m_pos.x - a_self->m_pos.x))
-            nearest = c;
-    m_targetId = nearest->m_id;
+    m_targetId = tslAction_NearestAlongX(a_self, m_candidates)->m_id;
     return true;
 }
 

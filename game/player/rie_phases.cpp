@@ -103,11 +103,7 @@ bool CRieActionFollowNearestEnemy::Scan(tslCChara* a_self)
         return true;
     }
     if (tslAction_ScanTargets(&m_candidates, opponents_of(a_self), false, false, nullptr)) {
-        tslCChara* nearest = m_candidates.front();
-        for (tslCChara* c : m_candidates)
-            if (std::fabs(c->m_pos.x - a_self->m_pos.x) < std::fabs(nearest->m_pos.x - a_self->m_pos.x))
-                nearest = c;
-        m_targetId = nearest->m_id;
+        m_targetId = tslAction_NearestAlongX(a_self, m_candidates)->m_id;
         return true;
     }
     if (boss) {
