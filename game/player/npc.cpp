@@ -110,18 +110,18 @@ int32_t CNPC::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     return 1;
 }
 
-bool CNPC::CheckRemoval()
+bool tslNpcRemoval_Check(CNPC* a_npc, float a_x, float a_y)
 {
-    if (m_removalFired)
+    if (a_npc->m_removalFired)
         return true;
-    const bool on = tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, kViewMargin, kViewMargin);
-    const bool in = tslMap_IsPointInBounds(m_pos.x, m_pos.y);
-    if ((m_removalMode == kRemoveOffView && m_wasOnScreen && !on)
-        || (m_removalMode == kRemoveOffMap && m_wasInBounds && !in))
-        m_removalFired = 1;
-    m_wasOnScreen = on ? 1 : 0;
-    m_wasInBounds = in ? 1 : 0;
-    return m_removalFired != 0;
+    const bool on = tslCamera_IsOnScreen(tslCamera_Current(), a_x, a_y, kViewMargin, kViewMargin);
+    const bool in = tslMap_IsPointInBounds(a_x, a_y);
+    if ((a_npc->m_removalMode == CNPC::kRemoveOffView && a_npc->m_wasOnScreen && !on)
+        || (a_npc->m_removalMode == CNPC::kRemoveOffMap && a_npc->m_wasInBounds && !in))
+        a_npc->m_removalFired = 1;
+    a_npc->m_wasOnScreen = on ? 1 : 0;
+    a_npc->m_wasInBounds = in ? 1 : 0;
+    return a_npc->m_removalFired != 0;
 }
 
 void CNPC::Step()
@@ -130,7 +130,7 @@ void CNPC::Step()
         --m_delay;
         return;
     }
-    if (CheckRemoval()) {
+    if (tslNpcRemoval_Check(this, m_pos.x, m_pos.y)) {
         Kill();
         return;
     }

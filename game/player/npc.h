@@ -52,9 +52,6 @@ public:
     void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override {}
     bool OnDamaged(tslHitRecord* a_hit) override { return true; }
 
-    // Whether the removal watch has fired, updating what it remembers of this frame.
-    bool CheckRemoval();
-
     QEdge* m_edge = nullptr;
     QEdgePlayer* m_edgePlayer = nullptr;
     int32_t m_moveMode = kModeStand;
@@ -77,3 +74,7 @@ private:
     void ApplyMovement();
     bool ReactsToPlayer(float a_playerX) const;
 };
+
+// The NPC's removal watch at its position: whether it has fired (it stays fired), updating what it
+// remembers of this frame (on screen within 80 of the view, inside the map's bounds widened by 80).
+bool tslNpcRemoval_Check(CNPC* a_npc, float a_x, float a_y);
