@@ -1,14 +1,11 @@
-// One tick of what walks beside the player without fighting on a software device: two map NPCs
-// patrolling over a floor (one facing the player and turning to look, with a held turned pose),
-// and a ribbon at its full ten points whose head sways, stepped by the world step and drawn by the
-// stage's layer drawing, the ribbon through its 512 x 512 target. Prints the tick's time as a
-// share of the 16.7 ms frame; the goal is at most 0.03.
+// One tick of what walks beside the player without fighting, on the sample data and a software
+// device: two of the sample's townsmen patrolling over a floor (one facing the player, turning as
+// the player strolls across it), and a ribbon at its full ten points whose head sways, stepped by
+// the world step and drawn by the stage's layer drawing, the ribbon through its 512 x 512 target.
+// Prints the tick's time as a share of the 16.7 ms frame; the goal is at most 0.03.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,19 +14,17 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
-#include "engine/io/search_paths.h"
 #include "game/core/chara_manager.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/core/screen_draw.h"
-#include "game/hud/effects_art_support.h"
 #include "game/player/map_npcs.h"
-#include "game/player/npc_test_support.h"
 #include "game/player/player.h"
 #include "game/player/ribbon.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
+#include "tests/bench/bench_data.h"
 #include "tests/bench/bench_video.h"
 #include "tests/bench/ratio_reporter.h"
 
@@ -44,9 +39,9 @@ std::vector<QMapLine> make_lines()
     return lines;
 }
 
-tslCChara* make_npc(float a_x, int32_t a_xdir, const char* a_edge)
+tslCChara* make_npc(float a_x, int32_t a_xdir)
 {
-    tslCChara* npc = CNPC_Create(a_x, 400.0f, a_xdir, a_edge, -1, 1);
+    tslCChara* npc = CNPC_Create(a_x, 400.0f, a_xdir, "townsman.edg", -1, 1);
     npc->SetParam(603, 2.0f); // patrolling
     npc->SetParam(601, 120.0f);
     npc->SetParam(600, 2.0f);
@@ -59,16 +54,7 @@ void BM_CompanionTick(benchmark::State& a_state)
     bench_open_video(gpu);
     tslDraw_SetScreenTransform();
 
-    const std::filesystem::path dir
-        = std::filesystem::temp_directory_path() / ("tsl_bench_companion_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    datakit::write_data_tree(dir,
-                             {{"turner.edgex", npc_test::frames_file(npc_test::kTurnLoopKinds, 4), false},
-                              {"plain.edgex", npc_test::frames_file(npc_test::kPlainKinds, 4), false},
-                              {effects_test::shared_file(18), effects_test::glow_anim({0x40A0FF}, 16), false}},
-                             datakit::test_name_key());
-    qfs_clear_paths();
-    qfs_add_path(dir.c_str());
+    bench_mount_sample_data();
     QRandom rand{};
     qrand_init(&rand, 7);
     g_stageRand = &rand;
@@ -78,8 +64,8 @@ void BM_CompanionTick(benchmark::State& a_state)
         Held<TestChara> player;
         player->m_pos = {320.0f, 400.0f};
         g_player = player.p;
-        world.Join(make_npc(200.0f, 0, "turner"));
-        world.Join(make_npc(420.0f, 1, "plain"));
+        world.Join(make_npc(200.0f, 0));
+        world.Join(make_npc(420.0f, 1));
         std::unique_ptr<tslCRibbon2> ribbon(tslRibbon_Create());
         int32_t tick = 0;
         for (auto _ : a_state) {
@@ -101,7 +87,6 @@ void BM_CompanionTick(benchmark::State& a_state)
     g_stageRand = nullptr;
     tslEdgeRes_Clear();
     qfs_clear_paths();
-    std::filesystem::remove_all(dir);
     qref_release(g_qvideo);
     g_qvideo = nullptr;
     qvideo_matrix_init(nullptr);
