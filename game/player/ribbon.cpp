@@ -1,5 +1,6 @@
 #include "game/player/ribbon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -111,15 +112,43 @@ void tslCRibbon2::Draw()
     qvideo_pop_rendertarget();
 
     const Point& head = m_points[0];
-    const float half = static_cast<float>(kTargetSize / 2);
     g_world_stack->push();
     g_qvideo->setblend(3);
     g_specular = kOpaqueBlack;
     g_color = kOpaqueWhite;
     qvideo_translate(head.x, head.y, 0.0f);
     qvideo_scale(2.0f, 2.0f, 1.0f);
-    m_target->draw(-static_cast<int32_t>(half), -static_cast<int32_t>(half));
+    // The target is drawn with its centre on the head. Outside the band's box it holds only the
+    // transparent black it was cleared to, which adds nothing: only that box is drawn.
+    const QRect box = BandBox();
+    if (box.left < box.right && box.top < box.bottom) {
+        const int32_t half = kTargetSize / 2;
+        m_target->drawrect({box.left - half, box.top - half, box.right - half, box.bottom - half}, box);
+    }
     qvideo_pop_world();
+}
+
+// The texels of the target the band can cover: the points' box widened by the band's half width
+// and a texel for the rasterizer's rounding, within the target.
+QRect tslCRibbon2::BandBox() const
+{
+    const Point& head = m_points[0];
+    float left = head.x;
+    float right = head.x;
+    float top = head.y;
+    float bottom = head.y;
+    for (const Point& p : m_points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const float half = static_cast<float>(kTargetSize / 2);
+    const auto edge = [](float a_v, float a_pad) {
+        return static_cast<int32_t>(std::clamp(std::floor(a_v + a_pad), 0.0f, static_cast<float>(kTargetSize)));
+    };
+    return {edge(half + left - head.x, -kHalfWidth - 1.0f), edge(half + top - head.y, -1.0f),
+            edge(half + right - head.x, kHalfWidth + 2.0f), edge(half + bottom - head.y, 2.0f)};
 }
 
 // The band with the head at the target's centre: one quad a segment, 16 units across x, the

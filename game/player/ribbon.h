@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/app/app.h"
+
 class QTexRenderTarget;
 
 class tslIRibbon {
@@ -55,6 +57,7 @@ public:
 
 private:
     void DrawBand();
+    QRect BandBox() const;
 };
 
 // A new strip, or null when the allocation fails.
