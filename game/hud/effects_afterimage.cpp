@@ -146,7 +146,7 @@ CAfterImage* CAfterImage_CreateFromCharaAni(tslCChara* a_chara, QAniPlay* a_play
     return image;
 }
 
-CAfterImage* CAfterImage_CreatePreset(tslCChara* a_player, QAniPlay* a_play, int32_t a_extra_layer)
+tslAfterImageParams tslAfterImage_PresetParams()
 {
     const tslParamsEffect& p = tslParams_Effect;
     tslAfterImageParams params;
@@ -159,7 +159,12 @@ CAfterImage* CAfterImage_CreatePreset(tslCChara* a_player, QAniPlay* a_play, int
     params.life = p.AFTERIMAGE_TIME;
     params.color = p.AFTERIMAGE_COLOR;
     params.specular = p.AFTERIMAGE_SPECULAR;
-    return CAfterImage_CreateFromCharaAni(a_player, a_play, a_extra_layer, params);
+    return params;
+}
+
+CAfterImage* CAfterImage_CreatePreset(tslCChara* a_player, QAniPlay* a_play, int32_t a_extra_layer)
+{
+    return CAfterImage_CreateFromCharaAni(a_player, a_play, a_extra_layer, tslAfterImage_PresetParams());
 }
 
 // ---- nano particles --------------------------------------------------------------------------

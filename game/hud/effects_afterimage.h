@@ -62,8 +62,10 @@ CAfterImage* CAfterImage_CreateWithParams(float a_x, float a_y, uint32_t a_flags
 // The character's position, flags and facing with the player's animation and current page.
 CAfterImage* CAfterImage_CreateFromCharaAni(tslCChara* a_chara, QAniPlay* a_play, int32_t a_extra_layer,
                                             const tslAfterImageParams& a_params);
-// A player's after-image from the "AFTERIMAGE_*" effect parameters (update group 1, draw layer 7,
-// scale 2.0, pivot at the origin).
+// The record of the characters' after-images: the "AFTERIMAGE_*" effect parameters with update
+// group 1, draw layer 7, no x speed, scale 2.0 and the pivot at the origin.
+tslAfterImageParams tslAfterImage_PresetParams();
+// A player's after-image from the preset record.
 CAfterImage* CAfterImage_CreatePreset(tslCChara* a_player, QAniPlay* a_play, int32_t a_extra_layer);
 
 // One nano particle, relative to its character's origin.

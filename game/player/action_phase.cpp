@@ -192,3 +192,20 @@ int32_t tslAction_Random(int32_t a_n)
 {
     return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
 }
+
+void tslAction_FaceShot(tslCChara* a_self, const tslCChara* a_shot)
+{
+    if (a_shot->m_vel.x != 0.0f)
+        a_self->SetDirection(tslMath_SignF(-a_shot->m_vel.x));
+    else
+        a_self->SetDirection(a_self->m_pos.x - a_shot->m_pos.x >= 0.0f ? 1 : -1);
+}
+
+tslCChara* tslAction_NearestAlongX(tslCChara* a_self, const std::vector<tslCChara*>& a_candidates)
+{
+    tslCChara* nearest = a_candidates.front();
+    for (tslCChara* c : a_candidates)
+        if (std::fabs(c->m_pos.x - a_self->m_pos.x) < std::fabs(nearest->m_pos.x - a_self->m_pos.x))
+            nearest = c;
+    return nearest;
+}

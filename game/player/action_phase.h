@@ -128,6 +128,10 @@ bool tslAction_ScanTargets(std::vector<tslCChara*>* a_out, int32_t a_group, bool
 bool tslAction_ScanOpponents(std::vector<tslCChara*>* a_out, int32_t a_side, const QRect* a_rect);
 // The run actions and the companion's dash.
 bool tslAction_IsRunningAction(int32_t a_code);
+// The candidate nearest to the character along x (the first on ties); the list is not empty.
+tslCChara* tslAction_NearestAlongX(tslCChara* a_self, const std::vector<tslCChara*>& a_candidates);
+// Turns to face a shot: against its flight, or toward it when it hangs still.
+void tslAction_FaceShot(tslCChara* a_self, const tslCChara* a_shot);
 // Whether x lies strictly behind the character's facing.
 bool tslAction_HasPassed(tslCChara* a_self, float a_x);
 // Whether the character stands beyond the bound its facing heads to (the bound itself is not).

@@ -1,6 +1,5 @@
 // The creators of the partner, companion and map NPC characters that map objects make. Each
-// returns the new character, not yet queued, or null; the map NPC and the companion are not built
-// yet and make nothing.
+// returns the new character, not yet queued, or null.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +16,5 @@ tslCChara* CNPC_Create(float a_x, float a_y, int32_t a_xdir, const std::string& 
 // Rie as the partner or a map NPC (rie_npc.h) at (x, y) with the facing; null when the allocation
 // fails.
 tslCChara* CRieNPC_Create(float a_x, float a_y, int32_t a_xdir);
-// The companion Amavi.
+// The companion Amavi (amavi.h).
 tslCChara* tslAmavi_Create();

@@ -103,11 +103,7 @@ bool CRieActionFollowNearestEnemy::Scan(tslCChara* a_self)
         return true;
     }
     if (tslAction_ScanTargets(&m_candidates, opponents_of(a_self), false, false, nullptr)) {
-        tslCChara* nearest = m_candidates.front();
-        for (tslCChara* c : m_candidates)
-            if (std::fabs(c->m_pos.x - a_self->m_pos.x) < std::fabs(nearest->m_pos.x - a_self->m_pos.x))
-                nearest = c;
-        m_targetId = nearest->m_id;
+        m_targetId = tslAction_NearestAlongX(a_self, m_candidates)->m_id;
         return true;
     }
     if (boss) {
@@ -246,12 +242,7 @@ void CRieActionGuard::Execute(tslCChara* a_self)
                 --m_turnCooldown;
                 m_holdTimer = 30;
             } else {
-                // Turns to face the first shot: against its flight, or toward it when it hangs still.
-                const tslCChara* shot = m_shots.front();
-                if (shot->m_vel.x != 0.0f)
-                    a_self->SetDirection(tslMath_SignF(-shot->m_vel.x));
-                else
-                    a_self->SetDirection(a_self->m_pos.x - shot->m_pos.x >= 0.0f ? 1 : -1);
+                tslAction_FaceShot(a_self, m_shots.front());
                 m_turnCooldown = 30;
                 m_holdTimer = 30;
             }
