@@ -1,6 +1,6 @@
-// One tick of what walks beside the player without fighting, on the sample data and a software
-// device: two of the sample's townsmen patrolling over a floor (one facing the player, turning as
-// the player strolls across it), and a ribbon at its full ten points whose head sways, stepped by
+// One tick of the player's companions on the sample data and a software device: Amavi running after
+// the player, two of the sample's townsmen patrolling over a floor (one facing the player, turning
+// as the player strolls across it), and a ribbon at its full ten points whose head sways, stepped by
 // the world step and drawn by the stage's layer drawing, the ribbon through its 512 x 512 target.
 // Prints the tick's time as a share of the 16.7 ms frame; the goal is at most 0.03.
 #include <benchmark/benchmark.h>
@@ -66,6 +66,8 @@ void BM_CompanionTick(benchmark::State& a_state)
         g_player = player.p;
         world.Join(make_npc(200.0f, 0));
         world.Join(make_npc(420.0f, 1));
+        tslCChara* amavi = world.Join(tslAmavi_Create());
+        amavi->m_pos = {100.0f, 400.0f};
         std::unique_ptr<tslCRibbon2> ribbon(tslRibbon_Create());
         int32_t tick = 0;
         for (auto _ : a_state) {
@@ -100,5 +102,5 @@ int main(int argc, char** argv)
 {
     return tsl_bench::run_with_frame_shares(
         &argc, argv,
-        {{"BM_CompanionTick", "two map NPCs and a full-length ribbon stepped and drawn, one tick", " (goal <= 0.03)"}});
+        {{"BM_CompanionTick", "Amavi, two map NPCs and a full-length ribbon stepped and drawn, one tick", " (goal <= 0.03)"}});
 }
