@@ -70,7 +70,7 @@ TEST_F(AnimDescTest, LayeredAnimationsInBothForms)
     for (const char* text : {"edge2 8\ntransparent 0 102030\npage idle 3 label loop\nlayer top pal.png delay 2\n"
                              "layer mask pal.png hidden\npage two 1 label skip\nlayer x pal.png\n",
                              "edge2 24\npage idle 3 label loop\nlayer top rgb.png delay 2\n",
-                             "qedg idle.edg\npage idle 3 label loop\nlayer top rgb.png delay 2\n"}) {
+                             "qedg idle.edg\npage idle 3 label loop\nlayer top rgb.png delay 2 ox 3 oy 7\n"}) {
         SCOPED_TRACE(text);
         QMemoryStream* s = build(text);
         QEdge* edge = QEdge::create_from_stream(s);
@@ -92,6 +92,10 @@ TEST_F(AnimDescTest, LayeredAnimationsInBothForms)
         } else {
             EXPECT_EQ(page->m_width, 8);
             EXPECT_EQ(page->m_layers[0]->m_img->getwidth(), 8);
+        }
+        if (std::string(text).rfind("qedg", 0) == 0) {
+            EXPECT_EQ(page->m_layers[0]->m_img->m_ox, 3) << "the layer's origin";
+            EXPECT_EQ(page->m_layers[0]->m_img->m_oy, 7);
         }
         edge->release();
     }

@@ -1,6 +1,5 @@
 // The creators of the partner, companion and map NPC characters that map objects make. Each
-// returns the new character, not yet queued, or null; the map NPC is not built yet and makes
-// nothing.
+// returns the new character, not yet queued, or null.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,7 @@ class tslCChara;
 // The companion Amavi's animation set (0 or 1), read when she is created.
 extern int32_t tslAmaviCostume;
 
-// A map NPC playing a page of an EDGE2 file.
+// A map NPC playing a page of an EDGE2 file (npc.h).
 tslCChara* CNPC_Create(float a_x, float a_y, int32_t a_xdir, const std::string& a_edge, int32_t a_page,
                        int32_t a_srcmuki);
 // Rie as the partner or a map NPC (rie_npc.h) at (x, y) with the facing; null when the allocation

@@ -104,10 +104,12 @@ PngPicture load_png(const std::filesystem::path& a_dir, const std::string& a_nam
 }
 
 Img1Image load_img1(const std::filesystem::path& a_dir, const std::string& a_name, const Statement& a_st,
-                    int32_t a_format = 0)
+                    int32_t a_format = 0, int32_t a_origin_x = 0, int32_t a_origin_y = 0)
 {
     PngToImg1Options options;
     options.format = a_format;
+    options.origin_x = a_origin_x;
+    options.origin_y = a_origin_y;
     try {
         return png_to_img1(load_png(a_dir, a_name, a_st), options);
     } catch (const std::runtime_error& e) {
@@ -214,7 +216,7 @@ std::vector<uint8_t> build_qedg(const std::vector<Statement>& a_sts, const std::
             const Words w(st, 2);
             QedgLayer layer;
             layer.name = w.at(0);
-            layer.image = load_img1(a_dir, w.at(1), st, w.opt("format", 0));
+            layer.image = load_img1(a_dir, w.at(1), st, w.opt("format", 0), w.opt("ox", 0), w.opt("oy", 0));
             layer.delay = static_cast<uint32_t>(w.opt("delay", 1));
             layer.label = w.label(0xFF000000);
             layer.hidden = w.has("hidden");

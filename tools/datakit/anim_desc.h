@@ -10,7 +10,8 @@
 //     layer NAME FILE.png [delay D] [label L] [hidden] [flag N]
 //   qedg NAME             layered animation, cache form
 //     page NAME DELAY [label L] [flag N]
-//     layer NAME FILE.png [delay D] [label L] [hidden] [flag N] [format F]
+//     layer NAME FILE.png [delay D] [label L] [hidden] [flag N] [format F] [ox X] [oy Y]
+//                         (X, Y: the picture's origin, the point drawn at the layer's place)
 //   ani ORIGIN_X ORIGIN_Y [facing F]
 //     loop START LENGTH   (at most four)
 //     extra A B C D
