@@ -940,9 +940,6 @@ void sample_point_row(const TextureView& t, const SamplerSettings& s, const doub
         out[i] = sample_plane_point(t, s, up, vp, double(x0 + i), y);
 }
 
-namespace {
-
-// The source colours of pixels x0 .. x0 + n - 1 of row y.
 void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t* out)
 {
 #if defined(TSL_GPU_AVX2)
@@ -954,8 +951,6 @@ void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t*
     for (int i = 0; i < n; ++i)
         out[i] = gouraud_word(p, gouraud_channels(p, double(x0 + i), double(y)));
 }
-
-} // namespace
 
 void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t x0, int n, SpanBlend blend)
 {

@@ -230,6 +230,8 @@ struct GouraudPlanes {
     uint32_t or_mask = 0;
     bool specular = false;
 };
+// The source colours of pixels x0 .. x0 + n - 1 of row y.
+void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t* out);
 // Those colours for pixels x0 .. x0 + n - 1 of row y, blended over dst[0 .. n - 1] as
 // span_modulate_blend does (no tests).
 void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t x0, int n, SpanBlend blend);

@@ -508,6 +508,20 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
         return;
     }
+    // Gouraud rows that are all alike: the colours of the triangle's columns once, then each
+    // row's blend from them.
+    if (t.gouraud_rows && t.gouraud_same_rows) {
+        gouraud_colors_.resize(size_t(col1 - col0 + 1));
+        gouraud_row(t.gouraud, row0, col0, int(col1 - col0 + 1), gouraud_colors_.data());
+        for (int64_t row = row0; row <= row1; ++row) {
+            const int64_t xl = span_l_[size_t(row - row0)], xr = span_r_[size_t(row - row0)];
+            if (xl <= xr)
+                span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl),
+                                    gouraud_colors_.data() + (xl - col0), int(xr - xl + 1), 0xFFFFFFFFu, 0,
+                                    t.blend_kind);
+        }
+        return;
+    }
     for (int64_t row = row0; row <= row1; ++row) {
         const int64_t xl = span_l_[size_t(row - row0)], xr = span_r_[size_t(row - row0)];
         if (xl > xr)
@@ -729,6 +743,10 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
         for (int k = 4; k < 7; ++k)
             g.specular = g.specular || g.base[k] != 0.0 || g.gx[k] != 0.0 || g.gy[k] != 0.0;
         g.specular = g.specular && ps.specular_enable;
+        // y gy is then +-0 in every row, which leaves each channel's sum as it is.
+        t->gouraud_same_rows = true;
+        for (int k = 0; k < (g.specular ? 8 : 4); ++k)
+            t->gouraud_same_rows = t->gouraud_same_rows && g.gy[k] == 0.0;
     }
     // Stencil tests without an alpha test or a depth comparison: the test runs over the stored
     // stencil values first. The kernels take the destination's alpha byte as it is, which a

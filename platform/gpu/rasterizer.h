@@ -99,6 +99,9 @@ private:
         // and passes through the combiner: their colours come from gouraud_row, then one blend
         // kernel call.
         bool gouraud_rows = false;
+        // Gouraud rows whose colours do not change down the triangle (no y gradient): every
+        // row takes the same colours at the same columns.
+        bool gouraud_same_rows = false;
         GouraudPlanes gouraud;
     };
     // The stencil test and operations of the current state as tables over the stencil value, with
@@ -163,7 +166,7 @@ private:
     const PixelState* ps_ = nullptr;
     RasterStats stats_;
     std::vector<RasterVertex> poly_, scratch_;
-    std::vector<uint32_t> row_buf_;
+    std::vector<uint32_t> row_buf_, gouraud_colors_;
     std::vector<int64_t> span_l_, span_r_;
     std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;

@@ -458,7 +458,8 @@ namespace {
 // shaded a row at a time: under every blend the span kernels have, with the missing texture's
 // white taken alone for the colour or the alpha, and with a specular colour of zero or one that
 // changes too, they give the colour and depth-stencil words of the pixel-by-pixel path. The
-// triangles have long rows, rows of one pixel, and rows clipped at the target's edges.
+// triangles have long rows, rows of one pixel, and rows clipped at the target's edges; the last
+// ones change colour only across (every row alike), as a left-to-right gradient quad does.
 TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
 {
     struct Blend {
@@ -485,7 +486,16 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
                                        {3.9f, 2, 0.5f, 0, 0, -1, 0x7F7F7F7Fu}},
                                       {{50.5f, 3, 0.5f, 0, 0, -1, 0xFFFF0000u},
                                        {63.5f, 4, 0.5f, 0, 0, -1, 0xFF000000u},
-                                       {57, 62, 0.5f, 0, 0, -1, 0x00808080u}}};
+                                       {57, 62, 0.5f, 0, 0, -1, 0x00808080u}},
+                                      {{-6, 40, 0.5f, 0, 0, -1, 0x20FF8000u},
+                                       {70, 40, 0.5f, 0, 0, -1, 0xF0103090u},
+                                       {-6, 61, 0.5f, 0, 0, -1, 0x20FF8000u}},
+                                      {{70, 40, 0.5f, 0, 0, -1, 0xF0103090u},
+                                       {70, 61, 0.5f, 0, 0, -1, 0xF0103090u},
+                                       {-6, 61, 0.5f, 0, 0, -1, 0x20FF8000u}},
+                                      {{30.5f, 8, 0.5f, 0, 0, -1, 0x10E0F020u},
+                                       {31.5f, 8, 0.5f, 0, 0, -1, 0xE0102080u},
+                                       {30.5f, 30, 0.5f, 0, 0, -1, 0x10E0F020u}}};
     Surface* ds = nullptr;
     ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
     for (const Blend& b : blends)
