@@ -791,6 +791,27 @@ void Rasterizer::prepare_stencil()
         s.all_pass &= s.passes[v] != 0;
         s.none_pass &= s.passes[v] == 0;
     }
+    auto word_op = [wm](const uint8_t* table) {
+        StencilTables::WordOp op{true, ~wm, table[0]};
+        for (uint32_t v = 0; v < 256; ++v)
+            op.known = op.known && table[v] == ((v & ~wm) | op.set);
+        return op;
+    };
+    s.fail_word = word_op(s.on_fail);
+    s.pass_word = word_op(s.on_pass);
+}
+
+// Applies a stencil operation to the stored words [0, n) of a row: as one word operation when
+// it is one, else by its table.
+void Rasterizer::apply_stencil_op(uint32_t* words, int n, const StencilTables::WordOp& op, const uint8_t* table)
+{
+    if (op.known) {
+        for (int k = 0; k < n; ++k)
+            words[k] = (words[k] & op.keep) | op.set;
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        words[k] = (words[k] & ~0xFFu) | table[words[k] & 0xFF];
 }
 
 // Bit i of the result: the stored word p[i] passes the stencil test (count <= 64).
@@ -885,16 +906,14 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
             for (int k = a; k < b; ++k)
                 drow[k] = depth_to_24(float(t.zp.at(double(xl + k), yd))) << 8 | s.on_pass[drow[k] & 0xFF];
         } else if (s.pass_writes) {
-            for (int k = a; k < b; ++k)
-                drow[k] = (drow[k] & ~0xFFu) | s.on_pass[drow[k] & 0xFF];
+            apply_stencil_op(drow + a, b - a, s.pass_word, s.on_pass);
         }
         if (t.color_writes)
             shade_span(t, row, xl + a, xl + b - 1);
     };
     auto fail_run = [&](int a, int b) {
         if (s.fail_writes)
-            for (int k = a; k < b; ++k)
-                drow[k] = (drow[k] & ~0xFFu) | s.on_fail[drow[k] & 0xFF];
+            apply_stencil_op(drow + a, b - a, s.fail_word, s.on_fail);
     };
     if (all_pass) {
         pass_run(0, n);

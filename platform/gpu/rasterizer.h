@@ -111,7 +111,14 @@ private:
         bool valid = false, fail_writes = false, pass_writes = false, simd = false;
         bool all_pass = false, none_pass = false; // whatever the stored value
         uint8_t passes[256], on_fail[256], on_pass[256];
+        // An operation that sets the written bits to one value whatever the stored one (keep,
+        // zero, replace) as a word operation: stored = (stored & keep) | set.
+        struct WordOp {
+            bool known = false;
+            uint32_t keep = 0, set = 0;
+        } fail_word, pass_word;
     };
+    static void apply_stencil_op(uint32_t* words, int n, const StencilTables::WordOp& op, const uint8_t* table);
     ScreenVertex to_screen(const RasterVertex& v) const;
     // One edge's limit on the pixels of successive rows, stepped without division: the limit is
     // floor(N / D) (right edges) or ceil(N / D) (left edges) for a numerator N that changes by
