@@ -909,6 +909,49 @@ __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int6
                             int(xr[r] - xl[r] + 1), job.mod, job.add_rgb, job.blend);
     }
 }
+
+// point_texel_index_run four indices at a time, with the scalar arithmetic's operations in its
+// order: the plane's sum, its rounding to float, the product with n, the limits (max and min take
+// their second operand for NaN, and the finite mask zeroes NaN and the infinities) and the floor.
+// Clamped addressing, and wrapped addressing of a power-of-two axis (the low bits of the index);
+// false for the other modes.
+__attribute__((target("avx2"))) bool avx2_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down,
+                                                          int count, uint32_t n, uint32_t mode, uint32_t* out)
+{
+    const bool wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
+    if (!(wrap || mode == tex_address::clamp))
+        return false;
+    // Along a row: (base + gx x) + gy y0; down a column: (base + gx x0) + gy y.
+    const double first = down ? plane[0] + plane[1] * double(x0) : plane[0];
+    const double grad = down ? plane[2] : plane[1];
+    const double last = down ? 0.0 : plane[2] * double(y0);
+    const int64_t s0 = down ? y0 : x0;
+    const __m256d vfirst = _mm256_set1_pd(first), vgrad = _mm256_set1_pd(grad), vlast = _mm256_set1_pd(last);
+    const __m256d vn = _mm256_set1_pd(double(n)), lo = _mm256_set1_pd(-1.0e9), hi = _mm256_set1_pd(1.0e9);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
+    const __m128i top = _mm_set1_epi32(int(n - 1)), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d sv = _mm256_add_pd(_mm256_set1_pd(double(s0 + i)), step);
+        __m256d p = _mm256_add_pd(vfirst, _mm256_mul_pd(vgrad, sv));
+        if (!down)
+            p = _mm256_add_pd(p, vlast);
+        const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(p)), vn);
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+        const __m256d limited = _mm256_and_pd(_mm256_min_pd(_mm256_max_pd(v, lo), hi), finite);
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_floor_pd(limited));
+        const __m128i t = wrap ? _mm_and_si128(idx, top) : _mm_min_epi32(_mm_max_epi32(idx, zero), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), t);
+    }
+    for (; i < count; ++i) {
+        const int64_t s_i = s0 + i;
+        const double p = down ? first + grad * double(s_i) : first + grad * double(s_i) + last;
+        out[i] = uint32_t(point_texel_index(float(p), n, mode));
+    }
+    return true;
+}
 #endif
 #endif
 
@@ -925,6 +968,23 @@ bool simd_enabled()
 #else
     return false;
 #endif
+}
+
+bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count, uint32_t n,
+                           uint32_t mode, uint32_t* out)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2() && avx2_texel_index_run(plane, x0, y0, down, count, n, mode, out))
+        return true;
+#endif
+    for (int i = 0; i < count; ++i) {
+        const double x = double(down ? x0 : x0 + i), y = double(down ? y0 + i : y0);
+        const int64_t c = point_texel_index(float(plane[0] + plane[1] * x + plane[2] * y), n, mode);
+        if (c < 0)
+            return false;
+        out[i] = uint32_t(c);
+    }
+    return true;
 }
 
 void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,

@@ -1432,25 +1432,17 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     // Texel columns and rows, sampled as the triangle path would at each pixel centre.
     std::vector<uint32_t>& cols = cols_;
     cols.resize(static_cast<size_t>(n));
+    const double uplane[3] = {up.base, up.gx, up.gy}, vplane[3] = {vpl.base, vpl.gx, vpl.gy};
+    if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols.data()))
+        return false;
     bool contiguous = true;
-    for (int i = 0; i < n; ++i) {
-        int64_t c
-            = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_->texture.width, ps_->sampler.address_u);
-        if (c < 0)
-            return false;
-        cols[size_t(i)] = uint32_t(c);
-        if (i && cols[size_t(i)] != cols[size_t(i - 1)] + 1)
-            contiguous = false;
-    }
+    for (int i = 1; i < n; ++i)
+        contiguous = contiguous && cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     std::vector<uint32_t>& rows = rows_;
     rows.resize(size_t(y1 - y0));
-    for (int64_t y = y0; y < y1; ++y) {
-        int64_t r
-            = point_texel_index(float(vpl.at(double(x0), double(y))), ps_->texture.height, ps_->sampler.address_v);
-        if (r < 0)
-            return false;
-        rows[size_t(y - y0)] = uint32_t(r);
-    }
+    if (!point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
+                               rows.data()))
+        return false;
     std::vector<uint32_t>& gather = gather_;
     if (!contiguous)
         gather.resize(size_t(n));

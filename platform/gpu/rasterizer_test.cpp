@@ -418,6 +418,12 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {1, 2, 63, 61, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::zero, blend::src_color, tex_address::clamp},
         {2, 1, 33, 63, 0, 0, 1, 2, 0xC0FFFFFFu, 0x00300000u, blend::src_alpha, blend::zero, tex_address::wrap,
          blend_op::max},
+        // Texel coordinates below zero wrapped and clamped, far outside the texture, and one pixel.
+        {4, 3, 59, 61, -1.5f, -0.75f, 0.5f, 1.25f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::wrap},
+        {7, 9, 50, 47, -3.3f, 5.1f, 4.2f, -2.6f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::clamp},
+        {20, 20, 21, 21, 0.3f, 0.6f, 0.4f, 0.7f, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
     };
     dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
