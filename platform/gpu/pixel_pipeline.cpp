@@ -691,6 +691,18 @@ struct FixedAxis {
     }
 };
 
+// Eight texels at indices idx. Loaded one by one: the processors this runs on take longer over
+// the vector gather instruction than over eight plain loads.
+TSL_AVX2_INLINE __m256i load8(const int* base, __m256i idx)
+{
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    const uint64_t a = uint64_t(_mm_cvtsi128_si64(lo)), b = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t c = uint64_t(_mm_cvtsi128_si64(hi)), d = uint64_t(_mm_extract_epi64(hi, 1));
+    const __m128i l = _mm_setr_epi32(base[uint32_t(a)], base[a >> 32], base[uint32_t(b)], base[b >> 32]);
+    const __m128i h = _mm_setr_epi32(base[uint32_t(c)], base[c >> 32], base[uint32_t(d)], base[d >> 32]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(l), h, 1);
+}
+
 struct FixedRowSampler {
     const TextureView& t;
     const SamplerSettings& s;
@@ -740,7 +752,7 @@ struct FixedRowSampler {
         __m256i unsafe = _mm256_setzero_si256();
         const __m256i iu = u.next(&unsafe), iv = v.next(&unsafe);
         const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, stride), iu);
-        __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+        __m256i texels = load8(reinterpret_cast<const int*>(t.texels), idx);
         const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << count) - 1);
         if (__builtin_expect(bad != 0, 0))
             texels = patch(texels, x, bad);
