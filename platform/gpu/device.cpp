@@ -671,6 +671,9 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
     depth_->forget_contents();
     bool whole_cleared = false, bounds_cleared = false;
     Rect grown = b.dirty;
+    // Each word keeps the bits not cleared and takes the cleared ones' new value.
+    const uint32_t keep = (clear_z ? 0 : 0xFFFFFF00u) | (clear_s ? 0 : 0xFFu);
+    const uint32_t set = (clear_z ? z24 << 8 : 0) | (clear_s ? s8 : 0);
     for (const Rect& area : areas) {
         const Rect a = intersect(area, whole);
         if (is_empty(a))
@@ -678,14 +681,8 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
         const Rect w = clear_s && !clear_z && same_value && fast_paths_ ? intersect(a, b.dirty) : a;
         for (int32_t y = w.top; y < w.bottom; ++y) {
             uint32_t* row = depth_->stored_row32(uint32_t(y));
-            for (int32_t x = w.left; x < w.right; ++x) {
-                uint32_t v = row[x];
-                if (clear_z)
-                    v = (v & 0xFF) | z24 << 8;
-                if (clear_s)
-                    v = (v & ~0xFFu) | s8;
-                row[x] = v;
-            }
+            for (int32_t x = w.left; x < w.right; ++x)
+                row[x] = (row[x] & keep) | set;
         }
         whole_cleared |= contains(a, whole);
         bounds_cleared |= contains(a, b.dirty);

@@ -691,6 +691,18 @@ struct FixedAxis {
     }
 };
 
+// Eight texels at indices idx. Loaded one by one: the processors this runs on take longer over
+// the vector gather instruction than over eight plain loads.
+TSL_AVX2_INLINE __m256i load8(const int* base, __m256i idx)
+{
+    const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+    const uint64_t a = uint64_t(_mm_cvtsi128_si64(lo)), b = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t c = uint64_t(_mm_cvtsi128_si64(hi)), d = uint64_t(_mm_extract_epi64(hi, 1));
+    const __m128i l = _mm_setr_epi32(base[uint32_t(a)], base[a >> 32], base[uint32_t(b)], base[b >> 32]);
+    const __m128i h = _mm_setr_epi32(base[uint32_t(c)], base[c >> 32], base[uint32_t(d)], base[d >> 32]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(l), h, 1);
+}
+
 struct FixedRowSampler {
     const TextureView& t;
     const SamplerSettings& s;
@@ -740,7 +752,7 @@ struct FixedRowSampler {
         __m256i unsafe = _mm256_setzero_si256();
         const __m256i iu = u.next(&unsafe), iv = v.next(&unsafe);
         const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, stride), iu);
-        __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.texels), idx, 4);
+        __m256i texels = load8(reinterpret_cast<const int*>(t.texels), idx);
         const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << count) - 1);
         if (__builtin_expect(bad != 0, 0))
             texels = patch(texels, x, bad);
@@ -909,6 +921,49 @@ __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int6
                             int(xr[r] - xl[r] + 1), job.mod, job.add_rgb, job.blend);
     }
 }
+
+// point_texel_index_run four indices at a time, with the scalar arithmetic's operations in its
+// order: the plane's sum, its rounding to float, the product with n, the limits (max and min take
+// their second operand for NaN, and the finite mask zeroes NaN and the infinities) and the floor.
+// Clamped addressing, and wrapped addressing of a power-of-two axis (the low bits of the index);
+// false for the other modes.
+__attribute__((target("avx2"))) bool avx2_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down,
+                                                          int count, uint32_t n, uint32_t mode, uint32_t* out)
+{
+    const bool wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
+    if (!(wrap || mode == tex_address::clamp))
+        return false;
+    // Along a row: (base + gx x) + gy y0; down a column: (base + gx x0) + gy y.
+    const double first = down ? plane[0] + plane[1] * double(x0) : plane[0];
+    const double grad = down ? plane[2] : plane[1];
+    const double last = down ? 0.0 : plane[2] * double(y0);
+    const int64_t s0 = down ? y0 : x0;
+    const __m256d vfirst = _mm256_set1_pd(first), vgrad = _mm256_set1_pd(grad), vlast = _mm256_set1_pd(last);
+    const __m256d vn = _mm256_set1_pd(double(n)), lo = _mm256_set1_pd(-1.0e9), hi = _mm256_set1_pd(1.0e9);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d step = _mm256_setr_pd(0, 1, 2, 3);
+    const __m128i top = _mm_set1_epi32(int(n - 1)), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d sv = _mm256_add_pd(_mm256_set1_pd(double(s0 + i)), step);
+        __m256d p = _mm256_add_pd(vfirst, _mm256_mul_pd(vgrad, sv));
+        if (!down)
+            p = _mm256_add_pd(p, vlast);
+        const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(p)), vn);
+        const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+        const __m256d limited = _mm256_and_pd(_mm256_min_pd(_mm256_max_pd(v, lo), hi), finite);
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_floor_pd(limited));
+        const __m128i t = wrap ? _mm_and_si128(idx, top) : _mm_min_epi32(_mm_max_epi32(idx, zero), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), t);
+    }
+    for (; i < count; ++i) {
+        const int64_t s_i = s0 + i;
+        const double p = down ? first + grad * double(s_i) : first + grad * double(s_i) + last;
+        out[i] = uint32_t(point_texel_index(float(p), n, mode));
+    }
+    return true;
+}
 #endif
 #endif
 
@@ -927,6 +982,23 @@ bool simd_enabled()
 #endif
 }
 
+bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count, uint32_t n,
+                           uint32_t mode, uint32_t* out)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2() && avx2_texel_index_run(plane, x0, y0, down, count, n, mode, out))
+        return true;
+#endif
+    for (int i = 0; i < count; ++i) {
+        const double x = double(down ? x0 : x0 + i), y = double(down ? y0 + i : y0);
+        const int64_t c = point_texel_index(float(plane[0] + plane[1] * x + plane[2] * y), n, mode);
+        if (c < 0)
+            return false;
+        out[i] = uint32_t(c);
+    }
+    return true;
+}
+
 void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,
                       int64_t x0, int n, uint32_t* out)
 {
@@ -940,9 +1012,6 @@ void sample_point_row(const TextureView& t, const SamplerSettings& s, const doub
         out[i] = sample_plane_point(t, s, up, vp, double(x0 + i), y);
 }
 
-namespace {
-
-// The source colours of pixels x0 .. x0 + n - 1 of row y.
 void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t* out)
 {
 #if defined(TSL_GPU_AVX2)
@@ -954,8 +1023,6 @@ void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t*
     for (int i = 0; i < n; ++i)
         out[i] = gouraud_word(p, gouraud_channels(p, double(x0 + i), double(y)));
 }
-
-} // namespace
 
 void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t x0, int n, SpanBlend blend)
 {

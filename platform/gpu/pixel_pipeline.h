@@ -122,6 +122,13 @@ inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, flo
     return t.texels[size_t(y) * t.stride + size_t(x)];
 }
 
+// The point-sample texel indices of count pixels of an affine mapping, starting at pixel (x0, y0)
+// and going along its row (or down its column): pixel (x, y) takes
+// point_texel_index(float(plane[0] + plane[1] x + plane[2] y), n, mode). False when one of them
+// is a border texel (out is then incomplete).
+bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count, uint32_t n,
+                           uint32_t mode, uint32_t* out);
+
 // Point samples (the texture must be bound) of the pixels x0 .. x0 + n - 1 of row y of an affine
 // mapping: pixel x takes u = float(up[0] + up[1] x + up[2] y) and v likewise from vp.
 void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,
@@ -230,6 +237,8 @@ struct GouraudPlanes {
     uint32_t or_mask = 0;
     bool specular = false;
 };
+// The source colours of pixels x0 .. x0 + n - 1 of row y.
+void gouraud_row(const GouraudPlanes& p, int64_t y, int64_t x0, int n, uint32_t* out);
 // Those colours for pixels x0 .. x0 + n - 1 of row y, blended over dst[0 .. n - 1] as
 // span_modulate_blend does (no tests).
 void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t x0, int n, SpanBlend blend);

@@ -508,6 +508,20 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
         return;
     }
+    // Gouraud rows that are all alike: the colours of the triangle's columns once, then each
+    // row's blend from them.
+    if (t.gouraud_rows && t.gouraud_same_rows) {
+        gouraud_colors_.resize(size_t(col1 - col0 + 1));
+        gouraud_row(t.gouraud, row0, col0, int(col1 - col0 + 1), gouraud_colors_.data());
+        for (int64_t row = row0; row <= row1; ++row) {
+            const int64_t xl = span_l_[size_t(row - row0)], xr = span_r_[size_t(row - row0)];
+            if (xl <= xr)
+                span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl),
+                                    gouraud_colors_.data() + (xl - col0), int(xr - xl + 1), 0xFFFFFFFFu, 0,
+                                    t.blend_kind);
+        }
+        return;
+    }
     for (int64_t row = row0; row <= row1; ++row) {
         const int64_t xl = span_l_[size_t(row - row0)], xr = span_r_[size_t(row - row0)];
         if (xl > xr)
@@ -729,6 +743,10 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
         for (int k = 4; k < 7; ++k)
             g.specular = g.specular || g.base[k] != 0.0 || g.gx[k] != 0.0 || g.gy[k] != 0.0;
         g.specular = g.specular && ps.specular_enable;
+        // y gy is then +-0 in every row, which leaves each channel's sum as it is.
+        t->gouraud_same_rows = true;
+        for (int k = 0; k < (g.specular ? 8 : 4); ++k)
+            t->gouraud_same_rows = t->gouraud_same_rows && g.gy[k] == 0.0;
     }
     // Stencil tests without an alpha test or a depth comparison: the test runs over the stored
     // stencil values first. The kernels take the destination's alpha byte as it is, which a
@@ -773,6 +791,27 @@ void Rasterizer::prepare_stencil()
         s.all_pass &= s.passes[v] != 0;
         s.none_pass &= s.passes[v] == 0;
     }
+    auto word_op = [wm](const uint8_t* table) {
+        StencilTables::WordOp op{true, ~wm, table[0]};
+        for (uint32_t v = 0; v < 256; ++v)
+            op.known = op.known && table[v] == ((v & ~wm) | op.set);
+        return op;
+    };
+    s.fail_word = word_op(s.on_fail);
+    s.pass_word = word_op(s.on_pass);
+}
+
+// Applies a stencil operation to the stored words [0, n) of a row: as one word operation when
+// it is one, else by its table.
+void Rasterizer::apply_stencil_op(uint32_t* words, int n, const StencilTables::WordOp& op, const uint8_t* table)
+{
+    if (op.known) {
+        for (int k = 0; k < n; ++k)
+            words[k] = (words[k] & op.keep) | op.set;
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        words[k] = (words[k] & ~0xFFu) | table[words[k] & 0xFF];
 }
 
 // Bit i of the result: the stored word p[i] passes the stencil test (count <= 64).
@@ -867,16 +906,14 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
             for (int k = a; k < b; ++k)
                 drow[k] = depth_to_24(float(t.zp.at(double(xl + k), yd))) << 8 | s.on_pass[drow[k] & 0xFF];
         } else if (s.pass_writes) {
-            for (int k = a; k < b; ++k)
-                drow[k] = (drow[k] & ~0xFFu) | s.on_pass[drow[k] & 0xFF];
+            apply_stencil_op(drow + a, b - a, s.pass_word, s.on_pass);
         }
         if (t.color_writes)
             shade_span(t, row, xl + a, xl + b - 1);
     };
     auto fail_run = [&](int a, int b) {
         if (s.fail_writes)
-            for (int k = a; k < b; ++k)
-                drow[k] = (drow[k] & ~0xFFu) | s.on_fail[drow[k] & 0xFF];
+            apply_stencil_op(drow + a, b - a, s.fail_word, s.on_fail);
     };
     if (all_pass) {
         pass_run(0, n);
@@ -1395,25 +1432,17 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     // Texel columns and rows, sampled as the triangle path would at each pixel centre.
     std::vector<uint32_t>& cols = cols_;
     cols.resize(static_cast<size_t>(n));
+    const double uplane[3] = {up.base, up.gx, up.gy}, vplane[3] = {vpl.base, vpl.gx, vpl.gy};
+    if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols.data()))
+        return false;
     bool contiguous = true;
-    for (int i = 0; i < n; ++i) {
-        int64_t c
-            = point_texel_index(float(up.at(double(x0 + i), double(y0))), ps_->texture.width, ps_->sampler.address_u);
-        if (c < 0)
-            return false;
-        cols[size_t(i)] = uint32_t(c);
-        if (i && cols[size_t(i)] != cols[size_t(i - 1)] + 1)
-            contiguous = false;
-    }
+    for (int i = 1; i < n; ++i)
+        contiguous = contiguous && cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     std::vector<uint32_t>& rows = rows_;
     rows.resize(size_t(y1 - y0));
-    for (int64_t y = y0; y < y1; ++y) {
-        int64_t r
-            = point_texel_index(float(vpl.at(double(x0), double(y))), ps_->texture.height, ps_->sampler.address_v);
-        if (r < 0)
-            return false;
-        rows[size_t(y - y0)] = uint32_t(r);
-    }
+    if (!point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
+                               rows.data()))
+        return false;
     std::vector<uint32_t>& gather = gather_;
     if (!contiguous)
         gather.resize(size_t(n));

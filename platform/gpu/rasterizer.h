@@ -99,6 +99,9 @@ private:
         // and passes through the combiner: their colours come from gouraud_row, then one blend
         // kernel call.
         bool gouraud_rows = false;
+        // Gouraud rows whose colours do not change down the triangle (no y gradient): every
+        // row takes the same colours at the same columns.
+        bool gouraud_same_rows = false;
         GouraudPlanes gouraud;
     };
     // The stencil test and operations of the current state as tables over the stencil value, with
@@ -108,7 +111,14 @@ private:
         bool valid = false, fail_writes = false, pass_writes = false, simd = false;
         bool all_pass = false, none_pass = false; // whatever the stored value
         uint8_t passes[256], on_fail[256], on_pass[256];
+        // An operation that sets the written bits to one value whatever the stored one (keep,
+        // zero, replace) as a word operation: stored = (stored & keep) | set.
+        struct WordOp {
+            bool known = false;
+            uint32_t keep = 0, set = 0;
+        } fail_word, pass_word;
     };
+    static void apply_stencil_op(uint32_t* words, int n, const StencilTables::WordOp& op, const uint8_t* table);
     ScreenVertex to_screen(const RasterVertex& v) const;
     // One edge's limit on the pixels of successive rows, stepped without division: the limit is
     // floor(N / D) (right edges) or ceil(N / D) (left edges) for a numerator N that changes by
@@ -163,7 +173,7 @@ private:
     const PixelState* ps_ = nullptr;
     RasterStats stats_;
     std::vector<RasterVertex> poly_, scratch_;
-    std::vector<uint32_t> row_buf_;
+    std::vector<uint32_t> row_buf_, gouraud_colors_;
     std::vector<int64_t> span_l_, span_r_;
     std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;

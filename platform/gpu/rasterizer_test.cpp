@@ -418,6 +418,12 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {1, 2, 63, 61, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::zero, blend::src_color, tex_address::clamp},
         {2, 1, 33, 63, 0, 0, 1, 2, 0xC0FFFFFFu, 0x00300000u, blend::src_alpha, blend::zero, tex_address::wrap,
          blend_op::max},
+        // Texel coordinates below zero wrapped and clamped, far outside the texture, and one pixel.
+        {4, 3, 59, 61, -1.5f, -0.75f, 0.5f, 1.25f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::wrap},
+        {7, 9, 50, 47, -3.3f, 5.1f, 4.2f, -2.6f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::clamp},
+        {20, 20, 21, 21, 0.3f, 0.6f, 0.4f, 0.7f, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
     };
     dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
@@ -458,7 +464,8 @@ namespace {
 // shaded a row at a time: under every blend the span kernels have, with the missing texture's
 // white taken alone for the colour or the alpha, and with a specular colour of zero or one that
 // changes too, they give the colour and depth-stencil words of the pixel-by-pixel path. The
-// triangles have long rows, rows of one pixel, and rows clipped at the target's edges.
+// triangles have long rows, rows of one pixel, and rows clipped at the target's edges; the last
+// ones change colour only across (every row alike), as a left-to-right gradient quad does.
 TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
 {
     struct Blend {
@@ -485,7 +492,16 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
                                        {3.9f, 2, 0.5f, 0, 0, -1, 0x7F7F7F7Fu}},
                                       {{50.5f, 3, 0.5f, 0, 0, -1, 0xFFFF0000u},
                                        {63.5f, 4, 0.5f, 0, 0, -1, 0xFF000000u},
-                                       {57, 62, 0.5f, 0, 0, -1, 0x00808080u}}};
+                                       {57, 62, 0.5f, 0, 0, -1, 0x00808080u}},
+                                      {{-6, 40, 0.5f, 0, 0, -1, 0x20FF8000u},
+                                       {70, 40, 0.5f, 0, 0, -1, 0xF0103090u},
+                                       {-6, 61, 0.5f, 0, 0, -1, 0x20FF8000u}},
+                                      {{70, 40, 0.5f, 0, 0, -1, 0xF0103090u},
+                                       {70, 61, 0.5f, 0, 0, -1, 0xF0103090u},
+                                       {-6, 61, 0.5f, 0, 0, -1, 0x20FF8000u}},
+                                      {{30.5f, 8, 0.5f, 0, 0, -1, 0x10E0F020u},
+                                       {31.5f, 8, 0.5f, 0, 0, -1, 0xE0102080u},
+                                       {30.5f, 30, 0.5f, 0, 0, -1, 0x10E0F020u}}};
     Surface* ds = nullptr;
     ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
     for (const Blend& b : blends)
@@ -552,6 +568,10 @@ TEST_F(Raster, StencilTestedRowsMatchThePixelByPixelPath)
          blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0, false, false, false},
         {"always, replace, no colour", cmp::always, 1, 0xFF, 0xFF, stencil_op::keep, stencil_op::replace,
          blend_op::add, blend::src_alpha, blend::one, 0, false, false, false},
+        {"always, replace under a write mask, no colour", cmp::always, 0x5A, 0xFF, 0x3C, stencil_op::keep,
+         stencil_op::replace, blend_op::add, blend::src_alpha, blend::one, 0, false, false, false},
+        {"less, zero on fail and replace under a write mask", cmp::less, 0x60, 0xFF, 0xC3, stencil_op::zero,
+         stencil_op::replace, blend_op::add, blend::src_alpha, blend::inv_src_alpha, 0xF, false, true, false},
         {"not equal, masks, invert on fail", cmp::not_equal, 0x35, 0x0F, 0x3C, stencil_op::invert, stencil_op::incr,
          blend_op::add, blend::src_alpha, blend::one, 0xF, true, false, false},
         {"greater, saturating ops", cmp::greater, 0x80, 0xFF, 0xFF, stencil_op::decr_sat, stencil_op::incr_sat,
