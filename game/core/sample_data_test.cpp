@@ -733,11 +733,18 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
 
     // Motions start from their loop sections 0 and 1; the cores open in section 1; the balloon
     // and the wall glow hang in section 0.
-    for (int32_t id = 83; id < tslEdgeRes_Count; ++id) {
-        if (id == 94 || id == 158)
+    for (int32_t id = 106; id < tslEdgeRes_Count; ++id) {
+        if (id == 158)
             continue;
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     }
+    // The companion's motions keep the sections her actions play: the jump both, the first throw
+    // none, the others the first.
+    for (int32_t costume : {83, 95})
+        for (int32_t k = 0; k < 11; ++k) {
+            const int32_t want = k == 4 ? 2 : (k == 2 ? 0 : 1);
+            EXPECT_EQ(loop_sections(tslEdgeRes_Get(costume + k)), want) << tslEdgeRes_FileName(costume + k);
+        }
     for (int32_t id : {34, 36, 37})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     for (int32_t id : {71, 74})
