@@ -103,6 +103,22 @@ void restart_generators(bool* a_done)
     tslNoise_Texture = tslNoise_CreateTexture();
 }
 
+int32_t PlayFrames::next(tslCApp* a_app, bool a_ready)
+{
+    tslCStage* stage = enter_stage(a_app, &m_pressed);
+    if (!stage)
+        return -1;
+    restart_generators(&m_seeded);
+    if (stage->m_state != 24 || !a_ready || ++m_held < 30)
+        return -1;
+    if (m_start < 0)
+        m_start = a_app->m_frame;
+    if (a_app->m_frame - m_start == m_play)
+        return -1;
+    m_play = a_app->m_frame - m_start;
+    return m_play;
+}
+
 std::vector<std::string> script_calls_since(tslCStageScript** a_host, int* a_noted)
 {
     std::vector<std::string> out;

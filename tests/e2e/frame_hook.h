@@ -43,6 +43,22 @@ void restart_generators(bool* a_done);
 // read from its start).
 std::vector<std::string> script_calls_since(tslCStageScript** a_host, int* a_noted);
 
+// Counts a run's frames of play for a step that may run more than once a frame: brings the run
+// into its stage and restarts the generators there, then, from 30 frames after the stage first
+// plays (state 24) with a_ready true, answers the frame's number from that point once per frame.
+// -1 before that and on a second call within a frame.
+class PlayFrames {
+public:
+    int32_t next(tslCApp* a_app, bool a_ready);
+
+private:
+    bool m_pressed = false;
+    bool m_seeded = false;
+    int32_t m_held = 0;
+    int32_t m_start = -1;
+    int32_t m_play = -1;
+};
+
 // Taps one key at a time for a step that runs once a frame: the key goes down on the frame of
 // the tap and up two frames later.
 class KeyTapper {

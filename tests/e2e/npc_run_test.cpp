@@ -39,21 +39,11 @@ void script_npc_run(const std::filesystem::path& a_dir)
     static std::filesystem::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false, npcId = 0, low = 1e9f,
+    e2e::run_each_frame([frames = e2e::PlayFrames{}, npcId = 0, low = 1e9f,
                          high = -1e9f, turns = 0, facing = 0](tslCApp* a_app) mutable {
-        auto* stage = e2e::enter_stage(a_app, &pressed);
-        if (!stage)
+        const int32_t play = frames.next(a_app, g_player != nullptr && g_stageMap != nullptr);
+        if (play < 0)
             return true;
-        e2e::restart_generators(&seeded);
-        if (stage->m_state != 24 || !g_player || !g_stageMap)
-            return true;
-        if (++held < 30)
-            return true;
-        if (start < 0)
-            start = a_app->m_frame;
-        if (a_app->m_frame - start == play)
-            return true; // the step may run more than once a frame
-        play = a_app->m_frame - start;
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
         if (play == 0) {
             g_player->EndAction();

@@ -60,21 +60,11 @@ void script_partner_run(const std::filesystem::path& a_dir)
     static std::filesystem::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false, phase = 0, since = 0,
+    e2e::run_each_frame([frames = e2e::PlayFrames{}, phase = 0, since = 0,
                          seen = Seen{}](tslCApp* a_app) mutable {
-        auto* stage = e2e::enter_stage(a_app, &pressed);
-        if (!stage)
+        const int32_t play = frames.next(a_app, g_player != nullptr && g_partner != nullptr);
+        if (play < 0)
             return true;
-        e2e::restart_generators(&seeded);
-        if (stage->m_state != 24 || !g_player || !g_partner)
-            return true;
-        if (++held < 30)
-            return true;
-        if (start < 0)
-            start = a_app->m_frame;
-        if (a_app->m_frame - start == play)
-            return true; // the step may run more than once a frame
-        play = a_app->m_frame - start;
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
         if (play == 0)
             g_player->EndAction(); // her opening action ends in standing, as a stage script does
