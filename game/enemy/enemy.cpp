@@ -303,3 +303,9 @@ void tslCEnemy::StartReaction(const tslHitRecord* a_hit, int32_t a_frames, const
                          static_cast<float>(tslFloor(a_hit->hitPoint.y)), a_frames, &a_dir, a_distance,
                          tslParams_Enemy.damage_blink_time);
 }
+
+void tslCEnemy::StepMotionNearPlayer()
+{
+    if (m_motion && g_player && std::fabs(g_player->m_pos.x - m_pos.x) < 512.0f)
+        m_motion->Move(this);
+}

@@ -119,6 +119,9 @@ public:
     // One frame of the enemy: its hold, view bookkeeping, satellites, state, animation, knockback
     // decay, area clamps and steering.
     void UpdateState();
+    // Runs the motion while the player is within 512 pixels horizontally (the active behaviour of
+    // the preset enemy and the enemy part).
+    void StepMotionNearPlayer();
     // Velocity towards the base position (with the floating bob).
     void SteerToBase();
     // Whether the player is within the trigger distances (a distance of 0 or less is no test).
@@ -198,6 +201,9 @@ protected:
 // rolls the HUD's score counter, the gain moves the stage's mana density (kept within 0..1), the
 // defeat sound plays and a death burst drifts with a fifth of the velocity (still without one).
 void tslEnemy_OnDefeated(float a_x, float a_y, int32_t a_score, float a_gain, const QVec2* a_velocity);
+
+// The player's point 0 in world coordinates; false, with the point left as it is, without a player.
+bool tslEnemy_PlayerPoint(QVec2* a_point);
 
 // Keeps the character's point 1 at least 16 pixels inside the view's left and right edges and
 // at least 32 below its top.

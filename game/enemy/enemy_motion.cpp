@@ -42,7 +42,7 @@ QVec2 to_player(const tslCEnemy* a_enemy)
 QVec2 player_point0()
 {
     QVec2 p;
-    g_player->GetPoint(&p, 0, TSL_SPACE_WORLD);
+    tslEnemy_PlayerPoint(&p);
     return p;
 }
 

@@ -96,6 +96,5 @@ void tslCEnemyPart::DropItem()
 
 void tslCEnemyPart::StepActive()
 {
-    if (m_motion && g_player && std::fabs(g_player->m_pos.x - m_pos.x) < 512.0f)
-        m_motion->Move(this);
+    StepMotionNearPlayer();
 }

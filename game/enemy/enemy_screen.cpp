@@ -6,6 +6,7 @@
 #include "game/enemy/enemy.h"
 #include "game/hud/effects.h"
 #include "game/hud/noise.h"
+#include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage.h"
@@ -54,4 +55,9 @@ void tslEnemy_Noise(float a_x, float a_y, int32_t a_intensity, int32_t a_frames)
 void tslEnemy_NoiseAtChara(tslCChara* a_chara)
 {
     tslEnemy_Noise(a_chara->m_pos.x, a_chara->m_pos.y, -1, 60);
+}
+
+bool tslEnemy_PlayerPoint(QVec2* a_point)
+{
+    return g_player && g_player->GetPoint(a_point, 0, TSL_SPACE_WORLD);
 }

@@ -9,6 +9,7 @@
 #include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/sound.h"
+#include "game/enemy/enemy.h"
 #include "game/hud/effects.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
@@ -68,12 +69,6 @@ QVec2 aim(float a_x, float a_y, const QVec2& a_target, float a_offset, float a_s
 {
     const float angle = std::atan2(a_target.y - a_y, a_target.x - a_x) + a_offset * kPi / 180.0f;
     return {std::cos(angle) * a_speed, std::sin(angle) * a_speed};
-}
-
-// The player's point 0 in world coordinates; false without a player.
-bool player_point(QVec2* a_point)
-{
-    return g_player && g_player->GetPoint(a_point, 0, TSL_SPACE_WORLD);
 }
 
 bool in_view(float a_x, float a_y)
@@ -177,7 +172,7 @@ void tslCEnemyShotL::OnTerrainCollision(const QMapLine*, int32_t)
 tslCEnemyShot* tslEnemy_ShootAtPlayer(float a_x, float a_y, float a_offset, float a_speed)
 {
     QVec2 target;
-    if (!in_view(a_x, a_y) || !player_point(&target))
+    if (!in_view(a_x, a_y) || !tslEnemy_PlayerPoint(&target))
         return nullptr;
     const QVec2 v = aim(a_x, a_y, target, a_offset, a_speed);
     return new tslCEnemyShot(a_x, a_y, v.x, v.y);
@@ -204,7 +199,7 @@ void tslEnemy_ShootFromChara(int32_t a_offset, tslCChara* a_chara)
 tslCEnemyShotL* tslEnemy_ShootLargeAtPlayer(float a_x, float a_y, float a_offset, float a_speed)
 {
     QVec2 target;
-    if (!player_point(&target))
+    if (!tslEnemy_PlayerPoint(&target))
         return nullptr;
     const QVec2 v = aim(a_x, a_y, target, a_offset, a_speed);
     return new tslCEnemyShotL(a_x, a_y, v.x, v.y);

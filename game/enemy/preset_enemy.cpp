@@ -169,9 +169,7 @@ void tslCPresetEnemy::LoadMotion(tslCEnemy* a_enemy, int32_t a_mapMotion)
 
 void tslCPresetEnemy::StepActive()
 {
-    float dx = 0.0f;
-    if (m_motion && player_dx(this, &dx) && dx < 512.0f)
-        m_motion->Move(this);
+    StepMotionNearPlayer();
 }
 
 bool tslCPresetEnemy::ShouldAnimate()
@@ -285,8 +283,7 @@ void tslCGeneratorEnemyMotion::Spawn(tslCEnemy* a_enemy)
     // Thrown towards the player, spread by up to 0.4 radians, at 4 to 20 pixels a frame; the
     // knockback carries its base away from the generator.
     QVec2 target = a_enemy->m_pos;
-    if (g_player)
-        g_player->GetPoint(&target, 0, TSL_SPACE_WORLD);
+    tslEnemy_PlayerPoint(&target);
     const float angle = std::atan2(target.y - a_enemy->m_pos.y, target.x - a_enemy->m_pos.x) + tslRand_Range(-0.4f, 0.4f);
     const float speed = tslRand_Range(4.0f, 20.0f);
     child->m_knockback = {std::cos(angle) * speed, std::sin(angle) * speed};

@@ -478,10 +478,7 @@ TEST_F(PresetEnemy, OrbitsAndTheDeathEffect)
         }
         Enter(e);
         e->Die();
-        int32_t effects = 0;
-        for (tslCChara* p : m_world->m_manager.m_pending)
-            effects += dynamic_cast<CBossDeadEffect*>(p) ? 1 : 0;
-        EXPECT_EQ(effects, c.deathEffects) << c.count;
+        EXPECT_EQ(Queued<CBossDeadEffect>().size(), static_cast<size_t>(c.deathEffects)) << c.count;
         // Each satellite is flung out as an enemy part.
         EXPECT_EQ(Queued<tslCEnemyPart>().size(), c.orbits ? 1u : 0u) << c.count;
         Frames(1);
