@@ -1,0 +1,26 @@
+// Bodies that several ordinary enemies share for their hit handling, and the queueing they all use.
+#pragma once
+
+class tslCChara;
+struct tslHitRecord;
+
+// Hands a new character (an enemy, a shot, an effect, a gem) to the character manager; outside a
+// stage, with no manager, it is released at once. Null does nothing.
+void tslEnemy_Queue(tslCChara* a_chara);
+
+// The damage handling of the small enemies (Minijara, Miniper, Balloon, Walker, Slime): sparks and
+// a damage effect on every hit; a hit that is not lethal (attribute 0x1 clear, damage below the
+// life) takes its damage off the life; a lethal one at life above 0 drops a small gem with chance
+// 80 in 100 (stage generator), stops the motion, counts the defeat, credits score parameter 14
+// and gain parameter 13 (0 for a 0x40 hit) with the hit's vector, and kills the enemy. True.
+bool tslEnemyBody_OnDamaged(tslCChara* a_self, tslHitRecord* a_hit);
+// The same handling for the Konopi and the Carry, whose defeat drops a small gem only when the
+// flag word holds 0x8000 (drops items), without a roll.
+bool tslEnemyBody_OnDamagedFlaggedGem(tslCChara* a_self, tslHitRecord* a_hit);
+
+// What the body of an enemy does to the character it touches: damage 2, attribute bits 0.
+void tslEnemyBody_OnAttackHit(tslHitRecord* a_hit);
+
+// The body of an enemy spent on touching a player (Walker, Balloon, Slime): damage 2, attribute
+// bits 0, then a defeat at its position without score, gain or drift, and it dies.
+void tslEnemyBody_OnAttackHitSpent(tslCChara* a_self, tslHitRecord* a_hit);
