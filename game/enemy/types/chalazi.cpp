@@ -96,16 +96,15 @@ bool CChalazi::Triggered()
 {
     const int32_t trigger = m_createFlags & CHALAZI_TRIGGER_MASK;
     const int32_t enter = m_createFlags & CHALAZI_ENTER_MASK;
-    const bool onScreen = tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, -20.0f, -20.0f);
-    if (trigger == CHALAZI_TRIGGER_SCREEN)
-        return onScreen;
+    // In place, the player's trigger waits as the screen's does: 20 px inside the view.
+    if (trigger == CHALAZI_TRIGGER_SCREEN || (trigger == CHALAZI_TRIGGER_PLAYER && enter == 0))
+        return tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, -20.0f, -20.0f);
     if (trigger != CHALAZI_TRIGGER_PLAYER)
         return true;
     if (!g_player)
         return false;
     const float px = g_player->m_pos.x;
     switch (enter) {
-    case 0: return onScreen;
     case 1: return std::fabs(px - m_pos.x) < 100.0f;
     case 2: return px > m_pos.x;
     case 3: return px < m_pos.x;
