@@ -176,6 +176,47 @@ TEST_F(Chalazi, TheHomingTurnHasADeadZoneOfTwiceTheRate)
     }
 }
 
+// The dart turns a fixed 0.01 rad only while more than 0.4 rad off (reversed at 0.8 while
+// repelled) and speeds up by 0.3 a frame to 16; no kind turns after its first 360 frames.
+TEST_F(Chalazi, TheDartTurnsSlowlyAndNothingTurnsAfter360Frames)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        float error; // radians towards the player, clockwise
+        bool repelled;
+        int32_t frame;
+        float turn;
+    };
+    const Case cases[] = {
+        {"dart, well off", 2, 0.5f, false, 1, 0.01f},
+        {"dart, well off the other way", 2, -0.5f, false, 1, -0.01f},
+        {"dart, nearly on", 2, 0.39f, false, 1, 0.0f},
+        {"dart, repelled", 2, 0.5f, true, 1, -0.008f},
+        {"dart, last turning frame", 2, 0.5f, false, 359, 0.01f},
+        {"dart, window closed", 2, 0.5f, false, 360, 0.0f},
+        {"homing, window closed", 1, 1.0f, false, 360, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChalazi* chalazi = MakeChalazi(300.0f, 200.0f, 0x04 | (c.type << 4));
+        chalazi->Step();
+        const QVec2 point{m_player->m_pos.x, m_player->m_pos.y - 16.0f};
+        chalazi->m_heading = std::atan2(point.y - chalazi->m_pos.y, point.x - chalazi->m_pos.x) - c.error;
+        chalazi->m_frame = c.frame;
+        chalazi->SetParam(55, c.repelled ? 1.0f : 0.0f);
+        chalazi->m_speed = 15.8f;
+        const float before = chalazi->m_heading;
+        chalazi->Step();
+        EXPECT_NEAR(chalazi->m_heading - before, c.turn, 1e-6f);
+        if (c.type == 2) {
+            EXPECT_EQ(chalazi->m_speed, 16.0f);
+        }
+        chalazi->Kill();
+        m_world->Step();
+    }
+}
+
 // Type 3 appears over its 30-frame fade, then aims at the player and speeds up without bound.
 TEST_F(Chalazi, Type3AppearsThenAcceleratesWithoutBound)
 {
