@@ -38,7 +38,7 @@ public:
     void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
     bool OnDamaged(tslHitRecord* a_hit) override;
 
-    // The action type 0-7 (higher values move as type 0).
+    // The action type, 0-15 (types above 7 move as type 0 and count as no homing kind).
     int32_t ActionType() const { return (m_createFlags & CHALAZI_ACTION_MASK) >> 4; }
 
     float m_maxSpeed = 6.0f;
