@@ -30,7 +30,7 @@ CSpinner::CSpinner(float a_x, float a_y, int32_t a_color)
     const int32_t color = a_color & 0xF;
     // The score the other kinds report; the spinner's defeat credits the file's "score".
     SetParam(14, color == 0 ? 100.0f : 50.0f);
-    m_player = new QEdgePlayer(tslEdgeRes_Get(color == 0 ? 46 : 47), -1);
+    m_anim = new QEdgePlayer(tslEdgeRes_Get(color == 0 ? 46 : 47), -1);
     m_flags |= TSL_ENEMY_FLOATING;
     m_enterMotion.reset();
     m_autoDelete = 0;
@@ -42,14 +42,14 @@ CSpinner::CSpinner(float a_x, float a_y, int32_t a_color)
 
 CSpinner::~CSpinner()
 {
-    qref_release(m_player);
+    qref_release(m_anim);
 }
 
 void CSpinner::PreStep()
 {
     if (m_phase == kHidden)
         return;
-    m_player->step();
+    m_anim->step();
     m_fade.step();
 }
 
@@ -93,7 +93,7 @@ void CSpinner::Draw()
     qvideo_translate(static_cast<float>(m_vibrationX), static_cast<float>(m_vibrationY), 0.0f);
     qvideo_scale(2.0f, 2.0f, 1.0f);
     g_color = (static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24) | 0xFFFFFFu;
-    m_player->draw(0, 0, 0);
+    m_anim->draw(0, 0, 0);
     qvideo_pop_world();
 }
 

@@ -24,7 +24,7 @@ public:
     void PreStep() override;
 
     int32_t m_phase = kHidden;
-    QEdgePlayer* m_player = nullptr; // looping, counted reference
+    QEdgePlayer* m_anim = nullptr;   // looping, counted reference
     QTweenI m_fade;                  // the drawing alpha
     int32_t m_counter = 0;
 };
