@@ -1,5 +1,5 @@
-// Pieces the ordinary enemies' tests share: the enemy layer drawn over a plain background, and a
-// hit record from the right.
+// What the ordinary enemies' tests share: the enemy layer drawn over a plain background, and a
+// hit record from the left (its direction points right).
 #pragma once
 
 #include "engine/gfx/video.h"
