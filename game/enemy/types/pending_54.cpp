@@ -10,18 +10,3 @@ tslCChara* CHornet_Create(int32_t, float, float, int32_t)
 {
     return nullptr;
 }
-
-tslCChara* CBatalapos_Create(float, float, int32_t)
-{
-    return nullptr;
-}
-
-tslCChara* CSpinner_Create(float, float, int32_t)
-{
-    return nullptr;
-}
-
-tslCChara* CWindmill_Create(float, float, int32_t)
-{
-    return nullptr;
-}
