@@ -77,14 +77,8 @@ void CCarry::Step()
         m_vel.y = (m_baseY + kAmplitude * std::sin(kTwoPi * t)) - m_pos.y;
         ++m_waveCounter;
     }
-    if (m_state != 1 && m_state != 2)
-        return;
     // Leaving the view the way it moves removes it without reward.
-    const QRect view = tslCamera_GetViewRect();
-    const auto left = static_cast<float>(view.left);
-    const auto top = static_cast<float>(view.top);
-    if ((m_vel.x < 0.0f && m_pos.x < left - 80.0f) || (m_vel.y < 0.0f && m_pos.y < top - 80.0f)
-        || (m_vel.x > 0.0f && m_pos.x > left + 720.0f) || (m_vel.y > 0.0f && m_pos.y > top + 560.0f))
+    if ((m_state == 1 || m_state == 2) && tslEnemy_LeftTheView(this))
         Kill();
 }
 

@@ -1,7 +1,8 @@
 // Shared pieces of the flying enemies' tests: small pictures of the Karikinos (three poses of a
 // dart facing left, with an opaque eye on a second layer) and of the Carry (two frames of four
-// layers), the effect, shot and gem art a hit or a defeat draws, and a fixture on the enemy tests'
-// stage that lists the characters of a kind and makes hit records.
+// layers), the effect, shot and gem art a hit or a defeat draws, the Chalazi's document and art,
+// and a fixture on the enemy tests' stage that lists the characters of a kind and makes hit
+// records.
 #pragma once
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "game/core/chara.h"
 #include "game/enemy/enemy_test_support.h"
+#include "game/enemy/types/chalazi_test_support.h"
 #include "game/hud/effects_art_support.h"
 #include "game/hud/items/item_fixture_data.h"
 
@@ -125,6 +127,12 @@ protected:
         using effects_test::glow_anim;
         using effects_test::shared_file;
         write(item_test::item_animations());
+        // The Chalazis it ejects and bursts into, their pictures and their particles.
+        using chalazi_test::arrow_doc;
+        using chalazi_test::Points;
+        write({text("chalazi.xmlbin", "<chara name=\"chalazi\"/>"),
+               {shared_file(55), datakit::edge2_file(arrow_doc(4, 1, 16, 0xFF6060, Points::Left)), false},
+               {shared_file(168), datakit::edge2_file(arrow_doc(6, 2, 16, 0xE0A0FF, Points::Up)), false}});
         write({{shared_file(0), glow_anim({0xFF4040}, 8), false},
                {shared_file(2), glow_anim({0xFFFFFF, 0xFFC040, 0x40C0FF, 0x80FF80, 0xFF80FF, 0xFFFF80}, 8), false},
                {shared_file(4), glow_anim({0xFFFF80}, 8), false},

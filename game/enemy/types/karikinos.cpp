@@ -128,14 +128,8 @@ void CKarikinos::Step()
         break;
     default: break;
     }
-    if (m_state != Gliding)
-        return;
     // Gliding out of the view removes it without reward.
-    const QRect view = tslCamera_GetViewRect();
-    const auto left = static_cast<float>(view.left);
-    const auto top = static_cast<float>(view.top);
-    if ((m_vel.x < 0.0f && m_pos.x < left - 80.0f) || (m_vel.y < 0.0f && m_pos.y < top - 80.0f)
-        || (m_vel.x > 0.0f && m_pos.x > left + 720.0f) || (m_vel.y > 0.0f && m_pos.y > top + 560.0f))
+    if (m_state == Gliding && tslEnemy_LeftTheView(this))
         Kill();
 }
 

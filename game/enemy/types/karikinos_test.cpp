@@ -10,6 +10,7 @@
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/map_enemies.h"
+#include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/flyers_test_support.h"
 #include "game/enemy/types/karikinos.h"
 #include "game/hud/effects.h"
@@ -261,13 +262,21 @@ TEST_F(Karikinos, GlidingAndReachingTheWaypoint)
     EXPECT_EQ(tslEnemyCounts.defeated, 0);
 }
 
-// After ejecting, the body is invisible for 60 frames but keeps its boxes, then fades back in
-// over 30 frames and chooses its next waypoint. With the AI switched off it waits to eject.
+// It ejects a homing Chalazi behind itself (heading 0: the Chalazi heads 180 degrees); then the
+// body is invisible for 60 frames but keeps its boxes, fades back in over 30 frames and chooses
+// its next waypoint. With the AI switched off it waits to eject and ejects nothing.
 TEST_F(Karikinos, EjectingHidesItButLeavesItHittable)
 {
     CKarikinos* k = Make(300.0f, 200.0f, 0, 5);
     Frames(1);
     ASSERT_EQ(k->m_state, 6);
+    const std::vector<CChalazi*> ejected = Live<CChalazi>();
+    ASSERT_EQ(ejected.size(), 1u);
+    EXPECT_EQ(ejected[0]->m_createFlags, 0x10);
+    EXPECT_EQ(ejected[0]->m_pos.x, 300.0f);
+    EXPECT_EQ(ejected[0]->m_pos.y, 200.0f);
+    EXPECT_FLOAT_EQ(ejected[0]->m_heading, 180.0f * kDeg);
+    ejected[0]->Kill();
     int hidden = 0;
     while (k->m_state == 6) {
         EXPECT_EQ(k->m_alpha.m_current, 0);
@@ -291,9 +300,11 @@ TEST_F(Karikinos, EjectingHidesItButLeavesItHittable)
 
     CKarikinos* off = Make(300.0f, 200.0f, 0, 5);
     off->m_flags |= 0x4000000;
+    k->Kill();
     Frames(100);
     EXPECT_EQ(off->m_state, 5);
     EXPECT_EQ(off->m_alpha.m_current, 255);
+    EXPECT_TRUE(Live<CChalazi>().empty());
 }
 
 TEST_F(Karikinos, BoxesOnlyWhileAlive)
@@ -354,8 +365,9 @@ TEST_F(Karikinos, TerrainContactBouncesIt)
     }
 }
 
-// Shot down with heading 30 at (320, 240) it bursts by its action type into speed-4 enemy shots;
-// the defeat rolls for a gem and is credited once.
+// Shot down with heading 30 at (320, 240) it bursts by its action type into speed-4 enemy shots,
+// the slow kind into a ring of 36 and four Chalazis heading diagonally; the defeat rolls for a gem
+// and is credited once.
 TEST_F(Karikinos, TheDefeatBurstByActionType)
 {
     const struct {
@@ -402,6 +414,15 @@ TEST_F(Karikinos, TheDefeatBurstByActionType)
             EXPECT_NEAR(shots[i]->m_vel.x, 4.0f * std::cos(angles[i] * kDeg), 1e-4f);
             EXPECT_NEAR(shots[i]->m_vel.y, 4.0f * std::sin(angles[i] * kDeg), 1e-4f);
             shots[i]->Kill();
+        }
+        const std::vector<CChalazi*> chalazis = Live<CChalazi>();
+        ASSERT_EQ(chalazis.size(), c.flags == 0x30 ? 4u : 0u);
+        for (size_t i = 0; i < chalazis.size(); ++i) {
+            EXPECT_EQ(chalazis[i]->m_createFlags, 0x10);
+            EXPECT_EQ(chalazis[i]->m_pos.x, 320.0f);
+            EXPECT_EQ(chalazis[i]->m_pos.y, 240.0f);
+            EXPECT_FLOAT_EQ(chalazis[i]->m_heading, static_cast<float>(45 + 90 * i) * kDeg);
+            chalazis[i]->Kill();
         }
         Frames(1);
     }
