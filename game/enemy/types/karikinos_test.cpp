@@ -365,6 +365,29 @@ TEST_F(Karikinos, TerrainContactBouncesIt)
     }
 }
 
+// Reported stuck (its not-moved watcher, 10 frames) while gliding or hidden it turns about and
+// chooses again; hidden, it also chooses at random next and stays invisible.
+TEST_F(Karikinos, AStuckReportTurnsItAbout)
+{
+    for (int32_t state : {4, 6}) {
+        SCOPED_TRACE(state);
+        CKarikinos* k = Make(300.0f, 200.0f, 0, state);
+        ASSERT_EQ(k->m_watchers.count(1), 1u);
+        EXPECT_EQ(dynamic_cast<CNotMovedWatcher*>(k->m_watchers[1].get())->m_threshold, 10);
+        k->m_waypoint = {400.0f, 200.0f};
+        k->m_timer = 30;
+        k->m_alpha = QTweenI{0, 0, 0, 0, -1, 0, 0};
+        k->m_watchers[1]->m_result = 1;
+        k->Step();
+        EXPECT_EQ(k->m_facing, -1);
+        EXPECT_EQ(k->m_state, 2);
+        EXPECT_EQ(k->m_bounced, state == 6 ? 1 : 0);
+        EXPECT_EQ(k->m_alpha.m_current, 0);
+        k->Kill();
+        Frames(1);
+    }
+}
+
 // Shot down with heading 30 at (320, 240) it bursts by its action type into speed-4 enemy shots,
 // the slow kind into a ring of 36 and four Chalazis heading diagonally; the defeat rolls for a gem
 // and is credited once.
