@@ -8,7 +8,7 @@
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
-#include "game/enemy/types/types_test_support.h"
+#include "game/enemy/types/sprite_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/items/coin_gem.h"
@@ -210,6 +210,7 @@ TEST_F(Eboshi, DefeatCountsScoresAndDropsByThePlayGenerator)
         // A dead Eboshi offers no boxes and takes nothing more.
         EXPECT_EQ(e->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
         gems += static_cast<int>(Queued<tslCGemItem>().size());
+        EXPECT_TRUE(Queued<CEboshiDestroyedHat>().empty()); // no hat to break
         m_world->Step();
     }
     EXPECT_EQ(tslEnemyCounts.defeated, 5);
@@ -254,6 +255,33 @@ TEST_F(Eboshi, AShotOffHatFallsAndLeavesFiveBurstsWithoutScore)
     EXPECT_TRUE(e->OnDamaged(&blow));
     EXPECT_TRUE(Queued<CEboshiDestroyedHat>().empty());
     EXPECT_EQ(tslGameFlags[kScoreFlag], 500);
+}
+
+// Through the stage's attack pass: the box hit tells the hat from the body.
+TEST_F(Eboshi, TheAttackPassTellsTheHatFromTheBody)
+{
+    struct Case {
+        float y;        // of the attacker
+        bool damaged;   // as the attacker hears it
+        bool hatBroken; // and the Eboshi's state after
+        bool killed;
+    };
+    for (const Case c : {Case{280.0f, true, true, false}, Case{340.0f, false, false, false}}) {
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->m_state = 5;
+        BoxChara* attacker = m_world->Join(new BoxChara(1, 0, 0));
+        attacker->boxes[1] = {{-4, -4, 4, 4}};
+        attacker->m_pos = {300.0f, c.y};
+        attacker->m_vel = {6.0f, 0.0f}; // from the side
+        Frames(1);
+        ASSERT_EQ(attacker->results.size(), 1u) << c.y;
+        EXPECT_EQ(attacker->results[0], c.damaged) << c.y;
+        EXPECT_EQ(e->m_hatLife == 0, c.hatBroken) << c.y;
+        EXPECT_EQ(Killed(e), c.killed) << c.y;
+        e->Kill();
+        attacker->Kill();
+        Frames(1);
+    }
 }
 
 TEST_F(Eboshi, LeavesWithoutScoreOnceTheHatIsPastTheEdgeItFaces)

@@ -10,7 +10,7 @@
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
-#include "game/enemy/types/types_test_support.h"
+#include "game/enemy/types/sprite_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_fixture_data.h"
