@@ -135,6 +135,44 @@ TEST_F(Eboshi, SettlesOntoTheGroundOnlyWhenMoreThanTenPixelsAbove)
     }
 }
 
+TEST_F(Eboshi, InchesForwardAHundredPixelsAndTheHatFollowsAfterAPause)
+{
+    CEboshi* e = Make(400.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 7;
+    const int32_t playDraws = m_stageRand.m_draws;
+    const int32_t visualDraws = g_qrand.m_draws;
+    int frames = 0;
+    while (e->m_state != 10 && frames < 300) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_NEAR(e->m_pos.x, 300.0f, 1.0f);
+    EXPECT_EQ(e->m_hatX, 400.0f); // the hat waits where it was
+    EXPECT_EQ(m_stageRand.m_draws, playDraws);
+    EXPECT_GT(g_qrand.m_draws, visualDraws); // the walking dust
+    Frames(30);
+    EXPECT_EQ(e->m_state, 11);
+    while (e->m_state != 1 && frames < 600) {
+        Frames(1);
+        ++frames;
+        ASSERT_LE(e->m_hatX - e->m_pos.x, 100.0f);
+    }
+    EXPECT_EQ(e->m_hatX, e->m_pos.x);
+    EXPECT_EQ(e->m_walking, 1);
+}
+
+TEST_F(Eboshi, BacksOffFromAPlayerCloseInFront)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 5;
+    m_player->m_pos.x = 250.0f;
+    Frames(60);
+    EXPECT_NEAR(e->m_pos.x, 420.0f, 1.0f);
+    EXPECT_EQ(e->m_backOff, 0);
+}
+
 TEST_F(Eboshi, AHorizontalShotIsSentBackAndNotAgainForFourFrames)
 {
     CEboshi* e = Make(300.0f, 390.0f);
