@@ -216,6 +216,28 @@ TEST_F(Token, DefeatScoresByKindAndTouchesSpendAllButTheReflector)
     }
 }
 
+// The gem roll is the first draw of the defeat: below 20, or below 80 with flag 0x20.
+TEST_F(Token, DefeatRollsTheGemOnThePlayGenerator)
+{
+    for (int32_t flags : {0x1, 0x21}) {
+        for (int round = 0; round < 12; ++round) {
+            CToken* t = Make(CToken_Create(0, 200.0f, 200.0f, flags | 0x2));
+            Frames(1);
+            QRandom copy = m_stageRand;
+            const int32_t roll = qrand_int(&copy, 100);
+            tslHitRecord blow;
+            blow.damage = 9;
+            EXPECT_TRUE(t->OnDamaged(&blow));
+            EXPECT_EQ(Queued<tslCGemItem>().size(), roll < ((flags & 0x20) ? 80 : 20) ? 1u : 0u) << roll;
+            EXPECT_EQ(t->m_state, 10);
+            Frames(1);
+            EXPECT_FALSE(Active(t));
+        }
+    }
+    EXPECT_EQ(tslEnemyCounts.defeated, 24);
+    EXPECT_EQ(tslGameFlags[kScoreFlag], 240);
+}
+
 TEST_F(Token, TheReflectorTakesOnlySpecialBlowsAndCountsThePlayersHits)
 {
     struct Case {
