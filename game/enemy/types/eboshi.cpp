@@ -36,8 +36,8 @@ int32_t stage_int(int32_t a_n)
     return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
 }
 
-// Layer a_layer of page a_page with its page point (a_x, a_y) on the origin; missing pieces are
-// skipped.
+// Layer a_layer of page a_page with its page point (a_x, a_y) on the origin; a missing page or
+// layer is skipped.
 void draw_layer(QEdge* a_edge, size_t a_page, size_t a_layer, int32_t a_x, int32_t a_y)
 {
     if (!a_edge || a_page >= a_edge->m_pages.size() || !a_edge->m_pages[a_page])

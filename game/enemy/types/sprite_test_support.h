@@ -1,4 +1,4 @@
-// Shared pieces of the ordinary enemy tests: layered animations painted in flat colours and a
+// Shared helpers of the ordinary enemy tests: layered animations painted in flat colours and a
 // stand-in for a player shot.
 #pragma once
 
