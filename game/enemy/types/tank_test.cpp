@@ -1,0 +1,144 @@
+#include "game/enemy/types/tank.h"
+
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
+#include "game/core/screen_draw.h"
+#include "game/enemy/map_enemies.h"
+#include "game/enemy/types/types_stage_test_support.h"
+#include "game/hud/effects_dust.h"
+
+namespace {
+
+constexpr int32_t kChalazi = 32;
+
+class Tank : public types_test::TypesTest {
+protected:
+    CTank* Make(float a_x, int32_t a_action, int32_t a_interval, int32_t a_color)
+    {
+        return m_world->Join(static_cast<CTank*>(CTank_Create(a_action, a_x, 400.0f, a_interval, a_color)));
+    }
+    int Puffs() const { return static_cast<int>(Queued<CTouchDownDustEffect>().size()); }
+    // The frames (counted from 0) in which a Chalazi was thrown, over a_frames frames.
+    std::vector<int> ChalaziFrames(int a_frames)
+    {
+        std::vector<int> frames;
+        for (int f = 0; f < a_frames; ++f) {
+            m_world->Step();
+            for (int n = Joined(kChalazi); n > 0; --n)
+                frames.push_back(f);
+        }
+        return frames;
+    }
+    static tslHitRecord Hit(int32_t a_damage, int32_t a_attributes)
+    {
+        tslHitRecord hit;
+        hit.damage = a_damage;
+        hit.attributes = a_attributes;
+        hit.hitPoint = {300.0f, 350.0f};
+        return hit;
+    }
+};
+
+// In view the Tank keeps the player 64 pixels before it in the map's direction, also when the
+// player has got beyond it; out of view it lets the player be.
+TEST_F(Tank, HoldsThePlayerBackInTheMapsDirectionWhileInView)
+{
+    struct Case {
+        int32_t muki;
+        float tankX;
+        float playerX;
+        float expected;
+    };
+    const Case cases[] = {
+        {1, 300.0f, 240.0f, 236.0f},  {1, 300.0f, 200.0f, 200.0f},  {1, 300.0f, 350.0f, 236.0f},
+        {0, 300.0f, 299.0f, 236.0f},  {-1, 300.0f, 360.0f, 364.0f}, {-1, 300.0f, 420.0f, 420.0f},
+        {-1, 300.0f, 250.0f, 364.0f}, {1, 700.0f, 680.0f, 680.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "muki " << c.muki << " tank " << c.tankX << " player " << c.playerX);
+        m_world->m_stage.m_map.attributes.muki = c.muki;
+        CTank* tank = Make(c.tankX, 0, 0, 0);
+        m_player->m_pos.x = c.playerX;
+        tank->Step();
+        EXPECT_EQ(m_player->m_pos.x, c.expected);
+        tank->Kill();
+        Frames(1);
+    }
+}
+
+// Near the player the Tank puffs every tenth frame; a hit silences it for the 30 frames of its
+// reel, and the frame that ends the reel runs the Tank's pass twice, puffing twice over.
+TEST_F(Tank, ReelsThirtyFramesAndPuffsTwiceAsItEnds)
+{
+    CTank* tank = Make(300.0f, 0, 0, 1);
+    m_player->m_pos.x = 250.0f;
+    tslHitRecord hit = Hit(10, 0);
+    tank->OnDamaged(&hit);
+    Frames(1);
+    JoinedOf<CTouchDownDustEffect>(); // the answer's puffs
+    std::vector<int> puffFrames;
+    for (int f = 1; f < 45; ++f) {
+        m_world->Step();
+        for (int n = JoinedOf<CTouchDownDustEffect>(); n > 0; --n)
+            puffFrames.push_back(f);
+    }
+    EXPECT_EQ(puffFrames, (std::vector<int>{30, 30, 30, 30, 40, 40}));
+}
+
+TEST_F(Tank, ScriptHoldStopsItsChalazis)
+{
+    m_player->m_pos.x = 200.0f;
+    CTank* tank = Make(300.0f, 1, 50, 0);
+    tank->m_flags |= 0x4000000;
+    EXPECT_EQ(ChalaziFrames(30), std::vector<int>{});
+    tslHitRecord hit = Hit(10, 0);
+    tank->OnDamaged(&hit);
+    EXPECT_EQ(Queued(kChalazi), 0);
+}
+
+// The damage box is gone while it is invincible, both boxes once it is dead.
+TEST_F(Tank, BoxesFollowInvincibilityAndLife)
+{
+    CTank* tank = Make(300.0f, 0, 0, 0);
+    QRect r;
+    ASSERT_EQ(tank->GetBox(&r, TSL_BOX_DAMAGE, 0), 1);
+    EXPECT_EQ(r.top, -140);
+    ASSERT_EQ(tank->GetBox(&r, TSL_BOX_ATTACK, 0), 1);
+    EXPECT_EQ(r.top, -160);
+    EXPECT_EQ(tank->GetBox(&r, TSL_BOX_BODY, 0), 0);
+    tank->m_flags |= TSL_CHARA_INVINCIBLE;
+    EXPECT_EQ(tank->GetBox(&r, TSL_BOX_DAMAGE, 0), 0);
+    EXPECT_EQ(tank->GetBox(&r, TSL_BOX_ATTACK, 0), 1);
+    tank->m_life = 0;
+    EXPECT_EQ(tank->GetBox(&r, TSL_BOX_ATTACK, 0), 0);
+}
+
+#ifdef TSL_GOLDEN_DIR
+
+// Left, the first colour as made (facing left, its barrel mirrored to the left); middle, the
+// second colour turned right; right, the first colour reeling, shaken sideways by up to 2 pixels.
+TEST_F(Tank, DrawnAtTwiceItsSizeMirroredByFacing)
+{
+    tslDraw_SetScreenTransform();
+    fill(0xFF304050);
+    CTank* left = Make(140.0f, 0, 0, 0);
+    CTank* middle = Make(320.0f, 0, 0, 1);
+    middle->SetDirection(1);
+    CTank* right = Make(500.0f, 0, 0, 0);
+    right->SetAction(CTank::kActStandDamage);
+    for (CTank* tank : {left, middle, right})
+        tank->m_ani->step();
+    qvideo_open_scene(g_qvideo);
+    for (CTank* tank : {left, middle, right}) {
+        g_world_stack->push();
+        qvideo_translate(tank->m_pos.x, tank->m_pos.y - 160.0f, 0.0f);
+        tank->Draw();
+        qvideo_pop_world();
+    }
+    qvideo_close_scene(g_qvideo);
+    gfx_test::expect_golden(target(), "enemy_tank.png");
+}
+
+#endif
+
+} // namespace
