@@ -22,6 +22,14 @@ constexpr int32_t kRestFrames = 60;
 constexpr int32_t kRiseFrames = 150;
 constexpr int32_t kAltitudeRequery = 8;
 
+// Writes the box when asked for it; 1, the box exists.
+int32_t put_box(QRect* a_out, const QRect& a_box)
+{
+    if (a_out)
+        *a_out = a_box;
+    return 1;
+}
+
 } // namespace
 
 CBalloon::CBalloon(float a_x, float a_y, int32_t a_attackInterval)
@@ -137,10 +145,9 @@ int32_t CBalloon::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     case TSL_BOX_DAMAGE:
         if (GetParam(11) != 0.0f)
             return 0;
-        *a_rect = {-32, -32, 32, 32};
-        return 1;
-    case TSL_BOX_ATTACK: *a_rect = {-16, -16, 16, 16}; return 1;
-    case TSL_BOX_BODY: *a_rect = {-16, -16, 16, 90}; return 1;
+        return put_box(a_rect, {-32, -32, 32, 32});
+    case TSL_BOX_ATTACK: return put_box(a_rect, {-16, -16, 16, 16});
+    case TSL_BOX_BODY: return put_box(a_rect, {-16, -16, 16, 90});
     default: return 0;
     }
 }

@@ -41,6 +41,14 @@ void puff(float a_x, float a_y, int32_t a_base)
     tslEnemy_Queue(dust);
 }
 
+// Writes the box when asked for it; 1, the box exists.
+int32_t put_box(QRect* a_out, const QRect& a_box)
+{
+    if (a_out)
+        *a_out = a_box;
+    return 1;
+}
+
 } // namespace
 
 CTank::CTank(int32_t a_actionType, int32_t a_attackInterval, int32_t a_color)
@@ -143,12 +151,10 @@ int32_t CTank::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     if (a_index != 0 || m_life == 0 || (m_flags & TSL_CHARA_KILLED))
         return 0;
     if (a_kind == TSL_BOX_DAMAGE && GetParam(11) == 0.0f) {
-        *a_rect = {-32, -140, 32, 0};
-        return 1;
+        return put_box(a_rect, {-32, -140, 32, 0});
     }
     if (a_kind == TSL_BOX_ATTACK) {
-        *a_rect = {-12, -160, 12, 0};
-        return 1;
+        return put_box(a_rect, {-12, -160, 12, 0});
     }
     return 0;
 }

@@ -96,7 +96,8 @@ TEST_F(Tank, ScriptHoldStopsItsChalazis)
     EXPECT_EQ(Queued(kChalazi), 0);
 }
 
-// The damage box is gone while it is invincible, both boxes once it is dead.
+// The damage box is gone while it is invincible, both boxes once it is dead; a caller may ask
+// whether a box exists without taking it.
 TEST_F(Tank, BoxesFollowInvincibilityAndLife)
 {
     CTank* tank = Make(300.0f, 0, 0, 0);
@@ -106,6 +107,7 @@ TEST_F(Tank, BoxesFollowInvincibilityAndLife)
     ASSERT_EQ(tank->GetBox(&r, TSL_BOX_ATTACK, 0), 1);
     EXPECT_EQ(r.top, -160);
     EXPECT_EQ(tank->GetBox(&r, TSL_BOX_BODY, 0), 0);
+    EXPECT_EQ(tank->GetBox(nullptr, TSL_BOX_ATTACK, 0), 1) << "asked only whether it has one";
     tank->m_flags |= TSL_CHARA_INVINCIBLE;
     EXPECT_EQ(tank->GetBox(&r, TSL_BOX_DAMAGE, 0), 0);
     EXPECT_EQ(tank->GetBox(&r, TSL_BOX_ATTACK, 0), 1);

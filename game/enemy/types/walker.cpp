@@ -41,6 +41,14 @@ tslCChara* z_walker(float a_x, float a_y)
     return walker;
 }
 
+// Writes the box when asked for it; 1, the box exists.
+int32_t put_box(QRect* a_out, const QRect& a_box)
+{
+    if (a_out)
+        *a_out = a_box;
+    return 1;
+}
+
 } // namespace
 
 CWalker::CWalker(int32_t, int32_t a_color)
@@ -165,14 +173,12 @@ int32_t CWalker::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     case TSL_BOX_DAMAGE:
         if (!walking || GetParam(11) != 0.0f)
             return 0;
-        *a_rect = {-32, -64, 32, 0};
-        return 1;
+        return put_box(a_rect, {-32, -64, 32, 0});
     case TSL_BOX_ATTACK:
         if (!walking)
             return 0;
-        *a_rect = {-12, -24, 12, 0};
-        return 1;
-    case TSL_BOX_BODY: *a_rect = {-16, -32, 16, 0}; return 1;
+        return put_box(a_rect, {-12, -24, 12, 0});
+    case TSL_BOX_BODY: return put_box(a_rect, {-16, -32, 16, 0});
     default: return 0;
     }
 }

@@ -64,6 +64,31 @@ TEST_F(Walker, ZEntryParameter)
     EXPECT_EQ(walker.GetParam(14), 7.0f);
 }
 
+// Only a walking walker hurts or can be hurt; its body box is always there. A caller may ask
+// whether a box exists without taking it.
+TEST_F(Walker, BoxesByState)
+{
+    struct Case {
+        int32_t state;
+        int32_t damage;
+        int32_t attack;
+    };
+    const Case cases[] = {{CWalker::Wait, 0, 0},
+                          {CWalker::ZEntry, 0, 0},
+                          {CWalker::ZLanding, 0, 0},
+                          {CWalker::WalkStart, 1, 1},
+                          {CWalker::Walking, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        CWalker walker(0, 0);
+        walker.m_state = c.state;
+        EXPECT_EQ(walker.GetBox(nullptr, TSL_BOX_DAMAGE, 0), c.damage);
+        EXPECT_EQ(walker.GetBox(nullptr, TSL_BOX_ATTACK, 0), c.attack);
+        EXPECT_EQ(walker.GetBox(nullptr, TSL_BOX_BODY, 0), 1);
+        EXPECT_EQ(walker.GetBox(nullptr, TSL_BOX_BODY, 1), 0);
+    }
+}
+
 // Walking right into the wall at x 600 the walker stops with its body against it and turns on
 // the first frame that finds its x unchanged.
 TEST_F(Walker, TurnsAtAWall)
