@@ -67,4 +67,35 @@ TEST_F(Balloon, LandsOnceRestsAndRisesToItsHeight)
     EXPECT_EQ(balloon->m_pos.y, 200.5f);
 }
 
+// A hanging balloon in view draws from the stage's generator on every 60th frame, out of view
+// never; each draw below 10 drops a Chalazi straight down.
+TEST_F(Balloon, DropsChalazisOnlyInView)
+{
+    struct Case {
+        float x;
+        int32_t draws;
+    };
+    const Case cases[] = {{500.0f, 10}, {700.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        m_player->m_pos.x = 20.0f;
+        CBalloon* balloon = Make(c.x, 200.0f);
+        Frames(1);
+        QRandom expected = m_stageRand;
+        int expectedDrops = 0;
+        for (int i = 0; i < c.draws; ++i)
+            expectedDrops += qrand_int(&expected, 100) < 10 ? 1 : 0;
+        const int32_t before = m_stageRand.m_draws;
+        int drops = 0;
+        for (int f = 0; f < 600; ++f) {
+            m_world->Step();
+            drops += Joined(32);
+        }
+        EXPECT_EQ(m_stageRand.m_draws - before, c.draws);
+        EXPECT_EQ(drops, expectedDrops);
+        balloon->Kill();
+        Frames(1);
+    }
+}
+
 } // namespace

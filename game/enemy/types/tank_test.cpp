@@ -66,6 +66,42 @@ TEST_F(Tank, HoldsThePlayerBackInTheMapsDirectionWhileInView)
     }
 }
 
+// A hit that is not lethal puffs exhaust, puts the Tank in its 30-frame reel and, for the first
+// colour only, throws a Chalazi; a lethal one (by attribute or by damage) only defeats it.
+TEST_F(Tank, AnswersHitsByColourAndDiesQuietly)
+{
+    struct Case {
+        int32_t color;
+        int32_t damage;
+        int32_t attributes;
+        int puffs;
+        int chalazis;
+        int32_t life;
+        int32_t score;
+    };
+    const Case cases[] = {
+        {0, 10, 0, 2, 1, 290, 0},   {1, 10, 0, 2, 0, 290, 0},      {0, 10, 0x1, 0, 0, 0, 1500},
+        {0, 300, 0, 0, 0, 0, 1500}, {1, 300, 0x40, 0, 0, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.color << " damage " << c.damage << " attr " << c.attributes);
+        Frames(1);
+        tslGameFlags[35] = 0;
+        tslEnemyCounts.defeated = 0;
+        CTank* tank = Make(300.0f, 0, 0, c.color);
+        tslHitRecord hit = Hit(c.damage, c.attributes);
+        EXPECT_TRUE(tank->OnDamaged(&hit));
+        EXPECT_EQ(Puffs(), c.puffs);
+        EXPECT_EQ(Queued(kChalazi), c.chalazis);
+        EXPECT_EQ(tank->m_life, c.life);
+        EXPECT_EQ(tslGameFlags[35], c.score);
+        EXPECT_EQ(tslEnemyCounts.defeated, c.life == 0 ? 1 : 0);
+        EXPECT_EQ(tank->GetAction(), c.life == 0 ? CTank::kActStand : CTank::kActStandDamage);
+        EXPECT_EQ((tank->m_flags & TSL_CHARA_KILLED) != 0, c.life == 0);
+        tank->Kill();
+    }
+}
+
 // Near the player the Tank puffs every tenth frame; a hit silences it for the 30 frames of its
 // reel, and the frame that ends the reel runs the Tank's pass twice, puffing twice over.
 TEST_F(Tank, ReelsThirtyFramesAndPuffsTwiceAsItEnds)
@@ -83,6 +119,35 @@ TEST_F(Tank, ReelsThirtyFramesAndPuffsTwiceAsItEnds)
             puffFrames.push_back(f);
     }
     EXPECT_EQ(puffFrames, (std::vector<int>{30, 30, 30, 30, 40, 40}));
+}
+
+// With no attack interval an action-1 Tank still throws its volleys of three, 10 frames apart,
+// every 240 frames while the player is within 140 pixels; an action-0 Tank throws nothing.
+TEST_F(Tank, VolleysNeedNoAttackInterval)
+{
+    m_player->m_pos.x = 200.0f;
+    Make(300.0f, 1, 0, 1);
+    EXPECT_EQ(ChalaziFrames(300), (std::vector<int>{0, 10, 20, 240, 250, 260}));
+    Make(300.0f, 0, 0, 1)->m_pos.x = 320.0f;
+    EXPECT_EQ(ChalaziFrames(10), std::vector<int>{});
+}
+
+// The timed shots start as soon as the Tank comes within 40 pixels of the view, then follow each
+// other by the interval give or take 30 frames; held by the script, it throws nothing but keeps
+// its rhythm.
+TEST_F(Tank, TimedShotsStartAtOnceInViewAndFollowTheInterval)
+{
+    m_player->m_pos.x = 20.0f;
+    CTank* tank = Make(690.0f, 0, 100, 1);
+    const int32_t drawsBefore = m_stageRand.m_draws;
+    EXPECT_EQ(ChalaziFrames(5), std::vector<int>{});
+    EXPECT_EQ(m_stageRand.m_draws, drawsBefore) << "no wait is drawn out of view";
+    tank->m_pos.x = 680.0f;
+    QRandom expected = m_stageRand;
+    std::vector<int> frames;
+    for (int f = 0; f < 400; f += qrand_int(&expected, 61) + 71)
+        frames.push_back(f);
+    EXPECT_EQ(ChalaziFrames(400), frames);
 }
 
 TEST_F(Tank, ScriptHoldStopsItsChalazis)

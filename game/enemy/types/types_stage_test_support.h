@@ -1,7 +1,7 @@
 // The stage double the enemy types are tested in: the enemy fixture's headless world (floor at
 // y 400 up to a wall at x 600, view (0, 0)-(640, 480), seeded generators, a test player) with
-// the shared animations these enemies and their effects play, and helpers that count what they
-// queue.
+// the shared animations these enemies, their Chalazis and their effects play, and helpers that
+// count what they queue.
 #pragma once
 
 #include <set>
@@ -111,6 +111,8 @@ protected:
                {shared_file(7), glow_anim({0xC0C0C0, 0x808080}, 16), false},
                {shared_file(23), glow_anim({0xC08040}, 32), false},
                {shared_file(27), glow_anim(std::vector<uint32_t>(17, 0x40FF80), 16), false},
+               {shared_file(55), glow_anim({0xFF6060, 0xFF8080}, 16), false},
+               text("chalazi.xmlbin", "<chara name=\"chalazi\"/>"),
                {shared_file(69), sheet(4, 0, 1, walker(0x8060C0)), false},
                {shared_file(70), sheet(4, 0, 1, walker(0x40C0A0)), false},
                {shared_file(71), sheet(6, 0, 1, balloon_art), false},
