@@ -731,8 +731,8 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
         EXPECT_GE(img->getheight(), s.height);
     }
 
-    // Motions start from their loop sections 0 and 1; the cores open in section 1; the balloon
-    // and the wall glow hang in section 0.
+    // Motions start from their loop sections 0 and 1; the cores open in section 1; the walkers
+    // stand, the balloon and the wall glow hang in section 0.
     for (int32_t id = 106; id < tslEdgeRes_Count; ++id) {
         if (id == 158)
             continue;
@@ -747,7 +747,7 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
         }
     for (int32_t id : {34, 36, 37})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
-    for (int32_t id : {71, 74})
+    for (int32_t id : {69, 70, 71, 74})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 1) << tslEdgeRes_FileName(id);
     EXPECT_EQ(reports.count(), 0) << reports.last();
 }

@@ -89,6 +89,14 @@ function onMapOpen(a_map)
   note("onMapOpen", a_map)
 end
 
+-- The enemies of enemy_a that the script makes rather than the map: a walker generator over the
+-- floor, releasing walkers of a kind of their own (no map object shares it, so only walkers count
+-- towards its cap) from the background while the player is near.
+local KIND_WALKERS = 152
+local function enemy_gallery()
+  l_addenemy("WALKER_GEN", 2320, 300, KIND_WALKERS)
+end
+
 function onMapStart(a_map)
   current_map = a_map
   note("onMapStart", a_map)
@@ -100,6 +108,8 @@ function onMapStart(a_map)
     else
       arrive_works()
     end
+  elseif a_map == "enemy_a" then
+    enemy_gallery()
   end
 end
 
