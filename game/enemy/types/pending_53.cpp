@@ -10,18 +10,3 @@ tslCChara* CCarryGenerator_Create(float, float, int32_t, int32_t, int32_t, float
 {
     return nullptr;
 }
-
-tslCChara* CKonopiWaveGenerator_Create(float, float, int32_t, int32_t, int32_t, float, int32_t)
-{
-    return nullptr;
-}
-
-tslCChara* CKonopiWave_Create(float, float, int32_t, int32_t)
-{
-    return nullptr;
-}
-
-tslCChara* CDummyKonopiGroup_Create()
-{
-    return nullptr;
-}
