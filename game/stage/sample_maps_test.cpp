@@ -1,19 +1,26 @@
 // The sample's maps as the stage opens them: the second map's background layers become layer
 // characters (front, auto-scrolling, waving) and its document switches the other world on; the
-// enemy room's drone and parts read their files without a missing key.
+// enemy room's drone and parts read their files without a missing key, and its gallery makes the
+// Karikinos and Carry generators.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/anim/background.h"
+#include "engine/anim/edge.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/chara_manager.h"
 #include "game/core/core_test_support.h"
+#include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_part.h"
 #include "game/enemy/preset_enemy.h"
+#include "game/enemy/types/carry.h"
+#include "game/enemy/types/karikinos.h"
+#include "game/player/player.h"
 #include "game/stage/map_data.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/screen_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_test_support.h"
@@ -91,6 +98,38 @@ TEST_F(SampleMaps, DroneAndEnemyPartFilesHoldEveryKey)
     EXPECT_EQ(part->m_params->name(), "enemypart.lua");
     drone->release();
     part->release();
+}
+
+// The enemy room's gallery: with the player by x 2700 the map makes its two Karikinos generators
+// and its Carry generator from their attributes; their pictures hold the layers they draw.
+TEST_F(SampleMaps, EnemyRoomMakesTheKarikinosAndCarryGenerators)
+{
+    StartStage(2);
+    ASSERT_NE(g_stageMap, nullptr);
+    ASSERT_NE(g_player, nullptr);
+    core_test::ReportWatch reports;
+    g_player->m_pos = {2700.0f, 400.0f};
+    tslMap_SpawnByCreateRule(g_stageMap, 0);
+    std::vector<int32_t> karikinos;
+    std::vector<int32_t> carry;
+    for (const auto* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
+        for (tslCChara* chara : *list) {
+            if (auto* k = dynamic_cast<CKarikinosGenerator*>(chara))
+                karikinos.push_back(k->m_createFlags);
+            else if (auto* c = dynamic_cast<CCarryGenerator*>(chara))
+                carry.push_back(c->m_createFlags);
+        }
+    EXPECT_EQ(karikinos, (std::vector<int32_t>{0x2000, 0x2031}));
+    EXPECT_EQ(carry, (std::vector<int32_t>{0x1010}));
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    for (int32_t id : {53, 54, 60, 61}) {
+        SCOPED_TRACE(id);
+        QEdge* edge = tslEdgeRes_Get(id);
+        ASSERT_NE(edge, nullptr);
+        ASSERT_EQ(edge->m_pages.size(), id < 60 ? 3u : 4u);
+        for (QEdgePage* page : edge->m_pages)
+            EXPECT_EQ(page->m_layers.size(), id < 60 ? 2u : 4u);
+    }
 }
 
 } // namespace
