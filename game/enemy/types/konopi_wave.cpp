@@ -309,11 +309,23 @@ void CKonopiWave::Draw()
     }
     const int32_t frames = static_cast<int32_t>(special->m_pages.size());
     const bool mirrored = (m_createFlags & 0xF00) == kEnterLeft;
+    // Members whose picture lies wholly outside the view are not sent to the device: the picture
+    // spans from (x - w / 2, y - h / 2) twice its size to the right (the left when mirrored) and
+    // down, in the stream's own coordinates.
+    const QRect view = tslCamera_GetViewRect();
+    const float viewLeft = static_cast<float>(view.left) - m_pos.x;
+    const float viewTop = static_cast<float>(view.top) - m_pos.y;
+    const float spanLeft = mirrored ? -2.0f * w : 0.0f;
     // The texture changes only when the picture differs from the previous member's.
     QImg* current = nullptr;
     bool selected = false;
     for (const tslKonopiWaveEntry& m : m_members) {
         if (!m.active)
+            continue;
+        const float left = m.x - w / 2.0f + spanLeft;
+        const float top = m.y - h / 2.0f;
+        if (left > viewLeft + 640.0f || left + 2.0f * w < viewLeft || top > viewTop + 480.0f
+            || top + 2.0f * h < viewTop)
             continue;
         g_world_stack->push();
         qvideo_translate(m.x - w / 2.0f, m.y - h / 2.0f, 0.0f);
