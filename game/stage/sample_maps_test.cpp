@@ -1,7 +1,7 @@
 // The sample's maps as the stage opens them: the second map's background layers become layer
 // characters (front, auto-scrolling, waving) and its document switches the other world on; the
 // enemy room's drone and parts read their files without a missing key, and its gallery makes the
-// Karikinos and Carry generators.
+// Karikinos and Carry generators, the Konopi stream and the Konopi wave generator.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,6 +18,8 @@
 #include "game/enemy/preset_enemy.h"
 #include "game/enemy/types/carry.h"
 #include "game/enemy/types/karikinos.h"
+#include "game/enemy/types/konopi.h"
+#include "game/enemy/types/konopi_wave.h"
 #include "game/player/player.h"
 #include "game/stage/map_data.h"
 #include "game/stage/map_objects.h"
@@ -129,6 +131,43 @@ TEST_F(SampleMaps, EnemyRoomMakesTheKarikinosAndCarryGenerators)
         ASSERT_EQ(edge->m_pages.size(), id < 60 ? 3u : 4u);
         for (QEdgePage* page : edge->m_pages)
             EXPECT_EQ(page->m_layers.size(), id < 60 ? 2u : 4u);
+    }
+}
+
+// The gallery's Konopi stretch: with the player by x 3300 the map makes a stream of two rows and a
+// generator of two waves 90 frames apart, both entering from the view's right once the player
+// passes them; the Konopi pictures are four frames 32 pixels square and the swarm's band 256 wide.
+TEST_F(SampleMaps, EnemyRoomMakesTheKonopiStreamAndWaves)
+{
+    StartStage(2);
+    ASSERT_NE(g_stageMap, nullptr);
+    ASSERT_NE(g_player, nullptr);
+    core_test::ReportWatch reports;
+    g_player->m_pos = {3300.0f, 400.0f};
+    tslMap_SpawnByCreateRule(g_stageMap, 0);
+    std::vector<CKonopiWave*> streams;
+    std::vector<CKonopiWaveGenerator*> generators;
+    for (const auto* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
+        for (tslCChara* chara : *list) {
+            if (auto* stream = dynamic_cast<CKonopiWave*>(chara))
+                streams.push_back(stream);
+            else if (auto* generator = dynamic_cast<CKonopiWaveGenerator*>(chara))
+                generators.push_back(generator);
+        }
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]->m_createFlags, 0x1201);
+    EXPECT_EQ(streams[0]->m_groups, 2);
+    ASSERT_EQ(generators.size(), 1u);
+    EXPECT_EQ(generators[0]->m_createFlags, 0x1201);
+    EXPECT_EQ(generators[0]->m_waveCount, 2);
+    EXPECT_EQ(generators[0]->m_interval, 90);
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+    for (int32_t id : {62, 63, 64}) {
+        SCOPED_TRACE(id);
+        QEdge* edge = tslEdgeRes_Get(id);
+        ASSERT_NE(edge, nullptr);
+        ASSERT_EQ(edge->m_pages.size(), 4u);
+        EXPECT_EQ(edge->m_pages[0]->m_width, id == 64 ? 256 : 32);
     }
 }
 

@@ -134,7 +134,7 @@ std::string C(const tslCChara* a_chara)
 
 // Every op of "l_stage" called with no operands and with operands of the wrong types, and ops
 // without a handler: no Lua error, and each answers its default. The answers that depend on the
-// stage in play are given by the test.
+// stage in play are given by the test; op 94 makes a new background swarm every time.
 TEST_F(StageCommands, EveryStageOpAnswersItsDefaultWithoutUsableOperands)
 {
     tslCChara* stale = Join();
@@ -155,10 +155,11 @@ TEST_F(StageCommands, EveryStageOpAnswersItsDefaultWithoutUsableOperands)
       local answers = {
         [2] = 'nil', [4] = kind0, [8] = '0', [9] = pending, [12] = 'false', [31] = 'false', [33] = '0',
         [60] = '4', [63] = entry, [65] = '0', [66] = muki, [70] = '-', [72] = 'false', [87] = player, [88] = first0,
-        [89] = 'c0', [92] = 'false', [94] = 'c0', [100] = 'false', [107] = '0',
+        [89] = 'c0', [92] = 'false', [100] = 'false', [107] = '0',
       }
       local wrong = { [4] = kind0group0, [88] = first0group0 }
       local open_ops = { [59] = 2, [82] = 2, [90] = 1, [91] = 2 }
+      local makers = { [94] = true }
       for op = -1, 200 do
         for form = 1, 3 do
           local got
@@ -169,7 +170,11 @@ TEST_F(StageCommands, EveryStageOpAnswersItsDefaultWithoutUsableOperands)
           if form == 2 and wrong[op] then want = wrong[op] end
           if form == 3 and op == 4 then want = kind0group0 end
           if form == 3 and op == 88 then want = first0group0 end
-          if open_ops[op] then
+          if makers[op] then
+            if not string.match(got, '^c[1-9]%d*$') then
+              error('op ' .. op .. ' form ' .. form .. ': got ' .. got .. ', want a new character', 0)
+            end
+          elseif open_ops[op] then
             local _, commas = string.gsub(got, ',', '')
             expect('op ' .. op .. ' form ' .. form .. ' result count', commas + 1, open_ops[op])
           else

@@ -134,8 +134,36 @@ local function may_clear()
   return current_map == "works_a" and l_stage(8, VAR_WORKS_SHOWN) ~= 0
 end
 
+-- The Konopi stretch of enemy_a: once the player passes x 3000 the Konopi streams fly left at 3
+-- pixels a frame and a background swarm scrolls high behind the play (its bands 600 and 660 pixels
+-- above the point it is put at); past x 3900 the swarm fades away.
+local KONOPI_FROM_X = 3000
+local KONOPI_UNTIL_X = 3900
+local ACT_DEAD = 0x80837
+local konopi_swarm = nil
+local konopi_gone = false
+
+local function step_konopi()
+  if current_map ~= "enemy_a" or konopi_gone then
+    return
+  end
+  local x = l_playerpos()
+  if not x then
+    return
+  end
+  if not konopi_swarm and x > KONOPI_FROM_X then
+    l_stage(93, -3)
+    konopi_swarm = l_stage(94)
+    l_objfunc(konopi_swarm, 23, 0, 760)
+  elseif konopi_swarm and x > KONOPI_UNTIL_X then
+    l_objfunc(konopi_swarm, 10, ACT_DEAD)
+    konopi_gone = true
+  end
+end
+
 function onFrameStep()
   frames = frames + 1
+  step_konopi()
   if cleared or not may_clear() then
     return
   end
