@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the sample enemies' placeholder pictures (PNG, RGBA) from simple shapes: a floating orb
-and its satellite, a spiked diamond, a cannon pod that opens, a hive and its small drone. Each
-enemy faces left (its eye or muzzle on the left side). Run it in this folder to write the PNGs
-again; the enemy*.txt descriptions list them."""
+and its satellite, a spiked diamond, a cannon pod that opens, a hive and its small drone, and the
+two windmills. Each enemy faces left (its eye or muzzle on the left side). Run it in this folder
+to write the PNGs again; the enemy*.txt and windmill_*.txt descriptions list them."""
 import math
 import struct
 import zlib
@@ -133,3 +133,21 @@ for n, wing in enumerate([4, 7]):
     c.disc(8, 9, 5, (255, 224, 64, 255), OUTLINE)
     c.disc(6, 9, 1.5, PUPIL)
     c.save(f"drone_{n}.png")
+
+# The windmills: a mast standing on the origin (127, 205) the game gives them, with four blades
+# round a hub that turn a little from page to page; "a" in blue, "b" in red. The picture is large
+# (256 x 224) because the origin sits far into it; only the part above the origin is drawn.
+for name, blade, hub in [("a", (96, 176, 255, 255), (32, 80, 200, 255)),
+                         ("b", (255, 120, 96, 255), (200, 48, 32, 255))]:
+    for n in range(4):
+        c = Canvas(256, 224)
+        c.polygon([(121, 205), (133, 205), (130, 150), (124, 150)], (150, 120, 90, 255))
+        for k in range(4):
+            a = n * math.pi / 8 + k * math.pi / 2
+            tip = (127 + 44 * math.cos(a), 150 + 44 * math.sin(a))
+            side = (127 + 16 * math.cos(a + 0.5), 150 + 16 * math.sin(a + 0.5))
+            back = (127 + 16 * math.cos(a - 0.3), 150 + 16 * math.sin(a - 0.3))
+            c.polygon([(127, 150), side, tip, back], blade)
+        c.disc(127, 150, 7, hub, OUTLINE)
+        eye(c, 125, 150, 3, -1)
+        c.save(f"windmill_{name}_{n}.png")

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/anim/edge_player.h"
+#include "game/core/edge_res.h"
+#include "game/enemy/types/batalapos.h"
+#include "game/enemy/types/types_test_support.h"
+#include "game/hud/effects_dust.h"
+#include "game/hud/effects_test_support.h"
+#include "game/hud/items/item_fixture_data.h"
+#include "game/player/action_codes.h"
+#include "game/stage/camera.h"
+
+namespace {
+
+using namespace enemy_test;
+
+// Four 32 x 32 frames of one tick: a wedge pointing left (the way the picture faces) with a bar
+// at its back, in grey 160 for "batalapos_a.edg" and 240 for "batalapos_b.edg".
+std::vector<uint8_t> batalapos_edge(uint8_t a_grey)
+{
+    std::vector<hud_test::PageArt> pages;
+    for (int frame = 0; frame < 4; ++frame)
+        pages.push_back({32, 32, [a_grey, frame](int x, int y) -> uint8_t {
+                             const int dy = std::abs(y - 16);
+                             if (x >= 4 && x < 24 && dy <= (x - 4) / 2)
+                                 return a_grey;
+                             return (x >= 26 && x < 30 && y >= 4 + frame * 2 && y < 28) ? 255 : 0;
+                         }});
+    return hud_test::edge_file(pages);
+}
+
+class Batalapos : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        write({{"batalapos_a.edgex", batalapos_edge(160), false}, {"batalapos_b.edgex", batalapos_edge(240), false}});
+        // The gems a defeat drops.
+        write(item_test::item_animations());
+        tslGameFlags[35] = 0;
+    }
+    CBatalapos* Make(float a_x, float a_y, int32_t a_flags = 1, int32_t a_facing = -1)
+    {
+        auto* batalapos = static_cast<CBatalapos*>(CBatalapos_Create(a_x, a_y, a_flags));
+        batalapos->SetDirection(a_facing);
+        return m_world->Join(batalapos);
+    }
+};
+
+TEST_F(Batalapos, TheColourChoosesPictureAndLife)
+{
+    const struct {
+        int32_t flags;
+        int32_t edge;
+        int32_t life;
+    } cases[] = {{1, 65, 30}, {0, 66, 1}, {2, 66, 1}};
+    for (const auto& c : cases) {
+        CBatalapos batalapos(c.flags);
+        EXPECT_EQ(batalapos.m_edge, tslEdgeRes_Get(c.edge)) << c.flags;
+        EXPECT_EQ(batalapos.m_life, c.life) << c.flags;
+        EXPECT_EQ(batalapos.m_maxLife, c.life) << c.flags;
+        EXPECT_EQ(batalapos.m_type, 39);
+        EXPECT_EQ(batalapos.GetAction(), ACT_STAND);
+    }
+}
+
+// Frame by frame from standing on the floor: a wait of 20 + n (n of 11 on the stage generator),
+// a hop that leaves the ground on the fourth playable frame at 2 to 4 pixels a frame the way it
+// faces (the next draw), the backward landing, and standing with the wait drawn as the hop began.
+TEST_F(Batalapos, StandsThenHopsTheWayItFaces)
+{
+    QRandom expected = m_stageRand;
+    const int32_t firstWait = 20 + qrand_int(&expected, 11);
+    const int32_t secondWait = 20 + qrand_int(&expected, 11);
+    const float speed = 2.0f + 2.0f * static_cast<float>(qrand_next(&expected) * (1.0 / 2147483648.0));
+
+    CBatalapos* batalapos = Make(400.0f, 400.0f);
+    std::vector<int32_t> actions;
+    int hopFrame = -1;
+    for (int frame = 1; frame <= 120; ++frame) {
+        Frames(1);
+        if (frame == 1) {
+            EXPECT_EQ(batalapos->m_wait, firstWait - 1);
+        }
+        if (actions.empty() || actions.back() != batalapos->GetAction())
+            actions.push_back(batalapos->GetAction());
+        if (hopFrame < 0 && batalapos->m_vel.y < 0.0f) {
+            hopFrame = frame;
+            EXPECT_FLOAT_EQ(batalapos->m_vel.x, -speed);
+            EXPECT_EQ(batalapos->m_ani->index_to_ordinal(batalapos->m_ani->m_frame), 3);
+        }
+        if (actions.size() == 4)
+            break;
+    }
+    EXPECT_EQ(actions, (std::vector<int32_t>{ACT_STAND, ACT_RUN, ACT_JUMP_LANDING, ACT_STAND}));
+    // The frame after its wait has run out it starts the hop and, its state changing twice,
+    // runs three passes, each stepping the one-tick frames; the next step reaches frame 3.
+    EXPECT_EQ(hopFrame, firstWait + 2);
+    // Standing again since the landing frame, whose pass already counted one frame off.
+    EXPECT_EQ(batalapos->m_wait, secondWait - 1);
+    EXPECT_LT(batalapos->m_pos.x, 400.0f - 2.0f * 8.0f);
+    EXPECT_EQ(batalapos->m_pos.y, 400.0f);
+}
+
+// The player shooting towards it while it stands: it jumps forward at once, the jump's random
+// part drawn before the next wait.
+TEST_F(Batalapos, AThreatWhileStandingMakesItJumpForward)
+{
+    CBatalapos* batalapos = Make(300.0f, 400.0f);
+    Frames(2);
+    ASSERT_EQ(batalapos->GetAction(), ACT_STAND);
+    QRandom expected = m_stageRand;
+    const float r = static_cast<float>(qrand_next(&expected) * (1.0 / 2147483648.0));
+    const int32_t wait = 20 + qrand_int(&expected, 11);
+    m_player->action = ACT_NAO_STAND_SHOT;
+    m_player->m_facing = 1;
+    Frames(1);
+    EXPECT_EQ(batalapos->GetAction(), ACT_FRONTJUMP);
+    EXPECT_EQ(batalapos->m_vel.x, -2.0f);
+    // One frame of its 0.3 gravity already applied.
+    EXPECT_FLOAT_EQ(batalapos->m_vel.y, -12.0f + 2.0f * r + 0.3f);
+    EXPECT_EQ(batalapos->m_wait, wait);
+    EXPECT_EQ(batalapos->m_ani->index_to_ordinal(batalapos->m_ani->m_frame), 3);
+}
+
+// A hit with 0x40 is lethal like 0x1 whatever its damage, and credits no mana; either defeat
+// counts once and credits parameter 14's score.
+TEST_F(Batalapos, LethalHitsAndTheirMana)
+{
+    const struct {
+        int32_t attributes;
+        int32_t damage;
+        bool dies;
+        float mana;
+    } cases[] = {{0x40, 1, true, 0.0f}, {0x1, 1, true, 0.25f}, {0x0, 29, false, 0.0f}, {0x0, 30, true, 0.25f}};
+    for (const auto& c : cases) {
+        g_manaDensity = 0.0f;
+        tslEnemyCounts.defeated = 0;
+        tslGameFlags[35] = 0;
+        CBatalapos* batalapos = Make(300.0f, 400.0f);
+        batalapos->SetParam(13, 0.25f);
+        tslHitRecord hit = HitFromLeft(c.damage, c.attributes);
+        EXPECT_TRUE(batalapos->OnDamaged(&hit));
+        EXPECT_EQ(batalapos->m_life, c.dies ? 0 : 30 - c.damage) << c.attributes << "," << c.damage;
+        EXPECT_EQ(tslChara_IsKilled(batalapos), c.dies);
+        EXPECT_FLOAT_EQ(g_manaDensity, c.mana);
+        EXPECT_EQ(tslEnemyCounts.defeated, c.dies ? 1 : 0);
+        EXPECT_EQ(tslGameFlags[35], c.dies ? 10 : 0);
+        // A second lethal hit on the defeated one credits nothing more.
+        tslHitRecord again = HitFromLeft(50, 0x1);
+        batalapos->OnDamaged(&again);
+        EXPECT_EQ(tslEnemyCounts.defeated, 1);
+        batalapos->Kill();
+        Frames(1);
+    }
+}
+
+// Standing, it lands under its own gravity; only a landing faster than 2.0 raises dust.
+TEST_F(Batalapos, DustOnlyFromAFastLanding)
+{
+    const struct {
+        float vy;
+        size_t dust;
+    } cases[] = {{2.5f, 1}, {2.0f, 0}, {0.5f, 0}};
+    write({{std::string(tslEdgeRes_FileName(1)) + "ex",
+            datakit::edge2_file(effects_test::square_pages({1, 1}, 8, 0x40C0FF)), false}});
+    for (const auto& c : cases) {
+        CBatalapos* batalapos = Make(300.0f, 400.0f);
+        Frames(1);
+        ASSERT_EQ(batalapos->m_state, CBatalapos::kStanding);
+        const size_t before = Queued<CRingDustEffect>().size();
+        batalapos->m_vel.y = c.vy;
+        batalapos->Step();
+        EXPECT_EQ(Queued<CRingDustEffect>().size() - before, c.dust) << c.vy;
+        EXPECT_EQ(batalapos->m_vel.y, 0.0f);
+        batalapos->Kill();
+        Frames(1);
+    }
+}
+
+// Running into the wall at x 600: moving the way it faces turns it; moving against its facing
+// (pushed back) reverses its speed instead.
+TEST_F(Batalapos, WallsTurnItOrReverseItsPush)
+{
+    const struct {
+        int32_t facing;
+        float vx;
+        int32_t facingAfter;
+        float vxAfter;
+    } cases[] = {{1, 3.0f, -1, 3.0f}, {-1, 3.0f, -1, -3.0f}};
+    for (const auto& c : cases) {
+        CBatalapos* batalapos = Make(582.0f, 400.0f, 1, c.facing);
+        batalapos->m_vel = {c.vx, 0.0f};
+        batalapos->OnTerrainCollision(nullptr, 0);
+        EXPECT_EQ(batalapos->m_facing, c.facingAfter) << c.facing;
+        EXPECT_EQ(batalapos->m_vel.x, c.vxAfter) << c.facing;
+        batalapos->Kill();
+        Frames(1);
+    }
+}
+
+// When its wait runs out beyond a view edge it goes, but only beyond the edge it faces.
+TEST_F(Batalapos, LeavesOnlyBeyondTheEdgeItFaces)
+{
+    ASSERT_EQ(tslCamera_ViewLeft(), 0.0f);
+    ASSERT_EQ(tslCamera_ViewRight(), 640.0f);
+    const struct {
+        float x;
+        int32_t facing;
+        bool removed;
+    } cases[] = {{-30.0f, -1, true}, {-30.0f, 1, false}, {670.0f, -1, false}, {670.0f, 1, true}, {300.0f, -1, false}};
+    for (const auto& c : cases) {
+        CBatalapos* batalapos = Make(c.x, 400.0f, 1, c.facing);
+        Frames(32);
+        EXPECT_EQ(!Active(batalapos), c.removed) << c.x << "," << c.facing;
+        if (!c.removed) {
+            EXPECT_NE(batalapos->GetAction(), ACT_STAND) << c.x << "," << c.facing;
+            batalapos->Kill();
+            Frames(1);
+        }
+    }
+}
+
+// After its attack lands it recoils against the hit's direction.
+TEST_F(Batalapos, RecoilsFromThePlayerItHit)
+{
+    CBatalapos* batalapos = Make(300.0f, 400.0f);
+    Frames(1);
+    tslHitRecord hit = HitFromLeft(2);
+    hit.direction = {3.0f, 4.0f};
+    batalapos->OnAttackResult(&hit, m_player, true);
+    EXPECT_TRUE(batalapos->IsKnockedBack());
+    const float x = batalapos->m_pos.x;
+    Frames(3);
+    EXPECT_LT(batalapos->m_pos.x, x);
+}
+
+#ifdef TSL_GOLDEN_DIR
+
+// Colour a facing left (the picture's own way), colour b facing right, mirrored.
+TEST_F(Batalapos, DrawsMirroredWhenFacingRight)
+{
+    Make(240.0f, 300.0f, 1, -1);
+    Make(400.0f, 300.0f, 0, 1);
+    DrawEnemyLayer();
+    gfx_test::expect_golden(target(), "batalapos_facing.png");
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "game/enemy/types/types_test_support.h"
+#include "game/enemy/types/windmill.h"
+
+namespace {
+
+using namespace enemy_test;
+
+// "windmill_a.ani": one 160 x 208 page, facing right, whose picture sits above the point
+// (127, 205) the windmill sets as its origin: a mast and four blades round a hub.
+std::vector<uint8_t> windmill_ani()
+{
+    datakit::AniDoc doc;
+    doc.facing = 1;
+    datakit::AniPage page;
+    page.base = 1;
+    datakit::AniLayer layer;
+    layer.name = "windmill";
+    layer.image = datakit::img1_blank(160, 208, 0);
+    const auto put = [&](int x, int y, uint32_t colour) {
+        uint8_t* p = &layer.image.rows[(static_cast<size_t>(y) * 160 + static_cast<size_t>(x)) * 4];
+        p[0] = colour & 0xFF;
+        p[1] = (colour >> 8) & 0xFF;
+        p[2] = (colour >> 16) & 0xFF;
+        p[3] = 0xFF;
+    };
+    for (int y = 165; y < 206; ++y)
+        for (int x = 125; x < 130; ++x)
+            put(x, y, 0x806040);
+    for (int y = 140; y < 190; ++y)
+        for (int x = 102; x < 152; ++x) {
+            const int dx = x - 127;
+            const int dy = y - 165;
+            // A blade along each diagonal, the upper-left one longer to show the orientation.
+            const bool diagonal = std::abs(std::abs(dx) - std::abs(dy)) < 4;
+            const bool longBlade = dx < 0 && dy < 0;
+            if (diagonal && (longBlade || std::abs(dx) < 16))
+                put(x, y, longBlade ? 0xFFD040 : 0xE0E0E0);
+        }
+    page.layers.push_back(layer);
+    doc.pages.push_back(page);
+    return datakit::ani_file(doc);
+}
+
+class Windmill : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        write({text("enemy_windmill.luabin", "hp = 3\nattack_point = 3\nattack_attr = 0\nscore = 500\n"
+                                             "damage_back_pow0 = 4\ndamage_back_pow1 = 8\ndamage_back_time = 5\n"
+                                             "damage_restore_time = 6\ndamage_restore_time_byslash = 9\n"
+                                             "mana_density_gain = 0.25\ntrigger_xdist = 0\ntrigger_ydist = 0\n"),
+               {"windmill_a.ani", windmill_ani(), false}});
+        tslGameFlags[35] = 0;
+    }
+    CWindmill* Make(float a_x, float a_y, int32_t a_packed = 0)
+    {
+        return m_world->Join(static_cast<CWindmill*>(CWindmill_Create(a_x, a_y, a_packed)));
+    }
+};
+
+// One that enters within 50 pixels across and 80 up or down of the player's point goes at once,
+// neither scored nor counted as defeated.
+TEST_F(Windmill, EnteringOnThePlayerRemovesIt)
+{
+    QVec2 player;
+    ASSERT_TRUE(tslEnemy_PlayerPoint(&player));
+    const struct {
+        float dx;
+        float dy;
+        bool removed;
+    } cases[] = {{49.0f, -79.0f, true}, {-49.0f, -10.0f, true}, {50.0f, -10.0f, false}, {0.0f, -80.0f, false}};
+    for (const auto& c : cases) {
+        CWindmill* windmill = Make(player.x + c.dx, player.y + c.dy);
+        Frames(1);
+        EXPECT_EQ(!Active(windmill), c.removed) << c.dx << "," << c.dy;
+        if (!c.removed) {
+            EXPECT_EQ(windmill->m_state, TSL_ENEMY_WAITING);
+            windmill->Kill();
+            Frames(1);
+        }
+    }
+    EXPECT_EQ(tslEnemyCounts.defeated, 0);
+    EXPECT_EQ(tslGameFlags[35], 0);
+}
+
+// It floats for 180, 240 or 300 frames; only with the action bit does a hop with two bounces
+// follow.
+TEST_F(Windmill, HopsOnlyWithTheActionBit)
+{
+    for (const int32_t packed : {0x00, 0x10}) {
+        CWindmill* windmill = Make(400.0f, 250.0f, packed);
+        while (windmill->m_phase != CWindmill::kFloat)
+            Frames(1);
+        const int32_t wait = windmill->m_timer;
+        EXPECT_TRUE(wait == 180 || wait == 240 || wait == 300) << wait;
+        int floated = 0;
+        while (windmill->m_phase == CWindmill::kFloat) {
+            Frames(1);
+            ++floated;
+        }
+        EXPECT_EQ(floated, wait);
+        if (packed == 0) {
+            EXPECT_EQ(windmill->m_phase, CWindmill::kChooseWait);
+            for (int i = 0; i < 900; ++i) {
+                Frames(1);
+                ASSERT_LT(windmill->m_phase, CWindmill::kStartHop);
+            }
+        } else {
+            EXPECT_EQ(windmill->m_phase, CWindmill::kStartHop);
+            Frames(1);
+            EXPECT_EQ(windmill->m_phase, CWindmill::kHopping);
+            // Towards the player, on its left.
+            EXPECT_EQ(windmill->m_vel.x, -1.0f);
+            int frames = 0;
+            while (windmill->m_phase == CWindmill::kHopping && frames < 600) {
+                Frames(1);
+                ++frames;
+            }
+            EXPECT_EQ(windmill->m_phase, CWindmill::kChooseWait) << frames;
+            EXPECT_EQ(windmill->m_bouncesLeft, 0);
+        }
+        windmill->Kill();
+        Frames(1);
+    }
+}
+
+// Its life is 10 whatever the file says; the first hit knocks it back, later ones do not, however
+// long after; the fifth hit of 2 defeats it and credits the file's score.
+TEST_F(Windmill, TakesFiveHitsOfTwoAndIsKnockedBackByTheFirstOnly)
+{
+    CWindmill* windmill = Make(400.0f, 250.0f);
+    Frames(2);
+    EXPECT_EQ(windmill->m_life, 10);
+    for (int n = 1; n <= 5; ++n) {
+        tslHitRecord hit = HitFromLeft(2);
+        windmill->OnDamaged(&hit);
+        if (n < 5) {
+            EXPECT_EQ(windmill->m_life, 10 - 2 * n);
+            EXPECT_EQ(windmill->m_knockback.x > 0.0f, n == 1) << n;
+        }
+        Frames(200);
+    }
+    EXPECT_FALSE(Active(windmill));
+    EXPECT_EQ(tslEnemyCounts.defeated, 1);
+    EXPECT_EQ(tslGameFlags[35], 500);
+}
+
+#ifdef TSL_GOLDEN_DIR
+
+// From the left: windmills about 5, 15 and 30 frames into their growth and fade.
+TEST_F(Windmill, GrowsAndFadesInAsItEnters)
+{
+    m_player->m_pos.x = 20.0f;
+    for (const float x : {520.0f, 320.0f, 120.0f}) {
+        Make(x, 300.0f);
+        Frames(x == 120.0f ? 5 : x == 320.0f ? 10 : 15);
+    }
+    DrawEnemyLayer();
+    gfx_test::expect_golden(target(), "windmill_growth.png");
+}
+
+#endif
+
+} // namespace
