@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/video.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_stats.h"
