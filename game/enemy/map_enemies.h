@@ -12,7 +12,7 @@ tslCChara* tslPresetEnemy_New(const std::string& a_file, float a_x, float a_y, i
                               int32_t a_motion, int32_t a_last);
 tslCChara* tslPresetEnemy_Create(float a_x, float a_y, int32_t a_xdir, const std::string& a_file, int32_t a_enter,
                                  int32_t a_motion);
-tslCChara* CCoveredCore_Create(float a_x, float a_y, int32_t a_xdir);
+tslCChara* CCoveredCore_Create(float a_x, float a_y, int32_t a_xdir, int32_t a_kind);
 tslCChara* CCarryGenerator_Create(float a_x, float a_y, int32_t a_packed, int32_t a_count, int32_t a_interval,
                                   float a_xspeed, int32_t a_cycle);
 tslCChara* CKonopiWaveGenerator_Create(float a_x, float a_y, int32_t a_packed, int32_t a_count, int32_t a_interval,

@@ -291,10 +291,9 @@ tslCChara* make_chara(Element& e)
 
 tslCChara* make_covered_core(Element& e)
 {
-    tslCChara* chara = s_creators.coveredCore(e.x, e.y, int_attr(e.node, "xdir", -1));
+    tslCChara* chara = s_creators.coveredCore(e.x, e.y, int_attr(e.node, "xdir", -1), usergroup_of(e.node));
     if (!chara)
         return nullptr;
-    chara->m_kind = usergroup_of(e.node);
     chara->SetParam(10, static_cast<float>(int_attr(e.node, "shadow", 1)));
     chara->m_drawLayer = draw_layer_of(e.node);
     chara->m_collGroup = 2;
@@ -828,9 +827,7 @@ tslCChara* tslEnemy_CreateByName(const std::string& a_name, float a_x, float a_y
     } else if (same(a_name, "21")) {
         // Names nothing.
     } else if (same(a_name, "22")) {
-        chara = c.coveredCore(a_x, a_y, a_xdir);
-        if (chara)
-            chara->m_kind = a_usergroup;
+        chara = c.coveredCore(a_x, a_y, a_xdir, a_usergroup);
     } else if (same(a_name, "STELLARCLOCKS")) {
         chara = c.stellarClocks(a_x, a_y, true);
     } else if (whole_number(a_name, &number)) {

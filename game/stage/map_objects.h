@@ -65,7 +65,7 @@ struct tslMapCreators {
                                  int32_t a_motion, int32_t a_last);
     tslCChara* (*presetEnemy)(float a_x, float a_y, int32_t a_xdir, const std::string& a_file, int32_t a_enter,
                               int32_t a_motion);
-    tslCChara* (*coveredCore)(float a_x, float a_y, int32_t a_xdir);
+    tslCChara* (*coveredCore)(float a_x, float a_y, int32_t a_xdir, int32_t a_kind);
     tslCChara* (*carryGenerator)(float a_x, float a_y, int32_t a_packed, int32_t a_count, int32_t a_interval,
                                  float a_xspeed, int32_t a_cycle);
     tslCChara* (*konopiWaveGenerator)(float a_x, float a_y, int32_t a_packed, int32_t a_count, int32_t a_interval,

@@ -86,7 +86,7 @@ TEST_F(MapObjects, EveryTypeCallsItsCreatorWithItsAttributes)
         {"type='CHARA' name='ene2' usergroup='3' zorder='9' group='2' shadow='0' xdir='1' enter='2' motion='5'",
          true, "presetEnemy(100, 200, 1, enemy02.lua, 2, 5)", 3, 8, 1, 0},
         {"type='CHARA' name='setsu' group='5' zorder='1'", true, "setsu()", 0, 13, 2},
-        {"type='Covered_Core' usergroup='4' zorder='-2'", true, "coveredCore(100, 200, -1)", 4, 16, 2, 1},
+        {"type='Covered_Core' usergroup='4' zorder='-2'", true, "coveredCore(100, 200, -1, 4)", 4, 16, 2, 1},
         {"type='CARRY' color='1' enter_type='2' enter_trigger='1' count='2' interval='30' xspeed='1.5' "
          "cycle='90' usergroup='5' hp='40'",
          true, "carryGenerator(100, 200, 4129, 2, 30, 1.5, 90)", 5, 14, kAny, kAny, 40},
@@ -250,7 +250,7 @@ TEST_F(MapObjects, CharaNamesInAnyCaseAndNumberedEnemies)
         {"123", "presetEnemy(100, 200, -1, enemy123.lua, 0, -2)"},
         {"9", ""},
         {"21", ""},
-        {"22", "coveredCore(100, 200, -1)"},
+        {"22", "coveredCore(100, 200, -1, 7)"},
         {"StellarClocks", "stellarClocks(100, 200, true)"},
         {"boss_net", "izuminus(100, 200)"},
         {"Boss_Folmyne", "folmyne(100, 200)"},

@@ -153,7 +153,13 @@ inline tslMapCreators recording_creators()
     c.presetEnemy = [](float x, float y, int32_t xdir, const std::string& file, int32_t enter, int32_t motion) {
         return record("presetEnemy", x, y, xdir, file, enter, motion);
     };
-    c.coveredCore = [](float x, float y, int32_t xdir) { return record("coveredCore", x, y, xdir); };
+    // Like the real creator, the core keeps the kind id it is given.
+    c.coveredCore = [](float x, float y, int32_t xdir, int32_t kind) {
+        tslCChara* made = record("coveredCore", x, y, xdir, kind);
+        if (made)
+            made->m_kind = kind;
+        return made;
+    };
     c.carryGenerator = [](float x, float y, int32_t packed, int32_t count, int32_t interval, float xspeed,
                           int32_t cycle) {
         return record("carryGenerator", x, y, packed, count, interval, xspeed, cycle);

@@ -1,0 +1,3 @@
+-- enemy22.lua: the covered core's own file (enemy name "22" and the map object COVERED_CORE).
+-- The core keeps its life, attack and score in its code; the file must be there, and the core
+-- runs it once as it is made, but reads nothing from it.
