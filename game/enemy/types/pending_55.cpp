@@ -6,11 +6,6 @@ tslCChara* CEboshi_Create(float, float, int32_t)
     return nullptr;
 }
 
-tslCChara* CSlime_Create(int32_t, float, float, int32_t, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* CToken_Create(int32_t, float, float, int32_t)
 {
     return nullptr;
@@ -27,16 +22,6 @@ tslCChara* CToken_CreateToken3(float, float)
 }
 
 tslCChara* CToken_CreateReflector(float, float)
-{
-    return nullptr;
-}
-
-tslCChara* CTrooper_Create(int32_t, float, float, int32_t)
-{
-    return nullptr;
-}
-
-tslCChara* CTrooperGenerator_Create(int32_t, float, float, int32_t, int32_t, int32_t)
 {
     return nullptr;
 }
