@@ -18,7 +18,7 @@ tslCChara* CCarryGenerator_Create(float a_x, float a_y, int32_t a_packed, int32_
 tslCChara* CKonopiWaveGenerator_Create(float a_x, float a_y, int32_t a_packed, int32_t a_count, int32_t a_interval,
                                        float a_xspeed, int32_t a_cycle);
 tslCChara* CKonopiWave_Create(float a_x, float a_y, int32_t a_packed, int32_t a_n);
-tslCChara* CChalazi_Create(float a_x, float a_y, int32_t a_packed, float a_speed);
+tslCChara* CChalazi_Create(float a_x, float a_y, int32_t a_packed, float a_angle);
 tslCChara* CHornet_Create(int32_t a_actionType, float a_x, float a_y, int32_t a_color);
 tslCChara* CEboshi_Create(float a_x, float a_y, int32_t a_packed);
 tslCChara* CBatalapos_Create(float a_x, float a_y, int32_t a_color);

@@ -8,6 +8,7 @@
 #include "game/enemy/enemy_stats.h"
 #include "game/hud/effects.h"
 #include "game/hud/items/coin_gem.h"
+#include "game/stage/camera.h"
 #include "game/stage/stage.h"
 
 namespace {
@@ -77,4 +78,31 @@ void tslEnemyBody_OnAttackHitSpent(tslCChara* a_self, tslHitRecord* a_hit)
     tslEnemy_OnDefeated(a_self->m_pos.x, a_self->m_pos.y, 0, 0.0f, nullptr);
     a_self->m_life = 0;
     a_self->Kill();
+}
+
+int32_t tslEnemyBody_GetBox(tslCChara* a_self, bool a_active, QRect* a_rect, int32_t a_kind, int32_t a_index)
+{
+    if (!a_active || a_self->m_life == 0 || (a_self->m_flags & TSL_CHARA_KILLED) || a_index != 0)
+        return 0;
+    QRect rect;
+    if (a_kind == TSL_BOX_DAMAGE && a_self->GetParam(11) == 0.0f)
+        rect = {-24, -24, 24, 24};
+    else if (a_kind == TSL_BOX_ATTACK)
+        rect = {-12, -12, 12, 12};
+    else
+        return 0;
+    if (a_rect)
+        *a_rect = rect;
+    return 1;
+}
+
+bool tslEnemy_LeftTheView(const tslCChara* a_chara)
+{
+    const QRect view = tslCamera_GetViewRect();
+    const float left = static_cast<float>(view.left);
+    const float top = static_cast<float>(view.top);
+    const QVec2& p = a_chara->m_pos;
+    const QVec2& v = a_chara->m_vel;
+    return (v.x < 0.0f && p.x < left - 80.0f) || (v.y < 0.0f && p.y < top - 80.0f)
+           || (v.x > 0.0f && p.x > left + 720.0f) || (v.y > 0.0f && p.y > top + 560.0f);
 }

@@ -1,6 +1,10 @@
 // Bodies that several ordinary enemies share for their hit handling, and the queueing they all use.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/app/app.h"
+
 class tslCChara;
 struct tslHitRecord;
 
@@ -24,3 +28,12 @@ void tslEnemyBody_OnAttackHit(tslHitRecord* a_hit);
 // The body of an enemy spent on touching a player (Walker, Balloon, Slime): damage 2, attribute
 // bits 0, then a defeat at its position without score, gain or drift, and it dies.
 void tslEnemyBody_OnAttackHitSpent(tslCChara* a_self, tslHitRecord* a_hit);
+
+// The boxes of the small enemies (Minijara, Miniper), index 0 only, none while not yet active,
+// at life 0 or once killed: damage (-24, -24, 24, 24) while not invincible (parameter 11 is 0),
+// attack (-12, -12, 12, 12); no body or sensor box. Non-zero when the box exists.
+int32_t tslEnemyBody_GetBox(tslCChara* a_self, bool a_active, QRect* a_rect, int32_t a_kind, int32_t a_index);
+
+// Whether the character has left the view 80 pixels beyond the edge it moves towards (left, top,
+// right or bottom, in that order of tests), the view's corner truncated to whole pixels.
+bool tslEnemy_LeftTheView(const tslCChara* a_chara);
