@@ -1,6 +1,7 @@
 // Shared pieces of the Slime and Trooper tests: the enemy tests' world with the effects' art,
 // the stage library's "stagelib.lua", the enemies' pictures (with the loop sections and layers
-// their actions play), their character documents and scripts that record what they were given.
+// their actions play), their character documents, scripts that record what they were given, and
+// what the Chalazis the Trooper throws read.
 #pragma once
 
 #include <lua.hpp>
@@ -101,6 +102,8 @@ protected:
                {shared_file(5), glow_anim({0x4080FF, 0x40FF80}, 16), false},
                {shared_file(23), glow_anim({0xC08040}, 16), false},
                {shared_file(27), glow_anim(std::vector<uint32_t>(17, 0x80FF80), 8), false},
+               {shared_file(55), glow_anim(std::vector<uint32_t>(4, 0xFF6060), 16), false},
+               {shared_file(168), glow_anim(std::vector<uint32_t>(6, 0xE0A0FF), 16, 2), false},
                {shared_file(41), datakit::edge2_file(slime_picture(0x40C040)), false},
                {shared_file(42), datakit::edge2_file(slime_picture(0xC040C0)), false},
                {shared_file(43), datakit::qedg_file(trooper_picture(0x40A040)), false},
@@ -108,6 +111,7 @@ protected:
                text("stagelib.luabin", "function wait(n) for i = 1, (n or 1) do coroutine.yield(0) end end\n"),
                text("slime.xmlbin", kSlimeDoc),
                text("trooper.xmlbin", kTrooperDoc),
+               text("chalazi.xmlbin", "<?xml version=\"1.0\"?>\n<chara name=\"chalazi\"/>"),
                text("slime.luabin", kCountingScript),
                text("trooper.luabin", kCountingScript)});
     }
@@ -120,11 +124,6 @@ protected:
         const double value = lua_tonumber(ls, -1);
         lua_pop(ls, 1);
         return value;
-    }
-    // Runs Lua text in an enemy's script state.
-    static void Run(QLua* a_script, const std::string& a_text)
-    {
-        ASSERT_EQ(luaL_dostring(a_script->state(), a_text.c_str()), 0);
     }
     // The characters of type T queued or active.
     template <class T>

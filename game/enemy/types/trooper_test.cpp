@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "engine/anim/edge_player.h"
@@ -9,6 +10,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/map_enemies.h"
+#include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/scripted_test_support.h"
 #include "game/enemy/types/trooper.h"
 #include "game/hud/effects.h"
@@ -121,6 +123,37 @@ TEST_F(Trooper, ShieldsBreakAtTheTenthShotOrOneFullPowerShot)
         EXPECT_EQ(trooper->GetBox(nullptr, TSL_BOX_ATTACK, 1), 0);
         EXPECT_EQ(at_centre(), 1);
         EXPECT_EQ(Queued<CSpark>().size(), 10u);
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
+// Of colour 0, once it has entered and while it is in view, it throws a Chalazi from its point 0
+// when its frame counter is 20, 180, 200, 360, 380 ...: thrown (flags 0x40) up and forward,
+// -30 degrees facing left. A Trooper of the other colour throws none.
+TEST_F(Trooper, ThrowsTwoChalazisEvery180Frames)
+{
+    for (const int32_t colour : {0, 0x100000}) {
+        SCOPED_TRACE(colour);
+        CTrooper* trooper = Make(300.0f, 400.0f, colour);
+        std::set<CChalazi*> seen;
+        std::vector<int32_t> throws;
+        for (int32_t frame = 0; frame < 400; ++frame) {
+            Frames(1);
+            for (CChalazi* chalazi : All<CChalazi>()) {
+                if (!seen.insert(chalazi).second)
+                    continue;
+                throws.push_back(trooper->m_frameCounter);
+                EXPECT_FLOAT_EQ(chalazi->m_pos.x, 300.0f);
+                EXPECT_FLOAT_EQ(chalazi->m_pos.y, 320.0f);
+                EXPECT_EQ(chalazi->m_createFlags, 0x40);
+                EXPECT_FLOAT_EQ(chalazi->m_heading, -30.0f * 3.14159f / 180.0f);
+                chalazi->Kill();
+            }
+        }
+        const std::vector<int32_t> expected
+            = colour == 0 ? std::vector<int32_t>{20, 180, 200, 360, 380} : std::vector<int32_t>{};
+        EXPECT_EQ(throws, expected);
         trooper->Kill();
         Frames(1);
     }
