@@ -1,0 +1,364 @@
+#include "game/enemy/types/eboshi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/gfx/video.h"
+#include "game/core/screen_draw.h"
+#include "game/enemy/enemy_test_support.h"
+#include "game/enemy/map_enemies.h"
+#include "game/enemy/types/sprite_test_support.h"
+#include "game/hud/effects.h"
+#include "game/hud/effects_dust.h"
+#include "game/hud/items/coin_gem.h"
+#include "game/hud/items/item_fixture_data.h"
+#include "game/stage/stage_step.h"
+
+namespace {
+
+using namespace enemy_test;
+using types_test::Killed;
+using types_test::ShotChara;
+
+constexpr size_t kScoreFlag = 35;
+
+// Standing on its origin, facing left: page 0 the hat (a red cap over the body), page 1 the body
+// (layer 1 a block in the colour behind layer 0's blue eye on the left), page 2 the flash (a
+// yellow bar reaching left from page point (127, 185)).
+std::vector<uint8_t> eboshi_edge(uint32_t a_body)
+{
+    using types_test::Sprite;
+    return types_test::sprite_edge({
+        {{24, 31, 12, 65, {{{2, 12, 22, 31}, 0xE04040}, {{6, 0, 18, 12}, 0xE04040}}}},
+        {{4, 4, 10, 28, {{{0, 0, 4, 4}, 0x4060FF}}}, {24, 34, 12, 34, {{{0, 0, 24, 34}, a_body}}}},
+        {{160, 192, 0, 0, {{{95, 183, 127, 187}, 0xFFE040}}}},
+    });
+}
+
+class Eboshi : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        write(types_test::effect_edges());
+        write(item_test::item_animations());
+        write({{"eboshi_a.edgex", eboshi_edge(0x40C040), false}, {"eboshi_b.edgex", eboshi_edge(0xC040C0), false}});
+        tslGameFlags_Reset();
+    }
+    CEboshi* Make(float a_x, float a_y, int32_t a_kind = 0)
+    {
+        return m_world->Join(static_cast<CEboshi*>(CEboshi_Create(a_x, a_y, a_kind)));
+    }
+    // A hit record of an attacker moving with the velocity onto box a_box (1 body, 2 hat).
+    tslHitRecord Hit(ShotChara* a_attacker, int32_t a_box, int32_t a_damage = 1, int32_t a_attributes = 0)
+    {
+        tslHitRecord hit;
+        hit.attacker = a_attacker;
+        hit.vector = a_attacker->m_vel;
+        hit.victimBoxValue = a_box;
+        hit.damage = a_damage;
+        hit.attributes = a_attributes;
+        hit.hitPoint = {300.0f, 330.0f};
+        return hit;
+    }
+    ShotChara* Shot(float a_x, float a_y, QVec2 a_vel)
+    {
+        ShotChara* shot = m_world->Join(new ShotChara(m_player->m_id));
+        shot->m_pos = {a_x, a_y};
+        shot->m_vel = a_vel;
+        return shot;
+    }
+    void DrawLayers()
+    {
+        fill(0xFF203040);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslStage_DrawLayers(14, 21);
+        qvideo_close_scene(g_qvideo);
+    }
+};
+
+TEST_F(Eboshi, BoxesFollowTheHatAndTheType)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->m_hatX = 320.0f;
+    QRect r;
+    EXPECT_EQ(e->GetBox(&r, TSL_BOX_DAMAGE, 0), 1);
+    EXPECT_EQ(e->GetBox(&r, TSL_BOX_DAMAGE, 1), 2);
+    EXPECT_EQ(r.left, -4);
+    EXPECT_EQ(r.right, 44);
+    EXPECT_EQ(r.top, -130);
+    EXPECT_EQ(e->GetBox(&r, TSL_BOX_SENSOR, 0), -1);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(e->GetBox(&r, TSL_BOX_SENSOR, 1), 0);
+    // Facing left the hat offset is negated before the framework mirrors the box back.
+    e->m_facing = -1;
+    e->GetBox(&r, TSL_BOX_DAMAGE, 1);
+    e->TransformRect(&r, TSL_SPACE_WORLD);
+    EXPECT_EQ(r.left, 296);
+    EXPECT_EQ(r.right, 344);
+    // ebo_type 1: no hat, the deflection zone stays.
+    CEboshi* bare = Make(300.0f, 390.0f, 0x10);
+    EXPECT_EQ(bare->m_hatLife, 0);
+    EXPECT_EQ(bare->GetBox(&r, TSL_BOX_DAMAGE, 1), 0);
+    EXPECT_EQ(bare->GetBox(&r, TSL_BOX_SENSOR, 0), -1);
+    QVec2 p;
+    EXPECT_TRUE(e->GetPoint(&p, 0, TSL_SPACE_WORLD));
+    EXPECT_EQ(p.y, 310.0f);
+}
+
+TEST_F(Eboshi, SettlesOntoTheGroundOnlyWhenMoreThanTenPixelsAbove)
+{
+    struct Case {
+        float y;
+        int frames; // of the drop
+    };
+    for (const Case c : {Case{375.0f, 7}, Case{380.0f, 0}, Case{360.0f, 15}}) {
+        CEboshi* e = Make(300.0f, c.y);
+        Frames(3); // waiting, facing, settling
+        if (c.frames == 0) {
+            EXPECT_EQ(e->m_state, 4) << c.y;
+            EXPECT_EQ(e->m_pos.y, c.y);
+        } else {
+            EXPECT_EQ(e->m_state, 3) << c.y;
+            EXPECT_EQ(e->m_drop.m_total, c.frames) << c.y;
+            Frames(c.frames);
+            EXPECT_NEAR(e->m_pos.y, 390.0f, 0.01f) << c.y;
+            EXPECT_EQ(e->m_state, 3) << c.y;
+            Frames(2); // the tween's closing step, then the landing dust
+            EXPECT_EQ(e->m_state, 4) << c.y;
+            EXPECT_EQ(types_test::Ids<CRingDustEffect>(m_world->m_manager).size(), 1u);
+        }
+        e->Kill();
+        m_world->Step();
+    }
+}
+
+TEST_F(Eboshi, InchesForwardAHundredPixelsAndTheHatFollowsAfterAPause)
+{
+    CEboshi* e = Make(400.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 7;
+    const int32_t playDraws = m_stageRand.m_draws;
+    const int32_t visualDraws = g_qrand.m_draws;
+    int frames = 0;
+    while (e->m_state != 10 && frames < 300) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_NEAR(e->m_pos.x, 300.0f, 1.0f);
+    EXPECT_EQ(e->m_hatX, 400.0f); // the hat waits where it was
+    EXPECT_EQ(m_stageRand.m_draws, playDraws);
+    EXPECT_GT(g_qrand.m_draws, visualDraws); // the walking dust
+    Frames(30);
+    EXPECT_EQ(e->m_state, 11);
+    while (e->m_state != 1 && frames < 600) {
+        Frames(1);
+        ++frames;
+        ASSERT_LE(e->m_hatX - e->m_pos.x, 100.0f);
+    }
+    EXPECT_EQ(e->m_hatX, e->m_pos.x);
+    EXPECT_EQ(e->m_walking, 1);
+}
+
+TEST_F(Eboshi, BacksOffFromAPlayerCloseInFront)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 5;
+    m_player->m_pos.x = 250.0f;
+    Frames(60);
+    EXPECT_NEAR(e->m_pos.x, 420.0f, 1.0f);
+    EXPECT_EQ(e->m_backOff, 0);
+}
+
+TEST_F(Eboshi, AHorizontalShotIsSentBackAndNotAgainForFourFrames)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->m_state = 5; // pausing, facing left
+    e->SetDirection(-1);
+    e->m_hatX = 300.0f;
+    ShotChara* shot = Shot(260.0f, 330.0f, {6.0f, 0.0f});
+    const int32_t draws = m_stageRand.m_draws;
+    Frames(1);
+    EXPECT_LT(shot->m_vel.y, 0.0f);
+    EXPECT_LT(shot->m_vel.x, 0.0f); // away from the Eboshi's point
+    EXPECT_NEAR(std::hypot(shot->m_vel.x, shot->m_vel.y), 6.0f, 1e-4f);
+    EXPECT_EQ(m_stageRand.m_draws, draws + 1);
+    EXPECT_EQ(e->m_lastDeflected, shot->m_id);
+    EXPECT_EQ(e->m_flash.m_current, 255);
+    EXPECT_NEAR(e->m_flashAngle, 3.14159f, 1e-5f);
+    // The recoil: 2 px a frame back from the player side, decaying over 30 frames.
+    EXPECT_NEAR(e->m_vel.x, 2.0f - 2.0f / 30.0f, 1e-4f);
+    // The same shot, back in the zone, passes for three frames and is turned on the fourth.
+    for (int frame = 1; frame <= 4; ++frame) {
+        shot->m_pos = {260.0f, 330.0f};
+        shot->m_vel = {6.0f, 0.0f};
+        Frames(1);
+        EXPECT_EQ(shot->m_vel.y < 0.0f, frame == 4) << frame;
+    }
+}
+
+TEST_F(Eboshi, OnlyBlowsFromAboveHurtTheBody)
+{
+    struct Case {
+        QVec2 vel;
+        int32_t attributes;
+        bool damaged;
+    };
+    const float s = 6.0f;
+    const Case cases[] = {
+        {{s * 0.5f, s * 0.8660254f}, 0, true},   // falling 30 degrees from vertical
+        {{-s * 0.5f, s * 0.8660254f}, 0, true},  // from the other side
+        {{s, 0.0f}, 0, false},                   // from the side
+        {{0.0f, -s}, 0, false},                  // from below
+        {{s * 0.766f, s * 0.643f}, 0x40, false}, // 50 degrees from vertical is turned away
+    };
+    for (const Case& c : cases) {
+        tslGameFlags_Reset();
+        CEboshi* e = Make(300.0f, 390.0f, 0x10);
+        ShotChara* shot = Shot(300.0f, 330.0f, c.vel);
+        tslHitRecord hit = Hit(shot, 1);
+        EXPECT_EQ(e->OnDamaged(&hit), c.damaged) << c.vel.x << "," << c.vel.y;
+        EXPECT_EQ((e->m_flags & TSL_CHARA_KILLED) != 0, c.damaged);
+        EXPECT_EQ(tslGameFlags[kScoreFlag], c.damaged ? 500 : 0);
+        if (!c.damaged) {
+            EXPECT_EQ(e->m_lastDeflected, shot->m_id);
+            EXPECT_EQ(e->m_deflectMemory, 4);
+            EXPECT_EQ(e->m_flash.m_current, 255);
+        }
+        m_world->Step();
+    }
+}
+
+TEST_F(Eboshi, DefeatCountsScoresAndDropsByThePlayGenerator)
+{
+    g_manaDensity = 0.0f;
+    int gems = 0;
+    for (int32_t attributes : {0, 0x40, 0, 0, 0}) {
+        CEboshi* e = Make(300.0f, 390.0f, 0x10);
+        e->SetParam(13, 0.25f);
+        ShotChara* shot = Shot(300.0f, 330.0f, {0.0f, 6.0f});
+        tslHitRecord hit = Hit(shot, 1, 1, attributes);
+        const float before = g_manaDensity;
+        EXPECT_TRUE(e->OnDamaged(&hit));
+        EXPECT_NEAR(g_manaDensity - before, attributes ? 0.0f : 0.25f, 1e-6f);
+        EXPECT_EQ(e->m_life, 0);
+        // A dead Eboshi offers no boxes and takes nothing more.
+        EXPECT_EQ(e->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
+        gems += static_cast<int>(Queued<tslCGemItem>().size());
+        EXPECT_TRUE(Queued<CEboshiDestroyedHat>().empty()); // no hat to break
+        m_world->Step();
+    }
+    EXPECT_EQ(tslEnemyCounts.defeated, 5);
+    EXPECT_EQ(tslGameFlags[kScoreFlag], 2500);
+    EXPECT_GT(gems, 0);
+    EXPECT_LE(gems, 5);
+}
+
+TEST_F(Eboshi, AShotOffHatFallsAndLeavesFiveBurstsWithoutScore)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->m_hatX = 310.0f;
+    ShotChara* shot = Shot(300.0f, 270.0f, {6.0f, 0.0f});
+    tslHitRecord hit = Hit(shot, 2);
+    EXPECT_TRUE(e->OnDamaged(&hit));
+    EXPECT_EQ(e->m_hatLife, 0);
+    EXPECT_FALSE(Killed(e));
+    EXPECT_EQ(tslGameFlags[kScoreFlag], 0);
+    EXPECT_EQ(Queued<tslCDeadEffect>().size(), 3u);
+    const auto hats = Queued<CEboshiDestroyedHat>();
+    ASSERT_EQ(hats.size(), 1u);
+    CEboshiDestroyedHat* hat = hats[0];
+    EXPECT_EQ(hat->m_pos.x, 310.0f);
+    EXPECT_EQ(hat->m_vel.x, 2.0f);
+    EXPECT_EQ(hat->m_facing, -e->m_facing);
+    hat->addref();
+    m_world->m_manager.FlushPending();
+    std::set<int32_t> bursts = types_test::Ids<tslCDeadEffect>(m_world->m_manager);
+    const size_t before = bursts.size();
+    for (int frame = 1; frame <= 20; ++frame) {
+        m_world->Step();
+        const std::set<int32_t> now = types_test::Ids<tslCDeadEffect>(m_world->m_manager);
+        bursts.insert(now.begin(), now.end());
+        EXPECT_EQ(Killed(hat), frame == 20) << frame;
+    }
+    EXPECT_EQ(bursts.size() - before, 2u);
+    EXPECT_GT(hat->m_pos.y, 390.0f); // it falls
+    hat->release();
+    // The hat is gone: a body defeat now breaks nothing more.
+    ShotChara* falling = Shot(300.0f, 330.0f, {0.0f, 6.0f});
+    tslHitRecord blow = Hit(falling, 1);
+    EXPECT_TRUE(e->OnDamaged(&blow));
+    EXPECT_TRUE(Queued<CEboshiDestroyedHat>().empty());
+    EXPECT_EQ(tslGameFlags[kScoreFlag], 500);
+}
+
+// Through the stage's attack pass: the box hit tells the hat from the body.
+TEST_F(Eboshi, TheAttackPassTellsTheHatFromTheBody)
+{
+    struct Case {
+        float y;        // of the attacker
+        bool damaged;   // as the attacker hears it
+        bool hatBroken; // and the Eboshi's state after
+        bool killed;
+    };
+    for (const Case c : {Case{280.0f, true, true, false}, Case{340.0f, false, false, false}}) {
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->m_state = 5;
+        BoxChara* attacker = m_world->Join(new BoxChara(1, 0, 0));
+        attacker->boxes[1] = {{-4, -4, 4, 4}};
+        attacker->m_pos = {300.0f, c.y};
+        attacker->m_vel = {6.0f, 0.0f}; // from the side
+        Frames(1);
+        ASSERT_EQ(attacker->results.size(), 1u) << c.y;
+        EXPECT_EQ(attacker->results[0], c.damaged) << c.y;
+        EXPECT_EQ(e->m_hatLife == 0, c.hatBroken) << c.y;
+        EXPECT_EQ(Killed(e), c.killed) << c.y;
+        e->Kill();
+        attacker->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(Eboshi, LeavesWithoutScoreOnceTheHatIsPastTheEdgeItFaces)
+{
+    struct Case {
+        float x;
+        int32_t facing;
+        bool gone;
+    };
+    for (const Case c : {Case{-81.0f, -1, true}, Case{-79.0f, -1, false}, Case{721.0f, 1, true}, Case{719.0f, 1, false},
+                         Case{-200.0f, 1, false}}) {
+        CEboshi* e = Make(c.x, 390.0f);
+        e->SetDirection(c.facing);
+        Frames(1);
+        EXPECT_EQ(Killed(e), c.gone) << c.x;
+        EXPECT_EQ(tslGameFlags[kScoreFlag], 0);
+        e->Kill();
+        m_world->Step();
+    }
+}
+
+#ifdef TSL_GOLDEN_DIR
+
+// From the left: an Eboshi facing left with its hat lagging behind, one facing right just after
+// turning a shot (the flash), and a colour-1 Eboshi without a hat.
+TEST_F(Eboshi, DrawsBodyHatAndFlash)
+{
+    m_player->m_pos = {2000.0f, 400.0f};
+    CEboshi* left = Make(140.0f, 300.0f);
+    left->SetDirection(-1);
+    left->m_hatX = 160.0f;
+    CEboshi* right = Make(340.0f, 300.0f);
+    right->m_flash.m_current = 200;
+    right->m_flashAngle = 3.14159f;
+    Make(520.0f, 300.0f, 0x11);
+    DrawLayers();
+    gfx_test::expect_golden(target(), "enemy_eboshi.png");
+}
+
+#endif
+
+} // namespace
