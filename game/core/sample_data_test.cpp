@@ -749,6 +749,16 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     for (int32_t id : {69, 70, 71, 74})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 1) << tslEdgeRes_FileName(id);
+    // The Slime stands in its first loop section and attacks on the pages after it; the Trooper's
+    // body pages play their layers (the brake six) and its last three pages are the shields.
+    for (int32_t id : {41, 42}) {
+        EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 1) << tslEdgeRes_FileName(id);
+        EXPECT_NE(image_at(tslEdgeRes_Get(id), 5, 0), nullptr) << tslEdgeRes_FileName(id);
+    }
+    for (int32_t id : {43, 44}) {
+        EXPECT_NE(image_at(tslEdgeRes_Get(id), 2, 5), nullptr) << tslEdgeRes_FileName(id);
+        EXPECT_NE(image_at(tslEdgeRes_Get(id), 6, 0), nullptr) << tslEdgeRes_FileName(id);
+    }
     EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 

@@ -38,11 +38,11 @@ tslCChara* CTrooperGenerator_Create(int32_t a_actionType, float a_x, float a_y, 
                                     int32_t a_interval);
 tslCChara* CWindmill_Create(float a_x, float a_y, int32_t a_packed);
 // The stage library's own enemies: a walker that moves in depth, a walker generator whose
-// walkers get a_kind as their kind id, a trooper (creation flags, position, last argument) and
-// the dummy Konopi group.
+// walkers get a_kind as their kind id, a trooper (action type, position, creation flags) and the
+// dummy Konopi group.
 tslCChara* CWalker_CreateZMove(float a_x, float a_y);
 tslCChara* CWalkerGenerator_Create(float a_x, float a_y, int32_t a_kind);
-tslCChara* CTrooper_Create(int32_t a_flags, float a_x, float a_y, int32_t a_last);
+tslCChara* CTrooper_Create(int32_t a_actionType, float a_x, float a_y, int32_t a_flags);
 tslCChara* CDummyKonopiGroup_Create();
 // Creates the boss and queues it and its parts itself; returns the boss.
 tslCChara* CBoss_Create(float a_x, float a_y, int32_t a_xdir, int32_t a_kind);

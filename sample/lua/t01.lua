@@ -181,3 +181,18 @@ function onFrameStep()
 end
 
 function onGateOpen() note("onGateOpen", "gate") end
+
+-- In enemy_a's gallery the script sends in a Trooper of its own (object 26) once the player comes
+-- near; it enters in place, facing left.
+local gallery_trooper_sent = false
+local step_frame = onFrameStep
+function onFrameStep()
+  if not gallery_trooper_sent and current_map == "enemy_a" then
+    local x = l_playerpos()
+    if x and x > 4900 then
+      gallery_trooper_sent = true
+      l_newobj(26, 5640, 400, -1, -1)
+    end
+  end
+  step_frame()
+end
