@@ -18,6 +18,7 @@
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
 #include "game/core/core_test_support.h"
+#include "game/core/game_flags.h"
 #include "game/front/screens/coming_soon.h"
 #include "game/front/screens/coming_soon_ad.h"
 #include "game/player/player.h"
@@ -186,6 +187,9 @@ protected:
         // starts: each run starts them alike, as two runs of the program with one seed would.
         qrand_init(&g_qrand, a_engineSeed);
         qcrt_srand(a_engineSeed);
+        // A replay starts from a new game's flags: the score the last run earned would otherwise
+        // show in the HUD's counter of this one.
+        tslGameFlags_Reset();
         StartStage(5, 1);
         for (int32_t frame = 0; frame < a_frames; ++frame) {
             run.draws.push_back(g_stageRand->m_draws);
