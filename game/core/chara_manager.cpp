@@ -6,6 +6,16 @@
 
 tslCharaManager* g_charaManager = nullptr;
 
+void tslChara_Queue(tslCChara* a_chara)
+{
+    if (!a_chara)
+        return;
+    if (g_charaManager)
+        g_charaManager->Add(a_chara);
+    else
+        a_chara->release();
+}
+
 // ---- list ----
 
 tslCCharaList::~tslCCharaList() = default;

@@ -103,6 +103,10 @@ private:
 // The manager, made by the application's initialisation and deleted at exit.
 extern tslCharaManager* g_charaManager;
 
+// Hands a new character to the manager; outside a stage, with no manager, it is released at once.
+// Null does nothing.
+void tslChara_Queue(tslCChara* a_chara);
+
 // A forward cursor over the run of one collision group.
 struct tslCharaIter {
     tslCCharaList* list = nullptr;

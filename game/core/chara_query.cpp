@@ -62,16 +62,6 @@ std::vector<tslCChara*>& collected()
     return list;
 }
 
-void queue(tslCChara* a_chara)
-{
-    if (!a_chara)
-        return;
-    if (g_charaManager)
-        g_charaManager->Add(a_chara);
-    else
-        a_chara->release();
-}
-
 // The next 31-bit value of the stage's generator as a float in [0, 1); 0 while no stage runs.
 float next_unit()
 {
@@ -201,7 +191,7 @@ void tslShot_Reflect(tslCChara* a_shot, const QVec2& a_point)
         effect->m_collGroup = 7;
         effect->m_updateGroup = 5;
         effect->m_drawLayer = 21;
-        queue(effect);
+        tslChara_Queue(effect);
     }
     tslShot_CreateDisappearEffect(a_shot->m_pos.x, a_shot->m_pos.y);
 }
@@ -321,7 +311,7 @@ void tslDamageBlink_Restart(tslDamageBlink* a_blink, float a_x, float a_y, int32
         a_blink->offsetY.start_decel(tslTrunc(a_distance * u.y), a_frames);
     }
     a_blink->blink = a_blink_frames;
-    queue(tslDamageEffect_Create(a_x, a_y));
+    tslChara_Queue(tslDamageEffect_Create(a_x, a_y));
 }
 
 bool tslDamageBlink_Step(tslDamageBlink* a_blink, float a_lifeRatio)

@@ -50,16 +50,6 @@ void set_slide(tslGaugeSlide* a_slide, float a_value)
     a_slide->framesLeft = a_slide->total = 0;
 }
 
-void queue(tslCChara* a_chara)
-{
-    if (!a_chara)
-        return;
-    if (g_charaManager)
-        g_charaManager->Add(a_chara);
-    else
-        a_chara->release();
-}
-
 // Life or mana as a share of its maximum; 0 for a maximum of 0.
 float ratio_of(float a_value, float a_max)
 {
@@ -171,8 +161,8 @@ void tslCGauge::Step()
     if (m_downloadRings) {
         const int32_t phase = m_frameCounter % 60;
         if (phase == 0 || phase == 10 || phase == 20)
-            queue(tslGaugeRing_CreateDownloadingEffect(static_cast<float>(g_gaugeLayout.ItemLight_DestX),
-                                                       static_cast<float>(g_gaugeLayout.ItemLight_DestY)));
+            tslChara_Queue(tslGaugeRing_CreateDownloadingEffect(static_cast<float>(g_gaugeLayout.ItemLight_DestX),
+                                                                static_cast<float>(g_gaugeLayout.ItemLight_DestY)));
     }
     tslGaugeSlide_Step(&m_bottom);
     tslGaugeSlide_Step(&m_top);
@@ -475,7 +465,8 @@ void tslGauge_OnDownloadDone()
     if (!g)
         return;
     g->m_flashState = 1;
-    queue(tslGaugeRing_CreateEffect(g_gaugeLayout.MULTI_X + g->m_multi->cx, g_gaugeLayout.MULTI_Y + g->m_multi->cy));
+    tslChara_Queue(
+        tslGaugeRing_CreateEffect(g_gaugeLayout.MULTI_X + g->m_multi->cx, g_gaugeLayout.MULTI_Y + g->m_multi->cy));
     g->m_downloadRings = false;
 }
 

@@ -672,20 +672,11 @@ const TypeEntry kTypes[] = {
 
 // ---- the character manager ----
 
-// Hands the character to the manager; without one (no stage runs) it is dropped.
-void queue(tslCChara* a_chara)
-{
-    if (g_charaManager)
-        g_charaManager->Add(a_chara);
-    else
-        a_chara->release();
-}
-
 // Queues what the factory made, unless its creator did.
 void queue_result(const tslMapObjectResult& a_result)
 {
     if (a_result.chara && !a_result.addedElsewhere)
-        queue(a_result.chara);
+        tslChara_Queue(a_result.chara);
 }
 
 tslMapData* data_of(tslStageMap* a_map)
@@ -899,7 +890,7 @@ void tslMap_OpenObjects(tslStageMap* a_map, int32_t a_flags)
             for (size_t j = i + 1; j < layers.size(); ++j)
                 back_after += layers[j]->m_depth >= 0 ? 1 : 0;
             if (tslCChara* layer = s_creators.bgLayer(static_cast<int32_t>(i) < other_world, back_after, layers[i]))
-                queue(layer);
+                tslChara_Queue(layer);
         }
     }
     if (tslCChara* black = s_creators.blackScreen()) {
@@ -908,7 +899,7 @@ void tslMap_OpenObjects(tslStageMap* a_map, int32_t a_flags)
         black->m_updateGroup = 0;
         black->m_drawLayer = 6;
         black->m_flags |= TSL_CHARA_MAP_BOUND | TSL_CHARA_SCREEN_SPACE;
-        queue(black);
+        tslChara_Queue(black);
     }
     tslMapObjectQueue objects;
     tslMapData_CollectObjects(data, &objects);
@@ -989,7 +980,7 @@ tslCChara* tslMap_CreateUserGroup(tslStageMap* a_map, int32_t a_usergroup, bool 
         if (a_staggered && queued > 0 && g_charaManager)
             g_charaManager->Schedule(result.chara, 4 * queued);
         else
-            queue(result.chara);
+            tslChara_Queue(result.chara);
         ++queued;
     }
     return first;

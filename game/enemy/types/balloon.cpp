@@ -4,6 +4,7 @@
 
 #include "engine/anim/edge_player.h"
 #include "engine/app/random.h"
+#include "game/core/chara_manager.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/edge_anim.h"
 #include "game/enemy/types/enemy_bodies.h"
@@ -73,7 +74,7 @@ void CBalloon::Step()
     case 2:
         if (tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, 40.0f, 40.0f) && m_timer % 60 == 0
             && g_stageRand && qrand_int(g_stageRand, 100) < 10)
-            tslEnemy_Queue(CChalazi_Create(m_pos.x, m_pos.y, kChalaziThrown, kStraightDown));
+            tslChara_Queue(CChalazi_Create(m_pos.x, m_pos.y, kChalaziThrown, kStraightDown));
         ++m_timer;
         if (g_player && std::fabs(g_player->m_pos.x - m_pos.x) < kFallReach)
             m_state = 3;
@@ -89,7 +90,7 @@ void CBalloon::Step()
     case 4:
         if (CheckGround()) {
             tslCamera_Shake(tslCamera_Current(), 15, 4, 4);
-            tslEnemy_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y - 60.0f));
+            tslChara_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y - 60.0f));
             m_state = 5;
         }
         break;

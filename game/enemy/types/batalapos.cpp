@@ -7,6 +7,7 @@
 #include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
 #include "game/core/edge_res.h"
 #include "game/core/hit_record.h"
@@ -181,7 +182,7 @@ void CBatalapos::Fall()
 {
     if (CheckGround()) {
         if (m_vel.y > 2.0f)
-            tslEnemy_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
+            tslChara_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
         m_vel.y = 0.0f;
     } else {
         m_vel.y += 0.5f;
@@ -246,7 +247,7 @@ bool CBatalapos::OnDamaged(tslHitRecord* a_hit)
     tslHitSpark_Spawn(a_hit);
     OnDamagedKnockback(a_hit, 0);
     m_knockReverse = 1;
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     // A hit with 0x40 is lethal like an instant kill, and then gives no mana.
     if (!(a_hit->attributes & (kHitLethal | kHitNoManaGain)) && a_hit->damage < m_life) {
         m_life -= a_hit->damage;
@@ -254,16 +255,7 @@ bool CBatalapos::OnDamaged(tslHitRecord* a_hit)
     }
     if (m_life <= 0)
         return true;
-    QVec2 point = m_pos;
-    GetPoint(&point, 0, TSL_SPACE_WORLD);
-    if (g_stageRand && qrand_int(g_stageRand, 100) < 80)
-        tslEnemy_Queue(tslGemItem_Create(point.x, point.y, false));
-    StopMotion();
-    ++tslEnemyCounts.defeated;
-    m_life = 0;
-    const float gain = (a_hit->attributes & kHitNoManaGain) ? 0.0f : GetParam(13);
-    tslEnemy_OnDefeated(point.x, point.y, static_cast<int32_t>(GetParam(14)), gain, &a_hit->vector);
-    Kill();
+    tslEnemyBody_Defeat(this, a_hit);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The Carry and its generator.
 #include "game/enemy/types/carry.h"
+#include "game/core/chara_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,7 +214,7 @@ void CCarryGenerator::Release()
         carry->m_drawLayer = m_drawLayer;
         carry->m_life = m_life;
         carry->m_maxLife = m_maxLife;
-        tslEnemy_Queue(carry);
+        tslChara_Queue(carry);
     }
 }
 

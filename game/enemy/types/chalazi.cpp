@@ -322,7 +322,7 @@ void CChalazi::EmitParticle()
     // It comes to rest as its life ends.
     particle->m_vel = {vx, vy};
     particle->m_acc = {-vx / static_cast<float>(life), -vy / static_cast<float>(life)};
-    tslEnemy_Queue(particle);
+    tslChara_Queue(particle);
 }
 
 bool CChalazi::LeftTheView()

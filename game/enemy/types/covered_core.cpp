@@ -7,6 +7,7 @@
 #include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/enemy/enemy.h"
@@ -175,7 +176,7 @@ bool CCoveredCore::OnScreen() const
 
 void CCoveredCore::Shoot(float a_offset)
 {
-    tslEnemy_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y, a_offset, 4.0f));
+    tslChara_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y, a_offset, 4.0f));
 }
 
 void CCoveredCore::Think()
@@ -355,7 +356,7 @@ void CCoveredCore::OnTerrainCollision(const QMapLine*, int32_t)
 bool CCoveredCore::OnDamaged(tslHitRecord* a_hit)
 {
     tslHitSpark_Spawn(a_hit);
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     if (!(a_hit->attributes & (kHitLethal | kHitNoManaGain)) && a_hit->damage < m_life) {
         m_life -= a_hit->damage;
         OnDamagedKnockback(a_hit, 1);
@@ -371,16 +372,7 @@ bool CCoveredCore::OnDamaged(tslHitRecord* a_hit)
     }
     if (m_life <= 0)
         return true;
-    StopMotion();
-    ++tslEnemyCounts.defeated;
-    m_life = 0;
-    QVec2 point = m_pos;
-    GetPoint(&point, 0, TSL_SPACE_WORLD);
-    if (g_stageRand && qrand_int(g_stageRand, 100) < 80)
-        tslEnemy_Queue(tslGemItem_Create(point.x, point.y, false));
-    const float gain = (a_hit->attributes & kHitNoManaGain) ? 0.0f : GetParam(13);
-    tslEnemy_OnDefeated(point.x, point.y, static_cast<int32_t>(GetParam(14)), gain, &a_hit->vector);
-    Kill();
+    tslEnemyBody_Defeat(this, a_hit);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
 #include "game/core/edge_res.h"
 #include "game/core/sound.h"
@@ -275,7 +276,7 @@ void CEboshi::StepState()
         if (m_drop.step()) {
             m_vel.y = m_drop.m_current - m_pos.y;
         } else {
-            tslEnemy_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
+            tslChara_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
             m_state = 4;
         }
         break;
@@ -346,7 +347,7 @@ void CEboshi::StepState()
             if (m_timer == 0 || m_timer == 120) {
                 const float heading = m_facing < 0 ? -0.5235984f : -2.6179917f;
                 const float y = m_pos.y - (m_timer == 0 ? 100.0f : 60.0f);
-                tslEnemy_Queue(CChalazi_Create(m_pos.x - 10.0f * static_cast<float>(m_facing), y, 0x40, heading));
+                tslChara_Queue(CChalazi_Create(m_pos.x - 10.0f * static_cast<float>(m_facing), y, 0x40, heading));
             }
             ++m_timer;
         }
@@ -377,7 +378,7 @@ void CEboshi::WalkingDust()
             continue;
         puff->m_vel = {vx, vy};
         puff->m_acc = {-vx / static_cast<float>(n), -vy / static_cast<float>(n)};
-        tslEnemy_Queue(puff);
+        tslChara_Queue(puff);
     }
 }
 
@@ -428,23 +429,14 @@ bool CEboshi::OnDamaged(tslHitRecord* a_hit)
         return false;
     }
     tslHitSpark_Spawn(a_hit);
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     if (!(a_hit->attributes & (kHitLethal | kHitNoManaGain)) && a_hit->damage < m_life) {
         m_life -= a_hit->damage;
         return true;
     }
     if (m_life <= 0)
         return true;
-    QVec2 p;
-    GetPoint(&p, 0, TSL_SPACE_WORLD);
-    if (stage_int(100) < 80)
-        tslEnemy_Queue(tslGemItem_Create(p.x, p.y, false));
-    StopMotion();
-    ++tslEnemyCounts.defeated;
-    m_life = 0;
-    const float gain = (a_hit->attributes & kHitNoManaGain) ? 0.0f : GetParam(13);
-    tslEnemy_OnDefeated(p.x, p.y, tslTrunc(GetParam(14)), gain, &a_hit->vector);
-    Kill();
+    tslEnemyBody_Defeat(this, a_hit);
     if (m_hatLife > 0)
         BreakHat(a_hit);
     return true;
@@ -456,10 +448,10 @@ void CEboshi::BreakHat(const tslHitRecord* a_hit)
     hat->m_facing = -m_facing;
     hat->m_vel = {2.0f * static_cast<float>(tslMath_SignF(a_hit->vector.x)), 0.0f};
     hat->m_acc = {0.0f, 0.1f};
-    tslEnemy_Queue(hat);
+    tslChara_Queue(hat);
     tslEnemy_OnDefeated(m_hatX, m_pos.y - 100.0f, 0, 0.0f, nullptr);
     tslSound_Play(1, "@enemy_dead_S");
-    tslEnemy_Queue(tslDeadEffect_Create(m_hatX, m_pos.y - 100.0f, 0.5f * a_hit->vector.x, 0.5f * a_hit->vector.y));
+    tslChara_Queue(tslDeadEffect_Create(m_hatX, m_pos.y - 100.0f, 0.5f * a_hit->vector.x, 0.5f * a_hit->vector.y));
     tslEnemy_OnDefeated(m_hatX, m_pos.y, 0, 0.0f, &a_hit->vector);
 }
 
@@ -510,7 +502,7 @@ void CEboshiDestroyedHat::Step()
 {
     m_fade.step();
     if (m_lifeCounter % 10 == 0)
-        tslEnemy_Queue(tslDeadEffect_Create(m_pos.x, m_pos.y - 60.0f, 0.5f * m_vel.x, 0.5f * m_vel.y));
+        tslChara_Queue(tslDeadEffect_Create(m_pos.x, m_pos.y - 60.0f, 0.5f * m_vel.x, 0.5f * m_vel.y));
     if (m_lifeCounter > 0)
         --m_lifeCounter;
     if (m_fade.m_frames_left <= 0)

@@ -8,6 +8,7 @@
 #include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/enemy/enemy.h"
@@ -144,7 +145,7 @@ void CHornet::Think()
         return;
     if (m_currentAction == CHORNET_ACT_SHOOT) {
         if (m_actionFrames == 0)
-            tslEnemy_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y, 0.0f, 4.0f));
+            tslChara_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y, 0.0f, 4.0f));
         if (m_actionFrames == 20)
             SetAction(CHORNET_ACT_FLY);
     }
@@ -251,7 +252,7 @@ void CHornet::ShedPowder()
         const auto n = static_cast<float>(frames);
         powder->m_vel = {vx, vy};
         powder->m_acc = {-vx / n, -vy / n};
-        tslEnemy_Queue(powder);
+        tslChara_Queue(powder);
     }
 }
 
@@ -300,7 +301,7 @@ void CHornet::OnAttackResult(tslHitRecord* a_hit, tslCChara*, bool)
 bool CHornet::OnDamaged(tslHitRecord* a_hit)
 {
     tslHitSpark_Spawn(a_hit);
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     OnDamagedKnockback(a_hit, 1);
     m_knockReverse = 1;
     if (!(a_hit->attributes & (kHitLethal | kHitNoManaGain)) && a_hit->damage < m_life) {
@@ -309,16 +310,7 @@ bool CHornet::OnDamaged(tslHitRecord* a_hit)
     }
     if (m_life <= 0)
         return true;
-    QVec2 point = m_pos;
-    GetPoint(&point, 0, TSL_SPACE_WORLD);
-    if (g_stageRand && qrand_int(g_stageRand, 100) < 80)
-        tslEnemy_Queue(tslGemItem_Create(point.x, point.y, false));
-    StopMotion();
-    ++tslEnemyCounts.defeated;
-    m_life = 0;
-    const float gain = (a_hit->attributes & kHitNoManaGain) ? 0.0f : GetParam(13);
-    tslEnemy_OnDefeated(point.x, point.y, static_cast<int32_t>(GetParam(14)), gain, &a_hit->vector);
-    Kill();
+    tslEnemyBody_Defeat(this, a_hit);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The Karikinos and its generator.
 #include "game/enemy/types/karikinos.h"
+#include "game/core/chara_manager.h"
 
 #include <cmath>
 #include <memory>
@@ -207,7 +208,7 @@ void CKarikinos::StepEject()
 {
     if (m_flags & kAiOff)
         return;
-    tslEnemy_Queue(CChalazi_Create(m_pos.x, m_pos.y, kChalaziFlags, radians(m_heading.m_current + 180.0f)));
+    tslChara_Queue(CChalazi_Create(m_pos.x, m_pos.y, kChalaziFlags, radians(m_heading.m_current + 180.0f)));
     m_alpha = QTweenI{0, 0, 0, 0, -1, 0, 0};
     m_timer = 60;
     m_state = Hidden;
@@ -327,7 +328,7 @@ bool CKarikinos::OnDamaged(tslHitRecord* a_hit)
 // The defeat burst of enemy shots (speed 4) by the action type; the slow kind adds four Chalazis.
 void CKarikinos::Burst(const QVec2& a_at, float a_heading)
 {
-    const auto shoot = [&](float a_angle) { tslEnemy_Queue(tslEnemy_ShootAtAngle(a_at.x, a_at.y, a_angle)); };
+    const auto shoot = [&](float a_angle) { tslChara_Queue(tslEnemy_ShootAtAngle(a_at.x, a_at.y, a_angle)); };
     switch (m_createFlags & 0xF0) {
     case 0x00: shoot(a_heading); break;
     case 0x10:
@@ -342,7 +343,7 @@ void CKarikinos::Burst(const QVec2& a_at, float a_heading)
         for (int32_t i = 0; i < 36; ++i)
             shoot(static_cast<float>(i * 10));
         for (float heading : {45.0f, 135.0f, 225.0f, 315.0f})
-            tslEnemy_Queue(CChalazi_Create(a_at.x, a_at.y, kChalaziFlags, radians(heading)));
+            tslChara_Queue(CChalazi_Create(a_at.x, a_at.y, kChalaziFlags, radians(heading)));
         break;
     default: break;
     }
@@ -382,7 +383,7 @@ void CKarikinosGenerator::Step()
         karikinos->m_drawLayer = m_drawLayer;
         karikinos->m_life = m_life;
         karikinos->m_maxLife = m_maxLife;
-        tslEnemy_Queue(karikinos);
+        tslChara_Queue(karikinos);
         if (--m_count < 1) {
             m_state = 3;
         } else {

@@ -7,6 +7,7 @@
 #include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/sound.h"
 #include "game/enemy/enemy.h"
@@ -93,11 +94,7 @@ void CKonopi::Step()
     if (m_life <= 0)
         return;
     Move();
-    const QRect view = tslCamera_GetViewRect();
-    const float left = static_cast<float>(view.left);
-    const float top = static_cast<float>(view.top);
-    if ((m_vel.x < 0.0f && m_pos.x < left - 80.0f) || (m_vel.y < 0.0f && m_pos.y < top - 80.0f)
-        || (m_vel.x > 0.0f && m_pos.x > left + 720.0f) || (m_vel.y > 0.0f && m_pos.y > top + 560.0f))
+    if (tslEnemy_LeftTheView(this))
         Kill();
 }
 
@@ -254,7 +251,7 @@ void CKonopiWaveGenerator::ReleaseWave()
         konopi->m_drawLayer = m_drawLayer;
         konopi->m_life = m_life;
         konopi->m_maxLife = m_maxLife;
-        tslEnemy_Queue(konopi);
+        tslChara_Queue(konopi);
     }
 }
 

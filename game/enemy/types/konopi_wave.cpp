@@ -9,6 +9,7 @@
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
 #include "game/enemy/enemy.h"
@@ -273,9 +274,9 @@ bool CKonopiWave::OnDamaged(tslHitRecord* a_hit)
     --m_activeCount;
     const QVec2 point{m_pos.x + m.x, m_pos.y + m.y};
     tslHitSpark_Spawn(a_hit);
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     if (m.special && stage_int(1000) < 50)
-        tslEnemy_Queue(tslGemItem_Create(point.x, point.y, false));
+        tslChara_Queue(tslGemItem_Create(point.x, point.y, false));
     ++tslEnemyCounts.defeated;
     tslEnemy_OnDefeated(point.x, point.y, tslTrunc(GetParam(14)), 0.0f, &a_hit->vector);
     return true;

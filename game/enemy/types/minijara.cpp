@@ -1,5 +1,6 @@
 // The Minijara: its trigger, its glide and stop, the throws of its Chalazis and its drawing.
 #include "game/enemy/types/minijara.h"
+#include "game/core/chara_manager.h"
 
 #include <cmath>
 
@@ -64,42 +65,12 @@ bool CMinijara::Triggered()
         return tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, -20.0f, -20.0f);
     if (trigger != MINIJARA_TRIGGER_PLAYER)
         return true;
-    if (!g_player)
-        return false;
-    const float d = g_player->m_pos.x - m_pos.x;
-    const float s = tslStageMap_Muki() >= 0 ? 1.0f : -1.0f;
-    switch (m_createFlags & MINIJARA_ENTER_MASK) {
-    case 0:
-        if (!(std::fabs(d) < 160.0f))
-            return false;
-        SetDirection(d < 0.0f ? -1 : 1);
-        return true;
-    case MINIJARA_ENTER_LEFT:
-    case MINIJARA_ENTER_RIGHT:
-        if (!(s * d >= 0.0f))
-            return false;
-        SetDirection((m_createFlags & MINIJARA_ENTER_MASK) == MINIJARA_ENTER_LEFT ? 1 : -1);
-        return true;
-    default: return true;
-    }
+    return tslEnemy_PlayerTriggerByEntry(this, m_createFlags & MINIJARA_ENTER_MASK);
 }
 
 void CMinijara::Start()
 {
-    const float left = static_cast<float>(tslCamera_GetViewRect().left);
-    switch (m_createFlags & MINIJARA_ENTER_MASK) {
-    case MINIJARA_ENTER_LEFT:
-        m_pos.x = left - 80.0f;
-        SetDirection(1);
-        tslStage_ClampBeforeWall(this);
-        break;
-    case MINIJARA_ENTER_RIGHT:
-        m_pos.x = left + 720.0f;
-        SetDirection(-1);
-        tslStage_ClampBeforeWall(this);
-        break;
-    default: break;
-    }
+    tslEnemy_EnterBySide(this, m_createFlags & MINIJARA_ENTER_MASK);
     m_flags |= TSL_CHARA_RADAR_DOT;
     m_shadow = 1;
     m_state = GLIDE_START;
@@ -113,7 +84,7 @@ void CMinijara::Throw(int32_t a_slot)
     const QVec2 offset = CarriedOffset(a_slot);
     chalazi->m_pos = {m_pos.x + offset.x, m_pos.y + offset.y};
     // The manager takes over the reference the slot held.
-    tslEnemy_Queue(chalazi);
+    tslChara_Queue(chalazi);
     chalazi = nullptr;
 }
 

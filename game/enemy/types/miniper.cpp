@@ -1,5 +1,6 @@
 // The Miniper: its trigger and entries, its hover and cruise with their detours, its drawing.
 #include "game/enemy/types/miniper.h"
+#include "game/core/chara_manager.h"
 
 #include <cmath>
 #include <cstring>
@@ -81,7 +82,7 @@ void CMiniper::OnCommand(const char* a_command)
 
 void CMiniper::Shoot()
 {
-    tslEnemy_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y, 0.0f, 4.0f));
+    tslChara_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y, 0.0f, 4.0f));
 }
 
 bool CMiniper::Triggered()
@@ -91,40 +92,15 @@ bool CMiniper::Triggered()
         return tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, -20.0f, -20.0f);
     if (trigger != MINIPER_TRIGGER_PLAYER)
         return true;
-    if (!g_player)
-        return false;
-    const float d = g_player->m_pos.x - m_pos.x;
-    const float s = tslStageMap_Muki() >= 0 ? 1.0f : -1.0f;
-    switch (m_createFlags & MINIPER_ENTER_MASK) {
-    case 0:
-    case MINIPER_ENTER_NOW:
-        if (!(std::fabs(d) < 160.0f))
-            return false;
-        SetDirection(d < 0.0f ? -1 : 1);
-        return true;
-    case MINIPER_ENTER_LEFT:
-    case MINIPER_ENTER_RIGHT:
-        if (!(s * d >= 0.0f))
-            return false;
-        SetDirection((m_createFlags & MINIPER_ENTER_MASK) == MINIPER_ENTER_LEFT ? 1 : -1);
-        return true;
-    default: return true;
-    }
+    // An enemy that starts at once waits for the player as one in place does.
+    const int32_t enter = m_createFlags & MINIPER_ENTER_MASK;
+    return tslEnemy_PlayerTriggerByEntry(this, enter == MINIPER_ENTER_NOW ? 0 : enter);
 }
 
 void CMiniper::Start()
 {
-    const float left = static_cast<float>(tslCamera_GetViewRect().left);
     const int32_t enter = m_createFlags & MINIPER_ENTER_MASK;
-    if (enter == MINIPER_ENTER_LEFT) {
-        m_pos.x = left - 80.0f;
-        SetDirection(1);
-        tslStage_ClampBeforeWall(this);
-    } else if (enter == MINIPER_ENTER_RIGHT) {
-        m_pos.x = left + 720.0f;
-        SetDirection(-1);
-        tslStage_ClampBeforeWall(this);
-    }
+    tslEnemy_EnterBySide(this, enter);
     m_flags |= TSL_CHARA_RADAR_DOT | TSL_CHARA_APPEAR_GUIDE;
     m_shadow = 1;
     m_state = enter == 0 ? FADE_START : (enter == MINIPER_ENTER_WAIT ? HALF_SHOWN : CRUISE_START);
@@ -236,7 +212,7 @@ void CMiniper::Move()
             m_state = DUST;
         break;
     case DUST:
-        tslEnemy_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
+        tslChara_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
         m_timer = 30;
         m_state = HEIGHT_SLOW;
         break;

@@ -5,6 +5,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/enemy/enemy_shot.h"
@@ -62,7 +63,7 @@ void CSlime::SetAction(int32_t a_action)
 void CSlime::OnCommand(const char* a_command)
 {
     if (strcasecmp(a_command, "CreateShot") == 0)
-        tslEnemy_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y - 32.0f, 0.0f, 4.0f));
+        tslChara_Queue(tslEnemy_ShootAtPlayer(m_pos.x, m_pos.y - 32.0f, 0.0f, 4.0f));
 }
 
 void CSlime::Step()
@@ -82,7 +83,7 @@ void CSlime::Step()
         m_vel.y += kGravity;
     } else if (m_vel.y > kBounceSpeed) {
         m_vel.y *= -0.2f;
-        tslEnemy_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
+        tslChara_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
     } else {
         m_vel.y = 0.0f;
     }

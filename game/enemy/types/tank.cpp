@@ -4,6 +4,7 @@
 
 #include "engine/anim/edge_player.h"
 #include "engine/app/random.h"
+#include "game/core/chara_manager.h"
 #include "game/core/edge_res.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/edge_anim.h"
@@ -38,7 +39,7 @@ void puff(float a_x, float a_y, int32_t a_base)
     const float speed = qrand_range_f(1.0f, 4.0f);
     CTouchDownDustEffect* dust = tslTouchDownDust_Create(a_x, a_y);
     dust->m_vel = {speed * std::cos(angle), speed * std::sin(angle)};
-    tslEnemy_Queue(dust);
+    tslChara_Queue(dust);
 }
 
 // Writes the box when asked for it; 1, the box exists.
@@ -137,7 +138,7 @@ void CTank::FireChalazi()
     if (m_flags & kAiOff)
         return;
     const float heading = radians(qrand_int(&g_qrand, 21) - 100);
-    tslEnemy_Queue(CChalazi_Create(m_pos.x, m_pos.y - 180.0f, kChalaziThrown, heading));
+    tslChara_Queue(CChalazi_Create(m_pos.x, m_pos.y - 180.0f, kChalaziThrown, heading));
 }
 
 void CTank::Draw()
@@ -169,7 +170,7 @@ bool CTank::OnDamaged(tslHitRecord* a_hit)
     if ((a_hit->attributes & kHitLethal) || a_hit->damage >= m_life)
         return tslEnemyBody_OnDamaged(this, a_hit);
     tslHitSpark_Spawn(a_hit);
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     PuffExhaust();
     if (m_color == 0)
         FireChalazi();

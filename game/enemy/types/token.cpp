@@ -7,6 +7,7 @@
 #include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
@@ -161,7 +162,7 @@ bool CToken::OnDamaged(tslHitRecord* a_hit)
     GetPoint(&p, 0, TSL_SPACE_WORLD);
     const int32_t chance = (m_tokenFlags & TSL_TOKEN_RICH_GEM) ? 80 : 20;
     if (stage_int(100) < chance)
-        tslEnemy_Queue(tslGemItem_Create(p.x, p.y, false));
+        tslChara_Queue(tslGemItem_Create(p.x, p.y, false));
     ++tslEnemyCounts.defeated;
     const float gain = (a_hit->attributes & kHitNoManaGain) ? 0.0f : GetParam(13);
     tslEnemy_OnDefeated(p.x, p.y, tslTrunc(GetParam(14)), gain, &a_hit->vector);
@@ -177,8 +178,8 @@ void CToken::Burst()
     tslSound_Play(1, "@enemy_dead_S");
     tslHitEffect_Create(p.x, p.y);
     tslSpark_SpawnRandom(tslShot_GetTableInt("AttackNumSparks"), p.x, p.y);
-    tslEnemy_Queue(tslDamageEffect_Create(p.x, p.y));
-    tslEnemy_Queue(tslDeadEffect_Create(p.x, p.y, 0.0f, 0.0f));
+    tslChara_Queue(tslDamageEffect_Create(p.x, p.y));
+    tslChara_Queue(tslDeadEffect_Create(p.x, p.y, 0.0f, 0.0f));
     Kill();
 }
 

@@ -1,5 +1,6 @@
 // The Trooper's construction, its step and state machine, its script commands and its powder.
 #include "game/enemy/types/trooper.h"
+#include "game/core/chara_manager.h"
 
 #include <strings.h>
 
@@ -185,7 +186,7 @@ void CTrooper::ThrowChalazi()
     if (!tslCamera_IsOnScreen(tslCamera_Current(), point.x, point.y, 30.0f, 30.0f))
         return;
     const float degrees = m_facing >= 0 ? -150.0f : -30.0f;
-    tslEnemy_Queue(CChalazi_Create(point.x, point.y, 0x40, degrees * kPi / 180.0f));
+    tslChara_Queue(CChalazi_Create(point.x, point.y, 0x40, degrees * kPi / 180.0f));
 }
 
 void CTrooper::ShowPage(int32_t a_page, bool a_loop)
@@ -298,7 +299,7 @@ void CTrooper::RunStates()
         if (m_sparkleCounter == 0 || m_sparkleCounter == 10 || m_sparkleCounter == 20) {
             QVec2 point;
             GetPoint(&point, 0, TSL_SPACE_WORLD);
-            tslEnemy_Queue(tslEff2_Create(20, 255, point.x, point.y, 0, 1.0f, 0.5f, 1.0f, 1.0f, kSparkleAnim, -1));
+            tslChara_Queue(tslEff2_Create(20, 255, point.x, point.y, 0, 1.0f, 0.5f, 1.0f, 1.0f, kSparkleAnim, -1));
         }
         ++m_sparkleCounter;
         m_appearTween.step();
@@ -392,7 +393,7 @@ void CTrooper::RunStates()
     }
     case 24:
         if (CheckGround()) {
-            tslEnemy_Queue(tslRingDust_Create(m_pos.x, m_pos.y));
+            tslChara_Queue(tslRingDust_Create(m_pos.x, m_pos.y));
             m_state = 9;
         } else if (m_fallTween.step()) {
             m_vel.y = m_fallTween.m_current - m_fallTween.m_previous;
@@ -435,7 +436,7 @@ void CTrooper::Powder(int32_t a_count, float a_px, int32_t a_lifeBase, int32_t a
             continue;
         particle->m_vel = {vx, vy};
         particle->m_acc = {-vx / static_cast<float>(n), -vy / static_cast<float>(n)};
-        tslEnemy_Queue(particle);
+        tslChara_Queue(particle);
     }
 }
 

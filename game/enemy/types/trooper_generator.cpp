@@ -1,4 +1,5 @@
 // The Trooper generator: waits for its trigger, then releases its Troopers one by one.
+#include "game/core/chara_manager.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/enemy_bodies.h"
 #include "game/enemy/types/generator.h"
@@ -40,7 +41,7 @@ void CTrooperGenerator::Step()
                 trooper->SetParam(4, static_cast<float>(m_life));
             if (m_maxLife > 0)
                 trooper->SetParam(3, static_cast<float>(m_maxLife));
-            tslEnemy_Queue(trooper);
+            tslChara_Queue(trooper);
         }
         --m_count;
         if (m_count <= 0) {

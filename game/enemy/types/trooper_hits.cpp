@@ -6,6 +6,7 @@
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
 #include "game/enemy/enemy.h"
 #include "game/enemy/enemy_stats.h"
@@ -128,7 +129,7 @@ bool CTrooper::OnDamaged(tslHitRecord* a_hit)
     OnDamagedKnockback(a_hit, 1);
     m_state = 17;
     tslHitSpark_Spawn(a_hit);
-    tslEnemy_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
+    tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
     m_hitReaction.blink = 20;
     if (!(a_hit->attributes & kHitLethal) && a_hit->damage < m_life) {
         m_life -= a_hit->damage;

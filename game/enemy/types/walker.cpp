@@ -136,7 +136,7 @@ void CWalker::Fall()
         m_vel.y += kGravity;
     } else if (m_vel.y > kBounceSpeed) {
         m_vel.y *= -0.2f;
-        tslEnemy_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
+        tslChara_Queue(tslRingDust_CreateAtGround(m_pos.x, m_pos.y));
     } else {
         m_vel.y = 0.0f;
     }
@@ -225,7 +225,7 @@ void CWalkerGenerator::Step()
         if (members < kGroupCap) {
             tslCChara* walker = z_walker(m_pos.x, m_pos.y);
             walker->m_kind = m_kind;
-            tslEnemy_Queue(walker);
+            tslChara_Queue(walker);
         }
     }
     ++m_frames;

@@ -22,7 +22,7 @@
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
-#include "tests/bench/bench_sample_video.h"
+#include "tests/bench/bench_enemy_world.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -55,20 +55,10 @@ struct Slot {
 // The crowd's frames, drawn or (a_draw false) only stepped.
 void run_frames(benchmark::State& a_state, bool a_draw)
 {
-    BenchSampleVideo sample;
-    tslSettings_Load();
-    tslParams_LoadEnemy();
-    QRandom stage_rand{};
-    qrand_init(&stage_rand, 51);
-    qrand_init(&g_qrand, 2026);
-    g_stageRand = &stage_rand;
     {
-        TestWorld world({{-1000, 400, 1640, 400}});
-        auto* player = world.Join(new TestChara);
-        player->m_flags = 0;
-        player->m_collGroup = 1;
-        player->m_pos = {320.0f, 400.0f};
-        g_player = player;
+        BenchEnemyWorld bench;
+        TestWorld& world = bench.world();
+        TestChara* player = bench.player;
         std::vector<Slot> slots;
         for (int i = 0; i < kChalazis; ++i)
             slots.push_back({[i] { return make_chalazi(i); }});
@@ -96,10 +86,7 @@ void run_frames(benchmark::State& a_state, bool a_draw)
             world.Step();
             if (!a_draw)
                 return;
-            tslDraw_SetScreenTransform();
-            qvideo_open_scene(g_qvideo);
-            tslStage_DrawLayers(0, 30);
-            qvideo_close_scene(g_qvideo);
+            BenchEnemyWorld::Draw();
         };
         // The crowd wakes and spreads out before the measured frames.
         for (int i = 0; i < 60; ++i)
@@ -119,10 +106,7 @@ void run_frames(benchmark::State& a_state, bool a_draw)
         a_state.counters["effects"] = byType[36];
         for (Slot& slot : slots)
             qref_release(slot.chara);
-        g_player = nullptr;
     }
-    g_stageRand = nullptr;
-    tslEdgeCache_Clear();
 }
 
 void BM_ChalaziFrame(benchmark::State& a_state)

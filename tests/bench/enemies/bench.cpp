@@ -21,7 +21,7 @@
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
-#include "tests/bench/bench_sample_video.h"
+#include "tests/bench/bench_enemy_world.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -42,20 +42,9 @@ tslCChara* make_shot(int a_i)
 
 void BM_EnemiesFrame(benchmark::State& a_state)
 {
-    BenchSampleVideo sample;
-    tslSettings_Load();
-    tslParams_LoadEnemy();
-    QRandom stage_rand{};
-    qrand_init(&stage_rand, 51);
-    qrand_init(&g_qrand, 2026);
-    g_stageRand = &stage_rand;
     {
-        TestWorld world({{-1000, 400, 1640, 400}});
-        auto* player = world.Join(new TestChara);
-        player->m_flags = 0;
-        player->m_collGroup = 1;
-        player->m_pos = {320.0f, 400.0f};
-        g_player = player;
+        BenchEnemyWorld bench;
+        TestWorld& world = bench.world();
         for (int i = 0; i < kEnemies; ++i) {
             const float x = 16.0f + 32.0f * static_cast<float>(i % 20);
             const float y = 40.0f + 28.0f * static_cast<float>(i / 20);
@@ -73,10 +62,7 @@ void BM_EnemiesFrame(benchmark::State& a_state)
                 world.Join(shot);
             }
             world.Step();
-            tslDraw_SetScreenTransform();
-            qvideo_open_scene(g_qvideo);
-            tslStage_DrawLayers(0, 30);
-            qvideo_close_scene(g_qvideo);
+            BenchEnemyWorld::Draw();
         };
         // The orbs wake and their satellites spread out before the measured frames.
         for (int i = 0; i < 60; ++i)
@@ -95,10 +81,7 @@ void BM_EnemiesFrame(benchmark::State& a_state)
         a_state.counters["satellites"] = static_cast<double>(satellites);
         for (tslCChara* shot : shots)
             qref_release(shot);
-        g_player = nullptr;
     }
-    g_stageRand = nullptr;
-    tslEdgeCache_Clear();
 }
 
 BENCHMARK(BM_EnemiesFrame)->Unit(benchmark::kMicrosecond);

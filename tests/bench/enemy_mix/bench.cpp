@@ -20,7 +20,7 @@
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
-#include "tests/bench/bench_sample_video.h"
+#include "tests/bench/bench_enemy_world.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -57,20 +57,9 @@ const std::vector<Kind>& kinds()
 
 void BM_EnemyMixFrame(benchmark::State& a_state)
 {
-    BenchSampleVideo sample;
-    tslSettings_Load();
-    tslParams_LoadEnemy();
-    QRandom stage_rand{};
-    qrand_init(&stage_rand, 51);
-    qrand_init(&g_qrand, 2026);
-    g_stageRand = &stage_rand;
     {
-        TestWorld world({{-1000, 400, 1640, 400}, {0, 400, 0, -1000}, {640, 400, 640, -1000}});
-        auto* player = world.Join(new TestChara);
-        player->m_flags = 0;
-        player->m_collGroup = 1;
-        player->m_pos = {320.0f, 400.0f};
-        g_player = player;
+        BenchEnemyWorld bench({{-1000, 400, 1640, 400}, {0, 400, 0, -1000}, {640, 400, 640, -1000}});
+        TestWorld& world = bench.world();
         std::vector<std::vector<tslCChara*>> slots;
         for (const Kind& kind : kinds())
             slots.emplace_back(static_cast<size_t>(kind.count), nullptr);
@@ -88,10 +77,7 @@ void BM_EnemyMixFrame(benchmark::State& a_state)
                     world.Join(enemy);
                 }
             world.Step();
-            tslDraw_SetScreenTransform();
-            qvideo_open_scene(g_qvideo);
-            tslStage_DrawLayers(0, 30);
-            qvideo_close_scene(g_qvideo);
+            BenchEnemyWorld::Draw();
         };
         // The enemies fade in, wake and start their cycles before the measured frames.
         for (int i = 0; i < 120; ++i)
@@ -112,10 +98,7 @@ void BM_EnemyMixFrame(benchmark::State& a_state)
         for (auto& list : slots)
             for (tslCChara* enemy : list)
                 qref_release(enemy);
-        g_player = nullptr;
     }
-    g_stageRand = nullptr;
-    tslEdgeCache_Clear();
 }
 
 BENCHMARK(BM_EnemyMixFrame)->Unit(benchmark::kMicrosecond);

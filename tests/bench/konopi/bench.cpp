@@ -22,7 +22,7 @@
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
-#include "tests/bench/bench_sample_video.h"
+#include "tests/bench/bench_enemy_world.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -56,20 +56,9 @@ tslCChara* make_karikinos(int a_i)
 
 void BM_KonopiFrame(benchmark::State& a_state)
 {
-    BenchSampleVideo sample;
-    tslSettings_Load();
-    tslParams_LoadEnemy();
-    QRandom stage_rand{};
-    qrand_init(&stage_rand, 51);
-    qrand_init(&g_qrand, 2026);
-    g_stageRand = &stage_rand;
     {
-        TestWorld world({{-1000, 400, 1640, 400}});
-        auto* player = world.Join(new TestChara);
-        player->m_flags = 0;
-        player->m_collGroup = 1;
-        player->m_pos = {320.0f, 400.0f};
-        g_player = player;
+        BenchEnemyWorld bench;
+        TestWorld& world = bench.world();
         world.m_stage.m_camera.limits = {-100000, -100000, 100000, 100000};
         tslGameFlags[30] = 0;
         tslCChara* stream = nullptr;
@@ -107,10 +96,7 @@ void BM_KonopiFrame(benchmark::State& a_state)
                 world.Join(one);
             }
             world.Step();
-            tslDraw_SetScreenTransform();
-            qvideo_open_scene(g_qvideo);
-            tslStage_DrawLayers(0, 30);
-            qvideo_close_scene(g_qvideo);
+            BenchEnemyWorld::Draw();
         };
         for (int i = 0; i < 60; ++i)
             frame();
@@ -136,10 +122,7 @@ void BM_KonopiFrame(benchmark::State& a_state)
             qref_release(one);
         for (tslCChara* one : karikinos)
             qref_release(one);
-        g_player = nullptr;
     }
-    g_stageRand = nullptr;
-    tslEdgeCache_Clear();
 }
 
 BENCHMARK(BM_KonopiFrame)->Unit(benchmark::kMicrosecond);

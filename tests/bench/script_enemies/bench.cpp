@@ -17,7 +17,7 @@
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
-#include "tests/bench/bench_sample_video.h"
+#include "tests/bench/bench_enemy_world.h"
 #include "tests/bench/ratio_reporter.h"
 
 namespace {
@@ -35,21 +35,9 @@ float spread(int a_i, int a_count)
 
 void BM_ScriptEnemiesFrame(benchmark::State& a_state)
 {
-    BenchSampleVideo sample;
-    tslSettings_Load();
-    tslParams_LoadEnemy();
-    tslEffect_LoadResources();
-    QRandom stage_rand{};
-    qrand_init(&stage_rand, 51);
-    qrand_init(&g_qrand, 2026);
-    g_stageRand = &stage_rand;
     {
-        TestWorld world({{-1000, 400, 1640, 400}});
-        auto* player = world.Join(new TestChara);
-        player->m_flags = 0;
-        player->m_collGroup = 1;
-        player->m_pos = {320.0f, 400.0f};
-        g_player = player;
+        BenchEnemyWorld bench({{-1000, 400, 1640, 400}}, BenchEnemyWorld::EffectResources);
+        TestWorld& world = bench.world();
         int32_t made = 0;
         const auto join = [&world, &made](tslCChara* a_chara) {
             if (a_chara) {
@@ -79,10 +67,7 @@ void BM_ScriptEnemiesFrame(benchmark::State& a_state)
         }
         auto frame = [&] {
             world.Step();
-            tslDraw_SetScreenTransform();
-            qvideo_open_scene(g_qvideo);
-            tslStage_DrawLayers(0, 30);
-            qvideo_close_scene(g_qvideo);
+            BenchEnemyWorld::Draw();
         };
         // The Troopers enter and their scripts get going before the measured frames.
         for (int i = 0; i < 60; ++i)
@@ -96,11 +81,7 @@ void BM_ScriptEnemiesFrame(benchmark::State& a_state)
         for (tslCChara* chara : world.m_manager.m_active)
             particles += dynamic_cast<tslCEff2*>(chara) ? 1 : 0;
         a_state.counters["particles"] = particles; // the Troopers' jet powder, mostly
-        g_player = nullptr;
     }
-    g_stageRand = nullptr;
-    tslEffect_ReleaseResources();
-    tslEdgeCache_Clear();
 }
 
 BENCHMARK(BM_ScriptEnemiesFrame)->Unit(benchmark::kMicrosecond);
