@@ -1446,13 +1446,20 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     std::vector<uint32_t>& gather = gather_;
     if (!contiguous)
         gather.resize(size_t(n));
+    // A magnified picture repeats each texel row over several pixel rows: the gathered row is
+    // kept until the texel row changes.
+    int64_t gathered = -1;
     for (int64_t y = y0; y < y1; ++y) {
-        const uint32_t* trow = ps_->texture.texels + size_t(rows[size_t(y - y0)]) * ps_->texture.stride;
+        const uint32_t texel_row = rows[size_t(y - y0)];
+        const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
         uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
         const uint32_t* src = trow + cols[0];
         if (!contiguous) {
-            for (int i = 0; i < n; ++i)
-                gather[size_t(i)] = trow[cols[size_t(i)]];
+            if (int64_t(texel_row) != gathered) {
+                for (int i = 0; i < n; ++i)
+                    gather[size_t(i)] = trow[cols[size_t(i)]];
+                gathered = int64_t(texel_row);
+            }
             src = gather.data();
         }
         if (fast_span) {
