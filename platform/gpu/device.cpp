@@ -1001,7 +1001,7 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     // Without the fast paths the vertex stage is prepared afresh for every draw, as the plain
     // path to compare with.
     if (vertex_stage_stale_ || !fast_paths_) {
-        prepare_vertex_stage(vertex_stage_state(), &vertex_stage_, fast_paths_);
+        prepare_vertex_stage(vertex_stage_state(), &vertex_stage_);
         vertex_stage_stale_ = world_stale_ = false;
     } else if (world_stale_) {
         vertex_stage_.state.world = world_;

@@ -672,8 +672,8 @@ namespace plat::test {
 namespace {
 
 // The per-draw shortcuts (triangles inside the clip volume skip the clipper, lines of one colour
-// shade every pixel alike, zero coordinates skip the subnormal depth scale of the screen
-// projection) give the same pixels as the full path, on both sides of each shortcut's condition.
+// shade every pixel alike) give the same pixels as the full path, on both sides of each
+// shortcut's condition, also under the screen projection with its subnormal depth scale.
 TEST_F(Raster, DrawShortcutsMatchTheFullPath)
 {
     auto tex = make_texture(8, 8, [](uint32_t x, uint32_t y) { return 0xFF000000u | (x * 31) << 16 | (y * 29) << 8; });
@@ -747,6 +747,26 @@ TEST_F(Raster, DrawShortcutsMatchTheFullPath)
         EXPECT_GT(std::count_if(result[0].begin(), result[0].end(), [](uint32_t p) { return p != 0xFF000000u; }), 0)
             << c.name << " drew nothing";
     }
+}
+
+// The engine's screen projection puts its far plane at the largest float, which makes the depth
+// scale subnormal. The vertex unit reads it as zero: every vertex lands at depth 0, so what lies
+// in front of the plane z = 0 is drawn, not clipped, whatever its depth, with the fast paths on
+// or off.
+TEST_F(Raster, ScreenProjectionDrawsEveryDepth)
+{
+    const uint32_t red = 0xFFFF0000u;
+    for (const float z : {-1.0e6f, -3.0f, -1.0e-30f, 0.0f, 2.5f, 1.0e30f})
+        for (int fast = 0; fast < 2; ++fast) {
+            dev->set_fast_paths(fast != 0);
+            fill(0xFF000000u);
+            set_screen(64, 64);
+            Matrix proj = matrix_ortho_lh(64, 64, 1.17549435e-38f, 3.40282347e38f);
+            dev->set_transform(ts::projection, &proj);
+            const EngineVertex v[3] = {{4, 4, z, 0, 0, -1, red}, {60, 4, z, 0, 0, -1, red}, {4, 60, z, 0, 0, -1, red}};
+            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
+            EXPECT_EQ(pixel(10, 10), red) << "z " << z << " fast " << fast;
+        }
 }
 
 } // namespace

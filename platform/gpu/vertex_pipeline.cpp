@@ -106,29 +106,25 @@ uint32_t fvf_vertex_size(uint32_t f)
     return decode_fvf(f, &l) ? l.size : 0;
 }
 
-void prepare_vertex_world(PreparedVertexStage* out, bool flush_subnormals)
+void prepare_vertex_world(PreparedVertexStage* out)
 {
     const VertexStageState& st = out->state;
     out->wv = matrix_multiply(st.world, st.view);
     out->wvp = matrix_multiply(out->wv, st.projection);
-    out->wvp_flushed = out->wvp;
-    out->subnormal_rows = 0;
-    for (int r = 0; r < 3 && flush_subnormals; ++r)
-        for (float& e : out->wvp_flushed.m[r])
-            if (std::fpclassify(e) == FP_SUBNORMAL) {
-                e = std::copysign(std::numeric_limits<float>::min(), e);
-                out->subnormal_rows |= 1u << r;
-            }
+    for (auto& row : out->wvp.m)
+        for (float& e : row)
+            if (std::fpclassify(e) == FP_SUBNORMAL)
+                e = std::copysign(0.0f, e);
     out->normal = out->wv;
     Matrix inv;
     if (st.lighting && matrix_inverse(out->wv, &inv))
         out->normal = matrix_transpose(inv);
 }
 
-void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals)
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out)
 {
     out->state = st;
-    prepare_vertex_world(out, flush_subnormals);
+    prepare_vertex_world(out);
     out->global_ambient = unpack(st.ambient);
     out->lights.clear();
     if (!st.lighting)
@@ -169,9 +165,7 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
             o.z = pos.z;
             o.w = rhw != 0.0f ? 1.0f / rhw : 1.0f;
         } else {
-            const uint32_t zero_rows = uint32_t(pos.x == 0.0f) | uint32_t(pos.y == 0.0f) << 1
-                                       | uint32_t(pos.z == 0.0f) << 2;
-            Vec4 c = vec3_transform(pos, (pre.subnormal_rows & ~zero_rows) == 0 ? pre.wvp_flushed : wvp);
+            Vec4 c = vec3_transform(pos, wvp);
             o.x = c.x;
             o.y = c.y;
             o.z = c.z;

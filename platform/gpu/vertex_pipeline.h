@@ -44,22 +44,19 @@ struct PreparedVertexStage {
         float cos_theta = 1, cos_phi = 1; // halves of the inner and outer cone angles
     };
     VertexStageState state;
-    Matrix wv, wvp; // world x view, world x view x projection
-    // wvp with its subnormal entries in rows 0 to 2 replaced by the smallest normal number of
-    // the same sign, and the rows that had any (bit i: row i). A zero coordinate times either
-    // entry is the same signed zero, and multiplying a subnormal is very slow on many processors
-    // (the screen projection's far plane at the largest float makes one).
-    Matrix wvp_flushed;
-    uint32_t subnormal_rows = 0;
+    // world x view, world x view x projection. The combined matrix has its subnormal entries
+    // flushed to zero of the same sign, as a graphics processor's vertex unit reads them: the
+    // screen projection's far plane at the largest float makes its depth scale subnormal, which
+    // then puts every vertex at depth 0 instead of clipping those in front of the plane z = 0.
+    Matrix wv, wvp;
     Matrix normal;  // the inverse transpose of world x view (world x view itself when singular)
     ColorValue global_ambient;
     std::vector<ViewLight> lights; // only with lighting on
 };
-// flush_subnormals false leaves wvp_flushed equal to wvp (the plain path, for comparison).
-void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out, bool flush_subnormals = true);
+void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out);
 // Works out again what follows the world matrix (the combined transforms and the normal matrix)
 // after out->state.world changed: the rest of a prepared stage does not depend on it.
-void prepare_vertex_world(PreparedVertexStage* out, bool flush_subnormals = true);
+void prepare_vertex_world(PreparedVertexStage* out);
 
 // Transforms and lights count vertices starting at data (stride bytes apart) into out.
 // Lighting follows the fixed-function equation in view space:
