@@ -208,12 +208,7 @@ void CCarryGenerator::Release()
         auto* carry = new CCarry(x, m_pos.y, flags, 1.0f - static_cast<float>(i) / 10.0f, m_xspeed, m_cycle);
         if (!gem)
             carry->m_flags &= ~kDropsGem;
-        carry->SetDirection(m_facing);
-        carry->m_kind = m_kind;
-        carry->m_collGroup = m_collGroup;
-        carry->m_drawLayer = m_drawLayer;
-        carry->m_life = m_life;
-        carry->m_maxLife = m_maxLife;
+        tslGenerator_PassOn(this, carry);
         tslChara_Queue(carry);
     }
 }

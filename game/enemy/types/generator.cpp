@@ -32,3 +32,13 @@ QVec2 tslGenerator_GetStartPoint(tslCChara* a_generator, int32_t a_flags)
     }
     }
 }
+
+void tslGenerator_PassOn(const tslCChara* a_generator, tslCChara* a_released)
+{
+    a_released->SetDirection(a_generator->m_facing);
+    a_released->m_kind = a_generator->m_kind;
+    a_released->m_collGroup = a_generator->m_collGroup;
+    a_released->m_drawLayer = a_generator->m_drawLayer;
+    a_released->m_life = a_generator->m_life;
+    a_released->m_maxLife = a_generator->m_maxLife;
+}

@@ -18,3 +18,7 @@ bool tslGenerator_IsTriggered(const tslCChara* a_generator, int32_t a_trigger);
 // player; 80 pixels left of the view, facing right; 80 pixels right of it, facing left. The
 // facing is set on the generator, which passes it on.
 QVec2 tslGenerator_GetStartPoint(tslCChara* a_generator, int32_t a_flags);
+
+// What a generator passes on to each enemy it releases: its facing, kind id, collision group,
+// draw layer, life and maximum life (the map object's settings are the generator's).
+void tslGenerator_PassOn(const tslCChara* a_generator, tslCChara* a_released);

@@ -377,12 +377,7 @@ void CKarikinosGenerator::Step()
     case 1: {
         const QVec2 p = tslGenerator_GetStartPoint(this, m_createFlags);
         auto* karikinos = new CKarikinos(p.x, p.y, m_createFlags & ~0xFF00);
-        karikinos->SetDirection(m_facing);
-        karikinos->m_kind = m_kind;
-        karikinos->m_collGroup = m_collGroup;
-        karikinos->m_drawLayer = m_drawLayer;
-        karikinos->m_life = m_life;
-        karikinos->m_maxLife = m_maxLife;
+        tslGenerator_PassOn(this, karikinos);
         tslChara_Queue(karikinos);
         if (--m_count < 1) {
             m_state = 3;

@@ -245,12 +245,7 @@ void CKonopiWaveGenerator::ReleaseWave()
             konopi->m_flags |= kDropsItems;
         else
             konopi->m_flags &= ~kDropsItems;
-        konopi->SetDirection(m_facing);
-        konopi->m_kind = m_kind;
-        konopi->m_collGroup = m_collGroup;
-        konopi->m_drawLayer = m_drawLayer;
-        konopi->m_life = m_life;
-        konopi->m_maxLife = m_maxLife;
+        tslGenerator_PassOn(this, konopi);
         tslChara_Queue(konopi);
     }
 }
