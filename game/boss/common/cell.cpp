@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/app/log.h"
 #include "engine/gfx/mesh.h"
@@ -327,6 +328,7 @@ void tslCell_LogMeshFormat(uint32_t a_fvf)
 {
     char words[128];
     tslCell_FormatMeshFormat(a_fvf, words, sizeof(words));
-    qlog_puts(words);
-    qlog_puts("\n");
+    std::string line = words;
+    line += "\n";
+    qlog_puts(line.c_str());
 }
