@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/app/app.h"
 #include "engine/app/log.h"
 #include "engine/gfx/mesh.h"
 #include "engine/gfx/render_state.h"
@@ -23,6 +24,9 @@ namespace {
 
 plat::Light s_light;
 plat::Material s_material;
+// The pixels of the current render target that the mesh draws may have written since the last
+// cell pass began.
+plat::Rect s_drawn;
 
 // Texture coordinates of the 24 cube corners, four per face in the box's face order.
 constexpr float kCubeUV[24][2] = {
@@ -182,6 +186,8 @@ void tslCell_DrawMesh()
         return;
     dev->set_material(&s_material);
     g_cellShared.m_mesh->m_mesh->draw_subset(0);
+    const plat::RasterStats& stats = dev->last_draw_stats();
+    s_drawn = plat::unite(s_drawn, plat::unite(stats.reach, stats.quad));
 }
 
 uint32_t tslCell_Color(const tslCell& a_cell)
@@ -229,6 +235,26 @@ bool in_pass(int32_t a_mode, int32_t a_ix)
     return !(a_mode == 1 && a_ix >= 0) && !(a_mode == 2 && a_ix < 0);
 }
 
+// Lays the cell target over the scene with its top-left at (-320, -240). The target was cleared
+// to transparent black, which leaves the scene as it is under this blending, so only the part the
+// cells were drawn into is laid over (all of it when the target could not be drawn into).
+void composite_target()
+{
+    QTexRenderTarget* target = g_cellShared.m_target;
+    if (!target)
+        return;
+    const plat::Rect whole{0, 0, target->getwidth(), target->getheight()};
+    if (!target->m_d3dtex || plat::contains(s_drawn, whole)) {
+        target->draw(-320, -240);
+        return;
+    }
+    const plat::Rect r = plat::intersect(s_drawn, whole);
+    if (plat::is_empty(r))
+        return;
+    target->drawrect(QRect{r.left - 320, r.top - 240, r.right - 320, r.bottom - 240},
+                     QRect{r.left, r.top, r.right, r.bottom});
+}
+
 } // namespace
 
 void tslCell_DrawCells(const std::vector<tslCell>& a_cells, int32_t a_mode, float a_angle, int32_t a_textureMode)
@@ -247,6 +273,7 @@ void tslCell_DrawCells(const std::vector<tslCell>& a_cells, int32_t a_mode, floa
     qvideo_translate(0.0f, 0.0f, 1000.0f);
     qvideo_set_perspective(0.6981311f, 1.3333334f, 1.0f, 2000.0f);
     tslCell_BeginRender();
+    s_drawn = plat::Rect{};
 
     std::vector<const tslCell*> sorted;
     sorted.reserve(a_cells.size());
@@ -288,8 +315,7 @@ void tslCell_DrawCells(const std::vector<tslCell>& a_cells, int32_t a_mode, floa
     g_color = 0xFFFFFFFFu;
     g_specular = 0;
     qvideo_scale(2.0f, 2.0f, 2.0f);
-    if (g_cellShared.m_target)
-        g_cellShared.m_target->draw(-320, -240);
+    composite_target();
     set_point_filter(dev);
     qvideo_pop_world();
 }
