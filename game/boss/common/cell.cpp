@@ -63,14 +63,14 @@ QMesh* make_cube_mesh(plat::Device* a_dev)
     plat::Mesh* box = nullptr;
     if (!a_dev || plat::gpu_failed(plat::create_box(a_dev, 12.0f, 12.0f, 12.0f, &box)) || !box)
         return nullptr;
-    tslCell_LogMeshFormat(box->get_fvf());
+    tslCell_LogMeshFormat(box);
     plat::Mesh* clone = nullptr;
     const plat::GpuResult hr
         = box->clone_mesh_fvf(box->get_options(), plat::fvf::xyz | plat::fvf::normal | plat::fvf::tex1, a_dev, &clone);
     box->release();
     if (plat::gpu_failed(hr) || !clone)
         return nullptr;
-    tslCell_LogMeshFormat(clone->get_fvf());
+    tslCell_LogMeshFormat(clone);
     QMesh* mesh = QMesh::create_empty();
     if (mesh) {
         mesh->load_link(clone);
@@ -350,10 +350,12 @@ void tslCell_FormatMeshFormat(uint32_t a_fvf, char* a_out, int32_t a_size)
     std::snprintf(a_out, static_cast<size_t>(a_size), "%s", words.c_str());
 }
 
-void tslCell_LogMeshFormat(uint32_t a_fvf)
+void tslCell_LogMeshFormat(const plat::Mesh* a_mesh)
 {
+    if (!a_mesh)
+        return;
     char words[128];
-    tslCell_FormatMeshFormat(a_fvf, words, sizeof(words));
+    tslCell_FormatMeshFormat(a_mesh->get_fvf(), words, sizeof(words));
     std::string line = words;
     line += "\n";
     qlog_puts(line.c_str());

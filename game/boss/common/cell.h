@@ -16,8 +16,7 @@ class QTex;
 class QTexRenderTarget;
 
 namespace plat {
-struct Light;
-struct Material;
+class Mesh;
 } // namespace plat
 
 // One cube cell. Owners keep cells in growable arrays and pass them to tslCell_DrawCells.
@@ -109,4 +108,5 @@ void tslCell_DrawRingGlow(const tslCellGlow& a_glow);
 
 // The words of a vertex format ("NORMAL XYZ TEX1 ") into a_out (a_size bytes).
 void tslCell_FormatMeshFormat(uint32_t a_fvf, char* a_out, int32_t a_size);
-void tslCell_LogMeshFormat(uint32_t a_fvf);
+// Writes the words of a mesh's vertex format and a newline to the log.
+void tslCell_LogMeshFormat(const plat::Mesh* a_mesh);

@@ -113,7 +113,7 @@ void tslCell_StepJitter(tslCell* a_cell)
     case 2:
         if (a_cell->m_framesLeft > 0)
             --a_cell->m_framesLeft;
-        if (a_cell->m_framesLeft <= 0)
+        else
             a_cell->m_jitterState = 4;
         break;
     case 3:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "engine/gfx/video.h"
 #include "game/boss/common/cell_ring.h"
 #include "game/boss/common/cell_test_support.h"
+#include "game/player/shot.h"
+#include "game/stage/world_test_support.h"
 #include "platform/gpu/gpu_types.h"
 #include "platform/sys/debug.h"
 
@@ -294,6 +297,27 @@ TEST_F(CellPass, AFailedSurfaceDrawsIntoTheCurrentTargetAndKeepsTheStack)
     EXPECT_EQ(g_rendertarget_stack.size(), depth);
     EXPECT_GT(changed_pixels(), 0);
     g_cellShared.m_target->restore_device();
+}
+
+TEST_F(CellShared, BurstQueuesFourSparksAlongOneDirectionFromTheGlobalGenerator)
+{
+    TestWorld world;
+    const int32_t stageDraws = m_stageRand.m_draws;
+    tslCell_SpawnBurst(100.0f, 50.0f, 10.0f, 0.5f, 25);
+    EXPECT_EQ(m_stageRand.m_draws, stageDraws);
+    std::vector<CShotEffect*> sparks;
+    for (tslCChara* c : world.m_manager.m_pending)
+        if (auto* spark = dynamic_cast<CShotEffect*>(c))
+            sparks.push_back(spark);
+    ASSERT_EQ(sparks.size(), 4u);
+    for (const CShotEffect* spark : sparks) {
+        EXPECT_FLOAT_EQ(spark->m_pos.x, 100.0f);
+        EXPECT_FLOAT_EQ(spark->m_pos.y, 50.0f);
+        EXPECT_EQ(spark->m_lifeLeft, 25);
+        const float speed = std::hypot(spark->m_vel.x, spark->m_vel.y);
+        EXPECT_TRUE(speed >= 2.0f && speed <= 10.0f) << speed;
+        EXPECT_NEAR(std::atan2(spark->m_vel.y, spark->m_vel.x), 0.5f, 1e-5f);
+    }
 }
 
 } // namespace
