@@ -772,21 +772,38 @@ TEST_F(SampleSharedAnimations, TheMovieOpensAtItsSize)
     qref_release(movie);
 }
 
-// The PNG textures the data layer names decode, with an alpha channel around their picture.
+datakit::PngPicture sample_png(const char* a_name)
+{
+    QStream* strm = nullptr;
+    if (!qfs_open(a_name, "rb", &strm))
+        return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(strm->getsize()));
+    strm->read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    strm->release();
+    return datakit::png_decode(bytes);
+}
+
+// The PNG textures the data layer names decode: the stage effect with an alpha channel around its
+// picture; the cube sheets 4 x 2 square tiles, the six faces' tiles opaque and the two spare ones
+// clear.
 TEST_F(SampleSharedAnimations, ThePngTexturesDecode)
 {
-    for (const char* name : {"cube.png", "cube2.png", "effect14.png"}) {
+    const datakit::PngPicture effect = sample_png("effect14.png");
+    ASSERT_GE(effect.width, 32u);
+    ASSERT_GE(effect.height, 32u);
+    EXPECT_EQ(effect.argb[0] >> 24, 0u);                                         // a clear corner
+    EXPECT_EQ(effect.argb[effect.width * (effect.height / 2) + 4] >> 24, 0xFFu); // an opaque picture
+    for (const char* name : {"cube.png", "cube2.png"}) {
         SCOPED_TRACE(name);
-        QStream* strm = nullptr;
-        ASSERT_TRUE(qfs_open(name, "rb", &strm));
-        std::vector<uint8_t> bytes(static_cast<size_t>(strm->getsize()));
-        strm->read(bytes.data(), static_cast<int32_t>(bytes.size()));
-        strm->release();
-        const datakit::PngPicture pic = datakit::png_decode(bytes);
-        ASSERT_GE(pic.width, 32u);
-        ASSERT_GE(pic.height, 32u);
-        EXPECT_EQ(pic.argb[0] >> 24, 0u);                                           // a clear corner
-        EXPECT_EQ(pic.argb[pic.width * (pic.height / 2) + 4] >> 24, 0xFFu) << name; // an opaque picture
+        const datakit::PngPicture pic = sample_png(name);
+        ASSERT_GE(pic.height, 8u);
+        ASSERT_EQ(pic.width, pic.height * 2);
+        const uint32_t tile = pic.height / 2;
+        for (uint32_t row = 0; row < 2; ++row)
+            for (uint32_t col = 0; col < 4; ++col) {
+                const uint32_t centre = pic.argb[(row * tile + tile / 2) * pic.width + col * tile + tile / 2];
+                EXPECT_EQ(centre >> 24, row == 1 && col >= 2 ? 0u : 0xFFu) << col << "," << row;
+            }
     }
 }
 

@@ -68,6 +68,7 @@ void fill_far_depth(Surface* s)
     for (uint32_t y = 0; y < s->height(); ++y)
         std::fill(s->row32(y), s->row32(y) + s->width(), 0xFFFFFF00u);
     s->set_stencil_bounds({true, 0, Rect{}});
+    s->set_depth_bounds({true, 0xFFFFFFu, Rect{}});
 }
 
 // Fills in what a request for a swap chain leaves open (a zero size takes width x height) and
@@ -666,10 +667,12 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
     const uint32_t z24 = depth_to_24(z), s8 = stencil & 0xFF;
     Surface::StencilBounds b = depth_->stencil_bounds();
     const bool same_value = b.known && b.value == s8;
+    Surface::DepthBounds zb = depth_->depth_bounds();
+    const bool same_depth = zb.known && zb.value == z24;
     const Rect whole{0, 0, int32_t(depth_->width()), int32_t(depth_->height())};
     depth_->settle_fill();
     depth_->forget_contents();
-    bool whole_cleared = false, bounds_cleared = false;
+    bool whole_cleared = false, bounds_cleared = false, depth_bounds_cleared = false;
     Rect grown = b.dirty;
     // Each word keeps the bits not cleared and takes the cleared ones' new value.
     const uint32_t keep = (clear_z ? 0 : 0xFFFFFF00u) | (clear_s ? 0 : 0xFFu);
@@ -678,7 +681,11 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
         const Rect a = intersect(area, whole);
         if (is_empty(a))
             continue;
-        const Rect w = clear_s && !clear_z && same_value && fast_paths_ ? intersect(a, b.dirty) : a;
+        Rect w = a;
+        if (clear_s && !clear_z && same_value && fast_paths_)
+            w = intersect(a, b.dirty);
+        else if (clear_z && !clear_s && same_depth && fast_paths_)
+            w = intersect(a, zb.dirty);
         for (int32_t y = w.top; y < w.bottom; ++y) {
             uint32_t* row = depth_->stored_row32(uint32_t(y));
             for (int32_t x = w.left; x < w.right; ++x)
@@ -686,7 +693,17 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
         }
         whole_cleared |= contains(a, whole);
         bounds_cleared |= contains(a, b.dirty);
+        depth_bounds_cleared |= contains(a, zb.dirty);
         grown = unite(grown, a);
+    }
+    if (clear_z) {
+        if (whole_cleared)
+            zb = {true, z24, Rect{}};
+        else if (same_depth && depth_bounds_cleared)
+            zb.dirty = Rect{};
+        else if (!same_depth)
+            zb.known = false;
+        depth_->set_depth_bounds(zb);
     }
     if (!clear_s || (!b.known && !whole_cleared))
         return;
@@ -1027,6 +1044,7 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     rectangle_drawn_ = false;
     GpuResult r = assemble(type, count, first, vcount, indices);
     note_stencil_writes(type, rset);
+    note_depth_writes(type, rset);
     // Primitives other than a rectangle of the fast path may have written anywhere.
     if (!rectangle_drawn_)
         render_target_->forget_contents();
@@ -1193,6 +1211,18 @@ void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
     Surface::StencilBounds b = depth_->stencil_bounds();
     b.dirty = unite(b.dirty, reach);
     depth_->set_stencil_bounds(b);
+}
+
+void Device::note_depth_writes(uint32_t type, const RasterSettings& rset)
+{
+    if (!rs_[rs::z_write_enable] || !depth_bound() || !depth_->depth_bounds().known)
+        return;
+    Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
+    if (type >= prim::triangle_list && rset.fill == fill::solid)
+        reach = unite(raster_.stats().reach, raster_.stats().quad);
+    Surface::DepthBounds b = depth_->depth_bounds();
+    b.dirty = unite(b.dirty, reach);
+    depth_->set_depth_bounds(b);
 }
 
 // Whether every pixel a draw writes gets the shaded colour alone, whatever the target held: no

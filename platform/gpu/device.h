@@ -153,6 +153,8 @@ private:
     bool stencil_limit(Rect* limit) const;
     // Grows the stencil bounds by what a draw of this primitive type may have written.
     void note_stencil_writes(uint32_t type, const RasterSettings& rset);
+    // Grows the depth bounds by what a draw of this primitive type may have written.
+    void note_depth_writes(uint32_t type, const RasterSettings& rset);
     GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
                    uint32_t first_vertex, uint32_t vertex_count, const uint32_t* indices);
     VertexStageState vertex_stage_state() const;

@@ -117,6 +117,16 @@ public:
     };
     const StencilBounds& stencil_bounds() const { return stencil_; }
     void set_stencil_bounds(const StencilBounds& b) { stencil_ = b; }
+    // What is known of the depth bits of a depth-stencil surface, kept the same way: every depth
+    // value outside dirty equals value (24 bits). A depth-only clear with that value then only
+    // writes dirty, so that clearing the depth before each of many small draws stays cheap.
+    struct DepthBounds {
+        bool known = false;
+        uint32_t value = 0;
+        Rect dirty{0, 0, 0, 0};
+    };
+    const DepthBounds& depth_bounds() const { return depth_; }
+    void set_depth_bounds(const DepthBounds& b) { depth_ = b; }
     // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
     // Formats other than A8R8G8B8 are converted on demand after each change.
     const uint32_t* texels(uint32_t* stride);
@@ -147,14 +157,16 @@ private:
     mutable uint32_t known_value_ = 0;
     mutable Rect known_dirty_{0, 0, 0, 0};
     StencilBounds stencil_;
+    DepthBounds depth_;
     void write_fill(const Rect* keep) const;
     // Before a write through bits(), row32() or a lock: writes a pending fill and
-    // drops what was known of the contents and the stencil.
+    // drops what was known of the contents, the stencil and the depth.
     void begin_write()
     {
         settle_fill();
         known_ = false;
         stencil_.known = false;
+        depth_.known = false;
     }
     bool locked_ = false;
     std::thread::id lock_owner_;
