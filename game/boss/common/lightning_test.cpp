@@ -198,10 +198,11 @@ TEST_F(Lightning, SlantsStayWithinTheirBoundsAndTakeTheirSign)
             EXPECT_LE(degrees, static_cast<float>(c.maxAngle) + 0.001f);
             negative += bolt.m_angle < 0.0f;
         }
-        if (c.randomSign)
+        if (c.randomSign) {
             EXPECT_GT(negative, 0) << c.minAngle;
-        else
+        } else {
             EXPECT_EQ(negative, 0);
+        }
     }
 }
 
