@@ -3,9 +3,12 @@
 // message fonts load.
 #include <lua.hpp>
 
+#include <set>
+
 #include "engine/anim/ani.h"
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
+#include "engine/anim/edge_player.h"
 #include "engine/gfx/font.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/texpack.h"
@@ -547,6 +550,29 @@ TEST_F(SamplePictures, TheAnimationAndTheBackgroundLoad)
     EXPECT_EQ(bg->m_lines->count(), 3);
     EXPECT_NE(bg->m_lines2, nullptr);
     bg->release();
+    EXPECT_EQ(reports.count(), 0) << reports.last();
+}
+
+// The water ring's band plays its textured frames round and round.
+TEST_F(SamplePictures, TheWaterBandLoopsThroughTexturedFrames)
+{
+    ReportWatch reports;
+    QEdge* edge = tslData_OpenEdgex("folmyne_water.edg");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_TRUE(edge->make_textures(0));
+    const size_t pages = edge->m_pages.size();
+    EXPECT_GE(pages, 2u);
+    auto* player = new QEdgePlayer(edge, -1);
+    edge->release();
+    std::set<int32_t> shown;
+    for (int32_t tick = 0; tick < 120; ++tick) {
+        QImg* texture = nullptr;
+        ASSERT_EQ(player->get_current_textures(&texture), 1) << tick;
+        shown.insert(player->m_frame);
+        player->step();
+    }
+    EXPECT_EQ(shown.size(), pages);
+    player->release();
     EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 

@@ -26,6 +26,8 @@ nao_dead = "se/down.ogg"
 nao_down = "se/down.ogg"
 boss_dead = "se/down.ogg"
 gameover = "se/down.ogg"
+-- Bosses
+SeFolmyneLightning = "se/hit.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

@@ -1,0 +1,116 @@
+// The water effect: the ring's spread and reach over its run, runs of no frames or fewer, which
+// segments each half draws, and a ring at step 20 against its golden image.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gfx/render_state.h"
+#include "game/boss/common/boss_fx_test_support.h"
+#include "game/boss/common/water.h"
+
+namespace {
+
+class Water : public boss_fx_test::BossFxScene {
+protected:
+    void SetUp() override
+    {
+        BossFxScene::SetUp();
+        tslWater_Init(&m_water);
+    }
+    void TearDown() override
+    {
+        tslWater_Release(&m_water);
+        BossFxScene::TearDown();
+    }
+    void Steps(int32_t a_count)
+    {
+        for (int32_t i = 0; i < a_count; ++i)
+            tslWater_Step(&m_water);
+    }
+    uint64_t DrawBoth(int32_t a_side)
+    {
+        return draws_of([&] {
+            tslWater_DrawWall(&m_water, a_side);
+            tslWater_DrawGlow(&m_water, a_side);
+        });
+    }
+
+    tslWater m_water;
+};
+
+TEST_F(Water, TheRingSpreadsAndIsOverAfterItsRun)
+{
+    EXPECT_EQ(tslWater_GetReach(&m_water), -1);
+    EXPECT_EQ(DrawBoth(0), 0u);
+    tslWater_Start(&m_water, 80);
+    Steps(40);
+    EXPECT_FLOAT_EQ(m_water.m_inner.m_current, 410.0f);
+    EXPECT_FLOAT_EQ(m_water.m_outer.m_current, 420.0f);
+    EXPECT_EQ(tslWater_GetReach(&m_water), 286);
+    // The band ignores the glow's fade.
+    EXPECT_EQ(DrawBoth(0), 32u + 3u);
+    Steps(40);
+    EXPECT_EQ(m_water.m_framesLeft, 0);
+    EXPECT_EQ(tslWater_GetReach(&m_water), -1);
+    EXPECT_EQ(DrawBoth(0), 0u);
+}
+
+TEST_F(Water, ARunOfNoFramesIsOverAtOnce)
+{
+    for (int32_t frames : {0, -5}) {
+        tslWater_Start(&m_water, frames);
+        EXPECT_EQ(m_water.m_framesLeft, 0) << frames;
+        EXPECT_FLOAT_EQ(m_water.m_inner.m_current, 800.0f);
+        EXPECT_FLOAT_EQ(m_water.m_height.m_current, 0.0f);
+        EXPECT_EQ(m_water.m_alpha.m_current, 0);
+        EXPECT_EQ(tslWater_GetReach(&m_water), -1);
+        EXPECT_EQ(DrawBoth(0), 0u) << frames;
+        Steps(1);
+        EXPECT_EQ(m_water.m_framesLeft, 0) << frames;
+    }
+}
+
+TEST_F(Water, EachHalfDrawsItsOwnSegmentsAndBothDrawTheFirst)
+{
+    std::vector<int32_t> far;
+    std::vector<int32_t> near;
+    for (int32_t i = 1; i <= 32; ++i) {
+        if (tslWater_DrawsSegment(1, i))
+            far.push_back(i);
+        if (tslWater_DrawsSegment(-1, i))
+            near.push_back(i);
+        EXPECT_TRUE(tslWater_DrawsSegment(0, i));
+    }
+    std::vector<int32_t> want_far{1};
+    std::vector<int32_t> want_near;
+    for (int32_t i = 18; i <= 32; ++i)
+        want_far.push_back(i);
+    for (int32_t i = 1; i <= 17; ++i)
+        want_near.push_back(i);
+    EXPECT_EQ(far, want_far);
+    EXPECT_EQ(near, want_near);
+
+    tslWater_Start(&m_water, 80);
+    Steps(1);
+    EXPECT_EQ(draws_of([&] { tslWater_DrawWall(&m_water, 1); }), 16u);
+    EXPECT_EQ(draws_of([&] { tslWater_DrawWall(&m_water, -1); }), 17u);
+}
+
+TEST_F(Water, ARingAtStepTwentyMatchesItsGoldenImage)
+{
+    tslWater_Start(&m_water, 80);
+    Steps(20);
+    // A depth range that holds both halves of the ring (the band's far side lies at negative
+    // depth once tilted).
+    qvideo_set_screen(640, 480);
+    g_world_stack->push();
+    qvideo_translate(320.0f, 300.0f, 0.0f);
+    tslWater_DrawWall(&m_water, 1);
+    tslWater_DrawGlow(&m_water, 1);
+    tslWater_DrawWall(&m_water, -1);
+    tslWater_DrawGlow(&m_water, -1);
+    qvideo_pop_world();
+    gfx_test::expect_golden(target(), "boss_water_ring.png");
+}
+
+} // namespace
