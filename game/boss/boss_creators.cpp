@@ -20,16 +20,6 @@ tslCChara* tslTouya_Create()
     return nullptr;
 }
 
-tslCChara* tslKousei_CreateBoss()
-{
-    return nullptr;
-}
-
-tslCChara* tslKousei_CreateNPC()
-{
-    return nullptr;
-}
-
 tslCChara* CIzuminus_Create(float, float)
 {
     return nullptr;

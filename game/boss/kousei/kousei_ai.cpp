@@ -1,0 +1,5 @@
+#include "game/boss/kousei/kousei_ai.h"
+
+void tslKouseiAI::Run()
+{
+}
