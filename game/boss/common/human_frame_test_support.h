@@ -1,0 +1,108 @@
+// What the tests of the human-shaped bosses share: a fixture data tree holding every shared
+// animation as six one-tick pages of a small square (pages 1-2 and page 4 the two loop sections)
+// and an "effect.lua" with the after-image keys, on a video device; a headless world over a floor
+// at y 400 with a wall at x 1200, the view at (0, 0)-(640, 480); both generators seeded; a
+// player double in group 1; and hit records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/edge.h"
+#include "engine/app/random.h"
+#include "game/core/core_test_support.h"
+#include "game/core/edge_res.h"
+#include "game/core/edge_res_files.h"
+#include "game/core/params.h"
+#include "game/hud/effects_test_support.h"
+#include "game/player/player.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace human_frame_test {
+
+inline const std::vector<QMapLine> kFloor = {{-2000, 400, 1200, 400}, {1200, 400, 1200, -1000}};
+
+// Six one-tick pages of an 8 x 8 square; the given pages labelled as loop frames.
+inline datakit::EdgeRawDoc motion_pages(uint32_t a_rgb, const std::vector<size_t>& a_loopPages = {1, 2, 4})
+{
+    datakit::EdgeRawDoc doc = effects_test::square_pages({1, 1, 1, 1, 1, 1}, 8, a_rgb);
+    for (size_t page : a_loopPages)
+        doc.pages[page].label = QEDGE_LABEL_LOOP;
+    return doc;
+}
+
+inline std::string effect_lua(int32_t a_interval)
+{
+    return "AFTERIMAGE_INTERVAL = " + std::to_string(a_interval)
+           + "\nAFTERIMAGE_SPEED_Y = -0.5\nAFTERIMAGE_SCALING_ADD = 0.01\nAFTERIMAGE_TIME = 10\n"
+             "AFTERIMAGE_COLOR = \"0x8080C0FF\"\nAFTERIMAGE_SPECULAR = 0x00202040\n";
+}
+
+inline tslHitRecord Hit(int32_t a_damage, float a_vx, int32_t a_attributes = 0)
+{
+    tslHitRecord hit;
+    hit.damage = a_damage;
+    hit.attributes = a_attributes;
+    hit.vector = {a_vx, 0.0f};
+    hit.direction = {a_vx > 0.0f ? 1.0f : -1.0f, 0.0f};
+    hit.hitPoint = {300.0f, 330.0f};
+    return hit;
+}
+
+class HumanBossTest : public core_test::DataTreeVideoTest {
+protected:
+    // a_files: the test's own files (its character document) besides the shared animations.
+    void SetUpWorld(std::vector<datakit::DataTreeFile> a_files, int32_t a_afterImageInterval = 3)
+    {
+        for (int32_t id = 0; id < tslEdgeRes_Count; ++id)
+            a_files.push_back({std::string(tslEdgeRes_FileName(id)) + "ex",
+                               datakit::edge2_file(motion_pages(0xFF8040 + static_cast<uint32_t>(id))), false});
+        a_files.push_back(core_test::loose("effect.luabin", effect_lua(a_afterImageInterval)));
+        write(a_files);
+        tslParams_LoadEffect();
+        qrand_init(&m_stageRand, 57);
+        qrand_init(&g_qrand, 2026);
+        g_stageRand = &m_stageRand;
+        m_world = std::make_unique<TestWorld>(kFloor);
+        m_player = new TestChara;
+        m_player->m_collGroup = 1;
+        m_player->m_type = 1;
+        m_player->m_pos = {100.0f, 400.0f};
+        m_world->Join(m_player);
+        g_player = m_player;
+    }
+    void TearDown() override
+    {
+        m_world.reset();
+        g_player = nullptr;
+        g_stageRand = nullptr;
+        tslEdgeRes_Clear();
+        core_test::DataTreeVideoTest::TearDown();
+    }
+
+    void Frames(int32_t a_count)
+    {
+        for (int32_t i = 0; i < a_count; ++i)
+            m_world->Step();
+    }
+    // The characters of type T waiting to join the world.
+    template <class T>
+    std::vector<T*> Queued() const
+    {
+        std::vector<T*> found;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* t = dynamic_cast<T*>(c))
+                found.push_back(t);
+        return found;
+    }
+
+    QRandom m_stageRand;
+    std::unique_ptr<TestWorld> m_world;
+    TestChara* m_player = nullptr;
+};
+
+} // namespace human_frame_test
