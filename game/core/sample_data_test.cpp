@@ -734,7 +734,7 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
     // Motions start from their loop sections 0 and 1; the cores open in section 1; the walkers
     // stand, the balloon and the wall glow hang in section 0.
     for (int32_t id = 106; id < tslEdgeRes_Count; ++id) {
-        if (id == 158)
+        if (id == 158 || (id >= 128 && id <= 146))
             continue;
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     }
@@ -745,6 +745,16 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
             const int32_t want = k == 4 ? 2 : (k == 2 ? 0 : 1);
             EXPECT_EQ(loop_sections(tslEdgeRes_Get(costume + k)), want) << tslEdgeRes_FileName(costume + k);
         }
+    // Kousei's keep the sections his motion table starts from or holds: none for the motions
+    // that play through, one for the held stand, crouch, guard and run.
+    for (int32_t id = 128; id <= 146; ++id) {
+        int32_t want = 0;
+        for (int32_t two : {135, 136, 138, 139, 141, 146})
+            want = id == two ? 2 : want;
+        for (int32_t one : {131, 132, 137, 140})
+            want = id == one ? 1 : want;
+        EXPECT_EQ(loop_sections(tslEdgeRes_Get(id)), want) << tslEdgeRes_FileName(id);
+    }
     for (int32_t id : {34, 36, 37})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     for (int32_t id : {69, 70, 71, 74})

@@ -102,6 +102,12 @@ void tslCHumanBoss::CheckFall()
         SetAction(ACT_FALL);
 }
 
+void tslCHumanBoss::CheckFallHovering()
+{
+    if (GetParam(17) == 0.0f)
+        CheckGround();
+}
+
 float tslCHumanBoss::LaunchFromHit(const tslHitRecord* a_hit)
 {
     QVec2 v{a_hit->vector.x + a_hit->direction.x, a_hit->vector.y + a_hit->direction.y};

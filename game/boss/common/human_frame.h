@@ -72,6 +72,9 @@ public:
     void OnLanding() override;
     // ACT_FALL when the frame is not floating and nothing is underfoot.
     virtual void CheckFall();
+    // The fall check of a boss that never falls: outside floating frames it only settles onto
+    // ground underfoot, if there is some.
+    void CheckFallHovering();
 
     // The boss's transitions at the end of a motion; the step runs the AI driver after it.
     virtual void UpdateAction(bool a_ended) = 0;

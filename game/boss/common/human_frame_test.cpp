@@ -72,6 +72,13 @@ public:
         else
             tslCHumanBoss::OnCommand(a_command);
     }
+    void CheckFall() override
+    {
+        if (hovers)
+            CheckFallHovering();
+        else
+            tslCHumanBoss::CheckFall();
+    }
     void UpdateAction(bool) override
     {
         log += "update;";
@@ -79,6 +86,7 @@ public:
             on_update(this);
     }
 
+    bool hovers = false;
     int32_t state = 0;
     int32_t aiRuns = 0;
     std::string log;
@@ -204,23 +212,30 @@ TEST_F(HumanFrame, LoopExitCommandsWaitForAFallingCharacter)
 
 TEST_F(HumanFrame, OnlyAFrameWithoutFloatingFallsWhereNothingIsUnderfoot)
 {
+    // The one frame of kFloat stands for every frame of its motion; kEmpty has no frames at all,
+    // so no keys and no floating. A hovering boss never falls but settles onto ground just below.
     const struct {
         int32_t action;
         float y;
+        bool hovers;
         int32_t after;
+        float yAfter;
     } cases[] = {
-        {ACT_STAND, 400.0f, ACT_STAND}, {ACT_STAND, 200.0f, ACT_FALL},
-        {kFloat, 200.0f, kFloat}, // its one frame stands for every frame of the motion
-        {kFloat, 400.0f, kFloat},       {kEmpty, 200.0f, ACT_FALL}, // no frames at all: no keys, so not floating
+        {ACT_STAND, 400.0f, false, ACT_STAND, 400.0f}, {ACT_STAND, 200.0f, false, ACT_FALL, 200.0f},
+        {kFloat, 200.0f, false, kFloat, 200.0f},       {kFloat, 400.0f, false, kFloat, 400.0f},
+        {kEmpty, 200.0f, false, ACT_FALL, 200.0f},     {ACT_STAND, 200.0f, true, ACT_STAND, 200.0f},
+        {ACT_STAND, 398.0f, true, ACT_STAND, 400.0f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.action);
+        SCOPED_TRACE(std::to_string(c.action) + " " + std::to_string(c.y) + " " + std::to_string(c.hovers));
         TestBoss* boss = Spawn(300, c.y);
         boss->m_flags |= tslHumanBoss_AiOff;
+        boss->hovers = c.hovers;
         boss->SetAction(c.action);
         boss->m_motion->setframe_ordinal(4);
         boss->Step();
         EXPECT_EQ(boss->GetAction(), c.after);
+        EXPECT_EQ(boss->m_pos.y, c.yAfter);
         boss->m_flags |= TSL_CHARA_KILLED;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,12 +56,18 @@ inline tslHitRecord Hit(int32_t a_damage, float a_vx, int32_t a_attributes = 0)
 
 class HumanBossTest : public core_test::DataTreeVideoTest {
 protected:
-    // a_files: the test's own files (its character document) besides the shared animations.
-    void SetUpWorld(std::vector<datakit::DataTreeFile> a_files, int32_t a_afterImageInterval = 3)
+    // a_files: the test's own files (its character document) besides the shared animations;
+    // a_loops: the loop pages of the animations that differ from pages 1-2 and 4.
+    void SetUpWorld(std::vector<datakit::DataTreeFile> a_files, int32_t a_afterImageInterval = 3,
+                    const std::map<int32_t, std::vector<size_t>>& a_loops = {})
     {
-        for (int32_t id = 0; id < tslEdgeRes_Count; ++id)
-            a_files.push_back({std::string(tslEdgeRes_FileName(id)) + "ex",
-                               datakit::edge2_file(motion_pages(0xFF8040 + static_cast<uint32_t>(id))), false});
+        for (int32_t id = 0; id < tslEdgeRes_Count; ++id) {
+            const auto it = a_loops.find(id);
+            const uint32_t rgb = 0xFF8040 + static_cast<uint32_t>(id);
+            a_files.push_back(
+                {std::string(tslEdgeRes_FileName(id)) + "ex",
+                 datakit::edge2_file(it == a_loops.end() ? motion_pages(rgb) : motion_pages(rgb, it->second)), false});
+        }
         a_files.push_back(core_test::loose("effect.luabin", effect_lua(a_afterImageInterval)));
         write(a_files);
         tslParams_LoadEffect();
