@@ -1,8 +1,9 @@
 // One stage frame of the Kousei fight, four times over: four Kouseis of the sample's "kou.jml",
 // their AI on, run, jump, guard and attack around a test player standing in the middle of the
-// view, on a floor of 2,000 short lines; stepped by the world step and drawn by the stage's layer
-// drawing on the software device, with their effects. 600 frames are measured after the first
-// 60. Prints the frame's time as a share of the 16.7 ms frame; the goal is at most 0.03.
+// view, on a floor of 2,000 short lines across the view's middle; stepped by the world step and
+// drawn by the stage's layer drawing on the software device, with their effects. 600 frames are
+// measured after the first 60. Prints the frame's time as a share of the 16.7 ms frame; the goal
+// is at most 0.03.
 #include <benchmark/benchmark.h>
 
 #include <set>
@@ -21,13 +22,17 @@ constexpr int kKouseis = 4;
 constexpr int kLines = 2000;
 constexpr int kFrames = 600;
 
-// A floor at y 400 from x -1000 in 2-pixel lines.
+// The floor's height: mid-view, so that the whole of each figure (256 pixels tall once doubled)
+// is drawn however its pictures stand over the feet.
+constexpr int32_t kFloorY = 240;
+
+// A floor from x -1000 in 2-pixel lines.
 std::vector<QMapLine> floor_lines()
 {
     std::vector<QMapLine> lines;
     for (int i = 0; i < kLines; ++i) {
         const int32_t x = -1000 + 2 * i;
-        lines.push_back({x, 400, x + 2, 400});
+        lines.push_back({x, kFloorY, x + 2, kFloorY});
     }
     return lines;
 }
@@ -37,10 +42,11 @@ void BM_KouseiFrame(benchmark::State& a_state)
     {
         BenchEnemyWorld bench(floor_lines(), BenchEnemyWorld::EffectResources);
         TestWorld& world = bench.world();
+        bench.player->m_pos = {320.0f, static_cast<float>(kFloorY)};
         for (int i = 0; i < kKouseis; ++i) {
             tslCChara* kousei = tslKousei_CreateBoss();
             kousei->m_collGroup = 2;
-            tslStageMap_PlaceOnGround(kousei, 60.0f + 160.0f * static_cast<float>(i), 400.0f);
+            tslStageMap_PlaceOnGround(kousei, 60.0f + 160.0f * static_cast<float>(i), static_cast<float>(kFloorY));
             kousei->SetDirection(-1);
             kousei->m_flags &= ~tslHumanBoss_AiOff;
             world.Join(kousei);
