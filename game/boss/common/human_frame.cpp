@@ -1,12 +1,11 @@
 #include "game/boss/common/human_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/anim/edge_player.h"
-#include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
-#include "engine/gfx/video.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/hud/effects.h"

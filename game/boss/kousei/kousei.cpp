@@ -7,7 +7,6 @@
 #include "engine/app/random.h"
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
-#include "engine/gfx/video.h"
 #include "game/boss/boss_creators.h"
 #include "game/core/data.h"
 #include "game/core/sound.h"
