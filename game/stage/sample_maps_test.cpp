@@ -1,7 +1,8 @@
 // The sample's maps as the stage opens them: the second map's background layers become layer
 // characters (front, auto-scrolling, waving) and its document switches the other world on; the
 // enemy room's drone and parts read their files without a missing key, and its gallery makes the
-// Karikinos and Carry generators, the Konopi stream and the Konopi wave generator.
+// Karikinos and Carry generators, the Konopi stream and the Konopi wave generator, and at its end
+// Kousei as a map character.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
 #include "engine/script/lua_binding.h"
+#include "game/boss/kousei/kousei.h"
 #include "game/core/chara_manager.h"
 #include "game/core/core_test_support.h"
 #include "game/core/edge_res.h"
@@ -20,6 +22,7 @@
 #include "game/enemy/types/karikinos.h"
 #include "game/enemy/types/konopi.h"
 #include "game/enemy/types/konopi_wave.h"
+#include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/map_data.h"
 #include "game/stage/map_objects.h"
@@ -169,6 +172,35 @@ TEST_F(SampleMaps, EnemyRoomMakesTheKonopiStreamAndWaves)
         ASSERT_EQ(edge->m_pages.size(), 4u);
         EXPECT_EQ(edge->m_pages[0]->m_width, id == 64 ? 256 : 32);
     }
+}
+
+// At the gallery's end Kousei waits as a map character: made only once the player comes near, in
+// collision group 0 on draw layer 11, his AI off, talking.
+TEST_F(SampleMaps, EnemyRoomEndsWithKouseiAsAMapCharacter)
+{
+    StartStage(2);
+    ASSERT_NE(g_stageMap, nullptr);
+    ASSERT_NE(g_player, nullptr);
+    core_test::ReportWatch reports;
+    auto kouseis = [] {
+        std::vector<tslCKousei*> found;
+        for (const auto* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
+            for (tslCChara* chara : *list)
+                if (auto* kousei = dynamic_cast<tslCKousei*>(chara))
+                    found.push_back(kousei);
+        return found;
+    };
+    tslMap_SpawnByCreateRule(g_stageMap, 0);
+    EXPECT_TRUE(kouseis().empty());
+    g_player->m_pos = {6000.0f, 400.0f};
+    tslMap_SpawnByCreateRule(g_stageMap, 0);
+    const std::vector<tslCKousei*> found = kouseis();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->m_collGroup, 0);
+    EXPECT_EQ(found[0]->m_drawLayer, 11);
+    EXPECT_NE(found[0]->m_flags & tslHumanBoss_AiOff, 0u);
+    EXPECT_EQ(found[0]->GetAction(), ACT_TALK);
+    EXPECT_EQ(reports.count(), 0) << reports.last();
 }
 
 } // namespace

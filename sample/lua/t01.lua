@@ -196,3 +196,51 @@ function onFrameStep()
   end
   step_frame()
 end
+
+-- The boss hall boss_a (scene 3): Kousei comes in at the anchor "kousei" facing the player, is
+-- made the stage's boss and shows his life bar; a second later he takes his stance (ACT_START)
+-- and his AI is switched on. Once he is beaten the stage is cleared, a second and a half later.
+local ACT_START = 0x101002
+local OBJ_SETACTION = 10
+local OBJ_AIOFF = 40
+local STAGE_BOSSBAR = 102
+local KOUSEI_START_WAIT = 60
+local KOUSEI_CLEAR_WAIT = 90
+local kousei = nil
+local kousei_beaten = 0
+
+local function start_kousei()
+  local x, y = l_ancher("kousei")
+  kousei = l_addenemy("KOUSEI_BOSS", x, y, 0)
+  l_setboss(kousei)
+  l_stage(STAGE_BOSSBAR, kousei)
+  mark("boss", "KOUSEI_BOSS")
+  wait(KOUSEI_START_WAIT)
+  l_objfunc(kousei, OBJ_SETACTION, ACT_START)
+  l_objfunc(kousei, OBJ_AIOFF, 0)
+  mark("fight", "KOUSEI_BOSS")
+end
+
+local map_start_kousei = onMapStart
+function onMapStart(a_map)
+  if a_map == "boss_a" then
+    kousei = nil
+    kousei_beaten = 0
+  end
+  map_start_kousei(a_map)
+  if a_map == "boss_a" then
+    start_kousei()
+  end
+end
+
+local frame_step_kousei = onFrameStep
+function onFrameStep()
+  if kousei and current_map == "boss_a" and not l_isalive(kousei) then
+    kousei_beaten = kousei_beaten + 1
+    if kousei_beaten == KOUSEI_CLEAR_WAIT then
+      mark("stageclear", "boss_a")
+      l_stageclear()
+    end
+  end
+  frame_step_kousei()
+end
