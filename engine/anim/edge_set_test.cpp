@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/anim/edge.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/img.h"
 #include "tools/datakit/edge_set.h"
 #include "tools/datakit/png_image.h"
@@ -89,6 +90,56 @@ TEST(EdgeSet, AnimationsHaveTheirPagesLayersLoopsAndSheets)
     EXPECT_EQ(cube.argb[4 * 16 + 8] >> 24, 0xFFu); // and is opaque inside
 }
 
+// An animation with an origin is the same animation in the cache form, every picture held at its
+// middle or at the middle of its bottom edge: its pages, sizes, loop labels, delays and layer
+// names are those of the raw form, whose pictures are held at the top-left corner. The cache
+// form's pictures are textures, so this reads them with a device.
+class EdgeSetOrigin : public gfx_test::VideoFixture {};
+
+TEST_F(EdgeSetOrigin, HoldsEveryPictureAtItsMiddleOrFeet)
+{
+    const std::string body = " 3 2 64 32 ff8040 shape ring loops 1-2 names a,b";
+    const std::vector<datakit::EdgeSetFile> files
+        = datakit::build_edge_set(kFont + "edge 1 raw.edg" + body + "\npage 2 size 32 16\n" + "edge 2 feet.edg" + body
+                                  + " origin feet\npage 2 size 32 16\n" + "edge 3 mid.edg" + body
+                                  + " origin centre\npage 2 size 32 16\n");
+    ASSERT_EQ(files.size(), 3u);
+    QEdge* raw = read_edge(files[0]);
+    ASSERT_NE(raw, nullptr);
+    const struct {
+        size_t file;
+        int32_t oy_halves; // the origin's height in halves of the picture's: 2 the feet, 1 the middle
+    } cases[] = {{1, 2}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(files[c.file].name);
+        QEdge* edge = read_edge(files[c.file]);
+        ASSERT_NE(edge, nullptr);
+        ASSERT_EQ(edge->m_pages.size(), raw->m_pages.size());
+        for (size_t p = 0; p < raw->m_pages.size(); ++p) {
+            const QEdgePage& mine = *edge->m_pages[p];
+            const QEdgePage& theirs = *raw->m_pages[p];
+            EXPECT_EQ(mine.m_label, theirs.m_label) << p;
+            EXPECT_EQ(mine.m_delay, theirs.m_delay) << p;
+            EXPECT_EQ(mine.m_width, theirs.m_width) << p;
+            ASSERT_EQ(mine.m_layers.size(), theirs.m_layers.size()) << p;
+            for (size_t l = 0; l < mine.m_layers.size(); ++l) {
+                const QImg* img = mine.m_layers[l]->m_img;
+                const QImg* ref = theirs.m_layers[l]->m_img;
+                EXPECT_EQ(mine.m_layers[l]->m_name, theirs.m_layers[l]->m_name);
+                EXPECT_EQ(mine.m_layers[l]->m_delay, theirs.m_layers[l]->m_delay);
+                ASSERT_EQ(img->getwidth(), ref->getwidth());
+                ASSERT_EQ(img->getheight(), ref->getheight());
+                EXPECT_EQ(img->m_ox, img->getwidth() / 2) << "page " << p;
+                EXPECT_EQ(img->m_oy, img->getheight() * c.oy_halves / 2) << "page " << p;
+                EXPECT_EQ(ref->m_ox, 0);
+                EXPECT_EQ(ref->m_oy, 0);
+            }
+        }
+        edge->release();
+    }
+    raw->release();
+}
+
 // A label page holds only its text: white letters in layer 0 (with their dark rim) and, in layer
 // 1, a glow in the colour that covers the letters and reaches around them. A plain arrow has no
 // caption, and its second layer is a white core lying on the first.
@@ -166,6 +217,7 @@ TEST(EdgeSet, WrongStatementsAreNamedByTheirLine)
         {kFont + "edge 1 a.edx 1 1 64 64 ffffff\n", "2: 'a.edx' does not end in .edg"},
         {kFont + "edge 1 a.edg 1 1 64 64 fffff\n", "2: 'fffff' is not a colour RRGGBB"},
         {kFont + "edge 1 a.edg 1 1 64 64 ffffff shape star\n", "2: unknown shape 'star'"},
+        {kFont + "edge 1 a.edg 1 1 64 64 ffffff origin top\n", "2: unknown origin 'top'"},
         {kFont + "edge 1 a.edg 2 1 64 64 ffffff loops 1-2\n", "2: '2' is not a number from 1 to 1"},
         {kFont + "edge 1 a.edg 2 1 64 64 ffffff\npage 2 sheet\n", "3: '2' is not a number from 0 to 1"},
         {kFont + "edge 1 a.edg 2 1 64 64 ffffff\ntext 0 1 0 0 10 hi\n", "3: '1' is not a number from 0 to 0"},

@@ -439,8 +439,13 @@ struct PageSpec {
     bool loop = false;
 };
 
+// Where a layer's picture is held when it is drawn: its top-left corner (the raw form, which has
+// no origin), its middle, or the middle of its bottom edge.
+enum class Origin { TopLeft, Centre, Feet };
+
 struct EdgeSpec {
     int line = 0;
+    Origin origin = Origin::TopLeft;
     std::string ids;
     std::string file;
     uint32_t rgb = 0;
@@ -477,8 +482,53 @@ void draw_defaults(EdgeSpec& a_edge, Face& a_face)
     }
 }
 
+// The cache form of an animation whose pictures have an origin: the same pages, loop labels,
+// delays and layer names as the raw form, each layer a 32-bit picture of the palette's colours
+// (index 0 clear) holding its origin.
+std::vector<uint8_t> edge_cache_bytes(const EdgeSpec& a_edge)
+{
+    const std::array<uint32_t, 256> palette = palette_of(a_edge.rgb);
+    QedgDoc doc;
+    doc.name = a_edge.file;
+    for (size_t p = 0; p < a_edge.pages.size(); ++p) {
+        const PageSpec& spec = a_edge.pages[p];
+        QedgPage page;
+        page.name = numbered("page", p);
+        page.width = static_cast<uint32_t>(spec.width);
+        page.height = static_cast<uint32_t>(spec.height);
+        page.delay = spec.delay;
+        page.label = spec.loop ? 0xFFC4FFC4 : 0xFF000000;
+        for (size_t l = 0; l < a_edge.canvases[p].size(); ++l) {
+            const Canvas& canvas = a_edge.canvases[p][l];
+            QedgLayer layer;
+            if (!a_edge.blend.empty())
+                layer.name = "@blend=" + a_edge.blend;
+            else if (l < a_edge.layer_names.size())
+                layer.name = a_edge.layer_names[l];
+            else
+                layer.name = numbered("l", l);
+            layer.label = 0xFF000000;
+            PngPicture picture;
+            picture.width = static_cast<uint32_t>(canvas.width);
+            picture.height = static_cast<uint32_t>(canvas.height);
+            for (const uint8_t index : canvas.pixels)
+                picture.argb.push_back(index == kClear ? 0u : 0xFF000000u | palette[index]);
+            PngToImg1Options options;
+            options.format = 0;
+            options.origin_x = canvas.width / 2;
+            options.origin_y = a_edge.origin == Origin::Feet ? canvas.height : canvas.height / 2;
+            layer.image = png_to_img1(picture, options);
+            page.layers.push_back(std::move(layer));
+        }
+        doc.pages.push_back(std::move(page));
+    }
+    return qedg_file(doc);
+}
+
 std::vector<uint8_t> edge_bytes(const EdgeSpec& a_edge)
 {
+    if (a_edge.origin != Origin::TopLeft)
+        return edge_cache_bytes(a_edge);
     EdgeRawDoc doc;
     doc.bpp = 8;
     doc.palettes.push_back(palette_of(a_edge.rgb));
@@ -540,6 +590,10 @@ EdgeSpec parse_edge(const Statement& a_st)
                 edge.blend = value;
             else if (key == "names")
                 edge.layer_names = split(value, ',');
+            else if (key == "origin" && (value == "centre" || value == "feet"))
+                edge.origin = value == "centre" ? Origin::Centre : Origin::Feet;
+            else if (key == "origin")
+                fail(a_st, "unknown origin '" + value + "'");
             else if (key != "loops")
                 fail(a_st, "unknown option '" + key + "'");
         }

@@ -7,14 +7,17 @@
 //   font PATH                  the face captions and texts are drawn with (a monospaced
 //                              TrueType/OpenType face: text is set at 0.6 of its size a character)
 //   edge IDS FILE PAGES LAYERS WIDTH HEIGHT RRGGBB [shape S] [delay D] [loops A-B,C-D]
-//        [blend B] [names N1,N2,...]
+//        [blend B] [names N1,N2,...] [origin centre|feet]
 //                              an animation: IDS a comma list shown in the caption ("7,22"),
 //                              FILE "x.edg" (written as "x.edgex"), every page PAGES x LAYERS
 //                              of WIDTH x HEIGHT (a multiple of 4 wide); shape disc, ring, box,
 //                              bar, frame, figure or arrow (pointing right; its further
 //                              layers a white core); D ticks a page (4); the pages of each range
 //                              A-B labelled as loop frames, one loop section per range; layers
-//                              named "@blend=B" or N1, N2 ... (default l0, l1 ...)
+//                              named "@blend=B" or N1, N2 ... (default l0, l1 ...); with an
+//                              origin, written in the cache form ("qedg") with every picture
+//                              held at its middle or at the middle of its bottom edge (else
+//                              raw "EDGE2", drawn from the top-left corner)
 //   page P [layers N] [size W H] [shape S] [delay D] [sheet] [plain]
 //                              page P of the animation above differs: its layer count, size,
 //                              shape or delay; a sheet page holds only a border and what the
