@@ -65,11 +65,9 @@ TEST_F(AmaviGolden, ActionsFacingBothWaysInBothCostumesMatchGolden)
         auto* amavi = static_cast<tslCAmavi*>(tslAmavi_Create());
         ASSERT_NE(amavi, nullptr);
         amavi->SetDirection(f.facing);
-        // The pictures hang from their top-left corner, 192 x 256 doubled; turned to the right
-        // they extend to the left of the point.
+        // The pictures, 192 x 256 doubled, stand on the middle of their bottom edge.
         const float left = 16.0f + 208.0f * static_cast<float>(slot % 3);
-        DrawAt(amavi, f.action, f.frames, f.facing > 0 ? left + 192.0f : left,
-               -16.0f + 240.0f * static_cast<float>(slot / 3));
+        DrawAt(amavi, f.action, f.frames, left + 96.0f, 240.0f + 240.0f * static_cast<float>(slot / 3));
         amavi->release();
         ++slot;
     }

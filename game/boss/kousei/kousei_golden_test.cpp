@@ -61,11 +61,10 @@ TEST_F(KouseiGolden, StandingBothWaysHurtAndShakingMatchGolden)
         kousei.SetAction(f.action);
         kousei.m_motion->step();
         kousei.m_hitStop = f.hitStop;
-        // The pictures hang from their top-left corner, 192 x 256 doubled; turned to the right
-        // they extend to the left of the point.
+        // The pictures, 192 x 256 doubled, stand on the middle of their bottom edge.
         const float left = 16.0f + 208.0f * static_cast<float>(slot % 3);
         g_world_stack->push();
-        qvideo_translate(f.facing > 0 ? left + 192.0f : left, -16.0f + 240.0f * static_cast<float>(slot / 3), 0.0f);
+        qvideo_translate(left + 96.0f, 240.0f + 240.0f * static_cast<float>(slot / 3), 0.0f);
         kousei.Draw();
         qvideo_pop_world();
         ++slot;
@@ -94,9 +93,9 @@ TEST_F(KouseiGolden, TheMapFormDrawsOnLayerElevenMatchGolden)
 {
     TestWorld world;
     bool elsewhere = false;
-    // Both face right, so each extends to the left of its point.
-    tslCChara* npc = tslEnemy_CreateByName("KOUSEI_NPC", 330.0f, 60.0f, -1, 0, 0, 1, &elsewhere);
-    tslCChara* map = tslEnemy_CreateByName("KOUSEI", 420.0f, 120.0f, -1, 0, 0, 1, &elsewhere);
+    // Each stands on its point, reaching up over the square.
+    tslCChara* npc = tslEnemy_CreateByName("KOUSEI_NPC", 330.0f, 300.0f, -1, 0, 0, 1, &elsewhere);
+    tslCChara* map = tslEnemy_CreateByName("KOUSEI", 420.0f, 360.0f, -1, 0, 0, 1, &elsewhere);
     tslCChara* boss = tslEnemy_CreateByName("KOUSEI_BOSS", 360.0f, 80.0f, -1, 0, 0, 1, &elsewhere);
     ASSERT_NE(npc, nullptr);
     ASSERT_NE(map, nullptr);
@@ -105,8 +104,8 @@ TEST_F(KouseiGolden, TheMapFormDrawsOnLayerElevenMatchGolden)
     EXPECT_EQ(map->m_drawLayer, 14);
     EXPECT_EQ(boss->m_collGroup, 2);
     boss->release();
-    npc->m_pos = {330.0f, 60.0f};
-    map->m_pos = {420.0f, 120.0f};
+    npc->m_pos = {330.0f, 300.0f};
+    map->m_pos = {420.0f, 360.0f};
     world.Join(npc);
     world.Join(map);
     world.Join(new Square)->m_pos = {300.0f, 200.0f};
