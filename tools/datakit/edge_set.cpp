@@ -482,6 +482,22 @@ void draw_defaults(EdgeSpec& a_edge, Face& a_face)
     }
 }
 
+// Layer l's name: the blend for every layer, else its given name, else "l0", "l1" ...
+std::string layer_name(const EdgeSpec& a_edge, size_t a_layer)
+{
+    if (!a_edge.blend.empty())
+        return "@blend=" + a_edge.blend;
+    if (a_layer < a_edge.layer_names.size())
+        return a_edge.layer_names[a_layer];
+    return numbered("l", a_layer);
+}
+
+// A page's label: the loop-section colour for a loop frame.
+uint32_t page_label(const PageSpec& a_page)
+{
+    return a_page.loop ? 0xFFC4FFC4 : 0xFF000000;
+}
+
 // The cache form of an animation whose pictures have an origin: the same pages, loop labels,
 // delays and layer names as the raw form, each layer a 32-bit picture of the palette's colours
 // (index 0 clear) holding its origin.
@@ -497,16 +513,11 @@ std::vector<uint8_t> edge_cache_bytes(const EdgeSpec& a_edge)
         page.width = static_cast<uint32_t>(spec.width);
         page.height = static_cast<uint32_t>(spec.height);
         page.delay = spec.delay;
-        page.label = spec.loop ? 0xFFC4FFC4 : 0xFF000000;
+        page.label = page_label(spec);
         for (size_t l = 0; l < a_edge.canvases[p].size(); ++l) {
             const Canvas& canvas = a_edge.canvases[p][l];
             QedgLayer layer;
-            if (!a_edge.blend.empty())
-                layer.name = "@blend=" + a_edge.blend;
-            else if (l < a_edge.layer_names.size())
-                layer.name = a_edge.layer_names[l];
-            else
-                layer.name = numbered("l", l);
+            layer.name = layer_name(a_edge, l);
             layer.label = 0xFF000000;
             PngPicture picture;
             picture.width = static_cast<uint32_t>(canvas.width);
@@ -541,15 +552,10 @@ std::vector<uint8_t> edge_bytes(const EdgeSpec& a_edge)
         page.width = static_cast<uint16_t>(spec.width);
         page.height = static_cast<uint16_t>(spec.height);
         page.delay = spec.delay * 100;
-        page.label = spec.loop ? 0xFFC4FFC4 : 0xFF000000;
+        page.label = page_label(spec);
         for (size_t l = 0; l < a_edge.canvases[p].size(); ++l) {
             EdgeRawLayer layer;
-            if (!a_edge.blend.empty())
-                layer.name = "@blend=" + a_edge.blend;
-            else if (l < a_edge.layer_names.size())
-                layer.name = a_edge.layer_names[l];
-            else
-                layer.name = numbered("l", l);
+            layer.name = layer_name(a_edge, l);
             layer.delay = 100;
             layer.label = 0xFF000000;
             layer.pixels = a_edge.canvases[p][l].pixels;
