@@ -1,0 +1,5 @@
+#include "game/boss/touya/touya_ai.h"
+
+void tslTouyaAI::Run()
+{
+}
