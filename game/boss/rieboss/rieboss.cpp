@@ -104,9 +104,20 @@ bool tslCRieBoss::OnDamaged(tslHitRecord* a_hit)
         m_ai.m_noAttackTimer = kNoAttackFrames;
     if (!tslCRie::OnDamaged(a_hit))
         return false;
-    m_invincibleTimer = kHitInvincibility;
-    m_blink = 0;
+    SetInvincibleNoBlink(kHitInvincibility);
     return true;
+}
+
+void tslCRieBoss::SetTimedAction(int32_t a_action)
+{
+    if (m_ai.m_noAttackTimer <= 0)
+        SetAction(a_action);
+}
+
+void tslCRieBoss::SetInvincibleNoBlink(int32_t a_frames)
+{
+    m_invincibleTimer = a_frames;
+    m_blink = 0;
 }
 
 bool tslCRieBoss::IgnoresKnockback(tslCChara*)

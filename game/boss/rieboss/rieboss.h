@@ -47,6 +47,10 @@ public:
 
     // One run of the AI's state machine.
     void RunAI();
+    // SetAction for the AI's timed attacks: skipped while the no-attack timer runs.
+    void SetTimedAction(int32_t a_action);
+    // The invincibility counter at a_frames with the blink cleared: she never blinks.
+    void SetInvincibleNoBlink(int32_t a_frames);
 
     tslRieBossAI m_ai;
     tslInputRecord m_input;
