@@ -12,6 +12,7 @@
 #include "game/hud/gauge.h"
 #include "game/player/action_codes.h"
 #include "game/player/player_test_support.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/world_test_support.h"
 
 namespace {
@@ -78,10 +79,19 @@ protected:
     tslCRieBoss* m_boss = nullptr;
 };
 
-TEST_F(RieBoss, StartsTalkingOnTheEnemySideWithOneKnifePerThrow)
+// The map's "BOSS_RIE" stands on the ground below its point, facing the map's way.
+TEST_F(RieBoss, MapMadeBossStartsTalkingOnTheEnemySide)
 {
-    tslCRieBoss* boss = static_cast<tslCRieBoss*>(tslRieBoss_Create());
+    bool elsewhere = false;
+    tslCChara* made = tslEnemy_CreateByName("BOSS_RIE", 500.0f, 250.0f, -1, 0, 0, 5, &elsewhere);
+    auto* boss = dynamic_cast<tslCRieBoss*>(made);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_FLOAT_EQ(boss->m_pos.y, 400.0f);
+    EXPECT_EQ(boss->m_kind, 5);
+    EXPECT_EQ(boss->m_facing, -1);
     EXPECT_EQ(boss->m_action, ACT_TALK);
+    EXPECT_EQ(boss->m_ai.m_state, 0);
     EXPECT_EQ(boss->m_collGroup, 2);
     EXPECT_EQ(boss->m_life, 100);
     EXPECT_EQ(boss->m_maxLife, 100);
