@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/app/random.h"
+#include "game/boss/touya/touya.h"
 #include "game/core/chara.h"
 #include "game/core/chara_query.h"
 #include "game/player/action_codes.h"
@@ -13,18 +14,18 @@
 
 namespace {
 
-// Touya's own action codes.
-constexpr int32_t kAttack1 = 0x1046;
-constexpr int32_t kAttack2 = 0x1047;
-constexpr int32_t kAttack3 = 0x1048;
-constexpr int32_t kAttack4 = 0x1049;
-constexpr int32_t kSlash1 = 0x104E;
-constexpr int32_t kSlash2 = 0x104F;
-constexpr int32_t kBackstep = 0x104C;
-constexpr int32_t kRun2 = 0x1054;
-constexpr int32_t kDash2 = 0x1053;
-constexpr int32_t kDashJump = 0x8104A;
-constexpr int32_t kLanding = 0x1056;
+// Touya's codes under the AI's short names.
+constexpr int32_t kAttack1 = tslTouya_ActAttack1;
+constexpr int32_t kAttack2 = tslTouya_ActAttack2;
+constexpr int32_t kAttack3 = tslTouya_ActAttack3;
+constexpr int32_t kAttack4 = tslTouya_ActAttack4;
+constexpr int32_t kSlash1 = tslTouya_ActSlash1;
+constexpr int32_t kSlash2 = tslTouya_ActSlash2;
+constexpr int32_t kBackstep = tslTouya_ActBackstep;
+constexpr int32_t kRun2 = tslTouya_ActRun2;
+constexpr int32_t kDash2 = tslTouya_ActDash2;
+constexpr int32_t kDashJump = tslTouya_ActDash;
+constexpr int32_t kLanding = tslTouya_ActRunStop;
 
 // One decision of the fight, out of a_n, from the stage's play generator.
 int32_t draw(int32_t a_n)
@@ -254,7 +255,7 @@ void TouyaRun::GuardSetup()
     Face();
     Act(ACT_GUARD);
     t.SetParam(51, 0.0f);
-    ai.m_guardSeen = 0;
+    ai.m_guardHitsSeen = 0;
     ai.m_counter = 45;
     ai.m_guardFrames = 0;
     ai.m_state = 7;
@@ -269,8 +270,8 @@ void TouyaRun::Guarding()
         ai.m_state = 13;
     bool counter = false;
     const int32_t taken = tslTrunc(t.GetParam(51));
-    if (taken > ai.m_guardSeen) {
-        ai.m_guardSeen = taken;
+    if (taken > ai.m_guardHitsSeen) {
+        ai.m_guardHitsSeen = taken;
         counter = draw(100) < 8 * taken;
     }
     if (ai.m_guardFrames > 90 || counter) {

@@ -23,7 +23,7 @@ public:
     int32_t m_runTargetX = 0;
     int32_t m_playerGroundX = 0; // the player's x, kept while the player is not floating
     int32_t m_runDraw = 0;       // drawn as a run starts: below 30 the run may be interrupted
-    int32_t m_guardSeen = 0;
+    int32_t m_guardHitsSeen = 0;
     // The character being driven, bound by the driver for the length of the run; the machine
     // asks it only what every character answers.
     tslCChara* m_chara = nullptr;
