@@ -245,7 +245,7 @@ function onFrameStep()
   frame_step_kousei()
 end
 
--- The boss hall boss_b (scene 4): Touya comes in at the anchor "touya" facing the player, is made
+-- Touya's hall dojo_a (scene 4): Touya comes in at the anchor "touya" facing the player, is made
 -- the stage's boss and shows his life bar; a second later he takes his stance (ACT_START) and his
 -- AI is switched on. Once he is beaten the stage is cleared, a second and a half later.
 local touya = nil
@@ -265,22 +265,22 @@ end
 
 local map_start_touya = onMapStart
 function onMapStart(a_map)
-  if a_map == "boss_b" then
+  if a_map == "dojo_a" then
     touya = nil
     touya_beaten = 0
   end
   map_start_touya(a_map)
-  if a_map == "boss_b" then
+  if a_map == "dojo_a" then
     start_touya()
   end
 end
 
 local frame_step_touya = onFrameStep
 function onFrameStep()
-  if touya and current_map == "boss_b" and not l_isalive(touya) then
+  if touya and current_map == "dojo_a" and not l_isalive(touya) then
     touya_beaten = touya_beaten + 1
     if touya_beaten == KOUSEI_CLEAR_WAIT then
-      mark("stageclear", "boss_b")
+      mark("stageclear", "dojo_a")
       l_stageclear()
     end
   end
