@@ -244,3 +244,45 @@ function onFrameStep()
   end
   frame_step_kousei()
 end
+
+-- Touya's hall dojo_a (scene 4): Touya comes in at the anchor "touya" facing the player, is made
+-- the stage's boss and shows his life bar; a second later he takes his stance (ACT_START) and his
+-- AI is switched on. Once he is beaten the stage is cleared, a second and a half later.
+local touya = nil
+local touya_beaten = 0
+
+local function start_touya()
+  local x, y = l_ancher("touya")
+  touya = l_addenemy("TOUYA_BOSS", x, y, 0)
+  l_setboss(touya)
+  l_stage(STAGE_BOSSBAR, touya)
+  mark("boss", "TOUYA_BOSS")
+  wait(KOUSEI_START_WAIT)
+  l_objfunc(touya, OBJ_SETACTION, ACT_START)
+  l_objfunc(touya, OBJ_AIOFF, 0)
+  mark("fight", "TOUYA_BOSS")
+end
+
+local map_start_touya = onMapStart
+function onMapStart(a_map)
+  if a_map == "dojo_a" then
+    touya = nil
+    touya_beaten = 0
+  end
+  map_start_touya(a_map)
+  if a_map == "dojo_a" then
+    start_touya()
+  end
+end
+
+local frame_step_touya = onFrameStep
+function onFrameStep()
+  if touya and current_map == "dojo_a" and not l_isalive(touya) then
+    touya_beaten = touya_beaten + 1
+    if touya_beaten == KOUSEI_CLEAR_WAIT then
+      mark("stageclear", "dojo_a")
+      l_stageclear()
+    end
+  end
+  frame_step_touya()
+end
