@@ -10,11 +10,6 @@ tslCChara* tslMatsurika_Create()
     return nullptr;
 }
 
-tslCChara* tslTouya_Create()
-{
-    return nullptr;
-}
-
 tslCChara* CIzuminus_Create(float, float)
 {
     return nullptr;
