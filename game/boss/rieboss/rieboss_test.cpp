@@ -10,8 +10,10 @@
 
 #include "game/boss/boss_creators.h"
 #include "game/hud/gauge.h"
+#include "game/hud/gauge_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/player_test_support.h"
+#include "game/stage/holds.h"
 #include "game/stage/map_objects.h"
 #include "game/stage/world_test_support.h"
 
@@ -52,6 +54,10 @@ protected:
     }
     void TearDown() override
     {
+        if (g_gauge) {
+            g_gauge->release();
+            g_gauge = nullptr;
+        }
         m_boss->release();
         m_player->release();
         m_world.reset();
@@ -265,6 +271,43 @@ TEST_F(RieBoss, NoAIWithoutGauge)
     EXPECT_EQ(m_boss->m_ai.m_state, 0);
     EXPECT_EQ(m_boss->m_ai.m_playerIdleCount, 0);
     EXPECT_EQ(m_boss->m_ai.m_closeness, 0);
+}
+
+// The AI runs (and counts the runs in which the player stood still) only while the gauge runs and
+// she lives; held by the stage script it runs without moving her.
+TEST_F(RieBoss, AIRunsWhileTheGaugeRunsAndSheLives)
+{
+    write({{"gauge.edgex", datakit::edge2_file(hud_test::gauge_sheet()), false},
+           {"window.edgex", datakit::edge2_file(hud_test::window_sheet()), false},
+           {"gauge.luabin", datakit::text_bytes(hud_test::gauge_lua()), false}});
+    g_gauge = new tslCGauge;
+    struct Case {
+        const char* name;
+        bool cutin;
+        bool dead;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"gauge running", false, false, true},
+        {"cut-in hold", true, false, false},
+        {"dead", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boss->release();
+        m_boss = NewBoss();
+        g_holds.cutinRunning = c.cutin;
+        if (c.dead) {
+            tslHitRecord h = frontal_hit(1000);
+            ASSERT_TRUE(m_boss->OnDamaged(&h));
+        }
+        m_boss->SetAction(tslRieBoss_ActHold);
+        for (int frame = 0; frame < 5; ++frame)
+            Frame(m_boss);
+        EXPECT_EQ(m_boss->m_ai.m_playerIdleCount > 0, c.runs);
+        EXPECT_EQ(m_boss->m_ai.m_state, 1);
+    }
+    g_holds.cutinRunning = false;
 }
 
 } // namespace
