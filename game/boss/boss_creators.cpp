@@ -1,10 +1,5 @@
 #include "game/boss/boss_creators.h"
 
-tslCChara* tslRieBoss_Create()
-{
-    return nullptr;
-}
-
 tslCChara* tslSetsu_Create()
 {
     return nullptr;

@@ -244,3 +244,93 @@ function onFrameStep()
   end
   frame_step_kousei()
 end
+
+-- Touya's hall dojo_a (scene 4): Touya comes in at the anchor "touya" facing the player, is made
+-- the stage's boss and shows his life bar; a second later he takes his stance (ACT_START) and his
+-- AI is switched on. Once he is beaten the stage is cleared, a second and a half later.
+local touya = nil
+local touya_beaten = 0
+
+local function start_touya()
+  local x, y = l_ancher("touya")
+  touya = l_addenemy("TOUYA_BOSS", x, y, 0)
+  l_setboss(touya)
+  l_stage(STAGE_BOSSBAR, touya)
+  mark("boss", "TOUYA_BOSS")
+  wait(KOUSEI_START_WAIT)
+  l_objfunc(touya, OBJ_SETACTION, ACT_START)
+  l_objfunc(touya, OBJ_AIOFF, 0)
+  mark("fight", "TOUYA_BOSS")
+end
+
+local map_start_touya = onMapStart
+function onMapStart(a_map)
+  if a_map == "dojo_a" then
+    touya = nil
+    touya_beaten = 0
+  end
+  map_start_touya(a_map)
+  if a_map == "dojo_a" then
+    start_touya()
+  end
+end
+
+local frame_step_touya = onFrameStep
+function onFrameStep()
+  if touya and current_map == "dojo_a" and not l_isalive(touya) then
+    touya_beaten = touya_beaten + 1
+    if touya_beaten == KOUSEI_CLEAR_WAIT then
+      mark("stageclear", "dojo_a")
+      l_stageclear()
+    end
+  end
+  frame_step_touya()
+end
+
+-- Rie's court court_a (scene 5): Rie comes in at the anchor "rie" facing the player, is made the
+-- stage's boss and shows her life bar; her AI is held while she takes her stance (ACT_START), and
+-- a second later she stands and her AI is released. Once she is beaten the stage is cleared, a
+-- second and a half later.
+local RIEBOSS_HOLD = 0x800030
+local RIEBOSS_RELEASE = 0x800032
+local ACT_STAND = 0x101001
+local rieboss = nil
+local rieboss_beaten = 0
+
+local function start_rieboss()
+  local x, y = l_ancher("rie")
+  rieboss = l_addenemy("BOSS_RIE", x, y, 0)
+  l_setboss(rieboss)
+  l_stage(STAGE_BOSSBAR, rieboss)
+  l_objfunc(rieboss, OBJ_SETACTION, RIEBOSS_HOLD)
+  l_objfunc(rieboss, OBJ_SETACTION, ACT_START)
+  mark("boss", "BOSS_RIE")
+  wait(KOUSEI_START_WAIT)
+  l_objfunc(rieboss, OBJ_SETACTION, ACT_STAND)
+  l_objfunc(rieboss, OBJ_SETACTION, RIEBOSS_RELEASE)
+  mark("fight", "BOSS_RIE")
+end
+
+local map_start_rieboss = onMapStart
+function onMapStart(a_map)
+  if a_map == "court_a" then
+    rieboss = nil
+    rieboss_beaten = 0
+  end
+  map_start_rieboss(a_map)
+  if a_map == "court_a" then
+    start_rieboss()
+  end
+end
+
+local frame_step_rieboss = onFrameStep
+function onFrameStep()
+  if rieboss and current_map == "court_a" and not l_isalive(rieboss) then
+    rieboss_beaten = rieboss_beaten + 1
+    if rieboss_beaten == KOUSEI_CLEAR_WAIT then
+      mark("stageclear", "court_a")
+      l_stageclear()
+    end
+  end
+  frame_step_rieboss()
+end

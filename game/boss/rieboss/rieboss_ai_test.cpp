@@ -1,0 +1,431 @@
+// The Rie boss's fight AI, run by hand over a double of her (action codes kept, standing with bit
+// 0x100000, crouching with bit 0x2000) against a player double, with a seeded play generator in a
+// headless world whose view spans x 0 to 640. Where the outcome hangs on a draw, a copy of the
+// generator tells what the draws will be.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "game/boss/rieboss/rieboss.h"
+#include "game/boss/rieboss/rieboss_ai.h"
+#include "game/player/action_codes.h"
+#include "game/player/player.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace rieboss_ai_test {
+
+// The player as the AI sees it: standing and crouching by its action's bits, its damage box its
+// body.
+class PlayerDouble : public TestChara {
+public:
+    float GetParam(int32_t a_id) override
+    {
+        if (a_id == 15)
+            return (action & 0x100000) ? 1.0f : 0.0f;
+        if (a_id == 19)
+            return (action & 0x2000) ? 1.0f : 0.0f;
+        return TestChara::GetParam(a_id);
+    }
+    int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override
+    {
+        return TestChara::GetBox(a_rect, a_kind == TSL_BOX_DAMAGE ? TSL_BOX_BODY : a_kind, a_index);
+    }
+};
+
+// The boss as the AI sees her: every code asked for is kept as her action.
+class RieDouble : public tslCChara {
+public:
+    RieDouble()
+    {
+        m_collGroup = 2;
+        m_pos = {300.0f, 400.0f};
+    }
+    int32_t GetAction() override { return action; }
+    void SetAction(int32_t a_action) override
+    {
+        asked.push_back(a_action);
+        action = a_action;
+    }
+    float GetParam(int32_t a_id) override
+    {
+        switch (a_id) {
+        case 15: return (action & 0x100000) ? 1.0f : 0.0f;
+        case 19: return (action & 0x2000) ? 1.0f : 0.0f;
+        default: return tslCChara::GetParam(a_id);
+        }
+    }
+    bool Asked(int32_t a_action) const { return std::find(asked.begin(), asked.end(), a_action) != asked.end(); }
+
+    int32_t action = ACT_STAND;
+    std::vector<int32_t> asked;
+};
+
+class RieBossAITest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Seed(58);
+        g_stageRand = &m_rand;
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-1000, 400, 2000, 400}});
+        m_player = new PlayerDouble;
+        m_player->m_flags = 0;
+        m_player->m_collGroup = 1;
+        m_world->Join(m_player);
+        m_player->m_pos = {550.0f, 400.0f};
+        m_player->m_facing = -1;
+        m_player->action = ACT_STAND;
+        g_player = m_player;
+        m_rie = std::make_unique<RieDouble>();
+    }
+    void TearDown() override
+    {
+        g_player = nullptr;
+        m_rie.reset();
+        m_world.reset();
+        g_stageRand = nullptr;
+    }
+
+    void Seed(uint32_t a_seed)
+    {
+        qrand_init(&m_rand, a_seed);
+        m_rand.m_draws = 0;
+    }
+    // A fresh AI record in the state, the boss standing, nothing asked yet.
+    void Start(int32_t a_state)
+    {
+        m_ai = tslRieBossAI{};
+        m_ai.m_state = a_state;
+        m_ai.m_playerXSnapshot = static_cast<int32_t>(m_player->m_pos.x);
+        m_rie->action = ACT_STAND;
+        m_rie->asked.clear();
+    }
+    void Run() { m_ai.Run(m_rie.get()); }
+    // The next a_count draws of a_n the AI's generator will give.
+    std::vector<int32_t> Peek(int a_count, int32_t a_n = 100) const { return Peek(std::vector<int32_t>(a_count, a_n)); }
+    // The next draws, of a_ns[0], a_ns[1], ...
+    std::vector<int32_t> Peek(const std::vector<int32_t>& a_ns) const
+    {
+        QRandom copy = m_rand;
+        std::vector<int32_t> out;
+        for (int32_t n : a_ns)
+            out.push_back(qrand_int(&copy, n));
+        return out;
+    }
+    void PlayerAt(float a_dx) { m_player->m_pos.x = m_rie->m_pos.x + a_dx; }
+
+    QRandom m_rand;
+    std::unique_ptr<TestWorld> m_world;
+    PlayerDouble* m_player = nullptr;
+    std::unique_ptr<RieDouble> m_rie;
+    tslRieBossAI m_ai;
+};
+
+// A player who keeps within 8 of one spot for more than 120 runs draws a slide or a guard jump
+// the next time she is free; 120 runs, or a step of 8 on the way, do not.
+TEST_F(RieBossAITest, AnIdlePlayerPast120RunsDrawsASlideOrGuardJump)
+{
+    struct Case {
+        const char* name;
+        int held;     // runs held (state 1) before the deciding run
+        float drift;  // the player sways between its spot and this far from it
+        int stepAt;   // the held run at which the player steps 8 aside, 0 never
+        bool slipsIn; // the idle move follows
+    };
+    const Case cases[] = {
+        {"121 runs still", 120, 0.0f, 0, true},
+        {"120 runs still", 119, 0.0f, 0, false},
+        {"121 runs swaying by 7", 120, 7.0f, 0, true},
+        {"a step of 8 halfway", 120, 0.0f, 60, false},
+    };
+    PlayerAt(250.0f);
+    const float home = m_player->m_pos.x;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed(58);
+        m_player->m_pos.x = home;
+        Start(1);
+        for (int run = 1; run <= c.held; ++run) {
+            if (c.stepAt != 0 && run == c.stepAt)
+                m_player->m_pos.x = home + 8.0f;
+            else if (c.drift != 0.0f)
+                m_player->m_pos.x = home + (run % 2 ? c.drift : 0.0f);
+            Run();
+        }
+        ASSERT_EQ(m_ai.m_state, 1);
+        ASSERT_EQ(m_rand.m_draws, 0);
+        ASSERT_TRUE(m_rie->asked.empty());
+        m_ai.m_state = 0;
+        const int32_t first = Peek(1)[0];
+        Run();
+        if (c.slipsIn) {
+            EXPECT_EQ(m_rie->asked, std::vector<int32_t>{first < 50 ? ACT_SLIDING : ACT_JUMP_GUARD});
+            EXPECT_EQ(m_ai.m_state, 13);
+        } else {
+            EXPECT_EQ(m_rie->asked.front(), ACT_STAND);
+            EXPECT_NE(m_ai.m_state, 13);
+        }
+    }
+}
+
+// Closeness grows by 1 in each run within 120 and the upper attack A comes with a chance of
+// closeness in 150 from 80 on (standing free or every 10th guard frame), or closeness in 180 from
+// 120 on in the crouch guard; below the threshold nothing is drawn for it. The attack resets
+// closeness, and the no-attack timer does not hold it back.
+TEST_F(RieBossAITest, ClosenessStartsTheUpperAttackA)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        int32_t guardFrames; // before the run's own +1
+        int32_t closeness;   // after the run's own +1
+        int32_t n;           // the draw of the chance, 0 when none is made
+    };
+    const Case cases[] = {
+        {"free at 79", 0, 0, 79, 0},
+        {"free at 80", 0, 0, 80, 150},
+        {"free at 140", 0, 0, 140, 150},
+        {"guard frame 10 at 79", 6, 9, 79, 0},
+        {"guard frame 10 at 80", 6, 9, 80, 150},
+        {"guard frame 11 at 140", 6, 10, 140, 0},
+        {"crouch guard frame 10 at 119", 8, 9, 119, 0},
+        {"crouch guard frame 10 at 120", 8, 9, 120, 180},
+        {"crouch guard frame 20 at 170", 8, 19, 170, 180},
+    };
+    PlayerAt(60.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int attacks = 0;
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            Seed(seed);
+            Start(c.state);
+            m_rie->action = c.state == 8 ? ACT_GUARD_CROUCH_KEEP : c.state == 6 ? ACT_GUARD : ACT_STAND;
+            m_ai.m_guardFrames = c.guardFrames;
+            m_ai.m_closeness = c.closeness - 1;
+            m_ai.m_counter = 5;
+            m_ai.m_noAttackTimer = 90;
+            const bool attack = c.n != 0 && Peek(1, c.n)[0] < c.closeness;
+            Run();
+            if (attack) {
+                ++attacks;
+                ASSERT_EQ(m_rie->asked, std::vector<int32_t>{tslRieBoss_ActUpperA});
+                ASSERT_EQ(m_ai.m_state, 13);
+                ASSERT_EQ(m_ai.m_closeness, 0);
+            } else {
+                ASSERT_FALSE(m_rie->Asked(tslRieBoss_ActUpperA));
+                ASSERT_EQ(m_ai.m_closeness, c.closeness);
+                if (c.n == 0 && c.state != 0)
+                    ASSERT_EQ(m_rand.m_draws, 0); // the guard holds; nothing drawn
+            }
+        }
+        if (c.n == 0)
+            EXPECT_EQ(attacks, 0);
+        else
+            EXPECT_GT(attacks, 0);
+    }
+}
+
+// The no-attack timer holds back only the timed moves; the state moves on either way, and the
+// counters at the end of a guard, the landing of the guard jump and the moves of state 0 go ahead.
+TEST_F(RieBossAITest, TheNoAttackTimerHoldsBackOnlyTimedMoves)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        float dx;
+        int32_t action; // her action before the run
+        int32_t move;   // the move the run makes with the timer at 0; 0: any move
+        int32_t next;   // the state after the run
+        bool timed;
+    };
+    const Case cases[] = {
+        {"string, first hit", 16, 150.0f, ACT_STAND, ACT_RIE_ATTACK1, 17, true},
+        {"string, second hit", 17, 150.0f, ACT_STAND, ACT_RIE_ATTACK2_A, 18, true},
+        {"string, upper A", 18, 150.0f, ACT_STAND, tslRieBoss_ActUpperA, 19, true},
+        {"long crouch, close", 10, 50.0f, ACT_CROUCH_LOOP, tslRieBoss_ActUpperB, 0, true},
+        {"guard jump landing", 11, 150.0f, ACT_STAND, tslRieBoss_ActUpperB, 13, false},
+        {"counter at the end of a guard", 6, 50.0f, ACT_GUARD, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        for (int32_t timer : {0, 90}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", timer " << timer);
+            Seed(7);
+            PlayerAt(c.dx);
+            Start(c.state);
+            m_rie->action = c.action;
+            m_ai.m_noAttackTimer = timer;
+            if (c.state == 10) {
+                m_ai.m_crouchFrames = 40; // the run makes it 41
+                m_player->has_body = false;
+            }
+            Run();
+            m_player->has_body = true;
+            const bool moved = c.move ? m_rie->Asked(c.move) : !m_rie->asked.empty();
+            EXPECT_EQ(moved, timer == 0 || !c.timed);
+            EXPECT_EQ(m_ai.m_state, c.next);
+        }
+    }
+}
+
+// In the crouch each slash made raises the chance that the next close try is the upper attack B
+// by 15 in 100; from 7 slashes on it always is. A slash draws the wait and keeps the crouch.
+TEST_F(RieBossAITest, CrouchSlashesRaiseTheUpperAttackBChance)
+{
+    PlayerAt(80.0f);
+    for (int32_t slashes = 0; slashes <= 7; ++slashes) {
+        SCOPED_TRACE(slashes);
+        int uppers = 0;
+        int tries = 0;
+        for (uint32_t seed = 1; seed <= 200; ++seed) {
+            Seed(seed);
+            Start(10);
+            m_rie->action = ACT_CROUCH_LOOP;
+            m_ai.m_crouchSlashes = slashes;
+            m_ai.m_counter = 5;
+            const std::vector<int32_t> d = Peek({100, 100, 15});
+            Run();
+            if (d[0] >= 70) {
+                // No try: the crouch goes on, counting the counter down.
+                ASSERT_TRUE(m_rie->asked.empty());
+                ASSERT_EQ(m_ai.m_counter, 4);
+                continue;
+            }
+            ++tries;
+            if (d[1] < 15 * slashes) {
+                ++uppers;
+                ASSERT_EQ(m_rie->asked, std::vector<int32_t>{tslRieBoss_ActUpperB});
+                ASSERT_EQ(m_ai.m_state, 0);
+            } else {
+                ASSERT_EQ(m_rie->asked, std::vector<int32_t>{ACT_CROUCH_SLASH});
+                ASSERT_EQ(m_ai.m_state, 10);
+                ASSERT_EQ(m_ai.m_crouchSlashes, slashes + 1);
+                ASSERT_EQ(m_ai.m_wait, d[2]);
+                ASSERT_EQ(m_ai.m_counter, 20);
+            }
+        }
+        if (slashes == 0)
+            EXPECT_EQ(uppers, 0);
+        else if (slashes >= 7)
+            EXPECT_EQ(uppers, tries);
+        else
+            EXPECT_NEAR(static_cast<double>(uppers) / tries, 0.15 * slashes, 0.15);
+    }
+}
+
+// A shot ahead is deflected only while the deflect counter is 0: a failed try at 0 leaves it at
+// -1 and every later shot met lowers it further, so no deflect is tried until the next run starts
+// and sets it back to 0. A deflect sets it to 40.
+TEST_F(RieBossAITest, AFailedDeflectLocksDeflectsOutUntilTheNextRun)
+{
+    PlayerAt(400.0f);
+    // A player shot 50 above her feet, 100 ahead, flying away from her: in the deflect rectangle,
+    // no threat along the ground or from above.
+    auto* shot = new BoxChara(1);
+    shot->m_type = 3;
+    shot->m_pos = {m_rie->m_pos.x + 100.0f, m_rie->m_pos.y - 50.0f};
+    shot->m_vel = {4.0f, 0.0f};
+    shot->boxes[TSL_BOX_ATTACK] = {{-4, -4, 4, 4}};
+    m_world->Join(shot);
+
+    // A seed whose first shot encounter misses the deflect at 0.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        Seed(seed);
+        const std::vector<int32_t> d = Peek(2);
+        if (d[0] < 70 && d[1] >= 70)
+            break;
+    }
+    Start(0);
+    m_ai.m_wait = 1000;
+    m_ai.m_counter = 1; // no draw of the waiting state's own chance
+    Run();
+    EXPECT_EQ(m_ai.m_deflectCounter, -1);
+    EXPECT_FALSE(m_rie->Asked(tslRieBoss_ActUpperD));
+
+    int32_t expected = -1;
+    for (int run = 0; run < 100; ++run) {
+        if (Peek(1)[0] < 70)
+            --expected;
+        m_rie->action = ACT_STAND;
+        Run();
+        ASSERT_EQ(m_ai.m_deflectCounter, expected);
+    }
+    EXPECT_FALSE(m_rie->Asked(tslRieBoss_ActUpperD));
+
+    // A run starts: the counter is 0 again and the next encounter may deflect.
+    m_ai.m_state = 3;
+    Run();
+    EXPECT_EQ(m_ai.m_deflectCounter, 0);
+    EXPECT_EQ(m_ai.m_state, 4);
+    bool deflected = false;
+    for (int run = 0; run < 20 && !deflected; ++run) {
+        const std::vector<int32_t> d = Peek(2);
+        m_rie->asked.clear();
+        m_rie->action = ACT_RUN;
+        m_ai.m_counter = 1;
+        Run();
+        deflected = d[0] < 70 && d[1] < 70;
+        ASSERT_EQ(m_rie->Asked(tslRieBoss_ActUpperD), deflected);
+        if (!deflected && d[0] < 70)
+            break; // missed again
+    }
+    if (deflected)
+        EXPECT_EQ(m_ai.m_deflectCounter, 40);
+}
+
+// After damage she waits until she stands, then faces the player and decides: with closeness
+// the string, the attack choice, or a slide, roll or guard jump that keeps state 2; without it
+// a guard, crouching when her action is a crouch.
+TEST_F(RieBossAITest, AfterDamageSheDecidesOnceStanding)
+{
+    PlayerAt(-150.0f);
+    Start(2);
+    m_rie->action = ACT_STAND_DAMAGE;
+    Run();
+    EXPECT_EQ(m_ai.m_state, 2);
+    EXPECT_TRUE(m_rie->asked.empty());
+    EXPECT_EQ(m_rand.m_draws, 0);
+
+    struct Case {
+        int32_t lo, hi; // the draw of 100
+        int32_t move;   // 0: none
+        int32_t next;
+    };
+    const Case cases[] = {
+        {0, 20, 0, 16},
+        {20, 40, 0, 13},
+        {40, 60, ACT_SLIDING, 2},
+        {60, 80, ACT_ROLLING, 2},
+        {80, 100, ACT_JUMP_GUARD, 2},
+    };
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        Seed(seed);
+        Start(2);
+        m_rie->m_facing = 1;
+        m_ai.m_closeness = 10; // the run's -2 leaves 8
+        m_ai.m_wait = 4;
+        const int32_t r = Peek(1)[0];
+        Run();
+        EXPECT_EQ(m_rie->m_facing, -1);
+        EXPECT_EQ(m_ai.m_wait, 0);
+        for (const Case& c : cases) {
+            if (r < c.lo || r >= c.hi)
+                continue;
+            EXPECT_EQ(m_ai.m_state, c.next) << r;
+            EXPECT_EQ(m_rie->asked, c.move ? std::vector<int32_t>{c.move} : std::vector<int32_t>{}) << r;
+        }
+    }
+
+    for (int32_t action : {ACT_STAND, ACT_CROUCH}) {
+        Start(2);
+        m_rie->action = action;
+        Run();
+        EXPECT_EQ(m_ai.m_state, action == ACT_CROUCH ? 7 : 5);
+        EXPECT_TRUE(m_rie->asked.empty());
+    }
+}
+
+} // namespace rieboss_ai_test

@@ -1,0 +1,442 @@
+// Touya's fight AI, run over a Touya double (his action codes, rest, floating, crouch and guard
+// count, standing when told so) against a player double, with a seeded play generator in a
+// headless world whose view spans x 0 to 640. Where the outcome hangs on a draw, a copy of the
+// generator tells what the draw will be.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "game/boss/common/human_frame.h"
+#include "game/boss/touya/touya.h"
+#include "game/boss/touya/touya_ai.h"
+#include "game/player/action_codes.h"
+#include "game/player/player.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace touya_ai_test {
+
+constexpr int32_t kAsked = -1; // no action asked for
+
+// The player as the AI sees it: at rest in an action with bit 0x100000.
+class PlayerDouble : public TestChara {
+public:
+    float GetParam(int32_t a_id) override
+    {
+        if (a_id == 15)
+            return (action & 0x100000) ? 1.0f : 0.0f;
+        return TestChara::GetParam(a_id);
+    }
+};
+
+// Touya as the AI sees him, on the bosses' frame so that the frame's driver runs his AI: the
+// vertical jump plays as the front jump; at rest with bit 0x100000; crouching in ACT_CROUCH;
+// the guard count as parameter 51. Every code asked for is kept; `alwaysStanding` makes every
+// action count as standing. The runs the driver makes are counted.
+class TouyaDouble : public tslCHumanBoss {
+public:
+    TouyaDouble()
+    {
+        m_collGroup = 2;
+        m_pos = {300.0f, 400.0f};
+    }
+    int32_t GetAction() override { return action; }
+    void SetAction(int32_t a_action) override
+    {
+        asked.push_back(a_action);
+        action = a_action == ACT_VERTJUMP ? ACT_FRONTJUMP : a_action;
+    }
+    float GetParam(int32_t a_id) override
+    {
+        switch (a_id) {
+        case 15: return (action & 0x100000) ? 1.0f : 0.0f;
+        case 17: return 0.0f;
+        case 19: return action == ACT_CROUCH ? 1.0f : 0.0f;
+        case 51: return static_cast<float>(guardCount);
+        default: return tslCChara::GetParam(a_id);
+        }
+    }
+    void SetParam(int32_t a_id, float a_value) override
+    {
+        if (a_id == 51)
+            guardCount = static_cast<int32_t>(a_value);
+        tslCChara::SetParam(a_id, a_value);
+    }
+    bool EndAction() override { return alwaysStanding ? false : tslCChara::EndAction(); }
+    void UpdateAction(bool) override {}
+    int32_t LastAsked() const { return asked.empty() ? kAsked : asked.back(); }
+
+    tslTouyaAI ai;
+    int32_t action = ACT_STAND;
+    int32_t guardCount = 0;
+    bool alwaysStanding = false;
+    int runs = 0;
+    std::vector<int32_t> asked;
+
+protected:
+    void BeginAI() override { ai.m_chara = this; }
+    int32_t AIState() override { return ai.m_state; }
+    void RunAI() override
+    {
+        ++runs;
+        ai.Run();
+    }
+    void EndAI() override { ai.m_chara = nullptr; }
+};
+
+// Stands for the not-moved watcher: reports what the test says.
+class StuckWatcher : public CWatcher {
+public:
+    void Reset() override {}
+    int32_t Update(tslCChara*) override { return m_result; }
+};
+
+class TouyaAITest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Seed(58);
+        g_stageRand = &m_rand;
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-1000, 400, 2000, 400}});
+        m_player = new PlayerDouble;
+        m_player->m_flags = 0;
+        m_player->m_collGroup = 1;
+        m_world->Join(m_player);
+        m_player->m_pos = {600.0f, 400.0f};
+        m_player->action = ACT_STAND;
+        g_player = m_player;
+        m_touya = std::make_unique<TouyaDouble>();
+    }
+    void TearDown() override
+    {
+        g_player = nullptr;
+        m_touya.reset();
+        m_world.reset();
+        g_stageRand = nullptr;
+    }
+
+    void Seed(uint32_t a_seed)
+    {
+        qrand_init(&m_rand, a_seed);
+        m_rand.m_draws = 0;
+    }
+    // A fresh AI record in the state, over the double.
+    tslTouyaAI& Start(int32_t a_state)
+    {
+        m_touya->ai = tslTouyaAI{};
+        m_touya->ai.m_state = a_state;
+        m_touya->asked.clear();
+        return m_touya->ai;
+    }
+    // One run of the machine, as the driver makes it.
+    void Run()
+    {
+        m_touya->ai.m_chara = m_touya.get();
+        m_touya->ai.Run();
+        m_touya->ai.m_chara = nullptr;
+    }
+    // What the AI's next draw of a_n will give.
+    int32_t Peek(int32_t a_n = 100, int a_skip = 0) const
+    {
+        QRandom copy = m_rand;
+        for (int i = 0; i < a_skip; ++i)
+            qrand_int(&copy, 100);
+        return qrand_int(&copy, a_n);
+    }
+    int32_t Draws() const { return static_cast<int32_t>(m_rand.m_draws); }
+    StuckWatcher* Watch()
+    {
+        auto watcher = std::make_unique<StuckWatcher>();
+        StuckWatcher* stuck = watcher.get();
+        m_touya->m_watchers[1] = std::move(watcher);
+        return stuck;
+    }
+    // A player shot, still, at (x, y), flying left at Touya.
+    BoxChara* Shot(float a_x, float a_y)
+    {
+        auto* shot = new BoxChara(1);
+        shot->m_type = 3;
+        shot->m_pos = {a_x, a_y};
+        shot->m_vel = {-4.0f, 0.0f};
+        shot->boxes[TSL_BOX_ATTACK] = {{-4, -4, 4, 4}};
+        return m_world->Join(shot);
+    }
+    tslTouyaAI& ai() { return m_touya->ai; }
+
+    QRandom m_rand;
+    std::unique_ptr<TestWorld> m_world;
+    PlayerDouble* m_player = nullptr;
+    std::unique_ptr<TouyaDouble> m_touya;
+};
+
+// State 1: a player at rest beyond 200 gets a wait of 10 on 80 of 100 draws, then the wait is
+// counted down without drawing; a moving player or one within 200 sends Touya running (within
+// 200 nothing is drawn). A Touya not standing first ends his motion.
+TEST_F(TouyaAITest, TheWaitHoldsTenFramesAtATimeBeyondTwoHundred)
+{
+    struct Case {
+        const char* name;
+        float dx;
+        int32_t playerAction;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"at rest 250 away", -250.0f, ACT_STAND, true},
+        {"running 250 away", 250.0f, ACT_RUN, true},
+        {"at rest 150 away", 150.0f, ACT_STAND, false},
+    };
+    constexpr int kDecisions = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_player->action = c.playerAction;
+        m_player->m_pos.x = m_touya->m_pos.x + c.dx;
+        int waits = 0;
+        for (int i = 0; i < kDecisions; ++i) {
+            Start(1);
+            m_touya->action = ACT_STAND;
+            const int32_t draws = Draws();
+            const bool wait = c.draws && Peek() < 80 && c.playerAction == ACT_STAND;
+            Run();
+            ASSERT_EQ(Draws() - draws, c.draws ? 1 : 0);
+            ASSERT_EQ(ai().m_wait, wait ? 10 : 0);
+            ASSERT_EQ(ai().m_state, wait ? 1 : 4);
+            ASSERT_EQ(m_touya->m_facing, c.dx >= 0.0f ? 1 : -1);
+            waits += wait ? 1 : 0;
+            if (wait) {
+                const int32_t before = Draws();
+                Run();
+                ASSERT_EQ(ai().m_wait, 9);
+                ASSERT_EQ(Draws(), before);
+            }
+        }
+        if (c.playerAction == ACT_STAND && c.draws) {
+            EXPECT_GT(waits, kDecisions * 7 / 10);
+            EXPECT_LT(waits, kDecisions * 9 / 10);
+        } else {
+            EXPECT_EQ(waits, 0);
+        }
+    }
+    Start(1);
+    m_touya->action = ACT_RUN;
+    Run();
+    EXPECT_EQ(m_touya->asked, std::vector<int32_t>{ACT_RUN_END});
+    EXPECT_EQ(ai().m_state, 1);
+}
+
+// A run that meets nothing ends on its 121st frame; the not-moved watcher or a stand ends it at
+// once. Nothing is drawn on the way.
+TEST_F(TouyaAITest, ARunEndsAfter120FramesOrWhenBlocked)
+{
+    struct Case {
+        const char* name;
+        int stuckAt; // the frame the watcher reports, 0 never
+        int restAt;  // the frame Touya comes to rest, 0 never
+        int endsAt;
+    };
+    const Case cases[] = {
+        {"never stopped", 0, 0, 121},
+        {"blocked", 7, 0, 7},
+        {"at rest", 0, 12, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The player far ahead, facing away; no shot anywhere; the run's target out of reach.
+        m_touya->m_pos.x = 100.0f;
+        m_touya->m_facing = 1;
+        m_player->m_pos.x = 600.0f;
+        m_player->m_facing = 1;
+        m_player->action = ACT_RUN;
+        StuckWatcher* stuck = Watch();
+        Start(5).m_runDraw = 99;
+        ai().m_runTargetX = 600;
+        m_touya->action = ACT_RUN;
+        int frame = 0;
+        while (ai().m_state == 5 && frame < 200) {
+            ++frame;
+            stuck->m_result = frame == c.stuckAt ? 1 : 0;
+            if (frame == c.restAt)
+                m_touya->action = ACT_STAND;
+            Run();
+        }
+        EXPECT_EQ(frame, c.endsAt);
+        EXPECT_EQ(ai().m_state, 1);
+        EXPECT_TRUE(m_touya->asked.empty());
+        EXPECT_EQ(Draws(), 0);
+    }
+}
+
+// Each new guarded hit g counters with a chance of 8 g in 100, one draw per new hit, none while
+// nothing is taken; the thirteenth hit always counters. Close by, the counter is the second slash.
+TEST_F(TouyaAITest, GuardedHitsCounterEightPercentPerHit)
+{
+    m_player->m_pos.x = m_touya->m_pos.x + 100.0f;
+    m_player->m_facing = 1; // facing away: no close-in attack every tenth frame
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        Seed(seed);
+        Start(6);
+        m_touya->action = ACT_STAND;
+        m_touya->guardCount = 5;
+        Run();
+        ASSERT_EQ(m_touya->asked, std::vector<int32_t>{ACT_GUARD});
+        ASSERT_EQ(ai().m_state, 7);
+        ASSERT_EQ(ai().m_counter, 45);
+        ASSERT_EQ(m_touya->guardCount, 0);
+        Run();
+        ASSERT_EQ(Draws(), 0);
+        int countered = 0;
+        for (int32_t n = 1; n <= 13 && countered == 0; ++n) {
+            m_touya->guardCount = n;
+            const bool counter = Peek() < 8 * n;
+            Run();
+            ASSERT_EQ(Draws(), n);
+            if (counter) {
+                countered = n;
+                EXPECT_EQ(m_touya->LastAsked(), tslTouya_ActSlash2);
+                EXPECT_EQ(ai().m_state, 13);
+            } else {
+                ASSERT_EQ(ai().m_state, 7);
+                ASSERT_EQ(m_touya->LastAsked(), ACT_GUARD);
+            }
+        }
+        EXPECT_GE(countered, 1);
+    }
+}
+
+// Without a threat the guard is held 45 frames; under fire Touya counters after 90 frames of
+// guarding, close by with the second slash and without a draw, far away by a draw of 100.
+TEST_F(TouyaAITest, AGuardHeldUnderFireCountersAfter90Frames)
+{
+    struct Case {
+        const char* name;
+        bool underFire;
+        float playerX;
+        int endsAt;
+        int32_t draws;
+    };
+    const Case cases[] = {
+        {"quiet", false, 700.0f, 46, 0},
+        {"under fire, far", true, 700.0f, 91, 1},
+        {"under fire, close", true, 420.0f, 91, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_touya->m_pos.x = 300.0f;
+        m_player->m_pos.x = c.playerX;
+        m_player->m_facing = 1;
+        BoxChara* shot = c.underFire ? Shot(360.0f, 350.0f) : nullptr;
+        Seed(3);
+        Start(6);
+        m_touya->action = ACT_STAND;
+        Run();
+        const int32_t r = Peek();
+        int frame = 0;
+        while (ai().m_state == 7 && frame < 200) {
+            ++frame;
+            Run();
+        }
+        EXPECT_EQ(frame, c.endsAt);
+        EXPECT_EQ(Draws(), c.draws);
+        if (!c.underFire) {
+            EXPECT_EQ(ai().m_state, 1);
+            EXPECT_EQ(m_touya->LastAsked(), ACT_GUARD);
+        } else if (c.draws == 0) {
+            EXPECT_EQ(ai().m_state, 13);
+            EXPECT_EQ(m_touya->LastAsked(), tslTouya_ActSlash2);
+        } else {
+            const int32_t state = r < 45 ? 12 : r < 90 ? 16 : 1;
+            const int32_t action = r < 45 ? tslTouya_ActDash2 : r < 90 ? tslTouya_ActBackstep : tslTouya_ActAttack4;
+            EXPECT_EQ(ai().m_state, state);
+            EXPECT_EQ(m_touya->LastAsked(), action);
+        }
+        if (shot)
+            shot->Kill();
+        m_world->Step();
+    }
+}
+
+// State 3, after a hit, waits for rest without drawing, then one draw of 100 picks the guard, a
+// dash (the jumping one close by) or the fourth attack.
+TEST_F(TouyaAITest, AfterAHitTouyaResumesOnlyAtRest)
+{
+    m_player->m_pos.x = m_touya->m_pos.x - 150.0f;
+    Start(3);
+    m_touya->action = ACT_FRONTJUMP;
+    Run();
+    EXPECT_EQ(ai().m_state, 3);
+    EXPECT_TRUE(m_touya->asked.empty());
+    EXPECT_EQ(Draws(), 0);
+
+    bool seen[3] = {};
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        Seed(seed);
+        Start(3).m_wait = 7;
+        m_touya->action = ACT_STAND;
+        const int32_t r = Peek();
+        Run();
+        ASSERT_EQ(Draws(), 1);
+        ASSERT_EQ(ai().m_wait, 0);
+        ASSERT_EQ(m_touya->m_facing, -1);
+        const int branch = r < 50 ? 0 : r < 80 ? 1 : 2;
+        seen[branch] = true;
+        const int32_t states[] = {6, 13, 1};
+        const int32_t actions[] = {kAsked, tslTouya_ActDash, tslTouya_ActAttack4};
+        ASSERT_EQ(ai().m_state, states[branch]);
+        ASSERT_EQ(m_touya->LastAsked(), actions[branch]);
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+// The attack choice waits for the stand, except straight out of the listed ending motions, where
+// it attacks in the same run.
+TEST_F(TouyaAITest, TheAttackChoiceGoesOnOutOfAnEndingMotion)
+{
+    struct Case {
+        const char* name;
+        int32_t action;
+        bool chooses;
+    };
+    const Case cases[] = {
+        {"end of a run", ACT_RUN_END, true},
+        {"end of a guard", ACT_GUARD_END, true},
+        {"stop of the second run", tslTouya_ActRunStop, true},
+        {"standing", ACT_STAND, true},
+        {"running", ACT_RUN, false},
+        {"attacking", tslTouya_ActAttack1, false},
+    };
+    m_player->m_pos.x = m_touya->m_pos.x + 100.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed(11);
+        Start(13);
+        m_touya->action = c.action;
+        Run();
+        if (c.chooses) {
+            EXPECT_GE(Draws(), 1);
+        } else {
+            EXPECT_EQ(Draws(), 0);
+            EXPECT_EQ(ai().m_state, 13);
+        }
+    }
+}
+
+// While every run changes the state (a blocked run that starts over at once) one Step runs the
+// machine six times and no more, drawing nothing.
+TEST_F(TouyaAITest, OneStepRunsTheMachineAtMostSixTimes)
+{
+    m_player->m_pos.x = m_touya->m_pos.x + 10.0f;
+    m_touya->alwaysStanding = true;
+    Watch()->m_result = 1;
+    Start(1);
+    m_touya->StepAI();
+    EXPECT_EQ(m_touya->runs, 6);
+    // 1 → 4 → 22 → 23 → 1 → 4 → 22
+    EXPECT_EQ(ai().m_state, 22);
+    EXPECT_EQ(ai().m_chara, nullptr);
+    EXPECT_EQ(Draws(), 0);
+}
+
+} // namespace touya_ai_test
