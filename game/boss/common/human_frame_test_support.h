@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,11 +58,15 @@ inline tslHitRecord Hit(int32_t a_damage, float a_vx, int32_t a_attributes = 0)
 class HumanBossTest : public core_test::DataTreeVideoTest {
 protected:
     // a_files: the test's own files (its character document) besides the shared animations;
-    // a_loops: the loop pages of the animations that differ from pages 1-2 and 4.
+    // a_loops: the loop pages of the animations that differ from pages 1-2 and 4. An animation
+    // file among a_files replaces the fixture's.
     void SetUpWorld(std::vector<datakit::DataTreeFile> a_files, int32_t a_afterImageInterval = 3,
                     const std::map<int32_t, std::vector<size_t>>& a_loops = {})
     {
         for (int32_t id = 0; id < tslEdgeRes_Count; ++id) {
+            const std::string name = std::string(tslEdgeRes_FileName(id)) + "ex";
+            if (std::any_of(a_files.begin(), a_files.end(), [&](const auto& a_file) { return a_file.name == name; }))
+                continue;
             const auto it = a_loops.find(id);
             const uint32_t rgb = 0xFF8040 + static_cast<uint32_t>(id);
             a_files.push_back(
