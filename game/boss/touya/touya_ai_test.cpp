@@ -439,4 +439,43 @@ TEST_F(TouyaAITest, OneStepRunsTheMachineAtMostSixTimes)
     EXPECT_EQ(Draws(), 0);
 }
 
+// The view's edges measured from Touya, by the way he faces, and the dash: the jumping dash
+// within 380 of the player, the long dash from 380 on, either side.
+TEST_F(TouyaAITest, EdgesAndDashGoByFacingAndDistance)
+{
+    struct Case {
+        int32_t facing;
+        float x;
+        float behind;
+        float ahead;
+    };
+    const Case edges[] = {{1, 100.0f, 100.0f, 540.0f}, {-1, 100.0f, 540.0f, 100.0f}, {1, 700.0f, 700.0f, 60.0f}};
+    for (const Case& c : edges) {
+        SCOPED_TRACE(c.x * static_cast<float>(c.facing));
+        m_touya->m_facing = c.facing;
+        m_touya->m_pos.x = c.x;
+        ai().m_chara = m_touya.get();
+        EXPECT_EQ(tslTouyaAI_EdgeBehindDistance(&ai()), c.behind);
+        EXPECT_EQ(tslTouyaAI_EdgeAheadDistance(&ai()), c.ahead);
+    }
+    struct Dash {
+        float dx;
+        int32_t action;
+    };
+    const Dash dashes[] = {{379.0f, tslTouya_ActDash},
+                           {-379.0f, tslTouya_ActDash},
+                           {380.0f, tslTouya_ActDash2},
+                           {-600.0f, tslTouya_ActDash2}};
+    m_touya->m_pos.x = 300.0f;
+    for (const Dash& d : dashes) {
+        SCOPED_TRACE(d.dx);
+        m_player->m_pos.x = 300.0f + d.dx;
+        ai().m_chara = m_touya.get();
+        tslTouyaAI_Dash(&ai());
+        EXPECT_EQ(m_touya->LastAsked(), d.action);
+    }
+    ai().m_chara = nullptr;
+    EXPECT_EQ(Draws(), 0);
+}
+
 } // namespace touya_ai_test
