@@ -33,9 +33,9 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 constexpr int kBossHall = 4; // the sequence's scene of dojo_a
-constexpr int kBeatAt = 600; // play frame at which Touya's life is taken
+constexpr int kBeatAt = 1300; // play frame at which Touya's life is taken: his stance alone lasts 600
 constexpr int kManyActs = 5; // actions of his own that show the AI at work
-constexpr int kLimit = 1200; // play frames the run may take
+constexpr int kLimit = 1900; // play frames the run may take
 
 // Stands in for the stage select choosing Touya's hall.
 class ToTouyasHall : public tslCScene {
@@ -101,8 +101,8 @@ void script_touya_run(const fs::path& a_dir)
         auto* touya = dynamic_cast<tslCTouya*>(tslStage_GetBoss());
         if (touya && !seen) {
             seen = true;
-            out << "boss group " << touya->m_collGroup
-                << ((touya->m_flags & tslHumanBoss_AiOff) ? " ai off" : " ai on") << "\n";
+            out << "boss group " << touya->m_collGroup << ((touya->m_flags & tslHumanBoss_AiOff) ? " ai off" : " ai on")
+                << "\n";
         }
         if (touya && !aiOn && !(touya->m_flags & tslHumanBoss_AiOff)) {
             aiOn = true;
