@@ -11,6 +11,7 @@
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/human_frame_test_support.h"
 #include "game/player/action_codes.h"
+#include "game/stage/map_objects.h"
 
 using human_frame_test::Hit;
 using human_frame_test::HumanBossTest;
@@ -93,6 +94,17 @@ TEST_F(Touya, IsCreatedTalkingWithTheAiOff)
     EXPECT_EQ(touya->GetParam(14), 30000.0f);
     EXPECT_EQ(touya->GetAction(), ACT_TALK);
     EXPECT_NE(touya->m_watchers.find(1), touya->m_watchers.end());
+    // The map's name makes him too, on the ground below his point, facing the map's way.
+    bool elsewhere = false;
+    tslCChara* placed = tslEnemy_CreateByName("TOUYA_BOSS", 500.0f, 300.0f, -1, 0, 0, 4, &elsewhere);
+    ASSERT_NE(dynamic_cast<tslCTouya*>(placed), nullptr);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(placed->m_collGroup, 2);
+    EXPECT_EQ(placed->m_kind, 4);
+    EXPECT_EQ(placed->m_facing, -1);
+    EXPECT_EQ(placed->m_pos.y, 400.0f);
+    EXPECT_NE(placed->m_flags & tslHumanBoss_AiOff, 0u);
+    placed->release();
 }
 
 TEST_F(Touya, EachActionPlaysItsMotionFromItsStartFrame)
