@@ -478,4 +478,62 @@ TEST_F(TouyaAITest, EdgesAndDashGoByFacingAndDistance)
     EXPECT_EQ(Draws(), 0);
 }
 
+// The run interrupt, on a fifth run frame past the tenth, for a run whose draw was below 30 and a
+// Touya facing the player: a draw below 30 makes the kind's move, and a second draw picks the
+// next kind; otherwise the run goes on after that one draw.
+TEST_F(TouyaAITest, TheRunInterruptRotatesItsKinds)
+{
+    struct Case {
+        int32_t kind;
+        int32_t state;
+        int32_t action;
+        int32_t wait;
+        int32_t below; // the second draw below this picks `low`, else `high`
+        int32_t low;
+        int32_t high;
+    };
+    const Case cases[] = {
+        {0, 1, kAsked, 10, 40, 2, 1},
+        {1, 6, ACT_GUARD, 0, 40, 2, 0},
+        {2, 1, ACT_FRONTJUMP, 0, 50, 0, 1},
+    };
+    m_touya->m_pos.x = 100.0f;
+    m_touya->m_facing = 1;
+    m_player->m_pos.x = 600.0f;
+    m_player->m_facing = 1;
+    m_player->action = ACT_RUN;
+    Watch();
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " seed " << seed);
+            Seed(seed);
+            Start(5).m_counter = 14;
+            ai().m_interruptKind = c.kind;
+            ai().m_runTargetX = 600;
+            m_touya->action = ACT_RUN;
+            const bool fires = Peek() < 30;
+            const int32_t next = Peek(100, 1) < c.below ? c.low : c.high;
+            Run();
+            if (!fires) {
+                ASSERT_EQ(Draws(), 1);
+                ASSERT_EQ(ai().m_state, 5);
+                ASSERT_EQ(ai().m_interruptKind, c.kind);
+                continue;
+            }
+            ASSERT_EQ(Draws(), 2);
+            ASSERT_EQ(ai().m_state, c.state);
+            ASSERT_EQ(m_touya->LastAsked(), c.action);
+            ASSERT_EQ(ai().m_wait, c.wait);
+            ASSERT_EQ(ai().m_interruptKind, next);
+        }
+    }
+    // Off the fifth frame nothing is drawn.
+    Seed(1);
+    Start(5).m_counter = 15;
+    ai().m_runTargetX = 600;
+    Run();
+    EXPECT_EQ(ai().m_state, 5);
+    EXPECT_EQ(Draws(), 0);
+}
+
 } // namespace touya_ai_test
