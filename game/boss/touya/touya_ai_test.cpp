@@ -536,4 +536,51 @@ TEST_F(TouyaAITest, TheRunInterruptRotatesItsKinds)
     EXPECT_EQ(Draws(), 0);
 }
 
+// After an attack, within 300 of a walking player: Touya turns the way the player walks; with the
+// player walking away he steps back (on a draw, given room behind) or dashes after him, with the
+// player walking at him he steps back or runs, or dashes past him. `low` is the outcome of a
+// draw below 50, `high` of the others; without a draw both are the same.
+TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
+{
+    struct Outcome {
+        int32_t action;
+        int32_t state;
+        int32_t wait;
+    };
+    struct Case {
+        const char* name;
+        float touyaX;
+        float playerX;
+        float playerVx;
+        int32_t facing;
+        int32_t draws;
+        Outcome low;
+        Outcome high;
+    };
+    const Case cases[] = {
+        {"walking away right, no room behind", 100.0f, 300.0f, 2.0f, 1, 0, {kAsked, 1, 15}, {kAsked, 1, 15}},
+        {"walking right, at Touya", 300.0f, 100.0f, 2.0f, -1, 0, {tslTouya_ActDash, 1, 15}, {tslTouya_ActDash, 1, 15}},
+        {"walking away left", 300.0f, 100.0f, -2.0f, -1, 1, {tslTouya_ActBackstep, 21, 0}, {kAsked, 22, 0}},
+        {"walking left, at Touya", 100.0f, 300.0f, -2.0f, 1, 1, {tslTouya_ActDash, 1, 15}, {tslTouya_ActDash, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+            Seed(seed);
+            Start(21);
+            m_touya->action = ACT_STAND;
+            m_touya->m_pos.x = c.touyaX;
+            m_player->m_pos.x = c.playerX;
+            m_player->m_vel.x = c.playerVx;
+            const Outcome& o = Peek() < 50 ? c.low : c.high;
+            Run();
+            ASSERT_EQ(Draws(), c.draws);
+            ASSERT_EQ(m_touya->m_facing, c.facing);
+            ASSERT_EQ(m_touya->LastAsked(), o.action);
+            ASSERT_EQ(ai().m_state, o.state);
+            ASSERT_EQ(ai().m_wait, o.wait);
+        }
+    }
+}
+
 } // namespace touya_ai_test
