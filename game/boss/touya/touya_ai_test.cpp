@@ -439,4 +439,148 @@ TEST_F(TouyaAITest, OneStepRunsTheMachineAtMostSixTimes)
     EXPECT_EQ(Draws(), 0);
 }
 
+// The view's edges measured from Touya, by the way he faces, and the dash: the jumping dash
+// within 380 of the player, the long dash from 380 on, either side.
+TEST_F(TouyaAITest, EdgesAndDashGoByFacingAndDistance)
+{
+    struct Case {
+        int32_t facing;
+        float x;
+        float behind;
+        float ahead;
+    };
+    const Case edges[] = {{1, 100.0f, 100.0f, 540.0f}, {-1, 100.0f, 540.0f, 100.0f}, {1, 700.0f, 700.0f, 60.0f}};
+    for (const Case& c : edges) {
+        SCOPED_TRACE(c.x * static_cast<float>(c.facing));
+        m_touya->m_facing = c.facing;
+        m_touya->m_pos.x = c.x;
+        ai().m_chara = m_touya.get();
+        EXPECT_EQ(tslTouyaAI_EdgeBehindDistance(&ai()), c.behind);
+        EXPECT_EQ(tslTouyaAI_EdgeAheadDistance(&ai()), c.ahead);
+    }
+    struct Dash {
+        float dx;
+        int32_t action;
+    };
+    const Dash dashes[] = {{379.0f, tslTouya_ActDash},
+                           {-379.0f, tslTouya_ActDash},
+                           {380.0f, tslTouya_ActDash2},
+                           {-600.0f, tslTouya_ActDash2}};
+    m_touya->m_pos.x = 300.0f;
+    for (const Dash& d : dashes) {
+        SCOPED_TRACE(d.dx);
+        m_player->m_pos.x = 300.0f + d.dx;
+        ai().m_chara = m_touya.get();
+        tslTouyaAI_Dash(&ai());
+        EXPECT_EQ(m_touya->LastAsked(), d.action);
+    }
+    ai().m_chara = nullptr;
+    EXPECT_EQ(Draws(), 0);
+}
+
+// The run interrupt, on a fifth run frame past the tenth, for a run whose draw was below 30 and a
+// Touya facing the player: a draw below 30 makes the kind's move, and a second draw picks the
+// next kind; otherwise the run goes on after that one draw.
+TEST_F(TouyaAITest, TheRunInterruptRotatesItsKinds)
+{
+    struct Case {
+        int32_t kind;
+        int32_t state;
+        int32_t action;
+        int32_t wait;
+        int32_t below; // the second draw below this picks `low`, else `high`
+        int32_t low;
+        int32_t high;
+    };
+    const Case cases[] = {
+        {0, 1, kAsked, 10, 40, 2, 1},
+        {1, 6, ACT_GUARD, 0, 40, 2, 0},
+        {2, 1, ACT_FRONTJUMP, 0, 50, 0, 1},
+    };
+    m_touya->m_pos.x = 100.0f;
+    m_touya->m_facing = 1;
+    m_player->m_pos.x = 600.0f;
+    m_player->m_facing = 1;
+    m_player->action = ACT_RUN;
+    Watch();
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " seed " << seed);
+            Seed(seed);
+            Start(5).m_counter = 14;
+            ai().m_interruptKind = c.kind;
+            ai().m_runTargetX = 600;
+            m_touya->action = ACT_RUN;
+            const bool fires = Peek() < 30;
+            const int32_t next = Peek(100, 1) < c.below ? c.low : c.high;
+            Run();
+            if (!fires) {
+                ASSERT_EQ(Draws(), 1);
+                ASSERT_EQ(ai().m_state, 5);
+                ASSERT_EQ(ai().m_interruptKind, c.kind);
+                continue;
+            }
+            ASSERT_EQ(Draws(), 2);
+            ASSERT_EQ(ai().m_state, c.state);
+            ASSERT_EQ(m_touya->LastAsked(), c.action);
+            ASSERT_EQ(ai().m_wait, c.wait);
+            ASSERT_EQ(ai().m_interruptKind, next);
+        }
+    }
+    // Off the fifth frame nothing is drawn.
+    Seed(1);
+    Start(5).m_counter = 15;
+    ai().m_runTargetX = 600;
+    Run();
+    EXPECT_EQ(ai().m_state, 5);
+    EXPECT_EQ(Draws(), 0);
+}
+
+// After an attack, within 300 of a walking player: Touya turns the way the player walks; with the
+// player walking away he steps back (on a draw, given room behind) or dashes after him, with the
+// player walking at him he steps back or runs, or dashes past him. `low` is the outcome of a
+// draw below 50, `high` of the others; without a draw both are the same.
+TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
+{
+    struct Outcome {
+        int32_t action;
+        int32_t state;
+        int32_t wait;
+    };
+    struct Case {
+        const char* name;
+        float touyaX;
+        float playerX;
+        float playerVx;
+        int32_t facing;
+        int32_t draws;
+        Outcome low;
+        Outcome high;
+    };
+    const Case cases[] = {
+        {"walking away right, no room behind", 100.0f, 300.0f, 2.0f, 1, 0, {kAsked, 1, 15}, {kAsked, 1, 15}},
+        {"walking right, at Touya", 300.0f, 100.0f, 2.0f, -1, 0, {tslTouya_ActDash, 1, 15}, {tslTouya_ActDash, 1, 15}},
+        {"walking away left", 300.0f, 100.0f, -2.0f, -1, 1, {tslTouya_ActBackstep, 21, 0}, {kAsked, 22, 0}},
+        {"walking left, at Touya", 100.0f, 300.0f, -2.0f, 1, 1, {tslTouya_ActDash, 1, 15}, {tslTouya_ActDash, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+            Seed(seed);
+            Start(21);
+            m_touya->action = ACT_STAND;
+            m_touya->m_pos.x = c.touyaX;
+            m_player->m_pos.x = c.playerX;
+            m_player->m_vel.x = c.playerVx;
+            const Outcome& o = Peek() < 50 ? c.low : c.high;
+            Run();
+            ASSERT_EQ(Draws(), c.draws);
+            ASSERT_EQ(m_touya->m_facing, c.facing);
+            ASSERT_EQ(m_touya->LastAsked(), o.action);
+            ASSERT_EQ(ai().m_state, o.state);
+            ASSERT_EQ(ai().m_wait, o.wait);
+        }
+    }
+}
+
 } // namespace touya_ai_test
