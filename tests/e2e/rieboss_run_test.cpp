@@ -2,7 +2,7 @@
 // brings the Rie boss in as the stage's boss, in collision group 2 with her AI held, and releases
 // the AI a second later; she then runs, guards, crouches, slides and attacks around Nao, who
 // stands at the entry. Once she is beaten (the test takes her life) the script clears the stage.
-// The log stays free of missing keys and data faults.
+// The log stays free of missing keys and data faults, and a second run fights the same fight.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,8 +107,12 @@ void script_rieboss_run(const fs::path& a_dir)
             aiOn = true;
             out << "ai on\n";
         }
-        if (rie && aiOn && play < kBeatAt)
+        if (rie && aiOn && play < kBeatAt) {
             acts.insert(rie->GetAction());
+            std::ofstream fight(dir / "fight.txt", std::ios::binary | std::ios::app);
+            fight << play << " " << rie->GetAction() << " " << rie->m_pos.x << " " << rie->m_pos.y << " "
+                  << g_player->m_pos.x << " " << (g_stageRand ? g_stageRand->m_draws : 0) << "\n";
+        }
         if (rie && play == kBeatAt) {
             const int count = static_cast<int>(acts.size());
             if (count >= kManyActs)
@@ -124,13 +128,15 @@ void script_rieboss_run(const fs::path& a_dir)
     });
 }
 
-TEST(RieBossRun, TheCourtBringsTheRieBossInAndClearsOnceSheIsBeaten)
+// One run of the court; the trace checked, the fight's record (per play frame: her action and
+// position, the player's x and the play generator's draw count) returned.
+std::string run_court()
 {
     GameProcess game;
     const fs::path data = game.sample_data();
-    ASSERT_TRUE(game.start_scripted(data, [&] { script_rieboss_run(game.home()); }));
+    EXPECT_TRUE(game.start_scripted(data, [&] { script_rieboss_run(game.home()); }));
     const std::string trace_path = (game.home() / "trace.txt").string();
-    ASSERT_EQ(game.wait(seconds(300)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace_path);
+    EXPECT_EQ(game.wait(seconds(300)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace_path);
     e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "qis", "qix", "LuaValueIsNotTable"});
 
     const std::string trace = file_text(trace_path);
@@ -141,6 +147,18 @@ TEST(RieBossRun, TheCourtBringsTheRieBossInAndClearsOnceSheIsBeaten)
                                     "call stageclear:court_a\n", "clear\n", "closed\n"},
                                    &at))
         << trace;
+    return file_text(game.home() / "fight.txt");
+}
+
+// The fight replays alike: the same moves at the same places with the same draws, twice over.
+TEST(RieBossRun, TheCourtClearsOnceSheIsBeatenAndTheFightReplaysAlike)
+{
+    const std::string first = run_court();
+    ASSERT_FALSE(first.empty());
+    // Her AI drew from the play generator along the way.
+    const size_t last = first.find_last_of(' ');
+    EXPECT_GT(std::stoi(first.substr(last + 1)), 0) << first.substr(first.rfind('\n', first.size() - 2));
+    EXPECT_EQ(run_court(), first);
 }
 
 } // namespace
