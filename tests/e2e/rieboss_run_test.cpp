@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-constexpr int kCourt = 5; // the sequence's scene of court_a
+constexpr int kCourt = 5;    // the sequence's scene of court_a
 constexpr int kBeatAt = 600; // play frame at which her life is taken
 constexpr int kManyActs = 5; // actions of his own that show the AI at work
 constexpr int kLimit = 1200; // play frames the run may take

@@ -83,10 +83,9 @@ BENCHMARK(BM_RieBossFrame)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
 
 int main(int argc, char** argv)
 {
-    return tsl_bench::run_with_frame_shares(
-        &argc, argv,
-        {{"BM_RieBossFrame",
-          "the Rie boss with her AI on against a walking test player on " + std::to_string(kLines)
-              + " map lines, stepped and drawn",
-          " (goal <= 0.03)"}});
+    return tsl_bench::run_with_frame_shares(&argc, argv,
+                                            {{"BM_RieBossFrame",
+                                              "the Rie boss with her AI on against a walking test player on "
+                                                  + std::to_string(kLines) + " map lines, stepped and drawn",
+                                              " (goal <= 0.03)"}});
 }
