@@ -2,7 +2,8 @@
 // her fight AI through SetAction with Rie's own codes. Her pad is an input record nothing ever
 // writes, so Rie's control sees no key and only runs the actions the AI sets. She has no damage
 // box while running, sliding, crouching or jumping, a wider one otherwise, and after each hit
-// that does damage a short invincibility without blinking.
+// that does damage a short invincibility without blinking. The creator is tslRieBoss_Create
+// (boss_creators.h): a new boss in ACT_TALK, not yet queued, or null when the allocation fails.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,3 @@ public:
     tslRieBossAI m_ai;
     tslInputRecord m_input;
 };
-
-// A new Rie boss facing right in ACT_TALK, not yet queued; null when the allocation fails.
-tslCChara* tslRieBoss_Create();
