@@ -474,8 +474,8 @@ void RieRun::AttackChoice()
     if (NotStanding()) {
         // A run, a guard or a crouch that EndAction has just ended lets the attack follow at once.
         const int32_t action = Action();
-        if (action != ACT_SLIDING_END && action != ACT_RUN_END && action != ACT_JUMP_LANDING
-            && action != ACT_GUARD_END && action != ACT_CROUCH_END)
+        if (action != ACT_SLIDING_END && action != ACT_RUN_END && action != ACT_JUMP_LANDING && action != ACT_GUARD_END
+            && action != ACT_CROUCH_END)
             return;
     }
     FacePlayer();
@@ -483,7 +483,8 @@ void RieRun::AttackChoice()
         ai.m_state = 16;
         return;
     }
-    if (!PlayerHasBox() || tslAI_IsPlayerDownOrHurt() || (ai.m_playerIdleCount < 180 && AbsDx() < 40.0f && chance(70))) {
+    if (!PlayerHasBox() || tslAI_IsPlayerDownOrHurt()
+        || (ai.m_playerIdleCount < 180 && AbsDx() < 40.0f && chance(70))) {
         ai.m_state = 19;
         return;
     }
