@@ -37,10 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-constexpr int kBossHall = 4; // the sequence's scene of dojo_a
+constexpr int kBossHall = 4;  // the sequence's scene of dojo_a
 constexpr int kBeatAt = 1300; // play frame at which Touya's life is taken: his stance alone lasts 600
-constexpr int kManyActs = 5; // actions of his own that show the AI at work
-constexpr int kLimit = 1900; // play frames the run may take
+constexpr int kManyActs = 5;  // actions of his own that show the AI at work
+constexpr int kLimit = 1900;  // play frames the run may take
 
 constexpr int kHashEvery = 100; // play frames between two frame hashes
 
