@@ -197,140 +197,72 @@ function onFrameStep()
   step_frame()
 end
 
--- The boss hall boss_a (scene 3): Kousei comes in at the anchor "kousei" facing the player, is
--- made the stage's boss and shows his life bar; a second later he takes his stance (ACT_START)
--- and his AI is switched on. Once he is beaten the stage is cleared, a second and a half later.
+-- A boss hall: on entering `hall` the boss `name` comes in at the anchor `anchor` facing the
+-- player, is made the stage's boss and shows its life bar; `begin(boss)` then starts the fight.
+-- Once the boss is beaten the stage is cleared, a second and a half later.
 local ACT_START = 0x101002
+local ACT_STAND = 0x101001
 local OBJ_SETACTION = 10
 local OBJ_AIOFF = 40
 local STAGE_BOSSBAR = 102
-local KOUSEI_START_WAIT = 60
-local KOUSEI_CLEAR_WAIT = 90
-local kousei = nil
-local kousei_beaten = 0
+local BOSS_START_WAIT = 60
+local BOSS_CLEAR_WAIT = 90
 
-local function start_kousei()
-  local x, y = l_ancher("kousei")
-  kousei = l_addenemy("KOUSEI_BOSS", x, y, 0)
-  l_setboss(kousei)
-  l_stage(STAGE_BOSSBAR, kousei)
-  mark("boss", "KOUSEI_BOSS")
-  wait(KOUSEI_START_WAIT)
-  l_objfunc(kousei, OBJ_SETACTION, ACT_START)
-  l_objfunc(kousei, OBJ_AIOFF, 0)
-  mark("fight", "KOUSEI_BOSS")
-end
+local function boss_hall(hall, anchor, name, begin)
+  local boss = nil
+  local beaten = 0
 
-local map_start_kousei = onMapStart
-function onMapStart(a_map)
-  if a_map == "boss_a" then
-    kousei = nil
-    kousei_beaten = 0
-  end
-  map_start_kousei(a_map)
-  if a_map == "boss_a" then
-    start_kousei()
-  end
-end
-
-local frame_step_kousei = onFrameStep
-function onFrameStep()
-  if kousei and current_map == "boss_a" and not l_isalive(kousei) then
-    kousei_beaten = kousei_beaten + 1
-    if kousei_beaten == KOUSEI_CLEAR_WAIT then
-      mark("stageclear", "boss_a")
-      l_stageclear()
+  local map_start = onMapStart
+  function onMapStart(a_map)
+    if a_map == hall then
+      boss = nil
+      beaten = 0
+    end
+    map_start(a_map)
+    if a_map == hall then
+      local x, y = l_ancher(anchor)
+      boss = l_addenemy(name, x, y, 0)
+      l_setboss(boss)
+      l_stage(STAGE_BOSSBAR, boss)
+      mark("boss", name)
+      begin(boss)
+      mark("fight", name)
     end
   end
-  frame_step_kousei()
-end
 
--- Touya's hall dojo_a (scene 4): Touya comes in at the anchor "touya" facing the player, is made
--- the stage's boss and shows his life bar; a second later he takes his stance (ACT_START) and his
--- AI is switched on. Once he is beaten the stage is cleared, a second and a half later.
-local touya = nil
-local touya_beaten = 0
-
-local function start_touya()
-  local x, y = l_ancher("touya")
-  touya = l_addenemy("TOUYA_BOSS", x, y, 0)
-  l_setboss(touya)
-  l_stage(STAGE_BOSSBAR, touya)
-  mark("boss", "TOUYA_BOSS")
-  wait(KOUSEI_START_WAIT)
-  l_objfunc(touya, OBJ_SETACTION, ACT_START)
-  l_objfunc(touya, OBJ_AIOFF, 0)
-  mark("fight", "TOUYA_BOSS")
-end
-
-local map_start_touya = onMapStart
-function onMapStart(a_map)
-  if a_map == "dojo_a" then
-    touya = nil
-    touya_beaten = 0
-  end
-  map_start_touya(a_map)
-  if a_map == "dojo_a" then
-    start_touya()
-  end
-end
-
-local frame_step_touya = onFrameStep
-function onFrameStep()
-  if touya and current_map == "dojo_a" and not l_isalive(touya) then
-    touya_beaten = touya_beaten + 1
-    if touya_beaten == KOUSEI_CLEAR_WAIT then
-      mark("stageclear", "dojo_a")
-      l_stageclear()
+  local frame_step = onFrameStep
+  function onFrameStep()
+    if boss and current_map == hall and not l_isalive(boss) then
+      beaten = beaten + 1
+      if beaten == BOSS_CLEAR_WAIT then
+        mark("stageclear", hall)
+        l_stageclear()
+      end
     end
+    frame_step()
   end
-  frame_step_touya()
 end
 
--- Rie's court court_a (scene 5): Rie comes in at the anchor "rie" facing the player, is made the
--- stage's boss and shows her life bar; her AI is held while she takes her stance (ACT_START), and
--- a second later she stands and her AI is released. Once she is beaten the stage is cleared, a
--- second and a half later.
+-- Kousei and Touya take their stance (ACT_START) a second after they come in, and their AIs are
+-- switched on.
+local function stance_then_fight(boss)
+  wait(BOSS_START_WAIT)
+  l_objfunc(boss, OBJ_SETACTION, ACT_START)
+  l_objfunc(boss, OBJ_AIOFF, 0)
+end
+
+boss_hall("boss_a", "kousei", "KOUSEI_BOSS", stance_then_fight)
+boss_hall("dojo_a", "touya", "TOUYA_BOSS", stance_then_fight)
+
+-- The Rie boss's AI is held while she takes her stance (her AI waits for a stand, and a player's
+-- ACT_START loops); a second later she stands and her AI is released.
 local RIEBOSS_HOLD = 0x800030
 local RIEBOSS_RELEASE = 0x800032
-local ACT_STAND = 0x101001
-local rieboss = nil
-local rieboss_beaten = 0
 
-local function start_rieboss()
-  local x, y = l_ancher("rie")
-  rieboss = l_addenemy("BOSS_RIE", x, y, 0)
-  l_setboss(rieboss)
-  l_stage(STAGE_BOSSBAR, rieboss)
-  l_objfunc(rieboss, OBJ_SETACTION, RIEBOSS_HOLD)
-  l_objfunc(rieboss, OBJ_SETACTION, ACT_START)
-  mark("boss", "BOSS_RIE")
-  wait(KOUSEI_START_WAIT)
-  l_objfunc(rieboss, OBJ_SETACTION, ACT_STAND)
-  l_objfunc(rieboss, OBJ_SETACTION, RIEBOSS_RELEASE)
-  mark("fight", "BOSS_RIE")
-end
-
-local map_start_rieboss = onMapStart
-function onMapStart(a_map)
-  if a_map == "court_a" then
-    rieboss = nil
-    rieboss_beaten = 0
-  end
-  map_start_rieboss(a_map)
-  if a_map == "court_a" then
-    start_rieboss()
-  end
-end
-
-local frame_step_rieboss = onFrameStep
-function onFrameStep()
-  if rieboss and current_map == "court_a" and not l_isalive(rieboss) then
-    rieboss_beaten = rieboss_beaten + 1
-    if rieboss_beaten == KOUSEI_CLEAR_WAIT then
-      mark("stageclear", "court_a")
-      l_stageclear()
-    end
-  end
-  frame_step_rieboss()
-end
+boss_hall("court_a", "rie", "BOSS_RIE", function(boss)
+  l_objfunc(boss, OBJ_SETACTION, RIEBOSS_HOLD)
+  l_objfunc(boss, OBJ_SETACTION, ACT_START)
+  wait(BOSS_START_WAIT)
+  l_objfunc(boss, OBJ_SETACTION, ACT_STAND)
+  l_objfunc(boss, OBJ_SETACTION, RIEBOSS_RELEASE)
+end)
