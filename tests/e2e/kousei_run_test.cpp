@@ -5,136 +5,18 @@
 // missing keys and data faults.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <string>
-
 #include "game/boss/kousei/kousei.h"
-#include "game/core/app.h"
-#include "game/core/scene.h"
-#include "game/core/stage_sequence.h"
-#include "game/front/title/title.h"
-#include "game/player/player.h"
-#include "game/stage/stage.h"
-#include "game/stage/stage_clear.h"
-#include "game/stage/stage_script.h"
-#include "game/stage/stage_step.h"
-#include "platform/sys/clock.h"
-#include "platform/sys/keys.h"
-#include "platform/sys/window.h"
-#include "tests/e2e/frame_hook.h"
+#include "tests/e2e/boss_run.h"
 #include "tests/e2e/log_checks.h"
-#include "tests/e2e/process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using std::chrono::seconds;
-
-constexpr int kBossHall = 3; // the sequence's scene of boss_a
-constexpr int kBeatAt = 600; // play frame at which Kousei's life is taken
-constexpr int kManyActs = 5; // actions of his own that show the AI at work
-constexpr int kLimit = 1200; // play frames the run may take
-
-// Stands in for the stage select choosing the boss hall.
-class ToBossHall : public tslCScene {
-public:
-    tslCScene* Step() override
-    {
-        auto* app = dynamic_cast<tslCApp*>(g_app);
-        tslStageSeq_Seek(app->m_sequence, kBossHall);
-        return tslScene_CreateNext(app->m_sequence);
-    }
-    void Draw() override {}
-    void Start() override {}
-    void End() override {}
-    void OnDisplayChange() override {}
-};
-
-// Runs in the child on the test clock. The trace has "room N", "call X" for the script's notes,
-// "boss group G ai off" when Kousei is first seen as the stage's boss, "ai on" when the script
-// switches his AI on, "acted many" (or "acted few N") and "beaten" at kBeatAt, then "clear" when
-// the script clears the stage and "closed" (or "timed out").
-void script_kousei_run(const fs::path& a_dir)
-{
-    static fs::path dir;
-    dir = a_dir;
-    plat::install_manual_clock(0);
-    e2e::run_each_frame([started = false, seeded = false, start = -1, play = -1, seen = false, aiOn = false,
-                         host = static_cast<tslCStageScript*>(nullptr), noted = 0,
-                         acts = std::set<int32_t>{}](tslCApp* a_app) mutable {
-        if (!started) {
-            if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-                e2e::replace_scene(a_app, new ToBossHall);
-                started = true;
-            }
-            return true;
-        }
-        auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-        if (!stage) {
-            // The loading screen's prompt waits for Z.
-            plat::inject_key('Z', a_app->m_frame % 20 < 2);
-            return true;
-        }
-        e2e::restart_generators(&seeded);
-        std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        auto close = [&](const char* a_why) {
-            out << a_why << "\n";
-            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
-            return false;
-        };
-        for (const std::string& call : e2e::script_calls_since(&host, &noted))
-            out << "call " << call << "\n";
-        if (g_stageClear)
-            return close("clear\nclosed");
-        if (stage->m_state != 24 || !g_player)
-            return true;
-        if (start < 0) {
-            start = a_app->m_frame;
-            plat::inject_key('Z', false);
-            out << "room " << stage->m_sceneId << "\n";
-        }
-        if (a_app->m_frame - start == play)
-            return true; // the step may run more than once a frame
-        play = a_app->m_frame - start;
-        auto* kousei = dynamic_cast<tslCKousei*>(tslStage_GetBoss());
-        if (kousei && !seen) {
-            seen = true;
-            out << "boss group " << kousei->m_collGroup
-                << ((kousei->m_flags & tslHumanBoss_AiOff) ? " ai off" : " ai on") << "\n";
-        }
-        if (kousei && !aiOn && !(kousei->m_flags & tslHumanBoss_AiOff)) {
-            aiOn = true;
-            out << "ai on\n";
-        }
-        if (kousei && aiOn && play < kBeatAt)
-            acts.insert(kousei->GetAction());
-        if (kousei && play == kBeatAt) {
-            const int count = static_cast<int>(acts.size());
-            if (count >= kManyActs)
-                out << "acted many\n";
-            else
-                out << "acted few " << count << "\n";
-            kousei->m_life = 0;
-            out << "beaten\n";
-        }
-        if (play >= kLimit)
-            return close("timed out");
-        return true;
-    });
-}
-
 TEST(KouseiRun, TheBossHallBringsKouseiInAndClearsOnceHeIsBeaten)
 {
-    GameProcess game;
-    const fs::path data = game.sample_data();
-    ASSERT_TRUE(game.start_scripted(data, [&] { script_kousei_run(game.home()); }));
-    const std::string trace_path = (game.home() / "trace.txt").string();
-    ASSERT_EQ(game.wait(seconds(300)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace_path);
-    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "qis", "qix", "LuaValueIsNotTable"});
-
-    const std::string trace = file_text(trace_path);
+    e2e::BossHall hall;
+    hall.scene = 3;
+    hall.aiRuns = [](tslCChara* a_boss) { return !(a_boss->m_flags & tslHumanBoss_AiOff); };
+    const std::string trace = e2e::run_boss_hall(hall);
     size_t at = 0;
     EXPECT_TRUE(e2e::find_in_order(trace,
                                    {"call onMapStart:boss_a\n", "call boss:KOUSEI_BOSS\n", "boss group 2 ai off\n",
