@@ -240,3 +240,27 @@ void tslCHumanBoss::DrawFrame()
     m_motion->draw(0, 0, 0);
     tslEffect_PopWorld();
 }
+
+int32_t tslCHumanBoss::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
+{
+    if ((m_flags & TSL_CHARA_KILLED) || a_index != 0)
+        return 0;
+    QRect box;
+    switch (a_kind) {
+    case TSL_BOX_DAMAGE:
+        if (m_life == 0 || GetParam(11) != 0.0f)
+            return 0;
+        box = (m_actionCode == ACT_CROUCH || m_actionCode == ACT_CROUCH_LOOP) ? QRect{-16, -80, 16, 0}
+                                                                              : QRect{-16, -140, 16, 0};
+        break;
+    case TSL_BOX_ATTACK:
+        if (m_life == 0 || !AttackBox(&box))
+            return 0;
+        break;
+    case TSL_BOX_BODY: box = {-24, -150 + m_shadowOffsetY, 24, m_shadowOffsetY}; break;
+    default: return 0;
+    }
+    if (a_rect)
+        *a_rect = box;
+    return 1;
+}

@@ -70,6 +70,10 @@ public:
     // Any upward speed counts as hitting the head.
     void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
     void OnLanding() override;
+    // The boxes of index 0 while not killed: the damage box (80 high crouching, else 140; none
+    // at life 0 or while invincible), while alive the attack box AttackBox gives, and the body
+    // box up from the shadow offset.
+    int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
     // ACT_FALL when the frame is not floating and nothing is underfoot.
     virtual void CheckFall();
     // The fall check of a boss that never falls: outside floating frames it only settles onto
@@ -113,4 +117,6 @@ protected:
     virtual void EndAI() {}
     // Runs right after the first frame events of a step.
     virtual void AfterFrameEvents() {}
+    // The attack box of the current action and frame; false when it has none.
+    virtual bool AttackBox(QRect*) { return false; }
 };

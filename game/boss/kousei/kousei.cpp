@@ -215,36 +215,16 @@ void tslCKousei::AfterFrameEvents()
 
 // ---- boxes and attacks ----
 
-int32_t tslCKousei::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
+bool tslCKousei::AttackBox(QRect* a_box)
 {
-    if ((m_flags & TSL_CHARA_KILLED) || a_index != 0)
-        return 0;
-    QRect box;
-    switch (a_kind) {
-    case TSL_BOX_DAMAGE:
-        if (m_life == 0 || GetParam(11) != 0.0f)
-            return 0;
-        box = (m_actionCode == ACT_CROUCH || m_actionCode == ACT_CROUCH_LOOP) ? QRect{-16, -80, 16, 0}
-                                                                              : QRect{-16, -140, 16, 0};
-        break;
-    case TSL_BOX_ATTACK: {
-        if (m_life == 0)
-            return 0;
-        const int32_t frame = FrameOrdinal();
-        if (m_actionCode == tslKousei_ActGroundAttack && frame == 3)
-            box = {-16, -100, 160, -40};
-        else if (m_actionCode == tslKousei_ActJumpAttack && frame == 2)
-            box = {-16, -80, 140, 0};
-        else
-            return 0;
-        break;
-    }
-    case TSL_BOX_BODY: box = {-24, -150 + m_shadowOffsetY, 24, m_shadowOffsetY}; break;
-    default: return 0;
-    }
-    if (a_rect)
-        *a_rect = box;
-    return 1;
+    const int32_t frame = FrameOrdinal();
+    if (m_actionCode == tslKousei_ActGroundAttack && frame == 3)
+        *a_box = {-16, -100, 160, -40};
+    else if (m_actionCode == tslKousei_ActJumpAttack && frame == 2)
+        *a_box = {-16, -80, 140, 0};
+    else
+        return false;
+    return true;
 }
 
 void tslCKousei::OnAttackHit(tslHitRecord* a_hit)

@@ -27,7 +27,6 @@ public:
     void Step() override;
     void Draw() override;
     void SetAction(int32_t a_action) override;
-    int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
     void OnAttackHit(tslHitRecord* a_hit) override;
     bool OnDamaged(tslHitRecord* a_hit) override;
     void UpdateAction(bool a_ended) override;
@@ -39,6 +38,7 @@ protected:
     void BeginAI() override { m_ai.m_chara = this; }
     int32_t AIState() override { return m_ai.m_state; }
     void RunAI() override { m_ai.Run(); }
+    bool AttackBox(QRect* a_box) override;
     void EndAI() override { m_ai.m_chara = nullptr; }
     void AfterFrameEvents() override;
 };

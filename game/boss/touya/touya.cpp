@@ -245,60 +245,19 @@ void tslCTouya::Step()
 
 // ---- boxes and attacks ----
 
-int32_t tslCTouya::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
+bool tslCTouya::AttackBox(QRect* a_box)
 {
-    if ((m_flags & TSL_CHARA_KILLED) || a_index != 0)
-        return 0;
-    QRect box;
-    switch (a_kind) {
-    case TSL_BOX_DAMAGE:
-        if (m_life == 0 || GetParam(11) != 0.0f)
-            return 0;
-        box = (m_actionCode == ACT_CROUCH || m_actionCode == ACT_CROUCH_LOOP) ? QRect{-16, -80, 16, 0}
-                                                                              : QRect{-16, -140, 16, 0};
-        break;
-    case TSL_BOX_ATTACK: {
-        if (m_life == 0)
-            return 0;
-        const int32_t frame = FrameOrdinal();
-        const bool first_two = frame == 1 || frame == 2;
-        switch (m_actionCode) {
-        case tslTouya_ActAttack1:
-        case tslTouya_ActAttack3:
-            if (!first_two)
-                return 0;
-            box = {-20, -120, 160, 0};
-            break;
-        case tslTouya_ActAttack2:
-            if (!first_two)
-                return 0;
-            box = {-20, -150, 120, -80};
-            break;
-        case tslTouya_ActAttack4:
-            if (frame != 6)
-                return 0;
-            box = {-20, -150, 120, -80};
-            break;
-        case tslTouya_ActSlash1:
-            if (frame != 1)
-                return 0;
-            box = {0, -210, 140, 0};
-            break;
-        case tslTouya_ActSlash2:
-            if (frame != 1)
-                return 0;
-            box = {0, -180, 160, 0};
-            break;
-        default: return 0;
-        }
-        break;
+    const int32_t frame = FrameOrdinal();
+    const bool first_two = frame == 1 || frame == 2;
+    switch (m_actionCode) {
+    case tslTouya_ActAttack1:
+    case tslTouya_ActAttack3: *a_box = {-20, -120, 160, 0}; return first_two;
+    case tslTouya_ActAttack2: *a_box = {-20, -150, 120, -80}; return first_two;
+    case tslTouya_ActAttack4: *a_box = {-20, -150, 120, -80}; return frame == 6;
+    case tslTouya_ActSlash1: *a_box = {0, -210, 140, 0}; return frame == 1;
+    case tslTouya_ActSlash2: *a_box = {0, -180, 160, 0}; return frame == 1;
+    default: return false;
     }
-    case TSL_BOX_BODY: box = {-24, -150 + m_shadowOffsetY, 24, m_shadowOffsetY}; break;
-    default: return 0;
-    }
-    if (a_rect)
-        *a_rect = box;
-    return 1;
 }
 
 void tslCTouya::OnAttackHit(tslHitRecord* a_hit)
