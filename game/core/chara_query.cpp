@@ -174,7 +174,7 @@ void tslShot_Reflect(tslCChara* a_shot, const QVec2& a_point)
     QVec2 p;
     a_shot->GetPoint(&p, 0, TSL_SPACE_WORLD);
     const float speed = std::hypot(a_shot->m_vel.x, a_shot->m_vel.y);
-    const int32_t k = g_stageRand ? qrand_int(g_stageRand, 61) : 0;
+    const int32_t k = tslStageRand_Int(61);
     const float angle = static_cast<float>(-(k + 20) * 3.14159 / 180.0);
     const float dx = p.x - a_point.x;
     const float s = static_cast<float>(tslMath_SignF(dx));

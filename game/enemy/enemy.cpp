@@ -24,11 +24,6 @@ constexpr int32_t kHitSlash = 0x8 | 0x20;
 // Flags every enemy of the family carries: damageable, one radar dot, map-bound, callout label.
 constexpr uint32_t kEnemyFlags = 0x400203;
 
-int32_t stage_rand_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // An integer key, reported and 0 when missing.
 int32_t int_key(QLua* a_lua, const char* a_key)
 {
@@ -87,7 +82,7 @@ void tslCEnemy::LoadParams(QLua* a_params, int32_t a_facing, float a_x, float a_
     SetParam(10, 1.0f);
     m_seen = 0;
     m_autoDelete = 0;
-    m_floatPhase = stage_rand_int(100);
+    m_floatPhase = tslStageRand_Int(100);
     m_base = {a_x, a_y};
     m_state = a_startNow ? TSL_ENEMY_START : TSL_ENEMY_IDLE;
     m_damageBlink.reset();

@@ -467,7 +467,7 @@ bool tslCHitAndAwayEnemyMotion::Move(tslCEnemy* a_enemy)
 }
 
 CBossPartEnter::CBossPartEnter()
-    : m_timer(g_stageRand ? qrand_int(g_stageRand, 121) : 0)
+    : m_timer(tslStageRand_Int(121))
 {
 }
 

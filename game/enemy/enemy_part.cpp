@@ -84,7 +84,7 @@ void tslCEnemyPart::DropItem()
         tslCEnemy::DropItem();
         return;
     }
-    const int32_t roll = g_stageRand ? qrand_int(g_stageRand, 100) : 0;
+    const int32_t roll = tslStageRand_Int(100);
     if (roll >= 53)
         return;
     tslCGemItem* gem = tslGemItem_Create(m_pos.x, m_pos.y, roll >= 50);

@@ -174,7 +174,7 @@ void tslOrbit_DrawSprite()
 }
 
 tslOrbitSet::tslOrbitSet(int32_t a_type, int32_t a_count, bool a_materialize)
-    : m_frame(g_stageRand ? qrand_int(g_stageRand, 1024) : 0),
+    : m_frame(tslStageRand_Int(1024)),
       m_type(a_type),
       m_materialize(a_materialize ? 1 : 0)
 {

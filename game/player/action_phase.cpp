@@ -190,7 +190,7 @@ bool tslRieAction_IsTargetInJumpReach(tslCChara* a_self)
 
 int32_t tslAction_Random(int32_t a_n)
 {
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
+    return tslStageRand_Int(a_n);
 }
 
 void tslAction_FaceShot(tslCChara* a_self, const tslCChara* a_shot)

@@ -49,6 +49,11 @@
 #include "game/stage/stage_vars.h"
 
 QRandom* g_stageRand = nullptr;
+
+int32_t tslStageRand_Int(int32_t a_n)
+{
+    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
+}
 tslCChara* g_partner = nullptr;
 tslCScene* g_nextScene = nullptr;
 tslDemoSettings* g_demo = nullptr;

@@ -19,6 +19,8 @@ struct tslStageSequence;
 // The stage's play generator: every random choice that changes play draws from it (its draw
 // counter counts them). Null while no stage runs.
 extern QRandom* g_stageRand;
+// A play draw in [0, a_n) from g_stageRand; 0 while no stage runs.
+int32_t tslStageRand_Int(int32_t a_n);
 
 // The computer-controlled partner; null until the stage script creates one. The character
 // manager owns it.

@@ -22,12 +22,6 @@ namespace {
 constexpr int32_t kBoltAnim = 21;
 constexpr float kMaxLength = 1000.0f;
 
-// Play draws: the stage's generator, none outside a stage.
-int32_t stage_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 float stage_unit()
 {
     return g_stageRand ? static_cast<float>(qrand_next(g_stageRand)) * 4.656612873077393e-10f : 0.0f;
@@ -127,11 +121,11 @@ void tslLightning_Strike(tslLightning* a_block, int32_t a_direction)
     const int32_t spread = a_block->m_maxAngle - a_block->m_minAngle + 1;
     float slant = 0.0f;
     if (a_block->m_randomSign) {
-        const int32_t side = stage_int(100);
-        const int32_t a = a_block->m_minAngle + stage_int(spread);
+        const int32_t side = tslStageRand_Int(100);
+        const int32_t a = a_block->m_minAngle + tslStageRand_Int(spread);
         slant = static_cast<float>(side < 50 ? -a : a);
     } else {
-        slant = static_cast<float>(a_block->m_minAngle + stage_int(spread));
+        slant = static_cast<float>(a_block->m_minAngle + tslStageRand_Int(spread));
     }
     tslLightning_StrikeAt(a_block, slant, a_direction);
 }
@@ -139,7 +133,7 @@ void tslLightning_Strike(tslLightning* a_block, int32_t a_direction)
 void tslLightning_StrikeAt(tslLightning* a_block, float a_degrees, int32_t a_direction)
 {
     tslLightningBolt bolt;
-    bolt.m_page = stage_int(3);
+    bolt.m_page = tslStageRand_Int(3);
     bolt.m_angle = a_degrees * 3.14159f / 180.0f;
     tslLightning_TraceBolt(a_block, &bolt);
     a_block->m_bolts.push_back(bolt);

@@ -14,12 +14,6 @@
 
 namespace {
 
-// One decision of the fight, out of a_n, from the stage's play generator.
-int32_t draw(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // What one run sees of Kousei and the player, and the moves it makes on Kousei.
 class KouseiRun {
 public:
@@ -134,15 +128,15 @@ bool KouseiRun::JumpAttack()
 // The player crouch-shoots facing away while Kousei runs away from the player.
 bool KouseiRun::ReactToCrouchShot()
 {
-    if (!tslAI_IsPlayerCrouchShootingAway(&k) || draw(100) >= 80)
+    if (!tslAI_IsPlayerCrouchShootingAway(&k) || tslStageRand_Int(100) >= 80)
         return false;
-    if (AbsDx() > 300.0f && draw(100) < 50) {
+    if (AbsDx() > 300.0f && tslStageRand_Int(100) < 50) {
         Act(ACT_FRONTJUMP);
         ai.m_state = 0;
-    } else if (AbsDx() > 200.0f && draw(100) < 50) {
+    } else if (AbsDx() > 200.0f && tslStageRand_Int(100) < 50) {
         Act(ACT_VERTJUMP);
         ai.m_state = 0;
-    } else if (BackRoom() > 100.0f && draw(100) < 50) {
+    } else if (BackRoom() > 100.0f && tslStageRand_Int(100) < 50) {
         Act(tslKousei_ActBackJump);
         ai.m_state = 0;
     } else {
@@ -157,7 +151,7 @@ bool KouseiRun::ReactToGroundShot()
     const int32_t x = tslTrunc(k.m_pos.x);
     const int32_t y = tslTrunc(k.m_pos.y);
     const QRect ahead = k.m_facing >= 0 ? QRect{x, y - 100, x + 600, y} : QRect{x - 600, y - 100, x, y};
-    if (!tslChara_AnyOpponentInRectOnScreen(&k, &ahead) || draw(100) >= 60)
+    if (!tslChara_AnyOpponentInRectOnScreen(&k, &ahead) || tslStageRand_Int(100) >= 60)
         return false;
     Act(ACT_CROUCH);
     ai.m_state = 8;
@@ -168,7 +162,7 @@ bool KouseiRun::ReactToShotAbove()
 {
     if (!PlayerFacesKousei() || !tslAI_IsThreatAbove(&k))
         return false;
-    if (draw(100) < 50) {
+    if (tslStageRand_Int(100) < 50) {
         Act(ACT_GUARD);
         ai.m_state = 6;
     } else {
@@ -187,7 +181,7 @@ void KouseiRun::Idle()
         --ai.m_wait;
         return;
     }
-    if (AbsDx() > 200.0f && draw(100) < 80 && p.GetParam(15) != 0.0f)
+    if (AbsDx() > 200.0f && tslStageRand_Int(100) < 80 && p.GetParam(15) != 0.0f)
         ai.m_wait = 10;
     else
         ai.m_state = 4;
@@ -198,9 +192,9 @@ void KouseiRun::StartRun()
     FacePlayer();
     if (AbsDx() < 30.0f && FrontRoom() < 200.0f)
         k.SetDirection(-k.m_facing);
-    Act(draw(100) < 70 ? ACT_RUN : ACT_FRONTJUMP);
+    Act(tslStageRand_Int(100) < 70 ? ACT_RUN : ACT_FRONTJUMP);
     ai.m_runFrames = 0;
-    ai.m_roll = draw(100);
+    ai.m_roll = tslStageRand_Int(100);
     ai.m_state = 5;
 }
 
@@ -219,23 +213,24 @@ void KouseiRun::Running()
 // Now and then, while running at the player, a move of the rotating sub-mode.
 bool KouseiRun::SubModeMove()
 {
-    if (ai.m_roll >= 30 || !KouseiFacesPlayer() || ai.m_runFrames <= 10 || ai.m_runFrames % 5 != 0 || draw(100) >= 30)
+    if (ai.m_roll >= 30 || !KouseiFacesPlayer() || ai.m_runFrames <= 10 || ai.m_runFrames % 5 != 0
+        || tslStageRand_Int(100) >= 30)
         return false;
     switch (ai.m_subMode) {
     case 0:
         ai.m_wait = 10;
         ai.m_state = 0;
-        ai.m_subMode = draw(100) < 40 ? 2 : 1;
+        ai.m_subMode = tslStageRand_Int(100) < 40 ? 2 : 1;
         break;
     case 1:
         Act(ACT_GUARD);
         ai.m_state = 6;
-        ai.m_subMode = draw(100) < 40 ? 2 : 0;
+        ai.m_subMode = tslStageRand_Int(100) < 40 ? 2 : 0;
         break;
     default:
         Act(ACT_FRONTJUMP);
         ai.m_state = 0;
-        ai.m_subMode = draw(100) < 50 ? 0 : 1;
+        ai.m_subMode = tslStageRand_Int(100) < 50 ? 0 : 1;
         break;
     }
     return true;
@@ -258,7 +253,7 @@ void KouseiRun::Position()
         FacePlayer();
         ai.m_wait = 10;
         ai.m_state = 10;
-    } else if (inFront && draw(100) < 20) {
+    } else if (inFront && tslStageRand_Int(100) < 20) {
         FacePlayer();
         Act(ACT_FRONTJUMP);
         ai.m_state = 11;
@@ -295,7 +290,7 @@ void KouseiRun::Guarding()
     const int32_t taken = tslTrunc(k.GetParam(51));
     if (taken > ai.m_guardSeen) {
         ai.m_guardSeen = taken;
-        counter = draw(100) < 10 * taken;
+        counter = tslStageRand_Int(100) < 10 * taken;
     }
     if (counter || ai.m_guardFrames > 90) {
         Counter();
@@ -317,7 +312,7 @@ void KouseiRun::Counter()
         ai.m_state = 11;
         return;
     }
-    draw(100); // drawn and never used
+    tslStageRand_Int(100); // drawn and never used
     if (FrontRoom() > 100.0f) {
         Act(tslKousei_ActDash);
         ai.m_state = 11;
@@ -349,7 +344,7 @@ void KouseiRun::Crouching()
         --ai.m_wait;
         return;
     }
-    if (AbsDx() < 40.0f && draw(100) < 70 && draw(100) < 30) {
+    if (AbsDx() < 40.0f && tslStageRand_Int(100) < 70 && tslStageRand_Int(100) < 30) {
         Act(tslKousei_ActGroundAttack);
         ai.m_state = 0;
         return;
@@ -357,7 +352,7 @@ void KouseiRun::Crouching()
     if (ai.m_crouchFrames <= 40)
         return;
     FacePlayer();
-    const int32_t r = draw(100);
+    const int32_t r = tslStageRand_Int(100);
     if (r < 30) {
         Act(tslKousei_ActDash);
         ai.m_state = 0;
@@ -394,7 +389,7 @@ void KouseiRun::FollowUp()
         FacePlayer();
         Act(AbsDx() < 180.0f ? ACT_VERTJUMP : ACT_FRONTJUMP);
     }
-    if (draw(100) < 80)
+    if (tslStageRand_Int(100) < 80)
         Act(tslAI_IsPlayerHighInJump() ? ACT_VERTJUMP : tslKousei_ActGroundAttack);
     ai.m_state = 14;
 }
@@ -406,9 +401,9 @@ void KouseiRun::Spare()
         return;
     FacePlayer();
     ai.m_wait = 0;
-    if (draw(100) < 30) {
+    if (tslStageRand_Int(100) < 30) {
         ai.m_state = 6;
-    } else if (draw(100) < 80) {
+    } else if (tslStageRand_Int(100) < 80) {
         Act(tslKousei_ActDash);
         ai.m_state = 11;
     } else {
@@ -420,7 +415,7 @@ void KouseiRun::Spare()
 // Half the time a roll forward, else a slide into a crouch (both played as the front jump).
 void KouseiRun::RollOrSlide()
 {
-    if (draw(100) < 50) {
+    if (tslStageRand_Int(100) < 50) {
         Act(ACT_ROLLING);
         ai.m_wait = 15;
         ai.m_state = 0;
@@ -441,7 +436,7 @@ void KouseiRun::Reposition()
         --ai.m_wait;
         return;
     }
-    if (AbsDx() > 300.0f && draw(100) < 80) {
+    if (AbsDx() > 300.0f && tslStageRand_Int(100) < 80) {
         ai.m_wait = 30;
         ai.m_state = 0;
         return;
@@ -449,7 +444,7 @@ void KouseiRun::Reposition()
     if (tslAI_IsPlayerDownOrHurt()) {
         FacePlayer();
         Act(BackRoom() > 100.0f ? tslKousei_ActBackJump : ACT_FRONTJUMP);
-        ai.m_wait = draw(15);
+        ai.m_wait = tslStageRand_Int(15);
         return;
     }
     const float px = p.m_pos.x;
@@ -488,13 +483,13 @@ void KouseiRun::Reposition()
     if (BackRoom() < 100.0f) {
         Act(tslKousei_ActDash);
         ai.m_state = 0;
-    } else if (draw(100) < 50) {
+    } else if (tslStageRand_Int(100) < 50) {
         Act(tslKousei_ActBackstep);
         ai.m_state = 0;
     } else {
         ai.m_state = 4;
     }
-    ai.m_wait = draw(15);
+    ai.m_wait = tslStageRand_Int(15);
 }
 
 } // namespace

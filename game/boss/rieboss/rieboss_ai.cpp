@@ -17,16 +17,10 @@
 
 namespace {
 
-// One decision of the fight, out of a_n, from the stage's play generator.
-int32_t draw(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // A draw of 100 that comes out below a_k.
 bool chance(int32_t a_k)
 {
-    return draw(100) < a_k;
+    return tslStageRand_Int(100) < a_k;
 }
 
 // What one run sees of the boss and the player, and the moves it makes on the boss.
@@ -179,7 +173,7 @@ void RieRun::Main()
             ai.m_state = 13;
             return;
         }
-        if (ai.m_closeness >= 80 && draw(150) < ai.m_closeness) {
+        if (ai.m_closeness >= 80 && tslStageRand_Int(150) < ai.m_closeness) {
             ai.m_closeness = 0;
             Act(tslRieBoss_ActUpperA);
             ai.m_state = 13;
@@ -212,7 +206,7 @@ void RieRun::AfterDamage()
     ai.m_wait = 0;
     FacePlayer();
     if (ai.m_closeness > 0) {
-        const int32_t r = draw(100);
+        const int32_t r = tslStageRand_Int(100);
         if (r < 20)
             ai.m_state = 16;
         else if (r < 40)
@@ -248,7 +242,7 @@ void RieRun::Running()
 void RieRun::Guarding()
 {
     ++ai.m_guardFrames;
-    if (ai.m_guardFrames % 10 == 0 && ai.m_closeness >= 80 && draw(150) < ai.m_closeness) {
+    if (ai.m_guardFrames % 10 == 0 && ai.m_closeness >= 80 && tslStageRand_Int(150) < ai.m_closeness) {
         ai.m_closeness = 0;
         Act(tslRieBoss_ActUpperA);
         ai.m_state = 13;
@@ -308,14 +302,14 @@ void RieRun::CrouchGuard()
 void RieRun::CrouchGuarding()
 {
     ++ai.m_guardFrames;
-    if (ai.m_guardFrames % 10 == 0 && ai.m_closeness >= 120 && draw(180) < ai.m_closeness) {
+    if (ai.m_guardFrames % 10 == 0 && ai.m_closeness >= 120 && tslStageRand_Int(180) < ai.m_closeness) {
         ai.m_closeness = 0;
         Act(tslRieBoss_ActUpperA);
         ai.m_state = 13;
         return;
     }
     if (ai.m_guardFrames > 40) {
-        const int32_t r = draw(100);
+        const int32_t r = tslStageRand_Int(100);
         if (r < 30) {
             Act(ACT_JUMP_GUARD);
             ai.m_state = 11;
@@ -405,13 +399,13 @@ void RieRun::Crouching()
     if (AbsDx() < 120.0f && chance(70) && PlayerHasBox()) {
         FacePlayer();
         // Each slash made in this crouch makes the upper attack B likelier by 15 in 100.
-        if (draw(100) < 15 * ai.m_crouchSlashes) {
+        if (tslStageRand_Int(100) < 15 * ai.m_crouchSlashes) {
             Timed(tslRieBoss_ActUpperB);
             ai.m_state = 0;
         } else {
             Timed(ACT_CROUCH_SLASH);
             ++ai.m_crouchSlashes;
-            ai.m_wait = draw(15);
+            ai.m_wait = tslStageRand_Int(15);
             ai.m_counter = std::max(ai.m_counter, 20);
         }
         return;
@@ -422,7 +416,7 @@ void RieRun::Crouching()
     }
     if (tslAI_IsPlayerJumpingToward(&b) && chance(70)) {
         FacePlayer();
-        const int32_t r = draw(100);
+        const int32_t r = tslStageRand_Int(100);
         if (r < 40)
             Act(ACT_SLIDING);
         else if (r < 80)
@@ -442,7 +436,7 @@ void RieRun::Crouching()
         ai.m_state = 0;
         return;
     }
-    const int32_t r = draw(100);
+    const int32_t r = tslStageRand_Int(100);
     if (r < 30) {
         Act(ACT_SLIDING);
     } else if (r < 60) {
@@ -640,7 +634,7 @@ void RieRun::AfterAttack()
     if (tslAI_IsPlayerDownOrHurt()) {
         FacePlayer();
         Act(Behind() > 100.0f ? ACT_RIE_BACKSTEP : ACT_ROLLING);
-        ai.m_wait = draw(15);
+        ai.m_wait = tslStageRand_Int(15);
         return;
     }
     const float px = p.m_pos.x;
@@ -681,7 +675,7 @@ void RieRun::AfterAttack()
         return;
     }
     Act(Behind() < 100.0f ? ACT_ROLLING : ACT_RIE_BACKSTEP);
-    ai.m_wait = draw(15);
+    ai.m_wait = tslStageRand_Int(15);
 }
 
 // The boss behind a crouch-shooting player who faces away from her: over the player, up, back

@@ -27,12 +27,6 @@ constexpr int32_t kDash2 = tslTouya_ActDash2;
 constexpr int32_t kDashJump = tslTouya_ActDash;
 constexpr int32_t kLanding = tslTouya_ActRunStop;
 
-// One decision of the fight, out of a_n, from the stage's play generator.
-int32_t draw(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 float dxOf(const tslTouyaAI* a_ai)
 {
     return g_player->m_pos.x - a_ai->m_chara->m_pos.x;
@@ -166,7 +160,7 @@ void TouyaRun::Wait()
     Face();
     if (ai.m_wait > 0)
         --ai.m_wait;
-    else if (AbsDx() > 200.0f && draw(100) < 80 && p.GetParam(15) != 0.0f)
+    else if (AbsDx() > 200.0f && tslStageRand_Int(100) < 80 && p.GetParam(15) != 0.0f)
         ai.m_wait = 10;
     else
         ai.m_state = 4;
@@ -178,7 +172,7 @@ void TouyaRun::AfterHit()
         return;
     Face();
     ai.m_wait = 0;
-    const int32_t r = draw(100);
+    const int32_t r = tslStageRand_Int(100);
     if (r < 50) {
         ai.m_state = 6;
     } else if (r < 80) {
@@ -197,7 +191,7 @@ void TouyaRun::StartRun()
         Act(ACT_RUN);
         ai.m_runTargetX = ai.m_playerGroundX;
         ai.m_counter = 0;
-        ai.m_runDraw = draw(100);
+        ai.m_runDraw = tslStageRand_Int(100);
         ai.m_state = 5;
         return;
     }
@@ -226,23 +220,24 @@ void TouyaRun::Running()
 // Now and then, running at the player, the move of the rotating interrupt kind.
 bool TouyaRun::Interrupt()
 {
-    if (ai.m_runDraw >= 30 || !TouyaFacesPlayer() || ai.m_counter <= 10 || ai.m_counter % 5 != 0 || draw(100) >= 30)
+    if (ai.m_runDraw >= 30 || !TouyaFacesPlayer() || ai.m_counter <= 10 || ai.m_counter % 5 != 0
+        || tslStageRand_Int(100) >= 30)
         return false;
     switch (ai.m_interruptKind) {
     case 0:
         ai.m_wait = 10;
         ai.m_state = 1;
-        ai.m_interruptKind = draw(100) < 40 ? 2 : 1;
+        ai.m_interruptKind = tslStageRand_Int(100) < 40 ? 2 : 1;
         break;
     case 1:
         Act(ACT_GUARD);
         ai.m_state = 6;
-        ai.m_interruptKind = draw(100) < 40 ? 2 : 0;
+        ai.m_interruptKind = tslStageRand_Int(100) < 40 ? 2 : 0;
         break;
     default:
         Act(ACT_FRONTJUMP);
         ai.m_state = 1;
-        ai.m_interruptKind = draw(100) >= 50 ? 1 : 0;
+        ai.m_interruptKind = tslStageRand_Int(100) >= 50 ? 1 : 0;
         break;
     }
     return true;
@@ -272,7 +267,7 @@ void TouyaRun::Guarding()
     const int32_t taken = tslTrunc(t.GetParam(51));
     if (taken > ai.m_guardHitsSeen) {
         ai.m_guardHitsSeen = taken;
-        counter = draw(100) < 8 * taken;
+        counter = tslStageRand_Int(100) < 8 * taken;
     }
     if (ai.m_guardFrames > 90 || counter) {
         Face();
@@ -281,7 +276,7 @@ void TouyaRun::Guarding()
             ai.m_state = 13;
             return;
         }
-        const int32_t r = draw(100);
+        const int32_t r = tslStageRand_Int(100);
         if (r < 45) {
             Dash();
             ai.m_state = 12;
@@ -309,7 +304,7 @@ void TouyaRun::GuardWaitSetup()
     if (NotStanding())
         return;
     Act(ACT_GUARD);
-    ai.m_counter = 60 + draw(91);
+    ai.m_counter = 60 + tslStageRand_Int(91);
     ai.m_state = 9;
 }
 
@@ -355,9 +350,9 @@ void TouyaRun::CrouchSetup()
 void TouyaRun::Crouching()
 {
     ++ai.m_crouchFrames;
-    if (tslAI_IsThreatAbove(&t) && draw(100) < 80)
+    if (tslAI_IsThreatAbove(&t) && tslStageRand_Int(100) < 80)
         return;
-    if (AbsDx() < 40.0f && draw(100) < 70 && draw(100) < 30) {
+    if (AbsDx() < 40.0f && tslStageRand_Int(100) < 70 && tslStageRand_Int(100) < 30) {
         Act(kAttack1);
         ai.m_state = 1;
         return;
@@ -365,7 +360,7 @@ void TouyaRun::Crouching()
     if (ai.m_crouchFrames <= 40)
         return;
     Face();
-    const int32_t r = draw(100);
+    const int32_t r = tslStageRand_Int(100);
     if (r < 30) {
         Dash();
         ai.m_state = 1;
@@ -396,8 +391,8 @@ void TouyaRun::AttackChoice()
                         || start == kLanding || start == ACT_GUARD_END || start == ACT_CROUCH_END;
     if (!ending && NotStanding())
         return;
-    if (draw(100) < 20) {
-        const int32_t r = draw(100);
+    if (tslStageRand_Int(100) < 20) {
+        const int32_t r = tslStageRand_Int(100);
         if (r < 30)
             Act(ACT_FRONTJUMP);
         else if (r < 70)
@@ -406,7 +401,7 @@ void TouyaRun::AttackChoice()
             ai.m_state = 8;
         return;
     }
-    if (draw(100) < 10) {
+    if (tslStageRand_Int(100) < 10) {
         Act(kSlash1);
         ai.m_wait = 20;
         ai.m_state = 20;
@@ -414,13 +409,13 @@ void TouyaRun::AttackChoice()
     }
     if (tslAI_IsPlayerHighInJump()) {
         Act(kAttack2);
-    } else if (draw(100) < 50) {
+    } else if (tslStageRand_Int(100) < 50) {
         ai.m_state = 6;
         return;
     } else {
         Act(kAttack3);
     }
-    if (draw(100) < 20) {
+    if (tslStageRand_Int(100) < 20) {
         ai.m_state = 20;
     } else {
         ai.m_wait = 0;
@@ -432,12 +427,12 @@ void TouyaRun::FollowUp()
 {
     if (NotStanding())
         return;
-    if (AbsDx() > 200.0f && TouyaFacesPlayer() && draw(100) < 90) {
+    if (AbsDx() > 200.0f && TouyaFacesPlayer() && tslStageRand_Int(100) < 90) {
         Dash();
         ai.m_state = 13;
         return;
     }
-    const int32_t r = draw(100);
+    const int32_t r = tslStageRand_Int(100);
     int32_t action = 0;
     bool guard = false;
     if (tslAI_IsPlayerHighInJump()) {
@@ -458,7 +453,7 @@ void TouyaRun::FollowUp()
     if (action != 0)
         Act(action);
     if (action == kAttack1 || action == kAttack2)
-        draw(50); // drawn and never used
+        tslStageRand_Int(50); // drawn and never used
     if (guard) {
         ai.m_state = 6;
         return;
@@ -486,7 +481,7 @@ void TouyaRun::Run2Slash()
     if (TargetDistance() > 120.0f)
         return;
     Face();
-    Act(draw(100) < 30 ? kSlash1 : kAttack1);
+    Act(tslStageRand_Int(100) < 30 ? kSlash1 : kAttack1);
     ai.m_state = 20;
 }
 
@@ -506,9 +501,9 @@ void TouyaRun::AfterGettingUp()
         return;
     Face();
     ai.m_wait = 0;
-    if (draw(100) < 30) {
+    if (tslStageRand_Int(100) < 30) {
         ai.m_state = 6;
-    } else if (draw(100) < 80) {
+    } else if (tslStageRand_Int(100) < 80) {
         Dash();
         ai.m_state = 13;
     } else {
@@ -527,14 +522,14 @@ void TouyaRun::AfterAttack()
         --ai.m_wait;
         return;
     }
-    if (AbsDx() > 300.0f && draw(100) < 80) {
+    if (AbsDx() > 300.0f && tslStageRand_Int(100) < 80) {
         ai.m_wait = 30;
         ai.m_state = 1;
         return;
     }
     // Half the time a back step, else a run at the player.
     auto stepOrRun = [this] {
-        if (draw(100) < 50)
+        if (tslStageRand_Int(100) < 50)
             Act(kBackstep);
         else
             ai.m_state = 22;
@@ -547,11 +542,11 @@ void TouyaRun::AfterAttack()
             stepOrRun();
         else
             Dash();
-        ai.m_wait = draw(15);
+        ai.m_wait = tslStageRand_Int(15);
     } else if (p.m_vel.x > 1.0f) {
         if (px >= tx) {
             t.SetDirection(1);
-            if (tslTouyaAI_EdgeBehindDistance(&ai) > 100.0f && draw(100) < 50)
+            if (tslTouyaAI_EdgeBehindDistance(&ai) > 100.0f && tslStageRand_Int(100) < 50)
                 Act(kBackstep);
         } else {
             t.SetDirection(-1);
@@ -568,7 +563,7 @@ void TouyaRun::AfterAttack()
         } else {
             t.SetDirection(1);
             if (tslTouyaAI_EdgeAheadDistance(&ai) > 150.0f) {
-                if (draw(100) < 50) {
+                if (tslStageRand_Int(100) < 50) {
                     Dash();
                     ai.m_wait = 15;
                 } else {
@@ -583,7 +578,7 @@ void TouyaRun::AfterAttack()
             Dash();
         else
             stepOrRun();
-        ai.m_wait = draw(15);
+        ai.m_wait = tslStageRand_Int(15);
     }
 }
 
@@ -652,7 +647,7 @@ bool tslTouyaAI_TryDashAtPlayer(tslTouyaAI* a_ai)
     const int32_t x = tslTrunc(t->m_pos.x);
     const int32_t y = tslTrunc(t->m_pos.y);
     const QRect ahead = t->m_facing >= 0 ? QRect{x, y - 100, x + 600, y} : QRect{x - 600, y - 100, x, y};
-    if (!tslChara_AnyOpponentInRectOnScreen(t, &ahead) || draw(100) >= 60)
+    if (!tslChara_AnyOpponentInRectOnScreen(t, &ahead) || tslStageRand_Int(100) >= 60)
         return false;
     tslTouyaAI_Dash(a_ai);
     a_ai->m_state = 13;
@@ -665,7 +660,7 @@ bool tslTouyaAI_TryGuard(tslTouyaAI* a_ai)
     tslCChara* t = a_ai->m_chara;
     if (!(dxOf(a_ai) * static_cast<float>(g_player->m_facing) < 0.0f) || !tslAI_IsThreatAbove(t))
         return false;
-    if (draw(100) < 50) {
+    if (tslStageRand_Int(100) < 50) {
         t->SetAction(ACT_GUARD);
         a_ai->m_state = 6;
     } else {
@@ -682,16 +677,16 @@ bool tslTouyaAI_TryJumpOver(tslTouyaAI* a_ai)
     tslCChara* t = a_ai->m_chara;
     const float dx = dxOf(a_ai);
     if (!(dx * static_cast<float>(g_player->m_facing) > 0.0f) || !(static_cast<float>(t->m_facing) * dx < 0.0f)
-        || g_player->GetAction() != ACT_NAO_CROUCH_SHOT || draw(100) >= 80)
+        || g_player->GetAction() != ACT_NAO_CROUCH_SHOT || tslStageRand_Int(100) >= 80)
         return false;
     const float distance = std::fabs(dx);
-    if (distance > 300.0f && draw(100) < 30) {
+    if (distance > 300.0f && tslStageRand_Int(100) < 30) {
         t->SetAction(ACT_FRONTJUMP);
         a_ai->m_state = 13;
-    } else if (distance > 200.0f && draw(100) < 30) {
+    } else if (distance > 200.0f && tslStageRand_Int(100) < 30) {
         t->SetAction(ACT_VERTJUMP);
         a_ai->m_state = 13;
-    } else if (tslTouyaAI_EdgeBehindDistance(a_ai) > 100.0f && draw(100) < 30) {
+    } else if (tslTouyaAI_EdgeBehindDistance(a_ai) > 100.0f && tslStageRand_Int(100) < 30) {
         t->SetAction(kBackstep);
         a_ai->m_state = 13;
     } else {

@@ -84,7 +84,7 @@ void CBalloon::Step()
         m_homeY = tslTrunc(m_pos.y);
         m_vel.y = 0.0f;
         m_acc.y = 0.5f;
-        m_timer = 60 + (g_stageRand ? qrand_int(g_stageRand, 61) : 0);
+        m_timer = 60 + tslStageRand_Int(61);
         m_state = 4;
         break;
     case 4:

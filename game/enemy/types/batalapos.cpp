@@ -145,7 +145,7 @@ void CBatalapos::Pass()
             m_state = kChooseWait;
         break;
     case kChooseWait:
-        m_wait = 20 + (g_stageRand ? qrand_int(g_stageRand, 11) : 0);
+        m_wait = 20 + tslStageRand_Int(11);
         m_state = kStanding;
         break;
     case kStanding:

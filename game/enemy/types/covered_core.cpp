@@ -50,11 +50,6 @@ enum : int32_t {
     kCycleEnd = 13,
 };
 
-int32_t play_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // The player's point 0, or a_fallback without a player.
 QVec2 player_point(const QVec2& a_fallback)
 {
@@ -85,7 +80,7 @@ int32_t section_of(QEdgePlayer* a_ani)
 
 CCoveredCore::CCoveredCore(float a_x, float a_y, int32_t a_xdir)
     : m_ani(new QEdgePlayer(tslEdgeRes_Get(kEdgeCore), -1)),
-      m_wobble(play_int(100))
+      m_wobble(tslStageRand_Int(100))
 {
     m_fade.start(255, 40);
     m_facing = a_xdir < 0 ? -1 : a_xdir > 0 ? 1 : 0;
@@ -193,7 +188,7 @@ void CCoveredCore::Think()
             else
                 m_vel.y *= 0.8f;
         }
-        m_timer = 30 + play_int(61);
+        m_timer = 30 + tslStageRand_Int(61);
         m_ai = kDrift;
         break;
     case kDrift:
@@ -204,7 +199,7 @@ void CCoveredCore::Think()
             m_ai = kSetApproach;
         break;
     case kSetApproach:
-        m_timer = 30 + play_int(61);
+        m_timer = 30 + tslStageRand_Int(61);
         m_ai = kApproach;
         break;
     case kApproach: {
@@ -252,10 +247,10 @@ void CCoveredCore::Think()
             break;
         }
         ++m_timer;
-        if (play_int(2) == 1) {
+        if (tslStageRand_Int(2) == 1) {
             // The burst: a shot every fourth frame of the first 30, a little off the aim.
             if (m_timer < 30 && m_timer % 4 == 0 && OnScreen())
-                Shoot(static_cast<float>(play_int(17) - 8));
+                Shoot(static_cast<float>(tslStageRand_Int(17) - 8));
         } else {
             // The spray sweeps from +200 to -180 degrees in 20-degree steps every 20 frames.
             if (m_timer >= 60 && m_timer < 120 && OnScreen())
@@ -278,7 +273,7 @@ void CCoveredCore::Think()
         }
         break;
     case kSetRetreat:
-        m_timer = 30 + play_int(61);
+        m_timer = 30 + tslStageRand_Int(61);
         m_ai = kRetreat;
         break;
     case kRetreat: {

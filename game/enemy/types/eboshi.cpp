@@ -31,12 +31,6 @@ constexpr int32_t kHitNoManaGain = 0x40;
 constexpr int32_t kGroundWatcher = 3;
 constexpr float kPi = 3.14159f;
 
-// A draw of the stage's play generator; 0 outside a stage.
-int32_t stage_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // Layer a_layer of page a_page with its page point (a_x, a_y) on the origin; a missing page or
 // layer is skipped.
 void draw_layer(QEdge* a_edge, size_t a_page, size_t a_layer, int32_t a_x, int32_t a_y)
@@ -285,7 +279,7 @@ void CEboshi::StepState()
         if (behind())
             TurnAround();
         const bool near = m_facing < 0 ? m_pos.x <= px + 200.0f : m_pos.x >= px - 200.0f;
-        const int32_t r = stage_int(100);
+        const int32_t r = tslStageRand_Int(100);
         m_state = r < 30 ? 13 : near ? 5 : 7;
         break;
     }

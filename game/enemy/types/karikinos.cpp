@@ -36,12 +36,6 @@ float radians(float a_degrees)
     return a_degrees * kPi / 180.0f;
 }
 
-// A draw from the stage's play generator (0 outside a stage).
-int32_t draw_n(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // The point d pixels ahead along a (degrees) from p, for the facing.
 QVec2 ahead(const QVec2& a_p, float a_angle, int32_t a_facing, float a_d)
 {
@@ -69,7 +63,7 @@ CKarikinos::CKarikinos(float a_x, float a_y, int32_t a_flags)
     : m_speedFactor((a_flags & 0xF0) == 0x30 ? 0.02f : 0.04f),
       m_createFlags(a_flags),
       m_waypoint{a_x, a_y},
-      m_margin(30.0f + static_cast<float>(draw_n(71)))
+      m_margin(30.0f + static_cast<float>(tslStageRand_Int(71)))
 {
     m_pos = {a_x, a_y};
     const bool colour0 = (a_flags & 0xF) == 0;
@@ -150,7 +144,7 @@ void CKarikinos::StepEntering()
 
 void CKarikinos::StepChoose()
 {
-    if (m_bounced == 0 && draw_n(100) >= 20) {
+    if (m_bounced == 0 && tslStageRand_Int(100) >= 20) {
         // Towards the player: level with it straight ahead, else 45 degrees up or down to its
         // height.
         QVec2 target = m_pos;
@@ -171,15 +165,15 @@ void CKarikinos::StepChoose()
         m_bounced = 0;
         static constexpr float kAngles[3] = {0.0f, 45.0f, -45.0f};
         for (int32_t i = 0; i < 20; ++i) {
-            const auto d = static_cast<float>(80 + draw_n(121));
-            const float a = kAngles[draw_n(3)];
+            const auto d = static_cast<float>(80 + tslStageRand_Int(121));
+            const float a = kAngles[tslStageRand_Int(3)];
             m_waypoint = ahead(m_pos, a, m_facing, d);
             if (tslCamera_IsOnScreen(tslCamera_Current(), m_waypoint.x, m_waypoint.y, 0.0f, -30.0f))
                 break;
         }
     }
     m_vel = {0.0f, 0.0f};
-    m_timer = draw_n(30);
+    m_timer = tslStageRand_Int(30);
     const float g = m_heading.m_current;
     const float to = std::atan2(m_waypoint.y - m_pos.y, m_waypoint.x - m_pos.x) * 180.0f / kPi;
     // Without turning frames the heading is at the goal at once.
@@ -197,7 +191,7 @@ void CKarikinos::StepGlide()
     const float dx = m_waypoint.x - m_pos.x;
     const float dy = m_waypoint.y - m_pos.y;
     if (std::fabs(dx) + std::fabs(dy) < 20.0f) {
-        m_state = draw_n(100) >= 50 ? Choose : Ejecting;
+        m_state = tslStageRand_Int(100) >= 50 ? Choose : Ejecting;
         return;
     }
     m_vel = {dx * m_speedFactor, dy * m_speedFactor};
@@ -382,7 +376,7 @@ void CKarikinosGenerator::Step()
         if (--m_count < 1) {
             m_state = 3;
         } else {
-            m_countdown = m_interval + draw_n(10);
+            m_countdown = m_interval + tslStageRand_Int(10);
             m_state = 2;
         }
         break;

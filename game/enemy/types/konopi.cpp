@@ -37,11 +37,6 @@ float stage_unit()
     return g_stageRand ? static_cast<float>(qrand_next(g_stageRand)) * kUnit : 0.0f;
 }
 
-int32_t stage_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // The sine divides by the period: a wave generator's "cycle" below 1 (or a period that truncates
 // to 0) would divide by zero.
 int32_t checked_period(int32_t a_period)
@@ -236,11 +231,11 @@ void CKonopiWaveGenerator::ReleaseWave()
             flags = (flags & ~TSL_KONOPI_COLOUR) | 0x10;
         const float u1 = stage_unit();
         const float u2 = stage_unit();
-        const int32_t r = stage_int(61);
+        const int32_t r = tslStageRand_Int(61);
         const int32_t period = tslTrunc(static_cast<float>(m_cycle) * (0.7f + 0.7f * u1));
         auto* konopi = new CKonopi(x, m_pos.y + static_cast<float>(r - 30), u2, m_xspeed, period, 64.0f, flags);
         // The next one follows 84 to 256 pixels behind.
-        x -= static_cast<float>((84 + stage_int(173)) * m_facing);
+        x -= static_cast<float>((84 + tslStageRand_Int(173)) * m_facing);
         if (last)
             konopi->m_flags |= kDropsItems;
         else

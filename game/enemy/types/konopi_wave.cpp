@@ -47,11 +47,6 @@ float stage_unit()
     return g_stageRand ? static_cast<float>(qrand_next(g_stageRand)) * kUnit : 0.0f;
 }
 
-int32_t stage_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 // The aim line follows the player's gun while it fires and stays where it was otherwise.
 void update_aim_line()
 {
@@ -121,23 +116,23 @@ void CKonopiWave::BuildMembers()
     m_activeCount = static_cast<int32_t>(m_members.size());
     for (int32_t group = 0; group < m_groups; ++group) {
         const float a = 0.8f + 0.4f * stage_unit();
-        const float spread = static_cast<float>(stage_int(640));
+        const float spread = static_cast<float>(tslStageRand_Int(640));
         const float x0 = enter == kEnterLeft ? dx - spread : dx + spread;
         const float speed = a * k;
-        const float y0 = dy + static_cast<float>(stage_int(201) - 100);
+        const float y0 = dy + static_cast<float>(tslStageRand_Int(201) - 100);
         for (int32_t i = 0; i < kGroupSize; ++i) {
             tslKonopiWaveEntry& m = m_members[static_cast<size_t>(group * kGroupSize + i)];
             m.active = 1;
-            m.frame = stage_int(100);
+            m.frame = tslStageRand_Int(100);
             m.vx = speed;
             m.baseY = y0;
-            m.special = stage_int(100) < 10 ? 1 : 0;
+            m.special = tslStageRand_Int(100) < 10 ? 1 : 0;
             // Each row extends away from the view on the side it enters from.
             const float offset = 80.0f * static_cast<float>(i);
             m.x = enter == kEnterLeft ? x0 - offset : x0 + offset;
             m.y = y0;
             m.phase = stage_unit();
-            m.period = 60 + stage_int(121);
+            m.period = 60 + tslStageRand_Int(121);
         }
     }
 }
@@ -275,7 +270,7 @@ bool CKonopiWave::OnDamaged(tslHitRecord* a_hit)
     const QVec2 point{m_pos.x + m.x, m_pos.y + m.y};
     tslHitSpark_Spawn(a_hit);
     tslChara_Queue(tslDamageEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y));
-    if (m.special && stage_int(1000) < 50)
+    if (m.special && tslStageRand_Int(1000) < 50)
         tslChara_Queue(tslGemItem_Create(point.x, point.y, false));
     ++tslEnemyCounts.defeated;
     tslEnemy_OnDefeated(point.x, point.y, tslTrunc(GetParam(14)), 0.0f, &a_hit->vector);

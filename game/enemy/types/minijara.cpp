@@ -100,7 +100,7 @@ void CMinijara::Step()
     m_ani->step();
     switch (m_state) {
     case GLIDE_START:
-        m_timer = 120 + (g_stageRand ? qrand_int(g_stageRand, 121) : 0);
+        m_timer = 120 + tslStageRand_Int(121);
         m_state = GLIDING;
         break;
     case GLIDING:

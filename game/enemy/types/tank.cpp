@@ -122,7 +122,7 @@ void CTank::Think()
             --m_attackWait;
         } else if (tslCamera_IsOnScreen(tslCamera_Current(), m_pos.x, m_pos.y, 40.0f, 40.0f)) {
             FireChalazi();
-            m_attackWait = m_attackInterval - 30 + (g_stageRand ? qrand_int(g_stageRand, 61) : 0);
+            m_attackWait = m_attackInterval - 30 + tslStageRand_Int(61);
         }
     }
 }

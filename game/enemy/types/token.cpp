@@ -33,11 +33,6 @@ constexpr int32_t kHitBoosted = 0x40000;
 constexpr uint32_t kAiOff = 0x4000000;
 constexpr int32_t kReflectorHitsFlag = 40;
 
-int32_t stage_int(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 const int32_t kScores[4] = {10, 20, 30, 400};
 
 } // namespace
@@ -161,7 +156,7 @@ bool CToken::OnDamaged(tslHitRecord* a_hit)
     QVec2 p = m_pos;
     GetPoint(&p, 0, TSL_SPACE_WORLD);
     const int32_t chance = (m_tokenFlags & TSL_TOKEN_RICH_GEM) ? 80 : 20;
-    if (stage_int(100) < chance)
+    if (tslStageRand_Int(100) < chance)
         tslChara_Queue(tslGemItem_Create(p.x, p.y, false));
     ++tslEnemyCounts.defeated;
     const float gain = (a_hit->attributes & kHitNoManaGain) ? 0.0f : GetParam(13);
@@ -224,7 +219,7 @@ void CToken::Step()
         m_xTween.m_current = m_pos.x;
         m_xTween.start_smooth(tx, 90);
         m_yTween.m_current = m_pos.y;
-        m_yTween.start_decel(m_pos.y - static_cast<float>(20 + stage_int(41)), 30);
+        m_yTween.start_decel(m_pos.y - static_cast<float>(20 + tslStageRand_Int(41)), 30);
         m_state = 1;
         break;
     case 1:
@@ -244,8 +239,8 @@ void CToken::Step()
     case 3: {
         m_pos = {tx, ty};
         const int32_t pages = m_anim->m_edge ? static_cast<int32_t>(m_anim->m_edge->m_pages.size()) : 0;
-        m_anim->setframe_ordinal(stage_int(pages));
-        for (int32_t steps = 1 + stage_int(5); steps > 0; --steps)
+        m_anim->setframe_ordinal(tslStageRand_Int(pages));
+        for (int32_t steps = 1 + tslStageRand_Int(5); steps > 0; --steps)
             m_anim->step();
         m_state = 5;
         break;

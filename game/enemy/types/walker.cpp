@@ -111,7 +111,7 @@ void CWalker::Step()
         break;
     case WalkStart:
         SetAction(kActRun);
-        m_timer = 60 + (g_stageRand ? qrand_int(g_stageRand, 61) : 0);
+        m_timer = 60 + tslStageRand_Int(61);
         m_state = Walking;
         break;
     case Walking:

@@ -24,12 +24,6 @@ constexpr int32_t kCollectFrames = 600;
 constexpr int32_t kFadeFrames = 30;
 constexpr int32_t kCoinTotalFlag = 36;
 
-// A random int in [0, n) from the stage's play generator (0 while no stage runs).
-int32_t play_rand(int32_t a_n)
-{
-    return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
-}
-
 } // namespace
 
 // ---- the shared body ----
@@ -43,8 +37,8 @@ tslCAbsorbableItem::tslCAbsorbableItem(int32_t a_type, float a_x, float a_y, int
     m_flags |= TSL_CHARA_APPEAR_GUIDE | TSL_CHARA_MAP_BOUND | TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
     m_pos = {a_x, a_y};
     // x in -2.0..2.0, y in -8.0..-4.0 (upward); drawn in this order for the replays.
-    const int32_t rx = play_rand(41);
-    const int32_t ry = play_rand(21);
+    const int32_t rx = tslStageRand_Int(41);
+    const int32_t ry = tslStageRand_Int(21);
     m_vel.x = static_cast<float>((rx - 20) * 0.1);
     m_vel.y = static_cast<float>((ry - 40) * 0.2);
     m_acc = {0.0f, 0.2f};
