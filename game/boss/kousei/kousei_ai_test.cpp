@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "game/boss/common/boss_ai_test_support.h"
 #include "game/boss/kousei/kousei.h"
 #include "game/boss/kousei/kousei_ai.h"
 #include "game/player/action_codes.h"
@@ -19,22 +20,9 @@
 
 namespace kousei_ai_test {
 
-constexpr int32_t kAsked = -1; // no action asked for
+using boss_ai_test::StuckWatcher;
 
-// The player as the AI sees it: at rest in an action with bit 0x100000, its damage box its body.
-class PlayerDouble : public TestChara {
-public:
-    float GetParam(int32_t a_id) override
-    {
-        if (a_id == 15)
-            return (action & 0x100000) ? 1.0f : 0.0f;
-        return TestChara::GetParam(a_id);
-    }
-    int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override
-    {
-        return TestChara::GetBox(a_rect, a_kind == TSL_BOX_DAMAGE ? TSL_BOX_BODY : a_kind, a_index);
-    }
-};
+constexpr int32_t kAsked = -1; // no action asked for
 
 // Kousei as the AI sees him: the roll, the slide and the vertical jump play as the front jump;
 // at rest with bit 0x100000; crouching in ACT_CROUCH and ACT_CROUCH_LOOP; floating while told
@@ -77,42 +65,19 @@ public:
     std::vector<int32_t> asked;
 };
 
-// Stands for the not-moved watcher: reports what the test says.
-class StuckWatcher : public CWatcher {
-public:
-    void Reset() override {}
-    int32_t Update(tslCChara*) override { return m_result; }
-};
-
-class KouseiAITest : public ::testing::Test {
+class KouseiAITest : public boss_ai_test::BossAITest {
 protected:
     void SetUp() override
     {
-        Seed(57);
-        g_stageRand = &m_rand;
-        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-1000, 400, 2000, 400}});
-        m_player = new PlayerDouble;
-        m_player->m_flags = 0;
-        m_player->m_collGroup = 1;
-        m_world->Join(m_player);
-        m_player->m_pos = {600.0f, 400.0f};
-        m_player->action = ACT_STAND;
-        g_player = m_player;
+        SetUpWorld(57, 600.0f);
         m_kousei = std::make_unique<KouseiDouble>();
     }
     void TearDown() override
     {
-        g_player = nullptr;
         m_kousei.reset();
-        m_world.reset();
-        g_stageRand = nullptr;
+        BossAITest::TearDown();
     }
 
-    void Seed(uint32_t a_seed)
-    {
-        qrand_init(&m_rand, a_seed);
-        m_rand.m_draws = 0;
-    }
     // A fresh AI record in the state, over the double.
     void Start(int32_t a_state)
     {
@@ -127,26 +92,7 @@ protected:
         m_ai.Run();
         m_ai.m_chara = nullptr;
     }
-    // The draw the AI's next draw of 100 will give.
-    int32_t Peek(int32_t a_n = 100) const
-    {
-        QRandom copy = m_rand;
-        return qrand_int(&copy, a_n);
-    }
-    // A player shot, still, at (x, y), flying left at Kousei.
-    BoxChara* Shot(float a_x, float a_y)
-    {
-        auto* shot = new BoxChara(1);
-        shot->m_type = 3;
-        shot->m_pos = {a_x, a_y};
-        shot->m_vel = {-4.0f, 0.0f};
-        shot->boxes[TSL_BOX_ATTACK] = {{-4, -4, 4, 4}};
-        return m_world->Join(shot);
-    }
 
-    QRandom m_rand;
-    std::unique_ptr<TestWorld> m_world;
-    PlayerDouble* m_player = nullptr;
     std::unique_ptr<KouseiDouble> m_kousei;
     tslKouseiAI m_ai;
 };
@@ -235,9 +181,7 @@ TEST_F(KouseiAITest, ARunEndsAfter121FramesOrWhenStuck)
         m_player->m_pos.x = 600.0f;
         m_player->m_facing = 1;
         m_player->action = ACT_RUN;
-        auto watcher = std::make_unique<StuckWatcher>();
-        StuckWatcher* stuck = watcher.get();
-        m_kousei->m_watchers[1] = std::move(watcher);
+        StuckWatcher* stuck = Watch(m_kousei.get());
         Start(5);
         m_kousei->action = ACT_RUN;
         m_ai.m_roll = 99;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "game/boss/common/boss_ai_test_support.h"
 #include "game/boss/rieboss/rieboss.h"
 #include "game/boss/rieboss/rieboss_ai.h"
 #include "game/player/action_codes.h"
@@ -17,24 +18,6 @@
 #include "game/stage/world_test_support.h"
 
 namespace rieboss_ai_test {
-
-// The player as the AI sees it: standing and crouching by its action's bits, its damage box its
-// body.
-class PlayerDouble : public TestChara {
-public:
-    float GetParam(int32_t a_id) override
-    {
-        if (a_id == 15)
-            return (action & 0x100000) ? 1.0f : 0.0f;
-        if (a_id == 19)
-            return (action & 0x2000) ? 1.0f : 0.0f;
-        return TestChara::GetParam(a_id);
-    }
-    int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override
-    {
-        return TestChara::GetBox(a_rect, a_kind == TSL_BOX_DAMAGE ? TSL_BOX_BODY : a_kind, a_index);
-    }
-};
 
 // The boss as the AI sees her: every code asked for is kept as her action.
 class RieDouble : public tslCChara {
@@ -64,36 +47,20 @@ public:
     std::vector<int32_t> asked;
 };
 
-class RieBossAITest : public ::testing::Test {
+class RieBossAITest : public boss_ai_test::BossAITest {
 protected:
     void SetUp() override
     {
-        Seed(58);
-        g_stageRand = &m_rand;
-        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-1000, 400, 2000, 400}});
-        m_player = new PlayerDouble;
-        m_player->m_flags = 0;
-        m_player->m_collGroup = 1;
-        m_world->Join(m_player);
-        m_player->m_pos = {550.0f, 400.0f};
+        SetUpWorld(58, 550.0f);
         m_player->m_facing = -1;
-        m_player->action = ACT_STAND;
-        g_player = m_player;
         m_rie = std::make_unique<RieDouble>();
     }
     void TearDown() override
     {
-        g_player = nullptr;
         m_rie.reset();
-        m_world.reset();
-        g_stageRand = nullptr;
+        BossAITest::TearDown();
     }
 
-    void Seed(uint32_t a_seed)
-    {
-        qrand_init(&m_rand, a_seed);
-        m_rand.m_draws = 0;
-    }
     // A fresh AI record in the state, the boss standing, nothing asked yet.
     void Start(int32_t a_state)
     {
@@ -107,19 +74,9 @@ protected:
     // The next a_count draws of a_n the AI's generator will give.
     std::vector<int32_t> Peek(int a_count, int32_t a_n = 100) const { return Peek(std::vector<int32_t>(a_count, a_n)); }
     // The next draws, of a_ns[0], a_ns[1], ...
-    std::vector<int32_t> Peek(const std::vector<int32_t>& a_ns) const
-    {
-        QRandom copy = m_rand;
-        std::vector<int32_t> out;
-        for (int32_t n : a_ns)
-            out.push_back(qrand_int(&copy, n));
-        return out;
-    }
+    std::vector<int32_t> Peek(const std::vector<int32_t>& a_ns) const { return PeekAll(a_ns); }
     void PlayerAt(float a_dx) { m_player->m_pos.x = m_rie->m_pos.x + a_dx; }
 
-    QRandom m_rand;
-    std::unique_ptr<TestWorld> m_world;
-    PlayerDouble* m_player = nullptr;
     std::unique_ptr<RieDouble> m_rie;
     tslRieBossAI m_ai;
 };

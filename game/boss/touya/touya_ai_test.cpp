@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "game/boss/common/boss_ai_test_support.h"
 #include "game/boss/common/human_frame.h"
 #include "game/boss/touya/touya.h"
 #include "game/boss/touya/touya_ai.h"
@@ -18,18 +19,9 @@
 
 namespace touya_ai_test {
 
-constexpr int32_t kAsked = -1; // no action asked for
+using boss_ai_test::StuckWatcher;
 
-// The player as the AI sees it: at rest in an action with bit 0x100000.
-class PlayerDouble : public TestChara {
-public:
-    float GetParam(int32_t a_id) override
-    {
-        if (a_id == 15)
-            return (action & 0x100000) ? 1.0f : 0.0f;
-        return TestChara::GetParam(a_id);
-    }
-};
+constexpr int32_t kAsked = -1; // no action asked for
 
 // Touya as the AI sees him, on the bosses' frame so that the frame's driver runs his AI: the
 // vertical jump plays as the front jump; at rest with bit 0x100000; crouching in ACT_CROUCH;
@@ -86,42 +78,19 @@ protected:
     void EndAI() override { ai.m_chara = nullptr; }
 };
 
-// Stands for the not-moved watcher: reports what the test says.
-class StuckWatcher : public CWatcher {
-public:
-    void Reset() override {}
-    int32_t Update(tslCChara*) override { return m_result; }
-};
-
-class TouyaAITest : public ::testing::Test {
+class TouyaAITest : public boss_ai_test::BossAITest {
 protected:
     void SetUp() override
     {
-        Seed(58);
-        g_stageRand = &m_rand;
-        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-1000, 400, 2000, 400}});
-        m_player = new PlayerDouble;
-        m_player->m_flags = 0;
-        m_player->m_collGroup = 1;
-        m_world->Join(m_player);
-        m_player->m_pos = {600.0f, 400.0f};
-        m_player->action = ACT_STAND;
-        g_player = m_player;
+        SetUpWorld(58, 600.0f);
         m_touya = std::make_unique<TouyaDouble>();
     }
     void TearDown() override
     {
-        g_player = nullptr;
         m_touya.reset();
-        m_world.reset();
-        g_stageRand = nullptr;
+        BossAITest::TearDown();
     }
 
-    void Seed(uint32_t a_seed)
-    {
-        qrand_init(&m_rand, a_seed);
-        m_rand.m_draws = 0;
-    }
     // A fresh AI record in the state, over the double.
     tslTouyaAI& Start(int32_t a_state)
     {
@@ -137,37 +106,8 @@ protected:
         m_touya->ai.Run();
         m_touya->ai.m_chara = nullptr;
     }
-    // What the AI's next draw of a_n will give.
-    int32_t Peek(int32_t a_n = 100, int a_skip = 0) const
-    {
-        QRandom copy = m_rand;
-        for (int i = 0; i < a_skip; ++i)
-            qrand_int(&copy, 100);
-        return qrand_int(&copy, a_n);
-    }
-    int32_t Draws() const { return static_cast<int32_t>(m_rand.m_draws); }
-    StuckWatcher* Watch()
-    {
-        auto watcher = std::make_unique<StuckWatcher>();
-        StuckWatcher* stuck = watcher.get();
-        m_touya->m_watchers[1] = std::move(watcher);
-        return stuck;
-    }
-    // A player shot, still, at (x, y), flying left at Touya.
-    BoxChara* Shot(float a_x, float a_y)
-    {
-        auto* shot = new BoxChara(1);
-        shot->m_type = 3;
-        shot->m_pos = {a_x, a_y};
-        shot->m_vel = {-4.0f, 0.0f};
-        shot->boxes[TSL_BOX_ATTACK] = {{-4, -4, 4, 4}};
-        return m_world->Join(shot);
-    }
     tslTouyaAI& ai() { return m_touya->ai; }
 
-    QRandom m_rand;
-    std::unique_ptr<TestWorld> m_world;
-    PlayerDouble* m_player = nullptr;
     std::unique_ptr<TouyaDouble> m_touya;
 };
 
@@ -248,7 +188,7 @@ TEST_F(TouyaAITest, ARunEndsAfter120FramesOrWhenBlocked)
         m_player->m_pos.x = 600.0f;
         m_player->m_facing = 1;
         m_player->action = ACT_RUN;
-        StuckWatcher* stuck = Watch();
+        StuckWatcher* stuck = Watch(m_touya.get());
         Start(5).m_runDraw = 99;
         ai().m_runTargetX = 600;
         m_touya->action = ACT_RUN;
@@ -429,7 +369,7 @@ TEST_F(TouyaAITest, OneStepRunsTheMachineAtMostSixTimes)
 {
     m_player->m_pos.x = m_touya->m_pos.x + 10.0f;
     m_touya->alwaysStanding = true;
-    Watch()->m_result = 1;
+    Watch(m_touya.get())->m_result = 1;
     Start(1);
     m_touya->StepAI();
     EXPECT_EQ(m_touya->runs, 6);
@@ -502,7 +442,7 @@ TEST_F(TouyaAITest, TheRunInterruptRotatesItsKinds)
     m_player->m_pos.x = 600.0f;
     m_player->m_facing = 1;
     m_player->action = ACT_RUN;
-    Watch();
+    Watch(m_touya.get());
     for (const Case& c : cases) {
         for (uint32_t seed = 1; seed <= 40; ++seed) {
             SCOPED_TRACE(testing::Message() << "kind " << c.kind << " seed " << seed);
