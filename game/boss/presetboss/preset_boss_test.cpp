@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -325,14 +326,22 @@ TEST_F(PresetBoss, DustFallsOnACountdownDrawnFromThePlayGenerator)
 #ifdef TSL_GOLDEN_DIR
 
 // The core facing left (its eye on the left) in the closed pose, its ring 30 degrees on, with
-// two parts gone from the wide ellipse.
+// two parts gone from the wide ellipse; at the top right a bare core facing right (mirrored, its
+// eye on the right) and at the bottom left one flashing white in its damage blink.
 TEST_F(PresetBoss, TheCoreInItsRingMatchesGolden)
 {
     CBoss* boss = Boss();
+    CBoss* mirrored = Boss(580.0f, 60.0f);
+    mirrored->SetDirection(1);
+    CBoss* blinking = Boss(60.0f, 420.0f);
     Frames(15);
+    KillParts(mirrored, 16);
+    KillParts(blinking, 16);
     boss->PartAt(9)->Kill();
     boss->PartAt(13)->Kill();
     Frames(1);
+    blinking->m_damageBlink = std::make_unique<tslDamageBlink>();
+    blinking->m_damageBlink->alpha = 255;
     fill(0xFF203040);
     tslDraw_SetScreenTransform();
     qvideo_open_scene(g_qvideo);
