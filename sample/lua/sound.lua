@@ -26,6 +26,7 @@ nao_dead = "se/down.ogg"
 nao_down = "se/down.ogg"
 boss_dead = "se/down.ogg"
 gameover = "se/down.ogg"
+enemy_noise = "se/stream.ogg"
 -- Bosses
 SeFolmyneLightning = "se/hit.ogg"
 

@@ -266,3 +266,6 @@ boss_hall("court_a", "rie", "BOSS_RIE", function(boss)
   l_objfunc(boss, OBJ_SETACTION, ACT_STAND)
   l_objfunc(boss, OBJ_SETACTION, RIEBOSS_RELEASE)
 end)
+
+-- The preset boss (ENE5) needs no start: its ring turns from the moment it is made.
+boss_hall("preset_a", "preset", "ENE5", function(boss) end)

@@ -93,12 +93,14 @@ void script_hall()
             return true; // the step may run more than once a frame
         play = a_app->m_frame - start;
         tslCChara* boss = tslStage_GetBoss();
+        auto ai_runs = [](tslCChara* a_boss) { return !g_hall.aiRuns || g_hall.aiRuns(a_boss); };
         if (boss && !seen) {
             seen = true;
-            out << "boss group " << boss->m_collGroup << " " << (g_hall.aiRuns(boss) ? "ai on" : g_hall.heldWord)
-                << "\n";
+            out << "boss group " << boss->m_collGroup << " " << (ai_runs(boss) ? "ai on" : g_hall.heldWord) << "\n";
         }
-        if (boss && !aiOn && g_hall.aiRuns(boss)) {
+        if (boss && g_hall.watch)
+            g_hall.watch(boss, play, out);
+        if (boss && !aiOn && ai_runs(boss)) {
             aiOn = true;
             out << "ai on\n";
         }
@@ -110,7 +112,7 @@ void script_hall()
                 out << "frame " << play << " hash " << frame_hash(a_app) << " draws "
                     << (g_stageRand ? g_stageRand->m_draws : 0) << "\n";
         }
-        if (boss && play == g_hall.beatAt) {
+        if (boss && g_hall.beatAt >= 0 && play == g_hall.beatAt) {
             const int count = static_cast<int>(acts.size());
             if (count >= g_hall.manyActs)
                 out << "acted many\n";

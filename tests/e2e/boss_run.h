@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 class tslCApp;
@@ -14,17 +15,20 @@ namespace e2e {
 
 struct BossHall {
     int32_t scene = 0;     // the sequence's scene of the hall
-    int32_t beatAt = 600;  // play frame at which the boss's life is taken
+    int32_t beatAt = 600;  // play frame at which the boss's life is taken; -1: the watch takes it
     int32_t limit = 1200;  // play frames the run may take
     int32_t manyActs = 5;  // distinct actions of the boss that show its AI at work
     int32_t hashEvery = 0; // play frames between two frame hashes while the fight is on; 0: none
-    // Whether the boss's AI runs (the script holds it at first and lets it go).
+    // Whether the boss's AI runs (the script holds it at first and lets it go); empty: always.
     std::function<bool(tslCChara* a_boss)> aiRuns;
     // The word the trace gives a boss whose AI does not run yet ("ai off", "ai held").
     const char* heldWord = "ai off";
     // The player's input on a play frame of the fight (a_fighting false once the boss is beaten:
     // every key let go). May be empty.
     std::function<void(int32_t a_play, bool a_fighting)> player;
+    // Looks at (and may act on) the boss on each play frame it exists, writing lines of its own
+    // to the trace. May be empty.
+    std::function<void(tslCChara* a_boss, int32_t a_play, std::ostream& a_trace)> watch;
 };
 
 // An FNV-1a hash of the frame last drawn, 0 when there is none.

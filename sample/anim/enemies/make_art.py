@@ -151,3 +151,29 @@ for name, blade, hub in [("a", (96, 176, 255, 255), (32, 80, 200, 255)),
         c.disc(127, 150, 7, hub, OUTLINE)
         eye(c, 125, 150, 3, -1)
         c.save(f"windmill_{name}_{n}.png")
+
+# The preset boss's core (enemy05.lua): an armoured sphere whose two shells meet at a seam.
+# Closed (two pages, the seam glinting), opening (two pages, the shells parting over a glow),
+# open (two pages, the eye of the core lit and pulsing between the shells).
+SHELL = (112, 72, 168, 255)
+SHELL_EDGE = (64, 32, 104, 255)
+STUD = (200, 168, 240, 255)
+for name, gap, glow in [("closed_0", 0, None), ("closed_1", 0, (255, 220, 255, 255)),
+                        ("opening_0", 4, (200, 80, 160, 255)), ("opening_1", 8, (232, 112, 176, 255)),
+                        ("open_0", 12, (255, 144, 192, 255)), ("open_1", 12, (255, 192, 224, 255))]:
+    c = Canvas(48, 48)
+    half = gap / 2
+    if gap:
+        c.disc(24, 24, 6 + gap / 3, glow)
+        if gap >= 12:
+            eye(c, 24, 24, 5, -2)
+    c.fill(lambda x, y: (x - 24) ** 2 + (y - 24 + half) ** 2 <= 17 ** 2 and y < 24 - half, SHELL_EDGE)
+    c.fill(lambda x, y: (x - 24) ** 2 + (y - 24 - half) ** 2 <= 17 ** 2 and y >= 24 + half, SHELL_EDGE)
+    c.fill(lambda x, y: (x - 24) ** 2 + (y - 24 + half) ** 2 <= 15 ** 2 and y < 23 - half, SHELL)
+    c.fill(lambda x, y: (x - 24) ** 2 + (y - 24 - half) ** 2 <= 15 ** 2 and y >= 25 + half, SHELL)
+    for sx in (16, 32):
+        c.disc(sx, 24 - half - 7, 2, STUD)
+        c.disc(sx, 24 + half + 7, 2, STUD)
+    if glow and not gap:
+        c.box(9, 23, 39, 25, glow)
+    c.save(f"core_{name}.png")
