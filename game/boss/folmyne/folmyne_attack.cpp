@@ -1,0 +1,14 @@
+#include "game/boss/folmyne/folmyne.h"
+
+void CFolmyne::RunAttack()
+{
+}
+
+void CFolmyne::RunTokenSpawner()
+{
+}
+
+bool CFolmyne::RunTurn()
+{
+    return false;
+}
