@@ -354,6 +354,39 @@ TEST_F(FolmyneAttackTest, TheCloseLightningStopsWhenThePlayerLeaves)
     }
 }
 
+// With the player staying in front, the boss keeps stepping back from the view's middle (x 320),
+// 180 pixels while it stands less than 120 past it, else 80, never beyond 240 past its right
+// bound; once more than 200 past it, the lightning ends in the long dash.
+TEST_F(FolmyneAttackTest, TheCloseLightningRetreatsIntoTheLongDash)
+{
+    struct Case {
+        float x;
+        std::vector<float> targets;
+    };
+    const std::vector<Case> cases = {
+        {500.0f, {580.0f, 660.0f, 740.0f}},
+        {300.0f, {480.0f, 560.0f, 640.0f, 720.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        CFolmyne* boss = Boss();
+        boss->SetParam(tslFolmyne_ParamX, c.x);
+        boss->SetAction(tslFolmyne_ActFight);
+        std::vector<float> targets;
+        int32_t last = -1;
+        const Trace trace = RunTo(17, 1000, [&] {
+            m_player->m_pos.x = boss->m_pos.x - 170.0f;
+            if (boss->m_state == 31 && last != 31)
+                targets.push_back(boss->m_x.m_target);
+            last = boss->m_state;
+        });
+        EXPECT_EQ(trace.back(), 17);
+        EXPECT_EQ(targets, c.targets);
+        Frames(1);
+        EXPECT_EQ(boss->m_dashDistance, 480);
+    }
+}
+
 // A turn by order and the dash's turn: the last frames as (state, facing); the facing changes
 // one frame before the turn reports done.
 TEST_F(FolmyneAttackTest, TheFacingChangesOneFrameBeforeTheTurnIsDone)
@@ -379,6 +412,35 @@ TEST_F(FolmyneAttackTest, TheFacingChangesOneFrameBeforeTheTurnIsDone)
         });
         ASSERT_GE(rows.size(), 6u);
         EXPECT_EQ(Trace(rows.end() - 6, rows.end()), c.last);
+    }
+}
+
+// After a turn to the right (front near x 420), a front outside the view 30 pixels in from its
+// edges moves to that edge line, 70 pixels farther in while the player stands more than 300 from
+// it; a front inside stays where it is.
+TEST_F(FolmyneAttackTest, AfterATurnTheFrontComesBackIntoTheView)
+{
+    struct Case {
+        float camera, player;
+        bool moves;
+        float target;
+    };
+    const std::vector<Case> cases = {
+        {900.0f, 0.0f, true, 680.0f},     {900.0f, 500.0f, true, 610.0f}, {-100.0f, 0.0f, true, 190.0f},
+        {-100.0f, -200.0f, true, 120.0f}, {320.0f, 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera + c.player);
+        m_world->m_stage.SetCamera(c.camera, 240.0f);
+        m_player->m_pos.x = c.player;
+        CFolmyne* boss = Boss();
+        boss->SetAction(tslFolmyne_ActTurn);
+        RunTo(40, 200);
+        ASSERT_EQ(boss->m_facing, 1);
+        if (c.moves)
+            EXPECT_EQ(boss->m_x.m_target, c.target);
+        else
+            EXPECT_LT(boss->m_x.m_frames_left, 0);
     }
 }
 
