@@ -73,15 +73,18 @@ public:
     bool floating = false;
 };
 
+// The data tree: every shared animation one still frame unless the effects' fixtures or the
+// bolts need more; the boss's files (the eye open in pages 0-1 and 4-5, blinking in 2-3; five
+// wreck pieces), the core's script and "FolmyneHP" 1000. The scripted player stands at x 0.
 class FolmyneAttackTest : public hud_test::HudVideoTest {
 protected:
     void SetUp() override
     {
         hud_test::HudVideoTest::SetUp();
-        std::vector<datakit::DataTreeFile> files = effects_test::effect_files();
+        std::vector<datakit::DataTreeFile> shared;
         for (int32_t id = 0; id < tslEdgeRes_Count; ++id)
-            files.push_back({effects_test::shared_file(id), frames({false}), false});
-        write(files);
+            shared.push_back({effects_test::shared_file(id), frames({false}), false});
+        write(shared);
         write(effects_test::effect_files());
         write({{effects_test::shared_file(21), boss_fx_test::bolt_anim(), false},
                {effects_test::shared_file(35), frames({false, false}), false},
