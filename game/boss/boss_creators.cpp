@@ -15,11 +15,6 @@ tslCChara* CIzuminus_Create(float, float)
     return nullptr;
 }
 
-tslCChara* CFolmyne_Create(int32_t, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* CFolpam_Create(int32_t, float, float, int32_t)
 {
     return nullptr;

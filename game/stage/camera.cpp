@@ -235,6 +235,7 @@ tslCCamera* tslCamera_Current()
 
 void tslCamera_Create(tslCameraHolder* a_holder)
 {
+    tslCameraArea() = tslCameraAreaLimits{};
     tslParams_LoadCamera();
     a_holder->playerCamera = new tslCPlayerCamera;
     a_holder->standardCamera = new tslCStandardCamera;
@@ -388,4 +389,10 @@ float tslCamera_ViewLeft()
 float tslCamera_ViewRight()
 {
     return static_cast<float>(tslTrunc(position_of(tslCamera_Current()).x + 320.0f));
+}
+
+tslCameraAreaLimits& tslCameraArea()
+{
+    static tslCameraAreaLimits limits;
+    return limits;
 }

@@ -6,6 +6,7 @@
 // the queries then treat the missing camera as one standing at the origin.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "engine/anim/tween.h"
@@ -110,3 +111,11 @@ QRect tslCamera_GetViewRect();
 // The current camera's x - 320 and x + 320, each truncated to an integer.
 float tslCamera_ViewLeft();
 float tslCamera_ViewRight();
+
+// The horizontal limits of the fight area the stage script last asked for ("l_area"):
+// INT32_MIN and INT32_MAX while it asked for none. The cameras' creation clears them.
+struct tslCameraAreaLimits {
+    int32_t left = INT32_MIN;
+    int32_t right = INT32_MAX;
+};
+tslCameraAreaLimits& tslCameraArea();

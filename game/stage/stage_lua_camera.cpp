@@ -41,13 +41,16 @@ int l_area(lua_State* a_ls)
     g_playerAreaMode = tslLuaArg_Int(a_ls, 1);
     const int32_t left = tslLuaArg_Int(a_ls, 2);
     const int32_t right = tslLuaArg_Int(a_ls, 3);
+    tslCameraAreaLimits& area = tslCameraArea();
+    area = tslCameraAreaLimits{};
+    if (g_playerAreaMode == kAreaKeepInView && (left != 0 || right != 0)) {
+        area.left = lua_isnil(a_ls, 2) ? INT32_MIN : left;
+        area.right = lua_isnil(a_ls, 3) ? INT32_MAX : right;
+    }
     tslCCamera* camera = tslCamera_Current();
     if (!camera)
         return 0;
-    if (g_playerAreaMode == kAreaKeepInView && (left != 0 || right != 0))
-        tslCamera_ClampToMap(camera, lua_isnil(a_ls, 2) ? INT32_MIN : left, lua_isnil(a_ls, 3) ? INT32_MAX : right);
-    else
-        tslCamera_ClampToMap(camera, INT32_MIN, INT32_MAX);
+    tslCamera_ClampToMap(camera, area.left, area.right);
     return 0;
 }
 

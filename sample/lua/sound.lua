@@ -29,6 +29,7 @@ gameover = "se/down.ogg"
 enemy_noise = "se/stream.ogg"
 -- Bosses
 SeFolmyneLightning = "se/hit.ogg"
+SeFolmyneFloating = "se/stream.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },
