@@ -6,6 +6,8 @@
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/gfx/video.h"
+#include "game/core/screen_draw.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/types/token.h"
@@ -13,6 +15,7 @@
 #include "game/hud/effects_art_support.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_fixture_data.h"
+#include "game/stage/stage_step.h"
 
 namespace {
 
@@ -58,6 +61,7 @@ protected:
                {shared_file(4), glow_anim({0xFFFF80}, 8), false},
                {shared_file(6), glow_anim({0x80FFFF}, 16), false},
                {shared_file(11), glow_anim({0x80FF80}, 16), false},
+               {shared_file(75), glow_anim({0x80FF80}, 8), false},
                {shared_file(45), glow_anim({0xC080FF, 0xA060FF, 0x8040FF, 0xA060FF}, 24), false}});
         m_player->m_pos = {-500.0f, 400.0f}; // far from the origin, where the constructor looks
     }
@@ -309,5 +313,32 @@ TEST_F(Folpam, SetParam10RecordsTenForTheActivation)
     f->OnTrigger();
     EXPECT_EQ(f->GetParam(10), 10.0f);
 }
+
+#ifdef TSL_GOLDEN_DIR
+
+// Entrance A (top row, kind 0) drops in from above, growing and fading in; entrance B (bottom
+// row, kind 1 with its eye) grows in width while it shrinks from a tall, whitened stretch. Each
+// row at a quarter, half, three quarters and the whole of the entrance.
+TEST_F(Folpam, EntrancesAAndBMatchGolden)
+{
+    const float steps[] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::vector<CFolpam*> all;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 4; ++i)
+            all.push_back(Spawn(row, 100.0f + 140.0f * static_cast<float>(i), row == 0 ? 220.0f : 420.0f, 0x300));
+    Frames(1); // waiting for a trigger that never fires
+    for (size_t n = 0; n < all.size(); ++n) {
+        all[n]->m_state = n < 4 ? CFOLPAM_ENTERING_A : CFOLPAM_ENTERING_B;
+        all[n]->m_appear.m_current = steps[n % 4];
+    }
+    fill(0xFF203040);
+    tslDraw_SetScreenTransform();
+    qvideo_open_scene(g_qvideo);
+    tslStage_DrawLayers(14, 14);
+    qvideo_close_scene(g_qvideo);
+    gfx_test::expect_golden(target(), "folpam_entrances.png");
+}
+
+#endif
 
 } // namespace
