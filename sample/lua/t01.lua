@@ -266,3 +266,13 @@ boss_hall("court_a", "rie", "BOSS_RIE", function(boss)
   l_objfunc(boss, OBJ_SETACTION, ACT_STAND)
   l_objfunc(boss, OBJ_SETACTION, RIEBOSS_RELEASE)
 end)
+
+-- Folmyne floats in with its flock (the opening) and starts its fight two seconds later.
+local FOLMYNE_OPENING = 0x800031
+local FOLMYNE_FIGHT = 0x800032
+
+boss_hall("folmyne_a", "folmyne", "BOSS_FOLMYNE", function(boss)
+  l_objfunc(boss, OBJ_SETACTION, FOLMYNE_OPENING)
+  wait(2 * BOSS_START_WAIT)
+  l_objfunc(boss, OBJ_SETACTION, FOLMYNE_FIGHT)
+end)
