@@ -28,6 +28,7 @@ boss_dead = "se/down.ogg"
 gameover = "se/down.ogg"
 -- Bosses
 SeFolmyneLightning = "se/hit.ogg"
+SeFolmyneFloating = "se/stream.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

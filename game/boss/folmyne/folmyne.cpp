@@ -34,6 +34,10 @@ constexpr float kPi = 3.14159265f;
 constexpr int32_t kRingAnim = 35;
 // Character flag bits added at construction: map-bound, damageable, ignores hit-stop and more.
 constexpr uint32_t kFolmyneFlags = 0x88400002u;
+// The core's draw origin in its pictures. Kept here rather than written into the animation,
+// which the cache shares with every orb and satellite.
+constexpr int32_t kCoreOriginX = 127;
+constexpr int32_t kCoreOriginY = 207;
 // The parameter of the invincible state.
 constexpr int32_t kParamInvincible = 11;
 
@@ -85,14 +89,13 @@ QRect rect(int32_t a_left, int32_t a_top, int32_t a_right, int32_t a_bottom)
 
 // ---- the inner core ----
 
-CInnerToken::CInnerToken()
+CInnerToken::CInnerToken(float a_x, float a_y)
 {
-    m_params = tslEnemy_RunScript("enemy_folmyne_token.lua");
-    LoadParams(m_params, -1, 0.0f, 0.0f, true);
+    QLua* params = tslEnemy_RunScript("enemy_folmyne_token.lua");
+    LoadParams(params, -1, a_x, a_y, true);
+    qref_release(params);
     m_anim = tslEdgeCache_Get("enemy01.edg");
     if (m_anim) {
-        m_anim->m_ox = 127;
-        m_anim->m_oy = 207;
         m_ani = QAniPlay::create(m_anim);
         if (m_ani && m_anim->page_count() > 5) {
             m_ani->m_page = 5;
@@ -122,7 +125,7 @@ void CInnerToken::Draw()
         const int32_t page = m_ani->m_page;
         if (page >= 0 && page < m_anim->page_count())
             if (QAniPage* p = m_anim->m_pages[static_cast<size_t>(page)])
-                p->draw(m_anim->m_ox, m_anim->m_oy, m_facing != 0 && m_facing != m_anim->m_facing, 0);
+                p->draw(kCoreOriginX, kCoreOriginY, m_facing != 0 && m_facing != m_anim->m_facing, 0);
         qvideo_pop_world();
     }
     if (m_orbits)
@@ -188,7 +191,7 @@ CFolmyne::CFolmyne(int32_t a_x, int32_t a_y)
     m_puffs.m_tilt = 75;
     m_puffs.m_scale = 1.0f;
     tslLightning_Init(&m_lightning);
-    m_core = std::make_unique<CInnerToken>();
+    m_core = std::make_unique<CInnerToken>(fx, fy);
 
     // Facing the player from the start; otherwise the first turn is already on its way.
     m_turn.m_counter = 0;

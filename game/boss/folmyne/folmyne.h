@@ -34,7 +34,8 @@ inline constexpr int32_t tslFolmyne_ParamBoundsFromView = 1400;
 // in no collision pass.
 class CInnerToken : public tslCEnemy {
 public:
-    CInnerToken();
+    // At the boss's start point.
+    CInnerToken(float a_x, float a_y);
     ~CInnerToken() override;
     void Draw() override;
     void SpawnDefeatEffects(const QVec2*) override {}

@@ -1,0 +1,591 @@
+// Folmyne's attack machine, token spawner and turn record, run on the boss itself in a headless
+// world over a floor at y 400 (view 0..640) against a scripted player, with the play generator
+// seeded. The boss starts at (500, 250) facing left: bounds 100..500, front at x 370.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/anim/edge.h"
+#include "engine/anim/edge_player.h"
+#include "engine/app/random.h"
+#include "game/boss/common/boss_fx_test_support.h"
+#include "game/boss/folmyne/folmyne.h"
+#include "game/core/edge_res.h"
+#include "game/core/hit_record.h"
+#include "game/core/params.h"
+#include "game/enemy/enemy_stats.h"
+#include "game/enemy/enemy_test_support.h"
+#include "game/enemy/types/token.h"
+#include "game/hud/effects_test_support.h"
+#include "game/hud/hud_test_support.h"
+#include "game/hud/items/item_table.h"
+#include "game/hud/items/mana_particle.h"
+#include "game/stage/camera.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+#include "tools/datakit/anim_writer.h"
+
+namespace folmyne_attack_test {
+
+using Trace = std::vector<int32_t>;
+
+// Frames of an animation: each page one 8 x 8 layer held one tick, in a loop section when its
+// flag is set.
+std::vector<uint8_t> frames(const std::vector<bool>& a_loop)
+{
+    datakit::QedgDoc doc;
+    for (bool loop : a_loop) {
+        datakit::QedgPage page;
+        page.width = 8;
+        page.height = 8;
+        page.label = loop ? QEDGE_LABEL_LOOP : 0xFFFFFFFFu;
+        datakit::QedgLayer layer;
+        layer.name = "art";
+        layer.image = boss_fx_test::picture(8, 8, [](uint32_t, uint32_t) { return 0xFFC0C0C0u; });
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::qedg_file(doc);
+}
+
+// The body: an idle loop of two frames, then a turning segment of three.
+const std::vector<bool> kBody = {true, true, false, false, false};
+
+// The player as the boss sees it: still, floating when told so.
+class ScriptedPlayer : public TestChara {
+public:
+    ScriptedPlayer()
+    {
+        m_flags = 0;
+        m_collGroup = 1;
+    }
+    float GetParam(int32_t a_id) override
+    {
+        if (a_id == 17)
+            return floating ? 1.0f : 0.0f;
+        return TestChara::GetParam(a_id);
+    }
+    bool floating = false;
+};
+
+// The data tree: every shared animation one still frame unless the effects' fixtures or the
+// bolts need more; the boss's files (the eye open in pages 0-1 and 4-5, blinking in 2-3; five
+// wreck pieces), the core's script and "FolmyneHP" 1000. The scripted player stands at x 0.
+class FolmyneAttackTest : public hud_test::HudVideoTest {
+protected:
+    void SetUp() override
+    {
+        hud_test::HudVideoTest::SetUp();
+        std::vector<datakit::DataTreeFile> shared;
+        for (int32_t id = 0; id < tslEdgeRes_Count; ++id)
+            shared.push_back({effects_test::shared_file(id), frames({false}), false});
+        write(shared);
+        write(effects_test::effect_files());
+        write({{effects_test::shared_file(21), boss_fx_test::bolt_anim(), false},
+               {effects_test::shared_file(35), frames({false, false}), false},
+               {"folmyne_base.edgex", frames(kBody), false},
+               {"folmyne_eye.edgex", frames({true, true, false, false, true, true}), false},
+               {"folmyne_flipper.edgex", frames({false}), false},
+               {"folmyne_dead.edgex", frames({false, false, false, false, false}), false},
+               {"folmyne_water.edgex", boss_fx_test::water_anim(), false},
+               {"enemy01.ani", enemy_test::orbit_ani(), false},
+               text("enemy.luabin", enemy_test::shared_lua()),
+               text("settings.luabin", enemy_test::settings_lua() + "FolmyneHP = 1000\n"),
+               text("enemy_folmyne_token.luabin", enemy_test::enemy_lua()),
+               text("item.luabin", "function GetEnemyItem() return {} end\n")});
+        tslSettings_Load();
+        tslParams_LoadEnemy();
+        tslItem_AcquireTable();
+        Seed(59);
+        qrand_init(&g_qrand, 2026);
+        g_stageRand = &m_rand;
+        tslCameraArea() = tslCameraAreaLimits{};
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-2000, 400, 2000, 400}});
+        m_player = m_world->Join(new ScriptedPlayer);
+        m_player->m_pos = {0.0f, 400.0f};
+        g_player = m_player;
+    }
+    void TearDown() override
+    {
+        if (m_boss)
+            m_boss->release();
+        m_world.reset();
+        g_player = nullptr;
+        g_stageRand = nullptr;
+        tslStageManaWindB = 0;
+        tslItem_ReleaseTable();
+        tslEdgeCache_Clear();
+        tslSettings_Release();
+        hud_test::HudVideoTest::TearDown();
+    }
+
+    void Seed(uint32_t a_seed)
+    {
+        qrand_init(&m_rand, a_seed);
+        m_rand.m_draws = 0;
+    }
+    // Seeds the play generator so that its next draw out of a_n satisfies a_want.
+    void SeedFor(int32_t a_n, const std::function<bool(int32_t)>& a_want)
+    {
+        for (uint32_t seed = 1;; ++seed) {
+            QRandom probe;
+            qrand_init(&probe, seed);
+            if (a_want(qrand_int(&probe, a_n))) {
+                Seed(seed);
+                return;
+            }
+        }
+    }
+    int32_t Draws() const { return m_rand.m_draws; }
+
+    // The boss in the world (kept alive by the test past its own Kill).
+    CFolmyne* Boss()
+    {
+        if (m_boss) {
+            m_boss->Kill();
+            m_boss->release();
+        }
+        m_boss = static_cast<CFolmyne*>(CFolmyne_Create(500, 250));
+        m_boss->addref();
+        m_world->Join(m_boss);
+        return m_boss;
+    }
+    // Puts the boss in a state with the token spawner and the player checks off, so that the
+    // state's draws come first.
+    void Enter(int32_t a_state)
+    {
+        m_boss->m_state = a_state;
+        m_boss->m_tokenTime = -1;
+        m_boss->m_watchPlayer = false;
+        m_boss->m_attackTimerOn = false;
+    }
+    void Frames(int a_count)
+    {
+        for (int i = 0; i < a_count; ++i)
+            m_world->Step();
+    }
+    // Steps until the boss reaches a_state (at most a_limit frames), calling a_after after each
+    // frame; the states it passed through, each once per visit.
+    Trace RunTo(int32_t a_state, int a_limit = 3000, const std::function<void()>& a_after = {})
+    {
+        Trace trace;
+        for (int i = 0; i < a_limit; ++i) {
+            m_world->Step();
+            if (a_after)
+                a_after();
+            if (trace.empty() || trace.back() != m_boss->m_state)
+                trace.push_back(m_boss->m_state);
+            if (m_boss->m_state == a_state)
+                break;
+        }
+        return trace;
+    }
+    // The living token of list index a_index, or null.
+    CToken* Token(size_t a_index) const
+    {
+        if (a_index >= m_boss->m_tokens.m_ids.size())
+            return nullptr;
+        return dynamic_cast<CToken*>(tslChara_FindById(m_boss->m_tokens.m_ids[a_index]));
+    }
+
+    QRandom m_rand;
+    std::unique_ptr<TestWorld> m_world;
+    ScriptedPlayer* m_player = nullptr;
+    CFolmyne* m_boss = nullptr;
+};
+
+// Splits a trace at every attack choice: the states from each 5 to the hover that follows.
+std::vector<Trace> attacks(const Trace& a_trace)
+{
+    std::vector<Trace> out;
+    for (int32_t state : a_trace) {
+        if (state == 5)
+            out.emplace_back();
+        if (!out.empty() && (out.back().empty() || out.back().back() != 2))
+            out.back().push_back(state);
+    }
+    return out;
+}
+
+TEST_F(FolmyneAttackTest, AttacksComeInTheRotationWaterWindDash)
+{
+    CFolmyne* boss = Boss();
+    boss->SetAction(tslFolmyne_ActFight);
+    Trace trace;
+    for (int i = 0; i < 3000 && attacks(trace).size() < 5; ++i) {
+        m_world->Step();
+        if (trace.empty() || trace.back() != boss->m_state)
+            trace.push_back(boss->m_state);
+    }
+    // This seed's first water draws two repeats; the second water ends the same way.
+    const Trace water = {5, 6, 7, 8, 9, 10, 7, 8, 9, 10, 2};
+    const Trace wind = {5, 14, 15, 16, 2};
+    const Trace dash = {5, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 2};
+    const std::vector<Trace> want = {water, wind, dash, water};
+    std::vector<Trace> got = attacks(trace);
+    got.resize(want.size());
+    EXPECT_EQ(got, want);
+}
+
+// Below 40 percent of life the barrage takes the water's place in the rotation.
+TEST_F(FolmyneAttackTest, TheBarrageTakesTheWatersPlaceBelowFortyPercent)
+{
+    struct Case {
+        int32_t life; // of 1000
+        Trace want;
+    };
+    const std::vector<Case> cases = {
+        {1000, {5, 6}},
+        {400, {5, 6}},
+        {399, {5, 11, 12, 13, 2}},
+    };
+    CFolmyne* boss = Boss();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.life);
+        boss->m_life = c.life;
+        boss->m_rotation = 0;
+        Enter(4);
+        EXPECT_EQ(RunTo(c.want.back()), c.want);
+        EXPECT_EQ(boss->m_rotation, 10);
+    }
+}
+
+// The water's draw of repeats: 0 and 1 throw one water, 2 throw two.
+TEST_F(FolmyneAttackTest, TheWaterThrowsASecondRingOnlyForTwoRepeats)
+{
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 1}, {1, 1}, {2, 2}};
+    CFolmyne* boss = Boss();
+    for (const auto& [repeats, want] : cases) {
+        SCOPED_TRACE(repeats);
+        SeedFor(3, [repeats = repeats](int32_t a_drawn) { return a_drawn == repeats; });
+        Enter(6);
+        int32_t made = 0;
+        size_t alive = boss->m_waters.size();
+        RunTo(2, 1000, [&] {
+            made += boss->m_waters.size() > alive ? 1 : 0;
+            alive = boss->m_waters.size();
+        });
+        EXPECT_EQ(made, want);
+    }
+}
+
+// The barrage raises its four waters when its timer stands at 200, 150, 100 and 50.
+TEST_F(FolmyneAttackTest, TheBarrageRaisesItsWatersFiftyFramesApart)
+{
+    CFolmyne* boss = Boss();
+    Enter(11);
+    Trace timers;
+    int32_t found = boss->m_timer;
+    size_t alive = 0;
+    const Trace trace = RunTo(2, 1000, [&] {
+        if (boss->m_waters.size() > alive)
+            timers.push_back(found);
+        alive = boss->m_waters.size();
+        found = boss->m_timer;
+    });
+    EXPECT_EQ(trace, (Trace{12, 13, 2}));
+    EXPECT_EQ(timers, (Trace{200, 150, 100, 50}));
+}
+
+// Turn orders a number of frames apart, and the state each leaves: the third of a run of turns
+// each within 120 frames of the one before goes to the attack choice, until a longer gap.
+TEST_F(FolmyneAttackTest, AThirdQuickTurnGoesToTheAttackChoice)
+{
+    struct Case {
+        std::vector<int> gaps;
+        Trace want;
+    };
+    const std::vector<Case> cases = {
+        {{150, 30, 30, 30}, {39, 39, 39, 4}},
+        {{150, 30, 30, 30, 30}, {39, 39, 39, 4, 4}},
+        {{150, 30, 30, 130, 30}, {39, 39, 39, 39, 39}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gaps.size());
+        g_player = m_player;
+        CFolmyne* boss = Boss();
+        // No player to watch: only the orders turn the boss.
+        g_player = nullptr;
+        Trace got;
+        for (int gap : c.gaps) {
+            Frames(gap - 1);
+            boss->SetAction(tslFolmyne_ActTurn);
+            Frames(1);
+            got.push_back(boss->m_state);
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+// The player keeps 40 pixels in front of the boss for a while, then walks off: the lightning
+// stops on that frame, whatever is left of the retreat's timer.
+TEST_F(FolmyneAttackTest, TheCloseLightningStopsWhenThePlayerLeaves)
+{
+    struct Case {
+        int stay; // frames in front
+        Trace want;
+    };
+    const std::vector<Case> cases = {
+        {10, {3, 31, 2}},
+        {100, {3, 31, 2}},
+        {150, {3, 31, 30, 31, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stay);
+        CFolmyne* boss = Boss();
+        boss->SetAction(tslFolmyne_ActFight);
+        const auto follow = [&] { m_player->m_pos.x = boss->m_pos.x - 170.0f; };
+        follow();
+        int frames = 0;
+        Trace trace = RunTo(-1, c.stay, [&] {
+            follow();
+            ++frames;
+            if (frames > 2)
+                EXPECT_EQ(boss->m_lightning.m_state, 1) << frames;
+        });
+        EXPECT_GT(boss->m_timer, 0);
+        m_player->m_pos.x = -1000.0f;
+        Frames(1);
+        trace.push_back(boss->m_state);
+        EXPECT_EQ(trace, c.want);
+        EXPECT_EQ(boss->m_lightning.m_state, 0);
+    }
+}
+
+// With the player staying in front, the boss keeps stepping back from the view's middle (x 320),
+// 180 pixels while it stands less than 120 past it, else 80, never beyond 240 past its right
+// bound; once more than 200 past it, the lightning ends in the long dash.
+TEST_F(FolmyneAttackTest, TheCloseLightningRetreatsIntoTheLongDash)
+{
+    struct Case {
+        float x;
+        std::vector<float> targets;
+    };
+    const std::vector<Case> cases = {
+        {500.0f, {580.0f, 660.0f, 740.0f}},
+        {300.0f, {480.0f, 560.0f, 640.0f, 720.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        CFolmyne* boss = Boss();
+        boss->SetParam(tslFolmyne_ParamX, c.x);
+        boss->SetAction(tslFolmyne_ActFight);
+        std::vector<float> targets;
+        int32_t last = -1;
+        const Trace trace = RunTo(17, 1000, [&] {
+            m_player->m_pos.x = boss->m_pos.x - 170.0f;
+            if (boss->m_state == 31 && last != 31)
+                targets.push_back(boss->m_x.m_target);
+            last = boss->m_state;
+        });
+        EXPECT_EQ(trace.back(), 17);
+        EXPECT_EQ(targets, c.targets);
+        Frames(1);
+        EXPECT_EQ(boss->m_dashDistance, 480);
+    }
+}
+
+// A turn by order and the dash's turn: the last frames as (state, facing); the facing changes
+// one frame before the turn reports done.
+TEST_F(FolmyneAttackTest, TheFacingChangesOneFrameBeforeTheTurnIsDone)
+{
+    struct Case {
+        int32_t turning;
+        int32_t facing; // before the turn
+        Trace last;     // state, facing of the last three frames of the turn
+    };
+    const std::vector<Case> cases = {
+        {39, -1, {39, -1, 39, 1, 40, 1}},
+        {20, 1, {20, 1, 20, -1, 21, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turning);
+        CFolmyne* boss = Boss();
+        boss->SetDirection(c.facing);
+        Enter(c.turning == 39 ? 38 : 19);
+        Trace rows;
+        RunTo(c.turning + 1, 200, [&] {
+            rows.push_back(boss->m_state);
+            rows.push_back(boss->m_facing);
+        });
+        ASSERT_GE(rows.size(), 6u);
+        EXPECT_EQ(Trace(rows.end() - 6, rows.end()), c.last);
+    }
+}
+
+// After a turn to the right (front near x 420), a front outside the view 30 pixels in from its
+// edges moves to that edge line, 70 pixels farther in while the player stands more than 300 from
+// it; a front inside stays where it is.
+TEST_F(FolmyneAttackTest, AfterATurnTheFrontComesBackIntoTheView)
+{
+    struct Case {
+        float camera, player;
+        bool moves;
+        float target;
+    };
+    const std::vector<Case> cases = {
+        {900.0f, 0.0f, true, 680.0f},     {900.0f, 500.0f, true, 610.0f}, {-100.0f, 0.0f, true, 190.0f},
+        {-100.0f, -200.0f, true, 120.0f}, {320.0f, 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera + c.player);
+        m_world->m_stage.SetCamera(c.camera, 240.0f);
+        m_player->m_pos.x = c.player;
+        CFolmyne* boss = Boss();
+        boss->SetAction(tslFolmyne_ActTurn);
+        RunTo(40, 200);
+        ASSERT_EQ(boss->m_facing, 1);
+        if (c.moves)
+            EXPECT_EQ(boss->m_x.m_target, c.target);
+        else
+            EXPECT_LT(boss->m_x.m_frames_left, 0);
+    }
+}
+
+// The turn plays the segment after the body's first loop section; a body without one plays on
+// from where it is. Either way the frame stays within the animation and the facing changes on
+// the frame the body wraps round to its start.
+TEST_F(FolmyneAttackTest, ATurnEndsWhenTheBodyWrapsEvenWithoutALoopSection)
+{
+    const std::vector<std::vector<bool>> bodies = {kBody, {false, false, false, false, false}};
+    for (const std::vector<bool>& body : bodies) {
+        SCOPED_TRACE(body.front());
+        write({{"folmyne_base.edgex", frames(body), false}});
+        CFolmyne* boss = Boss();
+        boss->SetAction(tslFolmyne_ActTurn);
+        int32_t wrappedWhenTurned = -1;
+        const Trace trace = RunTo(40, 200, [&] {
+            EXPECT_GE(boss->m_body->m_frame, 0);
+            EXPECT_LT(boss->m_body->m_frame, 5);
+            if (boss->m_facing == 1 && wrappedWhenTurned < 0)
+                wrappedWhenTurned = boss->m_body->m_result == QSTEP_WRAPPED && boss->m_body->m_frame == 0;
+        });
+        EXPECT_EQ(trace, (Trace{39, 40}));
+        EXPECT_EQ(wrappedWhenTurned, 1);
+    }
+}
+
+// The wind throws the token at index timer / 2 on every even timer.
+TEST_F(FolmyneAttackTest, TheWindThrowsATokenEverySecondFrame)
+{
+    CFolmyne* boss = Boss();
+    Frames(2);
+    ASSERT_GE(boss->m_tokens.m_ids.size(), 10u);
+    Enter(16);
+    boss->m_timer = 0;
+    std::vector<bool> thrown(boss->m_tokens.m_ids.size(), false);
+    Trace rows; // timer found, index thrown
+    int32_t found = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        Frames(1);
+        for (size_t i = 0; i < thrown.size(); ++i) {
+            CToken* token = Token(i);
+            if (!thrown[i] && token && (token->m_state == 8 || token->m_state == 9)) {
+                thrown[i] = true;
+                rows.push_back(found);
+                rows.push_back(static_cast<int32_t>(i));
+            }
+        }
+        found = boss->m_timer;
+    }
+    EXPECT_EQ(rows, (Trace{0, 0, 2, 1, 4, 2, 6, 3}));
+}
+
+// The wind's push on the player in one frame, by the timer, half as strong again while the
+// player floats; none once the timer has reached 240.
+TEST_F(FolmyneAttackTest, TheWindPushesThePlayerHarderWhileFloating)
+{
+    struct Case {
+        int32_t timer;
+        bool floating;
+        float push;
+    };
+    const std::vector<Case> cases = {
+        {0, false, 0.0f}, {60, false, -2.828427f}, {120, false, -4.0f}, {120, true, -6.0f}, {240, true, 0.0f},
+    };
+    CFolmyne* boss = Boss();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timer);
+        Enter(16);
+        boss->m_timer = c.timer;
+        m_player->floating = c.floating;
+        m_player->m_pos.x = 0.0f;
+        Frames(1);
+        EXPECT_NEAR(m_player->m_pos.x, c.push, 1e-3f);
+        EXPECT_EQ(tslStageManaWindB, -1);
+    }
+}
+
+// The death as (state, frames in it): the flash, then the wreck falling apart until its fade
+// has run out and the boss kills itself; the wreck's 20 frames of sparks and smoke draw four
+// numbers for each of their three effects.
+TEST_F(FolmyneAttackTest, TheDeathFallsApartAndKillsTheBoss)
+{
+    CFolmyne* boss = Boss();
+    boss->SetAction(tslFolmyne_ActFight);
+    Frames(5);
+    tslHitRecord hit;
+    hit.damage = 5000;
+    boss->OnDamaged(&hit);
+    ASSERT_EQ(boss->m_state, 41);
+    Trace rows;
+    int32_t wreckDraws = 0;
+    for (int frame = 0; frame < 200 && !tslChara_IsKilled(boss); ++frame) {
+        const int32_t state = boss->m_state;
+        const int32_t before = Draws();
+        Frames(1);
+        if (state == 43)
+            wreckDraws += Draws() - before;
+        if (rows.empty() || rows[rows.size() - 2] != state) {
+            rows.push_back(state);
+            rows.push_back(0);
+        }
+        ++rows.back();
+    }
+    EXPECT_TRUE(tslChara_IsKilled(boss));
+    EXPECT_EQ(rows, (Trace{41, 1, 42, 17, 43, 40}));
+    EXPECT_EQ(wreckDraws, 20 * 3 * 4);
+}
+
+// One run of the spawner from each phase: the draws it makes, its next phase and whether it
+// spawned a token (a token draws its own two offsets). The branch draws are seeded low (below
+// 50) or high.
+TEST_F(FolmyneAttackTest, TheSpawnerDrawsAsItsPhaseSays)
+{
+    struct Case {
+        int32_t phase, time, gap;
+        bool low, full;
+        int32_t next, draws;
+        bool spawns;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 5, false, false, 1, 1, false}, {1, 5, 3, false, false, 1, 0, false},
+        {1, 5, 0, false, false, 1, 3, true},  {1, 5, 0, false, true, 1, 1, false},
+        {1, 0, 0, true, false, 2, 1, false},  {1, 0, 0, false, false, 4, 1, false},
+        {2, 0, 0, false, false, 3, 1, false}, {3, 5, 0, false, false, 3, 3, true},
+        {3, 0, 0, true, false, 0, 1, false},  {3, 0, 0, false, false, 4, 1, false},
+        {4, 0, 0, false, false, 5, 1, false}, {5, 3, 0, false, false, 5, 0, false},
+        {5, 0, 0, true, false, 0, 1, false},  {5, 0, 0, false, false, 2, 1, false},
+    };
+    CFolmyne* boss = Boss();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        boss->m_tokens.m_ids.assign(c.full ? 40 : 0, boss->m_id);
+        boss->m_tokenPhase = c.phase;
+        boss->m_tokenTime = c.time;
+        boss->m_tokenGap = c.gap;
+        SeedFor(100, [low = c.low](int32_t a_drawn) { return (a_drawn < 50) == low; });
+        boss->RunTokenSpawner();
+        EXPECT_EQ(boss->m_tokenPhase, c.next);
+        EXPECT_EQ(Draws(), c.draws);
+        EXPECT_EQ(boss->m_tokens.m_ids.size(), c.full ? 40u : c.spawns ? 1u : 0u);
+    }
+}
+
+} // namespace folmyne_attack_test

@@ -1,0 +1,238 @@
+#include "game/boss/folmyne/folmyne.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "engine/anim/edge_player.h"
+#include "game/boss/folmyne/folmyne_test_support.h"
+#include "game/core/data.h"
+#include "game/core/hit_record.h"
+#include "game/stage/camera.h"
+
+namespace {
+
+using folmyne_test::FolmyneTest;
+
+std::vector<int32_t> edges(const QRect& a_rect)
+{
+    return {a_rect.left, a_rect.top, a_rect.right, a_rect.bottom};
+}
+
+tslHitRecord hit_of(int32_t a_damage)
+{
+    tslHitRecord hit;
+    hit.damage = a_damage;
+    hit.hitPoint = {300.0f, 250.0f};
+    return hit;
+}
+
+class Folmyne : public FolmyneTest {
+protected:
+    void TearDown() override
+    {
+        tslCameraArea() = tslCameraAreaLimits{};
+        FolmyneTest::TearDown();
+    }
+};
+
+TEST_F(Folmyne, IsMadeAsTheMapFactoryExpects)
+{
+    CFolmyne* boss = Spawn(400);
+    EXPECT_EQ(boss->m_type, 0);
+    EXPECT_EQ(boss->m_collGroup, 2);
+    EXPECT_EQ(boss->m_drawLayer, 13);
+    EXPECT_EQ(boss->m_flags & 0x88400002u, 0x88400002u);
+    EXPECT_EQ(boss->m_facing, -1);
+    EXPECT_EQ(boss->m_life, 1000);
+    EXPECT_EQ(boss->m_maxLife, 1000);
+    EXPECT_EQ(boss->GetParam(14), 10000.0f);
+    EXPECT_EQ(boss->GetAlpha(), 255);
+    EXPECT_EQ(boss->m_left, 0);
+    EXPECT_EQ(boss->m_right, 400);
+    // The player stands left of it, the way it faces: no turn is pending.
+    EXPECT_EQ(boss->m_turn.m_phase, 0);
+    EXPECT_EQ(boss->m_turn.m_newFacing, -1);
+}
+
+TEST_F(Folmyne, AMissingLifeSettingGivesALifelessBoss)
+{
+    write({text("settings.luabin", enemy_test::settings_lua())});
+    tslData_ClearLuabinCache();
+    tslSettings_Load();
+    enemy_test::ReportWatch reports;
+    CFolmyne* boss = Spawn();
+    EXPECT_EQ(boss->m_life, 0);
+    EXPECT_EQ(reports.last(), "qis10: [settings.lua] 'FolmyneHP'\n");
+}
+
+TEST_F(Folmyne, DamageDoublesWhileTheEyeBlinksAndHalvesOtherwise)
+{
+    const struct {
+        bool blinking;
+        int32_t life, hit;
+        int32_t lifeAfter, state, blink;
+    } rows[] = {
+        {true, 100, 1, 98, 0, 20}, {false, 100, 1, 99, 0, 4}, // 0.5 raised to the least damage
+        {false, 100, 3, 99, 0, 4}, {false, 100, 10, 95, 0, 4}, {true, 100, 0, 100, 0, 20},
+        {false, 5, 10, 0, 41, 4},  {true, 4, 2, 0, 41, 20}, // lethal: the death
+    };
+    for (const auto& r : rows) {
+        CFolmyne* boss = Spawn();
+        boss->m_life = r.life;
+        if (r.blinking)
+            tslFolmyneEye_LeaveLoop(&boss->m_eye);
+        ASSERT_EQ(tslFolmyneEye_IsOutsideLoop(&boss->m_eye), r.blinking);
+        tslHitRecord hit = hit_of(r.hit);
+        EXPECT_TRUE(boss->OnDamaged(&hit));
+        EXPECT_EQ(boss->m_life, r.lifeAfter) << r.life << " " << r.hit;
+        EXPECT_EQ(boss->m_state, r.state) << r.life << " " << r.hit;
+        EXPECT_EQ(boss->m_blink.blink, r.blink) << r.life << " " << r.hit;
+        boss->Kill();
+    }
+}
+
+TEST_F(Folmyne, AttackBoxesFollowTheWatersTheChargeAndTheBolts)
+{
+    CFolmyne* boss = Spawn(400);
+    boss->m_state = 3;
+    boss->AddWater();
+    boss->AddWater();
+    Frames(1);
+    const int32_t oy = 100; // the floor under the boss at y 300
+    QRect r;
+    for (int32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(boss->GetBox(&r, TSL_BOX_ATTACK, i), 1) << i;
+        const int32_t reach = tslWater_GetReach(boss->m_waters[static_cast<size_t>(i / 2)].get());
+        const int32_t x = i % 2 == 0 ? 130 - reach : 130 + reach;
+        EXPECT_EQ(edges(r), (std::vector<int32_t>{x - 12, oy - 64, x + 12, oy})) << i;
+    }
+    EXPECT_EQ(boss->GetBox(&r, TSL_BOX_ATTACK, 4), 0);
+
+    // Charging: the front only.
+    boss->m_state = 26;
+    ASSERT_EQ(boss->GetBox(&r, TSL_BOX_ATTACK, 0), 1);
+    EXPECT_EQ(edges(r), (std::vector<int32_t>{240, -100, 280, -20}));
+    EXPECT_EQ(boss->GetBox(&r, TSL_BOX_ATTACK, 1), 0);
+
+    // Retreating with three bolts: one box on each bolt's end, in the boss's own frame.
+    boss->m_state = 31;
+    boss->m_lightning.m_bolts.resize(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        boss->m_lightning.m_bolts[static_cast<size_t>(i)].m_endX = boss->m_pos.x - 100.0f - 50.0f * i;
+        boss->m_lightning.m_bolts[static_cast<size_t>(i)].m_endY = 400.0f;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(boss->GetBox(&r, TSL_BOX_ATTACK, i), 1) << i;
+        const int32_t ex = 100 + 50 * i; // mirrored: the boss faces left
+        EXPECT_EQ(edges(r), (std::vector<int32_t>{ex - 20, 20, ex + 20, 100})) << i;
+    }
+    EXPECT_EQ(boss->GetBox(&r, TSL_BOX_ATTACK, 3), 0);
+
+    // The eye is the damage box, and the raised flipper's tip a sensor while dashing.
+    ASSERT_EQ(boss->GetBox(&r, TSL_BOX_DAMAGE, 0), 1);
+    EXPECT_EQ(edges(r), (std::vector<int32_t>{88, -102, 152, -38}));
+    EXPECT_EQ(boss->GetBox(&r, TSL_BOX_SENSOR, 0), 0);
+    boss->m_state = 24;
+    EXPECT_EQ(boss->GetBox(&r, TSL_BOX_SENSOR, 0), 1);
+
+    // Dying: nothing at all.
+    boss->m_life = 0;
+    for (int32_t kind : {TSL_BOX_DAMAGE, TSL_BOX_ATTACK, TSL_BOX_BODY, TSL_BOX_SENSOR})
+        EXPECT_EQ(boss->GetBox(&r, kind, 0), 0) << kind;
+}
+
+TEST_F(Folmyne, OnAttackHitDealsByWhatHit)
+{
+    const struct {
+        int32_t state, facing;
+        bool water;
+        int32_t damage, attributes;
+    } rows[] = {
+        {26, 1, false, 20, 0x1000}, {26, -1, true, 20, 0x2000}, {31, 1, true, 8, 0},
+        {3, 1, true, 20, 0x200},    {3, 1, false, 7, 0}, // nothing of its own: the record stays
+    };
+    for (const auto& r : rows) {
+        CFolmyne* boss = Spawn();
+        boss->m_state = r.state;
+        boss->SetDirection(r.facing);
+        if (r.water)
+            boss->AddWater();
+        tslHitRecord hit = hit_of(7);
+        hit.attributes = 0x55;
+        boss->OnAttackHit(&hit);
+        EXPECT_EQ(hit.damage, r.damage) << r.state;
+        EXPECT_EQ(hit.attributes, r.attributes) << r.state;
+        boss->Kill();
+    }
+}
+
+TEST_F(Folmyne, BoundsFollowTheViewTheFightAreaOrStay)
+{
+    const struct {
+        bool fromView;
+        int32_t areaLeft, areaRight;
+        float cameraX;
+        int32_t left, right;
+    } rows[] = {
+        {false, INT32_MIN, INT32_MAX, 320.0f, 0, 400},          // neither: the start bounds
+        {false, 100, 1100, 320.0f, 300, 900},                   // the area, 200 in
+        {false, INT32_MIN, 1100, 320.0f, INT32_MIN + 200, 900}, // one side limited is enough
+        {true, 100, 1100, 500.7f, 300, 700},                    // the view, 120 in, first
+    };
+    for (const auto& r : rows) {
+        m_world->m_stage.SetCamera(r.cameraX, 240.0f);
+        tslCameraArea() = {r.areaLeft, r.areaRight};
+        CFolmyne* boss = Spawn(400);
+        boss->m_state = 3;
+        boss->SetParam(tslFolmyne_ParamBoundsFromView, r.fromView ? 1.0f : 0.0f);
+        boss->Step();
+        EXPECT_EQ(boss->m_left, r.left) << r.areaLeft << " " << r.fromView;
+        EXPECT_EQ(boss->m_right, r.right) << r.areaLeft << " " << r.fromView;
+        boss->Kill();
+    }
+}
+
+TEST_F(Folmyne, WatersJumpToTheNewFrontAfterATurn)
+{
+    CFolmyne* boss = Spawn(400);
+    boss->m_state = 3;
+    boss->AddWater();
+    boss->AddWater();
+    boss->Step();
+    for (const auto& water : boss->m_waters)
+        EXPECT_EQ(std::vector<int32_t>({water->m_offsetX, water->m_offsetY}), std::vector<int32_t>({-130, 100}));
+    boss->SetDirection(1);
+    boss->SetParam(tslFolmyne_ParamY, 250.0f);
+    boss->Step();
+    for (const auto& water : boss->m_waters)
+        EXPECT_EQ(std::vector<int32_t>({water->m_offsetX, water->m_offsetY}), std::vector<int32_t>({130, 150}));
+}
+
+TEST_F(Folmyne, SetActionAndSetParamDriveTheScriptOperations)
+{
+    CFolmyne* boss = Spawn(400);
+    const struct {
+        int32_t code, state;
+    } actions[] = {{0x800032, 2}, {0x800033, 38}, {0x800031, 0}, {0x800034, 0}};
+    for (const auto& a : actions) {
+        boss->SetAction(a.code);
+        EXPECT_EQ(boss->m_state, a.state) << a.code;
+    }
+    boss->SetParam(tslFolmyne_ParamX, 123.0f);
+    boss->SetParam(tslFolmyne_ParamY, 45.0f);
+    EXPECT_EQ(boss->m_x.m_current, 123.0f);
+    EXPECT_EQ(boss->m_y.m_current, 45.0f);
+    boss->SetParam(14, 77.0f);
+    EXPECT_EQ(boss->GetParam(14), 77.0f);
+    // The flippers turn with the facing at once.
+    for (const auto& [dir, facing, angle] :
+         {std::tuple{1, 1, 0.0f}, std::tuple{-1, -1, 3.14159265f}, std::tuple{0, 0, 0.0f}}) {
+        boss->SetDirection(dir);
+        EXPECT_EQ(boss->m_facing, facing);
+        EXPECT_FLOAT_EQ(boss->m_flipAngle.m_current, angle);
+    }
+}
+
+} // namespace
