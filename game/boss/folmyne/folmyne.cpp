@@ -394,6 +394,10 @@ int32_t CFolmyne::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
     if (m_life == 0 || (m_flags & TSL_CHARA_KILLED))
         return 0;
+    // Callers that only ask whether a box exists pass no rectangle.
+    QRect scratch;
+    if (!a_rect)
+        a_rect = &scratch;
     switch (a_kind) {
     case TSL_BOX_DAMAGE:
         if (a_index != 0 || GetParam(kParamInvincible) != 0.0f)
