@@ -54,6 +54,7 @@ void BM_FolmyneFrame(benchmark::State& a_state)
     boss->m_collGroup = 2;
     boss->SetDirection(-1);
     world.Join(boss);
+    boss->addref(); // read after the frames, and released at the end
     boss->SetAction(tslFolmyne_ActOpening);
     for (int i = 0; i < kFolpams; ++i) {
         tslCChara* folpam = CFolpam_Create(i % 4, 40.0f + 60.0f * static_cast<float>(i), 120.0f + 20.0f * (i % 3), 0);
@@ -68,19 +69,31 @@ void BM_FolmyneFrame(benchmark::State& a_state)
     };
     for (int i = 0; i < 200; ++i)
         frame();
-    for (auto _ : a_state)
+    // What the measured frames held on average after their step, to tell that the work measured
+    // was the work meant.
+    double waters = 0.0;
+    double bolts = 0.0;
+    double tokens = 0.0;
+    double puffs = 0.0;
+    double folpams = 0.0;
+    for (auto _ : a_state) {
         frame();
-    // What the last frame held, to tell that the work measured was the work meant.
-    int folpams = 0;
-    for (tslCChara* chara : world.m_manager.m_active)
-        folpams += dynamic_cast<CFolpam*>(chara) ? 1 : 0;
+        waters += static_cast<double>(boss->m_waters.size());
+        bolts += static_cast<double>(boss->m_lightning.m_bolts.size());
+        tokens += static_cast<double>(boss->m_tokens.m_ids.size());
+        puffs += static_cast<double>(boss->m_puffs.m_particles.size());
+        for (tslCChara* chara : world.m_manager.m_active)
+            folpams += dynamic_cast<CFolpam*>(chara) ? 1.0 : 0.0;
+    }
+    const double n = static_cast<double>(a_state.iterations());
     a_state.counters["state"] = boss->m_state;
-    a_state.counters["waters"] = static_cast<double>(boss->m_waters.size());
-    a_state.counters["bolts"] = static_cast<double>(boss->m_lightning.m_bolts.size());
-    a_state.counters["tokens"] = static_cast<double>(boss->m_tokens.m_ids.size());
-    a_state.counters["puffs"] = static_cast<double>(boss->m_puffs.m_particles.size());
-    a_state.counters["folpams"] = folpams;
+    a_state.counters["waters"] = waters / n;
+    a_state.counters["bolts"] = bolts / n;
+    a_state.counters["tokens"] = tokens / n;
+    a_state.counters["puffs"] = puffs / n;
+    a_state.counters["folpams"] = folpams / n;
     a_state.counters["characters"] = static_cast<double>(world.m_manager.m_active.size());
+    boss->release();
 }
 
 BENCHMARK(BM_FolmyneFrame)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
