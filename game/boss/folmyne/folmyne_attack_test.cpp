@@ -545,6 +545,22 @@ TEST_F(FolmyneAttackTest, TheDeathFallsApartAndKillsTheBoss)
     EXPECT_EQ(wreckDraws, 20 * 3 * 4);
 }
 
+// Each attack from its first state back to the hover, with the spawner off: the play generator
+// gives the water its repeats (seeded to 0) and the wind its 61 cloud places; the barrage and
+// the dash leave it alone (their flicker draws from the engine's generator).
+TEST_F(FolmyneAttackTest, AttacksDrawFromThePlayGeneratorOnlyWhereTheyDecide)
+{
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{6, 1}, {11, 0}, {14, 61}, {18, 0}};
+    CFolmyne* boss = Boss();
+    for (const auto& [state, draws] : cases) {
+        SCOPED_TRACE(state);
+        SeedFor(3, [](int32_t a_drawn) { return a_drawn == 0; });
+        Enter(state);
+        EXPECT_EQ(RunTo(2, 2000).back(), 2);
+        EXPECT_EQ(Draws(), draws);
+    }
+}
+
 // One run of the spawner from each phase: the draws it makes, its next phase and whether it
 // spawned a token (a token draws its own two offsets). The branch draws are seeded low (below
 // 50) or high.
