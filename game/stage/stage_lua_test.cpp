@@ -420,4 +420,21 @@ TEST_F(StageLua, EndHandsOverATitleOrTheNextSceneThroughState25)
     }
 }
 
+TEST_F(StageLua, AreaRecordsTheFightAreaOnlyWhileTheViewIsKept)
+{
+    struct Case {
+        const char* call;
+        int32_t left, right;
+    };
+    for (const Case& c : {Case{"l_area(3, 100, 900)", 100, 900}, Case{"l_area(3, nil, 900)", INT32_MIN, 900},
+                          Case{"l_area(3, 100, nil)", 100, INT32_MAX}, Case{"l_area(3, 0, 0)", INT32_MIN, INT32_MAX},
+                          Case{"l_area(1, 100, 900)", INT32_MIN, INT32_MAX}}) {
+        tslCameraArea() = {5, 6};
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok") << c.call;
+        EXPECT_EQ(tslCameraArea().left, c.left) << c.call;
+        EXPECT_EQ(tslCameraArea().right, c.right) << c.call;
+    }
+    tslCameraArea() = tslCameraAreaLimits{};
+}
+
 } // namespace

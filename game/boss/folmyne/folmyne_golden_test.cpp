@@ -1,8 +1,9 @@
-// Folmyne drawn through the software device on the sample data set, compared with golden images:
-// in the fight with two water rings, its ring raised and flashing, the eye, the flippers glowing
-// and three bolts; and whitened by the death flash.
+// Folmyne on the sample data set: its animations hold what the boss plays, and drawn through the
+// software device it matches golden images in the fight (two water rings, its ring raised and
+// flashing, the eye, the flippers glowing and three bolts) and whitened by the death flash.
 #include <gtest/gtest.h>
 
+#include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
 #include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
@@ -19,7 +20,7 @@ namespace {
 
 #ifdef TSL_GOLDEN_DIR
 
-class FolmyneGolden : public gfx_test::VideoFixture {
+class FolmyneOnSample : public gfx_test::VideoFixture {
 protected:
     void SetUp() override
     {
@@ -49,7 +50,31 @@ protected:
     }
 };
 
-TEST_F(FolmyneGolden, FightingWithWatersRingEyeFlippersAndBoltsMatchesGolden)
+TEST_F(FolmyneOnSample, TheAnimationsHoldWhatTheBossPlays)
+{
+    CFolmyne boss(320, 300);
+    EXPECT_EQ(boss.m_life, 3000);
+    // The body idles in its first loop section and turns in the frames after it.
+    QEdgePlayer& body = *boss.m_body;
+    EXPECT_EQ(body.get_loop_index(body.m_frame, 1), 0);
+    const int32_t loop = body.find_loop_start(1, 0);
+    ASSERT_GE(loop, 0);
+    body.setframe(loop);
+    body.m_loop_start = loop;
+    EXPECT_EQ(body.leave_loop(), 1);
+    EXPECT_EQ(body.get_loop_index(body.m_frame, 1), -1);
+    // The eye watches in loop sections and blinks between them.
+    EXPECT_FALSE(tslFolmyneEye_IsOutsideLoop(&boss.m_eye));
+    tslFolmyneEye_LeaveLoop(&boss.m_eye);
+    EXPECT_TRUE(tslFolmyneEye_IsOutsideLoop(&boss.m_eye));
+    // Four flipper positions; five wreck pieces, each a picture.
+    EXPECT_EQ(boss.m_flippers->getframecount(), 4);
+    ASSERT_EQ(boss.m_debrisAnim->m_pages.size(), 5u);
+    for (const QEdgePage* page : boss.m_debrisAnim->m_pages)
+        EXPECT_EQ(page->m_layers.size(), 1u);
+}
+
+TEST_F(FolmyneOnSample, FightingWithWatersRingEyeFlippersAndBoltsMatchesGolden)
 {
     CFolmyne boss(320, 300);
     boss.SetDirection(-1);
@@ -89,7 +114,7 @@ TEST_F(FolmyneGolden, FightingWithWatersRingEyeFlippersAndBoltsMatchesGolden)
     gfx_test::expect_golden(target(), "folmyne_fight.png");
 }
 
-TEST_F(FolmyneGolden, TheDeathFlashWhitensTheBody)
+TEST_F(FolmyneOnSample, TheDeathFlashWhitensTheBody)
 {
     // Left the flash half way facing right, right the wreck falling apart.
     CFolmyne flash(0, 0);
