@@ -15,11 +15,6 @@ tslCChara* CIzuminus_Create(float, float)
     return nullptr;
 }
 
-tslCChara* CFolpam_Create(int32_t, float, float, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* CIzuminusKonopiRingCharaFreq_Create(float, float, int32_t)
 {
     return nullptr;

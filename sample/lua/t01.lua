@@ -269,3 +269,12 @@ end)
 
 -- The preset boss (ENE5) needs no start: its ring turns from the moment it is made.
 boss_hall("preset_a", "preset", "ENE5", function(boss) end)
+-- Folmyne floats in with its flock (the opening) and starts its fight two seconds later.
+local FOLMYNE_OPENING = 0x800031
+local FOLMYNE_FIGHT = 0x800032
+
+boss_hall("folmyne_a", "folmyne", "BOSS_FOLMYNE", function(boss)
+  l_objfunc(boss, OBJ_SETACTION, FOLMYNE_OPENING)
+  wait(2 * BOSS_START_WAIT)
+  l_objfunc(boss, OBJ_SETACTION, FOLMYNE_FIGHT)
+end)

@@ -105,7 +105,9 @@ void script_hall()
             out << "ai on\n";
         }
         if (boss && aiOn && play < g_hall.beatAt) {
-            acts.insert(boss->GetAction());
+            const int32_t act = g_hall.act ? g_hall.act(boss) : boss->GetAction();
+            if (act >= 0)
+                acts.insert(act);
             if (g_hall.player)
                 g_hall.player(play, true);
             if (g_hall.hashEvery > 0 && play % g_hall.hashEvery == 0)
@@ -120,7 +122,10 @@ void script_hall()
                 out << "acted few " << count << "\n";
             if (g_hall.player)
                 g_hall.player(play, false);
-            boss->m_life = 0;
+            if (g_hall.beat)
+                g_hall.beat(boss);
+            else
+                boss->m_life = 0;
             out << "beaten\n";
         }
         if (play >= g_hall.limit)

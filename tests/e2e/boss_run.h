@@ -21,6 +21,11 @@ struct BossHall {
     int32_t hashEvery = 0; // play frames between two frame hashes while the fight is on; 0: none
     // Whether the boss's AI runs (the script holds it at first and lets it go); empty: always.
     std::function<bool(tslCChara* a_boss)> aiRuns;
+    // What the run counts as one of the boss's acts (its action when empty); below 0 counts
+    // nothing.
+    std::function<int32_t(tslCChara* a_boss)> act;
+    // Beats the boss at beatAt (takes its life when empty).
+    std::function<void(tslCChara* a_boss)> beat;
     // The word the trace gives a boss whose AI does not run yet ("ai off", "ai held").
     const char* heldWord = "ai off";
     // The player's input on a play frame of the fight (a_fighting false once the boss is beaten:

@@ -15,6 +15,7 @@
 #include "engine/app/random.h"
 #include "game/boss/common/boss_fx_test_support.h"
 #include "game/boss/folmyne/folmyne.h"
+#include "game/boss/folmyne/folmyne_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/core/hit_record.h"
 #include "game/core/params.h"
@@ -53,9 +54,6 @@ std::vector<uint8_t> frames(const std::vector<bool>& a_loop)
     return datakit::qedg_file(doc);
 }
 
-// The body: an idle loop of two frames, then a turning segment of three.
-const std::vector<bool> kBody = {true, true, false, false, false};
-
 // The player as the boss sees it: still, floating when told so.
 class ScriptedPlayer : public TestChara {
 public:
@@ -74,8 +72,8 @@ public:
 };
 
 // The data tree: every shared animation one still frame unless the effects' fixtures or the
-// bolts need more; the boss's files (the eye open in pages 0-1 and 4-5, blinking in 2-3; five
-// wreck pieces), the core's script and "FolmyneHP" 1000. The scripted player stands at x 0.
+// boss's need more; the boss's files, the core's script and "FolmyneHP" 1000. The scripted
+// player stands at x 0.
 class FolmyneAttackTest : public hud_test::HudVideoTest {
 protected:
     void SetUp() override
@@ -86,15 +84,8 @@ protected:
             shared.push_back({effects_test::shared_file(id), frames({false}), false});
         write(shared);
         write(effects_test::effect_files());
-        write({{effects_test::shared_file(21), boss_fx_test::bolt_anim(), false},
-               {effects_test::shared_file(35), frames({false, false}), false},
-               {"folmyne_base.edgex", frames(kBody), false},
-               {"folmyne_eye.edgex", frames({true, true, false, false, true, true}), false},
-               {"folmyne_flipper.edgex", frames({false}), false},
-               {"folmyne_dead.edgex", frames({false, false, false, false, false}), false},
-               {"folmyne_water.edgex", boss_fx_test::water_anim(), false},
-               {"enemy01.ani", enemy_test::orbit_ani(), false},
-               text("enemy.luabin", enemy_test::shared_lua()),
+        write(folmyne_test::folmyne_files());
+        write({text("enemy.luabin", enemy_test::shared_lua()),
                text("settings.luabin", enemy_test::settings_lua() + "FolmyneHP = 1000\n"),
                text("enemy_folmyne_token.luabin", enemy_test::enemy_lua()),
                text("item.luabin", "function GetEnemyItem() return {} end\n")});
@@ -452,7 +443,9 @@ TEST_F(FolmyneAttackTest, AfterATurnTheFrontComesBackIntoTheView)
 // the frame the body wraps round to its start.
 TEST_F(FolmyneAttackTest, ATurnEndsWhenTheBodyWrapsEvenWithoutALoopSection)
 {
-    const std::vector<std::vector<bool>> bodies = {kBody, {false, false, false, false, false}};
+    // Pages 0-1 an idle loop and 2-4 the turn, or all five plain.
+    const std::vector<std::vector<bool>> bodies
+        = {{true, true, false, false, false}, {false, false, false, false, false}};
     for (const std::vector<bool>& body : bodies) {
         SCOPED_TRACE(body.front());
         write({{"folmyne_base.edgex", frames(body), false}});
@@ -550,6 +543,22 @@ TEST_F(FolmyneAttackTest, TheDeathFallsApartAndKillsTheBoss)
     EXPECT_TRUE(tslChara_IsKilled(boss));
     EXPECT_EQ(rows, (Trace{41, 1, 42, 17, 43, 40}));
     EXPECT_EQ(wreckDraws, 20 * 3 * 4);
+}
+
+// Each attack from its first state back to the hover, with the spawner off: the play generator
+// gives the water its repeats (seeded to 0) and the wind its 61 cloud places; the barrage and
+// the dash leave it alone (their flicker draws from the engine's generator).
+TEST_F(FolmyneAttackTest, AttacksDrawFromThePlayGeneratorOnlyWhereTheyDecide)
+{
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{6, 1}, {11, 0}, {14, 61}, {18, 0}};
+    CFolmyne* boss = Boss();
+    for (const auto& [state, draws] : cases) {
+        SCOPED_TRACE(state);
+        SeedFor(3, [](int32_t a_drawn) { return a_drawn == 0; });
+        Enter(state);
+        EXPECT_EQ(RunTo(2, 2000).back(), 2);
+        EXPECT_EQ(Draws(), draws);
+    }
 }
 
 // One run of the spawner from each phase: the draws it makes, its next phase and whether it

@@ -1,0 +1,344 @@
+#include "game/boss/folmyne/folpam.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/anim/edge.h"
+#include "engine/anim/edge_player.h"
+#include "engine/gfx/video.h"
+#include "game/core/screen_draw.h"
+#include "game/enemy/enemy_shot.h"
+#include "game/enemy/enemy_test_support.h"
+#include "game/enemy/types/token.h"
+#include "game/hud/effects.h"
+#include "game/hud/effects_art_support.h"
+#include "game/hud/items/coin_gem.h"
+#include "game/hud/items/item_fixture_data.h"
+#include "game/stage/stage_step.h"
+
+namespace {
+
+using namespace enemy_test;
+using effects_test::glow_anim;
+using effects_test::shared_file;
+
+constexpr const char* kFolpamDoc = "<?xml version='1.0'?><chara name='folpam'><action name='MAIN'>"
+                                   "<frame vec='0,0'/><frame/><frame/><frame/></action></chara>";
+
+// The eye: pages 0 and 1 are its loop section (open), page 2 the blink, held 20 ticks.
+std::vector<uint8_t> eye_anim()
+{
+    datakit::QedgDoc doc;
+    for (int i = 0; i < 3; ++i) {
+        datakit::QedgPage page;
+        page.width = 16;
+        page.height = 16;
+        page.delay = i == 2 ? 20 : 1;
+        page.label = i < 2 ? QEDGE_LABEL_LOOP : 0xFFFFFFFFu;
+        datakit::QedgLayer layer;
+        layer.name = "eye";
+        layer.delay = page.delay;
+        layer.label = page.label;
+        layer.image = effects_test::glow(16, 0xFFFFFF);
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::qedg_file(doc);
+}
+
+class Folpam : public EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        write(item_test::item_animations());
+        write({text("folpam.xmlbin", kFolpamDoc),
+               {"folmyne_eye.edgex", eye_anim(), false},
+               {shared_file(0), glow_anim({0xFF4040}, 8), false},
+               {shared_file(1), glow_anim({0x40C0FF}, 16), false},
+               {shared_file(2), glow_anim({0xFFFFFF, 0xFFC040}, 8), false},
+               {shared_file(4), glow_anim({0xFFFF80}, 8), false},
+               {shared_file(6), glow_anim({0x80FFFF}, 16), false},
+               {shared_file(11), glow_anim({0x80FF80}, 16), false},
+               {shared_file(75), glow_anim({0x80FF80}, 8), false},
+               {shared_file(45), glow_anim({0xC080FF, 0xA060FF, 0x8040FF, 0xA060FF}, 24), false}});
+        m_player->m_pos = {-500.0f, 400.0f}; // far from the origin, where the constructor looks
+    }
+    CFolpam* Spawn(int32_t a_kind, float a_x, float a_y, int32_t a_mode)
+    {
+        return m_world->Join(static_cast<CFolpam*>(CFolpam_Create(a_kind, a_x, a_y, a_mode)));
+    }
+    // A Folpam already bobbing in its place (no trigger, no entrance).
+    CFolpam* Active(int32_t a_kind, float a_x = 300.0f, float a_y = 300.0f)
+    {
+        CFolpam* f = Spawn(a_kind, a_x, a_y, 0);
+        f->m_state = CFOLPAM_ACTIVE;
+        return f;
+    }
+    std::vector<tslCEnemyShot*> Shots() const { return Queued<tslCEnemyShot>(); }
+    std::vector<CToken*> Tokens() const { return Queued<CToken>(); }
+};
+
+tslHitRecord hit(int32_t a_damage, int32_t a_attributes)
+{
+    tslHitRecord h;
+    h.vector = {3.0f, 0.0f};
+    h.direction = {1.0f, 0.0f};
+    h.damage = a_damage;
+    h.attributes = a_attributes;
+    h.hitPoint = {300.0f, 220.0f};
+    return h;
+}
+
+TEST_F(Folpam, TriggersWhenThePlayerOrTheViewComesWithinRange)
+{
+    const struct {
+        int32_t trigger;
+        float x;
+        float y;
+        bool fires;
+    } cases[] = {
+        {0x100, -300.0f, 300.0f, true},  // the player 200 pixels away
+        {0x100, -299.0f, 300.0f, false}, // 201
+        {0x100, -700.0f, 300.0f, true},  // on the other side
+        {0x200, 20.0f, 240.0f, true},    // 20 pixels inside the view's left edge
+        {0x200, 19.0f, 240.0f, false},   // 19
+        {0x200, 320.0f, 461.0f, false},  // too near the bottom edge
+        {0x300, 320.0f, 240.0f, false},  // not a trigger: waits for good
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.trigger << " at " << c.x);
+        CFolpam* f = Spawn(0, c.x, c.y, c.trigger);
+        EXPECT_EQ(f->m_state, CFOLPAM_WAITING);
+        Frames(1);
+        EXPECT_EQ(f->m_state, c.fires ? CFOLPAM_ARRIVED : CFOLPAM_WAITING);
+        EXPECT_EQ((f->m_flags & 0x201u) == 0x201u, c.fires);
+        f->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(Folpam, ActivationSpawnsTenTokensOnlyWithoutAnEntrance)
+{
+    const struct {
+        int32_t mode;
+        int32_t state;
+        size_t tokens;
+    } cases[] = {
+        {0x01, CFOLPAM_ARRIVED, 10}, // no entrance: at once, with its flock
+        {0x11, CFOLPAM_ENTER_A, 0},  // entrance A plays, no tokens
+        {0x21, CFOLPAM_ENTER_B, 0},  // entrance B
+        {0x31, CFOLPAM_ARRIVED, 0},  // an unknown entrance starts at once, without tokens
+        {0x02, CFOLPAM_ARRIVED, 0},  // low bits other than 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CFolpam* f = Spawn(0, 300.0f, 300.0f, c.mode);
+        EXPECT_EQ(f->m_state, c.state);
+        ASSERT_EQ(f->m_tokens.m_ids.size(), c.tokens);
+        for (int32_t id : f->m_tokens.m_ids) {
+            auto* t = dynamic_cast<CToken*>(tslChara_FindById(id));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->m_tokenFlags, 0x1B);
+            EXPECT_EQ(t->m_ownerId, f->m_id);
+        }
+        f->Kill();
+        Frames(2);
+    }
+}
+
+TEST_F(Folpam, AnEntranceTweensInOver30FramesAndThenBobsAndAnimates)
+{
+    for (int32_t mode : {0x10, 0x20}) {
+        SCOPED_TRACE(mode);
+        CFolpam* f = Spawn(0, 300.0f, 300.0f, mode);
+        std::vector<int32_t> states;
+        std::vector<float> appear;
+        std::vector<int32_t> bodyFrames;
+        for (int i = 0; i < 35; ++i) {
+            f->Step();
+            states.push_back(f->m_state);
+            appear.push_back(f->m_appear.m_current);
+            bodyFrames.push_back(f->m_ani->m_frame);
+        }
+        const int32_t entering = mode == 0x10 ? CFOLPAM_ENTERING_A : CFOLPAM_ENTERING_B;
+        EXPECT_EQ(states[0], entering);
+        EXPECT_FLOAT_EQ(appear[0], 0.0f);
+        EXPECT_FLOAT_EQ(appear[15], 0.5f);
+        EXPECT_EQ(states[31], entering);
+        EXPECT_FLOAT_EQ(appear[30], 1.0f);
+        EXPECT_EQ(states[32], CFOLPAM_ARRIVED);
+        EXPECT_EQ(states[33], CFOLPAM_ACTIVE);
+        EXPECT_EQ(bodyFrames[33], 0); // the body starts moving only once active
+        EXPECT_EQ(bodyFrames[34], 1);
+        f->Kill();
+        Frames(1);
+    }
+}
+
+TEST_F(Folpam, VulnerabilityDependsOnItsKind)
+{
+    constexpr int32_t kShot = 0;
+    constexpr int32_t kSlash = 0x40;
+    constexpr int32_t kLethal = 0x1;
+    const struct {
+        int32_t kind;
+        int32_t attributes;
+        int32_t damage;
+        bool eyeOut;
+        bool taken;
+        int32_t life;
+    } cases[] = {
+        {0, kShot, 50, false, false, 300}, {0, kLethal, 50, false, false, 300}, // shots are ignored
+        {0, kSlash, 1, false, true, 0},                                         // one slash whatever its damage
+        {1, kShot, 50, true, false, 300},  {1, kSlash, 1, false, true, 0},
+        {2, kShot, 50, false, true, 250},  {2, kShot, 300, false, true, 0}, // life at or below the damage
+        {2, kLethal, 1, false, true, 0},   {3, kShot, 50, false, false, 300},
+        {3, kShot, 50, true, true, 250}, // only while the eye is out
+        {3, kLethal, 1, false, true, 0},   {3, kSlash, 1, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " attributes " << c.attributes << " eye out "
+                                        << c.eyeOut);
+        CFolpam* f = Active(c.kind);
+        if (c.eyeOut)
+            f->SetAction(CFOLPAM_ACT_BLINK);
+        ASSERT_EQ(tslFolmyneEye_IsOutsideLoop(&f->m_eye), c.eyeOut);
+        const int32_t defeated = tslEnemyCounts.defeated;
+        tslHitRecord h = hit(c.damage, c.attributes);
+        EXPECT_EQ(f->OnDamaged(&h), c.taken);
+        EXPECT_EQ(f->m_life, c.life);
+        EXPECT_EQ(f->m_blink.blink, c.taken ? 20 : 0);
+        EXPECT_EQ(Queued<tslCDamageEffect>().size(), c.taken ? 1u : 0u);
+        EXPECT_EQ((f->m_flags & TSL_CHARA_KILLED) != 0, c.life == 0);
+        EXPECT_EQ(tslEnemyCounts.defeated - defeated, c.life == 0 ? 1 : 0);
+        f->Kill();
+        Frames(2);
+    }
+}
+
+TEST_F(Folpam, ADefeatDropsAGemAtItsPointFourTimesInFive)
+{
+    // The gem's chance is the first draw of the stage generator in the defeat.
+    int32_t gems = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        CFolpam* f = Active(2, 300.0f, 300.0f);
+        qrand_init(&m_stageRand, seed);
+        QRandom ahead = m_stageRand;
+        const bool gem = qrand_int(&ahead, 100) < 80;
+        tslHitRecord h = hit(1, 0x40);
+        f->OnDamaged(&h);
+        const std::vector<tslCGemItem*> dropped = Queued<tslCGemItem>();
+        ASSERT_EQ(dropped.size(), gem ? 1u : 0u);
+        if (gem) {
+            EXPECT_FLOAT_EQ(dropped[0]->m_pos.x, 300.0f);
+            EXPECT_FLOAT_EQ(dropped[0]->m_pos.y, 220.0f); // point 0: 80 pixels above it
+            ++gems;
+        }
+        Frames(2);
+        // A second blow finds it at life 0: nothing more.
+        EXPECT_TRUE(Queued<tslCGemItem>().empty());
+    }
+    EXPECT_GT(gems, 0);
+    EXPECT_LT(gems, 12);
+}
+
+TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheView)
+{
+    const struct {
+        float x;
+        bool aiOff;
+        size_t shots;
+        size_t tokens;
+    } cases[] = {
+        {300.0f, false, 2, 1}, // well inside the view
+        {615.0f, false, 0, 1}, // less than 30 pixels inside: back to the start, unfired
+        {300.0f, true, 0, 0},  // under script control the events are not sent, the blink is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << (c.aiOff ? " ai off" : ""));
+        CFolpam* f = Active(1, c.x, 300.0f);
+        if (c.aiOff)
+            f->m_flags |= 0x4000000u;
+        std::vector<int32_t> trace;
+        size_t shots = 0;
+        size_t tokens = 0;
+        bool blinked = false;
+        for (int frame = 0; frame < 90 && (trace.empty() || trace.back() != 0x1001 || frame < 2); ++frame) {
+            f->Step();
+            blinked = blinked || tslFolmyneEye_IsOutsideLoop(&f->m_eye);
+            shots += Shots().size();
+            tokens += Tokens().size();
+            m_world->m_manager.FlushPending();
+            if (trace.empty() || trace.back() != f->m_patternState)
+                trace.push_back(f->m_patternState);
+        }
+        EXPECT_TRUE(blinked);
+        EXPECT_EQ(shots, c.shots);
+        EXPECT_EQ(tokens, c.tokens);
+        if (c.x > 600.0f)
+            EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1001}));
+        else
+            EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1005, 0x1006}));
+        f->Kill();
+        Frames(2);
+    }
+}
+
+TEST_F(Folpam, PatternASpawnsATokenAfter30AndAnother120FramesLater)
+{
+    CFolpam* f = Active(0);
+    std::vector<int32_t> tokenFrames;
+    for (int frame = 1; frame <= 330; ++frame) {
+        f->Step();
+        if (!Tokens().empty())
+            tokenFrames.push_back(frame);
+        m_world->m_manager.FlushPending();
+    }
+    EXPECT_EQ(tokenFrames, (std::vector<int32_t>{32, 153, 185, 306}));
+    EXPECT_EQ(f->m_tokens.m_ids.size(), 4u);
+    f->m_flags |= 0x4000000u; // the waits hold under script control
+    const int32_t timer = f->m_patternTimer;
+    Frames(20);
+    EXPECT_EQ(f->m_patternTimer, timer);
+}
+
+TEST_F(Folpam, SetParam10RecordsTenForTheActivation)
+{
+    CFolpam* f = Spawn(0, 300.0f, 300.0f, 0x300);
+    f->SetParam(10, 3.0f);
+    EXPECT_EQ(f->GetParam(10), 0.0f);
+    f->OnTrigger();
+    EXPECT_EQ(f->GetParam(10), 10.0f);
+}
+
+#ifdef TSL_GOLDEN_DIR
+
+// Entrance A (top row, kind 0) drops in from above, growing and fading in; entrance B (bottom
+// row, kind 1 with its eye) grows in width while it shrinks from a tall, whitened stretch. Each
+// row at a quarter, half, three quarters and the whole of the entrance.
+TEST_F(Folpam, EntrancesAAndBMatchGolden)
+{
+    const float steps[] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::vector<CFolpam*> all;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 4; ++i)
+            all.push_back(Spawn(row, 100.0f + 140.0f * static_cast<float>(i), row == 0 ? 220.0f : 420.0f, 0x300));
+    Frames(1); // waiting for a trigger that never fires
+    for (size_t n = 0; n < all.size(); ++n) {
+        all[n]->m_state = n < 4 ? CFOLPAM_ENTERING_A : CFOLPAM_ENTERING_B;
+        all[n]->m_appear.m_current = steps[n % 4];
+    }
+    fill(0xFF203040);
+    tslDraw_SetScreenTransform();
+    qvideo_open_scene(g_qvideo);
+    tslStage_DrawLayers(14, 14);
+    qvideo_close_scene(g_qvideo);
+    gfx_test::expect_golden(target(), "folpam_entrances.png");
+}
+
+#endif
+
+} // namespace
