@@ -25,11 +25,6 @@ tslCChara* CFolpam_Create(int32_t, float, float, int32_t)
     return nullptr;
 }
 
-tslCChara* CIzuminusKonopiRingCharaFreq_Create(float, float, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* CStellarClocks_Create(float, float, bool)
 {
     return nullptr;
