@@ -62,11 +62,15 @@ CIzuminusKonopiRingCharaFreq* find_ring()
     return nullptr;
 }
 
+// Puts Nao on the floor at x with the view on her at once (the player is kept in the view as it
+// stands when the stage steps).
 void put_nao(float a_x)
 {
     g_player->SetPosition({a_x, 400.0f});
     g_player->ResetGroundContact();
-    tslCamera_ResetToPlayer(tslCamera_Current());
+    tslCCamera* camera = tslCamera_Current();
+    tslCamera_ResetToPlayer(camera);
+    camera->position = camera->base;
 }
 
 // Runs in the child on the test clock. The trace has "ring at X facing F", "fire N on|off" for
