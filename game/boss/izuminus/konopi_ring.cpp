@@ -187,6 +187,9 @@ void tslKonopiRing_Init(tslKonopiRing* a_ring, bool a_rain, bool a_repeating)
     a_ring->m_glow = QTweenF{};
     a_ring->m_recoil = QTweenF{};
     a_ring->m_emitter.SetKind(0);
+    // A block set up again lets go of what it held.
+    delete a_ring->m_cells;
+    delete_muzzle(a_ring);
     a_ring->m_cells = new tslCCellRingElement(20, 100);
     a_ring->m_counter = 80;
     a_ring->m_facing = -1;

@@ -53,7 +53,7 @@ struct tslKonopiRing {
 };
 
 // Sets up a block: a ring of 20 cells of radius 100, counter 80, facing -1, state 0; a repeating
-// block starts spreading and spinning down (state 1).
+// block starts spreading and spinning down (state 1). The owner frees it with tslKonopiRing_Free.
 void tslKonopiRing_Init(tslKonopiRing* a_ring, bool a_rain, bool a_repeating);
 // Back to state 0 with both tweens, x and y zeroed and the counter at 80; the cells stay.
 void tslKonopiRing_Reset(tslKonopiRing* a_ring);
