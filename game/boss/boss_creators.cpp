@@ -15,11 +15,6 @@ tslCChara* CIzuminus_Create(float, float)
     return nullptr;
 }
 
-tslCChara* CIzuminusKonopiRingCharaFreq_Create(float, float, int32_t)
-{
-    return nullptr;
-}
-
 tslCChara* CStellarClocks_Create(float, float, bool)
 {
     return nullptr;

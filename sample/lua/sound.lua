@@ -30,6 +30,9 @@ enemy_noise = "se/stream.ogg"
 -- Bosses
 SeFolmyneLightning = "se/hit.ogg"
 SeFolmyneFloating = "se/stream.ogg"
+SeIzuminusRotateRing = "se/jump.ogg"
+SeIzuminusBeam = "se/hit.ogg"
+SeIzuminusBreak = "se/down.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

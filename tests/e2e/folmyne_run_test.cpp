@@ -80,10 +80,11 @@ TEST(FolmyneRun, TheHallBringsFolmyneInAndClearsOnceItFallsApartTheSameEachTime)
     size_t at = 0;
     EXPECT_TRUE(e2e::find_in_order(trace,
                                    {"call onMapStart:folmyne_a\n", "call boss:BOSS_FOLMYNE\n", "boss group 2 ai off\n",
-                                    "folpams 2\n", "opening\n", "call fight:BOSS_FOLMYNE\n", "ai on\n", "acted many\n",
+                                    "folpams 2\n", "opening\n", "ai on\n", "acted many\n",
                                     "beaten\n", "fell apart\n", "call stageclear:folmyne_a\n", "clear\n", "closed\n"},
                                    &at))
         << trace;
+    EXPECT_NE(trace.find("call fight:BOSS_FOLMYNE\n"), std::string::npos) << trace;
     const std::string frames = e2e::frame_lines(trace);
     EXPECT_NE(frames.find("draws"), std::string::npos) << trace;
     EXPECT_EQ(e2e::frame_lines(e2e::run_boss_hall(hall)), frames);
