@@ -266,3 +266,29 @@ boss_hall("court_a", "rie", "BOSS_RIE", function(boss)
   l_objfunc(boss, OBJ_SETACTION, ACT_STAND)
   l_objfunc(boss, OBJ_SETACTION, RIEBOSS_RELEASE)
 end)
+
+-- In Kousei's hall the block rain falls for five seconds, starting two seconds after the hall
+-- opens, focused on where the player then stands.
+local STAGE_RAIN = 83
+local STAGE_RAIN_X = 84
+local RAIN_HALL = "boss_a"
+local RAIN_FROM = 120
+local RAIN_FOR = 300
+local rain_frames = 0
+local step_rain = onFrameStep
+function onFrameStep()
+  if current_map == RAIN_HALL then
+    rain_frames = rain_frames + 1
+    if rain_frames == RAIN_FROM then
+      l_stage(STAGE_RAIN_X, (l_playerpos()))
+      l_stage(STAGE_RAIN, 1)
+      mark("rain", "on")
+    elseif rain_frames == RAIN_FROM + RAIN_FOR then
+      l_stage(STAGE_RAIN, 0)
+      mark("rain", "off")
+    end
+  else
+    rain_frames = 0
+  end
+  step_rain()
+end
