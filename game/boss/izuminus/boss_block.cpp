@@ -1,6 +1,7 @@
 #include "game/boss/izuminus/boss_block.h"
 
 #include "engine/app/random.h"
+#include "engine/gfx/mesh.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
@@ -8,6 +9,7 @@
 #include "game/core/game_flags.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
+#include "platform/gpu/device.h"
 
 tslBossBlockShared g_bossBlockShared;
 
@@ -29,6 +31,25 @@ void drop_target_user()
 {
     if (--g_bossBlockShared.m_users == 0)
         qref_release(g_bossBlockShared.m_target);
+}
+
+// Lays the target over the scene with its top-left at (-32, -32). The target was cleared to
+// transparent black, which leaves the scene as it is under this blending, so only the part the
+// cube may have been drawn into (one texel wider for the filtering) is laid over; all of it when
+// the target could not be drawn into.
+void composite(QTexRenderTarget* a_target, const plat::Rect& a_drawn)
+{
+    const plat::Rect whole{0, 0, kTargetSize, kTargetSize};
+    if (!a_target->m_d3dtex) {
+        a_target->draw(-32, -32);
+        return;
+    }
+    const plat::Rect wide{a_drawn.left - 1, a_drawn.top - 1, a_drawn.right + 1, a_drawn.bottom + 1};
+    const plat::Rect r = plat::intersect(wide, whole);
+    if (plat::is_empty(a_drawn) || plat::is_empty(r))
+        return;
+    a_target->drawrect(QRect{r.left - 32, r.top - 32, r.right - 32, r.bottom - 32},
+                       QRect{r.left, r.top, r.right, r.bottom});
 }
 
 } // namespace
@@ -119,7 +140,12 @@ void CBossBlock::Draw()
     tslCell_BeginRender();
     g_qvideo->settexture(g_cellShared.m_glow[2]);
     tslCell_SetLightColor(static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24 | 0xFFFFFFu);
-    tslCell_DrawMesh();
+    plat::Rect drawn{};
+    if (g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh) {
+        tslCell_DrawMesh();
+        const plat::RasterStats& stats = g_qvideo->m_device->last_draw_stats();
+        drawn = plat::unite(stats.reach, stats.quad);
+    }
     tslCell_EndRender();
     qvideo_pop_transform();
 
@@ -131,7 +157,7 @@ void CBossBlock::Draw()
     g_color = 0xFFFFFFFFu;
     g_specular = 0;
     g_qvideo->setblend(1);
-    target->draw(-32, -32);
+    composite(target, drawn);
     qvideo_pop_world();
 }
 
