@@ -28,6 +28,9 @@ boss_dead = "se/down.ogg"
 gameover = "se/down.ogg"
 -- Bosses
 SeFolmyneLightning = "se/hit.ogg"
+SeIzuminusRotateRing = "se/jump.ogg"
+SeIzuminusBeam = "se/hit.ogg"
+SeIzuminusBreak = "se/down.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

@@ -74,12 +74,16 @@ public:
     void Draw() override;
 
     tslKonopiRing m_ring;
+
+protected:
+    CIzuminusKonopiRingChara(float a_x, float a_y, int32_t a_facing, bool a_repeating);
 };
 
 CIzuminusKonopiRingChara* CIzuminusKonopiRingChara_Create(float a_x, float a_y, int32_t a_facing);
 
-// A ring placed on a stage map: fires again and again, one attack interval after it is seen on
-// screen each time, and only while it is on screen.
+// A ring placed on a stage map: fires once at once, then again and again, one attack interval
+// after it is seen on screen each time, and only while it is on screen. Its block takes the
+// character's facing every frame.
 class CIzuminusKonopiRingCharaFreq : public CIzuminusKonopiRingChara {
 public:
     CIzuminusKonopiRingCharaFreq(float a_x, float a_y, int32_t a_facing, int32_t a_interval);

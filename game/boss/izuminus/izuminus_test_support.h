@@ -1,0 +1,76 @@
+// Shared pieces of the Izuminus attack-object tests: the enemy tests' stage (a floor at y 400, a
+// wall at x 600, the view at (0, 0)-(640, 480), both generators seeded, a test player at
+// (100, 400)) with the cube textures, the muzzle glow, the mana sparkle, the Konopi pictures and
+// the effect and gem art that hits and defeats make, and helpers to list characters and make hits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/boss/common/cell.h"
+#include "game/boss/common/cell_test_support.h"
+#include "game/enemy/enemy_test_support.h"
+#include "game/enemy/types/konopi_art_support.h"
+#include "game/hud/effects_art_support.h"
+
+namespace izuminus_test {
+
+class IzuminusScene : public enemy_test::EnemyTest {
+protected:
+    void SetUp() override
+    {
+        EnemyTest::SetUp();
+        using effects_test::glow_anim;
+        using effects_test::shared_file;
+        write(
+            {{"cube.png",
+              cell_test::cube_sheet({0xFFE04040, 0xFF40E040, 0xFF4040E0, 0xFFE0E040, 0xFFE040E0, 0xFF40E0E0}), false},
+             {"cube2.png",
+              cell_test::cube_sheet({0xFF803020, 0xFF208030, 0xFF203080, 0xFF808020, 0xFF802080, 0xFF208080}), false}});
+        write(konopi_test::art_files());
+        write({{shared_file(8), glow_anim({0xFF8040, 0xFFE0A0, 0x4080FF}, 32), false},
+               {shared_file(5), glow_anim({0x4080FF, 0x40FF80, 0xFF4080}, 32), false},
+               {shared_file(6), glow_anim({0x80FFFF, 0xFF80FF}, 32), false},
+               {shared_file(18), glow_anim({0xFF4020}, 16), false},
+               {shared_file(24), glow_anim({0xC0C0C0, 0x808080}, 16), false},
+               {shared_file(25), glow_anim({0xC0C0C0, 0x808080}, 16), false},
+               {shared_file(75), glow_anim({0x80C0FF}, 8), false}});
+        tslCell_ColorMode = 0;
+        tslGameFlags[25] = 0;
+    }
+    void TearDown() override
+    {
+        m_world.reset();
+        EXPECT_EQ(g_cellShared.m_users, 0);
+        tslGameFlags[25] = 0;
+        EnemyTest::TearDown();
+    }
+
+    // The live characters of type T, active or waiting to join.
+    template <class T>
+    std::vector<T*> Live() const
+    {
+        std::vector<T*> found;
+        for (const auto* list : {&m_world->m_manager.m_active, &m_world->m_manager.m_pending})
+            for (tslCChara* c : *list)
+                if (auto* t = dynamic_cast<T*>(c); t && !(c->m_flags & TSL_CHARA_KILLED))
+                    found.push_back(t);
+        return found;
+    }
+
+    static tslHitRecord Hit(int32_t a_damage, int32_t a_attributes)
+    {
+        tslHitRecord h;
+        h.vector = {3.0f, 0.0f};
+        h.direction = {1.0f, 0.0f};
+        h.damage = a_damage;
+        h.attributes = a_attributes;
+        h.hitPoint = {300.0f, 200.0f};
+        return h;
+    }
+
+    int32_t stage_draws() const { return m_stageRand.m_draws; }
+};
+
+} // namespace izuminus_test

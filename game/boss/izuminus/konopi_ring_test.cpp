@@ -1,0 +1,158 @@
+// The Konopi ring block's fire cycle (its Konopi, the block rain switch, the end states), the
+// repeating ring's on-screen rule, the idle block, and the glow drawn only while it has a size.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gfx/draw.h"
+#include "engine/gfx/render_state.h"
+#include "game/boss/izuminus/izuminus_test_support.h"
+#include "game/boss/izuminus/konopi_ring.h"
+#include "game/core/game_flags.h"
+#include "game/enemy/types/konopi.h"
+#include "game/hud/effects_gun.h"
+
+namespace {
+
+class KonopiRing : public izuminus_test::IzuminusScene {
+protected:
+    void TearDown() override
+    {
+        tslKonopiRing_Free(&m_ring);
+        IzuminusScene::TearDown();
+    }
+
+    tslKonopiRing m_ring;
+};
+
+TEST_F(KonopiRing, ACycleFiresFortySixKonopiAndOnlyARainRingSwitchesTheRain)
+{
+    struct Case {
+        bool rain;
+        bool repeating;
+        int32_t facing;
+        int32_t end;
+    };
+    for (const Case c : {Case{true, false, -1, TSL_KRING_BROKEN}, Case{false, false, 1, TSL_KRING_BROKEN},
+                         Case{false, true, -1, TSL_KRING_REST}}) {
+        SCOPED_TRACE(testing::Message() << "rain " << c.rain << " repeating " << c.repeating);
+        for (CKonopi* k : Live<CKonopi>())
+            k->Kill();
+        tslKonopiRing_Init(&m_ring, c.rain, c.repeating);
+        m_ring.m_facing = c.facing;
+        m_ring.m_x = 320.0f;
+        m_ring.m_y = 200.0f;
+        m_ring.m_state = TSL_KRING_SPREAD;
+        tslGameFlags[25] = 7;
+        std::vector<int32_t> flagBy(18, -1); // the flag as each state is first seen
+        int32_t frames = 0;
+        while (m_ring.m_state != c.end && frames < 1000) {
+            tslKonopiRing_Step(&m_ring);
+            ++frames;
+            if (flagBy[static_cast<size_t>(m_ring.m_state)] < 0)
+                flagBy[static_cast<size_t>(m_ring.m_state)] = tslGameFlags[25];
+        }
+        ASSERT_EQ(m_ring.m_state, c.end);
+        EXPECT_EQ(m_ring.m_muzzle, nullptr);
+        const std::vector<CKonopi*> konopi = Live<CKonopi>();
+        EXPECT_EQ(konopi.size(), 46u);
+        for (const CKonopi* k : konopi) {
+            EXPECT_EQ(k->m_facing, c.facing);
+            EXPECT_EQ(k->m_flags & TSL_CHARA_APPEAR_GUIDE, 0u);
+        }
+        EXPECT_EQ(flagBy[TSL_KRING_WAIT_SPREAD], c.rain ? 1 : 7);
+        EXPECT_EQ(flagBy[TSL_KRING_BURST], c.rain ? 1 : 7);
+        EXPECT_EQ(tslGameFlags[25], c.rain ? 0 : 7);
+        tslKonopiRing_Free(&m_ring);
+    }
+}
+
+TEST_F(KonopiRing, AnIdleBlockStepsNothingAndEndsTheOneShotRing)
+{
+    tslKonopiRing_Init(&m_ring, true, false);
+    m_ring.m_cells->m_spinSpeed.start(0.5f, 10);
+    const int32_t draws = stage_draws();
+    for (int i = 0; i < 5; ++i)
+        tslKonopiRing_Step(&m_ring);
+    EXPECT_EQ(m_ring.m_cells->m_spinAngle, 0.0f);
+    EXPECT_EQ(m_ring.m_cells->m_spinSpeed.m_frames_left, 10);
+    EXPECT_EQ(m_ring.m_emitter.m_frame, 0);
+    EXPECT_EQ(m_ring.m_counter, 80);
+    EXPECT_EQ(stage_draws(), draws);
+    EXPECT_EQ(tslGameFlags[25], 0);
+
+    auto* ring = m_world->Join(new CIzuminusKonopiRingChara(300.0f, 200.0f, -1));
+    ring->m_ring.m_state = TSL_KRING_INACTIVE;
+    ring->Step();
+    EXPECT_NE(ring->m_flags & TSL_CHARA_KILLED, 0u);
+}
+
+TEST_F(KonopiRing, AResetDuringTheChargeLeavesOneMuzzleForTheNextCycle)
+{
+    tslKonopiRing_Init(&m_ring, false, true);
+    m_ring.m_state = TSL_KRING_FIRE;
+    tslKonopiRing_Step(&m_ring);
+    ASSERT_NE(m_ring.m_muzzle, nullptr);
+    tslKonopiRing_Reset(&m_ring);
+    EXPECT_EQ(m_ring.m_state, TSL_KRING_INACTIVE);
+    EXPECT_EQ(m_ring.m_counter, 80);
+    m_ring.m_state = TSL_KRING_FIRE;
+    tslKonopiRing_Step(&m_ring); // the sanitizer reports the first muzzle if it is lost
+    EXPECT_NE(m_ring.m_muzzle, nullptr);
+}
+
+TEST_F(KonopiRing, TheGlowIsDrawnOnlyWithAMuzzleAndAScale)
+{
+    tslKonopiRing_Init(&m_ring, false, true);
+    m_ring.m_state = TSL_KRING_FIRE;
+    tslKonopiRing_Step(&m_ring);
+    ASSERT_NE(m_ring.m_muzzle, nullptr);
+    const auto draws = [&](float a_glow, bool a_muzzle) {
+        m_ring.m_glow.m_current = a_glow;
+        tslCChargeMuzzleEffect* muzzle = m_ring.m_muzzle;
+        if (!a_muzzle)
+            m_ring.m_muzzle = nullptr;
+        const uint64_t before = qvideo_draw_calls();
+        tslKonopiRing_Draw(&m_ring);
+        m_ring.m_muzzle = muzzle;
+        return qvideo_draw_calls() - before;
+    };
+    const uint64_t none = draws(1.0f, false);
+    EXPECT_GT(draws(1.0f, true), none);
+    EXPECT_EQ(draws(0.0f, true), none);
+}
+
+TEST_F(KonopiRing, ARepeatingRingFiresOnlyWhenSeenAtTheEndOfItsInterval)
+{
+    constexpr int32_t kInterval = 400;
+    auto* ring = m_world->Join(new CIzuminusKonopiRingCharaFreq(320.0f, 200.0f, 1, kInterval));
+    int32_t frames = 0;
+    while (ring->m_ring.m_state != TSL_KRING_REST && frames < kInterval) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_EQ(ring->m_ring.m_state, TSL_KRING_REST) << "the first cycle, at once";
+    ASSERT_EQ(ring->m_attackState, 10);
+
+    // Out of sight when the interval ends: no fire, and the wait starts again once it is seen.
+    ring->m_pos.x = 1000.0f;
+    while (ring->m_attackState != 0 && frames < 2 * kInterval) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_EQ(ring->m_attackState, 0);
+    Frames(30);
+    EXPECT_EQ(ring->m_ring.m_state, TSL_KRING_REST);
+    EXPECT_EQ(ring->m_attackState, 0);
+
+    ring->m_pos.x = 640.0f + 29.0f;
+    Frames(1);
+    EXPECT_EQ(ring->m_attackState, 10);
+    Frames(kInterval);
+    EXPECT_EQ(ring->m_ring.m_state, TSL_KRING_REST);
+    Frames(1);
+    EXPECT_EQ(ring->m_ring.m_state, TSL_KRING_CHARGING);
+    EXPECT_EQ(ring->m_ring.m_facing, 1);
+}
+
+} // namespace
