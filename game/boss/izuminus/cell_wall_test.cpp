@@ -10,7 +10,9 @@
 #include "engine/gfx/thermo.h"
 #include "game/boss/izuminus/block_shot.h"
 #include "game/boss/izuminus/izuminus_objects_test_support.h"
+#include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/boss/izuminus/konopi_ring.h"
+#include "game/core/data.h"
 #include "game/core/params.h"
 
 namespace {
@@ -19,18 +21,14 @@ namespace {
 constexpr const char* kThermo = "Stage2Boss_ThermoA = 0.0\nStage2Boss_ThermoB = 0.0\nStage2Boss_ThermoC = 2.0\n"
                                 "Stage2Boss_ThermoD = 3.0\nStage2Boss_ThermoE = 0.5\nStage2Boss_ThermoF = 1.0\n";
 
-class CellWall : public izuminus_objects_test::ObjectScene {
+class CellWall : public izuminus_test::IzuminusScene {
 protected:
     void SetUp() override
     {
-        ObjectScene::SetUp();
-        write({{"settings.luabin", datakit::text_bytes(kThermo), false}});
+        IzuminusScene::SetUp();
+        write({{"settings.luabin", datakit::text_bytes(enemy_test::settings_lua() + kThermo), false}});
+        tslData_ClearLuabinCache();
         tslSettings_Load();
-    }
-    void TearDown() override
-    {
-        tslSettings_Release();
-        ObjectScene::TearDown();
     }
 
     // A wall whose cells stand assembled at home, closed (mode 6) or as asked.
@@ -186,6 +184,15 @@ TEST_F(CellWall, CyclesThroughClosedPeriodsAndBreaksAfterThree)
         EXPECT_EQ(ringFrames, (std::vector<int32_t>{140, 440, 440, 440}));
         EXPECT_EQ(wall.m_cycle, 3);
         EXPECT_EQ(wall.m_mode, tslCCellWall::kBreak);
+        // The ring, sent 40 frames before, breaks with the wall and ends the rain; the wall then
+        // waits for it and 60 more frames and is gone.
+        EXPECT_EQ(tslGameFlags[25], 1);
+        for (int32_t i = 0; i < 600 && wall.m_mode != tslCCellWall::kGone; ++i)
+            wall.Step();
+        EXPECT_EQ(wall.m_mode, tslCCellWall::kGone);
+        EXPECT_TRUE(wall.m_broken);
+        EXPECT_EQ(wall.m_ring->m_state, TSL_KRING_BROKEN);
+        EXPECT_EQ(tslGameFlags[25], 0);
         wall.Reset(false, false);
         EXPECT_EQ(wall.m_cycle, 0);
         EXPECT_EQ(wall.m_counter, 0);
