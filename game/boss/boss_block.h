@@ -1,6 +1,6 @@
 // The falling blocks of the stage's block rain: background blocks (draw layer 5) behind the
-// characters and foreground blocks (draw layer 25) in front of them. Until the blocks are built
-// the creators make nothing, so the rain only draws its numbers.
+// characters and foreground blocks (draw layer 25) in front of them. The blocks themselves live
+// with the Izuminus fight (game/boss/izuminus/boss_block.h).
 #pragma once
 
 #include <cstdint>

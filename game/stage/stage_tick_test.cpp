@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -19,16 +20,17 @@
 #include "game/hud/message/signs.h"
 #include "game/hud/noise.h"
 #include "game/player/input_record.h"
+#include "game/stage/demo.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
-#include "game/stage/demo.h"
-#include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/keys.h"
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/png_image.h"
 #include "tools/datakit/replay_writer.h"
 
 namespace {
@@ -443,9 +445,23 @@ TEST_F(StageTick, CountCharasByKindAndGroup)
         EXPECT_EQ(tslStage_CountCharas(c.kind, c.group, c.max), c.count) << &c - cases;
 }
 
+// The stage tick with the two cube pictures the rain's blocks are drawn with.
+class StageTickRain : public core_test::DataTreeOn<StageTick> {
+protected:
+    void SetUp() override
+    {
+        DataTreeOn::SetUp();
+        datakit::PngPicture cube;
+        cube.width = 4;
+        cube.height = 2;
+        cube.argb.assign(8, 0xFFFFFFFFu);
+        write({{"cube.png", datakit::png_encode(cube), false}, {"cube2.png", datakit::png_encode(cube), false}});
+    }
+};
+
 // The block rain's positions and next ticks come from the stage's generator in a fixed order:
 // the background block's x, y and next tick, then the foreground block's.
-TEST_F(StageTick, BlockRainDrawsFromTheStageGenerator)
+TEST_F(StageTickRain, BlockRainDrawsFromTheStageGenerator)
 {
     QRandom rand;
     qrand_init(&rand, 77);
@@ -475,6 +491,14 @@ TEST_F(StageTick, BlockRainDrawsFromTheStageGenerator)
     EXPECT_EQ(spawn.frontY, fy);
     EXPECT_EQ(m_stage->m_nextFrontBlockTick, fnext);
     EXPECT_EQ(rand.m_draws, 6);
+    // Both blocks are queued where they were drawn, behind and in front of the characters.
+    ASSERT_EQ(m_world->m_manager.m_pending.size(), 2u);
+    for (const auto& [block, x, y, layer] : {std::tuple{m_world->m_manager.m_pending[0], bx, by, 5},
+                                             std::tuple{m_world->m_manager.m_pending[1], fx, fy, 25}}) {
+        EXPECT_EQ(block->m_pos.x, static_cast<float>(x));
+        EXPECT_EQ(block->m_pos.y, static_cast<float>(y));
+        EXPECT_EQ(block->m_drawLayer, layer);
+    }
 
     // Nothing is due in the same tick; once the background block is due only it draws.
     EXPECT_FALSE(tslStage_StepBlockRain(m_stage.get()).back);

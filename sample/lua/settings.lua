@@ -147,3 +147,12 @@ AdvertiseCoreYSpeed_Back = 0.75
 AdvertiseCodeX = 32
 AdvertiseFilmScrollSpeed = -2.0
 AdvertiseTiemoutSec = 10
+-- The Izuminus cell wall's heat: A and B are not used; C the cells' heat colour fading a frame, D
+-- the growth of a hit's heat ring in pixels a frame, E the wall's cooling a frame while closed and
+-- F the heat a point of damage adds (the wall breaks at 255).
+Stage2Boss_ThermoA = 0.0
+Stage2Boss_ThermoB = 0.0
+Stage2Boss_ThermoC = 4.0
+Stage2Boss_ThermoD = 4.0
+Stage2Boss_ThermoE = 0.2
+Stage2Boss_ThermoF = 6.0

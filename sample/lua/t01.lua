@@ -269,6 +269,7 @@ end)
 
 -- The preset boss (ENE5) needs no start: its ring turns from the moment it is made.
 boss_hall("preset_a", "preset", "ENE5", function(boss) end)
+
 -- Folmyne floats in with its flock (the opening) and starts its fight two seconds later.
 local FOLMYNE_OPENING = 0x800031
 local FOLMYNE_FIGHT = 0x800032
@@ -278,3 +279,29 @@ boss_hall("folmyne_a", "folmyne", "BOSS_FOLMYNE", function(boss)
   wait(2 * BOSS_START_WAIT)
   l_objfunc(boss, OBJ_SETACTION, FOLMYNE_FIGHT)
 end)
+
+-- In Kousei's hall the block rain falls for five seconds, starting two seconds after the hall
+-- opens, focused on where the player then stands.
+local STAGE_RAIN = 83
+local STAGE_RAIN_X = 84
+local RAIN_HALL = "boss_a"
+local RAIN_FROM = 120
+local RAIN_FOR = 300
+local rain_frames = 0
+local step_rain = onFrameStep
+function onFrameStep()
+  if current_map == RAIN_HALL then
+    rain_frames = rain_frames + 1
+    if rain_frames == RAIN_FROM then
+      l_stage(STAGE_RAIN_X, (l_playerpos()))
+      l_stage(STAGE_RAIN, 1)
+      mark("rain", "on")
+    elseif rain_frames == RAIN_FROM + RAIN_FOR then
+      l_stage(STAGE_RAIN, 0)
+      mark("rain", "off")
+    end
+  else
+    rain_frames = 0
+  end
+  step_rain()
+end

@@ -1,0 +1,172 @@
+#include "game/boss/izuminus/boss_block.h"
+
+#include "engine/app/random.h"
+#include "engine/gfx/mesh.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "engine/gfx/video.h"
+#include "game/boss/common/cell.h"
+#include "game/core/game_flags.h"
+#include "game/stage/camera.h"
+#include "game/stage/stage.h"
+#include "platform/gpu/device.h"
+
+tslBossBlockShared g_bossBlockShared;
+
+namespace {
+
+constexpr int32_t kRainFlag = 25;
+constexpr int32_t kTargetSize = 64;
+// How far past the view's far edge a block flies before it leaves.
+constexpr float kLeaveMargin = 80.0f;
+
+void add_target_user()
+{
+    if (g_bossBlockShared.m_users == 0)
+        g_bossBlockShared.m_target = new QTexRenderTarget(kTargetSize, kTargetSize);
+    ++g_bossBlockShared.m_users;
+}
+
+void drop_target_user()
+{
+    if (--g_bossBlockShared.m_users == 0)
+        qref_release(g_bossBlockShared.m_target);
+}
+
+// Lays the target over the scene with its top-left at (-32, -32). The target was cleared to
+// transparent black, which leaves the scene as it is under this blending, so only the part the
+// cube may have been drawn into (one texel wider for the filtering) is laid over; all of it when
+// the target could not be drawn into.
+void composite(QTexRenderTarget* a_target, const plat::Rect& a_drawn)
+{
+    const plat::Rect whole{0, 0, kTargetSize, kTargetSize};
+    if (!a_target->m_d3dtex) {
+        a_target->draw(-32, -32);
+        return;
+    }
+    const plat::Rect wide{a_drawn.left - 1, a_drawn.top - 1, a_drawn.right + 1, a_drawn.bottom + 1};
+    const plat::Rect r = plat::intersect(wide, whole);
+    if (plat::is_empty(a_drawn) || plat::is_empty(r))
+        return;
+    a_target->drawrect(QRect{r.left - 32, r.top - 32, r.right - 32, r.bottom - 32},
+                       QRect{r.left, r.top, r.right, r.bottom});
+}
+
+} // namespace
+
+CBossBlock::CBossBlock(float a_x, float a_y, float a_xSpeed, float a_scale, int32_t a_drawLayer)
+    : m_scale(a_scale)
+{
+    m_angleX = qrand_range_f(0.0f, 6.28318f);
+    m_angleY = qrand_range_f(0.0f, 6.28318f);
+    m_angleZ = qrand_range_f(0.0f, 6.28318f);
+    m_fade.start(255, 30);
+    m_pos = {a_x, a_y};
+    m_vel.x = a_xSpeed;
+    m_flags |= TSL_CHARA_MAP_BOUND;
+    m_type = 0;
+    m_collGroup = 7;
+    m_updateGroup = 1;
+    m_drawLayer = a_drawLayer;
+    m_hitStop = 0;
+    add_target_user();
+    tslCell_AddUser();
+}
+
+CBossBlock::~CBossBlock()
+{
+    tslCell_DropUser();
+    drop_target_user();
+}
+
+void CBossBlock::Step()
+{
+    m_fade.step();
+    m_angleX += 0.08f;
+    m_angleY += 0.06f;
+    m_angleZ += 0.04f;
+    switch (m_state) {
+    case kFlying: {
+        const QRect view = tslCamera_GetViewRect();
+        const bool pastLeft = m_vel.x < 0.0f && m_pos.x < static_cast<float>(view.left) - kLeaveMargin;
+        const bool pastRight = m_vel.x >= 0.0f && m_pos.x > static_cast<float>(view.right) + kLeaveMargin;
+        if (pastLeft || pastRight) {
+            m_state = kWaiting;
+            m_counter = 0;
+        } else if (tslGameFlags[kRainFlag] == 0) {
+            m_state = kWaiting;
+            m_counter = qrand_int(g_stageRand, 61);
+        }
+        break;
+    }
+    case kWaiting:
+        if (m_counter > 0) {
+            --m_counter;
+            break;
+        }
+        m_counter = 30;
+        m_fade.start(0, 30);
+        m_state = kLeaving;
+        break;
+    case kLeaving:
+        if (m_counter > 0) {
+            --m_counter;
+            break;
+        }
+        Kill();
+        break;
+    default: break;
+    }
+}
+
+void CBossBlock::Draw()
+{
+    QTexRenderTarget* target = g_bossBlockShared.m_target;
+    if (!g_qvideo || !target)
+        return;
+    // A target whose surface cannot be got is reported by the push, which still leaves one entry
+    // for the pop below: the cube then lands in the current target and the stack stays balanced.
+    qvideo_push_rendertarget(target);
+    qvideo_push_transform();
+    qvideo_set_screen(kTargetSize, kTargetSize);
+    qvideo_translate(32.0f, 32.0f, 0.0f);
+
+    qvideo_push_transform();
+    qvideo_translate(0.0f, 0.0f, 100.0f);
+    qvideo_scale(m_scale, m_scale, 1.0f);
+    qvideo_rotate_x(m_angleX);
+    qvideo_rotate_y(m_angleY);
+    qvideo_rotate_z(m_angleZ);
+    tslCell_BeginRender();
+    g_qvideo->settexture(g_cellShared.m_glow[2]);
+    tslCell_SetLightColor(static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24 | 0xFFFFFFu);
+    plat::Rect drawn{};
+    if (g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh) {
+        tslCell_DrawMesh();
+        const plat::RasterStats& stats = g_qvideo->m_device->last_draw_stats();
+        drawn = plat::unite(stats.reach, stats.quad);
+    }
+    tslCell_EndRender();
+    qvideo_pop_transform();
+
+    qvideo_pop_transform();
+    qvideo_pop_rendertarget();
+
+    g_world_stack->push();
+    qvideo_scale(2.0f, 2.0f, 1.0f);
+    g_color = 0xFFFFFFFFu;
+    g_specular = 0;
+    g_qvideo->setblend(1);
+    composite(target, drawn);
+    qvideo_pop_world();
+}
+
+tslCChara* CBossBlock_CreateBackground(int32_t a_x, int32_t a_y)
+{
+    return new CBossBlock(static_cast<float>(a_x), static_cast<float>(a_y), 6.0f, 0.8f, 5);
+}
+
+tslCChara* CBossBlock_CreateForeground(int32_t a_x, int32_t a_y)
+{
+    return new CBossBlock(static_cast<float>(a_x), static_cast<float>(a_y), -9.0f, 1.0f, 25);
+}

@@ -1,0 +1,195 @@
+#include "game/boss/izuminus/boss_block.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "engine/gfx/video.h"
+#include "game/boss/izuminus/izuminus_objects_test_support.h"
+
+namespace {
+
+constexpr int32_t kRainFlag = 25;
+
+class BossBlock : public izuminus_objects_test::ObjectScene {
+protected:
+    // A block held by the test as well as by the world, so that it can be read after it ends.
+    CBossBlock* Join(tslCChara* a_block)
+    {
+        auto* block = static_cast<CBossBlock*>(a_block);
+        block->addref();
+        m_held.push_back(block);
+        return m_world->Join(block);
+    }
+    void TearDown() override
+    {
+        for (CBossBlock* b : m_held)
+            b->release();
+        m_held.clear();
+        ObjectScene::TearDown();
+    }
+    bool Killed(const CBossBlock* a_block) const { return (a_block->m_flags & TSL_CHARA_KILLED) != 0; }
+
+    std::vector<CBossBlock*> m_held;
+};
+
+TEST_F(BossBlock, CreatorsSetSpeedScaleAndLayer)
+{
+    struct Case {
+        tslCChara* (*create)(int32_t, int32_t);
+        float speed, scale;
+        int32_t layer;
+    };
+    for (const Case c :
+         {Case{CBossBlock_CreateBackground, 6.0f, 0.8f, 5}, Case{CBossBlock_CreateForeground, -9.0f, 1.0f, 25}}) {
+        auto* block = static_cast<CBossBlock*>(c.create(100, 200));
+        EXPECT_EQ(block->m_vel.x, c.speed);
+        EXPECT_EQ(block->m_scale, c.scale);
+        EXPECT_EQ(block->m_drawLayer, c.layer);
+        EXPECT_EQ(block->m_collGroup, 7);
+        EXPECT_EQ(block->m_pos.x, 100.0f);
+        EXPECT_EQ(block->m_pos.y, 200.0f);
+        EXPECT_EQ(block->GetBox(nullptr, TSL_BOX_BODY, 0), 0);
+        block->release();
+    }
+}
+
+TEST_F(BossBlock, FadesInOverThirtyFramesWhileTheRainLasts)
+{
+    tslGameFlags[kRainFlag] = 1;
+    CBossBlock* block = Join(CBossBlock_CreateBackground(100, 100));
+    EXPECT_EQ(block->m_fade.m_current, 0);
+    for (int32_t i = 0; i < 15; ++i)
+        m_world->Step();
+    EXPECT_EQ(block->m_fade.m_current, 127);
+    for (int32_t i = 0; i < 15; ++i)
+        m_world->Step();
+    EXPECT_EQ(block->m_fade.m_current, 255);
+    EXPECT_EQ(block->m_state, CBossBlock::kFlying);
+    EXPECT_GT(block->m_pos.x, 100.0f);
+}
+
+// Counting the step in which a block decides to leave as the first, it waits out its wait r
+// (0 once it is past the view), fades over the next 30 and kills itself in step 33 + r.
+TEST_F(BossBlock, LeavesPastTheViewOrWhenTheRainStops)
+{
+    struct Case {
+        const char* name;
+        tslCChara* (*create)(int32_t, int32_t);
+        int32_t x;
+        bool rainOff;
+        int32_t stageDraws;
+    };
+    const Case cases[] = {
+        {"foreground past the left edge", CBossBlock_CreateForeground, -30, false, 0},
+        {"background past the right edge", CBossBlock_CreateBackground, 680, false, 0},
+        {"rain off, foreground", CBossBlock_CreateForeground, 300, true, 1},
+        {"rain off, background", CBossBlock_CreateBackground, 300, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t seed = 0; seed < 6; ++seed) {
+            SCOPED_TRACE(seed);
+            qrand_init(&m_stageRand, static_cast<uint32_t>(seed * 7919 + 3));
+            tslGameFlags[kRainFlag] = 1;
+            CBossBlock* block = Join(c.create(c.x, 240));
+            m_world->Step();
+            EXPECT_EQ(block->m_state, CBossBlock::kFlying);
+            if (c.rainOff)
+                tslGameFlags[kRainFlag] = 0;
+            // Flies until it decides to leave: at once when the rain is off, else in the first
+            // step that finds it more than 80 pixels past the view.
+            const QRect view = tslCamera_GetViewRect();
+            const auto past = [&](float a_x) { return a_x < view.left - 80.0f || a_x > view.right + 80.0f; };
+            float before = block->m_pos.x;
+            int32_t draws = m_stageRand.m_draws;
+            for (int32_t i = 0; i < 40 && block->m_state == CBossBlock::kFlying; ++i) {
+                before = block->m_pos.x;
+                draws = m_stageRand.m_draws;
+                m_world->Step();
+            }
+            ASSERT_EQ(block->m_state, CBossBlock::kWaiting);
+            EXPECT_EQ(m_stageRand.m_draws - draws, c.stageDraws);
+            const int32_t wait = block->m_counter;
+            EXPECT_TRUE(c.rainOff ? wait >= 0 && wait <= 60 : wait == 0) << wait;
+            if (!c.rainOff) {
+                EXPECT_TRUE(past(block->m_pos.x)) << block->m_pos.x;
+                EXPECT_FALSE(past(before - block->m_vel.x)) << before;
+            }
+            int32_t step = 1;
+            int32_t fadeStart = 0;
+            while (!Killed(block) && step < 200) {
+                m_world->Step();
+                ++step;
+                if (!fadeStart && block->m_state == CBossBlock::kLeaving)
+                    fadeStart = step;
+            }
+            EXPECT_EQ(fadeStart, 2 + wait);
+            EXPECT_EQ(step, 33 + wait);
+            EXPECT_EQ(block->m_fade.m_current, 0);
+            EXPECT_FALSE(m_world->IsActive(block));
+        }
+    }
+}
+
+TEST_F(BossBlock, TheSharedTargetLivesExactlyWhileBlocksDo)
+{
+    EXPECT_EQ(g_bossBlockShared.m_target, nullptr);
+    tslCChara* a = CBossBlock_CreateBackground(0, 0);
+    QTexRenderTarget* target = g_bossBlockShared.m_target;
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getwidth(), 64);
+    EXPECT_EQ(target->getheight(), 64);
+    tslCChara* b = CBossBlock_CreateForeground(0, 0);
+    EXPECT_EQ(g_bossBlockShared.m_target, target);
+    a->release();
+    EXPECT_EQ(g_bossBlockShared.m_target, target);
+    b->release();
+    EXPECT_EQ(g_bossBlockShared.m_target, nullptr);
+    EXPECT_EQ(g_bossBlockShared.m_users, 0);
+    tslCChara* c = CBossBlock_CreateForeground(0, 0);
+    EXPECT_NE(g_bossBlockShared.m_target, nullptr);
+    c->release();
+    EXPECT_EQ(g_bossBlockShared.m_target, nullptr);
+}
+
+TEST_F(BossBlock, ALostTargetIsReportedAndKeepsTheTargetStack)
+{
+    auto* block = static_cast<CBossBlock*>(CBossBlock_CreateForeground(320, 240));
+    block->m_fade.m_current = 255;
+    g_bossBlockShared.m_target->release_device();
+    const size_t depth = g_rendertarget_stack.size();
+    {
+        izuminus_objects_test::ReportLog reports;
+        qvideo_set_screen(640, 480);
+        qvideo_translate(320.0f, 240.0f, 0.0f);
+        block->Draw();
+        EXPECT_TRUE(reports.Has("サーフェスを取得できません"));
+    }
+    EXPECT_EQ(g_rendertarget_stack.size(), depth);
+    g_bossBlockShared.m_target->restore_device();
+    block->release();
+}
+
+TEST_F(BossBlock, GoldenBothBlocks)
+{
+    fill(0xFF182028);
+    auto* back = static_cast<CBossBlock*>(CBossBlock_CreateBackground(0, 0));
+    auto* front = static_cast<CBossBlock*>(CBossBlock_CreateForeground(0, 0));
+    back->m_fade.m_current = 255;
+    front->m_fade.m_current = 160;
+    const struct {
+        CBossBlock* block;
+        float x;
+    } draws[] = {{back, 220.0f}, {front, 420.0f}};
+    for (const auto& d : draws) {
+        qvideo_set_screen(640, 480);
+        qvideo_translate(d.x, 240.0f, 0.0f);
+        d.block->Draw();
+    }
+    gfx_test::expect_golden(target(), "izuminus_rain_blocks.png");
+    back->release();
+    front->release();
+}
+
+} // namespace
