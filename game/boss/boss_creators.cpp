@@ -29,8 +29,3 @@ tslCChara* CIzuminusKonopiRingCharaFreq_Create(float, float, int32_t)
 {
     return nullptr;
 }
-
-tslCChara* CStellarClocks_Create(float, float, bool)
-{
-    return nullptr;
-}
