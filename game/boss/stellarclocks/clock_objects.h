@@ -69,5 +69,6 @@ public:
     QTweenI m_alpha{0, 0, 0, 0, -1, 0, 0};
 };
 
-// A debris piece at (x, y), queued into the character manager; null when it cannot be made.
+// A debris piece at (x, y), queued into the character manager; null when it cannot be made or
+// there is no manager to take it.
 CArmEffect* CArmEffect_Create(float a_x, float a_y, int32_t a_kind, int32_t a_piece);
