@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -308,18 +309,33 @@ TEST_F(ClocksTest, PhotospheresAreThrownAsTheyCrossSeventyDegrees)
     EXPECT_TRUE(clocks->m_cogsClosed);
     EXPECT_EQ(clocks->m_guardedId, -1);
     EXPECT_EQ(clocks->GetParam(700), 1.0f);
-    std::vector<float> launches;
+    int launches = 0;
     for (int i = 0; i < 600 && clocks->m_state == 42; ++i) {
         const size_t held = clocks->m_thrown.size();
         clocks->Step();
-        if (clocks->m_thrown.size() < held)
-            launches.push_back(static_cast<float>(i));
+        launches += clocks->m_thrown.size() < held ? 1 : 0;
     }
+    EXPECT_EQ(launches, 3) << "one at a time";
+    EXPECT_EQ(clocks->m_state, 43);
+    clocks->Step();
     EXPECT_EQ(clocks->m_state, 1);
-    EXPECT_EQ(Pending<CPhotosphere>(), 3);
-    EXPECT_GT(clocks->m_guardedId, 0);
     EXPECT_FALSE(clocks->m_cogsClosed);
-    EXPECT_EQ(launches.size(), 3u);
+    // Each left 120 from the boss, just below 70 degrees on its orbit; the first is guarded.
+    ASSERT_EQ(Pending<CPhotosphere>(), 3);
+    bool first = true;
+    for (tslCChara* c : m_world->m_manager.m_pending) {
+        auto* sphere = dynamic_cast<CPhotosphere*>(c);
+        if (!sphere)
+            continue;
+        if (first)
+            EXPECT_EQ(clocks->m_guardedId, sphere->m_id);
+        first = false;
+        const float a = qmath_normalize_rad_f(sphere->m_orbitAngle);
+        EXPECT_LT(a, 1.2217295f);
+        EXPECT_GT(a, 1.1f);
+        EXPECT_EQ(sphere->m_thrown, 1);
+        EXPECT_NEAR(sphere->m_pos.x, clocks->m_pos.x + std::cos(sphere->m_orbitAngle) * 120.0f, 0.01f);
+    }
 }
 
 TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
