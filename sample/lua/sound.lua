@@ -28,6 +28,16 @@ boss_dead = "se/down.ogg"
 gameover = "se/down.ogg"
 -- Bosses
 SeFolmyneLightning = "se/hit.ogg"
+SeFolmyneFloating = "se/stream.ogg"
+SeFolmyneTossin = "se/jump.ogg"
+SeStellarClocksIdle = "se/clocks_idle.ogg"
+SeStellarClocksChop = "se/hit.ogg"
+SeStellarClocksAttack = "se/shot.ogg"
+SeStellarClocksWork = "se/change_weapon.ogg"
+SeStellarClocksLounchCog = "se/shot.ogg"
+SeStellarClocksRotate = "se/stream.ogg"
+SeStellarClocksDestroyArm = "se/down.ogg"
+SeStellarClocksDestroyCog = "se/damage.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

@@ -266,3 +266,10 @@ boss_hall("court_a", "rie", "BOSS_RIE", function(boss)
   l_objfunc(boss, OBJ_SETACTION, ACT_STAND)
   l_objfunc(boss, OBJ_SETACTION, RIEBOSS_RELEASE)
 end)
+
+-- The Stellar clocks hover in from the start; their machine waits a second before the first attack.
+boss_hall("clocks_a", "clocks", "STELLARCLOCKS", function(boss)
+  l_objfunc(boss, OBJ_AIOFF, 1)
+  wait(BOSS_START_WAIT)
+  l_objfunc(boss, OBJ_AIOFF, 0)
+end)

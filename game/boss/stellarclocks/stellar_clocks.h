@@ -133,7 +133,10 @@ public:
     int32_t m_relocToggle = 0;
 
 private:
+    void StartIdleSound();
     void StepCogs();
+    void MakeRingDust();
+    void HitEffects(const tslHitRecord* a_hit);
     void CloseShield();
     void OpenShield();
     void CloudPair(float a_x);
@@ -149,9 +152,9 @@ private:
     void RunVolley();
     void RunCharge();
     void RunTimeStop();
-    void RunSpiral();
-    void RunRain();
+    void RunSpiralAndRain();
     void RunDefeat();
+    void HoldPlayers(bool a_hit);
     QVec2 SpawnPoint();
 };
 
