@@ -40,6 +40,7 @@ protected:
         qvideo_set_screen(640, 480);
         qrand_init(&m_rand, 64);
         qrand_init(&g_qrand, 64);
+        qcrt_srand(1); // the effects' draws, whatever ran before
         g_stageRand = &m_rand;
         g_stageViewAngle = 0.0f;
         m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-2000, 400, 3000, 400}});
