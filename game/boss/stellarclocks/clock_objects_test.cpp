@@ -2,11 +2,18 @@
 // (0, 0)-(640, 480)).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "engine/app/random.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
 #include "game/boss/stellarclocks/clock_objects.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "game/core/sample_test_support.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
 #include "game/stage/stage.h"
@@ -190,5 +197,57 @@ TEST_F(ClockObjects, DebrisFliesUpFadesAndSmokesEveryFourthStepWhileVisible)
     EXPECT_EQ(smokes, 29);
     EXPECT_EQ(piece->m_alpha.m_current, 0);
 }
+
+#ifdef TSL_SAMPLE_DIR
+
+class ClockObjectsDraw : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        core_test::MountSampleData();
+        qvideo_set_screen(640, 480);
+    }
+    void TearDown() override
+    {
+        tslEdgeRes_Clear();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
+    }
+    // Width of the area the drawing changed.
+    int32_t drawn_width(tslCChara* a_chara)
+    {
+        fill(0xFF808080);
+        g_world_stack->push();
+        qvideo_translate(100.0f, 100.0f, 0.0f);
+        a_chara->Draw();
+        qvideo_pop_world();
+        int32_t left = 640;
+        int32_t right = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != 0xFF808080u) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    }
+};
+
+TEST_F(ClockObjectsDraw, PhotosphereShrinksWithItsLife)
+{
+    CPhotosphere sphere;
+    sphere.Prepare();
+    for (int32_t i = 0; i < 91; ++i)
+        sphere.Step();
+    const int32_t full = drawn_width(&sphere);
+    EXPECT_GT(full, 100);
+    sphere.m_life = 2;
+    EXPECT_NEAR(drawn_width(&sphere), full * 66 / 100, 2);
+    sphere.m_life = 1;
+    EXPECT_NEAR(drawn_width(&sphere), full * 33 / 100, 2);
+}
+
+#endif
 
 } // namespace
