@@ -1,8 +1,9 @@
 // The program on the sample data set enters the Stellar clocks' hall (scene 7, clocks_a): the stage
 // script brings the clocks in as the stage's boss, in collision group 2 with their machine off, and
 // switches it on a second later; they then relocate, attack and recover around Nao, who stands at
-// the entry. Once they are beaten (the test takes their life) the script clears the stage. The log
-// stays free of missing keys and data faults.
+// the entry and loses no life (game flag 24), since a player's death would restart the hall. Once
+// they are beaten (the test takes their life) the script clears the stage. The log stays free of
+// missing keys and data faults.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "game/boss/stellarclocks/stellar_clocks.h"
 #include "game/core/app.h"
+#include "game/core/game_flags.h"
 #include "game/core/scene.h"
 #include "game/core/stage_sequence.h"
 #include "game/front/title/title.h"
@@ -33,10 +35,11 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 constexpr int kBossHall = 7;   // the sequence's scene of clocks_a
-constexpr int kBeatAt = 420;   // play frame at which the clocks' life is taken
-constexpr int kManyStates = 6; // states of the machine that show it at work
+constexpr int kBeatAt = 600;   // play frame at which the clocks' life is taken
+constexpr int kManyStates = 8; // states of the machine that show it at work
 constexpr int kLimit = 900;    // play frames the run may take
 constexpr uint32_t kAiOff = 0x4000000;
+constexpr int kFlagNoLifeLoss = 24;
 
 // Stands in for the stage select choosing the boss hall.
 class ToBossHall : public tslCScene {
@@ -91,6 +94,7 @@ void script_clocks_run(const fs::path& a_dir)
             return close("clear\nclosed");
         if (stage->m_state != 24 || !g_player)
             return true;
+        tslGameFlags[kFlagNoLifeLoss] = 1;
         if (start < 0) {
             start = a_app->m_frame;
             plat::inject_key('Z', false);
