@@ -14,8 +14,3 @@ tslCChara* CIzuminus_Create(float, float)
 {
     return nullptr;
 }
-
-tslCChara* CStellarClocks_Create(float, float, bool)
-{
-    return nullptr;
-}

@@ -304,7 +304,7 @@ TEST_F(SampleDataTest, StageSequenceAndMenuReadBack)
     std::vector<int32_t> ids;
     for (sequence.m_cursor = 0; ids.empty() || ids.back() >= 0; ++sequence.m_cursor)
         ids.push_back(tslStageSeq_GetSceneId(&sequence));
-    EXPECT_EQ(ids, (std::vector<int32_t>{0, 100, 1, 2, 3, 4, 5, 6, 8, -1}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{0, 100, 1, 2, 3, 4, 5, 6, 7, 8, -1}));
 
     QXmlNode* menu = nullptr;
     for (const auto& child : sequence.m_doc->m_children)
@@ -724,11 +724,11 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
         size_t page;
         size_t layer;
     } reads[] = {
-        {2, 5, 0},   {3, 6, 0},  {5, 3, 0},  {8, 3, 0},   {10, 1, 0}, {15, 5, 0},  {21, 2, 0}, {26, 0, 2},
-        {26, 2, 4},  {26, 3, 0}, {26, 4, 2}, {26, 5, 4},  {26, 6, 0}, {26, 7, 4},  {26, 8, 0}, {27, 0, 1},
-        {27, 16, 0}, {29, 0, 1}, {30, 1, 0}, {33, 49, 1}, {35, 3, 0}, {52, 0, 15}, {52, 1, 4}, {52, 2, 0},
-        {53, 2, 0},  {54, 2, 0}, {56, 0, 8}, {57, 0, 3},  {59, 0, 3}, {67, 1, 1},  {67, 2, 0}, {68, 1, 1},
-        {68, 2, 0},  {76, 0, 3}, {77, 2, 0}, {78, 12, 0}, {79, 6, 0}, {80, 1, 0},  {94, 1, 1}, {158, 2, 0},
+        {2, 5, 0},   {3, 6, 0},  {5, 3, 0},   {8, 3, 0},   {10, 1, 0}, {15, 5, 0},  {21, 2, 0},  {26, 0, 2},
+        {26, 2, 4},  {26, 3, 0}, {26, 4, 2},  {26, 5, 4},  {26, 6, 0}, {26, 7, 4},  {26, 8, 0},  {27, 0, 1},
+        {27, 16, 0}, {29, 0, 1}, {30, 1, 0},  {33, 49, 1}, {35, 3, 0}, {52, 0, 13}, {52, 1, 4},  {53, 2, 0},
+        {54, 2, 0},  {56, 0, 8}, {57, 0, 3},  {59, 0, 3},  {67, 1, 1}, {67, 2, 0},  {68, 1, 1},  {68, 2, 0},
+        {76, 0, 3},  {77, 2, 0}, {78, 12, 0}, {79, 6, 0},  {80, 1, 0}, {94, 1, 1},  {158, 2, 0},
     };
     for (const auto& r : reads) {
         SCOPED_TRACE(std::string(tslEdgeRes_FileName(r.id)) + " page " + std::to_string(r.page) + " layer "

@@ -33,6 +33,15 @@ SeFolmyneFloating = "se/stream.ogg"
 SeIzuminusRotateRing = "se/jump.ogg"
 SeIzuminusBeam = "se/hit.ogg"
 SeIzuminusBreak = "se/down.ogg"
+SeFolmyneTossin = "se/jump.ogg"
+SeStellarClocksIdle = "se/clocks_idle.ogg"
+SeStellarClocksChop = "se/hit.ogg"
+SeStellarClocksAttack = "se/shot.ogg"
+SeStellarClocksWork = "se/change_weapon.ogg"
+SeStellarClocksLounchCog = "se/shot.ogg"
+SeStellarClocksRotate = "se/stream.ogg"
+SeStellarClocksDestroyArm = "se/down.ogg"
+SeStellarClocksDestroyCog = "se/damage.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

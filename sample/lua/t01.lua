@@ -305,3 +305,10 @@ function onFrameStep()
   end
   step_rain()
 end
+
+-- The Stellar clocks hover in from the start; their machine waits a second before the first attack.
+boss_hall("clocks_a", "clocks", "STELLARCLOCKS", function(boss)
+  l_objfunc(boss, OBJ_AIOFF, 1)
+  wait(BOSS_START_WAIT)
+  l_objfunc(boss, OBJ_AIOFF, 0)
+end)

@@ -1,0 +1,253 @@
+// The cogs, photospheres and debris of the Stellar clocks fight in a headless world (the view
+// (0, 0)-(640, 480)).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/app/random.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
+#include "game/boss/stellarclocks/clock_objects.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "game/core/sample_test_support.h"
+#include "game/core/sound.h"
+#include "game/hud/effects.h"
+#include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+constexpr int32_t kPlayerShotType = 3;
+
+class ClockObjects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qrand_init(&m_rand, 64);
+        g_stageRand = &m_rand;
+        m_sound.m_disabled = false;
+        g_sound = &m_sound;
+    }
+    void TearDown() override
+    {
+        g_sound = nullptr;
+        g_stageRand = nullptr;
+    }
+    QRandom m_rand;
+    tslSoundManager m_sound;
+    TestWorld m_world;
+};
+
+TEST_F(ClockObjects, OnlyAPlayerShotBreaksACog)
+{
+    const struct {
+        int32_t attacker_type; // -1: no attacker
+        bool breaks;
+    } cases[] = {{kPlayerShotType, true}, {1, false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attacker_type);
+        m_sound.m_queue.clear();
+        CCog* cog = m_world.Join(new CCog);
+        cog->m_pos = {200.0f, 100.0f};
+        BoxChara shot;
+        shot.m_type = c.attacker_type;
+        tslHitRecord hit;
+        hit.attacker = c.attacker_type < 0 ? nullptr : &shot;
+        hit.vector = {10.0f, -5.0f};
+        hit.damage = 50;
+        const size_t pending = m_world.m_manager.m_pending.size();
+        EXPECT_TRUE(cog->OnDamaged(&hit));
+        EXPECT_EQ(tslChara_IsKilled(cog), c.breaks);
+        EXPECT_EQ(m_sound.m_queue.count("@SeStellarClocksDestroyCog"), c.breaks ? 1u : 0u);
+        ASSERT_EQ(m_world.m_manager.m_pending.size(), pending + (c.breaks ? 1u : 0u));
+        if (c.breaks) {
+            const tslCChara* smoke = m_world.m_manager.m_pending.back();
+            ASSERT_NE(dynamic_cast<const tslCDeadEffect*>(smoke), nullptr);
+            EXPECT_FLOAT_EQ(smoke->m_pos.x, 200.0f);
+            EXPECT_FLOAT_EQ(smoke->m_vel.x, 2.0f);
+            EXPECT_FLOAT_EQ(smoke->m_vel.y, -1.0f);
+        }
+        cog->Kill();
+        m_world.Step();
+    }
+}
+
+TEST_F(ClockObjects, CogLeavesTheViewOrItsTime)
+{
+    const struct {
+        float x, y;
+        int32_t steps;
+        bool killed;
+    } cases[] = {
+        {-80.0f, 240.0f, 1, false}, {-81.0f, 240.0f, 1, true},    {320.0f, 560.0f, 1, false},
+        {320.0f, 561.0f, 1, true},  {320.0f, 240.0f, 599, false}, {320.0f, 240.0f, 600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << " after " << c.steps);
+        CCog cog;
+        cog.m_pos = {c.x, c.y};
+        for (int32_t i = 0; i < c.steps; ++i)
+            cog.Step();
+        EXPECT_EQ(tslChara_IsKilled(&cog), c.killed);
+        // The trail starts filled with the first position.
+        EXPECT_FLOAT_EQ(cog.m_trailX[9], c.x);
+    }
+}
+
+TEST_F(ClockObjects, PhotosphereFreezesOnTwoHitsAndDiesOnTheThird)
+{
+    const struct {
+        int32_t life;
+        int32_t hit_stop;
+        bool dead;
+    } after_hit[] = {{2, 8, false}, {1, 8, false}, {1, 4, true}};
+    CPhotosphere sphere;
+    tslHitRecord hit;
+    QRect box;
+    EXPECT_EQ(sphere.GetBox(&box, TSL_BOX_ATTACK, 0), 1);
+    EXPECT_EQ(sphere.GetBox(&box, TSL_BOX_DAMAGE, 0), 0); // no damage box: repelled only
+    for (const auto& a : after_hit) {
+        EXPECT_TRUE(sphere.OnDamaged(&hit));
+        EXPECT_EQ(sphere.m_life, a.life);
+        EXPECT_EQ(sphere.m_hitStop, a.hit_stop);
+        EXPECT_EQ(tslChara_IsKilled(&sphere), a.dead);
+        // Frozen, it does not hurt.
+        EXPECT_EQ(sphere.GetBox(&box, TSL_BOX_ATTACK, 0), 0);
+    }
+}
+
+TEST_F(ClockObjects, PhotosphereThrowsAlongItsOrbitsTangent)
+{
+    const struct {
+        float orbit;
+        int32_t direction;
+        int32_t parity;
+        float vx, vy;
+    } cases[] = {
+        {0.0f, 1, 2, 0.0f, -4.0f},
+        {0.0f, 1, 1, 0.0f, -14.0f},
+        {1.5707950f, -1, 0, -10.0f, 0.0f},
+        {3.14159f, 1, 1, 0.0f, 14.0f},
+    };
+    for (const auto& c : cases) {
+        CPhotosphere sphere;
+        sphere.m_orbitAngle = c.orbit;
+        sphere.Launch(c.direction, c.parity);
+        EXPECT_NEAR(sphere.m_vel.x, c.vx, 1e-4f);
+        EXPECT_NEAR(sphere.m_vel.y, c.vy, 1e-4f);
+        EXPECT_EQ(sphere.m_thrown, 1);
+        EXPECT_EQ(sphere.m_lifeTimer, 360);
+        EXPECT_FLOAT_EQ(sphere.m_acc.y, 0.1f);
+    }
+}
+
+TEST_F(ClockObjects, HeldPhotosphereGrowsAndSpinsUpOver90Frames)
+{
+    CPhotosphere sphere;
+    sphere.Prepare();
+    float angle = 0.0f;
+    for (int32_t i = 0; i < 91; ++i) {
+        angle += sphere.m_spin.m_current;
+        sphere.Step();
+    }
+    EXPECT_FLOAT_EQ(sphere.m_growth.m_current, 1.0f);
+    EXPECT_FLOAT_EQ(sphere.m_spin.m_current, -0.06f);
+    EXPECT_FLOAT_EQ(sphere.m_orbitAngle, angle);
+    EXPECT_FALSE(tslChara_IsKilled(&sphere)); // held, nothing ends it
+}
+
+TEST_F(ClockObjects, DebrisDrawsTheLayerOfItsPiece)
+{
+    const struct {
+        int32_t kind, index;
+        int32_t page, layer;
+    } cases[] = {{1, 7, 1, 2}, {1, 4, 1, 4}, {0, 15, 0, 1}, {0, 13, 0, 13}, {3, 5, 1, 0}, {2, 14, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << ", " << c.index);
+        CArmEffect* piece = CArmEffect_Create(100.0f, 100.0f, c.kind, c.index);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->m_kindIndex, c.page);
+        EXPECT_EQ(piece->m_piece, c.layer);
+        EXPECT_EQ(m_world.m_manager.m_pending.back(), piece);
+    }
+}
+
+TEST_F(ClockObjects, DebrisFliesUpFadesAndSmokesEveryFourthStepWhileVisible)
+{
+    QRandom expected;
+    qrand_init(&expected, 64);
+    CArmEffect* piece = CArmEffect_Create(300.0f, 200.0f, 1, 0);
+    const float u = static_cast<float>(qrand_next(&expected) * (1.0 / 2147483648.0));
+    EXPECT_NEAR(piece->m_vel.x, u * 8.0f - 4.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(piece->m_vel.y, -8.0f);
+    EXPECT_GE(piece->m_spin, -0.2f);
+    EXPECT_LT(piece->m_spin, 0.2f);
+
+    int32_t smokes = 0;
+    for (int32_t step = 0; step < 130; ++step) {
+        const size_t before = m_world.m_manager.m_pending.size();
+        piece->Step();
+        smokes += static_cast<int32_t>(m_world.m_manager.m_pending.size() - before);
+    }
+    // Steps 0, 4, ... while the alpha is above 10 (the first 115 Steps).
+    EXPECT_EQ(smokes, 29);
+    EXPECT_EQ(piece->m_alpha.m_current, 0);
+}
+
+#ifdef TSL_SAMPLE_DIR
+
+class ClockObjectsDraw : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        core_test::MountSampleData();
+        qvideo_set_screen(640, 480);
+    }
+    void TearDown() override
+    {
+        tslEdgeRes_Clear();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
+    }
+    // Width of the area the drawing changed.
+    int32_t drawn_width(tslCChara* a_chara)
+    {
+        fill(0xFF808080);
+        g_world_stack->push();
+        qvideo_translate(100.0f, 100.0f, 0.0f);
+        a_chara->Draw();
+        qvideo_pop_world();
+        int32_t left = 640;
+        int32_t right = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != 0xFF808080u) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    }
+};
+
+TEST_F(ClockObjectsDraw, PhotosphereShrinksWithItsLife)
+{
+    CPhotosphere sphere;
+    sphere.Prepare();
+    for (int32_t i = 0; i < 91; ++i)
+        sphere.Step();
+    const int32_t full = drawn_width(&sphere);
+    EXPECT_GT(full, 100);
+    sphere.m_life = 2;
+    EXPECT_NEAR(drawn_width(&sphere), full * 66 / 100, 2);
+    sphere.m_life = 1;
+    EXPECT_NEAR(drawn_width(&sphere), full * 33 / 100, 2);
+}
+
+#endif
+
+} // namespace

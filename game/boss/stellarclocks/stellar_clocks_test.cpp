@@ -1,0 +1,620 @@
+// The Stellar clocks over a headless world and the sample data: the cogs' damage, the shield's
+// reflection, the boxes once the cogs are gone, the partner's parameters, the idle loop, and the
+// attack machine under a seeded play generator.
+#include "game/boss/stellarclocks/stellar_clocks.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/app/random.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/io/search_paths.h"
+#include "game/boss/boss_creators.h"
+#include "game/boss/stellarclocks/clock_arm.h"
+#include "game/boss/stellarclocks/clock_objects.h"
+#include "game/core/data.h"
+#include "game/core/edge_res.h"
+#include "game/core/params.h"
+#include "game/core/sample_test_support.h"
+#include "game/core/sound.h"
+#include "game/hud/effects.h"
+#include "game/player/action_codes.h"
+#include "game/player/motion_ani_set.h"
+#include "game/player/nao.h"
+#include "game/player/shot.h"
+#include "game/stage/map_objects.h"
+#include "game/stage/stage.h"
+#include "game/stage/stage_fade.h"
+#include "game/stage/world_test_support.h"
+
+namespace {
+
+constexpr uint32_t kAiOff = 0x4000000;
+
+// A second player character that crouches while told to, and counts the hits it is given.
+class Crouching : public TestChara {
+public:
+    float GetParam(int32_t a_id) override
+    {
+        if (a_id == 19)
+            return crouching ? 1.0f : 0.0f;
+        return TestChara::GetParam(a_id);
+    }
+    bool OnDamaged(tslHitRecord*) override
+    {
+        ++hits;
+        return true;
+    }
+
+    bool crouching = true;
+    int hits = 0;
+};
+
+// A floor at y 400 across the view (0, 0)-(640, 480).
+const std::vector<QMapLine> kFloor = {{-2000, 400, 3000, 400}};
+
+class ClocksTest : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        qerr_flags = 0;
+        core_test::MountSampleData();
+        tslParams_LoadEffect();
+        tslShot_LoadTable();
+        qrand_init(&m_rand, 64);
+        qrand_init(&g_qrand, 2026);
+        g_stageRand = &m_rand;
+        g_stageViewAngle = 0.0f;
+        m_world = std::make_unique<TestWorld>(kFloor);
+        m_player = new TestChara;
+        m_player->m_flags = 0;
+        m_player->m_collGroup = 1;
+        m_player->m_pos = {600.0f, 400.0f};
+        m_world->Join(m_player);
+        g_player = m_player;
+    }
+    void TearDown() override
+    {
+        g_player = nullptr;
+        m_world.reset();
+        g_stageRand = nullptr;
+        g_stageViewAngle = 0.0f;
+        tslShot_ReleaseTable();
+        tslEdgeRes_Clear();
+        tslSettings_Release();
+        tslData_ClearLuabinCache();
+        tslData_ClearXmlCache();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
+    }
+
+    // The boss at (x, 200) in the world, its machine off unless asked for.
+    CStellarClocks* Clocks(bool a_full = true, bool a_ai = false, float a_x = 320.0f)
+    {
+        auto* clocks = static_cast<CStellarClocks*>(CStellarClocks_Create(a_x, 200.0f, a_full));
+        if (!a_ai)
+            clocks->m_flags |= kAiOff;
+        return m_world->Join(clocks);
+    }
+    template <class T>
+    int Pending() const
+    {
+        return static_cast<int>(std::count_if(m_world->m_manager.m_pending.begin(), m_world->m_manager.m_pending.end(),
+                                              [](tslCChara* c) { return dynamic_cast<T*>(c) != nullptr; }));
+    }
+    void ClearPending()
+    {
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            c->release();
+        m_world->m_manager.m_pending.clear();
+    }
+    // Runs the machine alone until the state leaves the range or the run limit is reached.
+    static void RunWhile(CStellarClocks* a_clocks, int a_lo, int a_hi, int a_limit = 2000)
+    {
+        for (int i = 0; i < a_limit && a_clocks->m_state >= a_lo && a_clocks->m_state <= a_hi; ++i)
+            a_clocks->RunAttack();
+    }
+
+    QRandom m_rand;
+    std::unique_ptr<TestWorld> m_world;
+    TestChara* m_player = nullptr;
+};
+
+TEST_F(ClocksTest, HitsLandOnTheCogsAndTheBodyPaysWhatTheCogLost)
+{
+    struct Case {
+        int32_t damage;
+        int32_t attributes;
+        int32_t victimIndex;
+        bool closed;
+        bool invulnerable;
+        bool taken;
+        int32_t cogHp[3]; // after the hit
+        int32_t life;
+        int effects; // damage effects (and hit flashes) queued
+    };
+    const Case cases[] = {
+        {700, 0, 0, false, false, true, {0, 600, 600}, 1200, 2},
+        {100, 0, 1, false, false, true, {600, 500, 600}, 1700, 2},
+        {100, 1, 2, false, false, true, {600, 600, 500}, 0, 2},    // an instant kill empties the bar
+        {100, 0, 3, false, false, true, {600, 600, 600}, 1700, 1}, // no such cog: the body pays
+        {100, 0, 0, true, false, false, {600, 600, 600}, 1800, 0},
+        {100, 0, 0, false, true, false, {600, 600, 600}, 1800, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage * 10 + c.victimIndex);
+        CStellarClocks* clocks = Clocks();
+        clocks->m_cogsClosed = c.closed;
+        clocks->m_invulnerable = c.invulnerable;
+        ClearPending();
+        tslHitRecord hit;
+        hit.damage = c.damage;
+        hit.attributes = c.attributes;
+        hit.victimBoxIndex = c.victimIndex;
+        hit.hitPoint = {300.0f, 250.0f};
+        EXPECT_EQ(clocks->OnDamaged(&hit), c.taken);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(clocks->m_cogs[static_cast<size_t>(i)].m_hp, c.cogHp[i]) << i;
+        EXPECT_EQ(clocks->m_life, c.life);
+        EXPECT_EQ(Pending<tslCDamageEffect>(), c.effects);
+        EXPECT_EQ(Pending<CHitEffect>(), c.effects);
+        EXPECT_EQ(clocks->m_blink.blink, c.taken ? 20 : 0);
+        // A broken cog starts to fade and throws its arm's and the face's debris.
+        EXPECT_EQ(clocks->m_cogs[0].m_state, c.cogHp[0] == 0 ? 1 : 0);
+        EXPECT_EQ(Pending<CArmEffect>(), c.cogHp[0] == 0 ? 8 : 0);
+        clocks->Kill();
+        m_world->Step();
+        ClearPending();
+    }
+}
+
+TEST_F(ClocksTest, ShotsReachingTheShieldComeBack)
+{
+    CStellarClocks* clocks = Clocks();
+    auto* shot = m_world->Join(new BoxChara(1, 0, 0));
+    shot->m_type = 3;
+    shot->boxes[TSL_BOX_ATTACK].push_back(QRect{-4, -4, 4, 4});
+    // The body centre hangs on the swing: at rest the sensor square sits around (320, 200).
+    shot->m_pos = {330.0f, 200.0f};
+    shot->m_vel = {-8.0f, 0.0f};
+    clocks->Step();
+    EXPECT_GT(shot->m_vel.x, 0.0f);
+    EXPECT_LT(shot->m_vel.y, 0.0f);
+
+    // Once the shield is down no shot is turned back.
+    clocks->SetShield(false);
+    shot->m_vel = {-8.0f, 0.0f};
+    clocks->Step();
+    EXPECT_EQ(shot->m_vel.x, -8.0f);
+}
+
+TEST_F(ClocksTest, AfterTheLastCogOnlyTheBodyBoxAndTheDefeatInTheSameStep)
+{
+    for (bool ai : {false, true}) {
+        SCOPED_TRACE(ai);
+        CStellarClocks* clocks = Clocks(true, ai);
+        clocks->m_flags |= kAiOff; // held in place until the cogs are gone
+        clocks->m_state = 34;
+        for (int i = 0; i < 3; ++i) {
+            tslHitRecord hit;
+            hit.damage = 600;
+            hit.victimBoxIndex = 0;
+            clocks->OnDamaged(&hit);
+        }
+        EXPECT_EQ(clocks->m_life, 0);
+        clocks->m_life = 1; // keeps the boxes answering
+        QRect box;
+        EXPECT_EQ(clocks->GetBox(&box, TSL_BOX_DAMAGE, 0), 0) << "broken cogs have no box";
+        if (ai)
+            clocks->m_flags &= ~kAiOff;
+        int steps = 0;
+        while (!clocks->m_cogs.empty() && steps < 100) {
+            EXPECT_TRUE(clocks->m_shieldUp);
+            clocks->Step();
+            ++steps;
+        }
+        EXPECT_EQ(steps, 34) << "32 steps of fading, one to mark it broken, one to remove it";
+        EXPECT_FALSE(clocks->m_shieldUp);
+        // The machine ran the defeat's first state in that same step.
+        EXPECT_EQ(clocks->m_state, ai ? 79 : 78);
+        for (tslClockArm* arm : clocks->m_arms)
+            EXPECT_EQ(arm->broken, 1);
+        ASSERT_NE(clocks->GetBox(&box, TSL_BOX_DAMAGE, 0), 0);
+        EXPECT_EQ(box.right - box.left, 128);
+        EXPECT_EQ(box.bottom - box.top, 128);
+        EXPECT_EQ(clocks->GetBox(&box, TSL_BOX_DAMAGE, 1), 0);
+        EXPECT_EQ(clocks->GetBox(&box, TSL_BOX_SENSOR, 0), 0);
+        clocks->Kill();
+        m_world->Step();
+        ClearPending();
+    }
+}
+
+TEST_F(ClocksTest, CreatorsChooseTheFight)
+{
+    bool elsewhere = false;
+    tslCChara* named = tslEnemy_CreateByName("STELLARCLOCKS", 100.0f, 200.0f, 1, 0, 0, 0, &elsewhere);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(static_cast<CStellarClocks*>(named)->m_mode, 1);
+    named->release();
+    // The reduced fight never builds a cycle with the charge or the time stop.
+    CStellarClocks* reduced = Clocks(false);
+    EXPECT_EQ(reduced->m_mode, 0);
+    EXPECT_EQ(reduced->m_life, 1800);
+    EXPECT_EQ(reduced->m_type, tslStellarClocks_Type);
+    EXPECT_EQ(reduced->m_collGroup, 2);
+}
+
+TEST_F(ClocksTest, PartnerParametersFollowTheAttacks)
+{
+    CStellarClocks* clocks = Clocks();
+    struct Case {
+        int32_t state;
+        float p700, p702, p704, p705, p706;
+    };
+    const Case cases[] = {
+        {4, 0, 0, 0, 0, 0},  {42, 1, 0, 0, 0, 0}, {33, 0, 1, 0, 0, 0}, {55, 0, 0, 1, 0, 0},
+        {61, 0, 0, 0, 1, 0}, {66, 0, 0, 0, 1, 0}, {67, 0, 0, 0, 0, 0}, {74, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        clocks->m_state = c.state;
+        EXPECT_EQ(clocks->GetParam(700), c.p700);
+        EXPECT_EQ(clocks->GetParam(702), c.p702);
+        EXPECT_EQ(clocks->GetParam(704), c.p704);
+        EXPECT_EQ(clocks->GetParam(705), c.p705);
+        EXPECT_EQ(clocks->GetParam(706), c.p706);
+    }
+    // 703 while the sweeping arm's last pose has less than 30 frames to go.
+    clocks->m_state = 34;
+    clocks->m_curArm = 1;
+    clocks->m_arms[1]->pose = 19;
+    clocks->m_arms[1]->poseTimer = 29;
+    EXPECT_EQ(clocks->GetParam(703), 1.0f);
+    clocks->m_arms[1]->poseTimer = 30;
+    EXPECT_EQ(clocks->GetParam(703), 0.0f);
+}
+
+TEST_F(ClocksTest, GuardedPhotosphereIsForgottenOnceItDies)
+{
+    CStellarClocks* clocks = Clocks();
+    EXPECT_EQ(clocks->GetParam(701), 0.0f);
+    clocks->m_guardedId = -1;
+    EXPECT_EQ(clocks->GetParam(701), -1.0f);
+    auto* sphere = m_world->Join(new CPhotosphere);
+    clocks->m_guardedId = sphere->m_id;
+    EXPECT_EQ(clocks->GetParam(701), static_cast<float>(sphere->m_id));
+    sphere->m_life = 0;
+    EXPECT_EQ(clocks->GetParam(701), 0.0f);
+    EXPECT_EQ(clocks->m_guardedId, 0);
+    clocks->m_guardedId = 987654; // no such character
+    EXPECT_EQ(clocks->GetParam(701), 0.0f);
+}
+
+TEST_F(ClocksTest, PhotospheresAreThrownAsTheyCrossSeventyDegrees)
+{
+    CStellarClocks* clocks = Clocks(true, true);
+    m_player->m_pos.x = 600.0f; // in front: no relocation in the full fight
+    clocks->m_state = 41;
+    clocks->RunAttack();
+    ASSERT_EQ(clocks->m_state, 42);
+    EXPECT_EQ(clocks->m_thrown.size(), 3u);
+    EXPECT_TRUE(clocks->m_cogsClosed);
+    EXPECT_EQ(clocks->m_guardedId, -1);
+    EXPECT_EQ(clocks->GetParam(700), 1.0f);
+    int launches = 0;
+    for (int i = 0; i < 600 && clocks->m_state == 42; ++i) {
+        const size_t held = clocks->m_thrown.size();
+        clocks->Step();
+        launches += clocks->m_thrown.size() < held ? 1 : 0;
+    }
+    EXPECT_EQ(launches, 3) << "one at a time";
+    EXPECT_EQ(clocks->m_state, 43);
+    clocks->Step();
+    EXPECT_EQ(clocks->m_state, 1);
+    EXPECT_FALSE(clocks->m_cogsClosed);
+    // Each left 120 from the boss, just below 70 degrees on its orbit; the first is guarded.
+    ASSERT_EQ(Pending<CPhotosphere>(), 3);
+    bool first = true;
+    for (tslCChara* c : m_world->m_manager.m_pending) {
+        auto* sphere = dynamic_cast<CPhotosphere*>(c);
+        if (!sphere)
+            continue;
+        if (first)
+            EXPECT_EQ(clocks->m_guardedId, sphere->m_id);
+        first = false;
+        const float a = qmath_normalize_rad_f(sphere->m_orbitAngle);
+        EXPECT_LT(a, 1.2217295f);
+        EXPECT_GT(a, 1.1f);
+        EXPECT_EQ(sphere->m_thrown, 1);
+        EXPECT_NEAR(sphere->m_pos.x, clocks->m_pos.x + std::cos(sphere->m_orbitAngle) * 120.0f, 0.01f);
+    }
+}
+
+TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
+{
+    struct Case {
+        const char* entry; // the sound table's line, or none
+        size_t playing;
+    };
+    const Case cases[]
+        = {{"SeStellarClocksIdle = 'se/clocks_idle.ogg'\n", 1}, {"SeStellarClocksIdle = ''\n", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        tslSoundManager manager;
+        int window = 0;
+        plat::audio_use_capture(44100);
+        tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+        plat::audio_use_capture(0);
+        g_sound = &manager;
+        ASSERT_TRUE(tslSound_IsOn());
+        lua_State* ls = manager.m_table->state();
+        luaL_dostring(ls, "SeStellarClocksIdle = nil");
+        luaL_dostring(ls, c.entry);
+        {
+            tslCChara* clocks = CStellarClocks_Create(0.0f, 0.0f, true);
+            EXPECT_EQ(tslSound_Groups[4].m_buffers.size(), c.playing);
+            if (c.playing) {
+                EXPECT_EQ(tslSound_Groups[4].m_buffers[0]->get_loop_count(), -1);
+                static_cast<CStellarClocks*>(clocks)->QuietIdleSound();
+                EXPECT_EQ(tslSound_Groups[4].m_buffers[0]->m_fade_left, 30);
+            }
+            clocks->release();
+        }
+        tslSound_Exit(g_sound);
+        g_sound = nullptr;
+    }
+}
+
+// ---- the attack machine ----
+
+TEST_F(ClocksTest, CyclesHoldEveryAttackOnceAndTheTimeStopThird)
+{
+    const std::multiset<int32_t> reduced{16, 32, 41, 44, 72, 76};
+    const std::multiset<int32_t> full{16, 32, 41, 44, 51, 61, 72, 76};
+    for (bool mode : {false, true}) {
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(seed);
+            qrand_init(&m_rand, seed);
+            CStellarClocks* clocks = Clocks(mode);
+            m_player->m_pos.x = clocks->m_pos.x + 320.0f; // no interjected chop
+            clocks->m_state = 4;
+            clocks->m_timer = 0;
+            const int32_t before = m_rand.m_draws;
+            clocks->RunAttack();
+            EXPECT_EQ(m_rand.m_draws - before, mode ? 21 : 24);
+            const std::multiset<int32_t> cycle(clocks->m_queue.begin(), clocks->m_queue.end());
+            EXPECT_EQ(cycle, mode ? full : reduced);
+            if (mode) {
+                EXPECT_EQ(clocks->m_queue[2], 61);
+                // The rain and the spiral sit third and sixth after the time stop's insertion.
+                EXPECT_EQ(clocks->m_queue[3] + clocks->m_queue[6], 72 + 76);
+            }
+            EXPECT_EQ(clocks->m_state, clocks->m_queue[0]);
+            EXPECT_EQ(clocks->m_cursor, 1);
+            clocks->Kill();
+            m_world->Step();
+        }
+    }
+}
+
+TEST_F(ClocksTest, InterjectedChopNeedsThePlayerWithin320ToTheRight)
+{
+    struct Case {
+        float dx; // player x - boss x
+        int32_t draws;
+    };
+    for (const Case& c : {Case{320.0f, 0}, Case{1000.0f, 0}, Case{319.0f, 1}, Case{-500.0f, 1}}) {
+        SCOPED_TRACE(c.dx);
+        CStellarClocks* clocks = Clocks(false);
+        m_player->m_pos.x = clocks->m_pos.x + c.dx;
+        int chops = 0;
+        for (int i = 0; i < 200; ++i) {
+            clocks->m_state = 4;
+            clocks->m_timer = 0;
+            clocks->m_cursor = 1; // within the queue: no rebuild
+            clocks->m_queue = {32, 41};
+            const int32_t before = m_rand.m_draws;
+            clocks->RunAttack();
+            EXPECT_EQ(m_rand.m_draws - before, c.draws);
+            chops += clocks->m_state == 16 ? 1 : 0;
+        }
+        if (c.draws == 0)
+            EXPECT_EQ(chops, 0);
+        else
+            EXPECT_GT(chops, 10);
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+TEST_F(ClocksTest, RelocationFollowsThePlayerBehindInTheFullFight)
+{
+    struct Case {
+        bool full;
+        int32_t facing;
+        float dx;       // player x - boss x
+        bool relocates; // on each of three visits of the relocation state
+    };
+    // The reduced fight relocates on every visit with the player in front too: the call that ends
+    // a relocation finds the toggle set and clears it, so the next visit sets it again.
+    const Case cases[] = {
+        {true, 1, -81.0f, true},  {true, 1, -80.0f, false}, {true, -1, 81.0f, true},
+        {true, 1, 300.0f, false}, {false, 1, 300.0f, true}, {false, 1, -200.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.full) + " " + std::to_string(c.facing) + " " + std::to_string(c.dx));
+        CStellarClocks* clocks = Clocks(c.full);
+        clocks->SetDirection(c.facing);
+        for (int visit = 0; visit < 3; ++visit) {
+            clocks->m_pos.x = 320.0f;
+            m_player->m_pos.x = clocks->m_pos.x + c.dx;
+            clocks->SetDirection(c.facing);
+            const bool busy = clocks->Reposition();
+            EXPECT_EQ(busy, c.relocates);
+            int runs = 0;
+            while (busy && clocks->Reposition() && runs < 400)
+                ++runs;
+            EXPECT_LT(runs, 400);
+            EXPECT_EQ(clocks->m_offset.y, 0.0f);
+            if (c.full && c.relocates) {
+                // Mirrored about the view centre and turned round.
+                EXPECT_EQ(clocks->m_pos.x, 320.0f);
+                EXPECT_EQ(clocks->m_facing, -c.facing);
+            }
+        }
+        clocks->Kill();
+        m_world->Step();
+    }
+    // The reduced fight jumps to the view's edge on the camera's side.
+    CStellarClocks* clocks = Clocks(false, false, 200.0f);
+    m_player->m_pos.x = 600.0f;
+    while (clocks->Reposition()) {
+    }
+    EXPECT_EQ(clocks->m_facing, 1);
+    EXPECT_EQ(clocks->m_pos.x, 100.0f);
+    EXPECT_EQ(clocks->m_homeX, 100.0f);
+}
+
+TEST_F(ClocksTest, CogVolleyDoublesBelowHalfLife)
+{
+    for (int32_t life : {1800, 900, 899}) {
+        SCOPED_TRACE(life);
+        CStellarClocks* clocks = Clocks();
+        clocks->m_life = life;
+        m_player->m_pos.x = 600.0f;
+        clocks->m_state = 44;
+        ClearPending();
+        RunWhile(clocks, 44, 49);
+        EXPECT_EQ(clocks->m_state, 50);
+        EXPECT_EQ(Pending<CCog>(), life >= 900 ? 6 : 12);
+        EXPECT_EQ(clocks->m_swing.m_on, 1);
+        clocks->Kill();
+        m_world->Step();
+        ClearPending();
+    }
+}
+
+TEST_F(ClocksTest, SpiralThrowsShotsAndOneTurnOfChalazi)
+{
+    CStellarClocks* clocks = Clocks();
+    clocks->m_state = 72;
+    ClearPending();
+    size_t made = 0;
+    for (int i = 0; i < 1000 && clocks->m_state != 1; ++i) {
+        clocks->RunAttack();
+        made = std::max(made, m_world->m_manager.m_pending.size());
+    }
+    EXPECT_EQ(clocks->m_state, 1);
+    EXPECT_EQ(made, 132u);
+}
+
+TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
+{
+    // The real player: she stands, is held, and takes the closing hit that has no attacker.
+    const std::string prefix = tslMotionAni_Nao.m_prefix;
+    tslMotionAni_Nao.m_prefix = "nao_s";
+    tslCPlayer* nao = tslNao_Create();
+    ASSERT_NE(nao, nullptr);
+    nao->m_pos = {100.0f, 400.0f};
+    m_world->Join(nao);
+    g_player = nao;
+    auto* partner = m_world->Join(new Crouching);
+    partner->m_collGroup = 1;
+    partner->m_type = 2;
+    partner->m_pos = {500.0f, 400.0f};
+    partner->action = ACT_CROUCH;
+    CStellarClocks* clocks = Clocks();
+    clocks->m_state = 61;
+    std::vector<int32_t> actions;
+    bool turned = false;
+    int runs = 0;
+    for (; runs < 1000 && clocks->m_state != 1; ++runs) {
+        if (clocks->m_state == 66 && clocks->m_timer == 45) {
+            turned = g_stageViewAngle != 0.0f;
+            EXPECT_TRUE(clocks->m_invulnerable);
+            EXPECT_EQ(nao->GetAction(), ACT_STAND_DAMAGE);
+            EXPECT_EQ(nao->m_facing, 1) << "towards the boss";
+        }
+        const int32_t life = nao->m_life;
+        const int32_t state = clocks->m_state;
+        clocks->RunAttack();
+        EXPECT_EQ(partner->action, ACT_CROUCH) << "the crouching player is left alone";
+        if (state == 66 && clocks->m_state == 67)
+            EXPECT_EQ(nao->m_life, life) << "the closing hit does no damage";
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(g_stageViewAngle, 0.0f);
+    EXPECT_FALSE(clocks->m_invulnerable);
+    EXPECT_EQ(clocks->m_offset.x, 0.0f);
+    EXPECT_EQ(clocks->m_handAngle.m_current, 0.0f);
+    EXPECT_EQ(partner->hits, 0);
+
+    // With a cog gone the time stop is skipped.
+    clocks->m_cogs.pop_back();
+    clocks->m_state = 61;
+    clocks->RunAttack();
+    EXPECT_EQ(clocks->m_state, 71);
+    g_player = m_player;
+    nao->Kill();
+    m_world->Step();
+    tslMotionAni_ClearBoth();
+    tslMotionAni_Nao.m_prefix = prefix;
+}
+
+TEST_F(ClocksTest, LastCogBrokenMidAttackEndsIt)
+{
+    for (int32_t state : {19, 34, 47, 56, 66, 77}) {
+        SCOPED_TRACE(state);
+        CStellarClocks* clocks = Clocks(true, true);
+        m_player->m_pos.x = 600.0f;
+        clocks->m_state = state;
+        clocks->m_cogs.resize(1);
+        clocks->m_cogs[0].m_hp = 0;
+        clocks->m_cogs[0].m_state = 2;
+        clocks->Step();
+        EXPECT_EQ(clocks->m_state, 79);
+        EXPECT_EQ(clocks->m_timer, 180);
+        EXPECT_EQ(clocks->m_vel.x, 4.0f);
+        clocks->Kill();
+        m_world->Step();
+        ClearPending();
+        g_stageViewAngle = 0.0f;
+    }
+}
+
+TEST_F(ClocksTest, DefeatTumbleBouncesOffTheViewAndTheGround)
+{
+    CStellarClocks* clocks = Clocks(true, true, 560.0f);
+    clocks->m_cogs.clear();
+    clocks->SetShield(false);
+    clocks->m_state = 78;
+    float maxX = 0.0f;
+    int wallBounces = 0;
+    int groundBounces = 0;
+    int frames = 0;
+    for (; frames < 400 && m_world->IsActive(clocks); ++frames) {
+        const float vx = clocks->m_vel.x;
+        const float vy = clocks->m_vel.y;
+        m_world->Step();
+        if (!m_world->IsActive(clocks))
+            break;
+        maxX = std::max(maxX, clocks->m_pos.x);
+        wallBounces += (vx > 0.0f && clocks->m_vel.x < 0.0f) ? 1 : 0;
+        groundBounces += (vy > 0.0f && clocks->m_vel.y < 0.0f) ? 1 : 0;
+        EXPECT_LE(clocks->m_pos.y, 400.0f - 60.0f + 14.0f + 1.0f);
+    }
+    EXPECT_EQ(frames, 181) << "one step to start, 180 of tumbling, the kill on the last";
+    EXPECT_GE(wallBounces, 1);
+    EXPECT_GE(groundBounces, 1);
+    EXPECT_LE(maxX, 600.0f + 4.0f);
+}
+
+} // namespace
