@@ -9,9 +9,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/boss/stellarclocks/clock_arm.h"
-#include "game/core/data.h"
-#include "game/core/edge_res.h"
-#include "game/core/sample_test_support.h"
+#include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 
 namespace {
 
@@ -151,20 +149,8 @@ TEST(ClockArm, SweepSpinsTheHandAtOneRadianAFrameFromPose14To19)
 
 #ifdef TSL_SAMPLE_DIR
 
-class ClockArmDraw : public gfx_test::VideoFixture {
+class ClockArmDraw : public clocks_test::SampleDrawFixture {
 protected:
-    void SetUp() override
-    {
-        gfx_test::VideoFixture::SetUp();
-        core_test::MountSampleData();
-        qvideo_set_screen(640, 480);
-    }
-    void TearDown() override
-    {
-        tslEdgeRes_Clear();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
-    }
     int32_t drawn_pixels()
     {
         int32_t n = 0;

@@ -11,9 +11,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/boss/stellarclocks/clock_objects.h"
-#include "game/core/data.h"
-#include "game/core/edge_res.h"
-#include "game/core/sample_test_support.h"
+#include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
 #include "game/stage/stage.h"
@@ -200,20 +198,8 @@ TEST_F(ClockObjects, DebrisFliesUpFadesAndSmokesEveryFourthStepWhileVisible)
 
 #ifdef TSL_SAMPLE_DIR
 
-class ClockObjectsDraw : public gfx_test::VideoFixture {
+class ClockObjectsDraw : public clocks_test::SampleDrawFixture {
 protected:
-    void SetUp() override
-    {
-        gfx_test::VideoFixture::SetUp();
-        core_test::MountSampleData();
-        qvideo_set_screen(640, 480);
-    }
-    void TearDown() override
-    {
-        tslEdgeRes_Clear();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
-    }
     // Width of the area the drawing changed.
     int32_t drawn_width(tslCChara* a_chara)
     {

@@ -144,6 +144,20 @@ private:
     void BackCloud(float a_x, float a_y, int32_t a_dir, int32_t a_flag);
     void AllArmsPose(int32_t a_pose, int32_t a_frames);
     void SpreadArms();
+    // With no cog left the fight turns to the defeat; true when it did.
+    bool OutOfCogs();
+    // The chop ends when its arm's cog is gone (or turns to the defeat with no cog left); true
+    // when it did.
+    bool ChopCogLost();
+    // The arms-out attacks' opening once the boss stands where it should: the idle loop quiet,
+    // the offset cleared, the swing stopped and the arms spread over 60 frames; false while the
+    // relocation runs.
+    bool StartArmsOut();
+    // The swing back on and the arms spread again over 60 frames.
+    void ResumeSwing();
+    // The arms-out attacks' close: once the timer ran out the clockwork sounds and the offset is
+    // cleared; false while it waits.
+    bool EndArmsOut();
     bool Wait();
     void RebuildQueue();
     void RunChop();

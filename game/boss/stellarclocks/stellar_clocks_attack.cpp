@@ -118,6 +118,52 @@ void CStellarClocks::SpreadArms()
     SetArmPose(2, 8, 60);
 }
 
+bool CStellarClocks::OutOfCogs()
+{
+    if (!m_cogs.empty())
+        return false;
+    m_state = 78;
+    return true;
+}
+
+bool CStellarClocks::ChopCogLost()
+{
+    if (OutOfCogs())
+        return true;
+    if (HasLiveCog(m_curArm))
+        return false;
+    m_state = 22;
+    return true;
+}
+
+bool CStellarClocks::StartArmsOut()
+{
+    if (Reposition())
+        return false;
+    QuietIdleSound();
+    m_offset = QVec2{0.0f, 0.0f};
+    m_timer = 60;
+    m_swing.m_on = 0;
+    SpreadArms();
+    return true;
+}
+
+void CStellarClocks::ResumeSwing()
+{
+    m_swing.m_on = 1;
+    m_timer = 60;
+    SpreadArms();
+}
+
+bool CStellarClocks::EndArmsOut()
+{
+    if (!Wait())
+        return false;
+    tslSound_Play(1, "@SeStellarClocksWork");
+    m_offset = QVec2{0.0f, 0.0f};
+    return true;
+}
+
 void CStellarClocks::LaunchCog(float a_dy, float a_vx, float a_vy)
 {
     tslSound_Play(1, "@SeStellarClocksLounchCog");
@@ -279,24 +325,16 @@ void CStellarClocks::RunChop()
     const int32_t facing = m_facing;
     switch (m_state) {
     case 16:
-        if (m_cogs.empty()) {
-            m_state = 78;
+        if (OutOfCogs())
             break;
-        }
         m_timer = 30;
         m_curArm = m_cogs.front().m_arm;
         SetArmPose(m_curArm, 3, 30);
         m_state = 17;
         break;
     case 17:
-        if (m_cogs.empty()) {
-            m_state = 78;
+        if (ChopCogLost())
             break;
-        }
-        if (!HasLiveCog(m_curArm)) {
-            m_state = 22;
-            break;
-        }
         if (!Wait() || Reposition())
             break;
         m_state = 18;
@@ -309,14 +347,8 @@ void CStellarClocks::RunChop()
         m_state = 19;
         break;
     case 19:
-        if (m_cogs.empty()) {
-            m_state = 78;
+        if (ChopCogLost())
             break;
-        }
-        if (!HasLiveCog(m_curArm)) {
-            m_state = 22;
-            break;
-        }
         approach(&m_offset.x, facing >= 0 ? -100.0f : 100.0f, 0.1f);
         approach(&m_offset.y, 32.0f, 0.1f);
         if (Wait())
@@ -387,10 +419,8 @@ void CStellarClocks::RunSweep()
     case 32:
         if (Reposition())
             break;
-        if (m_cogs.empty()) {
-            m_state = 78;
+        if (OutOfCogs())
             break;
-        }
         QuietIdleSound();
         m_curArm = 0;
         m_state = 33;
@@ -470,10 +500,8 @@ void CStellarClocks::RunPhotospheres()
     case 41:
         if (Reposition())
             break;
-        if (m_cogs.empty()) {
-            m_state = 78;
+        if (OutOfCogs())
             break;
-        }
         CloseShield();
         QuietIdleSound();
         tslSound_Play(1, "@SeStellarClocksWork");
@@ -527,14 +555,8 @@ void CStellarClocks::RunVolley()
 {
     switch (m_state) {
     case 44:
-        if (Reposition())
-            break;
-        QuietIdleSound();
-        m_offset = QVec2{0.0f, 0.0f};
-        m_timer = 60;
-        m_swing.m_on = 0;
-        SpreadArms();
-        m_state = 45;
+        if (StartArmsOut())
+            m_state = 45;
         break;
     case 45:
         CloudPair(m_pos.x);
@@ -564,17 +586,12 @@ void CStellarClocks::RunVolley()
         break;
     }
     case 48:
-        m_swing.m_on = 1;
-        m_timer = 60;
-        SpreadArms();
+        ResumeSwing();
         m_state = 49;
         break;
     case 49:
-        if (!Wait())
-            break;
-        tslSound_Play(1, "@SeStellarClocksWork");
-        m_offset = QVec2{0.0f, 0.0f};
-        m_state = 50;
+        if (EndArmsOut())
+            m_state = 50;
         break;
     default: break;
     }
@@ -584,14 +601,8 @@ void CStellarClocks::RunCharge()
 {
     switch (m_state) {
     case 51:
-        if (Reposition())
-            break;
-        QuietIdleSound();
-        m_offset = QVec2{0.0f, 0.0f};
-        m_timer = 60;
-        m_swing.m_on = 0;
-        SpreadArms();
-        m_state = 52;
+        if (StartArmsOut())
+            m_state = 52;
         break;
     case 52:
         CloudPair(m_pos.x);
@@ -635,19 +646,14 @@ void CStellarClocks::RunCharge()
             m_state = 58;
         break;
     case 58:
-        m_swing.m_on = 1;
-        m_timer = 60;
-        SpreadArms();
+        ResumeSwing();
         m_state = 59;
         break;
     case 59:
         m_offset.x *= 0.95f;
         m_offset.y *= 0.95f;
-        if (!Wait())
-            break;
-        tslSound_Play(1, "@SeStellarClocksWork");
-        m_offset = QVec2{0.0f, 0.0f};
-        m_state = 60;
+        if (EndArmsOut())
+            m_state = 60;
         break;
     default: break;
     }
@@ -682,10 +688,8 @@ void CStellarClocks::RunTimeStop()
 {
     switch (m_state) {
     case 61:
-        if (m_cogs.empty()) {
-            m_state = 78;
+        if (OutOfCogs())
             break;
-        }
         if (m_shieldUp && m_cogs.size() >= 3) {
             QuietIdleSound();
             m_handAngle.start(kRightAngle, 40);

@@ -4,24 +4,15 @@
 // headless world (the view (0, 0)-(640, 480)) and drawn alone at its screen position.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
 #include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/boss/stellarclocks/clock_objects.h"
 #include "game/boss/stellarclocks/stellar_clocks.h"
-#include "game/core/data.h"
-#include "game/core/edge_res.h"
-#include "game/core/params.h"
-#include "game/core/sample_test_support.h"
-#include "game/player/shot.h"
+#include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
-#include "game/stage/stage_fade.h"
-#include "game/stage/world_test_support.h"
 
 namespace {
 
@@ -29,40 +20,17 @@ namespace {
 
 constexpr uint32_t kAiOff = 0x4000000;
 
-class StellarClocksGolden : public gfx_test::VideoFixture {
+class StellarClocksGolden : public clocks_test::ClocksWorldFixture {
 protected:
+    StellarClocksGolden()
+        : ClocksWorldFixture(64, 560.0f)
+    {
+    }
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        core_test::MountSampleData();
-        tslParams_LoadEffect();
-        tslShot_LoadTable();
+        ClocksWorldFixture::SetUp();
         qvideo_set_screen(640, 480);
-        qrand_init(&m_rand, 64);
-        qrand_init(&g_qrand, 64);
         qcrt_srand(1); // the effects' draws, whatever ran before
-        g_stageRand = &m_rand;
-        g_stageViewAngle = 0.0f;
-        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-2000, 400, 3000, 400}});
-        m_player = m_world->Join(new TestChara);
-        m_player->m_flags = 0;
-        m_player->m_collGroup = 1;
-        m_player->m_pos = {560.0f, 400.0f};
-        g_player = m_player;
-    }
-    void TearDown() override
-    {
-        g_player = nullptr;
-        m_world.reset();
-        g_stageRand = nullptr;
-        g_stageViewAngle = 0.0f;
-        tslShot_ReleaseTable();
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
     }
     CStellarClocks* Clocks(bool a_ai)
     {
@@ -86,10 +54,6 @@ protected:
         qvideo_pop_world();
         gfx_test::expect_golden(target(), a_golden);
     }
-
-    QRandom m_rand;
-    std::unique_ptr<TestWorld> m_world;
-    TestChara* m_player = nullptr;
 };
 
 TEST_F(StellarClocksGolden, ClockworkAfterTwoFrameCountsAndFacingLeftMatchesGolden)

@@ -8,26 +8,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <set>
 #include <vector>
 
 #include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
-#include "engine/io/search_paths.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/stellarclocks/clock_arm.h"
 #include "game/boss/stellarclocks/clock_objects.h"
-#include "game/core/data.h"
-#include "game/core/edge_res.h"
-#include "game/core/params.h"
-#include "game/core/sample_test_support.h"
+#include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/nao.h"
-#include "game/player/shot.h"
 #include "game/stage/map_objects.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_fade.h"
@@ -56,43 +50,11 @@ public:
     int hits = 0;
 };
 
-// A floor at y 400 across the view (0, 0)-(640, 480).
-const std::vector<QMapLine> kFloor = {{-2000, 400, 3000, 400}};
-
-class ClocksTest : public gfx_test::VideoFixture {
+class ClocksTest : public clocks_test::ClocksWorldFixture {
 protected:
-    void SetUp() override
+    ClocksTest()
+        : ClocksWorldFixture(2026, 600.0f)
     {
-        gfx_test::VideoFixture::SetUp();
-        qerr_flags = 0;
-        core_test::MountSampleData();
-        tslParams_LoadEffect();
-        tslShot_LoadTable();
-        qrand_init(&m_rand, 64);
-        qrand_init(&g_qrand, 2026);
-        g_stageRand = &m_rand;
-        g_stageViewAngle = 0.0f;
-        m_world = std::make_unique<TestWorld>(kFloor);
-        m_player = new TestChara;
-        m_player->m_flags = 0;
-        m_player->m_collGroup = 1;
-        m_player->m_pos = {600.0f, 400.0f};
-        m_world->Join(m_player);
-        g_player = m_player;
-    }
-    void TearDown() override
-    {
-        g_player = nullptr;
-        m_world.reset();
-        g_stageRand = nullptr;
-        g_stageViewAngle = 0.0f;
-        tslShot_ReleaseTable();
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
     }
 
     // The boss at (x, 200) in the world, its machine off unless asked for.
@@ -121,10 +83,6 @@ protected:
         for (int i = 0; i < a_limit && a_clocks->m_state >= a_lo && a_clocks->m_state <= a_hi; ++i)
             a_clocks->RunAttack();
     }
-
-    QRandom m_rand;
-    std::unique_ptr<TestWorld> m_world;
-    TestChara* m_player = nullptr;
 };
 
 TEST_F(ClocksTest, HitsLandOnTheCogsAndTheBodyPaysWhatTheCogLost)
@@ -327,8 +285,9 @@ TEST_F(ClocksTest, PhotospheresAreThrownAsTheyCrossSeventyDegrees)
         auto* sphere = dynamic_cast<CPhotosphere*>(c);
         if (!sphere)
             continue;
-        if (first)
+        if (first) {
             EXPECT_EQ(clocks->m_guardedId, sphere->m_id);
+        }
         first = false;
         const float a = qmath_normalize_rad_f(sphere->m_orbitAngle);
         EXPECT_LT(a, 1.2217295f);
@@ -547,8 +506,9 @@ TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
         const int32_t state = clocks->m_state;
         clocks->RunAttack();
         EXPECT_EQ(partner->action, ACT_CROUCH) << "the crouching player is left alone";
-        if (state == 66 && clocks->m_state == 67)
+        if (state == 66 && clocks->m_state == 67) {
             EXPECT_EQ(nao->m_life, life) << "the closing hit does no damage";
+        }
     }
     EXPECT_TRUE(turned);
     EXPECT_EQ(g_stageViewAngle, 0.0f);
