@@ -59,13 +59,11 @@ public:
 // A floor at y 400 across the view (0, 0)-(640, 480).
 const std::vector<QMapLine> kFloor = {{-2000, 400, 3000, 400}};
 
-class ClocksTest : public gfx_test::VideoFixture {
+class ClocksTest : public core_test::SampleVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        qerr_flags = 0;
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         tslParams_LoadEffect();
         tslShot_LoadTable();
         qrand_init(&m_rand, 64);
@@ -87,12 +85,7 @@ protected:
         g_stageRand = nullptr;
         g_stageViewAngle = 0.0f;
         tslShot_ReleaseTable();
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
+        core_test::SampleVideoTest::TearDown();
     }
 
     // The boss at (x, 200) in the world, its machine off unless asked for.
