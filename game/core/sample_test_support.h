@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/log.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/io/search_paths.h"
 #include "game/core/data.h"
+#include "game/core/edge_res.h"
 #include "game/core/params.h"
 
 namespace core_test {
@@ -33,6 +35,29 @@ protected:
         tslSettings_Release();
         tslData_ClearLuabinCache();
         qfs_clear_paths();
+    }
+};
+
+// A 640 x 480 video with the sample data set as the only source, reports kept out of the log;
+// afterwards the edge resources, the settings and the cached Lua chunks and XML trees are let go,
+// the sources cleared and the video released. Fixtures add their own loads after SetUp() and
+// their own releases before TearDown().
+class SampleVideoTest : public gfx_test::VideoFixture {
+protected:
+    void SetUp() override
+    {
+        gfx_test::VideoFixture::SetUp();
+        qerr_flags = 0;
+        MountSampleData();
+    }
+    void TearDown() override
+    {
+        tslEdgeRes_Clear();
+        tslSettings_Release();
+        tslData_ClearLuabinCache();
+        tslData_ClearXmlCache();
+        qfs_clear_paths();
+        gfx_test::VideoFixture::TearDown();
     }
 };
 

@@ -7,30 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "game/boss/izuminus/konopi_ring.h"
 #include "game/core/app.h"
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
-#include "game/core/scene.h"
-#include "game/core/stage_sequence.h"
-#include "game/front/title/title.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
-#include "platform/sys/clock.h"
-#include "platform/sys/keys.h"
-#include "platform/sys/window.h"
-#include "tests/e2e/frame_hook.h"
 #include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
+#include "tests/e2e/scene_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::seconds;
 
 constexpr int kEnemyRoom = 2;          // the sequence's scene of enemy_a
 constexpr size_t kInvincibleFlag = 17; // the game-wide invincibility option
@@ -38,20 +30,6 @@ constexpr float kNear = 1000.0f;       // within the ring's creation reach; the 
 constexpr float kFar = 300.0f;         // the entry: the ring out of view
 constexpr int kHeld = 90;              // frames kept away after the ring's interval ran out there
 constexpr int kLimit = 1500;           // play frames the run may take
-
-class ToEnemyRoom : public tslCScene {
-public:
-    tslCScene* Step() override
-    {
-        auto* app = dynamic_cast<tslCApp*>(g_app);
-        tslStageSeq_Seek(app->m_sequence, kEnemyRoom);
-        return tslScene_CreateNext(app->m_sequence);
-    }
-    void Draw() override {}
-    void Start() override {}
-    void End() override {}
-    void OnDisplayChange() override {}
-};
 
 CIzuminusKonopiRingCharaFreq* find_ring()
 {
@@ -77,42 +55,13 @@ void put_nao(float a_x)
 // every fire cycle begun, "away", "held", "back", then "closed" (or "timed out").
 void script_konopi_ring_run(const fs::path& a_dir)
 {
-    static fs::path dir;
-    dir = a_dir;
-    plat::install_manual_clock(0);
-    e2e::run_each_frame([started = false, seeded = false, start = -1, play = -1, phase = 0, since = 0, fires = 0,
-                         charging = false](tslCApp* a_app) mutable {
-        if (!started) {
-            if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-                e2e::replace_scene(a_app, new ToEnemyRoom);
-                started = true;
-            }
-            return true;
-        }
-        auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-        if (!stage) {
-            plat::inject_key('Z', a_app->m_frame % 20 < 2);
-            return true;
-        }
-        e2e::restart_generators(&seeded);
-        if (stage->m_state != 24 || !g_player)
-            return true;
-        if (start < 0) {
-            start = a_app->m_frame;
-            plat::inject_key('Z', false);
-        }
-        if (a_app->m_frame - start == play)
-            return true; // the step may run more than once a frame
-        play = a_app->m_frame - start;
+    e2e::SceneRun run;
+    run.scene = kEnemyRoom;
+    run.play = [phase = 0, since = 0, fires = 0, charging = false](const e2e::PlayStep& a_step) mutable {
         ++since;
-        std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        auto close = [&](const char* a_why) {
-            out << a_why << "\n";
-            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
-            return false;
-        };
-        if (play >= kLimit)
-            return close("timed out");
+        std::ostream& out = a_step.trace;
+        if (a_step.play >= kLimit)
+            return a_step.close("timed out");
         tslGameFlags[kInvincibleFlag] = 1;
         CIzuminusKonopiRingCharaFreq* ring = find_ring();
         if (ring) {
@@ -158,23 +107,20 @@ void script_konopi_ring_run(const fs::path& a_dir)
             break;
         default: // one more fire, one interval after it is seen again
             if (fires >= 2 && since > 30)
-                return close("closed");
+                return a_step.close("closed");
             break;
         }
         return true;
-    });
+    };
+    e2e::run_scene(a_dir, std::move(run));
 }
 
 TEST(KonopiRingRun, TheRingFiresOnlyWhileItIsOnScreen)
 {
     GameProcess game;
-    const fs::path data = game.sample_data();
-    ASSERT_TRUE(game.start_scripted(data, [&] { script_konopi_ring_run(game.home()); }));
-    const std::string trace_path = (game.home() / "trace.txt").string();
-    ASSERT_EQ(game.wait(seconds(300)), 0) << file_text(game.home() / "stdout.txt") << file_text(trace_path);
-    e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "qis", "qix", "LuaValueIsNotTable"});
-
-    const std::string trace = file_text(trace_path);
+    std::string trace;
+    ASSERT_NO_FATAL_FAILURE(e2e::run_traced(
+        game, [&] { script_konopi_ring_run(game.home()); }, &trace));
     size_t at = 0;
     EXPECT_TRUE(e2e::find_in_order(
         trace, {"ring at 1150 facing -1\n", "fire 1 on\n", "away\n", "held\n", "back\n", "fire 2 on\n", "closed\n"},

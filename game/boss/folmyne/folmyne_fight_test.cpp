@@ -47,13 +47,11 @@ struct Fight {
     int killedAt = -1; // frames after the lethal hit
 };
 
-class FolmyneFightTest : public gfx_test::VideoFixture {
+class FolmyneFightTest : public core_test::SampleVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        qerr_flags = 0;
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         tslSettings_Load();
         tslParams_LoadEnemy();
         tslCameraArea() = tslCameraAreaLimits{};
@@ -61,12 +59,7 @@ protected:
     void TearDown() override
     {
         tslEdgeCache_Clear();
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
+        core_test::SampleVideoTest::TearDown();
     }
 
     static Fight Play(uint32_t a_seed)

@@ -58,23 +58,12 @@ struct Fight {
     std::set<int32_t> states;
 };
 
-class KouseiFightTest : public gfx_test::VideoFixture {
+class KouseiFightTest : public core_test::SampleVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        qerr_flags = 0;
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         tslParams_LoadEffect();
-    }
-    void TearDown() override
-    {
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
     }
 
     static Fight Play(uint32_t a_seed)

@@ -24,13 +24,11 @@
 
 namespace {
 
-class PresetBossSample : public gfx_test::VideoFixture {
+class PresetBossSample : public core_test::SampleVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        qerr_flags = 0;
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         tslSettings_Load();
         tslParams_LoadEnemy();
         qrand_init(&m_rand, 5);
@@ -41,12 +39,7 @@ protected:
         g_player = nullptr;
         g_stageRand = nullptr;
         tslEdgeCache_Clear();
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
+        core_test::SampleVideoTest::TearDown();
     }
 
     QRandom m_rand{};

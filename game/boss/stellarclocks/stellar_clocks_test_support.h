@@ -25,25 +25,18 @@
 namespace clocks_test {
 
 // A 640x480 screen over the sample data set.
-class SampleDrawFixture : public gfx_test::VideoFixture {
+class SampleDrawFixture : public core_test::SampleVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         qvideo_set_screen(640, 480);
-    }
-    void TearDown() override
-    {
-        tslEdgeRes_Clear();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
     }
 };
 
 // The boss's world: the play generator seeded with 64, the engine's generator with a_seed, and
 // the player standing at (a_playerX, 400) on the player side.
-class ClocksWorldFixture : public gfx_test::VideoFixture {
+class ClocksWorldFixture : public core_test::SampleVideoTest {
 protected:
     ClocksWorldFixture(uint32_t a_seed, float a_playerX)
         : m_seed(a_seed),
@@ -52,8 +45,7 @@ protected:
     }
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         tslParams_LoadEffect();
         tslShot_LoadTable();
         qrand_init(&m_rand, 64);
@@ -75,12 +67,7 @@ protected:
         g_stageRand = nullptr;
         g_stageViewAngle = 0.0f;
         tslShot_ReleaseTable();
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
+        core_test::SampleVideoTest::TearDown();
     }
 
     const uint32_t m_seed;

@@ -18,24 +18,13 @@
 
 namespace menu_test {
 
-class SampleMenuTest : public gfx_test::VideoFixture {
+class SampleMenuTest : public core_test::SampleVideoTest {
 protected:
     void SetUp() override
     {
-        gfx_test::VideoFixture::SetUp();
-        qerr_flags = 0;
-        core_test::MountSampleData();
+        core_test::SampleVideoTest::SetUp();
         tslSettings_Load();
         tslGameFlags_Reset();
-    }
-    void TearDown() override
-    {
-        tslEdgeRes_Clear();
-        tslSettings_Release();
-        tslData_ClearLuabinCache();
-        tslData_ClearXmlCache();
-        qfs_clear_paths();
-        gfx_test::VideoFixture::TearDown();
     }
     // Opens the menu, lets every row arrive and draws the menu with its rows on a dark screen.
     void expect_open_menu(tslCMenu& a_menu, const std::string& a_golden)
