@@ -33,25 +33,6 @@ void drop_target_user()
         qref_release(g_bossBlockShared.m_target);
 }
 
-// Lays the target over the scene with its top-left at (-32, -32). The target was cleared to
-// transparent black, which leaves the scene as it is under this blending, so only the part the
-// cube may have been drawn into (one texel wider for the filtering) is laid over; all of it when
-// the target could not be drawn into.
-void composite(QTexRenderTarget* a_target, const plat::Rect& a_drawn)
-{
-    const plat::Rect whole{0, 0, kTargetSize, kTargetSize};
-    if (!a_target->m_d3dtex) {
-        a_target->draw(-32, -32);
-        return;
-    }
-    const plat::Rect wide{a_drawn.left - 1, a_drawn.top - 1, a_drawn.right + 1, a_drawn.bottom + 1};
-    const plat::Rect r = plat::intersect(wide, whole);
-    if (plat::is_empty(a_drawn) || plat::is_empty(r))
-        return;
-    a_target->drawrect(QRect{r.left - 32, r.top - 32, r.right - 32, r.bottom - 32},
-                       QRect{r.left, r.top, r.right, r.bottom});
-}
-
 } // namespace
 
 CBossBlock::CBossBlock(float a_x, float a_y, float a_xSpeed, float a_scale, int32_t a_drawLayer)
@@ -140,12 +121,10 @@ void CBossBlock::Draw()
     tslCell_BeginRender();
     g_qvideo->settexture(g_cellShared.m_glow[2]);
     tslCell_SetLightColor(static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24 | 0xFFFFFFu);
-    plat::Rect drawn{};
-    if (g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh) {
+    tslCell_ResetDrawn();
+    if (g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh)
         tslCell_DrawMesh();
-        const plat::RasterStats& stats = g_qvideo->m_device->last_draw_stats();
-        drawn = plat::unite(stats.reach, stats.quad);
-    }
+    const plat::Rect drawn = tslCell_Drawn();
     tslCell_EndRender();
     qvideo_pop_transform();
 
@@ -157,7 +136,9 @@ void CBossBlock::Draw()
     g_color = 0xFFFFFFFFu;
     g_specular = 0;
     g_qvideo->setblend(1);
-    composite(target, drawn);
+    // Whatever filter is set stretches the target: one texel more on every side holds all the
+    // texels a stretched pixel may mix.
+    tslCell_CompositeDrawn(target, -32, -32, drawn, 1);
     qvideo_pop_world();
 }
 
