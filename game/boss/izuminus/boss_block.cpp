@@ -1,5 +1,8 @@
 #include "game/boss/izuminus/boss_block.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/app/random.h"
 #include "engine/gfx/mesh.h"
 #include "engine/gfx/render_state.h"
@@ -31,6 +34,33 @@ void drop_target_user()
 {
     if (--g_bossBlockShared.m_users == 0)
         qref_release(g_bossBlockShared.m_target);
+}
+
+// Whether the target, laid over doubled and centred on the current origin, may reach a pixel of
+// the current render target: the screen bounds of its corners, a pixel wider for rounding and
+// filtering, meet the target. A corner on or behind the eye, or one that does not project, counts
+// as reaching it.
+bool lay_over_reaches_target()
+{
+    const plat::Matrix m = qvideo_get_screen_matrix();
+    constexpr float kHalf = static_cast<float>(kTargetSize); // half the doubled target
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        const plat::Vec4 p = plat::vec3_transform(plat::Vec3{i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, 0.0f}, m);
+        if (!(p.w > 0.0f))
+            return true;
+        const float x = p.x / p.w;
+        const float y = p.y / p.w;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return true;
+        left = i == 0 ? x : std::min(left, x);
+        right = i == 0 ? x : std::max(right, x);
+        top = i == 0 ? y : std::min(top, y);
+        bottom = i == 0 ? y : std::max(bottom, y);
+    }
+    const auto width = static_cast<float>(qvideo_get_target_width());
+    const auto height = static_cast<float>(qvideo_get_target_height());
+    return right >= -1.0f && left <= width + 1.0f && bottom >= -1.0f && top <= height + 1.0f;
 }
 
 } // namespace
@@ -105,6 +135,9 @@ void CBossBlock::Draw()
     QTexRenderTarget* target = g_bossBlockShared.m_target;
     if (!g_qvideo || !target)
         return;
+    // A block whose lay-over cannot reach the current target changes none of its pixels: its cube
+    // is left undrawn, while the block target is still begun and the render states still set.
+    const bool reaches = lay_over_reaches_target();
     // A target whose surface cannot be got is reported by the push, which still leaves one entry
     // for the pop below: the cube then lands in the current target and the stack stays balanced.
     qvideo_push_rendertarget(target);
@@ -122,7 +155,7 @@ void CBossBlock::Draw()
     g_qvideo->settexture(g_cellShared.m_glow[2]);
     tslCell_SetLightColor(static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24 | 0xFFFFFFu);
     tslCell_ResetDrawn();
-    if (g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh)
+    if (reaches && g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh)
         tslCell_DrawMesh();
     const plat::Rect drawn = tslCell_Drawn();
     tslCell_EndRender();
