@@ -190,6 +190,41 @@ void tslCell_DrawMesh()
     s_drawn = plat::unite(s_drawn, plat::unite(stats.reach, stats.quad));
 }
 
+void tslCell_ResetDrawn()
+{
+    s_drawn = plat::Rect{};
+}
+
+plat::Rect tslCell_Drawn()
+{
+    return s_drawn;
+}
+
+void tslCell_CompositeDrawn(QTexRenderTarget* a_target, int32_t a_x, int32_t a_y, const plat::Rect& a_drawn,
+                            int32_t a_margin)
+{
+    if (!a_target)
+        return;
+    const plat::Rect whole{0, 0, a_target->getwidth(), a_target->getheight()};
+    if (!a_target->m_d3dtex) {
+        a_target->draw(a_x, a_y);
+        return;
+    }
+    if (plat::is_empty(a_drawn))
+        return;
+    const plat::Rect wide{a_drawn.left - a_margin, a_drawn.top - a_margin, a_drawn.right + a_margin,
+                          a_drawn.bottom + a_margin};
+    if (plat::contains(wide, whole)) {
+        a_target->draw(a_x, a_y);
+        return;
+    }
+    const plat::Rect r = plat::intersect(wide, whole);
+    if (plat::is_empty(r))
+        return;
+    a_target->drawrect(QRect{r.left + a_x, r.top + a_y, r.right + a_x, r.bottom + a_y},
+                       QRect{r.left, r.top, r.right, r.bottom});
+}
+
 uint32_t tslCell_Color(const tslCell& a_cell)
 {
     const uint32_t a = static_cast<uint32_t>(a_cell.m_alpha) & 0xFF;
@@ -235,26 +270,6 @@ bool in_pass(int32_t a_mode, int32_t a_ix)
     return !(a_mode == 1 && a_ix >= 0) && !(a_mode == 2 && a_ix < 0);
 }
 
-// Lays the cell target over the scene with its top-left at (-320, -240). The target was cleared
-// to transparent black, which leaves the scene as it is under this blending, so only the part the
-// cells were drawn into is laid over (all of it when the target could not be drawn into).
-void composite_target()
-{
-    QTexRenderTarget* target = g_cellShared.m_target;
-    if (!target)
-        return;
-    const plat::Rect whole{0, 0, target->getwidth(), target->getheight()};
-    if (!target->m_d3dtex || plat::contains(s_drawn, whole)) {
-        target->draw(-320, -240);
-        return;
-    }
-    const plat::Rect r = plat::intersect(s_drawn, whole);
-    if (plat::is_empty(r))
-        return;
-    target->drawrect(QRect{r.left - 320, r.top - 240, r.right - 320, r.bottom - 240},
-                     QRect{r.left, r.top, r.right, r.bottom});
-}
-
 } // namespace
 
 void tslCell_DrawCells(const std::vector<tslCell>& a_cells, int32_t a_mode, float a_angle, int32_t a_textureMode)
@@ -273,7 +288,7 @@ void tslCell_DrawCells(const std::vector<tslCell>& a_cells, int32_t a_mode, floa
     qvideo_translate(0.0f, 0.0f, 1000.0f);
     qvideo_set_perspective(0.6981311f, 1.3333334f, 1.0f, 2000.0f);
     tslCell_BeginRender();
-    s_drawn = plat::Rect{};
+    tslCell_ResetDrawn();
 
     std::vector<const tslCell*> sorted;
     sorted.reserve(a_cells.size());
@@ -315,7 +330,8 @@ void tslCell_DrawCells(const std::vector<tslCell>& a_cells, int32_t a_mode, floa
     g_color = 0xFFFFFFFFu;
     g_specular = 0;
     qvideo_scale(2.0f, 2.0f, 2.0f);
-    composite_target();
+    // The cells are laid over point-filtered, so exactly the texels they reached.
+    tslCell_CompositeDrawn(g_cellShared.m_target, -320, -240, s_drawn, 0);
     set_point_filter(dev);
     qvideo_pop_world();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/anim/tween.h"
+#include "platform/sys/rect.h"
 
 class QMesh;
 class QTex;
@@ -79,6 +80,16 @@ void tslCell_BeginRender();
 void tslCell_EndRender();
 // Draws the mesh with the current material (nothing without a mesh).
 void tslCell_DrawMesh();
+// The pixels of the current render target that tslCell_DrawMesh may have written since the last
+// tslCell_ResetDrawn (right/bottom exclusive; empty for none).
+void tslCell_ResetDrawn();
+plat::Rect tslCell_Drawn();
+// Lays a_target over the scene with its top-left at (a_x, a_y) in target pixels, as its draw()
+// would. The target was cleared to transparent black, which leaves the scene as it is under the
+// alpha blending, so only the part a_drawn covers is laid over, widened by a_margin texels on
+// every side for a filtered lay-over; all of it when the target has no surface to read.
+void tslCell_CompositeDrawn(QTexRenderTarget* a_target, int32_t a_x, int32_t a_y, const plat::Rect& a_drawn,
+                            int32_t a_margin);
 
 // Draws cells through the cell target onto the current scene. a_mode: 0 all, 1 only x < 0,
 // 2 only x >= 0 (x truncated toward zero). a_angle: turn of the set about the vertical axis.

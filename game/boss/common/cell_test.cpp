@@ -299,6 +299,46 @@ TEST_F(CellPass, AFailedSurfaceDrawsIntoTheCurrentTargetAndKeepsTheStack)
     g_cellShared.m_target->restore_device();
 }
 
+TEST_F(CellPass, CompositeLaysOverTheDrawnPartWidenedAndClippedToTheTarget)
+{
+    // An opaque 16 x 16 target laid over at the screen's centre shows exactly what it lays over.
+    struct Case {
+        const char* name;
+        plat::Rect drawn;
+        int32_t margin;
+        plat::Rect shown; // in target pixels; empty for none
+    };
+    const Case cases[] = {
+        {"inside", {4, 5, 8, 9}, 0, {4, 5, 8, 9}},
+        {"inside, widened", {4, 5, 8, 9}, 1, {3, 4, 9, 10}},
+        {"over two edges, clipped", {-3, 14, 2, 20}, 1, {0, 13, 3, 16}},
+        {"widened past every edge", {0, 0, 15, 15}, 1, {0, 0, 16, 16}},
+        {"beside the target", {17, 2, 20, 6}, 1, {}},
+        {"nothing drawn", {}, 1, {}},
+    };
+    auto* rt = new QTexRenderTarget(16, 16);
+    qvideo_push_rendertarget(rt);
+    g_qvideo->clear(0xFFC03010);
+    qvideo_pop_rendertarget();
+    g_color = 0xFFFFFFFFu;
+    g_qvideo->setblend(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(kBackground);
+        tslCell_CompositeDrawn(rt, 0, 0, c.drawn, c.margin);
+        plat::Rect changed{};
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != kBackground)
+                    changed = plat::unite(changed, {x - 320, y - 240, x - 319, y - 239});
+        const plat::Rect& s = c.shown;
+        EXPECT_EQ(std::vector<int32_t>({changed.left, changed.top, changed.right, changed.bottom}),
+                  std::vector<int32_t>({s.left, s.top, s.right, s.bottom}));
+        EXPECT_EQ(changed_pixels(), (s.right - s.left) * (s.bottom - s.top));
+    }
+    rt->release();
+}
+
 TEST_F(CellShared, BurstQueuesFourSparksAlongOneDirectionFromTheGlobalGenerator)
 {
     TestWorld world;

@@ -71,7 +71,9 @@ void CIzuminusBlockShot_::Draw()
     qvideo_push_transform();
     qvideo_set_screen(qvideo_get_target_width(), qvideo_get_target_height());
     qvideo_translate(320.0f, 240.0f, 0.0f);
+    tslCell_ResetDrawn();
     DrawCube();
+    const plat::Rect drawn = tslCell_Drawn();
     qvideo_pop_transform();
     qvideo_pop_rendertarget();
 
@@ -80,7 +82,9 @@ void CIzuminusBlockShot_::Draw()
     g_color = (static_cast<uint32_t>(m_alpha & 0xFF) << 24) | 0xFFFFFFu;
     g_specular = 0;
     g_qvideo->setblend(1);
-    m_target->draw(-320, -240);
+    // Whatever filter is set stretches the target: one texel more on every side holds all the
+    // texels a stretched pixel may mix.
+    tslCell_CompositeDrawn(m_target, -320, -240, drawn, 1);
     qvideo_pop_world();
 }
 

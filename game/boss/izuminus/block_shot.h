@@ -29,7 +29,8 @@ public:
     // Puffs out where this frame's movement crosses the first line (else where it stands) and dies.
     void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
     bool OnDamaged(tslHitRecord* a_hit) override;
-    // The cube itself, at the current world origin of the cell target's pass.
+    // The cube itself, at the current world origin of the cell target's pass. Draw lays over only
+    // the part of the target that tslCell_DrawMesh reached, so the cube is drawn through it.
     virtual void DrawCube();
 
     float m_angleX = 0.0f; // radians

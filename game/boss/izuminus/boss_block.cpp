@@ -1,5 +1,8 @@
 #include "game/boss/izuminus/boss_block.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/app/random.h"
 #include "engine/gfx/mesh.h"
 #include "engine/gfx/render_state.h"
@@ -33,23 +36,31 @@ void drop_target_user()
         qref_release(g_bossBlockShared.m_target);
 }
 
-// Lays the target over the scene with its top-left at (-32, -32). The target was cleared to
-// transparent black, which leaves the scene as it is under this blending, so only the part the
-// cube may have been drawn into (one texel wider for the filtering) is laid over; all of it when
-// the target could not be drawn into.
-void composite(QTexRenderTarget* a_target, const plat::Rect& a_drawn)
+// Whether the target, laid over doubled and centred on the current origin, may reach a pixel of
+// the current render target: the screen bounds of its corners, a pixel wider for rounding and
+// filtering, meet the target. A corner on or behind the eye, or one that does not project, counts
+// as reaching it.
+bool lay_over_reaches_target()
 {
-    const plat::Rect whole{0, 0, kTargetSize, kTargetSize};
-    if (!a_target->m_d3dtex) {
-        a_target->draw(-32, -32);
-        return;
+    const plat::Matrix m = qvideo_get_screen_matrix();
+    constexpr float kHalf = static_cast<float>(kTargetSize); // half the doubled target
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        const plat::Vec4 p = plat::vec3_transform(plat::Vec3{i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, 0.0f}, m);
+        if (!(p.w > 0.0f))
+            return true;
+        const float x = p.x / p.w;
+        const float y = p.y / p.w;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return true;
+        left = i == 0 ? x : std::min(left, x);
+        right = i == 0 ? x : std::max(right, x);
+        top = i == 0 ? y : std::min(top, y);
+        bottom = i == 0 ? y : std::max(bottom, y);
     }
-    const plat::Rect wide{a_drawn.left - 1, a_drawn.top - 1, a_drawn.right + 1, a_drawn.bottom + 1};
-    const plat::Rect r = plat::intersect(wide, whole);
-    if (plat::is_empty(a_drawn) || plat::is_empty(r))
-        return;
-    a_target->drawrect(QRect{r.left - 32, r.top - 32, r.right - 32, r.bottom - 32},
-                       QRect{r.left, r.top, r.right, r.bottom});
+    const auto width = static_cast<float>(qvideo_get_target_width());
+    const auto height = static_cast<float>(qvideo_get_target_height());
+    return right >= -1.0f && left <= width + 1.0f && bottom >= -1.0f && top <= height + 1.0f;
 }
 
 } // namespace
@@ -124,6 +135,9 @@ void CBossBlock::Draw()
     QTexRenderTarget* target = g_bossBlockShared.m_target;
     if (!g_qvideo || !target)
         return;
+    // A block whose lay-over cannot reach the current target changes none of its pixels: its cube
+    // is left undrawn, while the block target is still begun and the render states still set.
+    const bool reaches = lay_over_reaches_target();
     // A target whose surface cannot be got is reported by the push, which still leaves one entry
     // for the pop below: the cube then lands in the current target and the stack stays balanced.
     qvideo_push_rendertarget(target);
@@ -140,12 +154,10 @@ void CBossBlock::Draw()
     tslCell_BeginRender();
     g_qvideo->settexture(g_cellShared.m_glow[2]);
     tslCell_SetLightColor(static_cast<uint32_t>(m_fade.m_current & 0xFF) << 24 | 0xFFFFFFu);
-    plat::Rect drawn{};
-    if (g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh) {
+    tslCell_ResetDrawn();
+    if (reaches && g_cellShared.m_mesh && g_cellShared.m_mesh->m_mesh)
         tslCell_DrawMesh();
-        const plat::RasterStats& stats = g_qvideo->m_device->last_draw_stats();
-        drawn = plat::unite(stats.reach, stats.quad);
-    }
+    const plat::Rect drawn = tslCell_Drawn();
     tslCell_EndRender();
     qvideo_pop_transform();
 
@@ -157,7 +169,9 @@ void CBossBlock::Draw()
     g_color = 0xFFFFFFFFu;
     g_specular = 0;
     g_qvideo->setblend(1);
-    composite(target, drawn);
+    // Whatever filter is set stretches the target: one texel more on every side holds all the
+    // texels a stretched pixel may mix.
+    tslCell_CompositeDrawn(target, -32, -32, drawn, 1);
     qvideo_pop_world();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
@@ -168,6 +171,57 @@ TEST_F(BossBlock, ALostTargetIsReportedAndKeepsTheTargetStack)
     }
     EXPECT_EQ(g_rendertarget_stack.size(), depth);
     g_bossBlockShared.m_target->restore_device();
+    block->release();
+}
+
+TEST_F(BossBlock, ABlockAtTheScreensEdgeShowsWhatItWouldShowInside)
+{
+    // The block drawn at the centre, then moved by whole pixels until its picture keeps one row or
+    // column on the screen, and until it keeps none: each time the screen holds the centred
+    // picture moved and cut at the edge.
+    constexpr uint32_t kBackground = 0xFF182028;
+    auto* block = static_cast<CBossBlock*>(CBossBlock_CreateForeground(0, 0));
+    block->m_fade.m_current = 255;
+    auto draw_at = [&](int32_t a_x, int32_t a_y) {
+        fill(kBackground);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(static_cast<float>(a_x), static_cast<float>(a_y), 0.0f);
+        block->Draw();
+    };
+    draw_at(320, 240);
+    std::vector<uint32_t> centred(640 * 480);
+    int32_t left = 640, top = 480, right = 0, bottom = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            centred[static_cast<size_t>(y * 640 + x)] = pixel(x, y);
+            if (pixel(x, y) != kBackground) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    ASSERT_LT(left, right);
+    const struct {
+        const char* edge;
+        int32_t dx, dy;
+    } cases[] = {
+        {"left, one column", 1 - right, 0}, {"left, none", -right, 0},       {"right, one column", 639 - left, 0},
+        {"right, none", 640 - left, 0},     {"top, one row", 0, 1 - bottom}, {"top, none", 0, -bottom},
+        {"bottom, one row", 0, 479 - top},  {"bottom, none", 0, 480 - top},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        draw_at(320 + c.dx, 240 + c.dy);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                const int32_t sx = x - c.dx, sy = y - c.dy;
+                const bool inside = sx >= 0 && sx < 640 && sy >= 0 && sy < 480;
+                wrong += pixel(x, y) != (inside ? centred[static_cast<size_t>(sy * 640 + sx)] : kBackground);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
     block->release();
 }
 

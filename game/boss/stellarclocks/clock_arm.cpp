@@ -204,17 +204,12 @@ void tslClockArm_Draw(const tslClockArm* a_arm)
     plat::Device* dev = g_qvideo->m_device;
     g_world_stack->push();
     qvideo_set_world();
-    // The test runs with a comparison that always passes and keeps the buffer as it is, so a
-    // stencil state left behind by another drawing cannot hide the arm.
-    uint32_t saved[3] = {};
-    dev->get_render_state(plat::rs::stencil_func, &saved[0]);
-    dev->get_render_state(plat::rs::stencil_pass, &saved[1]);
-    dev->get_render_state(plat::rs::stencil_fail, &saved[2]);
-    dev->set_render_state(plat::rs::stencil_enable, 1);
+    // The stencil buffer is cleared to 1 for the drawings after the arm. The arm itself is drawn
+    // with the stencil test off: a test that always passes and keeps the buffer as it is would
+    // change no pixel, yet costs a stencil pass on every one; and a stencil state left behind by
+    // another drawing cannot hide the arm. The test stays off afterwards.
     dev->clear(0, nullptr, plat::clear_flag::stencil, 0, 1.0f, 1);
-    dev->set_render_state(plat::rs::stencil_func, plat::cmp::always);
-    dev->set_render_state(plat::rs::stencil_pass, plat::stencil_op::keep);
-    dev->set_render_state(plat::rs::stencil_fail, plat::stencil_op::keep);
+    dev->set_render_state(plat::rs::stencil_enable, 0);
 
     qvideo_rotate_z(a_arm->angle.m_current);
     for (size_t i = 0; i < a_arm->joints.size() && i < tslClockArm_JointCount; ++i) {
@@ -224,9 +219,5 @@ void tslClockArm_Draw(const tslClockArm* a_arm)
         tslClockSprite_Draw(tslClockSprite_ArmPage, static_cast<int32_t>(i));
     }
 
-    dev->set_render_state(plat::rs::stencil_enable, 0);
-    dev->set_render_state(plat::rs::stencil_func, saved[0]);
-    dev->set_render_state(plat::rs::stencil_pass, saved[1]);
-    dev->set_render_state(plat::rs::stencil_fail, saved[2]);
     qvideo_pop_world();
 }

@@ -164,7 +164,8 @@ protected:
 TEST_F(ClockArmDraw, ShowsThroughAStencilStateLeftBehindAndRestoresIt)
 {
     tslClockArm arm = make_arm(0);
-    // A stencil test left to compare against a value the cleared buffer never holds.
+    // A stencil test left on, comparing against a value the cleared buffer never holds.
+    dev()->set_render_state(plat::rs::stencil_enable, 1);
     dev()->set_render_state(plat::rs::stencil_func, plat::cmp::equal);
     dev()->set_render_state(plat::rs::stencil_ref, 7);
     dev()->set_render_state(plat::rs::stencil_pass, plat::stencil_op::replace);
