@@ -42,8 +42,8 @@ float player_direction(const tslIzuminusBeamPart* a_part)
 
 void aim_at_player(tslIzuminusBeamPart* a_part)
 {
-    a_part->m_aim = QTweenF{};
-    a_part->m_aim.m_current = player_direction(a_part);
+    const float direction = player_direction(a_part);
+    a_part->m_aim = QTweenF{direction, direction, direction, direction, -1, 0, QTWEEN_LINEAR};
 }
 
 int32_t lightning_pages(const tslIzuminusBeamPart* a_part)
