@@ -81,7 +81,10 @@ protected:
                 }
                 previous[i] = state;
             }
-            run.combinedSteps += combined ? 1 : 0;
+            if (combined) {
+                ++run.combinedSteps;
+                EXPECT_TRUE(tslIzuminusBeam_AllLinedUp(&m_beam));
+            }
             EXPECT_EQ(m_beam.m_boxes.size(), expectedBoxes) << "step " << step;
         }
         return run;
@@ -101,16 +104,10 @@ protected:
     // The combined beam's boxes are those of the part in slot 0, starting at its position.
     void CheckLeadBoxes(const tslIzuminusBeamPart* a_lead)
     {
-        ASSERT_EQ(m_beam.m_boxes.size() % 24, 0u);
-        bool found = false;
-        for (size_t b = 0; b + 23 < m_beam.m_boxes.size(); b += 24) {
-            const QRect& box = m_beam.m_boxes[b];
-            const float cx = 0.5f * static_cast<float>(box.left + box.right);
-            const float cy = 0.5f * static_cast<float>(box.top + box.bottom);
-            if (std::fabs(cx - (a_lead->m_x - kBossX)) <= 1.0f && std::fabs(cy - (a_lead->m_y - kBossY)) <= 1.0f)
-                found = true;
-        }
-        EXPECT_TRUE(found);
+        ASSERT_FALSE(m_beam.m_boxes.empty());
+        const QRect& box = m_beam.m_boxes.front();
+        EXPECT_NEAR(0.5f * static_cast<float>(box.left + box.right), a_lead->m_x - kBossX, 1.0f);
+        EXPECT_NEAR(0.5f * static_cast<float>(box.top + box.bottom), a_lead->m_y - kBossY, 1.0f);
     }
 
     tslIzuminusBeam m_beam;
@@ -121,7 +118,11 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
     // Two runs: the slots move on with each aim, so the second run is led by another part.
     for (int32_t round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        const int32_t draws = stage_draws();
         const Run run = RunToTheEnd();
+        // The play generator only places the cells (two spreads and two scatters of 15, 18 and
+        // 21 cells); the clouds and flashes draw from the engine's generator.
+        EXPECT_EQ(stage_draws() - draws, (2 * 2 + 2) * (15 + 18 + 21));
         ASSERT_TRUE(tslIzuminusBeam_AllDone(&m_beam));
         for (size_t i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
