@@ -137,8 +137,8 @@ void step_state(tslIzuminusBeamPart* a_part)
         aim_at_player(a_part);
         a_part->m_index = (a_part->m_index + 1) % 3;
         a_part->m_angle = circle_angle(a_part->m_index);
-        a_part->m_x = a_part->m_originX + std::cos(a_part->m_angle) * 300.0f;
-        a_part->m_y = a_part->m_originY + std::sin(a_part->m_angle) * 300.0f;
+        a_part->m_x = a_part->m_originX + std::cos(a_part->m_angle) * a_part->m_distance;
+        a_part->m_y = a_part->m_originY + std::sin(a_part->m_angle) * a_part->m_distance;
         tslCellRing_Spread(cells, 80, true);
         a_part->m_state = TSL_IBEAM_SPREADING;
         break;
