@@ -508,6 +508,30 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
         return;
     }
+    if (t.depth_texel_rows) {
+        DepthTexelRows job;
+        job.texture = t.textured ? &ps_->texture : nullptr;
+        job.sampler = &ps_->sampler;
+        const Plane* planes[4] = {&t.zp, &t.qp, &t.ap[8], &t.ap[9]};
+        double* out[4] = {job.zp, job.qp, job.up, job.vp};
+        for (int k = 0; k < (t.textured ? 4 : 1); ++k) {
+            out[k][0] = planes[k]->base;
+            out[k][1] = planes[k]->gx;
+            out[k][2] = planes[k]->gy;
+        }
+        job.persp = t.persp;
+        job.z_func = ps_->z_func;
+        job.z_write = ps_->z_write;
+        job.mod = t.row_mod;
+        job.add_rgb = t.const_specular & t.spec_mask;
+        job.blend = t.blend_kind;
+        job.color = ps_->color;
+        job.color_stride = ps_->color_stride;
+        job.depth = ps_->depth;
+        job.depth_stride = ps_->depth_stride;
+        draw_depth_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows));
+        return;
+    }
     // Gouraud rows that are all alike: the colours of the triangle's columns once, then each
     // row's blend from them.
     if (t.gouraud_rows && t.gouraud_same_rows) {
@@ -726,6 +750,11 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
                     && (t->point || (rs_->fast_paths && !t->persp));
     // Depth-tested faces of one colour: only the pixels that pass are sampled.
     t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
+    // The same with any span blend on the fast paths; the blends other than replace take the
+    // destination's alpha byte, which only a target with alpha has.
+    t->depth_texel_rows = rs_->fast_paths && plain && ps.depth && ps.z_enable && !ps.stencil_enable && t->const_color
+                          && t->modulate && t->point && (t->blend_kind == SpanBlend::replace || ps.target_has_alpha)
+                          && (!t->textured || (ps.texture.width && ps.texture.height));
     if (t->modulate && t->const_color)
         t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
     t->gouraud_rows = rs_->fast_paths && t->row_path && t->modulate && !t->const_color && !t->textured && !t->persp;
