@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace plat {
 namespace {
@@ -99,6 +102,52 @@ void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_
         const uint32_t c = (w0 * a_h0[k] + a_w1 * a_h1[k] + 32768) >> 16;
         a_out[k] = uint8_t(a_square_alpha && k % 4 == 3 ? mul8(c, c) : c);
     }
+}
+
+// out[i] = row[cols[i]] for i < n. Where eight columns lie within eight texels from the first
+// (a magnified row), the eight texels from it are loaded at once and put in place; the row may be
+// read up to stride texels from its start.
+void gather_columns_scalar(const uint32_t* row, const uint32_t* cols, int n, uint32_t* out, int start)
+{
+    for (int i = start; i < n; ++i)
+        out[i] = row[cols[i]];
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, uint32_t stride, const uint32_t* cols,
+                                                         int n, uint32_t* out)
+{
+    const __m256i seven = _mm256_set1_epi32(7);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint32_t first = cols[i];
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+        const __m256i off = _mm256_sub_epi32(idx, _mm256_set1_epi32(int(first)));
+        const bool near
+            = _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven), _mm256_set1_epi32(-1));
+        if (near && uint64_t(first) + 8 <= stride) {
+            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(texels, off));
+        } else {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = row[cols[i + k]];
+        }
+    }
+    gather_columns_scalar(row, cols, n, out, i);
+}
+#endif
+
+void gather_columns(const uint32_t* row, uint32_t stride, const uint32_t* cols, int n, uint32_t* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && simd_enabled()) {
+        gather_columns_avx2(row, stride, cols, n, out);
+        return;
+    }
+#endif
+    (void)stride;
+    gather_columns_scalar(row, cols, n, out, 0);
 }
 
 constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
@@ -1485,8 +1534,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         const uint32_t* src = trow + cols[0];
         if (!contiguous) {
             if (int64_t(texel_row) != gathered) {
-                for (int i = 0; i < n; ++i)
-                    gather[size_t(i)] = trow[cols[size_t(i)]];
+                gather_columns(trow, ps_->texture.stride, cols.data(), n, gather.data());
                 gathered = int64_t(texel_row);
             }
             src = gather.data();
