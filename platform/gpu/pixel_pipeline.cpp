@@ -356,6 +356,14 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
     return _mm256_packus_epi16(olo, ohi);
 }
 
+// Whether the blend B gives the destination back for a source of alpha 0: the source's share is
+// weighted by its alpha, the destination's by one or one minus it.
+template <SpanBlend B>
+constexpr bool weighted_by_alpha()
+{
+    return B == SpanBlend::alpha || B == SpanBlend::additive || B == SpanBlend::rev_subtract;
+}
+
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
                                                          uint32_t add)
@@ -364,6 +372,7 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
     const bool identity = mod == 0xFFFFFFFFu;
+    const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -373,6 +382,9 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
             s = _mm256_packus_epi16(lo, hi);
         }
         s = _mm256_adds_epu8(s, add8);
+        // Sources of alpha 0 leave the target as it is under the blends weighted by it.
+        if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
+            continue;
         __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
     }

@@ -424,6 +424,13 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {7, 9, 50, 47, -3.3f, 5.1f, 4.2f, -2.6f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
          tex_address::clamp},
         {20, 20, 21, 21, 0.3f, 0.6f, 0.4f, 0.7f, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
+        // A diffuse alpha of 1 leaves the texels of alpha below 128 (the texture's left half)
+        // fully transparent: runs of them beside runs that blend.
+        {2, 3, 62, 61, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::clamp},
+        {1, 2, 59, 63, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp},
+        {3, 1, 61, 60, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
+         blend_op::rev_subtract},
     };
     dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
