@@ -148,7 +148,12 @@ void with_blend_kind(SpanBlend blend, F&& f)
     }
 }
 
-inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add, SpanBlend blend)
+// Always inlined: the plain kernels' loops rely on the blend being a constant in them.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline uint32_t
+scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add, SpanBlend blend)
 {
     uint32_t v[4];
     for (int i = 0; i < 4; ++i) {
@@ -218,7 +223,8 @@ void scalar_depth_texel_rows(const DepthTexelRows& job, int64_t row0, const int6
                 continue;
             if (job.z_write)
                 drow[x] = z24 << 8 | (drow[x] & 0xFF);
-            crow[x] = scalar_modulate_blend(depth_job_texel(job, xd, yd), crow[x], job.mod, job.add_rgb, job.blend);
+            const uint32_t texel = depth_job_texel(job, xd, yd);
+            span_modulate_blend(crow + x, &texel, 1, job.mod, job.add_rgb, job.blend);
         }
     }
 }
