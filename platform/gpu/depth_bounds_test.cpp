@@ -116,6 +116,17 @@ TEST_F(DepthBounds, DepthClearsGiveTheSameBufferAsFullOnes)
              clear(clear_flag::zbuffer, 1.0f);
              box(0, 0, 48, 48, 0.5f, 0xFFFF0000u);
          }},
+        {"draws without the depth test, depth writes on",
+         [&] {
+             clear(clear_flag::zbuffer, 1.0f);
+             box(8, 8, 20, 20, 0.2f, 0xFF00FF00u);
+             dev->set_render_state(rs::z_write_enable, 1);
+             ASSERT_EQ(quad(0, 0, 48, 48, 0x80FFFFFFu, 0, 0, 0, 1, 1, -2e8f), gpu_ok);
+             const EngineVertex t[3] = {{2, 30, -2e8f}, {46, 34, -2e8f}, {20, 47, -2e8f}};
+             ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, t, sizeof(EngineVertex)), gpu_ok);
+             clear(clear_flag::zbuffer, 1.0f);
+             box(0, 0, 48, 48, 0.5f, 0xFFFF0000u);
+         }},
         {"writes to the buffer from outside drop the bounds",
          [&] {
              clear(clear_flag::zbuffer, 1.0f);

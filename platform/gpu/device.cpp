@@ -1215,7 +1215,8 @@ void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
 
 void Device::note_depth_writes(uint32_t type, const RasterSettings& rset)
 {
-    if (!rs_[rs::z_write_enable] || !depth_bound() || !depth_->depth_bounds().known)
+    // Without the depth test no path writes depth, whatever the write state says.
+    if (!rs_[rs::z_enable] || !rs_[rs::z_write_enable] || !depth_bound() || !depth_->depth_bounds().known)
         return;
     Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
     if (type >= prim::triangle_list && rset.fill == fill::solid)

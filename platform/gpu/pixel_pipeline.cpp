@@ -148,7 +148,12 @@ void with_blend_kind(SpanBlend blend, F&& f)
     }
 }
 
-inline uint32_t scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add, SpanBlend blend)
+// Always inlined: the plain kernels' loops rely on the blend being a constant in them.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline uint32_t
+scalar_modulate_blend(uint32_t t, uint32_t d, uint32_t mod, uint32_t add, SpanBlend blend)
 {
     uint32_t v[4];
     for (int i = 0; i < 4; ++i) {
@@ -190,6 +195,38 @@ inline uint32_t gouraud_word(const GouraudPlanes& p, uint64_t c)
     const uint32_t w = uint32_t(c) | p.or_mask, s = uint32_t(c >> 32);
     return pack(std::min(255u, ch(w, 0) + ch(s, 0)), std::min(255u, ch(w, 1) + ch(s, 1)),
                 std::min(255u, ch(w, 2) + ch(s, 2)), w >> 24);
+}
+
+// The texel of pixel (x, y) of a depth-tested row job (white when it has no texture).
+inline uint32_t depth_job_texel(const DepthTexelRows& job, double x, double y)
+{
+    if (!job.texture)
+        return 0xFFFFFFFFu;
+    const double pu = job.up[0] + job.up[1] * x + job.up[2] * y, pv = job.vp[0] + job.vp[1] * x + job.vp[2] * y;
+    if (!job.persp)
+        return sample_point(*job.texture, *job.sampler, float(pu), float(pv));
+    const double inv_q = 1.0 / (job.qp[0] + job.qp[1] * x + job.qp[2] * y);
+    return sample_point(*job.texture, *job.sampler, float(pu * inv_q), float(pv * inv_q));
+}
+
+void scalar_depth_texel_rows(const DepthTexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
+{
+    for (int r = 0; r < count; ++r) {
+        const int64_t row = row0 + r;
+        const double yd = double(row);
+        uint32_t* drow = job.depth + size_t(row) * job.depth_stride;
+        uint32_t* crow = job.color + size_t(row) * job.color_stride;
+        for (int64_t x = xl[r]; x <= xr[r]; ++x) {
+            const double xd = double(x);
+            const uint32_t z24 = depth_to_24(float(job.zp[0] + job.zp[1] * xd + job.zp[2] * yd));
+            if (!compare_value(job.z_func, z24, drow[x] >> 8))
+                continue;
+            if (job.z_write)
+                drow[x] = z24 << 8 | (drow[x] & 0xFF);
+            const uint32_t texel = depth_job_texel(job, xd, yd);
+            span_modulate_blend(crow + x, &texel, 1, job.mod, job.add_rgb, job.blend);
+        }
+    }
 }
 
 void scalar_line_minor_coords(double c0, double d, double major0, double len, int64_t m0, int count, int32_t* out)
@@ -325,6 +362,14 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
     return _mm256_packus_epi16(olo, ohi);
 }
 
+// Whether the blend B gives the destination back for a source of alpha 0: the source's share is
+// weighted by its alpha, the destination's by one or one minus it.
+template <SpanBlend B>
+constexpr bool weighted_by_alpha()
+{
+    return B == SpanBlend::alpha || B == SpanBlend::additive || B == SpanBlend::rev_subtract;
+}
+
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
                                                          uint32_t add)
@@ -333,6 +378,7 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
     const bool identity = mod == 0xFFFFFFFFu;
+    const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -342,6 +388,9 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
             s = _mm256_packus_epi16(lo, hi);
         }
         s = _mm256_adds_epu8(s, add8);
+        // Sources of alpha 0 leave the target as it is under the blends weighted by it.
+        if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
+            continue;
         __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
     }
@@ -891,6 +940,158 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
     }
 }
 
+// draw_depth_texel_rows eight pixels at a time, with the scalar arithmetic's operations in its
+// order: each plane in double as (base + gx x) + gy y, the division by q, the narrowing to float,
+// the depth's scaling in float, texel_coord's limits (max and min take their second operand for
+// NaN, and the finite mask zeroes NaN and the infinities) and the floor. Blocks where no pixel
+// passes the depth test sample nothing. Clamped axes and wrapped power-of-two axes find their
+// texels in the lanes; other address modes sample the passing pixels one by one.
+struct DepthRowAxis {
+    __m256d base, gx, gyy;
+    TSL_AVX2_INLINE __m256d at(__m256d x) const
+    {
+        return _mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(gx, x)), gyy);
+    }
+};
+
+TSL_AVX2_INLINE DepthRowAxis depth_row_axis(const double* plane, double y)
+{
+    return {_mm256_set1_pd(plane[0]), _mm256_set1_pd(plane[1]), _mm256_set1_pd(plane[2] * y)};
+}
+
+// The texel indices on an axis of n texels of four pixels whose coordinate (before the
+// narrowing) is p.
+TSL_AVX2_INLINE __m128i depth_row_index(__m256d p, uint32_t n, bool wrap)
+{
+    const __m256d lo = _mm256_set1_pd(-1.0e9), hi = _mm256_set1_pd(1.0e9);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(p)), _mm256_set1_pd(double(n)));
+    const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), largest, _CMP_LE_OQ);
+    const __m256d limited = _mm256_and_pd(_mm256_min_pd(_mm256_max_pd(v, lo), hi), finite);
+    const __m128i idx = _mm256_cvttpd_epi32(_mm256_floor_pd(limited));
+    const __m128i top = _mm_set1_epi32(int(n - 1));
+    return wrap ? _mm_and_si128(idx, top) : _mm_min_epi32(_mm_max_epi32(idx, _mm_setzero_si128()), top);
+}
+
+template <SpanBlend B, bool Persp>
+__attribute__((target("avx2"))) void avx2_depth_texel_rows(const DepthTexelRows& job, int64_t row0, const int64_t* xl,
+                                                           const int64_t* xr, int count)
+{
+    const TextureView* tex = job.texture;
+    auto lane_mode = [](uint32_t mode, uint32_t n) {
+        return mode == tex_address::clamp || (mode == tex_address::wrap && (n & (n - 1)) == 0);
+    };
+    const bool lane_texels = tex && lane_mode(job.sampler->address_u, tex->width)
+                             && lane_mode(job.sampler->address_v, tex->height)
+                             && uint64_t(tex->height) * tex->stride < (uint64_t(1) << 31);
+    const bool wrap_u = tex && job.sampler->address_u == tex_address::wrap;
+    const bool wrap_v = tex && job.sampler->address_v == tex_address::wrap;
+    const __m256i stride = _mm256_set1_epi32(tex ? int32_t(tex->stride) : 0);
+    const __m256i ones = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
+    const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
+    const bool identity = job.mod == 0xFFFFFFFFu;
+    // The test of the pixel's depth against the stored one: which of greater, less and equal pass.
+    bool gt = false, lt = false, eq = false;
+    switch (job.z_func) {
+    case cmp::never: break;
+    case cmp::less: lt = true; break;
+    case cmp::equal: eq = true; break;
+    case cmp::less_equal: lt = eq = true; break;
+    case cmp::greater: gt = true; break;
+    case cmp::not_equal: gt = lt = true; break;
+    case cmp::greater_equal: gt = eq = true; break;
+    default: gt = lt = eq = true; break;
+    }
+    const __m256i sel_gt = gt ? ones : zero, sel_lt = lt ? ones : zero, sel_eq = eq ? ones : zero;
+    const __m256 zscale = _mm256_set1_ps(16777215.0f), half = _mm256_set1_ps(0.5f), fzero = _mm256_setzero_ps();
+    const __m256 fone = _mm256_set1_ps(1.0f);
+    const __m256i zmax = _mm256_set1_epi32(0xFFFFFF), low_byte = _mm256_set1_epi32(0xFF);
+    const __m256d step = _mm256_setr_pd(0, 1, 2, 3), four = _mm256_set1_pd(4.0);
+    for (int r = 0; r < count; ++r) {
+        if (xl[r] > xr[r])
+            continue;
+        const int64_t row = row0 + r;
+        const double yd = double(row);
+        uint32_t* drow = job.depth + size_t(row) * job.depth_stride;
+        uint32_t* crow = job.color + size_t(row) * job.color_stride;
+        const DepthRowAxis za = depth_row_axis(job.zp, yd), ua = depth_row_axis(job.up, yd),
+                           va = depth_row_axis(job.vp, yd), qa = depth_row_axis(job.qp, yd);
+        for (int64_t x = xl[r]; x <= xr[r]; x += 8) {
+            const int left = int(std::min<int64_t>(8, xr[r] - x + 1));
+            const __m256i in_span = left == 8 ? ones : first_lanes(left);
+            const __m256d x0 = _mm256_add_pd(_mm256_set1_pd(double(x)), step), x1 = _mm256_add_pd(x0, four);
+            // depth_to_24 of the narrowed depth: 0 unless above 0 (NaN too), the largest from 1.
+            const __m256 z = _mm256_set_m128(_mm256_cvtpd_ps(za.at(x1)), _mm256_cvtpd_ps(za.at(x0)));
+            __m256i z24 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(z, zscale), half));
+            z24 = _mm256_and_si256(z24, _mm256_castps_si256(_mm256_cmp_ps(z, fzero, _CMP_GT_OQ)));
+            z24 = _mm256_blendv_epi8(z24, zmax, _mm256_castps_si256(_mm256_cmp_ps(z, fone, _CMP_GE_OQ)));
+            // Lanes past the span are read and written back as they were where the row has them:
+            // masked loads and stores are slow.
+            int* dp = reinterpret_cast<int*>(drow + x);
+            const bool whole_d = x + 8 <= int64_t(job.depth_stride);
+            const __m256i dw = whole_d ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp))
+                                       : _mm256_maskload_epi32(dp, in_span);
+            const __m256i stored = _mm256_srli_epi32(dw, 8);
+            __m256i pass = _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(z24, stored), sel_gt),
+                                           _mm256_and_si256(_mm256_cmpgt_epi32(stored, z24), sel_lt));
+            pass = _mm256_and_si256(_mm256_or_si256(pass, _mm256_and_si256(_mm256_cmpeq_epi32(z24, stored), sel_eq)),
+                                    in_span);
+            if (_mm256_testz_si256(pass, pass))
+                continue;
+            if (job.z_write) {
+                const __m256i nw = _mm256_blendv_epi8(
+                    dw, _mm256_or_si256(_mm256_slli_epi32(z24, 8), _mm256_and_si256(dw, low_byte)), pass);
+                if (whole_d)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), nw);
+                else
+                    _mm256_maskstore_epi32(dp, in_span, nw);
+            }
+            __m256i s = ones;
+            if (lane_texels) {
+                __m256d pu0 = ua.at(x0), pu1 = ua.at(x1), pv0 = va.at(x0), pv1 = va.at(x1);
+                if (Persp) {
+                    const __m256d one = _mm256_set1_pd(1.0);
+                    const __m256d inv0 = _mm256_div_pd(one, qa.at(x0)), inv1 = _mm256_div_pd(one, qa.at(x1));
+                    pu0 = _mm256_mul_pd(pu0, inv0);
+                    pv0 = _mm256_mul_pd(pv0, inv0);
+                    pu1 = _mm256_mul_pd(pu1, inv1);
+                    pv1 = _mm256_mul_pd(pv1, inv1);
+                }
+                const __m256i iu = _mm256_set_m128i(depth_row_index(pu1, tex->width, wrap_u),
+                                                    depth_row_index(pu0, tex->width, wrap_u));
+                const __m256i iv = _mm256_set_m128i(depth_row_index(pv1, tex->height, wrap_v),
+                                                    depth_row_index(pv0, tex->height, wrap_v));
+                s = load8(reinterpret_cast<const int*>(tex->texels),
+                          _mm256_add_epi32(_mm256_mullo_epi32(iv, stride), iu));
+            } else if (tex) {
+                alignas(32) uint32_t lane[8] = {};
+                const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+                for (int k = 0; k < 8; ++k)
+                    if (bits & (1 << k))
+                        lane[k] = depth_job_texel(job, double(x + k), yd);
+                s = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+            }
+            if (!identity) {
+                const __m256i a = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+                const __m256i b = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+                s = _mm256_packus_epi16(a, b);
+            }
+            s = _mm256_adds_epu8(s, add8);
+            int* cp = reinterpret_cast<int*>(crow + x);
+            const bool whole_c = x + 8 <= int64_t(job.color_stride);
+            const __m256i d = whole_c ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp))
+                                      : _mm256_maskload_epi32(cp, in_span);
+            const __m256i out = _mm256_blendv_epi8(d, blend8<B>(s, d), pass);
+            if (whole_c)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(cp), out);
+            else
+                _mm256_maskstore_epi32(cp, in_span, out);
+        }
+    }
+}
+
 // draw_texel_rows with linear filtering: each row's samples into the scratch row (eight at a
 // time), then span_modulate_blend.
 __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
@@ -1035,6 +1236,22 @@ void draw_gouraud_span(uint32_t* dst, const GouraudPlanes& p, int64_t y, int64_t
         gouraud_row(p, y, x0 + i, c, buf);
         span_modulate_blend(dst + i, buf, c, 0xFFFFFFFFu, 0, blend);
     }
+}
+
+void draw_depth_texel_rows(const DepthTexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        with_blend_kind(job.blend, [&](auto kind) {
+            if (job.persp)
+                avx2_depth_texel_rows<decltype(kind)::value, true>(job, row0, xl, xr, count);
+            else
+                avx2_depth_texel_rows<decltype(kind)::value, false>(job, row0, xl, xr, count);
+        });
+        return;
+    }
+#endif
+    scalar_depth_texel_rows(job, row0, xl, xr, count);
 }
 
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,

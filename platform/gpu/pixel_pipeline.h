@@ -260,6 +260,30 @@ struct TexelRows {
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
                      std::vector<uint32_t>* scratch);
 
+// The rows of one depth-tested triangle of one constant colour with point-sampled texels (or
+// none: white), with no stencil or alpha test and the full write mask: row row0 + i covers pixels
+// xl[i] .. xr[i] (none when xl[i] > xr[i]). Pixel (x, y) takes the depth
+// depth_to_24(float(zp[0] + zp[1] x + zp[2] y)); where it passes the test z_func against the
+// stored depth, the depth is written (with z_write; the stencil bits are kept) and the colour of
+// its texel goes through span_modulate_blend's combiner and blend. The texel is sample_point's at
+// u = float(up[0] + up[1] x + up[2] y) (times 1 / (qp[0] + qp[1] x + qp[2] y) with persp, before
+// the narrowing), and v likewise.
+struct DepthTexelRows {
+    const TextureView* texture = nullptr; // null: untextured
+    const SamplerSettings* sampler = nullptr;
+    double zp[3] = {}, qp[3] = {}, up[3] = {}, vp[3] = {};
+    bool persp = false;
+    uint32_t z_func = cmp::less_equal;
+    bool z_write = true;
+    uint32_t mod = 0xFFFFFFFFu, add_rgb = 0;
+    SpanBlend blend = SpanBlend::replace;
+    uint32_t* color = nullptr; // row 0 of the target
+    uint32_t color_stride = 0;
+    uint32_t* depth = nullptr; // row 0 of the depth-stencil words
+    uint32_t depth_stride = 0;
+};
+void draw_depth_texel_rows(const DepthTexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count);
+
 // The rows of one triangle of one constant colour (already combined) blended, as
 // span_fill_blend does, over the pixels whose depth-stencil word passes the stencil test with
 // the device's func, ref and mask: row row0 + i covers pixels xl[i] .. xr[i] (none when

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace plat {
 namespace {
@@ -99,6 +102,52 @@ void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_
         const uint32_t c = (w0 * a_h0[k] + a_w1 * a_h1[k] + 32768) >> 16;
         a_out[k] = uint8_t(a_square_alpha && k % 4 == 3 ? mul8(c, c) : c);
     }
+}
+
+// out[i] = row[cols[i]] for i < n. Where eight columns lie within eight texels from the first
+// (a magnified row), the eight texels from it are loaded at once and put in place; the row may be
+// read up to stride texels from its start.
+void gather_columns_scalar(const uint32_t* row, const uint32_t* cols, int n, uint32_t* out, int start)
+{
+    for (int i = start; i < n; ++i)
+        out[i] = row[cols[i]];
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, uint32_t stride, const uint32_t* cols,
+                                                         int n, uint32_t* out)
+{
+    const __m256i seven = _mm256_set1_epi32(7);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint32_t first = cols[i];
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+        const __m256i off = _mm256_sub_epi32(idx, _mm256_set1_epi32(int(first)));
+        const bool near
+            = _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven), _mm256_set1_epi32(-1));
+        if (near && uint64_t(first) + 8 <= stride) {
+            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(texels, off));
+        } else {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = row[cols[i + k]];
+        }
+    }
+    gather_columns_scalar(row, cols, n, out, i);
+}
+#endif
+
+void gather_columns(const uint32_t* row, uint32_t stride, const uint32_t* cols, int n, uint32_t* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && simd_enabled()) {
+        gather_columns_avx2(row, stride, cols, n, out);
+        return;
+    }
+#endif
+    (void)stride;
+    gather_columns_scalar(row, cols, n, out, 0);
 }
 
 constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
@@ -508,6 +557,30 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
         return;
     }
+    if (t.depth_texel_rows) {
+        DepthTexelRows job;
+        job.texture = t.textured ? &ps_->texture : nullptr;
+        job.sampler = &ps_->sampler;
+        const Plane* planes[4] = {&t.zp, &t.qp, &t.ap[8], &t.ap[9]};
+        double* out[4] = {job.zp, job.qp, job.up, job.vp};
+        for (int k = 0; k < (t.textured ? 4 : 1); ++k) {
+            out[k][0] = planes[k]->base;
+            out[k][1] = planes[k]->gx;
+            out[k][2] = planes[k]->gy;
+        }
+        job.persp = t.persp;
+        job.z_func = ps_->z_func;
+        job.z_write = ps_->z_write;
+        job.mod = t.row_mod;
+        job.add_rgb = t.const_specular & t.spec_mask;
+        job.blend = t.blend_kind;
+        job.color = ps_->color;
+        job.color_stride = ps_->color_stride;
+        job.depth = ps_->depth;
+        job.depth_stride = ps_->depth_stride;
+        draw_depth_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows));
+        return;
+    }
     // Gouraud rows that are all alike: the colours of the triangle's columns once, then each
     // row's blend from them.
     if (t.gouraud_rows && t.gouraud_same_rows) {
@@ -726,6 +799,11 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
                     && (t->point || (rs_->fast_paths && !t->persp));
     // Depth-tested faces of one colour: only the pixels that pass are sampled.
     t->depth_rows = t->depth_replace && t->const_color && t->modulate && t->point;
+    // The same with any span blend on the fast paths; the blends other than replace take the
+    // destination's alpha byte, which only a target with alpha has.
+    t->depth_texel_rows = rs_->fast_paths && plain && ps.depth && ps.z_enable && !ps.stencil_enable && t->const_color
+                          && t->modulate && t->point && (t->blend_kind == SpanBlend::replace || ps.target_has_alpha)
+                          && (!t->textured || (ps.texture.width && ps.texture.height));
     if (t->modulate && t->const_color)
         t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
     t->gouraud_rows = rs_->fast_paths && t->row_path && t->modulate && !t->const_color && !t->textured && !t->persp;
@@ -1456,8 +1534,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         const uint32_t* src = trow + cols[0];
         if (!contiguous) {
             if (int64_t(texel_row) != gathered) {
-                for (int i = 0; i < n; ++i)
-                    gather[size_t(i)] = trow[cols[size_t(i)]];
+                gather_columns(trow, ps_->texture.stride, cols.data(), n, gather.data());
                 gathered = int64_t(texel_row);
             }
             src = gather.data();

@@ -103,6 +103,9 @@ private:
         // row takes the same colours at the same columns.
         bool gouraud_same_rows = false;
         GouraudPlanes gouraud;
+        // Depth-tested rows of one colour with point-sampled texels (or none), blended by a span
+        // kind: the depth test, the samples and the blend run eight pixels at a time.
+        bool depth_texel_rows = false;
     };
     // The stencil test and operations of the current state as tables over the stencil value, with
     // the write mask applied.

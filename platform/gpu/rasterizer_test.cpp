@@ -424,6 +424,13 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {7, 9, 50, 47, -3.3f, 5.1f, 4.2f, -2.6f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
          tex_address::clamp},
         {20, 20, 21, 21, 0.3f, 0.6f, 0.4f, 0.7f, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
+        // A diffuse alpha of 1 leaves the texels of alpha below 128 (the texture's left half)
+        // fully transparent: runs of them beside runs that blend.
+        {2, 3, 62, 61, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::clamp},
+        {1, 2, 59, 63, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp},
+        {3, 1, 61, 60, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
+         blend_op::rev_subtract},
     };
     dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
@@ -874,6 +881,122 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
     dev->set_render_state(rs::z_enable, 0);
     dev->set_render_state(rs::alpha_test_enable, 0);
     dev->set_render_state(rs::color_write_enable, color_write::all);
+    dev->set_fast_paths(true);
+    set_simd_enabled(true);
+    ds->release();
+}
+
+// Depth-tested triangles of one colour with point-sampled texels go through the depth test, the
+// samples and the blend eight pixels at a time; for each state here, random triangles (affine
+// and perspective, partly off the target, with depths on both sides of 0 and 1, coordinates
+// leaving the texture) give the same colour and depth-stencil words as the pixel-by-pixel path,
+// with the vector kernels and without them.
+TEST_F(Raster, DepthTestedTexelRowsMatchThePixelByPixelPath)
+{
+    struct Case {
+        const char* name;
+        uint32_t z_func;
+        bool z_write;
+        uint32_t op, src, dst; // blend
+        uint32_t address_u, address_v;
+        uint32_t tex_w, tex_h; // 0: no texture
+        uint32_t colour_op;
+        bool specular;
+    };
+    const Case cases[] = {
+        {"less-equal, written, over, clamped", cmp::less_equal, true, blend_op::add, blend::src_alpha,
+         blend::inv_src_alpha, tex_address::clamp, tex_address::clamp, 32, 16, top::modulate, true},
+        {"less, kept, additive, wrapped", cmp::less, false, blend_op::add, blend::src_alpha, blend::one,
+         tex_address::wrap, tex_address::wrap, 16, 16, top::modulate, false},
+        {"greater-equal, replaced, mirrored", cmp::greater_equal, true, blend_op::add, blend::one, blend::zero,
+         tex_address::mirror, tex_address::clamp, 16, 8, top::modulate, true},
+        {"equal, screen, border", cmp::equal, true, blend_op::add, blend::inv_dest_color, blend::one,
+         tex_address::border, tex_address::border, 8, 8, top::modulate, false},
+        {"not equal, multiply, wrapped odd sizes", cmp::not_equal, true, blend_op::add, blend::zero, blend::src_color,
+         tex_address::wrap, tex_address::wrap, 12, 10, top::modulate, true},
+        {"always, max, texel alone", cmp::always, true, blend_op::max, blend::one, blend::one, tex_address::clamp,
+         tex_address::wrap, 16, 32, top::select_arg1, false},
+        {"greater, reverse subtract, untextured", cmp::greater, true, blend_op::rev_subtract, blend::src_alpha,
+         blend::one, tex_address::clamp, tex_address::clamp, 0, 0, top::modulate, true},
+        {"less-equal, replaced, mirrored once", cmp::less_equal, true, blend_op::add, blend::one, blend::zero,
+         tex_address::mirror_once, tex_address::wrap, 16, 16, top::modulate, true},
+        {"never", cmp::never, true, blend_op::add, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         tex_address::clamp, 16, 16, top::modulate, false},
+    };
+    struct Tl {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+        float u, v;
+    };
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> coord(-24.0f, 88.0f), depth(-0.2f, 1.2f), rhw(0.05f, 4.0f), tc(-1.5f, 2.5f);
+    std::vector<Tl> tris;
+    for (int i = 0; i < 80; ++i) {
+        const uint32_t diffuse = uint32_t(rng()), specular = uint32_t(rng()) & 0x00FFFFFFu;
+        const bool affine = i % 2 == 0;
+        const float q = rhw(rng);
+        // Every fourth triangle is small, so that its rows end inside a block of eight; every
+        // third lies at a depth many stored words hold (0.5 or the farthest), so that ties are tested.
+        const float cx = coord(rng), cy = coord(rng), reach = i % 4 == 3 ? 0.15f : 1.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float z = depth(rng);
+            tris.push_back({cx + (coord(rng) - 32.0f) * reach, cy + (coord(rng) - 32.0f) * reach,
+                            i % 3 == 0 ? (i % 2 ? 1.0f : 0.5f) : z, affine ? q : rhw(rng), diffuse, specular, tc(rng),
+                            tc(rng)});
+        }
+    }
+    Surface* ds = nullptr;
+    ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
+    dev->set_fvf(fvf::xyzrhw | fvf::diffuse | fvf::specular | fvf::tex1);
+    dev->set_render_state(rs::z_enable, 1);
+    dev->set_sampler_state(0, samp::border_color, 0x80FF4020u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tex = make_texture(std::max(c.tex_w, 1u), std::max(c.tex_h, 1u), [](uint32_t x, uint32_t y) {
+            return (x * 16 + y * 3) << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
+        });
+        dev->set_texture(0, c.tex_w ? tex.get() : nullptr);
+        dev->set_sampler_state(0, samp::address_u, c.address_u);
+        dev->set_sampler_state(0, samp::address_v, c.address_v);
+        dev->set_texture_stage_state(0, tss::color_op, c.colour_op);
+        dev->set_render_state(rs::specular_enable, c.specular ? 1 : 0);
+        set_blend(c.op, c.src, c.dst);
+        dev->set_render_state(rs::z_func, c.z_func);
+        dev->set_render_state(rs::z_write_enable, c.z_write ? 1 : 0);
+        // Pixel by pixel, then by rows with the vector kernels and without them.
+        std::vector<uint32_t> words[3];
+        for (int run = 0; run < 3; ++run) {
+            dev->set_fast_paths(run != 0);
+            set_simd_enabled(run != 2);
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    target()->row32(y)[x] = argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
+                    const uint32_t tie = x % 4 < 2 ? depth_to_24(0.5f) : 0xFFFFFFu;
+                    const uint32_t z = (x + y) % 2 ? tie : (x * 0x3F1A7 + y * 0x2B3) & 0xFFFFFF;
+                    ds->row32(y)[x] = z << 8 | ((x * 7 + y * 13) & 0xFF);
+                }
+            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, uint32_t(tris.size() / 3), tris.data(), sizeof(Tl)),
+                      gpu_ok);
+            words[run] = colour_and_depth(ds);
+        }
+        EXPECT_EQ(words[0], words[1]);
+        EXPECT_EQ(words[0], words[2]);
+        if (c.z_func != cmp::never) {
+            size_t changed = 0;
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x)
+                    changed += words[1][2 * (y * 64 + x)] != argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
+            EXPECT_GT(changed, 200u); // the triangles were drawn
+        }
+    }
+    dev->set_fvf(fvf::engine_vertex);
+    dev->set_texture(0, nullptr);
+    dev->set_sampler_state(0, samp::address_u, tex_address::clamp);
+    dev->set_sampler_state(0, samp::address_v, tex_address::clamp);
+    dev->set_texture_stage_state(0, tss::color_op, top::modulate);
+    dev->set_render_state(rs::specular_enable, 0);
+    dev->set_render_state(rs::z_enable, 0);
+    dev->set_render_state(rs::z_write_enable, 1);
     dev->set_fast_paths(true);
     set_simd_enabled(true);
     ds->release();
