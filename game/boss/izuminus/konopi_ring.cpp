@@ -5,6 +5,7 @@
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
 #include "game/boss/boss_creators.h"
+#include "game/boss/izuminus/ring_fx.h"
 #include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
 #include "game/core/game_flags.h"
@@ -46,14 +47,6 @@ bool step_calming(tslKonopiRing* a_ring)
     return true;
 }
 
-// True when the counter has run out.
-bool run_down(int32_t* a_counter)
-{
-    if (*a_counter > 0)
-        --*a_counter;
-    return *a_counter <= 0;
-}
-
 void start_charge(tslKonopiRing* a_ring)
 {
     tslSound_Play(1, "@SeIzuminusRotateRing");
@@ -74,9 +67,7 @@ void start_beam(tslKonopiRing* a_ring)
     tslSound_Play(1, "@SeIzuminusBeam");
     a_ring->m_recoil.m_current = 0.0f;
     a_ring->m_recoil.start_decel(60.0f, 20);
-    tslCCellRingElement* cells = a_ring->m_cells;
-    cells->m_radiusFactor.start_decel(cells->m_radiusFactor.m_target * 1.2f, 20);
-    cells->m_pulseState = 3;
+    tslIzuminusRingFx_Pulse(a_ring->m_cells, 3);
     tslChara_Queue(tslShotBackCloud_CreateAtGround(a_ring->m_x, a_ring->m_y, a_ring->m_facing, 0));
     a_ring->m_counter = 90;
 }
@@ -85,11 +76,7 @@ void start_beam(tslKonopiRing* a_ring)
 // True when the burst is over.
 bool step_burst(tslKonopiRing* a_ring)
 {
-    if (qrand_int(&g_qrand, 100) < 10) {
-        const int32_t r = qrand_int(&g_qrand, 201);
-        tslChara_Queue(
-            tslShotCloud_CreateAtGroundXY(a_ring->m_x - static_cast<float>(r), a_ring->m_y, a_ring->m_facing));
-    }
+    tslIzuminusRingFx_BeamCloud(a_ring->m_x, a_ring->m_y, a_ring->m_facing);
     if (a_ring->m_counter % 2 == 0) {
         CKonopi* konopi = CKonopi_Create(a_ring->m_x, a_ring->m_y, tslRand_Float(), 6.0f, 24.0f);
         if (konopi) {
@@ -129,7 +116,7 @@ void step_state(tslKonopiRing* a_ring)
     case TSL_KRING_CHARGING:
         if (a_ring->m_glow.step())
             break;
-        if (run_down(&a_ring->m_counter))
+        if (tslIzuminusRingFx_RunDown(&a_ring->m_counter))
             a_ring->m_state = TSL_KRING_BEAM;
         break;
     case TSL_KRING_BEAM:
@@ -147,10 +134,9 @@ void step_state(tslKonopiRing* a_ring)
         a_ring->m_state = TSL_KRING_SPARKS;
         break;
     case TSL_KRING_SPARKS:
-        if (!run_down(&a_ring->m_counter))
+        if (!tslIzuminusRingFx_RunDown(&a_ring->m_counter))
             break;
-        for (int32_t i = 0; i < 3; ++i)
-            tslCell_SpawnBurst(a_ring->m_x + a_ring->m_recoil.m_current, a_ring->m_y, 5.0f, 3.14159f, 60);
+        tslIzuminusRingFx_Sparks(a_ring->m_x + a_ring->m_recoil.m_current, a_ring->m_y);
         a_ring->m_state = a_ring->m_repeating ? TSL_KRING_CALM : TSL_KRING_BREAK;
         break;
     case TSL_KRING_CALM:
@@ -234,17 +220,7 @@ void tslKonopiRing_Draw(tslKonopiRing* a_ring)
     qvideo_translate(a_ring->m_recoil.m_current, 0.0f, 0.0f);
     tslCell_ColorMode = 1;
     tslCell_DrawCells(a_ring->m_cells->m_cells, 1, kCellAngle, 0);
-    const float glow = a_ring->m_glow.m_current;
-    if (a_ring->m_muzzle && glow > 0.0f) {
-        g_world_stack->push();
-        qvideo_scale(glow, glow, 1.0f);
-        tslEffect_SetWhite(255);
-        tslEffect_SetBlend(3);
-        if (QImg* img = tslEffect_FirstImage(8, 1))
-            img->draw(0, 0);
-        a_ring->m_muzzle->Draw();
-        qvideo_pop_world();
-    }
+    tslIzuminusRingFx_DrawMuzzleGlow(a_ring->m_glow.m_current, 1, a_ring->m_muzzle);
     a_ring->m_emitter.Draw();
     tslCell_ColorMode = 1;
     tslCell_DrawCells(a_ring->m_cells->m_cells, 2, kCellAngle, 0);
@@ -325,7 +301,7 @@ void CIzuminusKonopiRingCharaFreq::Step()
         }
         break;
     case 10:
-        if (run_down(&m_intervalCounter))
+        if (tslIzuminusRingFx_RunDown(&m_intervalCounter))
             m_attackState = 20;
         break;
     case 20:
