@@ -3,7 +3,6 @@
 #include <new>
 
 #include "engine/app/mathutil.h"
-#include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/cell.h"
@@ -294,7 +293,7 @@ void CIzuminus::Repulse()
     }
 
     // The draw is made every frame, items or not.
-    if (qrand_int(g_stageRand, 100) < 40 && g_charaManager) {
+    if (tslStageRand_Int(100) < 40 && g_charaManager) {
         tslCharaIter it;
         for (tslCharaIter_Begin(g_charaManager, kItemGroup, &it); it.current; tslCharaIter_Next(&it)) {
             tslCChara* item = it.current;
