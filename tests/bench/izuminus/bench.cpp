@@ -42,11 +42,13 @@ CIzuminus* make_boss(TestWorld& a_world)
     return boss;
 }
 
-int count_orbitals(TestWorld& a_world)
+// The live characters of type T.
+template <class T>
+int count_live(TestWorld& a_world)
 {
     int n = 0;
     for (tslCChara* chara : a_world.m_manager.m_active)
-        n += dynamic_cast<CIzuminusOrbitalBlockShot*>(chara) != nullptr;
+        n += dynamic_cast<T*>(chara) != nullptr;
     return n;
 }
 
@@ -77,7 +79,8 @@ void BM_IzuminusWallFrame(benchmark::State& a_state)
     for (auto _ : a_state)
         frame();
     a_state.counters["wall_closed"] = boss->m_wall->IsClosed();
-    a_state.counters["orbitals"] = count_orbitals(world);
+    a_state.counters["orbitals"] = count_live<CIzuminusOrbitalBlockShot>(world);
+    a_state.counters["rain"] = count_live<CBossBlock>(world);
     a_state.counters["characters"] = static_cast<double>(world.m_manager.m_active.size());
     for (tslCChara*& slot : rain)
         qref_release(slot);
@@ -134,6 +137,7 @@ void BM_IzuminusBeamFrame(benchmark::State& a_state)
         frame();
     a_state.counters["combined"] = all_in(boss->m_beams, TSL_IBEAM_COMBINED);
     a_state.counters["restarts"] = restarts;
+    a_state.counters["orbitals"] = count_live<CIzuminusOrbitalBlockShot>(world);
     a_state.counters["panels"] = boss->m_core.m_swarm ? static_cast<double>(boss->m_core.m_swarm->m_panels.size()) : 0;
     a_state.counters["burst_cells"] = static_cast<double>(boss->m_burst->m_cells.size());
     a_state.counters["characters"] = static_cast<double>(world.m_manager.m_active.size());
