@@ -42,6 +42,8 @@ SeStellarClocksLounchCog = "se/shot.ogg"
 SeStellarClocksRotate = "se/stream.ogg"
 SeStellarClocksDestroyArm = "se/down.ogg"
 SeStellarClocksDestroyCog = "se/damage.ogg"
+SeIzuminusStartAction = "se/stream.ogg"
+SeIzuminusFree = "se/change_weapon.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

@@ -360,6 +360,14 @@ void tslIzuminusBlockAttack_Step(tslIzuminusBlockAttack* a_core, int32_t a_lifeP
     step_state(a_core);
 }
 
+int32_t tslIzuminusBlockAttack_Tint(const tslIzuminusBlockAttack* a_core, int32_t a_lifePercent)
+{
+    int32_t tint = a_lifePercent >= 50 ? 0 : std::min(255, (50 - a_lifePercent) * 255 / 50);
+    if (a_lifePercent != 0)
+        tint = std::max(tint, a_core->m_blink.alpha);
+    return std::clamp(tint, 0, 255);
+}
+
 void tslIzuminusBlockAttack_Draw(tslIzuminusBlockAttack* a_core, int32_t a_lifePercent)
 {
     if (!g_qvideo || !g_world_stack)
@@ -369,10 +377,7 @@ void tslIzuminusBlockAttack_Draw(tslIzuminusBlockAttack* a_core, int32_t a_lifeP
     qvideo_scale(2.0f, 2.0f, 1.0f);
     g_color = 0xFFFFFFFFu;
     g_qvideo->setblend(1);
-    int32_t tint = a_lifePercent >= 50 ? 0 : std::min(255, (50 - a_lifePercent) * 255 / 50);
-    if (a_lifePercent != 0)
-        tint = std::max(tint, a_core->m_blink.alpha);
-    tint = std::clamp(tint, 0, 255);
+    const int32_t tint = tslIzuminusBlockAttack_Tint(a_core, a_lifePercent);
     g_specular = 0xFF000000u | (static_cast<uint32_t>(tint) << 16);
     if (a_core->m_coreAnim)
         a_core->m_coreAnim->draw(0, 0, 0);

@@ -71,6 +71,9 @@ void tslIzuminusBlockAttack_Release(tslIzuminusBlockAttack* a_core);
 void tslIzuminusBlockAttack_Step(tslIzuminusBlockAttack* a_core, int32_t a_lifePercent);
 // Draws at the current world transform (the core point).
 void tslIzuminusBlockAttack_Draw(tslIzuminusBlockAttack* a_core, int32_t a_lifePercent);
+// The red added to the core, 0..255: rising from half life to 255 at none, and never below the
+// blink while any life is left.
+int32_t tslIzuminusBlockAttack_Tint(const tslIzuminusBlockAttack* a_core, int32_t a_lifePercent);
 // True in the open loop, false in the closed one, and in between true when heading for the open.
 bool tslIzuminusBlockAttack_IsCoreOpen(const tslIzuminusBlockAttack* a_core);
 void tslIzuminusBlockAttack_OpenCore(tslIzuminusBlockAttack* a_core);

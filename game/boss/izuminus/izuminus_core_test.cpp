@@ -1,0 +1,315 @@
+// The Izuminus core: its state machine, the opening action with the panel swarm, the halo's
+// turn, the low-life tint, the automatic open/close cycle, the open test, and its picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/anim/edge.h"
+#include "engine/anim/edge_player.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/render_state.h"
+#include "game/boss/izuminus/izuminus_core.h"
+#include "game/boss/izuminus/izuminus_test_support.h"
+#include "game/core/sound.h"
+#include "tools/datakit/anim_writer.h"
+
+namespace {
+
+using effects_test::shared_file;
+
+// A picture of one colour, held at its middle.
+datakit::Img1Image plate(uint32_t a_w, uint32_t a_h, uint32_t a_rgb)
+{
+    datakit::Img1Image img = datakit::img1_solid(a_w, a_h, a_rgb);
+    img.origin_x = static_cast<int32_t>(a_w / 2);
+    img.origin_y = static_cast<int32_t>(a_h / 2);
+    return img;
+}
+
+// One page per picture; pages listed in a_loops are loop frames.
+std::vector<uint8_t> anim(const std::vector<datakit::Img1Image>& a_pictures, const std::vector<int>& a_loops = {})
+{
+    datakit::QedgDoc doc;
+    for (size_t i = 0; i < a_pictures.size(); ++i) {
+        datakit::QedgPage page;
+        page.width = a_pictures[i].width;
+        page.height = a_pictures[i].height;
+        for (int l : a_loops)
+            if (static_cast<size_t>(l) == i)
+                page.label = QEDGE_LABEL_LOOP;
+        datakit::QedgLayer layer;
+        layer.name = "p" + std::to_string(i);
+        layer.label = page.label;
+        layer.image = a_pictures[i];
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::qedg_file(doc);
+}
+
+// Core pages: 0 start, 1-2 the closed loop, 3 opening, 4 the open loop, 5 closing.
+constexpr int32_t kClosedPage = 1;
+constexpr int32_t kOpeningPage = 3;
+constexpr int32_t kOpenPage = 4;
+constexpr int32_t kClosingPage = 5;
+
+class IzuminusCore : public izuminus_test::IzuminusScene {
+protected:
+    void SetUp() override
+    {
+        IzuminusScene::SetUp();
+        using effects_test::glow;
+        write({{shared_file(34),
+                anim({glow(48, 0x606060), glow(48, 0x4060A0), glow(48, 0x4070B0), glow(48, 0xA0A040),
+                      glow(48, 0xFFE060), glow(48, 0xA08040)},
+                     {1, 2, 4}),
+                false},
+               {shared_file(35), anim({glow(64, 0x2040FF), glow(64, 0x2040FF), glow(64, 0x40A0FF), glow(64, 0xFFFFFF)}),
+                false},
+               {shared_file(38), anim({plate(16, 8, 0x80FFE0), plate(16, 8, 0x40A080), plate(16, 8, 0x60C0FF)}), false},
+               {shared_file(39), anim({plate(16, 8, 0xFFA0A0), plate(16, 8, 0xFF6060)}), false},
+               {shared_file(40), anim({plate(16, 8, 0xFF8040), plate(16, 8, 0xC06020)}), false}});
+        tslIzuminusBlockAttack_Init(&m_core);
+        m_core.m_swarm->m_rand.seed(7u);
+    }
+    void TearDown() override
+    {
+        tslIzuminusBlockAttack_Release(&m_core);
+        IzuminusScene::TearDown();
+    }
+
+    void Step(int a_frames = 1, int32_t a_life = 100)
+    {
+        for (int i = 0; i < a_frames; ++i)
+            tslIzuminusBlockAttack_Step(&m_core, a_life);
+    }
+    // Steps until the core animation plays the page.
+    void PlayTo(int32_t a_page)
+    {
+        for (int i = 0; i < 20 && m_core.m_coreAnim->m_frame != a_page; ++i)
+            Step();
+        ASSERT_EQ(m_core.m_coreAnim->m_frame, a_page);
+    }
+
+    tslIzuminusBlockAttack m_core;
+};
+
+TEST_F(IzuminusCore, StatesTheBossSets)
+{
+    struct Case {
+        int32_t state;
+        int frames;
+        int32_t next;
+        bool raised;
+        bool repulsion;
+        int32_t autoState;
+        float y; // the y offset's target
+        float halo;
+        int32_t emitted; // the emitter's count
+    };
+    const Case cases[] = {
+        {5, 1, 6, false, false, 0, -10.0f, 1.0f, 1},     {5, 61, 6, false, false, 0, -10.0f, 1.0f, 1},
+        {5, 62, 7, false, false, 0, -10.0f, 1.0f, 1},    {11, 1, 12, true, false, 0, -130.0f, 1.0f, 1},
+        {11, 62, 13, true, false, 0, -130.0f, 1.0f, 1},  {11, 63, 14, true, false, 1, -130.0f, 1.0f, 1},
+        {7, 1, 8, false, false, 1, -10.0f, 1.0f, 1},     {15, 1, 16, false, false, 0, -10.0f, 0.5f, 0},
+        {15, 200, 16, false, false, 0, -10.0f, 0.5f, 0}, {17, 1, 18, false, true, 0, -10.0f, 1.0f, 1},
+        {17, 61, 18, false, true, 0, -10.0f, 1.0f, 1},   {17, 62, 7, false, true, 1, -10.0f, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " after " << c.frames);
+        tslIzuminusBlockAttack_Release(&m_core);
+        tslIzuminusBlockAttack_Init(&m_core);
+        m_core.m_state = c.state;
+        if (c.state != 17) // the wake leaves it as it is
+            m_core.m_raised = !c.raised;
+        Step(c.frames);
+        EXPECT_EQ(m_core.m_state, c.next);
+        EXPECT_EQ(m_core.m_raised, c.raised);
+        EXPECT_EQ(m_core.m_repulsion, c.repulsion);
+        EXPECT_EQ(m_core.m_auto, c.autoState);
+        EXPECT_EQ(m_core.m_yOffset.m_target, c.y);
+        EXPECT_EQ(m_core.m_halo.m_target, c.halo);
+        EXPECT_EQ(m_core.m_emitter.m_count, c.emitted);
+    }
+    // Calm opens the core; waking closes it again.
+    EXPECT_FALSE(tslIzuminusBlockAttack_IsCoreOpen(&m_core));
+    m_core.m_state = 15;
+    Step();
+    EXPECT_TRUE(tslIzuminusBlockAttack_IsCoreOpen(&m_core));
+    EXPECT_EQ(m_core.m_coreTarget, 1);
+}
+
+TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateWithSoundOff)
+{
+    ASSERT_FALSE(tslSound_IsOn());
+    m_core.m_state = 1;
+    int frames = 0;
+    int repulsionFrom = -1;
+    size_t filled = 0; // panels when the swarm is full
+    while (m_core.m_state != 7 && frames < 1000) {
+        Step();
+        ++frames;
+        if (m_core.m_repulsion && repulsionFrom < 0)
+            repulsionFrom = frames;
+        if (m_core.m_swarm->m_state == 6 && filled == 0)
+            filled = m_core.m_swarm->m_panels.size();
+    }
+    ASSERT_EQ(m_core.m_state, 7);
+    // 1 frame to start, 1 to arm the swarm, 181 growing it, 1 filling it, 121 holding, 1 + 61
+    // vanishing.
+    EXPECT_EQ(frames, 367);
+    EXPECT_EQ(repulsionFrom, 182);
+    EXPECT_GE(filled, 40u);
+    EXPECT_EQ(m_core.m_swarm->m_state, 10);
+    EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
+    Step();
+    EXPECT_EQ(m_core.m_state, 8);
+    EXPECT_EQ(m_core.m_auto, 1);
+}
+
+TEST_F(IzuminusCore, HaloTurnsInEveryStateButCalm)
+{
+    for (int32_t state : {0, 2, 8, 14, 16, 18}) {
+        SCOPED_TRACE(state);
+        m_core.m_state = state;
+        m_core.m_counter = 30;
+        const float before = m_core.m_spin;
+        Step();
+        EXPECT_FLOAT_EQ(m_core.m_spin - before, state == 16 ? 0.0f : 0.01f);
+    }
+}
+
+TEST_F(IzuminusCore, RedTintFollowsTheLife)
+{
+    struct Case {
+        int32_t life;
+        int32_t blink;
+        int32_t tint;
+    };
+    const Case cases[]
+        = {{100, 0, 0}, {50, 0, 0}, {25, 0, 127}, {25, 200, 200}, {100, 90, 90}, {0, 0, 255}, {0, 40, 255}};
+    for (const Case& c : cases) {
+        m_core.m_blink.alpha = c.blink;
+        EXPECT_EQ(tslIzuminusBlockAttack_Tint(&m_core, c.life), c.tint) << c.life << " " << c.blink;
+    }
+}
+
+TEST_F(IzuminusCore, WaveRequestsWaitForAnIdleSwarm)
+{
+    m_core.m_state = 8;
+    m_core.m_counter = 0;
+    tslIzuminusBlocks_AddWave(m_core.m_swarm);
+    m_core.m_swarm->m_state = 2;
+    m_core.m_swarm->m_counter = 60;
+    int frames = 0;
+    while (m_core.m_swarm->m_state == 2) {
+        Step();
+        ++frames;
+        EXPECT_NE(m_core.m_swarm->m_state, 1);
+    }
+    EXPECT_EQ(frames, 61);
+    // Once the wave has gone, a new one comes within a few requests.
+    bool again = false;
+    for (int i = 0; i < 300 && !again; ++i) {
+        Step();
+        again = m_core.m_swarm->m_state == 2;
+    }
+    EXPECT_TRUE(again);
+}
+
+TEST_F(IzuminusCore, AutoCycleHoldsClosedThenOpenWithShakingBeforeEachChange)
+{
+    PlayTo(kClosedPage);
+    m_core.m_auto = 1;
+    std::vector<std::pair<int32_t, int>> runs; // auto state and frames in it
+    int jitters = 0;
+    for (int i = 0; i < 380; ++i) {
+        const float before = m_core.m_spin;
+        Step();
+        if (std::fabs(m_core.m_spin - before - 0.01f) > 1e-6f)
+            ++jitters;
+        if (runs.empty() || runs.back().first != m_core.m_auto)
+            runs.push_back({m_core.m_auto, 0});
+        ++runs.back().second;
+    }
+    // Each counter runs down and is found at 0 one frame later.
+    const std::vector<std::pair<int32_t, int>> expected
+        = {{2, 91}, {3, 1}, {4, 41}, {5, 1}, {1, 1}, {2, 121}, {3, 1}, {4, 41}, {5, 1}, {1, 1}};
+    ASSERT_GE(runs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(runs[i], expected[i]) << i;
+    EXPECT_EQ(jitters, 80);
+    EXPECT_EQ(m_core.m_shake, 0);
+    EXPECT_EQ(m_core.m_haloFlash, 0);
+}
+
+TEST_F(IzuminusCore, OpenByLoopSectionAndTarget)
+{
+    struct Case {
+        int32_t page;
+        int32_t target;
+        bool open;
+        bool inOpenLoop;
+    };
+    const Case cases[] = {
+        {kClosedPage, 1, false, false},
+        {kClosedPage, -1, false, false},
+        {kOpenPage, -1, true, true},
+        {kOpenPage, 1, true, true},
+        {kOpeningPage, 1, true, false},
+        {kOpeningPage, -1, false, false},
+        {kClosingPage, -1, false, false},
+        {0, 1, true, false},
+        {0, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        m_core.m_coreAnim->setframe(c.page);
+        m_core.m_coreTarget = c.target;
+        EXPECT_EQ(tslIzuminusBlockAttack_IsCoreOpen(&m_core), c.open) << c.page << " " << c.target;
+        EXPECT_EQ(tslIzuminusBlockAttack_InOpenLoop(&m_core), c.inOpenLoop) << c.page << " " << c.target;
+    }
+}
+
+TEST_F(IzuminusCore, OpeningAndClosingPlayThroughToTheOtherLoop)
+{
+    m_core.m_coreTarget = -1;
+    PlayTo(kClosedPage);
+    tslIzuminusBlockAttack_OpenCore(&m_core);
+    EXPECT_EQ(m_core.m_coreAnim->m_frame, kOpeningPage);
+    PlayTo(kOpenPage);
+    Step(5);
+    EXPECT_TRUE(tslIzuminusBlockAttack_InOpenLoop(&m_core));
+    tslIzuminusBlockAttack_OpenCore(&m_core); // already open: nothing moves
+    EXPECT_EQ(m_core.m_coreAnim->m_frame, kOpenPage);
+    tslIzuminusBlockAttack_CloseCore(&m_core);
+    EXPECT_EQ(m_core.m_coreAnim->m_frame, kClosingPage);
+    EXPECT_FALSE(tslIzuminusBlockAttack_IsCoreOpen(&m_core));
+    PlayTo(kClosedPage);
+    Step(5);
+    EXPECT_LE(m_core.m_coreAnim->m_frame, 2);
+    EXPECT_FALSE(tslIzuminusBlockAttack_IsCoreOpen(&m_core));
+    // Closing while still opening: the open loop is played through and left.
+    tslIzuminusBlockAttack_OpenCore(&m_core);
+    tslIzuminusBlockAttack_CloseCore(&m_core);
+    PlayTo(kClosingPage);
+    PlayTo(kClosedPage);
+    Step(5);
+    EXPECT_FALSE(tslIzuminusBlockAttack_IsCoreOpen(&m_core));
+}
+
+TEST_F(IzuminusCore, OpenCoreWithHaloAndPanelsPicture)
+{
+    fill(0xFF182028);
+    m_core.m_state = 1;
+    Step(150);
+    tslIzuminusBlockAttack_OpenCore(&m_core);
+    Step(20, 30);
+    ASSERT_TRUE(tslIzuminusBlockAttack_InOpenLoop(&m_core));
+    ASSERT_FALSE(m_core.m_swarm->m_panels.empty());
+    qvideo_set_screen(640, 480);
+    qvideo_translate(320.0f, 260.0f, 200.0f);
+    tslIzuminusBlockAttack_Draw(&m_core, 30);
+    gfx_test::expect_golden(target(), "izuminus_core_open.png");
+}
+
+} // namespace
