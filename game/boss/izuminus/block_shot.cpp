@@ -7,6 +7,7 @@
 
 #include "engine/app/mathutil.h"
 #include "engine/app/random.h"
+#include "engine/gfx/mesh.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
@@ -19,6 +20,7 @@
 #include "game/player/player.h"
 #include "game/player/shot.h"
 #include "game/stage/stage.h"
+#include "platform/gpu/device.h"
 
 namespace {
 
@@ -27,6 +29,28 @@ constexpr int32_t kHitInstantKill = 0x1;
 int32_t stage_int(int32_t a_n)
 {
     return g_stageRand ? qrand_int(g_stageRand, a_n) : 0;
+}
+
+// The part of the cell target the last shot's cube was drawn into (target pixels).
+plat::Rect s_cubeDrawn{};
+
+// Lays the cell target over the scene with its top-left at (-320, -240). The target was cleared
+// to transparent black, which leaves the scene as it is under this blending, so only the part the
+// cube may have been drawn into (one texel wider for the filtering) is laid over; all of it when
+// the target could not be drawn into.
+void composite(QTexRenderTarget* a_target, const plat::Rect& a_drawn)
+{
+    if (!a_target->m_d3dtex) {
+        a_target->draw(-320, -240);
+        return;
+    }
+    const plat::Rect whole{0, 0, a_target->getwidth(), a_target->getheight()};
+    const plat::Rect wide{a_drawn.left - 1, a_drawn.top - 1, a_drawn.right + 1, a_drawn.bottom + 1};
+    const plat::Rect r = plat::intersect(wide, whole);
+    if (plat::is_empty(a_drawn) || plat::is_empty(r))
+        return;
+    a_target->drawrect(QRect{r.left - 320, r.top - 240, r.right - 320, r.bottom - 240},
+                       QRect{r.left, r.top, r.right, r.bottom});
 }
 
 } // namespace
@@ -71,6 +95,7 @@ void CIzuminusBlockShot_::Draw()
     qvideo_push_transform();
     qvideo_set_screen(qvideo_get_target_width(), qvideo_get_target_height());
     qvideo_translate(320.0f, 240.0f, 0.0f);
+    s_cubeDrawn = plat::Rect{};
     DrawCube();
     qvideo_pop_transform();
     qvideo_pop_rendertarget();
@@ -80,7 +105,7 @@ void CIzuminusBlockShot_::Draw()
     g_color = (static_cast<uint32_t>(m_alpha & 0xFF) << 24) | 0xFFFFFFu;
     g_specular = 0;
     g_qvideo->setblend(1);
-    m_target->draw(-320, -240);
+    composite(m_target, s_cubeDrawn);
     qvideo_pop_world();
 }
 
@@ -98,6 +123,10 @@ void CIzuminusBlockShot_::DrawCube()
     if (g_cellShared.m_mesh) {
         tslCell_SetLightColor(0xFFFFFFFFu);
         tslCell_DrawMesh();
+        if (g_qvideo && g_cellShared.m_mesh->m_mesh) {
+            const plat::RasterStats& stats = g_qvideo->m_device->last_draw_stats();
+            s_cubeDrawn = plat::unite(s_cubeDrawn, plat::unite(stats.reach, stats.quad));
+        }
     }
     tslCell_EndRender();
     qvideo_pop_transform();

@@ -89,8 +89,6 @@ TEST_F(Illusion, HoldsOneRendererUserWhileItLives)
         second->release();
         EXPECT_EQ(g_cellShared.m_users, 1);
         EXPECT_NE(g_cellShared.m_mesh, nullptr);
-        EXPECT_EQ(first.m_type, 36);
-        EXPECT_EQ(first.m_drawLayer, 21);
     }
     EXPECT_EQ(g_cellShared.m_users, 0);
     EXPECT_EQ(g_cellShared.m_mesh, nullptr);

@@ -42,8 +42,8 @@ float player_direction(const tslIzuminusBeamPart* a_part)
 
 void aim_at_player(tslIzuminusBeamPart* a_part)
 {
-    a_part->m_aim = QTweenF{};
-    a_part->m_aim.m_current = player_direction(a_part);
+    const float direction = player_direction(a_part);
+    a_part->m_aim = QTweenF{direction, direction, direction, direction, -1, 0, QTWEEN_LINEAR};
 }
 
 int32_t lightning_pages(const tslIzuminusBeamPart* a_part)
@@ -137,8 +137,8 @@ void step_state(tslIzuminusBeamPart* a_part)
         aim_at_player(a_part);
         a_part->m_index = (a_part->m_index + 1) % 3;
         a_part->m_angle = circle_angle(a_part->m_index);
-        a_part->m_x = a_part->m_originX + std::cos(a_part->m_angle) * 300.0f;
-        a_part->m_y = a_part->m_originY + std::sin(a_part->m_angle) * 300.0f;
+        a_part->m_x = a_part->m_originX + std::cos(a_part->m_angle) * a_part->m_distance;
+        a_part->m_y = a_part->m_originY + std::sin(a_part->m_angle) * a_part->m_distance;
         tslCellRing_Spread(cells, 80, true);
         a_part->m_state = TSL_IBEAM_SPREADING;
         break;

@@ -1,7 +1,7 @@
 // Shared pieces of the Izuminus attack-object tests: the enemy tests' stage (a floor at y 400, a
 // wall at x 600, the view at (0, 0)-(640, 480), both generators seeded, a test player at
-// (100, 400)) with the cube textures, the muzzle glow, the mana sparkle, the Konopi pictures and
-// the effect and gem art that hits and defeats make, and helpers to list characters and make hits.
+// (100, 400)) with the cube textures, the muzzle and ring glows, the beam flash, the mana sparkle, the Konopi pictures
+// and the effect and gem art that hits and defeats make, and helpers to list characters and make hits.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +36,10 @@ protected:
                {shared_file(24), glow_anim({0xC0C0C0, 0x808080}, 16), false},
                {shared_file(25), glow_anim({0xC0C0C0, 0x808080}, 16), false},
                {shared_file(75), glow_anim({0x80C0FF}, 8), false}});
+        // The ring glow's sprites and the beam flash's pages.
+        write({{shared_file(81), glow_anim({0xFFC080}, 16), false},
+               {shared_file(82), glow_anim({0x80C0FF}, 16), false},
+               {shared_file(21), glow_anim({0xFFFFFF, 0xC0E0FF, 0x80A0FF}, 32), false}});
         tslCell_ColorMode = 0;
         tslGameFlags[25] = 0;
     }

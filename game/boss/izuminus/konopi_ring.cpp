@@ -1,8 +1,6 @@
 // The Konopi ring block's fire cycle and drawing, and the two ring characters.
 #include "game/boss/izuminus/konopi_ring.h"
 
-#include "engine/app/random.h"
-#include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/izuminus/ring_fx.h"
@@ -13,7 +11,6 @@
 #include "game/enemy/types/konopi.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/effects_gun.h"
-#include "game/hud/effects_support.h"
 #include "game/stage/camera.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The shared pieces of Izuminus's cell-ring attacks.
+// The helpers that Izuminus's cell-ring attacks share.
 #include "game/boss/izuminus/ring_fx.h"
 
 #include "engine/app/random.h"

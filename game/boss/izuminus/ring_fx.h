@@ -1,4 +1,4 @@
-// Pieces that Izuminus's cell-ring attacks (the Konopi ring, the rotating ring and the beam set)
+// Helpers that Izuminus's cell-ring attacks (the Konopi ring, the rotating ring and the beam set)
 // share: counters, the ring's pulse, the ground clouds of a beam, the closing spark bursts, the
 // muzzle glow and the three-sprite ring glow's frame.
 #pragma once

@@ -1,0 +1,148 @@
+// The beam set's run: the parts' two aimed beams each, the wait for the line-up, the combined
+// beam led by the part in slot 0, the boxes of each step, and the block rain switch.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "game/boss/common/cell_ring.h"
+#include "game/boss/izuminus/izuminus_beam.h"
+#include "game/boss/izuminus/izuminus_test_support.h"
+#include "game/core/game_flags.h"
+
+namespace {
+
+constexpr float kBossX = 500.0f;
+constexpr float kBossY = 200.0f;
+
+class IzuminusBeam : public izuminus_test::IzuminusScene {
+protected:
+    void SetUp() override
+    {
+        IzuminusScene::SetUp();
+        tslIzuminusBeam_Init(&m_beam, kBossX, kBossY);
+    }
+    void TearDown() override
+    {
+        tslIzuminusBeam_Release(&m_beam);
+        IzuminusScene::TearDown();
+    }
+
+    // What a run shows, per part where it matters.
+    struct Run {
+        std::array<int32_t, 3> firstWait = {-1, -1, -1}; // the first step ending in state 13 or 14
+        std::array<int32_t, 3> lineUp = {-1, -1, -1};    // the step ending in state 14
+        std::array<int32_t, 3> beamSteps = {0, 0, 0};    // steps ending in the aimed beam
+        std::array<int32_t, 3> aims = {0, 0, 0};         // aims taken
+        int32_t combinedSteps = 0;                       // steps with a part in the combined beam
+        int32_t rainOffAt = -1;
+        int32_t steps = 0;
+        bool waitLeftEarly = false; // a part left state 13 before the line-up
+    };
+
+    Run RunToTheEnd()
+    {
+        Run run;
+        tslGameFlags[25] = 0;
+        std::array<int32_t, 3> previous = {-1, -1, -1};
+        while (!tslIzuminusBeam_AllDone(&m_beam) && run.steps < 3000) {
+            tslIzuminusBeam_Step(&m_beam);
+            const int32_t step = run.steps++;
+            if (step == 0)
+                EXPECT_EQ(tslGameFlags[25], 1);
+            if (tslGameFlags[25] == 0 && run.rainOffAt < 0)
+                run.rainOffAt = step;
+            size_t expectedBoxes = 0;
+            bool combined = false;
+            for (size_t i = 0; i < 3; ++i) {
+                const tslIzuminusBeamPart* part = m_beam.m_parts[i];
+                const int32_t state = part->m_state;
+                if ((state == TSL_IBEAM_WAIT_ALL || state == TSL_IBEAM_LINE_UP) && run.firstWait[i] < 0)
+                    run.firstWait[i] = step;
+                if (previous[i] == TSL_IBEAM_WAIT_ALL && state != TSL_IBEAM_WAIT_ALL && state != TSL_IBEAM_LINE_UP)
+                    run.waitLeftEarly = true;
+                if (state == TSL_IBEAM_LINE_UP)
+                    run.lineUp[i] = step;
+                if (state == TSL_IBEAM_SPREADING && previous[i] != TSL_IBEAM_SPREADING)
+                    ++run.aims[i];
+                if (state == TSL_IBEAM_BEAM) {
+                    ++run.beamSteps[i];
+                    if (m_beam.m_boxes.size() >= expectedBoxes + 24)
+                        CheckAimedAtPlayer(part, &m_beam.m_boxes[expectedBoxes]);
+                    expectedBoxes += 24;
+                }
+                if (state == TSL_IBEAM_COMBINED) {
+                    combined = true;
+                    if (part->m_index == 0) {
+                        expectedBoxes += 24;
+                        CheckLeadBoxes(part);
+                    }
+                }
+                previous[i] = state;
+            }
+            if (combined) {
+                ++run.combinedSteps;
+                EXPECT_TRUE(tslIzuminusBeam_AllLinedUp(&m_beam));
+            }
+            EXPECT_EQ(m_beam.m_boxes.size(), expectedBoxes) << "step " << step;
+        }
+        return run;
+    }
+
+    // An aimed beam's 24 boxes run from the part toward the player.
+    void CheckAimedAtPlayer(const tslIzuminusBeamPart* a_part, const QRect* a_boxes)
+    {
+        const float toX = m_player->m_pos.x - a_part->m_x;
+        const float toY = m_player->m_pos.y - a_part->m_y;
+        const float alongX = static_cast<float>(a_boxes[23].left - a_boxes[0].left);
+        const float alongY = static_cast<float>(a_boxes[23].top - a_boxes[0].top);
+        EXPECT_NEAR(std::hypot(alongX, alongY), 32.0f * 23.0f, 2.0f);
+        EXPECT_GT(toX * alongX + toY * alongY, 0.99f * std::hypot(toX, toY) * std::hypot(alongX, alongY));
+    }
+
+    // The combined beam's boxes are those of the part in slot 0, starting at its position.
+    void CheckLeadBoxes(const tslIzuminusBeamPart* a_lead)
+    {
+        ASSERT_FALSE(m_beam.m_boxes.empty());
+        const QRect& box = m_beam.m_boxes.front();
+        EXPECT_NEAR(0.5f * static_cast<float>(box.left + box.right), a_lead->m_x - kBossX, 1.0f);
+        EXPECT_NEAR(0.5f * static_cast<float>(box.top + box.bottom), a_lead->m_y - kBossY, 1.0f);
+    }
+
+    tslIzuminusBeam m_beam;
+};
+
+TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
+{
+    // Two runs: the slots move on with each aim, so the second run is led by another part.
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t draws = stage_draws();
+        const Run run = RunToTheEnd();
+        // The play generator only places the cells (two spreads and two scatters of 15, 18 and
+        // 21 cells); the clouds and flashes draw from the engine's generator.
+        EXPECT_EQ(stage_draws() - draws, (2 * 2 + 2) * (15 + 18 + 21));
+        ASSERT_TRUE(tslIzuminusBeam_AllDone(&m_beam));
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(run.aims[i], 2);
+            EXPECT_EQ(run.beamSteps[i], 2 * 30);
+            EXPECT_EQ(run.lineUp[i], run.lineUp[0]);
+            EXPECT_FALSE(m_beam.m_parts[i]->m_linedUp);
+        }
+        EXPECT_FALSE(run.waitLeftEarly);
+        // The parts start 60 frames apart: the first waits for the last, which goes straight on.
+        const size_t first = round == 0 ? 0 : 1;
+        const size_t last = round == 0 ? 2 : 0;
+        EXPECT_LT(run.firstWait[first] + 100, run.lineUp[0]);
+        EXPECT_EQ(run.firstWait[last], run.lineUp[0]);
+        EXPECT_EQ(run.combinedSteps, 90);
+        EXPECT_GT(run.rainOffAt, run.lineUp[0]);
+        EXPECT_EQ(tslGameFlags[25], 0);
+        EXPECT_TRUE(m_beam.m_boxes.empty());
+        tslIzuminusBeam_Reset(&m_beam);
+    }
+}
+
+} // namespace
