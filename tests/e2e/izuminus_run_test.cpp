@@ -2,7 +2,8 @@
 // brings Izuminus in as the stage's boss, starts its opening and, once the opening is over, closes
 // its wall for the fight. Nao runs into the push and then stands and shoots: her shots heat the
 // wall until it breaks and wear the boss down while the fight runs its cycle (ring beam, beam set,
-// pause, knock-back burst) back to the wall. She loses no life (game flag 24), so that the hall is
+// pause, knock-back burst) back to the wall; put right of the core during the pause, she is thrown
+// by the knock-back and pulled back to the push's limit. She loses no life (game flag 24), so that the hall is
 // not restarted. The test then finishes the boss with one blow, the boss dies on its next step and
 // the script clears the stage. The log stays free of missing keys and data faults, and a second run
 // draws the same frames with as many draws on the play generator (the panel swarm, seeded from the
@@ -15,6 +16,8 @@
 #include "game/boss/izuminus/izuminus.h"
 #include "game/core/game_flags.h"
 #include "game/core/hit_record.h"
+#include "game/player/action_codes.h"
+#include "game/player/player.h"
 #include "platform/sys/keys.h"
 #include "tests/e2e/boss_run.h"
 #include "tests/e2e/frame_hook.h"
@@ -46,8 +49,8 @@ TEST(IzuminusRun, TheHallRunsACycleOfTheFightAndClearsOnceIzuminusFallsTheSameEa
     };
     // "phase N life L" as each phase is entered, "wall broken" when the wall first breaks, "blow"
     // as the cycle comes back to the wall, and "fell" once the boss has killed itself.
-    hall.watch = [last = -1, broken = false, cycled = false, fell = false](tslCChara* a_boss, int32_t,
-                                                                           std::ostream& a_trace) mutable {
+    hall.watch = [last = -1, broken = false, placed = false, thrown = false, cycled = false,
+                  fell = false](tslCChara* a_boss, int32_t, std::ostream& a_trace) mutable {
         tslGameFlags[kFlagNoLifeLoss] = 1;
         auto* boss = static_cast<CIzuminus*>(a_boss);
         if (last < 0)
@@ -56,6 +59,19 @@ TEST(IzuminusRun, TheHallRunsACycleOfTheFightAndClearsOnceIzuminusFallsTheSameEa
             last = boss->m_phase;
             a_trace << "phase " << last << " life " << boss->m_life << "\n";
         }
+        // During the pause Nao is put right of the core, where the knock-back finds her; the
+        // pull-back then brings her back to the limit.
+        if (boss->m_phase == CIzuminus::kPause && !placed) {
+            placed = true;
+            g_player->m_pos.x = boss->CoreX() + 24.0f;
+            a_trace << "right of the core\n";
+        }
+        if (boss->m_phase == CIzuminus::kPullBack && !thrown && g_player->GetAction() == ACT_DAMAGE_THREW) {
+            thrown = true;
+            a_trace << "thrown\n";
+        }
+        if (boss->m_phase == CIzuminus::kWallAgain && !cycled)
+            a_trace << (g_player->m_pos.x <= boss->Limit() + 0.5f ? "at the limit\n" : "beyond the limit\n");
         if (!broken && boss->m_wall->m_broken) {
             broken = true;
             a_trace << "wall broken\n";
