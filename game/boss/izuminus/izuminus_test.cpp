@@ -245,6 +245,20 @@ TEST_F(Izuminus, TheClosedWallTakesTheHeatAndTheCoreTheDamage)
         EXPECT_EQ(m_boss->m_life, c.life) << c.mode;
         EXPECT_EQ(m_boss->m_phase, CIzuminus::kWallFight) << c.mode;
     }
+
+    // A hit on the core in its open loop flashes it and starts its blink.
+    m_boss->m_wall->m_mode = tslCCellWall::kGone;
+    EXPECT_EQ(m_boss->m_core.m_blink.blink, 0);
+    tslIzuminusBlockAttack_OpenCore(&m_boss->m_core);
+    for (int32_t i = 0; i < 200 && !tslIzuminusBlockAttack_InOpenLoop(&m_boss->m_core); ++i)
+        m_boss->Step();
+    ASSERT_TRUE(tslIzuminusBlockAttack_InOpenLoop(&m_boss->m_core));
+    tslHitRecord hit = WallHit(30);
+    EXPECT_TRUE(m_boss->OnDamaged(&hit));
+    EXPECT_EQ(m_boss->m_core.m_blink.blink, 20);
+    EXPECT_FLOAT_EQ(m_boss->m_core.m_flash.m_current, 1.0f);
+    EXPECT_EQ(m_boss->m_core.m_flash.m_target, 0.0f);
+    EXPECT_EQ(m_boss->m_core.m_flash.m_frames_left, 30);
 }
 
 TEST_F(Izuminus, ALethalHitEndsTheBossOnTheNextStep)
@@ -322,6 +336,10 @@ TEST_F(Izuminus, BoxesByKindAndPhase)
     EXPECT_EQ(r.left, core.left);
     EXPECT_EQ(r.bottom, core.bottom);
     EXPECT_EQ(Box(TSL_BOX_SENSOR, 1), 0);
+    // None once the core opens (or heads for its open loop).
+    tslIzuminusBlockAttack_OpenCore(&m_boss->m_core);
+    ASSERT_TRUE(tslIzuminusBlockAttack_IsCoreOpen(&m_boss->m_core));
+    EXPECT_EQ(Box(TSL_BOX_SENSOR, 0), 0);
     m_boss->m_ring->m_state = 5;
     m_boss->m_life = 0;
     for (int32_t kind : {TSL_BOX_DAMAGE, TSL_BOX_ATTACK, TSL_BOX_SENSOR})
