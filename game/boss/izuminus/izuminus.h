@@ -46,7 +46,7 @@ public:
         kDead = 16,
     };
     static constexpr int32_t kOrbitCount = 7;
-    // The pushes start this far left of the core (the limit is x - 130).
+    // The repulsion's limit lies this far left of the boss's position.
     static constexpr float kLimitOffset = 130.0f;
 
     CIzuminus(float a_x, float a_y);
@@ -91,7 +91,7 @@ public:
     tslCubeFxHolder* m_burst = nullptr; // owned
     int32_t m_frame = 0;
     bool m_gemsDropped = false;
-    std::vector<int32_t> m_orbitIds;
+    std::vector<int32_t> m_orbitIds; // the seven orbital shots by slot; 0 before the first
 
 private:
     void ResetAttacks(bool a_cluster);
