@@ -9,8 +9,3 @@ tslCChara* tslMatsurika_Create()
 {
     return nullptr;
 }
-
-tslCChara* CIzuminus_Create(float, float)
-{
-    return nullptr;
-}

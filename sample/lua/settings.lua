@@ -123,7 +123,8 @@ Stage2Boss_ThermoD = 2.0
 Stage2Boss_ThermoE = 0.01
 Stage2Boss_ThermoF = 0.1
 FolmyneHP = 3000
-IzuminusHP = 4000
+-- Izuminus's life: Nao's shots at its core take about two thirds of it in one cycle of the fight.
+IzuminusHP = 1500
 
 -- Title and menus
 -- The menus' origins (the first row's top-left) and their headings' x from the origin: each

@@ -312,3 +312,14 @@ boss_hall("clocks_a", "clocks", "STELLARCLOCKS", function(boss)
   wait(BOSS_START_WAIT)
   l_objfunc(boss, OBJ_AIOFF, 0)
 end)
+
+-- Izuminus opens its core (the start) and, once the opening is over, closes its wall and fights.
+local IZUMINUS_START = 0x800030
+local IZUMINUS_FIGHT = 0x800032
+local IZUMINUS_OPENING = 420
+
+boss_hall("net_a", "izuminus", "BOSS_NET", function(boss)
+  l_objfunc(boss, OBJ_SETACTION, IZUMINUS_START)
+  wait(IZUMINUS_OPENING)
+  l_objfunc(boss, OBJ_SETACTION, IZUMINUS_FIGHT)
+end)

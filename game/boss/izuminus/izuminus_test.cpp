@@ -1,0 +1,552 @@
+// Izuminus: the fight's cycle of phases, the wall that soaks up hits, death, boxes, the orbital
+// shots kept full, the repulsion pushes on the player and on items, the knock-back and pull-back
+// of the illusion burst and the gems of a broken wall.
+#include "game/boss/izuminus/izuminus.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/edge.h"
+#include "engine/app/random.h"
+#include "engine/gfx/render_state.h"
+#include "game/boss/common/cube_fx_holder.h"
+#include "game/boss/izuminus/block_shot.h"
+#include "game/boss/izuminus/cell_wall.h"
+#include "game/boss/izuminus/illusional_blocks.h"
+#include "game/boss/izuminus/izuminus_beam.h"
+#include "game/boss/izuminus/izuminus_ring.h"
+#include "game/boss/izuminus/izuminus_test_support.h"
+#include "game/core/data.h"
+#include "game/core/game_flags.h"
+#include "game/core/params.h"
+#include "game/hud/items/coin_gem.h"
+#include "game/player/action_codes.h"
+#include "game/stage/stage_lua_functions.h"
+#include "game/stage/stage_step.h"
+#include "tools/datakit/anim_writer.h"
+
+namespace {
+
+// The thermo keys of the wall (one point of heat per point of damage) and a small life.
+constexpr const char* kSettings = "Stage2Boss_ThermoA = 0.0\nStage2Boss_ThermoB = 0.0\nStage2Boss_ThermoC = 2.0\n"
+                                  "Stage2Boss_ThermoD = 3.0\nStage2Boss_ThermoE = 0.5\nStage2Boss_ThermoF = 1.0\n"
+                                  "IzuminusHP = 400\n";
+
+// The boss stands at (500, 300): its core at (565, 290), the pushes' limit at x 370.
+constexpr float kBossX = 500.0f;
+constexpr float kBossY = 300.0f;
+constexpr float kLimit = kBossX - 130.0f;
+
+using effects_test::glow;
+using effects_test::shared_file;
+
+// An animation of one glow per page; the pages in a_loops are loop frames.
+std::vector<uint8_t> glow_pages(const std::vector<uint32_t>& a_colours, const std::vector<size_t>& a_loops = {})
+{
+    datakit::QedgDoc doc;
+    for (size_t i = 0; i < a_colours.size(); ++i) {
+        datakit::QedgPage page;
+        datakit::QedgLayer layer;
+        layer.name = "p" + std::to_string(i);
+        layer.image = glow(16, a_colours[i]);
+        page.width = layer.image.width;
+        page.height = layer.image.height;
+        for (size_t l : a_loops)
+            if (l == i)
+                page.label = layer.label = QEDGE_LABEL_LOOP;
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::qedg_file(doc);
+}
+
+// A test player that takes a hit the way the playable characters do: refused while invincible,
+// otherwise the shared damage path (life, reaction, push-back of the attacker).
+class HitPlayer : public TestChara {
+public:
+    bool OnDamaged(tslHitRecord* a_hit) override
+    {
+        ++hits;
+        last = *a_hit;
+        if (static_cast<int32_t>(GetParam(11)) != 0)
+            return false;
+        SufferHit(a_hit);
+        return true;
+    }
+    float GetParam(int32_t a_id) override
+    {
+        if (a_id == 17)
+            return floating ? 1.0f : 0.0f;
+        return TestChara::GetParam(a_id);
+    }
+    int32_t hits = 0;
+    tslHitRecord last;
+    bool floating = false;
+};
+
+class Izuminus : public izuminus_test::IzuminusScene {
+protected:
+    void SetUp() override
+    {
+        IzuminusScene::SetUp();
+        write({{"settings.luabin", datakit::text_bytes(enemy_test::settings_lua() + kSettings), false},
+               // The core: 1-2 the closed loop, 4 the open loop; its halo and the panels.
+               {shared_file(34), glow_pages({0x606060, 0x4060A0, 0x4070B0, 0xA0A040, 0xFFE060, 0xA08040}, {1, 2, 4}),
+                false},
+               {shared_file(35), glow_pages({0x2040FF, 0x2040FF, 0x40A0FF, 0xFFFFFF}), false},
+               {shared_file(38), glow_pages({0x80FFE0, 0x40A080, 0x60C0FF}), false},
+               {shared_file(39), glow_pages({0xFFA0A0, 0xFF6060}), false},
+               {shared_file(40), glow_pages({0xFF8040, 0xC06020}), false},
+               // The beam set's lightning and the gems' pictures.
+               {shared_file(21), effects_test::glow_anim({0xA0C0FF, 0xFFFFFF}, 16), false},
+               {shared_file(27), effects_test::glow_anim(std::vector<uint32_t>(17, 0x40FF80), 16), false}});
+        tslData_ClearLuabinCache();
+        tslSettings_Load();
+        m_hitPlayer = m_world->Join(new HitPlayer);
+        m_hitPlayer->m_life = 100;
+        m_hitPlayer->m_maxLife = 100;
+        m_hitPlayer->m_pos = {100.0f, 400.0f};
+        g_player = m_hitPlayer;
+        m_boss = m_world->Join(new CIzuminus(kBossX, kBossY));
+    }
+    void TearDown() override
+    {
+        g_playerRange = tslPlayerRange{};
+        IzuminusScene::TearDown();
+    }
+
+    // Another boss in place of the first, which stays in the world unstepped.
+    void Fresh() { m_boss = m_world->Join(new CIzuminus(kBossX, kBossY)); }
+    void Steps(int32_t a_count)
+    {
+        for (int32_t i = 0; i < a_count; ++i)
+            m_boss->Step();
+    }
+    // A hit on the wall's face.
+    static tslHitRecord WallHit(int32_t a_damage, int32_t a_attributes = 0)
+    {
+        tslHitRecord h = Hit(a_damage, a_attributes);
+        h.hitPoint = {kBossX + 8.0f, kBossY};
+        return h;
+    }
+    // Into the wall fight (phase 7) with the wall closed.
+    void Fight()
+    {
+        m_boss->SetAction(tslIzuminus_ActFight);
+        m_boss->Step();
+        ASSERT_EQ(m_boss->m_phase, CIzuminus::kWallFight);
+        ASSERT_TRUE(m_boss->m_wall->IsClosed());
+    }
+    bool Alive()
+    {
+        lua_State* ls = luaL_newstate();
+        lua_pushinteger(ls, m_boss->m_id);
+        tslStageLua::l_isalive(ls);
+        const bool alive = lua_toboolean(ls, -1) != 0;
+        lua_close(ls);
+        return alive;
+    }
+    int32_t Box(int32_t a_kind, int32_t a_index, QRect* a_rect = nullptr)
+    {
+        return m_boss->GetBox(a_rect, a_kind, a_index);
+    }
+
+    HitPlayer* m_hitPlayer = nullptr;
+    CIzuminus* m_boss = nullptr;
+};
+
+TEST_F(Izuminus, TheScriptStartsTheFightAndItCyclesBackToTheWall)
+{
+    // Each phase in the order it is first entered; the boss is drawn once in each.
+    m_boss->SetAction(tslIzuminus_ActStart);
+    std::vector<int32_t> phases{m_boss->m_phase};
+    std::vector<int32_t> blank;
+    const auto note = [&] {
+        if (phases.back() == m_boss->m_phase)
+            return;
+        phases.push_back(m_boss->m_phase);
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(300.0f, 240.0f, 0.0f);
+        m_boss->Draw();
+        bool drawn = false;
+        for (int y = 0; y < 480 && !drawn; ++y)
+            for (int x = 0; x < 640 && !drawn; ++x)
+                drawn = pixel(x, y) != 0xFF000000;
+        if (!drawn)
+            blank.push_back(m_boss->m_phase);
+    };
+    for (int32_t i = 0; i < 2000 && m_boss->m_phase != CIzuminus::kWallStands; ++i) {
+        m_boss->Step();
+        note();
+    }
+    ASSERT_EQ(m_boss->m_phase, CIzuminus::kWallStands);
+    m_boss->SetAction(tslIzuminus_ActFight);
+    note();
+    bool rainAtBreak = false;
+    bool coreRaised = false;
+    for (int32_t i = 0; i < 6000 && m_boss->m_phase != CIzuminus::kWallAgain; ++i) {
+        // The player keeps shooting the closed wall until it breaks.
+        if (m_boss->m_wall->IsClosed()) {
+            tslHitRecord hit = WallHit(40);
+            m_boss->OnDamaged(&hit);
+        }
+        m_boss->Step();
+        if (m_boss->m_phase == CIzuminus::kRingStart && phases.back() == CIzuminus::kWallFight)
+            rainAtBreak = tslGameFlags[25] == 1;
+        if (m_boss->m_phase == CIzuminus::kBeam)
+            coreRaised = coreRaised || m_boss->m_core.m_raised;
+        note();
+    }
+    EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 6}));
+    EXPECT_EQ(blank, std::vector<int32_t>{});
+    EXPECT_TRUE(rainAtBreak);
+    EXPECT_TRUE(coreRaised);
+    // The wall phase had locked the 640-pixel arena ending 64 pixels right of the core.
+    EXPECT_EQ(g_playerRange.right, 629);
+    EXPECT_EQ(g_playerRange.left, 629 - 640);
+    EXPECT_EQ(m_boss->m_life, 400);
+    EXPECT_EQ(m_boss->m_illusion, nullptr);
+    EXPECT_EQ(m_boss->m_core.m_state == 17 || m_boss->m_core.m_state == 18, true) << m_boss->m_core.m_state;
+    m_boss->Step();
+    EXPECT_EQ(m_boss->m_phase, CIzuminus::kWallFight);
+    EXPECT_EQ(tslGameFlags[25], 0);
+}
+
+TEST_F(Izuminus, TheClosedWallTakesTheHeatAndTheCoreTheDamage)
+{
+    Fight();
+    struct Case {
+        int32_t mode;
+        int32_t attributes;
+        bool heats;
+        int32_t life;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {tslCCellWall::kClosed, 0, true, 400, true},
+        {tslCCellWall::kGone, 0, false, 370, true},
+        {tslCCellWall::kOpen, 0, false, 370, true},
+        // Marked hits pass by, closed wall or not.
+        {tslCCellWall::kClosed, 0x8000, false, 400, false},
+        {tslCCellWall::kGone, 0x8000, false, 400, false},
+    };
+    for (const Case& c : cases) {
+        m_boss->m_life = 400;
+        m_boss->m_wall->m_mode = c.mode;
+        m_boss->m_wall->m_heat = 0.0f;
+        tslHitRecord hit = WallHit(30, c.attributes);
+        EXPECT_EQ(m_boss->OnDamaged(&hit), c.accepted) << c.mode;
+        EXPECT_EQ(m_boss->m_wall->m_heat > 0.0f, c.heats) << c.mode;
+        EXPECT_EQ(m_boss->m_life, c.life) << c.mode;
+        EXPECT_EQ(m_boss->m_phase, CIzuminus::kWallFight) << c.mode;
+    }
+
+    // A hit on the core in its open loop flashes it and starts its blink.
+    m_boss->m_wall->m_mode = tslCCellWall::kGone;
+    EXPECT_EQ(m_boss->m_core.m_blink.blink, 0);
+    tslIzuminusBlockAttack_OpenCore(&m_boss->m_core);
+    for (int32_t i = 0; i < 200 && !tslIzuminusBlockAttack_InOpenLoop(&m_boss->m_core); ++i)
+        m_boss->Step();
+    ASSERT_TRUE(tslIzuminusBlockAttack_InOpenLoop(&m_boss->m_core));
+    tslHitRecord hit = WallHit(30);
+    EXPECT_TRUE(m_boss->OnDamaged(&hit));
+    EXPECT_EQ(m_boss->m_core.m_blink.blink, 20);
+    EXPECT_FLOAT_EQ(m_boss->m_core.m_flash.m_current, 1.0f);
+    EXPECT_EQ(m_boss->m_core.m_flash.m_target, 0.0f);
+    EXPECT_EQ(m_boss->m_core.m_flash.m_frames_left, 30);
+}
+
+TEST_F(Izuminus, ALethalHitEndsTheBossOnTheNextStep)
+{
+    struct Case {
+        int32_t damage;
+        int32_t attributes;
+    };
+    for (const Case c : {Case{400, 0}, Case{1, 0x1}}) {
+        SCOPED_TRACE(c.damage);
+        Fresh();
+        m_boss->m_wall->m_mode = tslCCellWall::kGone;
+        tslHitRecord hit = Hit(c.damage, c.attributes);
+        EXPECT_TRUE(m_boss->OnDamaged(&hit));
+        EXPECT_EQ(m_boss->m_life, 0);
+        EXPECT_EQ(m_boss->m_phase, CIzuminus::kDead);
+        EXPECT_FALSE(m_boss->m_flags & TSL_CHARA_KILLED);
+        EXPECT_EQ(Box(TSL_BOX_DAMAGE, 0), 0);
+        m_boss->Step();
+        EXPECT_TRUE(m_boss->m_flags & TSL_CHARA_KILLED);
+        EXPECT_FALSE(Alive());
+    }
+}
+
+TEST_F(Izuminus, BoxesByKindAndPhase)
+{
+    const QRect core{41, -34, 89, 14};
+    const QRect face{0, -128, 16, 128};
+    const QRect ringBeam{-1024, -16, 0, 16};
+    const QRect beamA{-300, -20, -100, 20};
+    const QRect beamB{-90, 10, -10, 50};
+    struct Case {
+        const char* name;
+        int32_t wallMode;
+        int32_t ringState;
+        std::vector<QRect> beamBoxes;
+        int32_t kind;
+        int32_t index;
+        bool has;
+        QRect rect;
+    };
+    const Case cases[] = {
+        {"closed wall", tslCCellWall::kClosed, 0, {}, TSL_BOX_DAMAGE, 0, true, face},
+        {"open wall", tslCCellWall::kOpen, 0, {}, TSL_BOX_DAMAGE, 0, true, core},
+        {"no wall", tslCCellWall::kGone, 0, {}, TSL_BOX_DAMAGE, 0, true, core},
+        {"damage 1", tslCCellWall::kGone, 0, {}, TSL_BOX_DAMAGE, 1, false, {}},
+        {"ring beam", tslCCellWall::kGone, 5, {beamA}, TSL_BOX_ATTACK, 0, true, ringBeam},
+        {"ring beam 1", tslCCellWall::kGone, 5, {beamA, beamB}, TSL_BOX_ATTACK, 1, false, {}},
+        {"ring firing", tslCCellWall::kGone, 4, {}, TSL_BOX_ATTACK, 0, false, {}},
+        {"ring sparks", tslCCellWall::kGone, 6, {beamA, beamB}, TSL_BOX_ATTACK, 0, true, beamA},
+        {"beam set 1", tslCCellWall::kGone, 0, {beamA, beamB}, TSL_BOX_ATTACK, 1, true, beamB},
+        {"beam set 2", tslCCellWall::kGone, 0, {beamA, beamB}, TSL_BOX_ATTACK, 2, false, {}},
+        {"body", tslCCellWall::kGone, 5, {beamA}, TSL_BOX_BODY, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        m_boss->m_wall->m_mode = c.wallMode;
+        m_boss->m_ring->m_state = c.ringState;
+        m_boss->m_beams->m_boxes = c.beamBoxes;
+        QRect r;
+        const int32_t value = Box(c.kind, c.index, &r);
+        EXPECT_EQ(value, c.has ? -1 : 0) << c.name;
+        if (c.has && value != 0) {
+            EXPECT_EQ(r.left, c.rect.left) << c.name;
+            EXPECT_EQ(r.top, c.rect.top) << c.name;
+            EXPECT_EQ(r.right, c.rect.right) << c.name;
+            EXPECT_EQ(r.bottom, c.rect.bottom) << c.name;
+        }
+    }
+    m_boss->m_beams->m_boxes.clear();
+
+    // The sensor covers the core while it is shut, and nothing answers at life 0.
+    QRect r;
+    ASSERT_FALSE(tslIzuminusBlockAttack_IsCoreOpen(&m_boss->m_core));
+    EXPECT_EQ(Box(TSL_BOX_SENSOR, 0, &r), -1);
+    EXPECT_EQ(r.left, core.left);
+    EXPECT_EQ(r.bottom, core.bottom);
+    EXPECT_EQ(Box(TSL_BOX_SENSOR, 1), 0);
+    // None once the core opens (or heads for its open loop).
+    tslIzuminusBlockAttack_OpenCore(&m_boss->m_core);
+    ASSERT_TRUE(tslIzuminusBlockAttack_IsCoreOpen(&m_boss->m_core));
+    EXPECT_EQ(Box(TSL_BOX_SENSOR, 0), 0);
+    m_boss->m_ring->m_state = 5;
+    m_boss->m_life = 0;
+    for (int32_t kind : {TSL_BOX_DAMAGE, TSL_BOX_ATTACK, TSL_BOX_SENSOR})
+        EXPECT_EQ(Box(kind, 0), 0) << kind;
+}
+
+TEST_F(Izuminus, ALostOrbitalShotIsReplacedInTheSameStep)
+{
+    m_boss->Step();
+    std::vector<CIzuminusOrbitalBlockShot*> shots = Live<CIzuminusOrbitalBlockShot>();
+    ASSERT_EQ(shots.size(), 7u);
+    const float startPhase = shots[3]->m_phase;
+    const int32_t oldId = m_boss->m_orbitIds[3];
+    EXPECT_EQ(shots[3]->m_id, oldId);
+    m_world->m_manager.FlushPending();
+    Steps(30);
+    EXPECT_EQ(Live<CIzuminusOrbitalBlockShot>().size(), 7u);
+
+    shots[3]->Kill();
+    m_world->m_manager.RemoveFlagged(TSL_CHARA_KILLED);
+    m_world->m_manager.DeleteRemoved();
+    m_boss->Step();
+    shots = Live<CIzuminusOrbitalBlockShot>();
+    ASSERT_EQ(shots.size(), 7u);
+    const int32_t newId = m_boss->m_orbitIds[3];
+    EXPECT_NE(newId, oldId);
+    auto* fresh = static_cast<CIzuminusOrbitalBlockShot*>(tslChara_FindById(newId));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FLOAT_EQ(fresh->m_phase, startPhase);
+    EXPECT_EQ(fresh->GetBox(nullptr, TSL_BOX_ATTACK, 0), 0);
+    for (int32_t i = 0; i < 7; ++i)
+        if (i != 3)
+            EXPECT_NE(tslChara_FindById(m_boss->m_orbitIds[static_cast<size_t>(i)]), nullptr) << i;
+}
+
+TEST_F(Izuminus, RepulsionPushesThePlayerTowardTheLimitNeverPast)
+{
+    struct Case {
+        float x;       // where the player stands
+        bool floating; // in the air
+        float after;   // where one step leaves it
+    };
+    const Case cases[] = {
+        {kLimit, false, kLimit - 5.0f},
+        {kLimit + 20.0f, false, kLimit},
+        {kLimit - 120.0f, false, kLimit - 120.0f - 2.5f},
+        // Pushes of 0.2 or less are not made.
+        {kLimit - 232.0f, false, kLimit - 232.0f},
+        {kLimit - 300.0f, false, kLimit - 300.0f},
+        {kLimit, true, kLimit},
+        {kLimit + 20.0f, true, kLimit + 20.0f},
+    };
+    m_boss->m_core.m_repulsion = true;
+    for (const Case& c : cases) {
+        m_hitPlayer->m_pos.x = c.x;
+        m_hitPlayer->floating = c.floating;
+        m_boss->Step();
+        EXPECT_FLOAT_EQ(m_hitPlayer->m_pos.x, c.after) << c.x << " " << c.floating;
+    }
+
+    // Walking right into the push never takes the player past the limit.
+    m_hitPlayer->floating = false;
+    m_hitPlayer->m_pos.x = kLimit - 20.0f;
+    for (int32_t i = 0; i < 60; ++i) {
+        m_hitPlayer->m_pos.x += 6.0f;
+        m_boss->Step();
+        ASSERT_LE(m_hitPlayer->m_pos.x, kLimit) << i;
+    }
+
+    // Without repulsion nothing is pushed.
+    m_boss->m_core.m_repulsion = false;
+    m_hitPlayer->m_pos.x = kLimit;
+    m_boss->Step();
+    EXPECT_FLOAT_EQ(m_hitPlayer->m_pos.x, kLimit);
+}
+
+TEST_F(Izuminus, ItemsArePushedOnlyOnFramesTheDrawAllows)
+{
+    m_boss->m_core.m_repulsion = true;
+    m_boss->Step();
+    m_world->m_manager.FlushPending();
+    // One draw a frame, items or not.
+    int32_t draws = stage_draws();
+    m_boss->Step();
+    EXPECT_EQ(stage_draws(), draws + 1);
+
+    auto* item = m_world->Join(new BoxChara(3));
+    item->m_pos = {kLimit - 100.0f, 380.0f};
+    int32_t pushed = 0;
+    for (int32_t i = 0; i < 60; ++i) {
+        QRandom preview = m_stageRand;
+        const bool draw = qrand_int(&preview, 100) < 40;
+        const float x = item->m_pos.x;
+        const float factor = 1.0f - 0.5f * (kLimit - x) / 240.0f;
+        draws = stage_draws();
+        m_boss->Step();
+        EXPECT_EQ(stage_draws(), draws + 1);
+        EXPECT_FLOAT_EQ(item->m_pos.x, draw ? x - factor : x) << i;
+        pushed += draw ? 1 : 0;
+    }
+    EXPECT_GT(pushed, 0);
+    EXPECT_LT(pushed, 60);
+
+    // No draw while repulsion is off.
+    m_boss->m_core.m_repulsion = false;
+    draws = stage_draws();
+    m_boss->Step();
+    EXPECT_EQ(stage_draws(), draws);
+}
+
+TEST_F(Izuminus, TheKnockBackThrowsAPlayerRightOfTheCoreWithoutHarm)
+{
+    struct Case {
+        float x;
+        int32_t hits;
+    };
+    for (const Case c : {Case{580.0f, 1}, Case{560.0f, 0}}) {
+        SCOPED_TRACE(c.x);
+        Fresh();
+        m_hitPlayer->hits = 0;
+        m_hitPlayer->m_pos.x = c.x;
+        m_boss->m_phase = CIzuminus::kKnockBack;
+        m_boss->Step();
+        EXPECT_EQ(m_hitPlayer->hits, c.hits);
+        EXPECT_EQ(m_hitPlayer->m_life, 100);
+        if (c.hits) {
+            const tslHitRecord& h = m_hitPlayer->last;
+            EXPECT_EQ(h.damage, 0);
+            EXPECT_EQ(h.attributes, 0x1000);
+            EXPECT_EQ(h.attacker, nullptr);
+            EXPECT_EQ(h.attackerBoxValue, -1);
+            EXPECT_EQ(h.victimBoxValue, -1);
+            // Thrown up and back into the arena.
+            EXPECT_EQ(m_hitPlayer->action, ACT_DAMAGE_THREW);
+            EXPECT_LT(m_hitPlayer->m_vel.x, 0.0f);
+            EXPECT_LT(m_hitPlayer->m_vel.y, 0.0f);
+        }
+        EXPECT_EQ(m_boss->m_phase, CIzuminus::kPullBack);
+        EXPECT_NE(m_boss->m_illusion, nullptr);
+        EXPECT_EQ(m_boss->m_counter, 90);
+        EXPECT_EQ(m_boss->m_burst->m_mode, 1);
+        EXPECT_EQ(m_boss->m_burst->m_counter, 40);
+    }
+}
+
+TEST_F(Izuminus, ThePullBackBringsThePlayerToTheLimitAndWakesTheCore)
+{
+    struct Case {
+        float start; // beyond the limit by
+        int32_t counter;
+        std::vector<float> xs; // beyond the limit after each step
+    };
+    const Case cases[] = {
+        {40.0f, 4, {20.0f, 20.0f / 3.0f, 0.0f, 0.0f, 0.0f}},
+        {-30.0f, 3, {-30.0f, -30.0f, -30.0f, -30.0f}},
+    };
+    // Each case on a boss of its own: the woken core pushes the player.
+    for (const Case& c : cases) {
+        Fresh();
+        m_boss->m_phase = CIzuminus::kPullBack;
+        m_boss->m_counter = c.counter;
+        m_boss->m_illusion = new CIllusionalBlocks();
+        m_hitPlayer->m_pos.x = kLimit + c.start;
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            m_boss->Step();
+            EXPECT_NEAR(m_hitPlayer->m_pos.x - kLimit, c.xs[i], 1e-3f) << c.start << " step " << i;
+        }
+        EXPECT_EQ(m_boss->m_phase, CIzuminus::kWallAgain);
+        EXPECT_EQ(m_boss->m_illusion, nullptr);
+        EXPECT_EQ(m_boss->m_core.m_state, 17);
+    }
+
+    // A player still beyond the limit in the last frame is left there.
+    Fresh();
+    m_boss->m_phase = CIzuminus::kPullBack;
+    m_boss->m_counter = 0;
+    m_hitPlayer->m_pos.x = kLimit + 15.0f;
+    m_boss->Step();
+    EXPECT_FLOAT_EQ(m_hitPlayer->m_pos.x, kLimit + 15.0f);
+    EXPECT_EQ(m_boss->m_phase, CIzuminus::kWallAgain);
+}
+
+TEST_F(Izuminus, ABrokenWallDropsTenGemsOnce)
+{
+    Fight();
+    for (int32_t i = 0; i < 600 && !m_boss->m_wall->m_broken; ++i) {
+        if (m_boss->m_wall->IsClosed()) {
+            tslHitRecord hit = WallHit(40);
+            m_boss->OnDamaged(&hit);
+        }
+        m_boss->Step();
+    }
+    ASSERT_TRUE(m_boss->m_wall->m_broken);
+    const std::vector<tslCGemItem*> gems = Live<tslCGemItem>();
+    ASSERT_EQ(gems.size(), 10u);
+    bool spread = false;
+    for (const tslCGemItem* gem : gems) {
+        EXPECT_FLOAT_EQ(gem->m_pos.x, kBossX);
+        EXPECT_FLOAT_EQ(gem->m_pos.y, kBossY - 100.0f);
+        EXPECT_GE(gem->m_vel.x, -1.0f);
+        EXPECT_LT(gem->m_vel.x, 1.0f);
+        spread = spread || gem->m_vel.x != gems[0]->m_vel.x;
+    }
+    EXPECT_TRUE(spread);
+    EXPECT_TRUE(m_boss->m_gemsDropped);
+    Steps(5);
+    EXPECT_EQ(Live<tslCGemItem>().size(), 10u);
+}
+
+} // namespace
