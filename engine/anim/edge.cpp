@@ -180,6 +180,22 @@ void QEdgePage::apply_mask_layers()
     m_layers.swap(kept);
 }
 
+QImg* QEdge::first_image(int32_t a_page) const
+{
+    if (a_page < 0 || static_cast<size_t>(a_page) >= m_pages.size())
+        return nullptr;
+    const QEdgePage* page = m_pages[static_cast<size_t>(a_page)];
+    if (!page || page->m_layers.empty() || !page->m_layers[0])
+        return nullptr;
+    return page->m_layers[0]->m_img;
+}
+
+QImg* QEdge::first_texture(int32_t a_page) const
+{
+    QImg* img = first_image(a_page);
+    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+}
+
 QEdge::~QEdge()
 {
     clear();

@@ -87,6 +87,12 @@ public:
     void set_layer_origin(float a_fx, float a_fy);
     void clear();
 
+    // The picture of the first layer of page a_page; null when the page, its first layer or the
+    // picture is missing.
+    QImg* first_image(int32_t a_page) const;
+    // The same picture only when it has been made a texture (what the 3D draws can use).
+    QImg* first_texture(int32_t a_page) const;
+
     // 8 or 24 from the raw form; from the cache form, the depth of the first page's first layer
     // image as stored (0 when there is none).
     int32_t m_bpp = 0;

@@ -508,4 +508,35 @@ TEST_F(EdgeTest, LayerOriginsAndTextures)
     edge->release();
 }
 
+// The first picture of a page: what a page without layers, a layer without a picture or a page
+// past either end gives, and which pictures count as textures.
+TEST_F(EdgeTest, FirstPictureOfAPage)
+{
+    QEdge* edge = doc_of({{new QPic(8, 8, QFMT_ARGB32), false}});
+    edge->m_pages.push_back(new QEdgePage);
+    QEdge* textured = doc_of({{new QPic(8, 8, QFMT_ARGB32), false}});
+    ASSERT_TRUE(textured->make_textures(0));
+    textured->m_pages.push_back(new QEdgePage);
+    textured->m_pages[1]->m_layers.push_back(new QEdgeLayer);
+
+    QImg* pic = edge->m_pages[0]->m_layers[0]->m_img;
+    QImg* tex = textured->m_pages[0]->m_layers[0]->m_img;
+    struct Case {
+        QEdge* edge;
+        int32_t page;
+        QImg* image;
+        QImg* texture;
+    } const cases[] = {
+        {edge, 0, pic, nullptr},      {edge, 1, nullptr, nullptr}, {edge, 2, nullptr, nullptr},
+        {edge, -1, nullptr, nullptr}, {textured, 0, tex, tex},     {textured, 1, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page);
+        EXPECT_EQ(c.edge->first_image(c.page), c.image);
+        EXPECT_EQ(c.edge->first_texture(c.page), c.texture);
+    }
+    edge->release();
+    textured->release();
+}
+
 } // namespace

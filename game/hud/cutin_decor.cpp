@@ -25,10 +25,5 @@ void tslCutin_SetColour(int32_t a_alpha)
 QImg* tslCutin_SharedImage(int32_t a_id, int32_t a_page)
 {
     QEdge* edge = tslEdgeRes_Get(a_id);
-    if (!edge || a_page < 0 || static_cast<size_t>(a_page) >= edge->m_pages.size())
-        return nullptr;
-    const QEdgePage* page = edge->m_pages[static_cast<size_t>(a_page)];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    return page->m_layers[0]->m_img;
+    return edge ? edge->first_image(a_page) : nullptr;
 }

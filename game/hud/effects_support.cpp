@@ -15,13 +15,7 @@ lua_State* g_effectLuaState = nullptr;
 QImg* tslEffect_FirstImage(int32_t a_anim, int32_t a_page)
 {
     QEdge* edge = tslEdgeRes_Get(a_anim);
-    if (!edge || a_page < 0 || static_cast<size_t>(a_page) >= edge->m_pages.size())
-        return nullptr;
-    QEdgePage* page = edge->m_pages[static_cast<size_t>(a_page)];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    QImg* img = page->m_layers[0]->m_img;
-    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+    return edge ? edge->first_texture(a_page) : nullptr;
 }
 
 bool tslEffect_Queue(tslCChara* a_chara)

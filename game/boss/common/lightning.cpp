@@ -39,13 +39,7 @@ void strike_at_random(tslLightning* a_block, float a_low, int32_t a_direction)
 // The picture of the first layer of a page of the bolt animation, when it is a texture.
 QImg* bolt_image(const QEdge* a_edge, int32_t a_page)
 {
-    if (!a_edge || a_page < 0 || static_cast<size_t>(a_page) >= a_edge->m_pages.size())
-        return nullptr;
-    const QEdgePage* page = a_edge->m_pages[static_cast<size_t>(a_page)];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    QImg* img = page->m_layers[0]->m_img;
-    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+    return a_edge ? a_edge->first_texture(a_page) : nullptr;
 }
 
 void impact_effects(const tslLightningBolt& a_bolt, int32_t a_direction)

@@ -55,13 +55,7 @@ QEdge* open_edge(const char* a_name)
 // The picture of the first layer of page a_page, when it is a texture.
 QImg* first_image(const QEdge* a_edge, size_t a_page)
 {
-    if (!a_edge || a_page >= a_edge->m_pages.size())
-        return nullptr;
-    const QEdgePage* page = a_edge->m_pages[a_page];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    QImg* img = page->m_layers[0]->m_img;
-    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+    return a_edge ? a_edge->first_texture(static_cast<int32_t>(a_page)) : nullptr;
 }
 
 // A tween standing still at a_value.
@@ -73,16 +67,6 @@ QTweenF idle_f(float a_value)
 QTweenI idle_i(int32_t a_value)
 {
     return QTweenI{a_value, a_value, a_value, a_value, -1, 0, 0};
-}
-
-QRect rect(int32_t a_left, int32_t a_top, int32_t a_right, int32_t a_bottom)
-{
-    QRect r;
-    r.left = a_left;
-    r.top = a_top;
-    r.right = a_right;
-    r.bottom = a_bottom;
-    return r;
 }
 
 } // namespace
@@ -402,13 +386,13 @@ int32_t CFolmyne::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     case TSL_BOX_DAMAGE:
         if (a_index != 0 || GetParam(kParamInvincible) != 0.0f)
             return 0;
-        *a_rect = rect(88, -102, 152, -38);
+        *a_rect = QRect{88, -102, 152, -38};
         return 1;
     case TSL_BOX_ATTACK:
         if (m_state == 26) {
             if (a_index != 0)
                 return 0;
-            *a_rect = rect(240, -100, 280, -20);
+            *a_rect = QRect{240, -100, 280, -20};
             return 1;
         }
         if (m_state == 31) {
@@ -418,7 +402,7 @@ int32_t CFolmyne::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
             WorldToLocal(&end);
             const int32_t ex = tslTrunc(end.x);
             const int32_t ey = tslTrunc(end.y);
-            *a_rect = rect(ex - 20, ey - 80, ex + 20, ey);
+            *a_rect = QRect{ex - 20, ey - 80, ex + 20, ey};
             return 1;
         }
         if (a_index < 0 || static_cast<size_t>(a_index / 2) >= m_waters.size())
@@ -429,7 +413,7 @@ int32_t CFolmyne::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
             const int32_t oy = water.m_offsetY;
             const int32_t r = tslWater_GetReach(&water);
             const int32_t cx = a_index % 2 == 0 ? ox - r : ox + r;
-            *a_rect = rect(cx - 12, oy - 64, cx + 12, oy);
+            *a_rect = QRect{cx - 12, oy - 64, cx + 12, oy};
         }
         return 1;
     case TSL_BOX_SENSOR: {
@@ -440,7 +424,7 @@ int32_t CFolmyne::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
         const float arm = m_armAngle.m_current - kPi / 2.0f;
         const int32_t px = tslTrunc(130.0f - 2.0f * wx + 130.0f * std::cos(arm));
         const int32_t py = tslTrunc(2.0f * wy - 80.0f + 130.0f * std::sin(arm));
-        *a_rect = rect(px - 20, py - 60, px + 20, py + 60);
+        *a_rect = QRect{px - 20, py - 60, px + 20, py + 60};
         return 1;
     }
     default: return 0;

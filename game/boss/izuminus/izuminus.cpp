@@ -45,16 +45,6 @@ constexpr size_t kRainFlag = 25;
 constexpr int32_t kIgnoredAttribute = 0x8000;
 constexpr int32_t kInstantKill = 0x1;
 
-QRect rect(int32_t a_left, int32_t a_top, int32_t a_right, int32_t a_bottom)
-{
-    QRect r;
-    r.left = a_left;
-    r.top = a_top;
-    r.right = a_right;
-    r.bottom = a_bottom;
-    return r;
-}
-
 } // namespace
 
 tslCChara* CIzuminus_Create(float a_x, float a_y)
@@ -174,13 +164,13 @@ int32_t CIzuminus::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     case TSL_BOX_DAMAGE:
         if (a_index != 0)
             return 0;
-        *a_rect = m_wall->IsClosed() ? rect(0, -128, 16, 128) : rect(cx - 24, cy - 24, cx + 24, cy + 24);
+        *a_rect = m_wall->IsClosed() ? QRect{0, -128, 16, 128} : QRect{cx - 24, cy - 24, cx + 24, cy + 24};
         return kBoxValue;
     case TSL_BOX_ATTACK:
         if (m_ring->m_state == 5) {
             if (a_index != 0)
                 return 0;
-            *a_rect = rect(-1024, -16, 0, 16);
+            *a_rect = QRect{-1024, -16, 0, 16};
             return kBoxValue;
         }
         if (a_index < 0 || static_cast<size_t>(a_index) >= m_beams->m_boxes.size())
@@ -190,7 +180,7 @@ int32_t CIzuminus::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     case TSL_BOX_SENSOR:
         if (a_index != 0 || tslIzuminusBlockAttack_IsCoreOpen(&m_core))
             return 0;
-        *a_rect = rect(cx - 24, cy - 24, cx + 24, cy + 24);
+        *a_rect = QRect{cx - 24, cy - 24, cx + 24, cy + 24};
         return kBoxValue;
     default: return 0;
     }

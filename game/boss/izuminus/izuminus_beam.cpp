@@ -53,13 +53,7 @@ int32_t lightning_pages(const tslIzuminusBeamPart* a_part)
 
 QImg* lightning_image(const tslIzuminusBeamPart* a_part)
 {
-    if (a_part->m_lightningPage < 0 || a_part->m_lightningPage >= lightning_pages(a_part))
-        return nullptr;
-    const QEdgePage* page = a_part->m_lightning->m_pages[static_cast<size_t>(a_part->m_lightningPage)];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    QImg* img = page->m_layers[0]->m_img;
-    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+    return a_part->m_lightning ? a_part->m_lightning->first_texture(a_part->m_lightningPage) : nullptr;
 }
 
 // A flash of a_duration frames on a random page.

@@ -17,13 +17,7 @@ constexpr int32_t kRingAnim = 5; // "effect03.edg"
 // The picture of the first layer of the first page, when it is a texture.
 QImg* ring_image(const QEdge* a_edge)
 {
-    if (!a_edge || a_edge->m_pages.empty() || !a_edge->m_pages[0])
-        return nullptr;
-    const QEdgePage* page = a_edge->m_pages[0];
-    if (page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    QImg* img = page->m_layers[0]->m_img;
-    return img && (img->m_kind & QIMG_KIND_TEXTURE_BIT) ? img : nullptr;
+    return a_edge ? a_edge->first_texture(0) : nullptr;
 }
 
 } // namespace

@@ -64,12 +64,7 @@ void update_aim_line()
 // The image of the first layer of a page, or null.
 QImg* first_layer_image(const QEdge* a_edge, size_t a_page)
 {
-    if (!a_edge || a_page >= a_edge->m_pages.size())
-        return nullptr;
-    const QEdgePage* page = a_edge->m_pages[a_page];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    return page->m_layers[0]->m_img;
+    return a_edge ? a_edge->first_image(static_cast<int32_t>(a_page)) : nullptr;
 }
 
 } // namespace

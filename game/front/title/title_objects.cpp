@@ -52,12 +52,7 @@ void set_filter(uint32_t a_filter)
 QImg* sheet_image(int32_t a_page)
 {
     QEdge* sheet = tslEdgeRes_Get(kTitleSheet);
-    if (!sheet || a_page < 0 || a_page >= static_cast<int32_t>(sheet->m_pages.size()))
-        return nullptr;
-    QEdgePage* page = sheet->m_pages[a_page];
-    if (!page || page->m_layers.empty() || !page->m_layers[0])
-        return nullptr;
-    return page->m_layers[0]->m_img;
+    return sheet ? sheet->first_image(a_page) : nullptr;
 }
 
 void set_white(int32_t a_alpha, int32_t a_blend)
