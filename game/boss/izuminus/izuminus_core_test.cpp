@@ -11,41 +11,8 @@
 #include "game/boss/izuminus/izuminus_core.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/core/sound.h"
-#include "tools/datakit/anim_writer.h"
 
 namespace {
-
-using effects_test::shared_file;
-
-// A picture of one colour, held at its middle.
-datakit::Img1Image plate(uint32_t a_w, uint32_t a_h, uint32_t a_rgb)
-{
-    datakit::Img1Image img = datakit::img1_solid(a_w, a_h, a_rgb);
-    img.origin_x = static_cast<int32_t>(a_w / 2);
-    img.origin_y = static_cast<int32_t>(a_h / 2);
-    return img;
-}
-
-// One page per picture; pages listed in a_loops are loop frames.
-std::vector<uint8_t> anim(const std::vector<datakit::Img1Image>& a_pictures, const std::vector<int>& a_loops = {})
-{
-    datakit::QedgDoc doc;
-    for (size_t i = 0; i < a_pictures.size(); ++i) {
-        datakit::QedgPage page;
-        page.width = a_pictures[i].width;
-        page.height = a_pictures[i].height;
-        for (int l : a_loops)
-            if (static_cast<size_t>(l) == i)
-                page.label = QEDGE_LABEL_LOOP;
-        datakit::QedgLayer layer;
-        layer.name = "p" + std::to_string(i);
-        layer.label = page.label;
-        layer.image = a_pictures[i];
-        page.layers.push_back(layer);
-        doc.pages.push_back(page);
-    }
-    return datakit::qedg_file(doc);
-}
 
 // Core pages: 0 start, 1-2 the closed loop, 3 opening, 4 the open loop, 5 closing.
 constexpr int32_t kClosedPage = 1;
@@ -58,17 +25,7 @@ protected:
     void SetUp() override
     {
         IzuminusScene::SetUp();
-        using effects_test::glow;
-        write({{shared_file(34),
-                anim({glow(48, 0x606060), glow(48, 0x4060A0), glow(48, 0x4070B0), glow(48, 0xA0A040),
-                      glow(48, 0xFFE060), glow(48, 0xA08040)},
-                     {1, 2, 4}),
-                false},
-               {shared_file(35), anim({glow(64, 0x2040FF), glow(64, 0x2040FF), glow(64, 0x40A0FF), glow(64, 0xFFFFFF)}),
-                false},
-               {shared_file(38), anim({plate(16, 8, 0x80FFE0), plate(16, 8, 0x40A080), plate(16, 8, 0x60C0FF)}), false},
-               {shared_file(39), anim({plate(16, 8, 0xFFA0A0), plate(16, 8, 0xFF6060)}), false},
-               {shared_file(40), anim({plate(16, 8, 0xFF8040), plate(16, 8, 0xC06020)}), false}});
+        write(izuminus_test::core_art());
         tslIzuminusBlockAttack_Init(&m_core);
         m_core.m_swarm->m_rand.seed(7u);
     }

@@ -41,28 +41,7 @@ constexpr float kBossX = 500.0f;
 constexpr float kBossY = 300.0f;
 constexpr float kLimit = kBossX - 130.0f;
 
-using effects_test::glow;
 using effects_test::shared_file;
-
-// An animation of one glow per page; the pages in a_loops are loop frames.
-std::vector<uint8_t> glow_pages(const std::vector<uint32_t>& a_colours, const std::vector<size_t>& a_loops = {})
-{
-    datakit::QedgDoc doc;
-    for (size_t i = 0; i < a_colours.size(); ++i) {
-        datakit::QedgPage page;
-        datakit::QedgLayer layer;
-        layer.name = "p" + std::to_string(i);
-        layer.image = glow(16, a_colours[i]);
-        page.width = layer.image.width;
-        page.height = layer.image.height;
-        for (size_t l : a_loops)
-            if (l == i)
-                page.label = layer.label = QEDGE_LABEL_LOOP;
-        page.layers.push_back(layer);
-        doc.pages.push_back(page);
-    }
-    return datakit::qedg_file(doc);
-}
 
 // A test player that takes a hit the way the playable characters do: refused while invincible,
 // otherwise the shared damage path (life, reaction, push-back of the attacker).
@@ -93,14 +72,8 @@ protected:
     void SetUp() override
     {
         IzuminusScene::SetUp();
+        write(izuminus_test::core_art());
         write({{"settings.luabin", datakit::text_bytes(enemy_test::settings_lua() + kSettings), false},
-               // The core: 1-2 the closed loop, 4 the open loop; its halo and the panels.
-               {shared_file(34), glow_pages({0x606060, 0x4060A0, 0x4070B0, 0xA0A040, 0xFFE060, 0xA08040}, {1, 2, 4}),
-                false},
-               {shared_file(35), glow_pages({0x2040FF, 0x2040FF, 0x40A0FF, 0xFFFFFF}), false},
-               {shared_file(38), glow_pages({0x80FFE0, 0x40A080, 0x60C0FF}), false},
-               {shared_file(39), glow_pages({0xFFA0A0, 0xFF6060}), false},
-               {shared_file(40), glow_pages({0xFF8040, 0xC06020}), false},
                // The beam set's lightning and the gems' pictures.
                {shared_file(21), effects_test::glow_anim({0xA0C0FF, 0xFFFFFF}, 16), false},
                {shared_file(27), effects_test::glow_anim(std::vector<uint32_t>(17, 0x40FF80), 16), false}});

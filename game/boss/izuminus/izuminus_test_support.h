@@ -6,15 +6,67 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "engine/anim/edge.h"
 #include "game/boss/common/cell.h"
 #include "game/boss/common/cell_test_support.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/types/konopi_art_support.h"
 #include "game/hud/effects_art_support.h"
+#include "tools/datakit/anim_writer.h"
 
 namespace izuminus_test {
+
+// A picture of one colour, held at its middle.
+inline datakit::Img1Image plate(uint32_t a_w, uint32_t a_h, uint32_t a_rgb)
+{
+    datakit::Img1Image img = datakit::img1_solid(a_w, a_h, a_rgb);
+    img.origin_x = static_cast<int32_t>(a_w / 2);
+    img.origin_y = static_cast<int32_t>(a_h / 2);
+    return img;
+}
+
+// One page per picture; pages listed in a_loops are loop frames.
+inline std::vector<uint8_t> anim(const std::vector<datakit::Img1Image>& a_pictures,
+                                 const std::vector<int>& a_loops = {})
+{
+    datakit::QedgDoc doc;
+    for (size_t i = 0; i < a_pictures.size(); ++i) {
+        datakit::QedgPage page;
+        page.width = a_pictures[i].width;
+        page.height = a_pictures[i].height;
+        for (int l : a_loops)
+            if (static_cast<size_t>(l) == i)
+                page.label = QEDGE_LABEL_LOOP;
+        datakit::QedgLayer layer;
+        layer.name = "p" + std::to_string(i);
+        layer.label = page.label;
+        layer.image = a_pictures[i];
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::qedg_file(doc);
+}
+
+// The core's pictures: the core (pages 1-2 the closed loop, 4 the open loop), its halo and the
+// three panel animations.
+inline std::vector<datakit::DataTreeFile> core_art()
+{
+    using effects_test::glow;
+    using effects_test::shared_file;
+    return {{shared_file(34),
+             anim({glow(48, 0x606060), glow(48, 0x4060A0), glow(48, 0x4070B0), glow(48, 0xA0A040), glow(48, 0xFFE060),
+                   glow(48, 0xA08040)},
+                  {1, 2, 4}),
+             false},
+            {shared_file(35), anim({glow(64, 0x2040FF), glow(64, 0x2040FF), glow(64, 0x40A0FF), glow(64, 0xFFFFFF)}),
+             false},
+            {shared_file(38), anim({plate(16, 8, 0x80FFE0), plate(16, 8, 0x40A080), plate(16, 8, 0x60C0FF)}), false},
+            {shared_file(39), anim({plate(16, 8, 0xFFA0A0), plate(16, 8, 0xFF6060)}), false},
+            {shared_file(40), anim({plate(16, 8, 0xFF8040), plate(16, 8, 0xC06020)}), false}};
+}
 
 class IzuminusScene : public enemy_test::EnemyTest {
 protected:
