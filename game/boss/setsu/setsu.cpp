@@ -120,7 +120,7 @@ void set_color_writes(uint32_t a_mask)
         return;
     const plat::GpuResult hr = g_qvideo->m_device->set_render_state(plat::rs::color_write_enable, a_mask);
     if (plat::gpu_failed(hr))
-        qerr_printf_win32(static_cast<int32_t>(hr), "SetRenderState(D3DRS_COLORWRITEENABLE) failed\n");
+        qerr_printf_win32(static_cast<int32_t>(hr), "setsu: colour writes could not be set\n");
 }
 
 } // namespace
