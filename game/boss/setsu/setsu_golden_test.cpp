@@ -1,6 +1,7 @@
 // Setsu drawn through the software device on the sample data set, compared with a golden image:
 // standing facing either way with her floating sword come back to her, the sword flying back from
-// the thrust and from the cast, and the exit halfway through its fade through the noise mask.
+// the thrust and from the cast, and the exit halfway through its fade through the noise mask; then
+// the pose sheet of the human-shaped bosses, with the still picture that shakes while she reels.
 #include <gtest/gtest.h>
 
 #include "engine/anim/edge_player.h"
@@ -67,6 +68,12 @@ TEST_F(SetsuGolden, SetsuAndHerSwordBothWaysAndTheExitMidFadeMatchGolden)
     }
     gfx_test::expect_golden(target(), "setsu_poses.png");
     qref_release(tslNoise_Texture);
+}
+
+TEST_F(SetsuGolden, StandingHurtAndShakingMatchGolden)
+{
+    DrawPoseSheet<tslCSetsu>();
+    gfx_test::expect_golden(target(), "setsu_damage_poses.png");
 }
 
 #endif
