@@ -760,7 +760,7 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
     // Motions start from their loop sections 0 and 1; the cores open in section 1; the walkers
     // stand, the balloon and the wall glow hang in section 0.
     for (int32_t id = 106; id < tslEdgeRes_Count; ++id) {
-        if (id == 158 || (id >= 106 && id <= 146))
+        if (id >= 106 && id <= 160)
             continue;
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     }
@@ -778,6 +778,16 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
         for (int32_t two : {135, 136, 138, 139, 141, 146})
             want = id == two ? 2 : want;
         for (int32_t one : {131, 132, 137, 140})
+            want = id == one ? 1 : want;
+        EXPECT_EQ(loop_sections(tslEdgeRes_Get(id)), want) << tslEdgeRes_FileName(id);
+    }
+    // Setsu's likewise: both for the knock-down and the jump, one for the held cast, crouch,
+    // reeling and run, none for what plays through (her start among them) and for the sword.
+    for (int32_t id = 147; id <= 160; ++id) {
+        int32_t want = 0;
+        for (int32_t two : {153, 155})
+            want = id == two ? 2 : want;
+        for (int32_t one : {148, 151, 152, 154, 156})
             want = id == one ? 1 : want;
         EXPECT_EQ(loop_sections(tslEdgeRes_Get(id)), want) << tslEdgeRes_FileName(id);
     }
