@@ -66,7 +66,8 @@ struct Row {
     tslHumanMotion motion;
 };
 
-// Rows without a start of their own only attach their animation when another one plays.
+// The motion of every code without a row. Rows that start where the player stands restart
+// their animation only by attaching it, that is when another animation was playing.
 constexpr tslHumanMotion kFallback{"BASE", kEdgeBase, TSL_MOTION_UNCHANGED, 0, 1, false, false};
 
 // clang-format off
