@@ -249,6 +249,8 @@ TEST_F(Setsu, TheWallCodesRaiseMissingWallsInFrontOfHerAndLowerThemButLeaveHerAc
         EXPECT_EQ(walls[k]->m_pos.x, 300.0f - 40.0f * static_cast<float>(k + 1));
         EXPECT_EQ(walls[k]->m_pos.y, 320.0f);
         EXPECT_EQ(walls[k]->m_facing, -1);
+        EXPECT_EQ(walls[k]->m_wallKind, 0); // raised as often as she likes
+        EXPECT_LT(walls[k]->m_raisesLeft, 0);
     }
     // Walls that exist are only raised and placed again; one that is gone is made anew.
     Frames(1);
@@ -265,6 +267,8 @@ TEST_F(Setsu, TheWallCodesRaiseMissingWallsInFrontOfHerAndLowerThemButLeaveHerAc
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(setsu->m_walls[2], made[0]->m_id);
     EXPECT_EQ(made[0]->m_pos.x, 420.0f);
+    EXPECT_EQ(made[0]->m_wallKind, 1); // the second phase's: raised once, just now
+    EXPECT_EQ(made[0]->m_raisesLeft, 0);
     setsu->SetAction(tslSetsu_ActLowerWalls);
     EXPECT_EQ(replaced->actions.back(), tslMiniWall_ActLower);
     EXPECT_EQ(setsu->GetAction(), ACT_STAND);
