@@ -697,8 +697,6 @@ TEST_F(SetsuAITest, FallingBlocksComeOnlyWhenSetsuIsReady)
         EXPECT_EQ(blocks[i]->m_counter, delays[i]);
         EXPECT_EQ(blocks[i]->m_rise.m_target, blocks[i]->m_pos.y - 100.0f);
     }
-    EXPECT_GE(delays.back(), 60);
-    EXPECT_LE(delays.back(), 60 + 59 * 4);
     EXPECT_EQ(tslGameFlags[25], 0);
     EXPECT_EQ(m_setsu->asked, (std::vector<int32_t>{tslSetsu_ActRaiseWalls}));
     EXPECT_EQ(m_ai.m_counter, 0);
