@@ -6,7 +6,6 @@
 #include <new>
 
 #include "engine/app/mathutil.h"
-#include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
@@ -25,11 +24,6 @@ constexpr int32_t kPatternInterval = 30;
 // Hits carrying this attribute pass the wall by.
 constexpr int32_t kIgnoredAttribute = 0x8000;
 
-int32_t stage_int(int32_t a_n)
-{
-    return qrand_int(g_stageRand, a_n);
-}
-
 // The distance bands of a pattern around a centre, tried from the innermost out: a band that
 // holds the cell costs one draw and makes it present when the draw is below its threshold.
 struct Band {
@@ -42,7 +36,7 @@ bool try_bands(const Band* a_bands, int32_t a_count, int32_t a_dc, int32_t a_dr)
 {
     for (int32_t i = 0; i < a_count; ++i) {
         const Band& b = a_bands[i];
-        if (a_dc < b.columnReach && a_dr < b.rowReach && stage_int(100) < b.threshold)
+        if (a_dc < b.columnReach && a_dr < b.rowReach && tslStageRand_Int(100) < b.threshold)
             return true;
     }
     return false;
@@ -263,17 +257,17 @@ void CMiniWall::LayBlobPattern()
     static constexpr Band kSmall[3] = {{1, 1, 80}, {2, 2, 40}, {3, 3, 20}};
     for (tslCell& cell : m_cells)
         cell.m_present = false;
-    const int32_t column = stage_int(kColumns);
-    const int32_t row = stage_int(kRows);
+    const int32_t column = tslStageRand_Int(kColumns);
+    const int32_t row = tslStageRand_Int(kRows);
     for (int32_t i = 0; i < kColumns * kRows; ++i)
         m_cells[static_cast<size_t>(i)].m_present
             = try_bands(kMain, 3, std::abs(i % kColumns - column), std::abs(i / kColumns - row));
     int32_t columns[2] = {};
     int32_t rows[2] = {};
     for (int32_t& c : columns)
-        c = 2 + stage_int(4);
+        c = 2 + tslStageRand_Int(4);
     for (int32_t& r : rows)
-        r = 2 + stage_int(6);
+        r = 2 + tslStageRand_Int(6);
     for (int32_t blob = 0; blob < 2; ++blob)
         for (int32_t i = 0; i < kColumns * kRows; ++i)
             if (try_bands(kSmall, 3, std::abs(i % kColumns - columns[blob]), std::abs(i / kColumns - rows[blob])))
@@ -293,9 +287,9 @@ void CMiniWall::SetUpAppear()
             continue;
         cell.m_framesLeft = 80;
         cell.m_flightLength = 80;
-        cell.m_delay = stage_int(20) + (9 - row) * 4; // the bottom rows rise first
-        const int32_t x = stage_int(801);
-        const int32_t y = stage_int(801);
+        cell.m_delay = tslStageRand_Int(20) + (9 - row) * 4; // the bottom rows rise first
+        const int32_t x = tslStageRand_Int(801);
+        const int32_t y = tslStageRand_Int(801);
         cell.m_posX = static_cast<float>(x - 400);
         cell.m_posY = static_cast<float>(y - 400);
         cell.m_posZ = 0.0f;

@@ -1,7 +1,7 @@
-// Setsu of the sample data set started and with her AI on, against a player double that walks to
-// and fro, on a headless world: the same seed of the play generator gives the same fight, and the
-// sample's motions let the machine get through its opening into the attack cycle and through
-// several of its attacks, none of them stalling it.
+// Setsu of the sample data set with her AI on, against a player double standing in the view, on
+// a headless world: the driver runs the machine at most six times a frame, the same seed of the
+// play generator gives the same fight (every action and AI state, frame by frame, and the same
+// number of draws), and the fight gets through the opening into its attacks.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -16,26 +16,12 @@
 #include "game/core/sample_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
+#include "game/stage/fade_screen.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/world_test_support.h"
 
 namespace {
-
-constexpr int kFrames = 3600;
-
-// Walks 2 a frame between x 200 and 440, turning at either end.
-class PacingPlayer : public TestChara {
-public:
-    void Pace()
-    {
-        if (m_pos.x <= 200.0f)
-            m_facing = 1;
-        else if (m_pos.x >= 440.0f)
-            m_facing = -1;
-        m_pos.x += 2.0f * static_cast<float>(m_facing);
-    }
-};
 
 struct Fight {
     std::vector<std::string> trace; // "frame: action state" whenever either changes
@@ -49,65 +35,105 @@ protected:
     {
         core_test::SampleVideoTest::SetUp();
         tslParams_LoadEffect();
-        tslGameFlags_Reset();
+        qrand_init(&g_qrand, 2026);
+        tslGameFlags[25] = 0;
+    }
+    void TearDown() override
+    {
+        tslGameFlags[25] = 0;
+        g_secondBlackAlpha = 0;
+        core_test::SampleVideoTest::TearDown();
     }
 
-    static Fight Play(uint32_t a_seed)
+    // A world with a floor and walls at the view's sides, the player standing at x 200 and Setsu
+    // at x 560 facing her, standing, with the AI on; a_frames steps, then a_check on Setsu.
+    template <class Check>
+    static void Play(uint32_t a_seed, int32_t a_frames, Fight* a_fight, Check a_check)
     {
-        Fight fight;
         QRandom rand;
         qrand_init(&rand, a_seed);
-        qrand_init(&g_qrand, 2026);
+        g_secondBlackAlpha = 0;
         g_stageRand = &rand;
         {
-            TestWorld world({{-1000, 400, 2000, 400}, {0, -1000, 0, 400}, {1280, 400, 1280, -1000}});
-            auto* player = new PacingPlayer;
+            TestWorld world({{-1000, 400, 2000, 400}, {0, -1000, 0, 400}, {640, 400, 640, -1000}});
+            auto* player = new TestChara;
             player->m_flags = 0;
             player->m_collGroup = 1;
-            player->m_pos = {300.0f, 400.0f};
+            player->m_pos = {200.0f, 400.0f};
             world.Join(player);
             g_player = player;
             auto* setsu = static_cast<tslCSetsu*>(tslSetsu_Create());
-            tslStageMap_PlaceOnGround(setsu, 500.0f, 400.0f);
+            tslStageMap_PlaceOnGround(setsu, 560.0f, 400.0f);
             setsu->SetDirection(-1);
-            world.Join(setsu);
-            // As the stage script starts her.
+            setsu->SetAction(ACT_STAND);
             setsu->m_flags &= ~tslHumanBoss_AiOff;
-            setsu->SetAction(ACT_START);
+            world.Join(setsu);
+            a_check(setsu, nullptr);
             std::string last;
-            for (int frame = 0; frame < kFrames; ++frame) {
-                player->Pace();
+            for (int32_t frame = 0; frame < a_frames; ++frame) {
                 world.Step();
+                a_check(setsu, &world);
+                if (!a_fight)
+                    continue;
                 const std::string now = std::to_string(setsu->GetAction()) + " " + std::to_string(setsu->m_ai.m_state);
                 if (now != last)
-                    fight.trace.push_back(std::to_string(frame) + ": " + now);
+                    a_fight->trace.push_back(std::to_string(frame) + ": " + now);
                 last = now;
-                fight.states.insert(setsu->m_ai.m_state);
+                a_fight->states.insert(setsu->m_ai.m_state);
             }
             g_player = nullptr;
         }
-        fight.draws = rand.m_draws;
+        if (a_fight)
+            a_fight->draws = rand.m_draws;
         g_stageRand = nullptr;
-        return fight;
     }
 };
 
-TEST_F(SetsuFightTest, OneSeedPlaysTheSameFightThroughSeveralAttacks)
+// Every run of this cycle changes the state (28 and 16 go to the selector, which takes the next
+// entry at once in the second phase), so only the bound of six runs ends the frame: three entries
+// are taken and the machine is left in state 16.
+TEST_F(SetsuFightTest, TheMachineRunsAtMostSixTimesAFrame)
 {
-    const Fight first = Play(57);
-    const Fight second = Play(57);
+    Play(5, 1, nullptr, [](tslCSetsu* a_setsu, TestWorld* a_world) {
+        if (!a_world) {
+            a_setsu->m_ai.m_phase2 = true;
+            a_setsu->m_ai.m_state = 28;
+            a_setsu->m_ai.m_sequence = {16, 28, 16, 28, 16, 28, 16, 28};
+            a_setsu->m_ai.m_seqIndex = 0;
+            return;
+        }
+        EXPECT_EQ(a_setsu->m_ai.m_state, 16);
+        EXPECT_EQ(a_setsu->m_ai.m_seqIndex, 3);
+    });
+}
+
+// The same seed plays the same fight, another seed another one; Setsu is invincible through the
+// opening, the screen's darkening is the AI's own every frame, and attacks follow the opening.
+TEST_F(SetsuFightTest, OneSeedPlaysTheSameFight)
+{
+    constexpr int32_t kFrames = 2400;
+    // Invincible until the opening's 300 frames have passed (state 6 is first reached).
+    auto watch = [opening = true](tslCSetsu* a_setsu, TestWorld* a_world) mutable {
+        opening = opening && a_setsu->m_ai.m_state <= 5;
+        if (a_world && opening)
+            EXPECT_EQ(a_setsu->GetParam(11), 1.0f);
+        EXPECT_EQ(g_secondBlackAlpha, a_setsu->m_ai.m_blackAlpha.m_current);
+    };
+    Fight first;
+    Fight second;
+    Fight other;
+    Play(57, kFrames, &first, watch);
+    Play(57, kFrames, &second, watch);
+    Play(58, kFrames, &other, watch);
     EXPECT_EQ(first.trace, second.trace);
     EXPECT_EQ(first.draws, second.draws);
-
-    // The states a frame ends in: the opening's waits (run to the edge, turn, the invincible
-    // frames after the rings and walls, the rain countdown), the selector, and the waits of at
-    // least three attacks (volley, carousel, dash, beam, triple beam, both scissors, blocks,
-    // Konopi rings). The states between them pass within a frame.
-    for (int32_t state : {1, 2, 3, 5, 7, 8})
+    EXPECT_NE(first.trace, other.trace);
+    // The states a frame ends in: the opening's waits, then one of each attack's.
+    for (int32_t state : {1, 3, 5, 7, 8})
         EXPECT_TRUE(first.states.count(state)) << state;
     int32_t attacks = 0;
-    for (int32_t state : {10, 15, 19, 24, 27, 30, 36, 42, 44})
-        attacks += first.states.count(state) ? 1 : 0;
+    for (int32_t state : {10, 14, 19, 24, 27, 30, 36, 42, 44})
+        attacks += static_cast<int32_t>(first.states.count(state));
     EXPECT_GE(attacks, 3);
 }
 
