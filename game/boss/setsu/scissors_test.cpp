@@ -7,9 +7,16 @@
 
 #include "game/boss/setsu/scissors.h"
 #include "game/boss/setsu/scissors_test_support.h"
+#include "game/core/app.h"
 #include "game/core/hit_record.h"
 #include "game/hud/effects.h"
+#include "game/hud/noise.h"
+#include "game/player/action_codes.h"
+#include "game/player/nao.h"
+#include "game/player/player_test_support.h"
+#include "game/player/shot.h"
 #include "game/stage/camera.h"
+#include "game/stage/stage.h"
 
 namespace {
 
@@ -200,6 +207,65 @@ TEST_F(Scissors, ABladesHitReachesThePlayerWithNoDamage)
         EXPECT_EQ(hit.damage, 0);
         EXPECT_EQ(hit.attributes, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Nao standing on a floor at y 400 as g_player, in a world that runs the hit pass.
+class ScissorsOnPlayer : public player_test::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        player_test::PlayerFixture::SetUp();
+        WriteKit();
+        write({core_test::loose("muzpos.luabin", "st = { 1, -2, 3 }\n"),
+               core_test::loose("settings.luabin", "PlayerDamageRect_Stand = {-20, -140, 20, 0}\n"),
+               core_test::loose("shot.luabin", "StdShotMana = 10\n")});
+        tslData_ClearLuabinCache();
+        tslSettings_Release();
+        tslSettings_Load();
+        tslShot_LoadTable();
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-500, 400, 1500, 400}});
+        m_previousApp = g_app;
+        g_app = &m_app;
+        m_app.m_scene = &m_stage;
+        m_stage.m_noise = new tslCNoise;
+        m_player = m_world->Join(static_cast<tslCNao*>(tslNao_Create()));
+        g_player = m_player;
+        m_player->m_pos = {300.0f, 400.0f};
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_STAND);
+    }
+    void TearDown() override
+    {
+        m_world.reset();
+        g_player = nullptr;
+        qref_release(m_stage.m_noise);
+        m_app.m_scene = nullptr;
+        g_app = m_previousApp;
+        tslEffect_ReleaseResources();
+        tslShot_ReleaseTable();
+        player_test::PlayerFixture::TearDown();
+    }
+
+    std::unique_ptr<TestWorld> m_world;
+    tslCApp m_app;
+    QApp* m_previousApp = nullptr;
+    tslCStage m_stage{0, 0};
+    tslCNao* m_player = nullptr;
+};
+
+TEST_F(ScissorsOnPlayer, ABladeThroughThePlayerCostsNoLife)
+{
+    QRect body;
+    ASSERT_NE(m_player->GetBox(&body, TSL_BOX_DAMAGE, 0), 0);
+    const int32_t life = m_player->m_life;
+    m_world->Join(new CCopyScissors(300.0f, 380.0f, 0, 0.0f, 0, 1));
+    m_world->Step();
+    EXPECT_EQ(m_player->m_comboHits, 1); // the hit landed
+    EXPECT_EQ(m_player->m_life, life);
 }
 
 } // namespace
