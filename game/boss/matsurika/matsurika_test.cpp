@@ -12,6 +12,7 @@
 #include "game/boss/common/human_frame_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/ribbon.h"
+#include "game/stage/fade_screen.h"
 #include "game/stage/map_objects.h"
 
 using human_frame_test::Hit;
@@ -519,6 +520,32 @@ TEST_F(Matsurika, HoversInAFigureOfEightThatSettlesOnTheGround)
     EXPECT_FLOAT_EQ(boss->m_hoverX, x * 0.81f);
     EXPECT_EQ(boss->m_pos.y, 200.0f); // she never falls
     EXPECT_EQ(boss->GetAction(), ACT_STAND);
+}
+
+TEST_F(Matsurika, WithTheAiOnSheRisesBehindHerBarrierAndDarkensOnlyWhileAlive)
+{
+    tslCMatsurika* boss = Spawn();
+    boss->m_flags &= ~tslHumanBoss_AiOff;
+    g_secondBlackAlpha = 0;
+    Frames(61);
+    // The opening: invincible, the barrier raised at its 30th frame, hovering from its 60th.
+    EXPECT_EQ(boss->m_ai.m_state, 2);
+    EXPECT_NE(boss->m_ai.m_barrier, nullptr);
+    EXPECT_EQ(boss->GetAction(), tslMatsurika_ActHover);
+    EXPECT_EQ(boss->GetParam(11), 1.0f);
+    EXPECT_LT(boss->m_pos.y, 400.0f);
+    EXPECT_EQ(boss->m_ai.m_chara, nullptr); // bound only while the machine runs
+    QRect box;
+    EXPECT_EQ(boss->GetBox(&box, TSL_BOX_DAMAGE, 0), 0);
+
+    // The darkening steps with the driver, and not once she has no life left.
+    boss->m_ai.m_darkening.start(80, 8);
+    Frames(1);
+    EXPECT_EQ(g_secondBlackAlpha, 10);
+    boss->m_life = 0;
+    Frames(1);
+    EXPECT_EQ(g_secondBlackAlpha, 10);
+    g_secondBlackAlpha = 0;
 }
 
 } // namespace
