@@ -39,6 +39,14 @@ constexpr const char* kDoc = R"(<?xml version="1.0"?>
 </chara>
 )";
 
+// A hit whose vector and direction add up to nothing.
+tslHitRecord Cancelling(int32_t a_damage)
+{
+    tslHitRecord hit = Hit(a_damage, -1.0f);
+    hit.direction = {1.0f, 0.0f};
+    return hit;
+}
+
 std::vector<int32_t> edges(const QRect& a_rect)
 {
     return {a_rect.left, a_rect.top, a_rect.right, a_rect.bottom};
@@ -93,6 +101,14 @@ TEST_F(Matsurika, IsCreatedTalkingWithTheAiOff)
     EXPECT_NE(made->m_watchers.find(1), made->m_watchers.end());
     // The AI record holds her invincible until her fight opens.
     EXPECT_EQ(made->GetParam(11), 1.0f);
+    // Standing and crouching are not the rest and crouch the other bosses report, and the guard
+    // count is only read.
+    made->SetAction(ACT_STAND);
+    EXPECT_EQ(made->GetParam(15), 0.0f);
+    made->SetAction(ACT_CROUCH_LOOP);
+    EXPECT_EQ(made->GetParam(19), 0.0f);
+    made->SetParam(51, 4.0f);
+    EXPECT_EQ(made->GetParam(51), 0.0f);
     made->release();
 
     bool elsewhere = false;
@@ -430,13 +446,15 @@ TEST_F(Matsurika, DamageKillsOnlyWhenItReachesTheLife)
         bool invincible;
         bool taken;
         int32_t lifeAfter, actionAfter;
+        float vx; // the launch of a death
     } cases[] = {
-        {"one short", 11, Hit(10, -1.0f), false, true, 1, tslMatsurika_ActHover},
-        {"exactly", 10, Hit(10, -1.0f), false, true, 0, ACT_DEAD},
-        {"more", 3, Hit(10, -1.0f), false, true, 0, ACT_DEAD},
-        {"instant kill", 2000, Hit(1, -1.0f, 0x1), false, true, 0, ACT_DEAD},
-        {"invincible: spent, no harm", 10, Hit(10, -1.0f), true, true, 10, tslMatsurika_ActHover},
-        {"refused", 10, Hit(10, -1.0f, 0x8000), false, false, 10, tslMatsurika_ActHover},
+        {"one short", 11, Hit(10, -1.0f), false, true, 1, tslMatsurika_ActHover, 0.0f},
+        {"exactly", 10, Hit(10, -1.0f), false, true, 0, ACT_DEAD, -4.0f},
+        {"more", 3, Hit(10, 1.0f), false, true, 0, ACT_DEAD, 4.0f},
+        {"vector and direction cancel", 3, Cancelling(10), false, true, 0, ACT_DEAD, 0.0f},
+        {"instant kill", 2000, Hit(1, -1.0f, 0x1), false, true, 0, ACT_DEAD, -4.0f},
+        {"invincible: spent, no harm", 10, Hit(10, -1.0f), true, true, 10, tslMatsurika_ActHover, 0.0f},
+        {"refused", 10, Hit(10, -1.0f, 0x8000), false, false, 10, tslMatsurika_ActHover, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,7 +467,7 @@ TEST_F(Matsurika, DamageKillsOnlyWhenItReachesTheLife)
         EXPECT_EQ(boss->m_life, c.lifeAfter);
         EXPECT_EQ(boss->GetAction(), c.actionAfter);
         if (c.actionAfter == ACT_DEAD) {
-            EXPECT_EQ(boss->m_vel.x, -4.0f);
+            EXPECT_EQ(boss->m_vel.x, c.vx);
             EXPECT_EQ(boss->m_vel.y, -8.0f);
             EXPECT_EQ(boss->m_acc.y, 0.5f);
             // No AI run after death: the driver stops at life 0.
