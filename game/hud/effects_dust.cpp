@@ -30,9 +30,14 @@ QEdgePlayer* page_player(int32_t a_anim, bool a_loops)
 } // namespace
 
 CRingDustEffect::CRingDustEffect(float a_x, float a_y)
+    : CRingDustEffect(a_x, a_y, 1)
+{
+}
+
+CRingDustEffect::CRingDustEffect(float a_x, float a_y, int32_t a_anim)
 {
     tslEffect_InitChara(this, a_x, a_y);
-    m_player = page_player(1, false);
+    m_player = page_player(a_anim, false);
 }
 
 CRingDustEffect::~CRingDustEffect()

@@ -20,6 +20,10 @@ public:
     void Draw() override;
 
     QEdgePlayer* m_player = nullptr;
+
+protected:
+    // Any shared animation, played once (effects that live as long as the ring dust's pass).
+    CRingDustEffect(float a_x, float a_y, int32_t a_anim);
 };
 
 // Loops shared animation 7 for "TOUCHDOWN_TIME" frames while it drifts at "TOUCHDOWN_VY" and
