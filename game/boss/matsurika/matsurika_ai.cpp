@@ -451,8 +451,9 @@ void MatsurikaRun::Flight()
         tslChara_Queue(tslShotBackCloud_CreateAtGround(b.m_pos.x, b.m_pos.y, b.m_facing, 1));
     }
     if (t >= 61) {
+        const float before = ai.m_flightAngle.m_current;
         ai.m_flightAngle.step();
-        if (ai.m_flightAngle.m_current != ai.m_flightAngle.m_previous) {
+        if (ai.m_flightAngle.m_current != before) {
             const float theta = ai.m_flightAngle.m_current * kPi / 180.0f;
             b.m_vel.x = ((240.0f * std::cos(theta) + CameraBaseX()) - b.m_pos.x) * 0.05f;
             b.m_vel.y = ((120.0f * std::sin(theta) - 360.0f) - b.m_pos.y) * 0.05f;
@@ -767,7 +768,8 @@ void CBossActionMat::ResetOnDown()
 
 void CBossActionMat::StepDarkening()
 {
-    if (m_darkening.step() && m_darkening.m_current != m_darkening.m_previous)
+    const int32_t before = m_darkening.m_current;
+    if (m_darkening.step() && m_darkening.m_current != before)
         g_secondBlackAlpha = m_darkening.m_current;
 }
 
