@@ -21,6 +21,8 @@
 #include "game/enemy/types/chalazi.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/effects_gun.h"
+#include "game/hud/gauge_boss.h"
+#include "game/hud/gauge_test_support.h"
 #include "game/hud/items/mana_particle.h"
 #include "game/player/action_codes.h"
 #include "game/player/barrier.h"
@@ -569,6 +571,25 @@ TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
         EXPECT_NEAR(m_boss->m_pos.y, -360.0f, 8.0f);
         EXPECT_EQ(m_ai->m_barrierFrames, -1);
     }
+}
+
+// The AI's first frame makes the HUD's boss bar glow in full at once.
+TEST_F(MatsurikaAI, FirstFrameMakesTheBossBarGlow)
+{
+    write(hud_test::gauge_tree_files(hud_test::gauge_lua()));
+    tslSettings_Load();
+    tslGauge_LoadLayout();
+    tslCGauge* gauge = tslGauge_Create();
+    tslGauge_ShowBossBar(0, m_boss);
+    ASSERT_NE(gauge->m_bossBar, nullptr);
+    EXPECT_EQ(gauge->m_bossBar->m_glow.m_current, 0.0f);
+    Start(0);
+    m_boss->StepAI();
+    EXPECT_EQ(gauge->m_bossBar->m_glow.m_current, 1.0f);
+    EXPECT_EQ(gauge->m_bossBar->m_glow.m_frames_left, -1);
+    tslGauge_Release();
+    qref_release(gauge);
+    tslSettings_Release();
 }
 
 // After an exposed hit: invincible for 40 frames, turning to the player every 30, and back to the
