@@ -1,6 +1,7 @@
 #include "game/boss/matsurika/matsurika.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "engine/anim/edge_player.h"
@@ -125,11 +126,27 @@ tslCMatsurika::~tslCMatsurika()
 
 float tslCMatsurika::GetParam(int32_t a_id)
 {
-    if (a_id == 11 && m_ai.m_invincible)
-        return 1.0f;
-    if (a_id == 17 && m_actionCode == tslMatsurika_ActHover)
-        return 1.0f;
+    switch (a_id) {
+    case 11:
+        if (m_ai.m_invincible)
+            return 1.0f;
+        break;
+    case 17:
+        if (m_actionCode == tslMatsurika_ActHover)
+            return 1.0f;
+        break;
+    // She neither rests, guards nor crouches in the sense the other bosses answer.
+    case 15:
+    case 16:
+    case 19: return tslCChara::GetParam(a_id);
+    default: break;
+    }
     return tslCHumanBoss::GetParam(a_id);
+}
+
+void tslCMatsurika::SetParam(int32_t a_id, float a_value)
+{
+    tslCChara::SetParam(a_id, a_value);
 }
 
 bool tslCMatsurika::GetLocalPoint(QVec2* a_point, int32_t a_id)

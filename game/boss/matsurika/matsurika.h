@@ -32,8 +32,11 @@ public:
     tslCMatsurika();
     ~tslCMatsurika() override;
 
-    // 11 also while the AI keeps her invincible, 17 also while hovering; the rest the frame's.
+    // 11 also while the AI keeps her invincible, 17 also while hovering; 15, 16 and 19 the
+    // character's (0); the rest the frame's.
     float GetParam(int32_t a_id) override;
+    // The character's: the guard count is never raised by her own code.
+    void SetParam(int32_t a_id, float a_value) override;
     void Step() override;
     void Draw() override;
     void SetAction(int32_t a_action) override;
