@@ -4,8 +4,3 @@ tslCChara* tslSetsu_Create()
 {
     return nullptr;
 }
-
-tslCChara* tslMatsurika_Create()
-{
-    return nullptr;
-}

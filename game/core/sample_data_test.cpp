@@ -760,7 +760,7 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
     // Motions start from their loop sections 0 and 1; the cores open in section 1; the walkers
     // stand, the balloon and the wall glow hang in section 0.
     for (int32_t id = 106; id < tslEdgeRes_Count; ++id) {
-        if (id == 158 || (id >= 106 && id <= 146))
+        if (id == 158 || (id >= 106 && id <= 146) || id >= 161)
             continue;
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     }
@@ -791,6 +791,18 @@ TEST_F(SampleSharedAnimations, EveryIdLoadsWithThePagesAndLayersItsUsersRead)
             want = id == one ? 1 : want;
         EXPECT_EQ(loop_sections(tslEdgeRes_Get(id)), want) << tslEdgeRes_FileName(id);
     }
+    // Matsurika's: both for the idle, the knock-down and the talk, one for the crouch and the
+    // flight, none for what plays through; her idle pages hold the seven layers of her pose.
+    for (int32_t id = 161; id <= 169; ++id) {
+        int32_t want = 0;
+        for (int32_t two : {161, 164, 166})
+            want = id == two ? 2 : want;
+        for (int32_t one : {162, 167})
+            want = id == one ? 1 : want;
+        EXPECT_EQ(loop_sections(tslEdgeRes_Get(id)), want) << tslEdgeRes_FileName(id);
+    }
+    for (size_t page = 0; page < 6; ++page)
+        EXPECT_NE(image_at(tslEdgeRes_Get(161), page, 6), nullptr) << page;
     for (int32_t id : {34, 36, 37})
         EXPECT_GE(loop_sections(tslEdgeRes_Get(id)), 2) << tslEdgeRes_FileName(id);
     for (int32_t id : {69, 70, 71, 74})
