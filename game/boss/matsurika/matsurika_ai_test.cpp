@@ -271,7 +271,7 @@ TEST_F(MatsurikaAI, HealingStopsAtTheMaximum)
 }
 
 // The darkening rises to 80 over 60 frames with the healing and reaches the black screen only
-// on frames its value changes; the resets write 0 at once.
+// on frames its value changes; the resets write 0 at once and calm the wind.
 TEST_F(MatsurikaAI, DarkeningReachesTheScreenOnlyWhenItChanges)
 {
     PlayerAt(-300.0f);
@@ -290,11 +290,14 @@ TEST_F(MatsurikaAI, DarkeningReachesTheScreenOnlyWhenItChanges)
     EXPECT_EQ(m_ai->m_darkening.m_current, 80);
     EXPECT_EQ(writes, 60);
 
+    // A wind cut short stops blowing the stage's mana too.
     for (const Reset& reset : kResets) {
         m_ai->m_darkening.start(80, 0);
         g_secondBlackAlpha = 80;
+        tslStageManaWind = -1;
         reset.run(m_ai);
         EXPECT_EQ(g_secondBlackAlpha, 0);
+        EXPECT_EQ(tslStageManaWind, 0);
         EXPECT_EQ(m_ai->m_darkening.m_current, 0);
         g_secondBlackAlpha = -1;
         m_ai->StepDarkening();
