@@ -1,8 +1,8 @@
 // Matsurika's fight AI over a real Matsurika (AI off, run by hand or through her driver) against a
 // player double, with the stage's play generator seeded: the deck, the close reactions, the
 // healing attack and its darkening, the cut short timed states, the wind, the attacks' objects,
-// the rain's draws, the recovery states, the glow, the barrier and the resets, and a whole fight
-// replayed from one seed.
+// the rain's draws, the flight, the opening with the boss bar, the recovery states, the glow, the
+// barrier and the resets, and a whole fight replayed from one seed.
 #include "game/boss/matsurika/matsurika_ai.h"
 
 #include <gtest/gtest.h>
@@ -538,6 +538,45 @@ TEST_F(MatsurikaAI, FlightEndsFacingTheCameraBase)
         Start(19, 150);
         Run();
         EXPECT_EQ(m_boss->GetAction(), c.action);
+    }
+}
+
+// The flight, stepped in the world with the AI on: a loop that ends where it began, then an arc
+// that dips towards 120 below her post and carries her to 240 on the other side of the camera's
+// base.
+TEST_F(MatsurikaAI, FlightLoopsInPlaceThenArcsToTheOtherSide)
+{
+    const struct {
+        int32_t facing;
+        float fromX, toX;
+    } cases[] = {{-1, 560.0f, 80.0f}, {1, 80.0f, 560.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.facing);
+        m_boss->SetAction(tslMatsurika_ActHover);
+        m_boss->SetDirection(c.facing);
+        m_boss->m_pos = {c.fromX, -360.0f};
+        m_boss->m_vel = {0.0f, 0.0f};
+        m_boss->m_flags &= ~tslHumanBoss_AiOff;
+        m_ai->m_state = 18;
+        float lowest = -1000.0f;
+        while (m_ai->m_state == 18 || m_ai->m_state == 19) {
+            const int32_t t = m_ai->m_state == 19 ? m_ai->m_timer : -1;
+            if (t == 60) {
+                EXPECT_NEAR(m_boss->m_pos.x, c.fromX, 0.01f);
+                EXPECT_NEAR(m_boss->m_pos.y, -360.0f, 0.01f);
+            }
+            if (t == 151) {
+                EXPECT_NEAR(m_boss->m_pos.x, c.toX, 40.0f);
+                EXPECT_NEAR(m_boss->m_pos.y, -360.0f, 40.0f);
+            }
+            if (t > 60)
+                lowest = std::max(lowest, m_boss->m_pos.y);
+            m_world->Step();
+        }
+        // The chase at 5 % of the distance a frame lags behind the arc's lowest point, 120 down.
+        EXPECT_GT(lowest, -300.0f);
+        EXPECT_LE(lowest, -240.0f);
+        m_boss->m_flags |= tslHumanBoss_AiOff;
     }
 }
 
