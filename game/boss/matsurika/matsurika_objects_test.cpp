@@ -134,7 +134,7 @@ TEST_F(MatsurikaObjects, StrikingSphereBoxesDropAsItsBoltsFade)
 {
     auto sphere = Make<CLightningSphere>(320.0f, 100.0f);
     sphere->Step();
-    // Two bolts made three frames apart, the later one at the other slant.
+    // Two more bolts made three frames apart, at slants of either sign.
     tslLightning_StrikeAt(&sphere->m_lightning, -12.0f, 1);
     sphere->Step();
     sphere->Step();
@@ -147,7 +147,7 @@ TEST_F(MatsurikaObjects, StrikingSphereBoxesDropAsItsBoltsFade)
         counts.push_back(AttackBoxes(sphere.get()));
         sphere->Step();
     }
-    // Each of the two hand-made bolts leaves after its fade; the first goes three frames earlier.
+    // Once striking has stopped the count only falls, bolt by bolt as each fade ends, down to 0.
     ASSERT_GE(first, 2u);
     EXPECT_EQ(counts.front(), static_cast<int32_t>(first));
     EXPECT_EQ(counts.back(), 0);
