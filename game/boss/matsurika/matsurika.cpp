@@ -1,6 +1,7 @@
 #include "game/boss/matsurika/matsurika.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "engine/anim/edge_player.h"

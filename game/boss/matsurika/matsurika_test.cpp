@@ -157,6 +157,7 @@ TEST_F(Matsurika, EachActionPlaysItsMotionFromItsStartFrame)
         {ACT_CROUCH_LOOP, 0, ACT_CROUCH_LOOP, "CROUCH", 162, 1, false, false, false, false},
         // Backwards from the end of section 0 out of it: the crouch played back up.
         {ACT_CROUCH_END, 0, ACT_CROUCH_END, "CROUCH", 162, 0, false, true, false, false},
+        {ACT_CROUCH_END, ACT_CROUCH_LOOP, ACT_CROUCH_END, "CROUCH", 162, 0, false, true, false, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.code) + " after " + std::to_string(r.before));
