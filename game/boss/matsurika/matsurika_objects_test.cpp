@@ -13,6 +13,7 @@
 #include "game/boss/common/water.h"
 #include "game/boss/matsurika/matsurika_objects.h"
 #include "game/boss/matsurika/matsurika_objects_test_support.h"
+#include "game/core/sample_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_dust.h"
 
@@ -133,7 +134,7 @@ TEST_F(MatsurikaObjects, StrikingSphereBoxesDropAsItsBoltsFade)
 {
     auto sphere = Make<CLightningSphere>(320.0f, 100.0f);
     sphere->Step();
-    // Two bolts made three frames apart, the later one at the other slant.
+    // Two more bolts made three frames apart, at slants of either sign.
     tslLightning_StrikeAt(&sphere->m_lightning, -12.0f, 1);
     sphere->Step();
     sphere->Step();
@@ -146,7 +147,7 @@ TEST_F(MatsurikaObjects, StrikingSphereBoxesDropAsItsBoltsFade)
         counts.push_back(AttackBoxes(sphere.get()));
         sphere->Step();
     }
-    // Each of the two hand-made bolts leaves after its fade; the first goes three frames earlier.
+    // Once striking has stopped the count only falls, bolt by bolt as each fade ends, down to 0.
     ASSERT_GE(first, 2u);
     EXPECT_EQ(counts.front(), static_cast<int32_t>(first));
     EXPECT_EQ(counts.back(), 0);
@@ -314,6 +315,26 @@ TEST_F(MatsurikaObjects, FlashSweepsEasingOutAndHasNoBoxes)
     EXPECT_FLOAT_EQ(angles[15], 60.0f);
     // The width runs down slowly at first: the sweep is drawn at most of its width.
     EXPECT_GT(flash->m_width.m_current, 1.5f);
+}
+
+// On the sample data the mushroom's animation (shared 32) plays once and stops on its last frame,
+// so the burst ends by itself; it hurts only at the start.
+using MatsurikaObjectsSample = core_test::SampleVideoTest;
+
+TEST_F(MatsurikaObjectsSample, TheMushroomEndsOnTheSampleAnimation)
+{
+    std::unique_ptr<CMushroom, void (*)(CMushroom*)> mushroom{new CMushroom(320.0f, 400.0f, 1.0f),
+                                                              [](CMushroom* a) { a->release(); }};
+    QRect box;
+    EXPECT_TRUE(mushroom->GetBox(&box, TSL_BOX_ATTACK, 0));
+    int32_t steps = 0;
+    while (!tslChara_IsKilled(mushroom.get()) && steps < 600) {
+        mushroom->Step();
+        ++steps;
+    }
+    EXPECT_TRUE(tslChara_IsKilled(mushroom.get()));
+    EXPECT_GT(steps, 1);
+    EXPECT_FALSE(mushroom->GetBox(&box, TSL_BOX_ATTACK, 0));
 }
 
 } // namespace
