@@ -323,3 +323,7 @@ boss_hall("net_a", "izuminus", "BOSS_NET", function(boss)
   wait(IZUMINUS_OPENING)
   l_objfunc(boss, OBJ_SETACTION, IZUMINUS_FIGHT)
 end)
+
+-- Matsurika comes in on the floor; a second later she leaves her talk pose and her AI is
+-- switched on (it makes her rise behind her barrier).
+boss_hall("shrine_a", "matsurika", "MATSU_BOSS", stance_then_fight)

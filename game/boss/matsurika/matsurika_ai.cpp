@@ -50,11 +50,14 @@ float CameraBaseX()
     return camera ? camera->base.x : 0.0f;
 }
 
-// The darkening dropped at once, and the stage's black screen with it.
-void ClearDarkening(QTweenI* a_darkening)
+// What an interruption ends at once: the darkening, and the stage's black screen with it, and
+// the wind of an attack cut short (only her wind blows the stage's mana, and nothing else would
+// ever calm it).
+void ClearScreen(QTweenI* a_darkening)
 {
     *a_darkening = QTweenI{0, 0, 0, 0, -1, 0, 0};
     g_secondBlackAlpha = 0;
+    tslStageManaWind = 0;
 }
 
 // The held glow ends at once, without its fade.
@@ -451,8 +454,9 @@ void MatsurikaRun::Flight()
         tslChara_Queue(tslShotBackCloud_CreateAtGround(b.m_pos.x, b.m_pos.y, b.m_facing, 1));
     }
     if (t >= 61) {
+        const float before = ai.m_flightAngle.m_current;
         ai.m_flightAngle.step();
-        if (ai.m_flightAngle.m_current != ai.m_flightAngle.m_previous) {
+        if (ai.m_flightAngle.m_current != before) {
             const float theta = ai.m_flightAngle.m_current * kPi / 180.0f;
             b.m_vel.x = ((240.0f * std::cos(theta) + CameraBaseX()) - b.m_pos.x) * 0.05f;
             b.m_vel.y = ((120.0f * std::sin(theta) - 360.0f) - b.m_pos.y) * 0.05f;
@@ -637,6 +641,15 @@ void MatsurikaRun::GetUp()
     ++ai.m_timer;
 }
 
+// The hand's world position; her own position when she shows no hand, the origin without her.
+QVec2 hand_of(tslCChara* a_boss)
+{
+    if (!a_boss)
+        return {0.0f, 0.0f};
+    QVec2 hand;
+    return a_boss->GetPoint(&hand, tslMatsurika_PointHand, TSL_SPACE_WORLD) ? hand : a_boss->m_pos;
+}
+
 } // namespace
 
 CBossActionMat::~CBossActionMat()
@@ -647,16 +660,12 @@ CBossActionMat::~CBossActionMat()
 
 float CBossActionMat::HandX()
 {
-    QVec2 hand;
-    tslCChara* boss = m_chara;
-    return boss->GetPoint(&hand, 5, TSL_SPACE_WORLD) ? hand.x : boss->m_pos.x;
+    return hand_of(m_chara).x;
 }
 
 float CBossActionMat::HandY()
 {
-    QVec2 hand;
-    tslCChara* boss = m_chara;
-    return boss->GetPoint(&hand, 5, TSL_SPACE_WORLD) ? hand.y : boss->m_pos.y;
+    return hand_of(m_chara).y;
 }
 
 void CBossActionMat::StartGlow(float a_size, int32_t a_frames, int32_t a_follow)
@@ -737,7 +746,7 @@ void CBossActionMat::BreakBarrier()
 void CBossActionMat::ResetOnHit()
 {
     KillGlow(this);
-    ClearDarkening(&m_darkening);
+    ClearScreen(&m_darkening);
     m_hold = true;
     m_invincible = true;
     m_state = 31;
@@ -746,7 +755,7 @@ void CBossActionMat::ResetOnHit()
 void CBossActionMat::ResetOnKnockdown()
 {
     KillGlow(this);
-    ClearDarkening(&m_darkening);
+    ClearScreen(&m_darkening);
     m_hold = true;
     m_invincible = true;
     m_barrierFrames = 20;
@@ -757,7 +766,7 @@ void CBossActionMat::ResetOnDown()
     m_invincible = true;
     KillGlow(this);
     m_state = 30;
-    ClearDarkening(&m_darkening);
+    ClearScreen(&m_darkening);
     m_barrierFrames = 20;
     if (m_barrier) {
         m_barrier->release();
@@ -767,7 +776,8 @@ void CBossActionMat::ResetOnDown()
 
 void CBossActionMat::StepDarkening()
 {
-    if (m_darkening.step() && m_darkening.m_current != m_darkening.m_previous)
+    const int32_t before = m_darkening.m_current;
+    if (m_darkening.step() && m_darkening.m_current != before)
         g_secondBlackAlpha = m_darkening.m_current;
 }
 
