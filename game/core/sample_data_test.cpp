@@ -56,8 +56,9 @@ TEST_F(SampleDataTest, ScriptsAreThirtyTwoBitChunksExceptTheSoundTable)
         const int32_t got = stream->read(head, sizeof head);
         stream->release();
         EXPECT_EQ(qlua_chunk_kind(head, static_cast<size_t>(got)), c.kind) << c.name;
-        if (c.kind == QLuaChunkKind::Foreign)
+        if (c.kind == QLuaChunkKind::Foreign) {
             EXPECT_EQ(head[8], 4) << c.name << ": size_t of the 32-bit layout";
+        }
     }
 }
 

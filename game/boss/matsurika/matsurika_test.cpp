@@ -505,14 +505,17 @@ TEST_F(Matsurika, BoxesAndTheTouchOfHerBody)
             boss->m_flags |= TSL_CHARA_KILLED;
         QRect box;
         EXPECT_EQ(boss->GetBox(&box, TSL_BOX_DAMAGE, 0), c.damage ? 1 : 0);
-        if (c.damage)
+        if (c.damage) {
             EXPECT_EQ(edges(box), (std::vector<int32_t>{-30, -150, 30, 0}));
+        }
         EXPECT_EQ(boss->GetBox(&box, TSL_BOX_ATTACK, 0), c.killed ? 0 : 1);
-        if (!c.killed)
+        if (!c.killed) {
             EXPECT_EQ(edges(box), (std::vector<int32_t>{-16, -114, 16, 6}));
+        }
         EXPECT_EQ(boss->GetBox(&box, TSL_BOX_BODY, 0), c.killed ? 0 : 1);
-        if (!c.killed)
+        if (!c.killed) {
             EXPECT_EQ(edges(box), (std::vector<int32_t>{-24, -144, 24, 6}));
+        }
         EXPECT_EQ(boss->GetBox(&box, TSL_BOX_BODY, 1), 0);
         tslHitRecord hit = Hit(1, 1.0f, 0x10);
         boss->OnAttackHit(&hit);

@@ -115,8 +115,9 @@ TEST_F(SetsuFightTest, OneSeedPlaysTheSameFight)
     // Invincible until the opening's 300 frames have passed (state 6 is first reached).
     auto watch = [opening = true](tslCSetsu* a_setsu, TestWorld* a_world) mutable {
         opening = opening && a_setsu->m_ai.m_state <= 5;
-        if (a_world && opening)
+        if (a_world && opening) {
             EXPECT_EQ(a_setsu->GetParam(11), 1.0f);
+        }
         EXPECT_EQ(g_secondBlackAlpha, a_setsu->m_ai.m_blackAlpha.m_current);
     };
     Fight first;

@@ -313,8 +313,9 @@ TEST_F(Setsu, TheSwordComesBackFromWherePoseLastThrewIt)
         EXPECT_EQ(setsu->m_swordAngle, std::isnan(c.angle) ? 7.0f : c.angle);
         EXPECT_EQ(setsu->m_swordFirstShow, false);
         EXPECT_EQ(setsu->m_swordAlpha.m_target, c.alphaTarget);
-        if (c.alphaFrames >= 0)
+        if (c.alphaFrames >= 0) {
             EXPECT_EQ(setsu->m_swordAlpha.m_total, c.alphaFrames);
+        }
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
     // Locked, a mode is only remembered.
@@ -656,8 +657,9 @@ TEST_F(Setsu, EndsOfMotionsLeadOnAsTheActionSays)
         setsu->UpdateAction(c.ended);
         EXPECT_EQ(setsu->GetAction(), c.after);
         EXPECT_EQ(setsu->m_motion->m_leave_loop, c.leaving);
-        if (c.floating) // a floating frame gets a fall
+        if (c.floating) { // a floating frame gets a fall
             EXPECT_EQ(setsu->m_acc.y, c.action == tslSetsu_ActJump ? 0.0f : 0.5f);
+        }
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
 }
@@ -708,8 +710,9 @@ TEST_F(Setsu, AnAttackEndsByLeavingItsHeldSectionAndStandsOutsideIt)
         setsu->m_motion->setframe(c.section == 0 ? setsu->m_motion->find_loop_start(1, 0) : 4);
         EXPECT_EQ(setsu->EndAction(), c.ended);
         EXPECT_EQ(setsu->GetAction(), c.after);
-        if (c.action == tslSetsu_ActCast || c.action == tslSetsu_ActCastHold)
+        if (c.action == tslSetsu_ActCast || c.action == tslSetsu_ActCastHold) {
             EXPECT_EQ(setsu->FrameOrdinal(), c.ended ? 3 : 4); // left at once
+        }
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
 }
@@ -739,8 +742,9 @@ TEST_F(Setsu, TheThrustAndTheBurstStrikeWithBoxValueHundredForTenAndAPush)
         setsu->m_burst = c.burstMode >= 0 ? &burst : nullptr;
         QRect box;
         EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_ATTACK, 0), c.box.empty() ? 0 : 100);
-        if (!c.box.empty())
+        if (!c.box.empty()) {
             EXPECT_EQ(edges(box), c.box);
+        }
         EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_ATTACK, 1), 0);
         setsu->m_burst = nullptr;
     }
