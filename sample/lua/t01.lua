@@ -323,3 +323,7 @@ boss_hall("net_a", "izuminus", "BOSS_NET", function(boss)
   wait(IZUMINUS_OPENING)
   l_objfunc(boss, OBJ_SETACTION, IZUMINUS_FIGHT)
 end)
+
+-- Setsu takes her stance a second after she comes in and her AI is switched on: its opening starts
+-- the fight's music and the block rain, and runs her to the hall's edge before her walls rise.
+boss_hall("sword_a", "setsu", "SETSU_BOSS", stance_then_fight)
