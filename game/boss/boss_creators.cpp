@@ -1,10 +1,5 @@
 #include "game/boss/boss_creators.h"
 
-tslCChara* tslSetsu_Create()
-{
-    return nullptr;
-}
-
 tslCChara* tslMatsurika_Create()
 {
     return nullptr;
