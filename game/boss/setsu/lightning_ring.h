@@ -54,4 +54,16 @@ public:
     tslLightning m_lightning;
     bool m_muzzleOn = false;
     int32_t m_state = 0; // 0..19
+
+private:
+    void StepState();
+    // A new muzzle effect or flash, replacing the one there is.
+    void NewMuzzle();
+    void NewFlash(int32_t a_frames, float a_endScale);
+    // The charge of a strike: muzzle, flash (scale 2.0 to a_endScale over 60 frames), glow,
+    // particles and recoil; the counter from 0.
+    void StartCharge(float a_endScale);
+    // Two mana particles every frame.
+    void StartEmitting();
+    void ArmLightning(int32_t a_duration);
 };
