@@ -44,6 +44,8 @@ SeStellarClocksDestroyArm = "se/down.ogg"
 SeStellarClocksDestroyCog = "se/damage.ogg"
 SeIzuminusStartAction = "se/stream.ogg"
 SeIzuminusFree = "se/change_weapon.ogg"
+SeSetsuSlash = "se/shot.ogg"
+SeSetsuCast = "se/stream.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },
