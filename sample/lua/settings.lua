@@ -115,13 +115,7 @@ SeptumBlinkCycle = 60
 SeptumBlinkAlphaMin = 64
 SeptumBlinkAlphaMax = 255
 
--- Bosses
-Stage2Boss_ThermoA = 0.5
-Stage2Boss_ThermoB = 0.5
-Stage2Boss_ThermoC = 0.02
-Stage2Boss_ThermoD = 2.0
-Stage2Boss_ThermoE = 0.01
-Stage2Boss_ThermoF = 0.1
+-- Bosses (the walls' heat keys "Stage2Boss_Thermo*" are below, after the coming-soon keys)
 FolmyneHP = 3000
 -- Izuminus's life: Nao's shots at its core take about two thirds of it in one cycle of the fight.
 IzuminusHP = 1500
@@ -148,12 +142,14 @@ AdvertiseCoreYSpeed_Back = 0.75
 AdvertiseCodeX = 32
 AdvertiseFilmScrollSpeed = -2.0
 AdvertiseTiemoutSec = 10
--- The Izuminus cell wall's heat: A and B are not used; C the cells' heat colour fading a frame, D
--- the growth of a hit's heat ring in pixels a frame, E the wall's cooling a frame while closed and
--- F the heat a point of damage adds (the wall breaks at 255).
+-- The heat of the Izuminus cell wall and of Setsu's mini walls: A and B are not used; C the cells'
+-- heat colour fading a frame, D the growth of a hit's heat ring in pixels a frame, E a wall's
+-- cooling a frame while it stands and F the heat a point of damage adds. The cell wall breaks at
+-- 255 (six of Nao's standard shots, 10 each), a mini wall at 50 (two shots) or, raised for the
+-- second phase, at 200 (five shots).
 Stage2Boss_ThermoA = 0.0
 Stage2Boss_ThermoB = 0.0
 Stage2Boss_ThermoC = 4.0
 Stage2Boss_ThermoD = 4.0
 Stage2Boss_ThermoE = 0.2
-Stage2Boss_ThermoF = 6.0
+Stage2Boss_ThermoF = 5.0

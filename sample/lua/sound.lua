@@ -46,6 +46,7 @@ SeIzuminusStartAction = "se/stream.ogg"
 SeIzuminusFree = "se/change_weapon.ogg"
 SeSetsuSlash = "se/shot.ogg"
 SeSetsuCast = "se/stream.ogg"
+SeSetsunokaBlocks = "se/down.ogg"
 
 BGMTable = {
   { Tag = "title", File = "bgm/title.ogg", Offset = 0.0, LoopStart = 2.0, LoopEnd = 0.0, LoopCount = -1 },

@@ -1,19 +1,73 @@
 #include "game/boss/setsu/lightning_bolt.h"
 
+#include "engine/gfx/img.h"
+#include "engine/gfx/render_state.h"
+#include "game/hud/effects_support.h"
+
+namespace {
+
+constexpr int32_t kLife = 20;
+constexpr int32_t kStrikeFrames = 10;
+constexpr int32_t kBoltHeight = 80;
+
+} // namespace
+
 CLightning::CLightning(float a_x, float a_y)
 {
     m_pos = {a_x, a_y};
+    m_type = 0;
+    m_collGroup = 2;
+    m_updateGroup = 1;
+    m_drawLayer = 14;
+    m_flags |= TSL_CHARA_MAP_BOUND;
+    m_glow.m_current = 2.0f;
+    m_glow.start(0.0f, kLife);
+    m_life = kLife;
+    // Strikes straight down, at most 8 degrees off, during the first ten frames.
+    m_lightning.m_frame = 0;
+    m_lightning.m_duration = kStrikeFrames;
+    m_lightning.m_state = 1;
+    m_lightning.m_effects = true;
+    m_lightning.m_maxAngle = 8;
+    m_lightning.m_minAngle = 0;
+    m_lightning.m_randomSign = true;
 }
 
 void CLightning::Step()
 {
+    m_glow.step();
+    QVec2 origin;
+    GetPoint(&origin, 1, TSL_SPACE_WORLD);
+    tslLightning_Step(&m_lightning, origin, 1);
+    if (m_life > 0)
+        --m_life;
+    else
+        Kill();
 }
 
 void CLightning::Draw()
 {
+    g_world_stack->push();
+    qvideo_rotate_z(m_angle);
+    if (m_glow.m_current > 0.0f) {
+        g_world_stack->push();
+        qvideo_scale(m_glow.m_current, m_glow.m_current, 1.0f);
+        tslEffect_SetWhite(255);
+        tslEffect_SetBlend(3);
+        if (QImg* flash = tslEffect_FirstImage(8, 3))
+            flash->draw(0, 0);
+        qvideo_pop_world();
+    }
+    tslLightning_Draw(&m_lightning);
+    qvideo_pop_world();
 }
 
-int32_t CLightning::GetBox(QRect*, int32_t, int32_t)
+int32_t CLightning::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
-    return 0;
+    QRect box;
+    if (a_kind != TSL_BOX_ATTACK || !tslLightning_BoltBox(&m_lightning, this, a_index, kBoltHeight, &box))
+        return 0;
+    if (a_rect)
+        *a_rect = box;
+    return -1;
 }

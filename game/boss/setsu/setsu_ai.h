@@ -11,6 +11,7 @@
 
 #include "engine/anim/tween.h"
 
+class tslCChara;
 class tslCSetsu;
 
 struct tslSetsuAI {
@@ -21,6 +22,8 @@ struct tslSetsuAI {
     int32_t m_wallsFirst = 1; // while set, raising the walls marks them raised
     // Bound by the driver for the length of one run; null otherwise.
     tslCSetsu* m_boss = nullptr;
+    // The character the machine drives while no Setsu is bound: a stand-in that tests give.
+    tslCChara* m_chara = nullptr;
     std::vector<int32_t> m_rings;    // ids of the current attack's lightning rings, in creation order
     std::vector<int32_t> m_sequence; // the shuffled attack cycle (state numbers)
     QTweenF m_carouselSpeed;         // degrees a frame the ring carousel turns

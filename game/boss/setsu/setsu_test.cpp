@@ -1,0 +1,659 @@
+#include "game/boss/setsu/setsu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/anim/edge_player.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
+#include "game/boss/boss_creators.h"
+#include "game/boss/common/cell_test_support.h"
+#include "game/boss/common/cube_fx_holder.h"
+#include "game/boss/common/human_frame_test_support.h"
+#include "game/boss/izuminus/block_shot.h"
+#include "game/boss/setsu/mini_wall.h"
+#include "game/core/game_flags.h"
+#include "game/hud/effects.h"
+#include "game/hud/effects_dust.h"
+#include "game/player/action_codes.h"
+#include "game/player/homing.h"
+
+using human_frame_test::Hit;
+using human_frame_test::HumanBossTest;
+
+namespace {
+
+// Six frames a motion as the fixture animations have (ten for the thrust); keys only where a test
+// needs them. The jump floats; the knock-down falls through loop section 0 until it touches the
+// ground and lies in section 1; the cast's second frame may not be interrupted.
+constexpr const char* kDoc = R"(<?xml version="1.0"?>
+<chara name="setsu">
+  <action name="BASE"><frame vec="0,0" acc="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="START"><frame/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="TALK"><frame/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="RUN"><frame vec="6,0"/><frame/><frame/><frame vec="0,0"/><frame/><frame/></action>
+  <action name="WAKE"><frame vec="0,0" acc="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="JUMP"><frame floating="1"/><frame floating="1"/><frame floating="1"/>
+    <frame floating="1"/><frame floating="1"/><frame vec="0,0" acc="0,0"/></action>
+  <action name="ATTACK1"><frame vec="0,0"/><frame/><frame/><frame/><frame/><frame/><frame/><frame/>
+    <frame/><frame/></action>
+  <action name="ATTACK2"><frame vec="0,0"/><frame interruptable="0"/><frame interruptable="1"/><frame/>
+    <frame/><frame/></action>
+  <action name="BACKSTEP"><frame/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="DAMAGE1"><frame vec="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="DAMAGE3"><frame vec="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="DAMAGE2"><frame floating="1"/><frame floating="1" call0="ExitLoopIfTouchGround"/>
+    <frame floating="1" call0="ExitLoopIfTouchGround"/><frame vec="0,0" acc="0,0"/><frame/><frame/></action>
+  <action name="CROUCH"><frame vec="0,0" acc="0,0"/><frame/><frame/><frame/><frame/><frame/></action>
+  <action name="JUMP_EXIT_EVENT"><frame floating="1"/><frame floating="1"/><frame floating="1"/>
+    <frame floating="1"/><frame floating="1"/><frame floating="1"/></action>
+</chara>
+)";
+
+std::vector<int32_t> edges(const QRect& a_rect)
+{
+    return {a_rect.left, a_rect.top, a_rect.right, a_rect.bottom};
+}
+
+// A stand-in for a mini wall: answers the two questions Setsu asks and notes what it is told.
+class WallDouble : public tslCChara {
+public:
+    WallDouble(int32_t a_sinceBreak, int32_t a_shielding)
+        : sinceBreak(a_sinceBreak),
+          shielding(a_shielding)
+    {
+    }
+    float GetParam(int32_t a_id) override
+    {
+        if (a_id == tslMiniWall_ParamSinceBreak)
+            return static_cast<float>(sinceBreak);
+        if (a_id == tslMiniWall_ParamShielding)
+            return static_cast<float>(shielding);
+        return tslCChara::GetParam(a_id);
+    }
+    void SetAction(int32_t a_action) override { actions.push_back(a_action); }
+
+    int32_t sinceBreak;
+    int32_t shielding;
+    std::vector<int32_t> actions;
+};
+
+class Setsu : public HumanBossTest {
+protected:
+    void SetUp() override
+    {
+        HumanBossTest::SetUp();
+        // As in the sample, but for the start, which holds its pose here: the thrust plays ten
+        // pages through; the stand, talk, back step and get-up have no sections; the start, cast,
+        // crouch, damages and run hold pages 1-2; the knock-down and the jump also have page 4.
+        std::map<int32_t, std::vector<size_t>> loops;
+        for (int32_t id : {149, 150, 159, 160})
+            loops[id] = {};
+        for (int32_t id : {148, 151, 152, 154, 156, 157})
+            loops[id] = {1, 2};
+        datakit::EdgeRawDoc thrust = effects_test::square_pages(std::vector<uint32_t>(10, 1), 8, 0x80FF40);
+        // The cube textures of the cell renderer, which her burst and orbital shots draw with.
+        SetUpWorld(
+            {core_test::loose("setsu.xmlbin", kDoc),
+             {"setsu_a_attack01.edgex", datakit::edge2_file(thrust), false},
+             {"cube.png",
+              cell_test::cube_sheet({0xFFE04040, 0xFF40E040, 0xFF4040E0, 0xFFE0E040, 0xFFE040E0, 0xFF40E0E0}), false},
+             {"cube2.png",
+              cell_test::cube_sheet({0xFF803020, 0xFF208030, 0xFF203080, 0xFF808020, 0xFF802080, 0xFF208080}), false}},
+            3, loops);
+        tslGameFlags[25] = 1;
+    }
+    // Setsu standing at (x, 400) facing right, AI off and no longer invincible.
+    tslCSetsu* Spawn(float a_x = 300.0f)
+    {
+        auto* setsu = static_cast<tslCSetsu*>(tslSetsu_Create());
+        m_world->Join(setsu);
+        setsu->m_pos = {a_x, 400.0f};
+        setsu->ResetGroundContact();
+        setsu->SetDirection(1);
+        setsu->m_ai.m_invincible = false;
+        setsu->SetAction(ACT_STAND);
+        return setsu;
+    }
+    template <class T>
+    T* JoinAt(T* a_chara, float a_x, float a_y)
+    {
+        m_world->Join(a_chara);
+        a_chara->m_pos = {a_x, a_y};
+        return a_chara;
+    }
+};
+
+TEST_F(Setsu, IsCreatedTalkingInvincibleWithTheAiOffAndHerSwordLocked)
+{
+    auto* setsu = static_cast<tslCSetsu*>(tslSetsu_Create());
+    m_world->Join(setsu);
+    EXPECT_EQ(setsu->m_type, 42);
+    EXPECT_EQ(setsu->m_collGroup, 2);
+    EXPECT_EQ(setsu->m_drawLayer, 14);
+    EXPECT_EQ(setsu->m_flags & 0x84C00216u, 0x84C00216u);
+    EXPECT_EQ(setsu->m_life, 480);
+    EXPECT_EQ(setsu->m_maxLife, 480);
+    EXPECT_EQ(setsu->GetParam(14), 50000.0f);
+    EXPECT_EQ(setsu->GetAction(), ACT_TALK);
+    EXPECT_EQ(setsu->GetParam(11), 1.0f);
+    EXPECT_EQ(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
+    EXPECT_TRUE(setsu->m_swordLocked);
+    EXPECT_EQ(setsu->m_orbitalIds, std::vector<int32_t>(5, 0));
+    // The first step unlocks the sword, hidden, at the point 80 above her.
+    setsu->Step();
+    EXPECT_FALSE(setsu->m_swordLocked);
+    EXPECT_EQ(setsu->m_swordAlpha.m_current, 0);
+    EXPECT_EQ(setsu->m_swordY, setsu->m_pos.y - 80.0f);
+}
+
+TEST_F(Setsu, EachActionPlaysItsMotionFromItsStartFrameWithItsSwordMode)
+{
+    const struct {
+        int32_t code;
+        const char* motion;
+        int32_t edge, ordinal;
+        bool wrap, stops;
+        int32_t sword;
+    } rows[] = {
+        {ACT_STAND, "BASE", 150, 0, true, false, 0x42},
+        {ACT_START, "START", 157, 0, false, false, 0x1},
+        {tslSetsu_ActStartPast, "START", 157, 3, false, false, 0x1},
+        {ACT_TALK, "TALK", 159, 0, true, true, 0x1},
+        {ACT_RUN, "RUN", 156, 0, false, false, 0x42},
+        {ACT_RUN_LOOP, "RUN", 156, 1, false, false, 0x42},
+        {ACT_RUN_END, "RUN", 156, 3, false, false, 0x42},
+        {ACT_GETUP_BACK, "WAKE", 160, 0, false, false, 0x42},
+        {ACT_JUMP_LANDING, "JUMP", 155, 5, false, false, 0x42},
+        {ACT_FRONTJUMP, "JUMP", 155, 0, false, false, 0x42},
+        {ACT_FALL, "JUMP", 155, 3, false, false, 0x42},
+        {tslSetsu_ActThrust, "ATTACK1", 147, 0, false, false, 0xC},
+        {tslSetsu_ActCast, "ATTACK2", 148, 0, false, false, 0x24},
+        {tslSetsu_ActCastHold, "ATTACK2", 148, 0, false, false, 0x24},
+        {tslSetsu_ActBackstep, "BACKSTEP", 149, 0, false, false, 0x42},
+        {ACT_STAND_DAMAGE, "DAMAGE1", 152, 0, false, true, 0x42},
+        {ACT_STAND_DAMAGE_BEHIND, "DAMAGE3", 154, 0, false, true, 0x42},
+        {ACT_DEAD, "DAMAGE2", 153, 0, false, true, 0x42},
+        {ACT_CROUCH, "CROUCH", 151, 0, false, false, 0x42},
+        {ACT_CROUCH_LOOP, "CROUCH", 151, 0, false, false, 0x42},
+        {ACT_CROUCH_END, "CROUCH", 151, 3, false, false, 0x42},
+        {tslSetsu_ActExit, "JUMP_EXIT_EVENT", 155, 0, false, false, 0x1},
+        {ACT_GUARD, "BASE", 150, 0, true, false, 0x2}, // no row: the idle motion, sword unchanged
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.code));
+        tslCSetsu* setsu = Spawn();
+        setsu->SetSwordMode(0x2);
+        setsu->SetAction(ACT_FRONTJUMP); // another animation, so that every row attaches its own
+        setsu->m_vel = {2.0f, 2.0f};
+        setsu->SetAction(r.code);
+        EXPECT_EQ(setsu->GetAction(), r.code);
+        EXPECT_STREQ(setsu->m_action->getattr("name"), r.motion);
+        EXPECT_EQ(setsu->m_motion->m_edge, tslEdgeRes_Get(r.edge));
+        EXPECT_EQ(setsu->FrameOrdinal(), r.ordinal);
+        EXPECT_EQ(setsu->m_motion->m_wrap, r.wrap);
+        EXPECT_EQ(setsu->m_vel.x == 0.0f, r.stops);
+        EXPECT_EQ(setsu->m_swordMode, r.code == ACT_GUARD ? 0x42 : r.sword);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+    // Dead rather than knocked down, the sword fades.
+    tslCSetsu* setsu = Spawn();
+    setsu->m_life = 0;
+    setsu->SetAction(ACT_DEAD);
+    EXPECT_EQ(setsu->m_swordMode, TSL_SETSU_SWORD_FADE);
+}
+
+TEST_F(Setsu, TheStartSwitchesTheOrbitalShotsOnUnlessTheSecondPhaseStartedIt)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> codes;
+        bool orbital, phase2;
+    } cases[] = {
+        {"start", {ACT_START}, true, false},
+        {"start past its pose", {tslSetsu_ActStartPast}, true, false},
+        {"second start", {tslSetsu_ActSecondStart}, false, true},
+        {"started, then second start", {ACT_START, tslSetsu_ActSecondStart}, true, true},
+        {"second start, then start", {tslSetsu_ActSecondStart, ACT_START}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        for (int32_t code : c.codes)
+            setsu->SetAction(code);
+        EXPECT_EQ(setsu->GetAction(), c.codes.back() == tslSetsu_ActStartPast ? tslSetsu_ActStartPast : ACT_START);
+        EXPECT_EQ(setsu->m_orbitalOn, c.orbital);
+        EXPECT_EQ(setsu->m_ai.m_phase2, c.phase2);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+TEST_F(Setsu, TheWallCodesRaiseMissingWallsInFrontOfHerAndLowerThemButLeaveHerAction)
+{
+    tslCSetsu* setsu = Spawn();
+    setsu->SetDirection(-1);
+    setsu->SetAction(tslSetsu_ActRaiseWalls);
+    EXPECT_EQ(setsu->GetAction(), ACT_STAND);
+    std::vector<CMiniWall*> walls = Queued<CMiniWall>();
+    ASSERT_EQ(walls.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(setsu->m_walls[k], walls[k]->m_id);
+        EXPECT_EQ(walls[k]->m_pos.x, 300.0f - 40.0f * static_cast<float>(k + 1));
+        EXPECT_EQ(walls[k]->m_pos.y, 320.0f);
+        EXPECT_EQ(walls[k]->m_facing, -1);
+    }
+    // Walls that exist are only raised and placed again; one that is gone is made anew.
+    Frames(1);
+    auto* replaced = new WallDouble(-1, 0);
+    m_world->Join(replaced);
+    setsu->m_walls[1] = replaced->m_id;
+    setsu->m_walls[2] = 0;
+    setsu->SetDirection(1);
+    setsu->SetAction(tslSetsu_ActRaiseWalls2);
+    EXPECT_EQ(setsu->m_walls[0], walls[0]->m_id);
+    EXPECT_EQ(replaced->actions, std::vector<int32_t>{tslMiniWall_ActRaise});
+    EXPECT_EQ(replaced->m_pos.x, 380.0f);
+    std::vector<CMiniWall*> made = Queued<CMiniWall>();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(setsu->m_walls[2], made[0]->m_id);
+    EXPECT_EQ(made[0]->m_pos.x, 420.0f);
+    setsu->SetAction(tslSetsu_ActLowerWalls);
+    EXPECT_EQ(replaced->actions.back(), tslMiniWall_ActLower);
+    EXPECT_EQ(setsu->GetAction(), ACT_STAND);
+    // Her end takes the walls with her.
+    setsu->m_flags |= TSL_CHARA_KILLED;
+    Frames(2); // taken away, then deleted
+    EXPECT_EQ(replaced->actions.back(), ACT_DEAD);
+}
+
+TEST_F(Setsu, TheSwordComesBackFromWherePoseLastThrewIt)
+{
+    const struct {
+        const char* name;
+        int32_t from, to;
+        bool firstShow;
+        float x, y, angle; // y relative to her feet; NAN: unchanged
+        int32_t alphaTarget, alphaFrames;
+    } cases[] = {
+        {"first show after a fade", 0x1, 0x42, true, NAN, NAN, 90.0f, 255, 10},
+        {"after the thrust", 0xC, 0x42, false, 400.0f, -80.0f, 0.0f, 255, 0},
+        {"after a throw upwards", 0x14, 0x42, false, 300.0f, -200.0f, 90.0f, 255, 0},
+        {"after the cast", 0x24, 0x42, false, 300.0f, -100.0f, -20.0f, 255, 0},
+        {"back from a fade, from where it is", 0x1, 0x2, false, NAN, NAN, NAN, 255, 10},
+        {"fading out", 0x42, 0x1, false, NAN, NAN, NAN, 0, 10},
+        {"hidden at once", 0x42, 0xC, false, NAN, NAN, NAN, 0, 0},
+        {"shown again: nothing", 0x42, 0x42, false, NAN, NAN, NAN, 77, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        setsu->m_swordLocked = false;
+        setsu->m_swordFirstShow = c.firstShow;
+        setsu->m_swordX = 123.0f;
+        setsu->m_swordY = 45.0f;
+        setsu->m_swordAngle = 7.0f;
+        setsu->m_swordAlpha = QTweenI{77, 77, 77, 77, -1, 0, 0};
+        setsu->m_swordMode = c.from;
+        setsu->SetSwordMode(c.to);
+        EXPECT_EQ(setsu->m_swordMode, c.to);
+        EXPECT_EQ(setsu->m_swordX, std::isnan(c.x) ? 123.0f : c.x);
+        EXPECT_EQ(setsu->m_swordY, std::isnan(c.y) ? 45.0f : 400.0f + c.y);
+        EXPECT_EQ(setsu->m_swordAngle, std::isnan(c.angle) ? 7.0f : c.angle);
+        EXPECT_EQ(setsu->m_swordFirstShow, false);
+        EXPECT_EQ(setsu->m_swordAlpha.m_target, c.alphaTarget);
+        if (c.alphaFrames >= 0)
+            EXPECT_EQ(setsu->m_swordAlpha.m_total, c.alphaFrames);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+    // Locked, a mode is only remembered.
+    tslCSetsu* setsu = Spawn();
+    setsu->m_swordLocked = true;
+    setsu->m_swordMode = 0x1;
+    setsu->SetSwordMode(0x42);
+    EXPECT_EQ(setsu->m_swordMode, 0x42);
+    EXPECT_TRUE(setsu->m_swordFirstShow);
+    EXPECT_EQ(setsu->m_swordAlpha.m_target, 255);
+    EXPECT_EQ(setsu->m_swordAlpha.m_frames_left, -1);
+}
+
+TEST_F(Setsu, TheThirdHitWithinSixtyFramesIsTakenThenHitsAreRefusedForSixtyFrames)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> frames; // the frame counter at each hit
+        bool guarded;                // a fourth hit right after the last is refused
+    } cases[] = {
+        {"three within 60", {100, 120, 160}, true},
+        {"the third one frame late", {100, 120, 161}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        for (int32_t frame : c.frames) {
+            setsu->m_frameCounter = frame;
+            tslHitRecord hit = Hit(5, -1.0f);
+            EXPECT_TRUE(setsu->OnDamaged(&hit));
+        }
+        EXPECT_EQ(setsu->m_life, 465);
+        EXPECT_EQ(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0) != 0, !c.guarded);
+        tslHitRecord hit = Hit(5, -1.0f);
+        EXPECT_EQ(setsu->OnDamaged(&hit), !c.guarded);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+    // The refusal lasts sixty steps.
+    tslCSetsu* setsu = Spawn();
+    for (int32_t i = 0; i < 3; ++i) {
+        tslHitRecord hit = Hit(5, -1.0f);
+        setsu->OnDamaged(&hit);
+    }
+    for (int32_t i = 0; i < 59; ++i)
+        setsu->Step();
+    EXPECT_EQ(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
+    setsu->Step();
+    EXPECT_NE(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
+    tslHitRecord hit = Hit(5, -1.0f);
+    EXPECT_TRUE(setsu->OnDamaged(&hit));
+}
+
+TEST_F(Setsu, AShieldingWallHidesHerDamageBoxAndPushesThePlayerOutOfTheStripInFront)
+{
+    const struct {
+        int32_t facing;
+        float playerX, after;
+        bool flash;
+    } cases[] = {
+        // Facing right the strip is (280, 480), pushed toward 480; facing left (120, 320).
+        {1, 400.0f, 416.0f, true},   {1, 460.0f, 464.0f, false}, {1, 480.0f, 480.0f, false},
+        {1, 280.0f, 280.0f, false},  {-1, 300.0f, 264.0f, true}, {-1, 130.0f, 128.0f, false},
+        {-1, 320.0f, 320.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.facing) + " " + std::to_string(c.playerX));
+        tslCSetsu* setsu = Spawn();
+        setsu->SetDirection(c.facing);
+        auto* cold = new WallDouble(-1, 0);
+        auto* hot = new WallDouble(-1, 1);
+        m_world->Join(cold);
+        m_world->Join(hot);
+        setsu->m_walls[0] = cold->m_id;
+        setsu->m_walls[2] = hot->m_id;
+        m_player->m_pos.x = c.playerX;
+        const size_t flashes = Queued<tslCEff2>().size();
+        setsu->Step();
+        EXPECT_EQ(m_player->m_pos.x, c.after);
+        EXPECT_EQ(Queued<tslCEff2>().size(), flashes + (c.flash ? 1u : 0u));
+        EXPECT_EQ(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
+        hot->shielding = 0;
+        EXPECT_EQ(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0), -1);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+        hot->m_flags |= TSL_CHARA_KILLED;
+        cold->m_flags |= TSL_CHARA_KILLED;
+        Frames(1);
+    }
+}
+
+TEST_F(Setsu, QuickGroundHitsAlternateBetweenTheTwoDamageMotions)
+{
+    const struct {
+        float vx;
+        bool quick; // within the damage timer of the hit before
+        int32_t action;
+    } hits[] = {
+        {-1.0f, false, ACT_STAND_DAMAGE},       // from the front: her side 1 next
+        {-1.0f, true, ACT_STAND_DAMAGE_BEHIND}, // quick: side 1, then side 0
+        {-1.0f, true, ACT_STAND_DAMAGE},        {1.0f, false, ACT_STAND_DAMAGE_BEHIND}, // from behind: side 0 next
+        {-1.0f, true, ACT_STAND_DAMAGE},
+    };
+    tslCSetsu* setsu = Spawn();
+    for (const auto& h : hits) {
+        // Far apart in the hit window, so that no refusal comes between.
+        setsu->m_frameCounter += 100;
+        if (!h.quick)
+            setsu->m_damageTimer = 0;
+        tslHitRecord hit = Hit(1, h.vx);
+        ASSERT_TRUE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(setsu->GetAction(), h.action);
+        EXPECT_EQ(setsu->m_damageTimer, 20);
+        EXPECT_EQ(setsu->m_flash, 4);
+    }
+    // The timer runs out over twenty steps.
+    for (int32_t i = 0; i < 20; ++i)
+        setsu->Step();
+    EXPECT_EQ(setsu->m_damageTimer, 0);
+    EXPECT_EQ(setsu->m_flash, 0);
+}
+
+TEST_F(Setsu, AnAirHitKnocksHerDownAndGettingUpRaisesTheUnbrokenWallsAgain)
+{
+    for (bool raised : {true, false}) {
+        SCOPED_TRACE(raised);
+        tslCSetsu* setsu = Spawn();
+        auto* unbroken = new WallDouble(-1, 0);
+        auto* broken = new WallDouble(12, 0);
+        m_world->Join(unbroken);
+        m_world->Join(broken);
+        setsu->m_walls[0] = unbroken->m_id;
+        setsu->m_walls[1] = broken->m_id;
+        setsu->m_ai.m_wallsRaised = raised;
+        setsu->SetAction(ACT_FRONTJUMP);
+        tslHitRecord hit = Hit(10, -1.0f);
+        ASSERT_TRUE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(setsu->GetAction(), ACT_DEAD);
+        EXPECT_EQ(setsu->m_life, 470);
+        EXPECT_EQ(setsu->m_swordMode, 0x42);
+        EXPECT_EQ(setsu->m_vel.x, -4.0f);
+        EXPECT_EQ(setsu->m_vel.y, -8.0f);
+        int32_t frames = 0;
+        int32_t lying = 0;
+        while (frames < 300 && setsu->GetAction() == ACT_DEAD) {
+            lying = setsu->LoopSection() == 1 ? lying + 1 : 0;
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_EQ(setsu->GetAction(), ACT_GETUP_BACK);
+        EXPECT_EQ(setsu->m_pos.y, 400.0f);
+        EXPECT_GT(lying, 20);
+        while (frames < 400 && setsu->GetAction() == ACT_GETUP_BACK) {
+            EXPECT_TRUE(unbroken->actions.empty());
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_EQ(setsu->GetAction(), ACT_CROUCH);
+        EXPECT_EQ(unbroken->actions, raised ? std::vector<int32_t>{tslMiniWall_ActRaise} : std::vector<int32_t>{});
+        EXPECT_TRUE(broken->actions.empty());
+        setsu->m_flags |= TSL_CHARA_KILLED;
+        Frames(1);
+    }
+}
+
+TEST_F(Setsu, DeathStopsTheRainAndLeavesHerDown)
+{
+    for (const tslHitRecord& lethal : {Hit(480, -1.0f), Hit(1, -1.0f, 0x1)}) {
+        tslCSetsu* setsu = Spawn();
+        tslGameFlags[25] = 1;
+        tslHitRecord hit = lethal;
+        ASSERT_TRUE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(setsu->m_life, 0);
+        EXPECT_EQ(setsu->GetAction(), ACT_DEAD);
+        EXPECT_EQ(tslGameFlags[25], 0);
+        EXPECT_EQ(setsu->m_vel.y, -8.0f);
+        EXPECT_EQ(setsu->m_acc.y, 0.5f);
+        EXPECT_EQ(setsu->GetBox(nullptr, TSL_BOX_DAMAGE, 0), 0);
+        Frames(200);
+        EXPECT_EQ(setsu->GetAction(), ACT_DEAD);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+TEST_F(Setsu, HitsAreRefusedWhileInvincibleOrUnblockable)
+{
+    const struct {
+        const char* name;
+        bool aiInvincible;
+        int32_t attributes;
+    } cases[] = {{"the AI's invincibility", true, 0}, {"an unblockable hit", false, 0x8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        setsu->m_ai.m_invincible = c.aiInvincible;
+        tslHitRecord hit = Hit(1, -1.0f, 0x1 | c.attributes);
+        EXPECT_FALSE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(setsu->m_life, 480);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+TEST_F(Setsu, LingeringCloseForNinetyOneFramesStartsACubeBurstThatStrikesWhileItRuns)
+{
+    tslCSetsu* setsu = Spawn();
+    m_player->m_pos.x = 400.0f;
+    for (int32_t i = 0; i < 90; ++i)
+        setsu->Step();
+    EXPECT_EQ(setsu->m_burst, nullptr);
+    setsu->Step();
+    ASSERT_NE(setsu->m_burst, nullptr);
+    EXPECT_EQ(setsu->m_linger, 0);
+    m_player->m_pos.x = 500.0f; // gone: no second burst
+    QRect box;
+    int32_t boxed = 0;
+    while (boxed < 200 && setsu->GetBox(&box, TSL_BOX_ATTACK, 0) == 100) {
+        EXPECT_EQ(edges(box), (std::vector<int32_t>{-120, -160, 120, 0}));
+        ++boxed;
+        setsu->Step();
+    }
+    // Sixty frames of spawning and a thirty-frame tail whose last step ends the burst.
+    EXPECT_EQ(boxed, 89);
+    EXPECT_EQ(setsu->m_burst, nullptr);
+    // Moving, she never lingers.
+    m_player->m_pos.x = 400.0f;
+    for (int32_t i = 0; i < 100; ++i) {
+        setsu->m_vel.x = 1.0f;
+        setsu->Step();
+    }
+    EXPECT_EQ(setsu->m_burst, nullptr);
+    setsu->m_flags |= TSL_CHARA_KILLED;
+}
+
+TEST_F(Setsu, AKilledOrbitalShotIsReplacedTheNextFrame)
+{
+    tslCSetsu* setsu = Spawn();
+    setsu->SetAction(ACT_START);
+    Frames(1);
+    const std::vector<int32_t> first = setsu->m_orbitalIds;
+    for (size_t i = 0; i < first.size(); ++i) {
+        auto* shot = dynamic_cast<CIzuminusOrbitalBlockShot*>(tslChara_FindById(first[i]));
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->m_parentId, setsu->m_id);
+    }
+    tslChara_FindById(first[3])->m_flags |= TSL_CHARA_KILLED;
+    Frames(2); // taken away at the end of one tick, deleted at the end of the next
+    ASSERT_EQ(tslChara_FindById(first[3]), nullptr);
+    EXPECT_EQ(setsu->m_orbitalIds[3], first[3]);
+    Frames(1);
+    ASSERT_NE(setsu->m_orbitalIds[3], first[3]);
+    EXPECT_NE(tslChara_FindById(setsu->m_orbitalIds[3]), nullptr);
+    for (size_t i : {0u, 1u, 2u, 4u})
+        EXPECT_EQ(setsu->m_orbitalIds[i], first[i]);
+    // They circle the point 80 above her.
+    EXPECT_EQ(setsu->GetParam(TSL_BLOCKSHOT_PARAM_CORE_X), setsu->m_pos.x);
+    EXPECT_EQ(setsu->GetParam(TSL_BLOCKSHOT_PARAM_CORE_Y), setsu->m_pos.y - 80.0f);
+    setsu->m_flags |= TSL_CHARA_KILLED;
+}
+
+TEST_F(Setsu, ParametersAnswerHerOwnQuestions)
+{
+    tslCSetsu* setsu = Spawn();
+    const struct {
+        const char* name;
+        int32_t action, frame, id;
+        float value;
+    } cases[] = {
+        {"guarding", ACT_GUARD, 0, 16, 1.0f},
+        {"guard jump", 0x81214, 0, 16, 1.0f},
+        {"guard end is no guard", ACT_GUARD_END, 0, 16, 0.0f},
+        {"at rest", ACT_TALK_LOOP, 0, 15, 1.0f},
+        {"floating", ACT_FRONTJUMP, 0, 17, 1.0f},
+        {"not interruptable", tslSetsu_ActCast, 1, 52, 0.0f},
+        {"interruptable", tslSetsu_ActCast, 2, 52, 1.0f},
+        {"interruptable without the key", tslSetsu_ActCast, 3, 52, 1.0f},
+        {"no guard count of her own", ACT_STAND, 0, 51, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setsu->SetAction(c.action);
+        setsu->m_motion->setframe_ordinal(c.frame);
+        EXPECT_EQ(setsu->GetParam(c.id), c.value);
+    }
+    setsu->SetParam(18, 42.7f);
+    EXPECT_EQ(setsu->GetParam(18), 42.0f);
+    setsu->SetParam(4, 12.0f);
+    EXPECT_EQ(setsu->m_life, 12);
+    setsu->m_ai.m_invincible = true;
+    EXPECT_EQ(setsu->GetParam(11), 1.0f);
+    setsu->m_ai.m_invincible = false;
+    EXPECT_EQ(setsu->GetParam(11), 0.0f);
+    setsu->m_flags |= TSL_CHARA_INVINCIBLE;
+    EXPECT_EQ(setsu->GetParam(11), 1.0f);
+}
+
+TEST_F(Setsu, EndsOfMotionsLeadOnAsTheActionSays)
+{
+    const struct {
+        const char* name;
+        int32_t action;
+        bool ended, floating;
+        int32_t section, frames; // section: the loop section the frame is put in, -1 as set
+        int32_t after;
+        bool leaving;
+    } cases[] = {
+        {"crouch reaches its section", ACT_CROUCH, false, false, 0, 0, ACT_CROUCH_LOOP, false},
+        {"crouching, 31 frames", ACT_CROUCH_LOOP, false, false, 0, 31, ACT_CROUCH_END, false},
+        {"crouching, 30 frames", ACT_CROUCH_LOOP, false, false, 0, 30, ACT_CROUCH_LOOP, false},
+        {"reeling, 11 frames", ACT_STAND_DAMAGE, false, false, 0, 11, ACT_STAND, false},
+        {"reeling, 10 frames", ACT_STAND_DAMAGE_BEHIND, false, false, 0, 10, ACT_STAND_DAMAGE_BEHIND, false},
+        {"reeling ended outside", ACT_STAND_DAMAGE, true, false, -1, 50, ACT_STAND_DAMAGE, false},
+        {"start, 601 frames", ACT_START, false, false, 0, 601, ACT_START, true},
+        {"start, 600 frames", ACT_START, false, false, 0, 600, ACT_START, false},
+        {"start ends", ACT_START, true, false, -1, 0, ACT_STAND, false},
+        {"start past its pose ends", tslSetsu_ActStartPast, true, false, -1, 0, ACT_STAND, false},
+        {"thrust ends", tslSetsu_ActThrust, true, false, -1, 0, ACT_STAND, false},
+        {"cast ends", tslSetsu_ActCast, true, false, -1, 0, ACT_STAND, false},
+        {"held cast does not end", tslSetsu_ActCastHold, true, false, -1, 0, tslSetsu_ActCastHold, false},
+        {"own landing ends", tslSetsu_ActJumpLanding, true, false, -1, 0, ACT_STAND, false},
+        {"talk has no end", ACT_TALK, true, false, -1, 0, ACT_TALK, false},
+        {"back step has no end", tslSetsu_ActBackstep, true, false, -1, 0, tslSetsu_ActBackstep, false},
+        {"front jump falls", ACT_FRONTJUMP, false, true, -1, 0, ACT_FALL, false},
+        {"own jump plays the idle motion, which does not float", tslSetsu_ActJump, false, true, -1, 0, tslSetsu_ActJump,
+         false},
+        {"fall lands", ACT_FALL, false, true, -1, 0, ACT_JUMP_LANDING, false},
+        {"knocked down, 81 frames", ACT_DEAD, false, false, 1, 81, ACT_GETUP_BACK, false},
+        {"knocked down, 80 frames", ACT_DEAD, false, false, 1, 80, ACT_DEAD, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        setsu->SetAction(c.action);
+        if (c.section >= 0)
+            setsu->m_motion->setframe(setsu->m_motion->find_loop_start(1, c.section));
+        if (c.floating) {
+            // Moving down onto the floor with no fall of its own.
+            setsu->m_vel.y = 1.0f;
+            setsu->m_acc.y = 0.0f;
+        }
+        setsu->m_actionFrames = c.frames;
+        setsu->UpdateAction(c.ended);
+        EXPECT_EQ(setsu->GetAction(), c.after);
+        EXPECT_EQ(setsu->m_motion->m_leave_loop, c.leaving);
+        if (c.floating) // a floating frame gets a fall
+            EXPECT_EQ(setsu->m_acc.y, c.action == tslSetsu_ActJump ? 0.0f : 0.5f);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+} // namespace
