@@ -94,7 +94,7 @@ CLightningRingChara::~CLightningRingChara()
 {
     delete m_cells;
     qref_release(m_muzzle);
-    // A flash still showing when the ring goes (a break ordered mid-strike) goes with it.
+    // A flash still showing when the ring goes (the stage ended mid-strike) goes with it.
     qref_release(m_flash);
     tslCell_DropUser();
     tslLightning_Release(&m_lightning);
