@@ -1,7 +1,7 @@
 // Setsu's busiest frame on the sample data and the software device, stepped by the world step and
 // drawn by the stage's layer drawing: Setsu standing with her five orbital block shots, her three
-// mini walls raised and four more beside her, five lightning rings of a volley striking as soon as
-// they are ready, sixty falling block shots and thirteen dashing blades. Rings, shots and blades
+// mini walls raised and four more beside her, five lightning rings of a volley striking without
+// end once they are ready, sixty falling block shots and thirteen dashing blades. Rings, shots and blades
 // that end are made again at once, so every measured frame holds the whole set. 600 frames are
 // measured after a warm-up in which the walls rise and the rings gather.
 // Prints, as shares of the 16.7 ms frame, the step alone (goal at most 0.02) and the step with the
@@ -96,6 +96,11 @@ constexpr int kFrames = 600;
 constexpr int kWarmUp = 120;
 constexpr float kFloorY = 400.0f;
 constexpr float kSetsuX = 240.0f;
+// The ring's strike: its state number, the count at which its lightning is armed and the count at
+// which the strike ends.
+constexpr int32_t kRingStriking = 6;
+constexpr int32_t kRingArm = 60;
+constexpr int32_t kRingStrikeEnd = 120;
 
 // The live characters of type T.
 template <class T>
@@ -166,6 +171,11 @@ public:
             });
             if (slot && slot->GetParam(tslLightningRing_ParamReady) != 0.0f)
                 slot->SetAction(tslLightningRing_ActStrike);
+            // A striking ring strikes on: its count goes back to the arming of its lightning
+            // before the strike would end.
+            auto* ring = static_cast<CLightningRingChara*>(slot);
+            if (ring && ring->m_state == kRingStriking && ring->m_counter >= kRingStrikeEnd - 1)
+                ring->m_counter = kRingArm;
         }
         for (int i = 0; i < kBlocks; ++i)
             m_bench.Keep(m_blocks[static_cast<size_t>(i)], [i] {
@@ -182,6 +192,10 @@ public:
                                          static_cast<float>(i % 2 ? 40 : -40), 1, -1);
             });
         m_bench.world().Step();
+        // Rings whose lightning has a strike box, summed over the frames.
+        for (tslCChara* ring : m_rings)
+            m_striking += ring && m_bench.world().IsActive(ring) && ring->GetBox(nullptr, TSL_BOX_ATTACK, 0) != 0;
+        ++m_steps;
     }
 
     BenchEnemyWorld m_bench;
@@ -190,6 +204,8 @@ public:
     std::array<tslCChara*, kRings> m_rings{};
     std::array<tslCChara*, kBlocks> m_blocks{};
     std::array<tslCChara*, kBlades> m_blades{};
+    int64_t m_striking = 0;
+    int64_t m_steps = 0;
 };
 
 // What the last frame held, to tell that the work measured was the work meant.
@@ -203,6 +219,7 @@ void count_scene(benchmark::State& a_state, SetsuScene& a_scene)
     a_state.counters["walls"] = count_live<CMiniWall>(world);
     a_state.counters["walls_up"] = raised;
     a_state.counters["rings"] = count_live<CLightningRingChara>(world);
+    a_state.counters["striking"] = static_cast<double>(a_scene.m_striking) / static_cast<double>(a_scene.m_steps);
     a_state.counters["falling"] = count_live<CIzuminusFallingBlockShot>(world);
     a_state.counters["orbitals"] = count_live<CIzuminusOrbitalBlockShot>(world);
     a_state.counters["blades"] = count_live<CScissors_>(world);
