@@ -1,9 +1,9 @@
 // Setsu's busiest frame on the sample data and the software device, stepped by the world step and
 // drawn by the stage's layer drawing: Setsu standing with her five orbital block shots, her three
 // mini walls raised and four more beside her, five lightning rings of a volley striking without
-// end once they are ready, sixty falling block shots and thirteen dashing blades. Rings, shots and blades
-// that end are made again at once, so every measured frame holds the whole set. 600 frames are
-// measured after a warm-up in which the walls rise and the rings gather.
+// end once they are ready, sixty falling block shots and thirteen dashing blades. Rings, shots and
+// blades that end are made again at once, so every measured frame holds the whole set. 600 frames
+// are measured after a warm-up in which the walls rise and the rings gather.
 // Prints, as shares of the 16.7 ms frame, the step alone (goal at most 0.02) and the step with the
 // drawing (goal at most 0.40), then the cube cells' share of the drawing: the time spent in the
 // cube-cell renderer's drawing entry points (timed through linker wrappers, see CMakeLists.txt)
