@@ -364,6 +364,12 @@ TEST_F(SampleDataTest, EverySoundOfTheTablePlays)
         EXPECT_EQ(tslSound_Groups[0].m_buffers.size(), 1u) << tag;
         EXPECT_FALSE(manager.m_music.empty()) << tag;
     }
+    // Music a fight plays by its file name.
+    for (const char* file : {"B9_16272.ogg"}) {
+        tslSound_Groups[3].clear();
+        tslSound_PlayInGroup(3, file, 0.0f, -1, 0.0f, 0.0f, false);
+        EXPECT_EQ(tslSound_Groups[3].m_buffers.size(), 1u) << file;
+    }
     EXPECT_EQ(reports.count(), 0) << reports.last();
     tslSound_Exit(&manager);
     g_sound = nullptr;

@@ -28,7 +28,7 @@ namespace {
 // The attack cycles of the two phases (their first states).
 constexpr int32_t kCycle1[] = {9, 13, 17, 23, 26, 29, 35, 41, 43};
 constexpr int32_t kCycle2[] = {9, 13, 29, 35, 41};
-// The rain countdown's length and the frames of it that play the blocks sound.
+// The rain countdown's length: the blocks' sound plays at its frames 0, 120 and 180.
 constexpr int32_t kRainFrames = 480;
 // The carousel's firing timeline: at counter `at`, rings `first` and `second` (list positions, -1
 // none) get the short strike.
@@ -107,7 +107,7 @@ private:
         ++ai.m_counter;
         return true;
     }
-    // Setsu has run to the view's edge ahead of her (any facing but -1 and +1 is there at once).
+    // Setsu has run to within 120 of the view's edge ahead of her (facing 0 counts as there).
     bool AtRunEdge() const
     {
         if (s.m_facing < 0)

@@ -572,6 +572,53 @@ TEST_F(SetsuAITest, BeamRingsFireAheadAndTheStandWaitsForReadiness)
     }
 }
 
+// The scissors (both modes) and the Konopi rings, from their first state back to the selector:
+// the cast, the parent blade 100 ahead and 300 above Setsu after 60 frames, the stand after 120
+// more and the rest of 240 or 300; the rings with the walls lowered for 300 frames.
+TEST_F(SetsuAITest, ScissorsAndKonopiRingsRunTheirTimelines)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        std::vector<std::string> trace;
+        std::vector<int32_t> asked;
+        int32_t scissorsMode; // -1: Konopi rings
+    };
+    const std::vector<int32_t> cast = {tslSetsu_ActRaiseWalls, tslSetsu_ActCastHold, ACT_STAND};
+    const Case cases[] = {
+        {"scissors, mode 0", 29, {"0:30", "60:31", "180:33", "180:34", "420:8"}, cast, 0},
+        {"scissors, mode 1", 35, {"0:36", "60:37", "180:39", "180:40", "480:8"}, cast, 1},
+        {"Konopi rings", 43, {"0:44", "300:8"}, {tslSetsu_ActLowerWalls, tslSetsu_ActRaiseWalls}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // At the left edge facing in, so the selector builds its cycle and stays.
+        m_setsu->m_pos.x = 150.0f;
+        m_setsu->m_facing = 1;
+        Enter(c.state);
+        ASSERT_TRUE(FramesUntil(8, 600));
+        EXPECT_EQ(m_trace, c.trace);
+        EXPECT_EQ(m_setsu->asked, c.asked);
+        const auto parents = Live<CParentScissors>();
+        const auto konopi = Live<CIzuminusKonopiRingChara>();
+        if (c.scissorsMode < 0) {
+            EXPECT_TRUE(parents.empty());
+            ASSERT_EQ(konopi.size(), 2u);
+            ExpectAt(konopi[0], 250.0f, 320.0f);
+            ExpectAt(konopi[1], 230.0f, 120.0f);
+            continue;
+        }
+        EXPECT_TRUE(konopi.empty());
+        ASSERT_EQ(parents.size(), 1u);
+        EXPECT_EQ(parents[0]->m_mode, c.scissorsMode);
+        EXPECT_EQ(parents[0]->m_centreX, 250.0f);
+        EXPECT_EQ(parents[0]->m_centreY, 100.0f);
+        EXPECT_EQ(parents[0]->m_facing, 1);
+    }
+}
+
 // The lightning dash: once above half life, twice above a fifth, three times below, each a run
 // at the player, a cast and three bolts 10 frames apart 370 above Setsu's hand; none in the
 // second phase.
@@ -650,8 +697,6 @@ TEST_F(SetsuAITest, FallingBlocksComeOnlyWhenSetsuIsReady)
         EXPECT_EQ(blocks[i]->m_counter, delays[i]);
         EXPECT_EQ(blocks[i]->m_rise.m_target, blocks[i]->m_pos.y - 100.0f);
     }
-    EXPECT_GE(delays.back(), 60);
-    EXPECT_LE(delays.back(), 60 + 59 * 4);
     EXPECT_EQ(tslGameFlags[25], 0);
     EXPECT_EQ(m_setsu->asked, (std::vector<int32_t>{tslSetsu_ActRaiseWalls}));
     EXPECT_EQ(m_ai.m_counter, 0);

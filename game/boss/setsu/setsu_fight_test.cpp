@@ -107,13 +107,15 @@ TEST_F(SetsuFightTest, TheMachineRunsAtMostSixTimesAFrame)
     });
 }
 
-// The same seed plays the same fight, another seed another one; the opening keeps Setsu
-// invincible and darkens nothing, then the attacks follow one another.
+// The same seed plays the same fight, another seed another one; Setsu is invincible through the
+// opening, the screen's darkening is the AI's own every frame, and attacks follow the opening.
 TEST_F(SetsuFightTest, OneSeedPlaysTheSameFight)
 {
     constexpr int32_t kFrames = 2400;
-    auto watch = [](tslCSetsu* a_setsu, TestWorld* a_world) {
-        if (a_world && a_setsu->m_ai.m_state <= 5)
+    // Invincible until the opening's 300 frames have passed (state 6 is first reached).
+    auto watch = [opening = true](tslCSetsu* a_setsu, TestWorld* a_world) mutable {
+        opening = opening && a_setsu->m_ai.m_state <= 5;
+        if (a_world && opening)
             EXPECT_EQ(a_setsu->GetParam(11), 1.0f);
         EXPECT_EQ(g_secondBlackAlpha, a_setsu->m_ai.m_blackAlpha.m_current);
     };

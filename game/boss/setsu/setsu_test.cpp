@@ -11,6 +11,7 @@
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
+#include "engine/gfx/video.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/cell_test_support.h"
 #include "game/boss/common/cube_fx_holder.h"
@@ -22,6 +23,7 @@
 #include "game/hud/effects_dust.h"
 #include "game/player/action_codes.h"
 #include "game/player/homing.h"
+#include "platform/sys/debug.h"
 
 using human_frame_test::Hit;
 using human_frame_test::HumanBossTest;
@@ -654,6 +656,247 @@ TEST_F(Setsu, EndsOfMotionsLeadOnAsTheActionSays)
             EXPECT_EQ(setsu->m_acc.y, c.action == tslSetsu_ActJump ? 0.0f : 0.5f);
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
+}
+
+TEST_F(Setsu, TheExitFadesHerOutAndThenLeavesTheAiAlone)
+{
+    tslCSetsu* setsu = Spawn();
+    setsu->m_flags &= ~tslHumanBoss_AiOff;
+    setsu->m_ai.m_state = 5; // counting down the opening's invincibility
+    setsu->m_ai.m_counter = 100;
+    setsu->SetAction(tslSetsu_ActExit);
+    EXPECT_EQ(setsu->m_swordMode, TSL_SETSU_SWORD_FADE);
+    setsu->Step();
+    EXPECT_EQ(setsu->GetAction(), tslSetsu_ActExitDone);
+    EXPECT_EQ(setsu->m_flags & 0x800000u, 0u);
+    EXPECT_EQ(setsu->m_noise.m_target, 255);
+    EXPECT_EQ(setsu->m_noise.m_total, 30);
+    EXPECT_EQ(setsu->m_bodyAlpha.m_target, 0);
+    // The exit's own step still ran the machine once; from then on it stays where it is.
+    const int32_t counter = setsu->m_ai.m_counter;
+    EXPECT_EQ(counter, 99);
+    for (int32_t i = 0; i < 30; ++i)
+        setsu->Step();
+    EXPECT_EQ(setsu->m_ai.m_counter, counter);
+    EXPECT_EQ(setsu->GetAction(), tslSetsu_ActExitDone);
+    EXPECT_EQ(setsu->m_noise.m_current, 255);
+    EXPECT_EQ(setsu->m_bodyAlpha.m_current, 0);
+}
+
+TEST_F(Setsu, AnAttackEndsByLeavingItsHeldSectionAndStandsOutsideIt)
+{
+    const struct {
+        const char* name;
+        int32_t action, section;
+        bool ended;
+        int32_t after;
+    } cases[] = {
+        {"cast held", tslSetsu_ActCast, 0, true, tslSetsu_ActCast},
+        {"held cast held", tslSetsu_ActCastHold, 0, true, tslSetsu_ActCastHold},
+        {"cast past its hold", tslSetsu_ActCastHold, -1, false, tslSetsu_ActCastHold},
+        {"standing", ACT_STAND, -1, false, ACT_STAND},
+        {"running", ACT_RUN, 0, true, ACT_RUN_END},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        setsu->SetAction(c.action);
+        setsu->m_motion->setframe(c.section == 0 ? setsu->m_motion->find_loop_start(1, 0) : 4);
+        EXPECT_EQ(setsu->EndAction(), c.ended);
+        EXPECT_EQ(setsu->GetAction(), c.after);
+        if (c.action == tslSetsu_ActCast || c.action == tslSetsu_ActCastHold)
+            EXPECT_EQ(setsu->FrameOrdinal(), c.ended ? 3 : 4); // left at once
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+TEST_F(Setsu, TheThrustAndTheBurstStrikeWithBoxValueHundredForTenAndAPush)
+{
+    tslCSetsu* setsu = Spawn();
+    setsu->m_shadowOffsetY = 6;
+    const struct {
+        const char* name;
+        int32_t action, frame, burstMode;
+        std::vector<int32_t> box; // empty: none
+    } cases[] = {
+        {"thrust, frame 6", tslSetsu_ActThrust, 6, -1, {}},
+        {"thrust, frame 7", tslSetsu_ActThrust, 7, -1, {-20, -120, 180, 0}},
+        {"thrust, frame 7, bursting", tslSetsu_ActThrust, 7, 1, {-20, -120, 180, 0}},
+        {"bursting", ACT_STAND, 0, 1, {-120, -160, 120, 0}},
+        {"burst tail", ACT_STAND, 0, 2, {-120, -160, 120, 0}},
+        {"burst over", ACT_STAND, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setsu->SetAction(c.action);
+        setsu->m_motion->setframe_ordinal(c.frame);
+        tslCubeFxHolder burst;
+        burst.m_mode = c.burstMode;
+        setsu->m_burst = c.burstMode >= 0 ? &burst : nullptr;
+        QRect box;
+        EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_ATTACK, 0), c.box.empty() ? 0 : 100);
+        if (!c.box.empty())
+            EXPECT_EQ(edges(box), c.box);
+        EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_ATTACK, 1), 0);
+        setsu->m_burst = nullptr;
+    }
+    QRect box;
+    setsu->SetAction(ACT_CROUCH_LOOP);
+    EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_DAMAGE, 0), -1);
+    EXPECT_EQ(edges(box), (std::vector<int32_t>{-16, -80, 16, 0}));
+    EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_BODY, 0), -1);
+    EXPECT_EQ(edges(box), (std::vector<int32_t>{-24, -144, 24, 6}));
+
+    // Every hit of hers deals 10; the sword's and the burst's push the victim her way and flash.
+    const struct {
+        int32_t facing, boxValue, attributes;
+        size_t flashes;
+    } hits[] = {{1, 100, 0x2000, 1}, {-1, 100, 0x1000, 1}, {1, 1, 0, 0}};
+    for (const auto& h : hits) {
+        SCOPED_TRACE(std::to_string(h.facing) + " " + std::to_string(h.boxValue));
+        setsu->SetDirection(h.facing);
+        tslHitRecord hit = Hit(3, 1.0f, 0x4);
+        hit.attackerBoxValue = h.boxValue;
+        const size_t before = Queued<tslCEff2>().size();
+        setsu->OnAttackHit(&hit);
+        EXPECT_EQ(hit.damage, 10);
+        EXPECT_EQ(hit.attributes, 0x4 | h.attributes);
+        EXPECT_EQ(Queued<tslCEff2>().size(), before + h.flashes);
+    }
+    setsu->m_flags |= TSL_CHARA_KILLED;
+    EXPECT_EQ(setsu->GetBox(&box, TSL_BOX_BODY, 0), 0);
+}
+
+// A player's shot that counts its terrain collisions.
+class ShotDouble : public BoxChara {
+public:
+    explicit ShotDouble(int32_t a_type)
+        : BoxChara(1, 0)
+    {
+        m_type = a_type;
+        boxes[TSL_BOX_ATTACK].push_back({-8, -8, 8, 8});
+    }
+    void OnTerrainCollision(const QMapLine*, int32_t a_count) override { collisions.push_back(a_count); }
+    std::vector<int32_t> collisions;
+};
+
+TEST_F(Setsu, HerFrameCommandsShootSweepShotsAwayAndLand)
+{
+    tslCSetsu* setsu = Spawn();
+    // Three homing shots from 100 above her at the character named by parameter 18, if any.
+    auto* target = JoinAt(new BoxChara(1, 0), 100.0f, 400.0f);
+    for (int32_t id : {target->m_id, 0}) {
+        SCOPED_TRACE(id);
+        setsu->SetParam(18, static_cast<float>(id));
+        const size_t before = Queued<CHomingShot>().size();
+        setsu->OnCommand("CreateShot");
+        const std::vector<CHomingShot*> shots = Queued<CHomingShot>();
+        ASSERT_EQ(shots.size(), before + 3);
+        for (size_t i = before; i < shots.size(); ++i)
+            EXPECT_EQ(shots[i]->m_targetId, id);
+    }
+
+    // The player's shots whose attack boxes meet (-42, -150, 42, 0) about her feet are put out.
+    auto* near = JoinAt(new ShotDouble(3), 330.0f, 300.0f);
+    auto* other = JoinAt(new ShotDouble(5), 260.0f, 260.0f);
+    auto* far = JoinAt(new ShotDouble(3), 400.0f, 300.0f);
+    auto* notShot = JoinAt(new ShotDouble(4), 300.0f, 300.0f);
+    Frames(1);
+    const size_t pending = m_world->m_manager.m_pending.size();
+    setsu->OnCommand("DeleteEnemyShot");
+    EXPECT_EQ(near->collisions, std::vector<int32_t>{0});
+    EXPECT_EQ(other->collisions, std::vector<int32_t>{0});
+    EXPECT_TRUE(far->collisions.empty());
+    EXPECT_TRUE(notShot->collisions.empty());
+    EXPECT_GT(m_world->m_manager.m_pending.size(), pending); // the puffs
+    for (tslCChara* c : {static_cast<tslCChara*>(near), static_cast<tslCChara*>(other)})
+        c->m_flags |= TSL_CHARA_KILLED;
+    Frames(2);
+    const size_t quiet = m_world->m_manager.m_pending.size();
+    setsu->OnCommand("DeleteEnemyShot");
+    EXPECT_EQ(m_world->m_manager.m_pending.size(), quiet);
+
+    // The landing check lands her only while she falls onto ground.
+    for (float vy : {-2.0f, 2.0f}) {
+        setsu->SetAction(ACT_FALL);
+        setsu->m_vel.y = vy;
+        setsu->OnCommand("LandingCheck");
+        EXPECT_EQ(setsu->GetAction(), vy > 0.0f ? ACT_JUMP_LANDING : ACT_FALL) << vy;
+    }
+
+    // Two of the common frame's commands are not hers; the others are.
+    const size_t effects = m_world->m_manager.m_pending.size();
+    setsu->OnCommand("BackstepEffect");
+    setsu->OnCommand("DamageLandingEffects");
+    EXPECT_EQ(m_world->m_manager.m_pending.size(), effects);
+    setsu->OnCommand("JumpEffect");
+    EXPECT_EQ(m_world->m_manager.m_pending.size(), effects + 1);
+}
+
+TEST_F(Setsu, RingDustRisesUnderHerEverySixtiethFrameWhileSheStands)
+{
+    const struct {
+        const char* name;
+        int32_t action, frame;
+        float x;
+        bool dust;
+        float dustY;
+    } cases[] = {
+        {"standing, frame 120", ACT_STAND, 120, 300.0f, true, 400.0f},
+        {"standing, frame 121", ACT_STAND, 121, 300.0f, false, 0.0f},
+        {"running, frame 180", ACT_RUN, 180, 300.0f, false, 0.0f},
+        {"standing over nothing", ACT_STAND, 60, 1500.0f, true, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn(c.x);
+        setsu->SetAction(c.action);
+        setsu->m_frameCounter = c.frame;
+        const size_t before = Queued<CRingDustEffect>().size();
+        setsu->Step();
+        const std::vector<CRingDustEffect*> dust = Queued<CRingDustEffect>();
+        ASSERT_EQ(dust.size(), before + (c.dust ? 1u : 0u));
+        if (c.dust) {
+            EXPECT_EQ(dust.back()->m_pos.x, c.x);
+            EXPECT_EQ(dust.back()->m_pos.y, c.dustY);
+        }
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+TEST_F(Setsu, AMaskTargetWithoutASurfaceIsReportedAndNeitherPushedNorDrawn)
+{
+    static std::vector<std::string> reports;
+    tslCSetsu* setsu = Spawn();
+    setsu->m_noise = QTweenI{128, 128, 128, 128, -1, 0, 0};
+    qvideo_set_screen(640, 480);
+    const auto draw = [&] {
+        g_qvideo->clear(0xFF203040);
+        g_world_stack->push();
+        qvideo_translate(320.0f, 400.0f, 0.0f);
+        setsu->Draw();
+        qvideo_pop_world();
+        int32_t changed = 0;
+        for (int y = 100; y < 480; y += 2)
+            for (int x = 160; x < 480; x += 2)
+                changed += pixel(x, y) != 0xFF203040u ? 1 : 0;
+        return changed;
+    };
+    EXPECT_GT(draw(), 0); // the masked body
+    ASSERT_NE(setsu->m_maskTarget, nullptr);
+
+    reports.clear();
+    qerr_flags = 2;
+    plat::set_message_box_hook([](const std::string&, const std::string& a_text) { reports.push_back(a_text); });
+    setsu->m_maskTarget->release_device();
+    const size_t depth = g_rendertarget_stack.size();
+    EXPECT_EQ(draw(), 0);
+    gfx_test::quiet_message_boxes();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("サーフェスを取得できません"), std::string::npos) << reports[0];
+    EXPECT_EQ(g_rendertarget_stack.size(), depth);
+    setsu->m_maskTarget->restore_device();
+    EXPECT_GT(draw(), 0);
 }
 
 } // namespace
