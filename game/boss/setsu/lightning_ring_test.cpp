@@ -187,14 +187,20 @@ TEST_F(LightningRing, StrikeBoxesStandOnTheBoltsAndEndWithTheStrike)
     EXPECT_EQ(Boxes(ring), 0);
 }
 
-TEST_F(LightningRing, ARingDeletedWhileItsFlashShowsTakesTheFlashAlong)
+TEST_F(LightningRing, FlashesAreNeverLeftBehind)
 {
-    // The stage may end mid-strike; the sanitizer reports a flash the ring leaves behind.
+    // A strike ordered over a charging one replaces its flash, and the stage may end mid-strike:
+    // the sanitizer reports any flash the ring lets go of without releasing it.
     for (int32_t command : {tslLightningRing_ActStrike, tslLightningRing_ActShortStrike, tslLightningRing_ActBeam}) {
+        SCOPED_TRACE(command);
         auto* ring = new CLightningRingChara(300.0f, 200.0f, 0, 90, true);
         StepTo(ring, 2);
         ring->SetAction(command);
         for (int32_t i = 0; i < 10; ++i)
+            ring->Step();
+        ASSERT_NE(ring->m_flash, nullptr);
+        ring->SetAction(tslLightningRing_ActStrike);
+        for (int32_t i = 0; i < 5; ++i)
             ring->Step();
         EXPECT_NE(ring->m_flash, nullptr);
         ring->release();
