@@ -192,7 +192,7 @@ public:
                                          static_cast<float>(i % 2 ? 40 : -40), 1, -1);
             });
         m_bench.world().Step();
-        // Rings whose lightning has a strike box, summed over the frames.
+        // Rings whose lightning has a strike box, summed over the measured frames.
         for (tslCChara* ring : m_rings)
             m_striking += ring && m_bench.world().IsActive(ring) && ring->GetBox(nullptr, TSL_BOX_ATTACK, 0) != 0;
         ++m_steps;
@@ -231,6 +231,7 @@ void BM_SetsuStep(benchmark::State& a_state)
     SetsuScene scene;
     for (int i = 0; i < kWarmUp; ++i)
         scene.Step();
+    scene.m_striking = scene.m_steps = 0;
     for (auto _ : a_state)
         scene.Step();
     count_scene(a_state, scene);
@@ -245,6 +246,7 @@ void BM_SetsuFrame(benchmark::State& a_state)
         scene.Step();
         BenchEnemyWorld::Draw();
     }
+    scene.m_striking = scene.m_steps = 0;
     g_cells = {};
     g_draw = {};
     for (auto _ : a_state) {
