@@ -324,6 +324,10 @@ boss_hall("net_a", "izuminus", "BOSS_NET", function(boss)
   l_objfunc(boss, OBJ_SETACTION, IZUMINUS_FIGHT)
 end)
 
+-- Setsu takes her stance a second after she comes in and her AI is switched on: its opening starts
+-- the fight's music and the block rain, and runs her to the hall's edge before her walls rise.
+boss_hall("sword_a", "setsu", "SETSU_BOSS", stance_then_fight)
+
 -- Matsurika comes in on the floor; a second later she leaves her talk pose and her AI is
 -- switched on (it makes her rise behind her barrier).
 boss_hall("shrine_a", "matsurika", "MATSU_BOSS", stance_then_fight)
