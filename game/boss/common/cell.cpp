@@ -9,6 +9,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/log.h"
+#include "engine/app/mathutil.h"
 #include "engine/gfx/mesh.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
@@ -375,4 +376,15 @@ void tslCell_LogMeshFormat(const plat::Mesh* a_mesh)
     std::string line = words;
     line += "\n";
     qlog_puts(line.c_str());
+}
+
+float tslCell_RingHeat(float a_distance, float a_radius)
+{
+    const float inner = a_radius * 4.0f / 6.0f;
+    const float crest = a_radius * 5.0f / 6.0f;
+    if (inner <= a_distance && a_distance < crest)
+        return qmath_map_range_f(a_distance, inner, crest, 0.0f, 40.0f);
+    if (crest < a_distance && a_distance < a_radius)
+        return qmath_map_range_f(a_distance, crest, a_radius, 40.0f, 0.0f);
+    return 0.0f;
 }

@@ -62,6 +62,10 @@ struct tslCellShared {
 };
 extern tslCellShared g_cellShared;
 
+// The heat a spreading ring of heat of radius a_radius adds to a cell a_distance from its centre:
+// a band a third of the radius wide, rising from 0 at 4/6 of the radius to 40 at 5/6 and falling
+// back to 0 at the radius (nothing exactly on the crest, nothing outside the band).
+float tslCell_RingHeat(float a_distance, float a_radius);
 // 0 heat colours, 1 white, 2 red, anything else opaque white. Owners set it before each draw.
 extern int32_t tslCell_ColorMode;
 

@@ -153,6 +153,18 @@ void tslCHumanBoss::OnCommand(const char* a_command)
 
 // ---- motion switch ----
 
+void tslCHumanBoss::PlayOutOfLoopBackwards()
+{
+    QEdgePlayer& player = *m_motion;
+    player.m_step = -1;
+    const int32_t frame = player.find_loop_start(-1, 0);
+    if (frame >= 0) {
+        player.setframe(frame);
+        player.m_loop_start = frame;
+    }
+    player.leave_loop();
+}
+
 void tslCHumanBoss::PlayMotion(const tslHumanMotion& a_row)
 {
     QEdgePlayer& player = *m_motion;

@@ -88,6 +88,9 @@ public:
 
     // Attaches the row's animation (unless already playing it) and starts it as the row says.
     void PlayMotion(const tslHumanMotion& a_row);
+    // Plays the motion backwards from the start of its loop section 0 (searched backwards) and out
+    // of the loop: a crouch or a guard played back up.
+    void PlayOutOfLoopBackwards();
     // The per-frame step: the motion, UpdateAction with the AI, the frame events and their
     // reruns after an action change, the fall check, the knockback and the counters.
     void StepFrame();

@@ -152,14 +152,7 @@ void tslCCellWall::AddImpactHeat()
         const float r = static_cast<float>(i / kColumns);
         for (const tslCellWallImpact& impact : m_impacts) {
             const float d = std::hypot((impact.m_u - c / 13.0f) * 182.0f, (impact.m_v - r / 17.0f) * 238.0f);
-            const float a = impact.m_age;
-            const float inner = a * 4.0f / 6.0f;
-            const float crest = a * 5.0f / 6.0f;
-            if (inner <= d && d < crest)
-                cell.m_heat += qmath_map_range_f(d, inner, crest, 0.0f, 40.0f);
-            else if (crest < d && d < a)
-                cell.m_heat += qmath_map_range_f(d, crest, a, 40.0f, 0.0f);
-            cell.m_heat = std::min(cell.m_heat, 255.0f);
+            cell.m_heat = std::min(cell.m_heat + tslCell_RingHeat(d, impact.m_age), 255.0f);
         }
     }
 }

@@ -223,20 +223,11 @@ void tslCMatsurika::SetAction(int32_t a_action)
     m_actionCode = code;
     m_actionFrames = 0;
     const Row& row = row_of(code);
-    QEdgePlayer& player = *m_motion;
     if (row.anew)
-        player.set(tslEdgeRes_Get(row.motion.edge), -1);
+        m_motion->set(tslEdgeRes_Get(row.motion.edge), -1);
     PlayMotion(row.motion);
-    if (code == ACT_CROUCH_END) {
-        // The crouch played back up: backwards out of its loop.
-        player.m_step = -1;
-        const int32_t frame = player.find_loop_start(-1, 0);
-        if (frame >= 0) {
-            player.setframe(frame);
-            player.m_loop_start = frame;
-        }
-        player.leave_loop();
-    }
+    if (code == ACT_CROUCH_END)
+        PlayOutOfLoopBackwards(); // the crouch played back up
 }
 
 void tslCMatsurika::UpdateAction(bool a_ended)

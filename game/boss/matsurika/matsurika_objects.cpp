@@ -116,30 +116,14 @@ void CLightningSphere::Init(float a_x, float a_y, float a_a, float a_b, int32_t 
 void CLightningSphere::Step()
 {
     m_size.step();
-    QVec2 origin;
-    GetPoint(&origin, 1, TSL_SPACE_WORLD);
-    tslLightning_Step(&m_lightning, origin, 1);
-    if (m_life > 0)
-        --m_life;
-    else
-        Kill();
+    StepStrikes();
 }
 
 void CLightningSphere::Draw()
 {
     if (!g_qvideo || !g_world_stack)
         return;
-    g_world_stack->push();
-    const float size = m_size.m_current;
-    if (size > 0.0f) {
-        g_world_stack->push();
-        qvideo_scale(size, size, 1.0f);
-        g_qvideo->setblend(3);
-        tslEffect_DrawFirstImage(kGlowAnim, kGlowPage);
-        qvideo_pop_world();
-    }
-    tslLightning_Draw(&m_lightning);
-    qvideo_pop_world();
+    DrawStrikes(m_size.m_current, false);
 }
 
 int32_t CLightningSphere::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)

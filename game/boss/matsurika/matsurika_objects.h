@@ -57,7 +57,6 @@ public:
     // standing on the bolt's end.
     int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override;
 
-    int32_t m_life = 20; // steps left
     QTweenF m_size;      // the glow's scale, 2 -> 0 linear over 20 frames
     int32_t m_flags = 0; // TSL_SPHERE_* bits
 

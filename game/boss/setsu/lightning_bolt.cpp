@@ -36,29 +36,14 @@ CLightning::CLightning(float a_x, float a_y)
 void CLightning::Step()
 {
     m_glow.step();
-    QVec2 origin;
-    GetPoint(&origin, 1, TSL_SPACE_WORLD);
-    tslLightning_Step(&m_lightning, origin, 1);
-    if (m_life > 0)
-        --m_life;
-    else
-        Kill();
+    StepStrikes();
 }
 
 void CLightning::Draw()
 {
     g_world_stack->push();
     qvideo_rotate_z(m_angle);
-    if (m_glow.m_current > 0.0f) {
-        g_world_stack->push();
-        qvideo_scale(m_glow.m_current, m_glow.m_current, 1.0f);
-        tslEffect_SetWhite(255);
-        tslEffect_SetBlend(3);
-        if (QImg* flash = tslEffect_FirstImage(8, 3))
-            flash->draw(0, 0);
-        qvideo_pop_world();
-    }
-    tslLightning_Draw(&m_lightning);
+    DrawStrikes(m_glow.m_current, true);
     qvideo_pop_world();
 }
 

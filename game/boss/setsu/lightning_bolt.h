@@ -20,5 +20,4 @@ public:
 
     float m_angle = 0.0f; // radians
     QTweenF m_glow;       // scale of the flash
-    int32_t m_life = 20;  // frames left
 };

@@ -165,14 +165,7 @@ void CMiniWall::RunState()
         const float row = static_cast<float>(i / kColumns);
         for (const tslMiniWallHeatRing& ring : m_heatRings) {
             const float d = std::hypot((ring.m_u - column / 6.0f) * 84.0f, (ring.m_v - row / 8.0f) * 112.0f);
-            const float r = ring.m_radius;
-            const float inner = r * 4.0f / 6.0f;
-            const float crest = r * 5.0f / 6.0f;
-            if (inner <= d && d < crest)
-                cell.m_heat += qmath_map_range_f(d, inner, crest, 0.0f, 40.0f);
-            else if (crest < d && d < r)
-                cell.m_heat += qmath_map_range_f(d, crest, r, 40.0f, 0.0f);
-            cell.m_heat = std::min(cell.m_heat, 255.0f);
+            cell.m_heat = std::min(cell.m_heat + tslCell_RingHeat(d, ring.m_radius), 255.0f);
         }
     }
 

@@ -182,19 +182,10 @@ void tslCTouya::SetAction(int32_t a_action)
     m_actionCode = code;
     m_actionFrames = 0;
     PlayMotion(motion_of(code));
-    QEdgePlayer& player = *m_motion;
-    if (code == tslTouya_ActStartEnd) {
-        player.leave_loop();
-    } else if (code == ACT_GUARD_END || code == ACT_CROUCH_END) {
-        // Played backwards out of its loop.
-        player.m_step = -1;
-        const int32_t frame = player.find_loop_start(-1, 0);
-        if (frame >= 0) {
-            player.setframe(frame);
-            player.m_loop_start = frame;
-        }
-        player.leave_loop();
-    }
+    if (code == tslTouya_ActStartEnd)
+        m_motion->leave_loop();
+    else if (code == ACT_GUARD_END || code == ACT_CROUCH_END)
+        PlayOutOfLoopBackwards();
 }
 
 void tslCTouya::UpdateAction(bool a_ended)
