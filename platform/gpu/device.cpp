@@ -1045,9 +1045,16 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     GpuResult r = assemble(type, count, first, vcount, indices);
     note_stencil_writes(type, rset);
     note_depth_writes(type, rset);
-    // Primitives other than a rectangle of the fast path may have written anywhere.
-    if (!rectangle_drawn_)
-        render_target_->forget_contents();
+    // Primitives other than a rectangle of the fast path wrote within the rows the rasterizer
+    // reached (solid triangles) or anywhere in the clip; the target learns that much, so the next
+    // clear with the same colour writes only there (many small passes into one large target, each
+    // after its own clear, stay cheap). Without the fast paths every clear is written whole.
+    if (!rectangle_drawn_) {
+        if (fast_paths_)
+            render_target_->note_written(draw_reach(type, rset));
+        else
+            render_target_->forget_contents();
+    }
     last_stats_ = raster_.stats();
     mark_target_dirty();
     return r;
@@ -1213,16 +1220,20 @@ void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
     depth_->set_stencil_bounds(b);
 }
 
+Rect Device::draw_reach(uint32_t type, const RasterSettings& rset) const
+{
+    if (type >= prim::triangle_list && rset.fill == fill::solid)
+        return unite(raster_.stats().reach, raster_.stats().quad);
+    return Rect{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
+}
+
 void Device::note_depth_writes(uint32_t type, const RasterSettings& rset)
 {
     // Without the depth test no path writes depth, whatever the write state says.
     if (!rs_[rs::z_enable] || !rs_[rs::z_write_enable] || !depth_bound() || !depth_->depth_bounds().known)
         return;
-    Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
-    if (type >= prim::triangle_list && rset.fill == fill::solid)
-        reach = unite(raster_.stats().reach, raster_.stats().quad);
     Surface::DepthBounds b = depth_->depth_bounds();
-    b.dirty = unite(b.dirty, reach);
+    b.dirty = unite(b.dirty, draw_reach(type, rset));
     depth_->set_depth_bounds(b);
 }
 

@@ -153,6 +153,9 @@ private:
     bool stencil_limit(Rect* limit) const;
     // Grows the stencil bounds by what a draw of this primitive type may have written.
     void note_stencil_writes(uint32_t type, const RasterSettings& rset);
+    // Where a draw of primitive type `type` may have written: the rows the rasterizer reached for
+    // solid triangles, else the whole clip.
+    Rect draw_reach(uint32_t type, const RasterSettings& rset) const;
     // Grows the depth bounds by what a draw of this primitive type may have written.
     void note_depth_writes(uint32_t type, const RasterSettings& rset);
     GpuResult draw(uint32_t type, uint32_t primitive_count, const uint8_t* vertices, uint32_t stride,
