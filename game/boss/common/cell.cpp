@@ -15,6 +15,7 @@
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "game/core/png_texture.h"
+#include "game/stage/stage.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/mesh.h"
 
@@ -387,4 +388,21 @@ float tslCell_RingHeat(float a_distance, float a_radius)
     if (crest < a_distance && a_distance < a_radius)
         return qmath_map_range_f(a_distance, crest, a_radius, 40.0f, 0.0f);
     return 0.0f;
+}
+
+void tslCell_SetUpFlyIn(tslCell* a_cell, int32_t a_rowDelay)
+{
+    a_cell->m_framesLeft = 80;
+    a_cell->m_flightLength = 80;
+    a_cell->m_delay = tslStageRand_Int(20) + a_rowDelay;
+    const int32_t x = tslStageRand_Int(801);
+    const int32_t y = tslStageRand_Int(801);
+    a_cell->m_posX = static_cast<float>(x - 400);
+    a_cell->m_posY = static_cast<float>(y - 400);
+    a_cell->m_posZ = 0.0f;
+    a_cell->m_fadeCounter = 40;
+    a_cell->m_fadeLength = 40;
+    a_cell->m_alpha = 0;
+    a_cell->m_heat = 0.0f;
+    a_cell->m_heatByDepth = false;
 }

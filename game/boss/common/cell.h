@@ -62,6 +62,11 @@ struct tslCellShared {
 };
 extern tslCellShared g_cellShared;
 
+// Sets a present cell up to fly in to its home from a random point of the 800 x 800 square round
+// it (the walls' rise): 80 frames of flight after a delay of a_rowDelay plus 0..19 frames, fading
+// in over 40, transparent and cold until then. Draws the delay, then x, then y from the stage's
+// generator.
+void tslCell_SetUpFlyIn(tslCell* a_cell, int32_t a_rowDelay);
 // The heat a spreading ring of heat of radius a_radius adds to a cell a_distance from its centre:
 // a band a third of the radius wide, rising from 0 at 4/6 of the radius to 40 at 5/6 and falling
 // back to 0 at the radius (nothing exactly on the crest, nothing outside the band).

@@ -190,19 +190,7 @@ void tslCCellWall::StartAssemble()
         if (!cell.m_present)
             continue;
         const int32_t r = i / kColumns;
-        cell.m_framesLeft = 80;
-        cell.m_flightLength = 80;
-        cell.m_delay = (18 - r) * 4 + stage_int(20); // the bottom rows come first
-        const int32_t a = stage_int(801);
-        const int32_t b = stage_int(801);
-        cell.m_posX = static_cast<float>(a - 400);
-        cell.m_posY = static_cast<float>(b - 400);
-        cell.m_posZ = 0.0f;
-        cell.m_fadeCounter = 40;
-        cell.m_fadeLength = 40;
-        cell.m_alpha = 0;
-        cell.m_heatByDepth = false;
-        cell.m_heat = 0.0f;
+        tslCell_SetUpFlyIn(&cell, (18 - r) * 4); // the bottom rows come first
     }
 }
 

@@ -278,18 +278,7 @@ void CMiniWall::SetUpAppear()
         cell.m_alpha = 0;
         if (!cell.m_present)
             continue;
-        cell.m_framesLeft = 80;
-        cell.m_flightLength = 80;
-        cell.m_delay = tslStageRand_Int(20) + (9 - row) * 4; // the bottom rows rise first
-        const int32_t x = tslStageRand_Int(801);
-        const int32_t y = tslStageRand_Int(801);
-        cell.m_posX = static_cast<float>(x - 400);
-        cell.m_posY = static_cast<float>(y - 400);
-        cell.m_posZ = 0.0f;
-        cell.m_fadeCounter = 40;
-        cell.m_fadeLength = 40;
-        cell.m_heat = 0.0f;
-        cell.m_heatByDepth = false;
+        tslCell_SetUpFlyIn(&cell, (9 - row) * 4); // the bottom rows rise first
     }
 }
 
