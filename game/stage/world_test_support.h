@@ -44,6 +44,16 @@ public:
         m_manager.FlushPending();
         return a_chara;
     }
+    // The characters of type T queued and not yet joined.
+    template <class T>
+    std::vector<T*> Queued() const
+    {
+        std::vector<T*> found;
+        for (tslCChara* c : m_manager.m_pending)
+            if (auto* t = dynamic_cast<T*>(c))
+                found.push_back(t);
+        return found;
+    }
     bool IsActive(const tslCChara* a_chara) const
     {
         for (const tslCChara* c : m_manager.m_active)

@@ -149,11 +149,7 @@ protected:
     template <class T>
     std::vector<T*> Queued() const
     {
-        std::vector<T*> found;
-        for (tslCChara* c : m_world->m_manager.m_pending)
-            if (auto* t = dynamic_cast<T*>(c))
-                found.push_back(t);
-        return found;
+        return m_world->Queued<T>();
     }
 
     tslSoundManager m_sound;
