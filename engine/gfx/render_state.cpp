@@ -323,19 +323,20 @@ void qvideo_project(float a_x, float a_y, float a_z, int32_t* a_px, int32_t* a_p
 // ---------------------------------------------------------------------------------------------
 // Render-target stack
 
-void qvideo_push_rendertarget_surface(plat::Surface* a_surface)
+bool qvideo_push_rendertarget_surface(plat::Surface* a_surface)
 {
     if (!s_rendertarget_device)
-        return;
+        return false;
     save_current_target();
     // A surface the device refuses leaves the current target selected and untouched; the saved
     // entry makes the matching pop a no-op.
     if (plat::gpu_failed(s_rendertarget_device->set_render_target(0, a_surface)))
-        return;
+        return false;
     s_rendertarget_device->clear(0, nullptr, plat::clear_flag::target, 0x00000000, 1.0f, 0);
+    return true;
 }
 
-void qvideo_push_rendertarget(QImg* a_image)
+bool qvideo_push_rendertarget(QImg* a_image)
 {
     if (a_image && (a_image->m_kind & QIMG_KIND_TEXTURE_BIT)) {
         auto* tex = static_cast<QTex*>(a_image);
@@ -346,19 +347,18 @@ void qvideo_push_rendertarget(QImg* a_image)
             qerr_printf_win32(hr, "サーフェスを取得できません\n");
             if (s_rendertarget_device)
                 save_current_target();
-            return;
+            return false;
         }
-        qvideo_push_rendertarget_surface(surface);
+        const bool pushed = qvideo_push_rendertarget_surface(surface);
         surface->release();
-        return;
+        return pushed;
     }
-    if (a_image && a_image->m_kind == QIMG_KIND_SURF) {
-        qvideo_push_rendertarget_surface(static_cast<QSurf*>(a_image)->m_surface);
-        return;
-    }
+    if (a_image && a_image->m_kind == QIMG_KIND_SURF)
+        return qvideo_push_rendertarget_surface(static_cast<QSurf*>(a_image)->m_surface);
     qerr_handle("互換性のないレンダーターゲットが指定されたため、レンダーターゲットの設定に失敗しました\n");
     if (s_rendertarget_device)
         save_current_target();
+    return false;
 }
 
 void qvideo_pop_rendertarget()

@@ -61,7 +61,8 @@ void qvideo_project(float a_x, float a_y, float a_z, int32_t* a_px, int32_t* a_p
 
 // Render-target stack. A push saves the current target, selects the new one and clears it to
 // transparent black. A push that cannot select its target saves the current target again, so
-// the matching pop leaves the current target in place.
-void qvideo_push_rendertarget_surface(plat::Surface* a_surface);
-void qvideo_push_rendertarget(QImg* a_image);
+// the matching pop leaves the current target in place. Both return whether the new target was
+// selected.
+bool qvideo_push_rendertarget_surface(plat::Surface* a_surface);
+bool qvideo_push_rendertarget(QImg* a_image);
 void qvideo_pop_rendertarget();

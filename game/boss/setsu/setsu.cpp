@@ -700,22 +700,19 @@ void tslCSetsu::DrawNoiseMasked()
         m_maskNoise = new tslCNoise(QRect{0, 0, kMaskSize, kMaskSize});
     m_maskNoise->SetAlpha(m_noise.m_current);
 
-    // Without a surface nothing is pushed and no body is drawn this frame.
-    plat::Surface* surface = nullptr;
-    const plat::GpuResult hr
-        = m_maskTarget->m_d3dtex ? m_maskTarget->m_d3dtex->get_surface_level(0, &surface) : plat::gpu_err_invalid_call;
-    if (plat::gpu_failed(hr) || !surface) {
-        qerr_printf_win32(static_cast<int32_t>(hr), "サーフェスを取得できません\n");
-        return;
-    }
-    surface->release();
-
     QImg* frame = nullptr;
     m_motion->get_current_textures(&frame);
     const int32_t ox = frame ? frame->m_ox : 0;
     const int32_t oy = frame ? frame->m_oy : 0;
 
-    qvideo_push_rendertarget(m_maskTarget);
+    // A target that cannot be selected is reported by the push; the pop of what it saved leaves
+    // the stack as it was, and no body is drawn this frame (it would land in the current target).
+    const size_t depth = g_rendertarget_stack.size();
+    if (!qvideo_push_rendertarget(m_maskTarget)) {
+        if (g_rendertarget_stack.size() > depth)
+            qvideo_pop_rendertarget();
+        return;
+    }
     qvideo_push_transform();
     qvideo_set_screen(kMaskSize, kMaskSize);
     g_color = white_at(255);
