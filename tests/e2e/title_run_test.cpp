@@ -222,8 +222,9 @@ TEST(TitleRun, QuitNewGameAndTheIdleDemoLeaveTheTitle)
         EXPECT_EQ(states_of(trace), c.states) << trace;
         if (c.stage) {
             EXPECT_NE(trace.find(c.stage), std::string::npos) << trace;
-            if (c.replay)
+            if (c.replay) {
                 EXPECT_NE(trace.find(c.replay), std::string::npos) << trace;
+            }
             EXPECT_NE(trace.find("closed\n"), std::string::npos) << trace;
         } else {
             // The title ended the program: nothing closed the window.

@@ -336,8 +336,9 @@ TEST_F(FolmyneAttackTest, TheCloseLightningStopsWhenThePlayerLeaves)
         Trace trace = RunTo(-1, c.stay, [&] {
             follow();
             ++frames;
-            if (frames > 2)
+            if (frames > 2) {
                 EXPECT_EQ(boss->m_lightning.m_state, 1) << frames;
+            }
         });
         EXPECT_GT(boss->m_timer, 0);
         m_player->m_pos.x = -1000.0f;
@@ -551,7 +552,7 @@ TEST_F(FolmyneAttackTest, TheDeathFallsApartAndKillsTheBoss)
 TEST_F(FolmyneAttackTest, AttacksDrawFromThePlayGeneratorOnlyWhereTheyDecide)
 {
     const std::vector<std::pair<int32_t, int32_t>> cases = {{6, 1}, {11, 0}, {14, 61}, {18, 0}};
-    CFolmyne* boss = Boss();
+    Boss();
     for (const auto& [state, draws] : cases) {
         SCOPED_TRACE(state);
         SeedFor(3, [](int32_t a_drawn) { return a_drawn == 0; });

@@ -49,8 +49,9 @@ protected:
         while (!tslIzuminusBeam_AllDone(&m_beam) && run.steps < 3000) {
             tslIzuminusBeam_Step(&m_beam);
             const int32_t step = run.steps++;
-            if (step == 0)
+            if (step == 0) {
                 EXPECT_EQ(tslGameFlags[25], 1);
+            }
             if (tslGameFlags[25] == 0 && run.rainOffAt < 0)
                 run.rainOffAt = step;
             size_t expectedBoxes = 0;

@@ -344,8 +344,9 @@ TEST_F(Izuminus, ALostOrbitalShotIsReplacedInTheSameStep)
     EXPECT_FLOAT_EQ(fresh->m_phase, startPhase);
     EXPECT_EQ(fresh->GetBox(nullptr, TSL_BOX_ATTACK, 0), 0);
     for (int32_t i = 0; i < 7; ++i)
-        if (i != 3)
+        if (i != 3) {
             EXPECT_NE(tslChara_FindById(m_boss->m_orbitIds[static_cast<size_t>(i)]), nullptr) << i;
+        }
 }
 
 TEST_F(Izuminus, RepulsionPushesThePlayerTowardTheLimitNeverPast)

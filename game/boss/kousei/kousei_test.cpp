@@ -348,8 +348,9 @@ TEST_F(Kousei, AttackBoxesComeOnTheirFramesOnly)
         kousei->m_motion->setframe_ordinal(c.frame);
         QRect box;
         ASSERT_EQ(kousei->GetBox(&box, TSL_BOX_ATTACK, 0) != 0, !c.box.empty());
-        if (!c.box.empty())
+        if (!c.box.empty()) {
             EXPECT_EQ(edges(box), c.box);
+        }
         EXPECT_EQ(kousei->GetBox(&box, TSL_BOX_ATTACK, 1), 0);
     }
     kousei->m_life = 0;

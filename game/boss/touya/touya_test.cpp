@@ -401,8 +401,9 @@ TEST_F(Touya, AttackBoxesComeOnTheirFramesOnly)
             ASSERT_EQ(touya->FrameOrdinal(), static_cast<int32_t>(frame));
             QRect box;
             ASSERT_EQ(touya->GetBox(&box, TSL_BOX_ATTACK, 0) != 0, !c.byFrame[frame].empty());
-            if (!c.byFrame[frame].empty())
+            if (!c.byFrame[frame].empty()) {
                 EXPECT_EQ(edges(box), c.byFrame[frame]);
+            }
             EXPECT_EQ(touya->GetBox(&box, TSL_BOX_ATTACK, 1), 0);
         }
     }

@@ -205,8 +205,9 @@ TEST_F(TitleObjects, RayLivesItsTimeAndPeaksAtHalf)
         logo->Step();
         ASSERT_EQ(logo->m_ray, ray) << step;
         alphas.push_back(ray->m_alpha);
-        if (step == 6)
+        if (step == 6) {
             EXPECT_FLOAT_EQ(ray->m_scaleX, 2.0f);
+        }
     }
     EXPECT_EQ(alphas[0], 0);
     EXPECT_EQ(alphas[5], 255);

@@ -293,8 +293,9 @@ TEST_F(TitleStates, TheIntroWaitsForOkOrForTheDemo)
             set("max_wait_time_sec", c.wait);
         lua_test::ReportWatch reports;
         run_to(kIntro);
-        if (c.wait == -100)
+        if (c.wait == -100) {
             EXPECT_EQ(reports.last(), "qis10: [title.lua] 'max_wait_time_sec'\n");
+        }
         for (int32_t i = 0; i < c.frames; ++i)
             step(c.keys);
         EXPECT_EQ(m_title->m_state, c.state);
