@@ -1,10 +1,13 @@
 // The whole game on the sample data set, headless and in this process, as the program runs it:
 // the application's own start-up, frame operations and scene changes, with the test clock moved
 // by a 60th of a second per frame and scripted keys. It plays the title's idle demo (the stage in
-// demo mode, as the title starts it), then a new game through the maps of the stage sequence:
-// walking right with a step back now and then, shooting in taps and jumping, through whatever map
-// changes the stage scripts make, until the map of the sequence's last stage has been played for
-// a while.
+// demo mode, as the title starts it), then every stage map of the stage sequence in the order of
+// its scenes, each for the same number of frames of play: walking right with a step back now and
+// then, shooting in taps and jumping, so that the map's enemies and its boss come and act. The
+// run enters each map's scene as the game does: the first by the stage select's choice, the next
+// ones by the stage handing over to the sequence's scene, as a stage script ends its stage. The
+// maps the stage scripts change to on their own are played too, and a map such a change took the
+// player away from early is entered again until it has had its frames.
 //
 // Frames run back to back (no frame timer, no skipped draws) with the whole process pinned to one
 // core, so the engine's own threads (sound, frame meter, loading worker) share it with the game.
@@ -28,9 +31,11 @@
 #include "engine/app/window.h"
 #include "game/core/app.h"
 #include "game/core/data_key.h"
+#include "game/core/loading.h"
 #include "game/core/scene.h"
 #include "game/core/stage_sequence.h"
 #include "game/core/user_dir.h"
+#include "game/front/screens/intermission.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_map.h"
@@ -42,12 +47,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
-// Frames on the last stage's map before the run ends, and the most frames the whole run may take
+// Frames of play on each stage map of the sequence, and the most frames the whole run may take
 // (a run whose play stalls ends rather than hangs).
-constexpr int kLastMapFrames = 1200;
-constexpr int kMostFrames = 9000;
-// The stage's state while it plays, and the highest scene id that is a stage.
+constexpr int kMapFrames = 1200;
+constexpr int kMostFrames = 40000;
+// The most times the run enters one map's scene: a stage script may take the player to another
+// map before the map has had its frames, and the run then comes back to it.
+constexpr int kMostEntries = 4;
+// The stage's state while it plays, the state that hands the stage over to the next scene, and
+// the highest scene id that is a stage.
 constexpr int32_t kPlayState = 24;
+constexpr int32_t kHandOverState = 25;
 constexpr int32_t kLastStageId = 19;
 
 // One frame: its step and draw in seconds of the wall clock, both in seconds of the thread's
@@ -103,48 +113,75 @@ public:
     FrameTime m_time;
 };
 
-// Hands over to the stage of scene 0 at its first step, as the title does for the idle demo
-// (a_demo 1) or a new game (0); the stage then loads behind the loading screen.
-class StageStarter : public tslCScene {
+// Hands over to the stage of scene 0 in demo mode at its first step, as the title does for the
+// idle demo; the stage then loads behind the loading screen.
+class DemoStarter : public tslCScene {
 public:
-    explicit StageStarter(int32_t a_demo)
-        : m_demo(a_demo)
+    tslCScene* Step() override { return new tslCStage(0, 1); }
+    void Draw() override {}
+    void Start() override {}
+    void End() override {}
+    void OnDisplayChange() override {}
+};
+
+// Stands in for the stage select choosing a scene: at its first step the sequence's cursor goes to
+// the scene and the scene is made from it, as the title hands over.
+class SceneChoice : public tslCScene {
+public:
+    explicit SceneChoice(int32_t a_scene)
+        : m_scene(a_scene)
     {
     }
-    tslCScene* Step() override { return new tslCStage(0, m_demo); }
+    tslCScene* Step() override
+    {
+        tslStageSequence* sequence = tslStage_GetSequence();
+        tslStageSeq_Seek(sequence, m_scene);
+        return tslScene_CreateNext(sequence);
+    }
     void Draw() override {}
     void Start() override {}
     void End() override {}
     void OnDisplayChange() override {}
 
 private:
-    int32_t m_demo;
+    int32_t m_scene;
 };
 
-// The map of the sequence's last stage scene; empty without one. The cursor is left as it was.
-std::string last_stage_map(tslStageSequence* a_sequence)
+// A stage map of the sequence: the first scene that plays it, and how the run went there.
+struct StageMap {
+    int32_t scene = 0;
+    std::string map;
+    int play_frames = 0; // frames of play on the map (state 24)
+    int entries = 0;     // times the run entered its scene
+};
+
+// The stage maps of the sequence, in the order of its scenes, each once. The cursor is left as it
+// was.
+std::vector<StageMap> stage_maps(tslStageSequence* a_sequence)
 {
-    std::string last;
+    std::vector<StageMap> maps;
     if (!a_sequence || !a_sequence->m_doc)
-        return last;
+        return maps;
     const int32_t cursor = a_sequence->m_cursor;
     for (a_sequence->m_cursor = 0; a_sequence->m_cursor < 1000; ++a_sequence->m_cursor) {
         const int32_t id = tslStageSeq_GetSceneId(a_sequence);
         if (id < 0)
             break;
         std::string map;
-        if (id <= kLastStageId && tslStageSeq_GetMap(id, a_sequence, &map) && !map.empty())
-            last = map;
+        if (id > kLastStageId || !tslStageSeq_GetMap(id, a_sequence, &map) || map.empty())
+            continue;
+        if (std::none_of(maps.begin(), maps.end(), [&](const StageMap& a_seen) { return a_seen.map == map; }))
+            maps.push_back({id, map});
     }
     a_sequence->m_cursor = cursor;
-    return last;
+    return maps;
 }
 
 // The keys of the run, set before each frame; false once the run is over.
 class Script {
 public:
-    explicit Script(std::string a_last_map)
-        : m_last_map(std::move(a_last_map))
+    explicit Script(std::vector<StageMap> a_maps)
+        : m_maps(std::move(a_maps))
     {
     }
 
@@ -157,28 +194,24 @@ public:
             m_demo_seen = true;
             return true;
         }
-        if (!stage && m_demo_seen && !m_playing) {
-            // The demo is over: a new game instead of whatever the demo went back to.
-            m_playing = true;
-            replace_scene(a_app, new StageStarter(0));
-            return true;
+        if (!stage)
+            return between_stages(a_app);
+        ++m_scene_frames;
+        StageMap* map = g_stageMap ? find(g_stageMap->mapName) : nullptr;
+        if (stage->m_state == kPlayState && g_player) {
+            if (g_player != m_player) {
+                // What a stage script does at the end of a map's opening: the player stands.
+                m_player = g_player;
+                g_player->EndAction();
+            }
+            if (!map || map->play_frames >= kMapFrames)
+                return hand_over(stage);
+            ++map->play_frames;
         }
-        if (!stage) {
-            // The loading screen waits for button 0 once the stage is loaded.
-            plat::inject_key('Z', m_frames % 20 < 2);
-            return true;
-        }
-        if (stage->m_state == kPlayState && g_player && g_player != m_player) {
-            // What a stage script does at the end of a map's opening: the player stands.
-            m_player = g_player;
-            g_player->EndAction();
-        }
-        if (g_stageMap && g_stageMap->mapName == m_last_map && ++m_last_map_frames >= kLastMapFrames)
-            return false;
         // A two-second round: right, a jump on the way, a step back; the shot button in taps. The
-        // rounds count from the stage's first frame, so that the play is the same however long
-        // the loading took.
-        const int round = m_stage_frames++ % 120;
+        // rounds count from the scene's first frame, so that each map's play is the same whatever
+        // came before it.
+        const int round = m_scene_frames % 120;
         plat::inject_key(plat::VK_RIGHT, round < 90);
         plat::inject_key(plat::VK_LEFT, round >= 95 && round < 115);
         plat::inject_key('X', round >= 50 && round < 58);
@@ -186,10 +219,86 @@ public:
         return true;
     }
 
-    bool finished() const { return m_last_map_frames >= kLastMapFrames; }
-    const std::string& last_map() const { return m_last_map; }
+    // The maps played for fewer frames than the run plays each.
+    std::vector<const StageMap*> short_maps() const
+    {
+        std::vector<const StageMap*> short_ones;
+        for (const StageMap& map : m_maps)
+            if (map.play_frames < kMapFrames)
+                short_ones.push_back(&map);
+        return short_ones;
+    }
 
 private:
+    StageMap* find(const std::string& a_map)
+    {
+        const auto found
+            = std::find_if(m_maps.begin(), m_maps.end(), [&](const StageMap& a_known) { return a_known.map == a_map; });
+        return found == m_maps.end() ? nullptr : &*found;
+    }
+
+    // The next map to play: the first of the sequence still short of its frames.
+    StageMap* next_map()
+    {
+        for (StageMap& map : m_maps)
+            if (map.play_frames < kMapFrames && map.entries < kMostEntries)
+                return &map;
+        return nullptr;
+    }
+
+    void release_keys()
+    {
+        for (const uint32_t key : {uint32_t{plat::VK_RIGHT}, uint32_t{plat::VK_LEFT}, uint32_t{'X'}, uint32_t{'Z'}})
+            plat::inject_key(key, false);
+    }
+
+    // Outside a stage: the loading screen and the intermission wait for button 0; any other scene
+    // (the coming-soon screen the demo ends on, a clear's, the title) gives way to the next map's
+    // scene, as the stage select would choose it.
+    bool between_stages(tslCApp& a_app)
+    {
+        if (!m_demo_seen || dynamic_cast<tslCLoading*>(a_app.m_scene)
+            || dynamic_cast<tslCIntermission*>(a_app.m_scene)) {
+            plat::inject_key('Z', m_frames % 20 < 2);
+            return true;
+        }
+        if (dynamic_cast<SceneChoice*>(a_app.m_scene))
+            return true;
+        StageMap* next = next_map();
+        if (!next)
+            return false;
+        release_keys();
+        enter(*next);
+        replace_scene(a_app, new SceneChoice(next->scene));
+        return true;
+    }
+
+    // The map has had its frames: the stage hands over to the next map's scene, as a stage script
+    // ends its stage into the sequence's next scene.
+    bool hand_over(tslCStage* a_stage)
+    {
+        StageMap* next = next_map();
+        if (!next)
+            return false;
+        release_keys();
+        enter(*next);
+        tslStageSequence* sequence = tslStage_GetSequence();
+        tslStageSeq_Seek(sequence, next->scene);
+        delete g_nextScene;
+        g_nextScene = tslScene_CreateNext(sequence);
+        a_stage->m_state = kHandOverState;
+        return true;
+    }
+
+    // Each scene starts the game's generators afresh, so that a map's play does not depend on
+    // the maps played before it.
+    void enter(StageMap& a_map)
+    {
+        ++a_map.entries;
+        m_scene_frames = 0;
+        tslApp_SeedRandom(1);
+    }
+
     static void replace_scene(tslCApp& a_app, tslCScene* a_scene)
     {
         tslCScene* old = a_app.m_scene;
@@ -199,12 +308,10 @@ private:
         a_scene->m_started = true;
     }
 
-    std::string m_last_map;
+    std::vector<StageMap> m_maps;
     int m_frames = 0;
-    int m_stage_frames = 0;
-    int m_last_map_frames = 0;
+    int m_scene_frames = 0;
     bool m_demo_seen = false;
-    bool m_playing = false;
     const tslCPlayer* m_player = nullptr;
 };
 
@@ -264,10 +371,10 @@ int pin_to_one_core()
 }
 
 // Runs the whole game with the script; the frames of each map, in the order the maps were first
-// seen. Returns false when the run ended before the last map was played.
+// seen. Returns false when the run ended before every stage map was played.
 bool play(std::vector<std::pair<std::string, std::vector<FrameTime>>>* a_maps, int* a_most_threads)
 {
-    tslApp_FirstSceneHook = [] { return static_cast<tslCScene*>(new StageStarter(1)); };
+    tslApp_FirstSceneHook = [] { return static_cast<tslCScene*>(new DemoStarter); };
     auto* app = new TimedApp;
     g_app = app;
     bool finished = false;
@@ -276,7 +383,7 @@ bool play(std::vector<std::pair<std::string, std::vector<FrameTime>>>* a_maps, i
         delete app->m_frametimer;
         app->m_frametimer = nullptr;
         tslApp_SeedRandom(1);
-        Script script(last_stage_map(app->m_sequence));
+        Script script(stage_maps(app->m_sequence));
         uint32_t clock_ms = 0;
         for (int frame = 0; qwin_pump_messages(false) && !app->m_quit && script.before_frame(*app); ++frame) {
             app->m_label.clear();
@@ -295,10 +402,11 @@ bool play(std::vector<std::pair<std::string, std::vector<FrameTime>>>* a_maps, i
             if (frame % 60 == 0)
                 *a_most_threads = std::max(*a_most_threads, thread_count());
         }
-        finished = script.finished();
-        if (!finished)
-            std::printf("the run ended before %d frames on the last stage's map \"%s\"\n", kLastMapFrames,
-                        script.last_map().c_str());
+        const std::vector<const StageMap*> short_maps = script.short_maps();
+        finished = short_maps.empty();
+        for (const StageMap* map : short_maps)
+            std::printf("the run ended with %d of %d frames of play on the map \"%s\" (scene %d)\n", map->play_frames,
+                        kMapFrames, map->map.c_str(), map->scene);
     }
     app->exit();
     g_app = nullptr;
