@@ -323,14 +323,17 @@ void simd_fill_blend(uint32_t* dst, uint32_t src, int count)
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TSL_GPU_AVX2 1
 // The same kernels eight pixels at a time, chosen at run time on processors that have AVX2.
-__attribute__((target("avx2"))) inline __m256i mul8v256(__m256i x, __m256i y)
+#define TSL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+TSL_AVX2_INLINE __m256i mul8v256(__m256i x, __m256i y)
 {
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
     return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
+// Forced inline: as a call of its own it costs the pixel loops that use it a sixth of their time.
 template <SpanBlend B>
-__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
+TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
 {
     const __m256i zero = _mm256_setzero_si256();
     if (B == SpanBlend::replace)
@@ -597,8 +600,6 @@ Box rows_box(int64_t row0, const int64_t* xl, const int64_t* xr, int count)
         }
     return box;
 }
-
-#define TSL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 struct FixedAxis {
     const double* plane = nullptr;
