@@ -601,6 +601,11 @@ Box rows_box(int64_t row0, const int64_t* xl, const int64_t* xr, int count)
     return box;
 }
 
+// An axis's address mode as far as the vector kernels tell them apart: clamped, wrapped (a power
+// of two texels) or any (read from the axis, other modes' lanes outside the texture going the
+// full path).
+enum class AxisMode { any, clamp, wrap };
+
 struct FixedAxis {
     const double* plane = nullptr;
     uint32_t n = 0;
@@ -715,16 +720,31 @@ struct FixedAxis {
         return _mm256_srai_epi32(v, index_shift);
     }
 
-    // Texel i after the address mode, for lanes the full path does not take.
+    // Texel i after the address mode, for lanes the full path does not take. M names the mode
+    // when the caller knows it, so that the block loop keeps no flags.
+    template <AxisMode M = AxisMode::any>
     TSL_AVX2_INLINE __m256i address(__m256i i, __m256i* unsafe) const
     {
-        if (wrap)
+        if (M == AxisMode::wrap || (M == AxisMode::any && wrap))
             return _mm256_and_si256(i, top);
         const __m256i zero = _mm256_setzero_si256();
-        if (!clamp)
+        if (M == AxisMode::any && !clamp)
             *unsafe
                 = _mm256_or_si256(*unsafe, _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
         return _mm256_min_epi32(_mm256_max_epi32(i, zero), top);
+    }
+
+    // The texel indices of the eight pixels from the one at position at (next_fixed and
+    // address without the stepping).
+    template <AxisMode M>
+    TSL_AVX2_INLINE __m256i point_block(int64_t at, __m256i* unsafe) const
+    {
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(at >> (32 - frac))), offsets);
+        if (M == AxisMode::wrap || (M == AxisMode::any && wrap))
+            v = _mm256_and_si256(v, _mm256_set1_epi32((1 << 30) - 1));
+        const __m256i f = _mm256_and_si256(_mm256_add_epi32(v, margin), frac_mask);
+        *unsafe = _mm256_or_si256(*unsafe, _mm256_cmpgt_epi32(margin2, f));
+        return address<M>(_mm256_srai_epi32(v, index_shift), unsafe);
     }
 
     // Texel indices of the next eight pixels.
@@ -879,16 +899,38 @@ __attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const 
         out[x - x0] = sampler.one(x);
 }
 
+// The sources of pixels x .. x + 7 of the sampler's row (the first left of them are used), the
+// axes at positions qu and qv: texels multiplied by mod16 unless identity, then add8 added.
+template <AxisMode MU, AxisMode MV>
+TSL_AVX2_INLINE __m256i texel_block(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
+                                    int64_t qv, int64_t x, int left, bool identity, __m256i mod16, __m256i add8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i unsafe = zero;
+    const __m256i iu = u.point_block<MU>(qu, &unsafe), iv = v.point_block<MV>(qv, &unsafe);
+    __m256i s = load8(reinterpret_cast<const int*>(sampler.t.texels),
+                      _mm256_add_epi32(_mm256_mullo_epi32(iv, sampler.stride), iu));
+    const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << left) - 1);
+    if (__builtin_expect(bad != 0, 0))
+        s = sampler.patch(s, x, bad);
+    if (!identity) {
+        const __m256i a = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+        const __m256i b = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+        s = _mm256_packus_epi16(a, b);
+    }
+    return _mm256_adds_epu8(s, add8);
+}
+
 // draw_texel_rows in one pass per row: eight texels gathered, multiplied, lit and blended
 // together; the pixels a row's stepping leaves out go one by one through the same arithmetic.
-template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
-                                                     const int64_t* xr, int count)
+// The block loop works on copies of the axes kept in registers, compiled for the address modes
+// MU and MV.
+template <SpanBlend B, AxisMode MU, AxisMode MV>
+__attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, FixedRowSampler& sampler, int64_t row0,
+                                                        const int64_t* xl, const int64_t* xr, int count)
 {
-    const Box box = rows_box(row0, xl, xr, count);
-    if (box.x0 > box.x1)
-        return;
-    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
+    const FixedAxis u = sampler.u, v = sampler.v;
+    const int64_t step_u = 8 * u.step, step_v = 8 * v.step;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
@@ -908,20 +950,20 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
             }
         };
         one_by_one(xl[r], lo - 1);
-        for (int64_t x = lo; x <= hi; x += 8) {
-            const int left = int(std::min<int64_t>(8, hi - x + 1));
-            __m256i s = sampler.next(x, left);
-            if (!identity) {
-                const __m256i a = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
-                const __m256i b = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
-                s = _mm256_packus_epi16(a, b);
-            }
-            s = _mm256_adds_epu8(s, add8);
+        int64_t qu = sampler.u.q, qv = sampler.v.q;
+        int64_t x = lo;
+        for (; x + 7 <= hi; x += 8) {
+            const __m256i s = texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, add8);
+            qu += step_u;
+            qv += step_v;
+            __m256i* d = reinterpret_cast<__m256i*>(dst + x);
+            _mm256_storeu_si256(d, blend8<B>(s, B == SpanBlend::replace ? zero : _mm256_loadu_si256(d)));
+        }
+        if (x <= hi) {
+            const int left = int(hi - x + 1);
+            const __m256i s = texel_block<MU, MV>(sampler, u, v, qu, qv, x, left, identity, mod16, add8);
             int* d = reinterpret_cast<int*>(dst + x);
-            if (left == 8) {
-                const __m256i dv = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), blend8<B>(s, dv));
-            } else if (x + 8 <= int64_t(job.color_stride)) {
+            if (x + 8 <= int64_t(job.color_stride)) {
                 // The row's next words are read and written back as they were: masked loads and
                 // stores are slow and defeat store forwarding.
                 const __m256i dv = _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
@@ -939,6 +981,20 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
         }
         one_by_one(std::max(lo, hi + 1), xr[r]);
     }
+}
+
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
+                                                     const int64_t* xr, int count)
+{
+    const Box box = rows_box(row0, xl, xr, count);
+    if (box.x0 > box.x1)
+        return;
+    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
+    if (sampler.ok && sampler.u.clamp && sampler.v.clamp)
+        avx2_texel_rows_in<B, AxisMode::clamp, AxisMode::clamp>(job, sampler, row0, xl, xr, count);
+    else
+        avx2_texel_rows_in<B, AxisMode::any, AxisMode::any>(job, sampler, row0, xl, xr, count);
 }
 
 // draw_depth_texel_rows eight pixels at a time, with the scalar arithmetic's operations in its
