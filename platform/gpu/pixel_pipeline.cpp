@@ -899,11 +899,35 @@ __attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const 
         out[x - x0] = sampler.one(x);
 }
 
+// blend8 with the source as words, its low and high halves unpacked: the texel rows hand over
+// their products without packing them first. The additive blend adds the product, which fits a
+// byte, with a saturating byte add: the same clamp as the packing of the words' sum.
+template <SpanBlend B>
+TSL_AVX2_INLINE __m256i blend_words(__m256i slo, __m256i shi, __m256i d)
+{
+    if constexpr (B == SpanBlend::additive || B == SpanBlend::alpha) {
+        // Each pixel's alpha word into its four words.
+        const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,
+                                                7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        const __m256i alo = _mm256_shuffle_epi8(slo, spread), ahi = _mm256_shuffle_epi8(shi, spread);
+        if constexpr (B == SpanBlend::additive)
+            return _mm256_adds_epu8(d, _mm256_packus_epi16(mul8v256(slo, alo), mul8v256(shi, ahi)));
+        const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+        const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        return _mm256_packus_epi16(_mm256_add_epi16(mul8v256(slo, alo), mul8v256(dlo, _mm256_sub_epi16(full, alo))),
+                                   _mm256_add_epi16(mul8v256(shi, ahi), mul8v256(dhi, _mm256_sub_epi16(full, ahi))));
+    } else {
+        return blend8<B>(_mm256_packus_epi16(slo, shi), d);
+    }
+}
+
 // The sources of pixels x .. x + 7 of the sampler's row (the first left of them are used), the
-// axes at positions qu and qv: texels multiplied by mod16 unless identity, then add8 added.
+// axes at positions qu and qv, as words in *lo and *hi: texels multiplied by mod16 unless
+// identity, then add8 added when lit.
 template <AxisMode MU, AxisMode MV>
-TSL_AVX2_INLINE __m256i texel_block(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
-                                    int64_t qv, int64_t x, int left, bool identity, __m256i mod16, __m256i add8)
+TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
+                                 int64_t qv, int64_t x, int left, bool identity, __m256i mod16, bool lit, __m256i add8,
+                                 __m256i* lo, __m256i* hi)
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i unsafe = zero;
@@ -913,12 +937,18 @@ TSL_AVX2_INLINE __m256i texel_block(const FixedRowSampler& sampler, const FixedA
     const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << left) - 1);
     if (__builtin_expect(bad != 0, 0))
         s = sampler.patch(s, x, bad);
+    __m256i a = _mm256_unpacklo_epi8(s, zero), b = _mm256_unpackhi_epi8(s, zero);
     if (!identity) {
-        const __m256i a = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
-        const __m256i b = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
-        s = _mm256_packus_epi16(a, b);
+        a = mul8v256(a, mod16);
+        b = mul8v256(b, mod16);
     }
-    return _mm256_adds_epu8(s, add8);
+    if (lit) {
+        s = _mm256_adds_epu8(_mm256_packus_epi16(a, b), add8);
+        a = _mm256_unpacklo_epi8(s, zero);
+        b = _mm256_unpackhi_epi8(s, zero);
+    }
+    *lo = a;
+    *hi = b;
 }
 
 // draw_texel_rows in one pass per row: eight texels gathered, multiplied, lit and blended
@@ -934,7 +964,7 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
-    const bool identity = job.mod == 0xFFFFFFFFu;
+    const bool identity = job.mod == 0xFFFFFFFFu, lit = (job.add_rgb & 0x00FFFFFF) != 0;
     for (int r = 0; r < count; ++r) {
         if (xl[r] > xr[r])
             continue;
@@ -952,29 +982,30 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
         one_by_one(xl[r], lo - 1);
         int64_t qu = sampler.u.q, qv = sampler.v.q;
         int64_t x = lo;
+        __m256i slo, shi;
         for (; x + 7 <= hi; x += 8) {
-            const __m256i s = texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, add8);
+            texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, lit, add8, &slo, &shi);
             qu += step_u;
             qv += step_v;
             __m256i* d = reinterpret_cast<__m256i*>(dst + x);
-            _mm256_storeu_si256(d, blend8<B>(s, B == SpanBlend::replace ? zero : _mm256_loadu_si256(d)));
+            _mm256_storeu_si256(d, blend_words<B>(slo, shi, B == SpanBlend::replace ? zero : _mm256_loadu_si256(d)));
         }
         if (x <= hi) {
             const int left = int(hi - x + 1);
-            const __m256i s = texel_block<MU, MV>(sampler, u, v, qu, qv, x, left, identity, mod16, add8);
+            texel_block<MU, MV>(sampler, u, v, qu, qv, x, left, identity, mod16, lit, add8, &slo, &shi);
             int* d = reinterpret_cast<int*>(dst + x);
             if (x + 8 <= int64_t(job.color_stride)) {
                 // The row's next words are read and written back as they were: masked loads and
                 // stores are slow and defeat store forwarding.
                 const __m256i dv = _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                                    _mm256_blendv_epi8(dv, blend8<B>(s, dv), first_lanes(left)));
+                                    _mm256_blendv_epi8(dv, blend_words<B>(slo, shi, dv), first_lanes(left)));
             } else {
                 alignas(32) uint32_t lane[8] = {};
                 for (int k = 0; k < left; ++k)
                     lane[k] = uint32_t(d[k]);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lane),
-                                   blend8<B>(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane))));
+                                   blend_words<B>(slo, shi, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane))));
                 for (int k = 0; k < left; ++k)
                     d[k] = int(lane[k]);
             }
