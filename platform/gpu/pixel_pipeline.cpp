@@ -660,9 +660,12 @@ struct FixedAxis {
         // The bound on |q 2^-F - n float(p)|: the lanes' floors, the double plane and its
         // rounding to 2^-32, the steps' rounding over the box, and float's rounding of p.
         const double reach = double(box.x1 - box.x0 + 8) + double(box.y1 - box.y0 + 1);
-        const double m = 3.0 * std::ldexp(1.0, -frac) + nd * terms * 0x1p-49
-                         + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51) + nd * p * 0x1p-24 + 0x1p-30;
-        const double units = std::ceil(std::ldexp(m, frac)) + 1;
+        // 2^F as a double (F is 14 .. 30): the scalings by it are exact, without the library
+        // calls of ldexp.
+        const double scale = double(int64_t(1) << frac);
+        const double m = 3.0 / scale + nd * terms * 0x1p-49 + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51)
+                         + nd * p * 0x1p-24 + 0x1p-30;
+        const double units = std::ceil(m * scale) + 1;
         if (!(units < double(1 << (index_shift - 3))))
             return false;
         alignas(32) int32_t off[8];
@@ -686,9 +689,12 @@ struct FixedAxis {
     }
 
     // Narrows [*lo, *hi] to the pixels of row y whose q fits its lane; false when none do.
-    bool clip(int64_t y, int64_t* lo, int64_t* hi) const
+    // Inline for the common case of a box that fits, the rest out of line.
+    bool clip(int64_t y, int64_t* lo, int64_t* hi) const { return box_fits || clip_row(y, lo, hi); }
+
+    __attribute__((noinline)) bool clip_row(int64_t y, int64_t* lo, int64_t* hi) const
     {
-        if (box_fits || (fits(*lo, y) && fits(*hi, y)))
+        if (fits(*lo, y) && fits(*hi, y))
             return true;
         const double nd = double(n);
         const double c = nd * (plane[0] + plane[2] * double(y)), g = nd * plane[1];
@@ -954,8 +960,10 @@ TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis
 // draw_texel_rows in one pass per row: eight texels gathered, multiplied, lit and blended
 // together; the pixels a row's stepping leaves out go one by one through the same arithmetic.
 // The block loop works on copies of the axes kept in registers, compiled for the address modes
-// MU and MV.
-template <SpanBlend B, AxisMode MU, AxisMode MV>
+// MU and MV, and for the texels' colour arithmetic S when it is known.
+enum class TexelSource { any, plain, modulated }; // plain: as they are; modulated: times job.mod
+
+template <SpanBlend B, AxisMode MU, AxisMode MV, TexelSource S>
 __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, FixedRowSampler& sampler, int64_t row0,
                                                         const int64_t* xl, const int64_t* xr, int count)
 {
@@ -964,7 +972,8 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
-    const bool identity = job.mod == 0xFFFFFFFFu, lit = (job.add_rgb & 0x00FFFFFF) != 0;
+    const bool identity = S == TexelSource::any ? job.mod == 0xFFFFFFFFu : S == TexelSource::plain;
+    const bool lit = S == TexelSource::any && (job.add_rgb & 0x00FFFFFF) != 0;
     for (int r = 0; r < count; ++r) {
         if (xl[r] > xr[r])
             continue;
@@ -1022,10 +1031,15 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
     if (box.x0 > box.x1)
         return;
     FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
-    if (sampler.ok && sampler.u.clamp && sampler.v.clamp)
-        avx2_texel_rows_in<B, AxisMode::clamp, AxisMode::clamp>(job, sampler, row0, xl, xr, count);
-    else
-        avx2_texel_rows_in<B, AxisMode::any, AxisMode::any>(job, sampler, row0, xl, xr, count);
+    constexpr AxisMode clamp = AxisMode::clamp, any = AxisMode::any;
+    if (sampler.ok && sampler.u.clamp && sampler.v.clamp && (job.add_rgb & 0x00FFFFFF) == 0) {
+        if (job.mod == 0xFFFFFFFFu)
+            avx2_texel_rows_in<B, clamp, clamp, TexelSource::plain>(job, sampler, row0, xl, xr, count);
+        else
+            avx2_texel_rows_in<B, clamp, clamp, TexelSource::modulated>(job, sampler, row0, xl, xr, count);
+    } else {
+        avx2_texel_rows_in<B, any, any, TexelSource::any>(job, sampler, row0, xl, xr, count);
+    }
 }
 
 // draw_depth_texel_rows eight pixels at a time, with the scalar arithmetic's operations in its
