@@ -938,8 +938,17 @@ TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis
     const __m256i zero = _mm256_setzero_si256();
     __m256i unsafe = zero;
     const __m256i iu = u.point_block<MU>(qu, &unsafe), iv = v.point_block<MV>(qv, &unsafe);
-    __m256i s = load8(reinterpret_cast<const int*>(sampler.t.texels),
-                      _mm256_add_epi32(_mm256_mullo_epi32(iv, sampler.stride), iu));
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, sampler.stride), iu);
+    const int* texels = reinterpret_cast<const int*>(sampler.t.texels);
+    __m256i s;
+    if (left <= 4) { // the short ends of rows: the lanes past them are not used
+        const __m128i i = _mm256_castsi256_si128(idx);
+        const uint64_t a = uint64_t(_mm_cvtsi128_si64(i)), b = uint64_t(_mm_extract_epi64(i, 1));
+        s = _mm256_castsi128_si256(
+            _mm_setr_epi32(texels[uint32_t(a)], texels[a >> 32], texels[uint32_t(b)], texels[b >> 32]));
+    } else {
+        s = load8(texels, idx);
+    }
     const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << left) - 1);
     if (__builtin_expect(bad != 0, 0))
         s = sampler.patch(s, x, bad);
