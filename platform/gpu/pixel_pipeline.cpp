@@ -741,11 +741,13 @@ struct FixedAxis {
     }
 
     // The texel indices of the eight pixels from the one at position at (next_fixed and
-    // address without the stepping).
+    // address without the stepping). A clamped axis takes the position times 2^F (it fits: a
+    // clamped q stays under 2^(63 - F)), whose top half is the lanes' base.
     template <AxisMode M>
     TSL_AVX2_INLINE __m256i point_block(int64_t at, __m256i* unsafe) const
     {
-        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int32_t(at >> (32 - frac))), offsets);
+        const int32_t base = M == AxisMode::clamp ? int32_t(at >> 32) : int32_t(at >> (32 - frac));
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(base), offsets);
         if (M == AxisMode::wrap || (M == AxisMode::any && wrap))
             v = _mm256_and_si256(v, _mm256_set1_epi32((1 << 30) - 1));
         const __m256i f = _mm256_and_si256(_mm256_add_epi32(v, margin), frac_mask);
@@ -977,7 +979,12 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
                                                         const int64_t* xl, const int64_t* xr, int count)
 {
     const FixedAxis u = sampler.u, v = sampler.v;
-    const int64_t step_u = 8 * u.step, step_v = 8 * v.step;
+    // The positions as point_block takes them, stepped in unsigned arithmetic: the step past a
+    // row's last block may leave the range and is not used.
+    auto scaled = [](AxisMode m, const FixedAxis& a, int64_t q) {
+        return m == AxisMode::clamp ? uint64_t(q) << a.frac : uint64_t(q);
+    };
+    const uint64_t step_u = scaled(MU, u, 8 * u.step), step_v = scaled(MV, v, 8 * v.step);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
@@ -998,7 +1005,7 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
             }
         };
         one_by_one(xl[r], lo - 1);
-        int64_t qu = sampler.u.q, qv = sampler.v.q;
+        uint64_t qu = scaled(MU, u, sampler.u.q), qv = scaled(MV, v, sampler.v.q);
         int64_t x = lo;
         __m256i slo, shi;
         for (; x + 7 <= hi; x += 8) {
