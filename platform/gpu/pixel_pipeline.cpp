@@ -323,14 +323,17 @@ void simd_fill_blend(uint32_t* dst, uint32_t src, int count)
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TSL_GPU_AVX2 1
 // The same kernels eight pixels at a time, chosen at run time on processors that have AVX2.
-__attribute__((target("avx2"))) inline __m256i mul8v256(__m256i x, __m256i y)
+#define TSL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+TSL_AVX2_INLINE __m256i mul8v256(__m256i x, __m256i y)
 {
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
     return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
+// Forced inline: as a call of its own it costs the pixel loops that use it a sixth of their time.
 template <SpanBlend B>
-__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
+TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
 {
     const __m256i zero = _mm256_setzero_si256();
     if (B == SpanBlend::replace)
@@ -598,7 +601,10 @@ Box rows_box(int64_t row0, const int64_t* xl, const int64_t* xr, int count)
     return box;
 }
 
-#define TSL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+// An axis's address mode as far as the vector kernels tell them apart: clamped, wrapped (a power
+// of two texels) or any (read from the axis, other modes' lanes outside the texture going the
+// full path).
+enum class AxisMode { any, clamp, wrap };
 
 struct FixedAxis {
     const double* plane = nullptr;
@@ -654,9 +660,12 @@ struct FixedAxis {
         // The bound on |q 2^-F - n float(p)|: the lanes' floors, the double plane and its
         // rounding to 2^-32, the steps' rounding over the box, and float's rounding of p.
         const double reach = double(box.x1 - box.x0 + 8) + double(box.y1 - box.y0 + 1);
-        const double m = 3.0 * std::ldexp(1.0, -frac) + nd * terms * 0x1p-49
-                         + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51) + nd * p * 0x1p-24 + 0x1p-30;
-        const double units = std::ceil(std::ldexp(m, frac)) + 1;
+        // 2^F as a double (F is 14 .. 30): the scalings by it are exact, without the library
+        // calls of ldexp.
+        const double scale = double(int64_t(1) << frac);
+        const double m = 3.0 / scale + nd * terms * 0x1p-49 + reach * (0x1p-31 + nd * std::max(gx, gy) * 0x1p-51)
+                         + nd * p * 0x1p-24 + 0x1p-30;
+        const double units = std::ceil(m * scale) + 1;
         if (!(units < double(1 << (index_shift - 3))))
             return false;
         alignas(32) int32_t off[8];
@@ -680,9 +689,12 @@ struct FixedAxis {
     }
 
     // Narrows [*lo, *hi] to the pixels of row y whose q fits its lane; false when none do.
-    bool clip(int64_t y, int64_t* lo, int64_t* hi) const
+    // Inline for the common case of a box that fits, the rest out of line.
+    bool clip(int64_t y, int64_t* lo, int64_t* hi) const { return box_fits || clip_row(y, lo, hi); }
+
+    __attribute__((noinline)) bool clip_row(int64_t y, int64_t* lo, int64_t* hi) const
     {
-        if (box_fits || (fits(*lo, y) && fits(*hi, y)))
+        if (fits(*lo, y) && fits(*hi, y))
             return true;
         const double nd = double(n);
         const double c = nd * (plane[0] + plane[2] * double(y)), g = nd * plane[1];
@@ -714,16 +726,33 @@ struct FixedAxis {
         return _mm256_srai_epi32(v, index_shift);
     }
 
-    // Texel i after the address mode, for lanes the full path does not take.
+    // Texel i after the address mode, for lanes the full path does not take. M names the mode
+    // when the caller knows it, so that the block loop keeps no flags.
+    template <AxisMode M = AxisMode::any>
     TSL_AVX2_INLINE __m256i address(__m256i i, __m256i* unsafe) const
     {
-        if (wrap)
+        if (M == AxisMode::wrap || (M == AxisMode::any && wrap))
             return _mm256_and_si256(i, top);
         const __m256i zero = _mm256_setzero_si256();
-        if (!clamp)
+        if (M == AxisMode::any && !clamp)
             *unsafe
                 = _mm256_or_si256(*unsafe, _mm256_or_si256(_mm256_cmpgt_epi32(zero, i), _mm256_cmpgt_epi32(i, top)));
         return _mm256_min_epi32(_mm256_max_epi32(i, zero), top);
+    }
+
+    // The texel indices of the eight pixels from the one at position at (next_fixed and
+    // address without the stepping). A clamped axis takes the position times 2^F (it fits: a
+    // clamped q stays under 2^(63 - F)), whose top half is the lanes' base.
+    template <AxisMode M>
+    TSL_AVX2_INLINE __m256i point_block(int64_t at, __m256i* unsafe) const
+    {
+        const int32_t base = M == AxisMode::clamp ? int32_t(at >> 32) : int32_t(at >> (32 - frac));
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(base), offsets);
+        if (M == AxisMode::wrap || (M == AxisMode::any && wrap))
+            v = _mm256_and_si256(v, _mm256_set1_epi32((1 << 30) - 1));
+        const __m256i f = _mm256_and_si256(_mm256_add_epi32(v, margin), frac_mask);
+        *unsafe = _mm256_or_si256(*unsafe, _mm256_cmpgt_epi32(margin2, f));
+        return address<M>(_mm256_srai_epi32(v, index_shift), unsafe);
     }
 
     // Texel indices of the next eight pixels.
@@ -878,20 +907,89 @@ __attribute__((target("avx2"))) void avx2_point_row(const TextureView& t, const 
         out[x - x0] = sampler.one(x);
 }
 
+// blend8 with the source as words, its low and high halves unpacked: the texel rows hand over
+// their products without packing them first. The additive blend adds the product, which fits a
+// byte, with a saturating byte add: the same clamp as the packing of the words' sum.
+template <SpanBlend B>
+TSL_AVX2_INLINE __m256i blend_words(__m256i slo, __m256i shi, __m256i d)
+{
+    if constexpr (B == SpanBlend::additive || B == SpanBlend::alpha) {
+        // Each pixel's alpha word into its four words.
+        const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,
+                                                7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        const __m256i alo = _mm256_shuffle_epi8(slo, spread), ahi = _mm256_shuffle_epi8(shi, spread);
+        if constexpr (B == SpanBlend::additive)
+            return _mm256_adds_epu8(d, _mm256_packus_epi16(mul8v256(slo, alo), mul8v256(shi, ahi)));
+        const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+        const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        return _mm256_packus_epi16(_mm256_add_epi16(mul8v256(slo, alo), mul8v256(dlo, _mm256_sub_epi16(full, alo))),
+                                   _mm256_add_epi16(mul8v256(shi, ahi), mul8v256(dhi, _mm256_sub_epi16(full, ahi))));
+    } else {
+        return blend8<B>(_mm256_packus_epi16(slo, shi), d);
+    }
+}
+
+// The sources of pixels x .. x + 7 of the sampler's row (the first left of them are used), the
+// axes at positions qu and qv, as words in *lo and *hi: texels multiplied by mod16 unless
+// identity, then add8 added when lit.
+template <AxisMode MU, AxisMode MV>
+TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
+                                 int64_t qv, int64_t x, int left, bool identity, __m256i mod16, bool lit, __m256i add8,
+                                 __m256i* lo, __m256i* hi)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i unsafe = zero;
+    const __m256i iu = u.point_block<MU>(qu, &unsafe), iv = v.point_block<MV>(qv, &unsafe);
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, sampler.stride), iu);
+    const int* texels = reinterpret_cast<const int*>(sampler.t.texels);
+    __m256i s;
+    if (left <= 4) { // the short ends of rows: the lanes past them are not used
+        const __m128i i = _mm256_castsi256_si128(idx);
+        const uint64_t a = uint64_t(_mm_cvtsi128_si64(i)), b = uint64_t(_mm_extract_epi64(i, 1));
+        s = _mm256_castsi128_si256(
+            _mm_setr_epi32(texels[uint32_t(a)], texels[a >> 32], texels[uint32_t(b)], texels[b >> 32]));
+    } else {
+        s = load8(texels, idx);
+    }
+    const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << left) - 1);
+    if (__builtin_expect(bad != 0, 0))
+        s = sampler.patch(s, x, bad);
+    __m256i a = _mm256_unpacklo_epi8(s, zero), b = _mm256_unpackhi_epi8(s, zero);
+    if (!identity) {
+        a = mul8v256(a, mod16);
+        b = mul8v256(b, mod16);
+    }
+    if (lit) {
+        s = _mm256_adds_epu8(_mm256_packus_epi16(a, b), add8);
+        a = _mm256_unpacklo_epi8(s, zero);
+        b = _mm256_unpackhi_epi8(s, zero);
+    }
+    *lo = a;
+    *hi = b;
+}
+
 // draw_texel_rows in one pass per row: eight texels gathered, multiplied, lit and blended
 // together; the pixels a row's stepping leaves out go one by one through the same arithmetic.
-template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
-                                                     const int64_t* xr, int count)
+// The block loop works on copies of the axes kept in registers, compiled for the address modes
+// MU and MV, and for the texels' colour arithmetic S when it is known.
+enum class TexelSource { any, plain, modulated }; // plain: as they are; modulated: times job.mod
+
+template <SpanBlend B, AxisMode MU, AxisMode MV, TexelSource S>
+__attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, FixedRowSampler& sampler, int64_t row0,
+                                                        const int64_t* xl, const int64_t* xr, int count)
 {
-    const Box box = rows_box(row0, xl, xr, count);
-    if (box.x0 > box.x1)
-        return;
-    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
+    const FixedAxis u = sampler.u, v = sampler.v;
+    // The positions as point_block takes them, stepped in unsigned arithmetic: the step past a
+    // row's last block may leave the range and is not used.
+    auto scaled = [](AxisMode m, const FixedAxis& a, int64_t q) {
+        return m == AxisMode::clamp ? uint64_t(q) << a.frac : uint64_t(q);
+    };
+    const uint64_t step_u = scaled(MU, u, 8 * u.step), step_v = scaled(MV, v, 8 * v.step);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
-    const bool identity = job.mod == 0xFFFFFFFFu;
+    const bool identity = S == TexelSource::any ? job.mod == 0xFFFFFFFFu : S == TexelSource::plain;
+    const bool lit = S == TexelSource::any && (job.add_rgb & 0x00FFFFFF) != 0;
     for (int r = 0; r < count; ++r) {
         if (xl[r] > xr[r])
             continue;
@@ -907,36 +1005,56 @@ __attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64
             }
         };
         one_by_one(xl[r], lo - 1);
-        for (int64_t x = lo; x <= hi; x += 8) {
-            const int left = int(std::min<int64_t>(8, hi - x + 1));
-            __m256i s = sampler.next(x, left);
-            if (!identity) {
-                const __m256i a = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
-                const __m256i b = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
-                s = _mm256_packus_epi16(a, b);
-            }
-            s = _mm256_adds_epu8(s, add8);
+        uint64_t qu = scaled(MU, u, sampler.u.q), qv = scaled(MV, v, sampler.v.q);
+        int64_t x = lo;
+        __m256i slo, shi;
+        for (; x + 7 <= hi; x += 8) {
+            texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, lit, add8, &slo, &shi);
+            qu += step_u;
+            qv += step_v;
+            __m256i* d = reinterpret_cast<__m256i*>(dst + x);
+            _mm256_storeu_si256(d, blend_words<B>(slo, shi, B == SpanBlend::replace ? zero : _mm256_loadu_si256(d)));
+        }
+        if (x <= hi) {
+            const int left = int(hi - x + 1);
+            texel_block<MU, MV>(sampler, u, v, qu, qv, x, left, identity, mod16, lit, add8, &slo, &shi);
             int* d = reinterpret_cast<int*>(dst + x);
-            if (left == 8) {
-                const __m256i dv = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), blend8<B>(s, dv));
-            } else if (x + 8 <= int64_t(job.color_stride)) {
+            if (x + 8 <= int64_t(job.color_stride)) {
                 // The row's next words are read and written back as they were: masked loads and
                 // stores are slow and defeat store forwarding.
                 const __m256i dv = _mm256_loadu_si256(reinterpret_cast<__m256i*>(d));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                                    _mm256_blendv_epi8(dv, blend8<B>(s, dv), first_lanes(left)));
+                                    _mm256_blendv_epi8(dv, blend_words<B>(slo, shi, dv), first_lanes(left)));
             } else {
                 alignas(32) uint32_t lane[8] = {};
                 for (int k = 0; k < left; ++k)
                     lane[k] = uint32_t(d[k]);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lane),
-                                   blend8<B>(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane))));
+                                   blend_words<B>(slo, shi, _mm256_load_si256(reinterpret_cast<const __m256i*>(lane))));
                 for (int k = 0; k < left; ++k)
                     d[k] = int(lane[k]);
             }
         }
         one_by_one(std::max(lo, hi + 1), xr[r]);
+    }
+}
+
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
+                                                     const int64_t* xr, int count)
+{
+    const Box box = rows_box(row0, xl, xr, count);
+    if (box.x0 > box.x1)
+        return;
+    FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box);
+    constexpr AxisMode clamp = AxisMode::clamp, any = AxisMode::any;
+    if (sampler.ok && sampler.u.clamp && sampler.v.clamp && (job.add_rgb & 0x00FFFFFF) == 0) {
+        if (job.mod == 0xFFFFFFFFu)
+            avx2_texel_rows_in<B, clamp, clamp, TexelSource::plain>(job, sampler, row0, xl, xr, count);
+        else
+            avx2_texel_rows_in<B, clamp, clamp, TexelSource::modulated>(job, sampler, row0, xl, xr, count);
+    } else {
+        avx2_texel_rows_in<B, any, any, TexelSource::any>(job, sampler, row0, xl, xr, count);
     }
 }
 

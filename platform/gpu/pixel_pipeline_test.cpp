@@ -430,7 +430,11 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
     int mismatches = 0;
     for (int trial = 0; trial < 3000 && mismatches < 5; ++trial) {
         const TextureView t{texels.data(), 256, sizes[pick(5)], sizes[pick(5)]};
-        const SamplerSettings s{uint32_t(1 + pick(5)), uint32_t(1 + pick(5)), 1, 1, 0x5A5A5A5Au};
+        // A quarter of the trials clamp both axes, as sprites do (the kernels have a loop of
+        // their own for it).
+        const bool clamped = pick(4) == 0;
+        const SamplerSettings s{clamped ? tex_address::clamp : uint32_t(1 + pick(5)),
+                                clamped ? tex_address::clamp : uint32_t(1 + pick(5)), 1, 1, 0x5A5A5A5Au};
         TexelRows job;
         job.texture = &t;
         job.sampler = &s;
