@@ -125,52 +125,132 @@ void qzip_decrypt_header(QZipKeys& a_keys, const uint8_t* a_header)
         qzip_decrypt_byte(a_keys, a_header[i]);
 }
 
+namespace {
+
+// Why a walk of the local headers ended.
+enum class WalkEnd {
+    stopped,       // the visitor stopped it
+    end,           // the end of the data, something other than a local header, or an entry cut short
+    name_too_long, // a name length beyond what the format holds (a data-format report)
+};
+
+// Walks the local headers from the start as the entry lookup reads them. Each entry whose name
+// and extra field are there and whose name can be read (standard signature, or own signature with
+// a key: unscrambled) goes to a_visit with its name cut at its first zero byte and the stream at
+// its data; a_visit returns true to stop the walk there.
+template <typename Visit>
+WalkEnd walk_entries(QStream* a_archive, const std::string& a_key, Visit a_visit)
+{
+    const bool have_key = a_key.size() >= static_cast<size_t>(kQZipKeyLength);
+    const std::string key = have_key ? a_key.substr(0, kQZipKeyLength) : std::string();
+    const int64_t size = a_archive->getsize();
+    a_archive->seek(0, 0);
+    for (;;) {
+        // The end of the data, or anything but a local header (the central directory), ends
+        // the walk.
+        uint8_t raw[kHeaderSize];
+        if (a_archive->peek(raw, 4) < 4)
+            return WalkEnd::end;
+        const uint32_t sig = qio_le32(raw);
+        if (sig != kQZipLocalSig && sig != kQZipOwnLocalSig)
+            return WalkEnd::end;
+        if (a_archive->read(raw, kHeaderSize) != kHeaderSize)
+            return WalkEnd::end;
+        const QZipLocalHeader h = decode_header(raw);
+        if (h.m_name_length > kQZipMaxName)
+            return WalkEnd::name_too_long;
+        std::string name(h.m_name_length, '\0');
+        if (h.m_name_length > 0 && a_archive->read(name.data(), h.m_name_length) != h.m_name_length)
+            return WalkEnd::end;
+        if (!skip_within(a_archive, size, h.m_extra_length))
+            return WalkEnd::end;
+        const bool own = sig == kQZipOwnLocalSig;
+        if (own && have_key)
+            qzip_scramble_name(name, key);
+        name.resize(std::strlen(name.c_str()));
+        if ((!own || have_key) && a_visit(h, name))
+            return WalkEnd::stopped;
+        if (!skip_within(a_archive, size, h.m_compressed_size))
+            return WalkEnd::end;
+        if ((h.m_flags & 8) && !qzip_read_descriptor(a_archive, nullptr))
+            return WalkEnd::end;
+    }
+}
+
+// The lookup's name rules against an indexed entry. Equal strings, and strings equal but for
+// case, have equal lengths, so the lengths rule most entries out before any comparison.
+bool index_entry_matches(const std::string& a_wanted, const std::string& a_hash, const QZipIndexEntry& a_entry)
+{
+    const std::string& name = a_entry.m_name;
+    if (name.size() == a_wanted.size() && (a_wanted == name || strcasecmp(a_wanted.c_str(), name.c_str()) == 0))
+        return true;
+    if (a_hash == name)
+        return true;
+    return a_entry.m_file_name.size() == a_wanted.size()
+           && strcasecmp(a_wanted.c_str(), a_entry.m_file_name.c_str()) == 0;
+}
+
+} // namespace
+
 int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader* a_header, const std::string& a_key)
 {
     if (!a_archive || !a_path || std::strlen(a_path) > kMaxPath)
         return -1;
     const std::string wanted = without_backslash(a_path);
     const std::string hash = qzip_hash_name(a_path);
-    const bool have_key = a_key.size() >= static_cast<size_t>(kQZipKeyLength);
-    const int64_t size = a_archive->getsize();
-    a_archive->seek(0, 0);
-    for (;;) {
-        // The end of the data, or anything but a local header (the central directory), ends
-        // the scan: the entry is not there.
-        uint8_t raw[kHeaderSize];
-        if (a_archive->peek(raw, 4) < 4)
-            return -1;
-        const uint32_t sig = qio_le32(raw);
-        if (sig != kQZipLocalSig && sig != kQZipOwnLocalSig)
-            return -1;
-        if (a_archive->read(raw, kHeaderSize) != kHeaderSize)
-            return -1;
-        const QZipLocalHeader h = decode_header(raw);
-        if (h.m_name_length > kQZipMaxName) {
-            qerr_printf("%s", kDataFormatError);
-            return -1;
-        }
-        std::string name(h.m_name_length, '\0');
-        if (h.m_name_length > 0 && a_archive->read(name.data(), h.m_name_length) != h.m_name_length)
-            return -1;
-        if (!skip_within(a_archive, size, h.m_extra_length))
-            return -1;
-        const bool own = sig == kQZipOwnLocalSig;
-        if (own && have_key)
-            qzip_scramble_name(name, a_key.substr(0, kQZipKeyLength));
-        name.resize(std::strlen(name.c_str()));
-        if ((!own || have_key) && name_matches(wanted, hash, name)) {
-            if (h.m_compressed_size > static_cast<uint32_t>(INT32_MAX))
-                return -1;
+    int32_t found = -1;
+    const WalkEnd end = walk_entries(a_archive, a_key, [&](const QZipLocalHeader& a_h, const std::string& a_name) {
+        if (!name_matches(wanted, hash, a_name))
+            return false;
+        if (a_h.m_compressed_size <= static_cast<uint32_t>(INT32_MAX)) {
             if (a_header)
-                *a_header = h;
-            return static_cast<int32_t>(h.m_compressed_size);
+                *a_header = a_h;
+            found = static_cast<int32_t>(a_h.m_compressed_size);
         }
-        if (!skip_within(a_archive, size, h.m_compressed_size))
+        return true;
+    });
+    if (end == WalkEnd::name_too_long)
+        qerr_printf("%s", kDataFormatError);
+    return found;
+}
+
+QZipIndex qzip_index_entries(QStream* a_archive, const std::string& a_key)
+{
+    QZipIndex index;
+    if (!a_archive)
+        return index;
+    const WalkEnd end = walk_entries(a_archive, a_key, [&](const QZipLocalHeader& a_h, const std::string& a_name) {
+        QZipIndexEntry& entry = index.m_entries.emplace_back();
+        entry.m_header = a_h;
+        entry.m_name = without_backslash(a_name);
+        entry.m_file_name = qio_file_name(entry.m_name);
+        entry.m_data = a_archive->tell();
+        return false;
+    });
+    index.m_name_too_long = end == WalkEnd::name_too_long;
+    return index;
+}
+
+int32_t qzip_find_indexed(QStream* a_archive, const QZipIndex& a_index, const char* a_path, QZipLocalHeader* a_header)
+{
+    if (!a_archive || !a_path || std::strlen(a_path) > kMaxPath)
+        return -1;
+    const std::string wanted = without_backslash(a_path);
+    const std::string hash = qzip_hash_name(a_path);
+    for (const QZipIndexEntry& entry : a_index.m_entries) {
+        if (!index_entry_matches(wanted, hash, entry))
+            continue;
+        const QZipLocalHeader& h = entry.m_header;
+        if (h.m_compressed_size > static_cast<uint32_t>(INT32_MAX) || !a_archive->seek(entry.m_data, 0))
             return -1;
-        if ((h.m_flags & 8) && !qzip_read_descriptor(a_archive, nullptr))
-            return -1;
+        if (a_header)
+            *a_header = h;
+        return static_cast<int32_t>(h.m_compressed_size);
     }
+    // The walk would have reached the bad name length and reported it.
+    if (a_index.m_name_too_long)
+        qerr_printf("%s", kDataFormatError);
+    return -1;
 }
 
 namespace {
@@ -223,14 +303,9 @@ QMemoryStream* inflate_entry(const uint8_t* a_packed, int32_t a_count, uint32_t 
     return entry;
 }
 
-} // namespace
-
-QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key)
+// The entry found at a_h, with the archive at its data: its bytes decrypted, inflated and checked.
+QStream* open_found_entry(QStream* a_archive, const char* a_path, const QZipLocalHeader& h, int32_t csize)
 {
-    QZipLocalHeader h;
-    const int32_t csize = qzip_find_entry(a_archive, a_path, &h, a_key);
-    if (csize < 0)
-        return nullptr;
     const bool encrypted = h.m_flags & 1;
     // An encrypted entry shorter than its cipher header holds nothing meaningful.
     if (encrypted && csize < kCipherHeader)
@@ -277,4 +352,20 @@ QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::stri
     if (crc != expected)
         return refuse(a_path, "archive entry does not match its CRC-32", entry);
     return entry;
+}
+
+} // namespace
+
+QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key)
+{
+    QZipLocalHeader h;
+    const int32_t csize = qzip_find_entry(a_archive, a_path, &h, a_key);
+    return csize < 0 ? nullptr : open_found_entry(a_archive, a_path, h, csize);
+}
+
+QStream* qzip_open_indexed(QStream* a_archive, const QZipIndex& a_index, const char* a_path)
+{
+    QZipLocalHeader h;
+    const int32_t csize = qzip_find_indexed(a_archive, a_index, a_path, &h);
+    return csize < 0 ? nullptr : open_found_entry(a_archive, a_path, h, csize);
 }

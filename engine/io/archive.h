@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QStream;
 
@@ -61,6 +62,31 @@ int32_t qzip_find_entry(QStream* a_archive, const char* a_path, QZipLocalHeader*
 // or when the data is damaged (cut short, not inflating, or not matching its CRC-32: the
 // local header's, or the data descriptor's when the header leaves it 0), after a report.
 QStream* qzip_open_entry(QStream* a_archive, const char* a_path, const std::string& a_key = {});
+
+// An archive's entries as one walk of its local headers finds them, for opening many entries
+// without walking the archive again each time. Holds only the entries a lookup can match (own-
+// signature names need the key the index was made with), in the archive's order.
+struct QZipIndexEntry {
+    QZipLocalHeader m_header;
+    std::string m_name;      // as the lookup compares it: unscrambled, cut at a zero byte, no trailing backslash
+    std::string m_file_name; // the name's last part
+    int32_t m_data = 0;      // where the entry's data starts
+};
+
+struct QZipIndex {
+    std::vector<QZipIndexEntry> m_entries;
+    // The walk ended at a name length beyond the format's limit: a lookup that finds nothing
+    // before it reports the data format error, as the walk does.
+    bool m_name_too_long = false;
+};
+
+// Walks the archive once (as qzip_find_entry does, without matching) and lists its entries.
+QZipIndex qzip_index_entries(QStream* a_archive, const std::string& a_key = {});
+// qzip_find_entry through an index of the same archive made with the same key: the same entry,
+// result, header, stream position and report.
+int32_t qzip_find_indexed(QStream* a_archive, const QZipIndex& a_index, const char* a_path, QZipLocalHeader* a_header);
+// qzip_open_entry through an index of the same archive made with the same key.
+QStream* qzip_open_indexed(QStream* a_archive, const QZipIndex& a_index, const char* a_path);
 // The CRC-32 of the path's bytes as 8 lower-case hex digits.
 std::string qzip_hash_name(const char* a_path);
 // Starts the cipher from its initial keys and runs the 12-byte encryption header through it.

@@ -1,8 +1,11 @@
 #include "engine/io/search_paths.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -78,6 +81,65 @@ std::string archive_key(const std::string& a_archive)
     return {};
 }
 
+// What tells one version of an archive file from another: a rewrite changes its size or its
+// times, a replacement its identity.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileStamp& a_other) const
+    {
+        return device == a_other.device && inode == a_other.inode && size == a_other.size
+               && modified.tv_sec == a_other.modified.tv_sec && modified.tv_nsec == a_other.modified.tv_nsec
+               && changed.tv_sec == a_other.changed.tv_sec && changed.tv_nsec == a_other.changed.tv_nsec;
+    }
+};
+
+bool stamp_of(std::FILE* a_file, FileStamp* a_stamp)
+{
+    struct stat st {};
+    if (!a_file || fstat(fileno(a_file), &st) != 0)
+        return false;
+    *a_stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// An archive's entry index with the file version and the key it was made from.
+struct CachedIndex {
+    bool made = false;
+    FileStamp stamp;
+    std::string key;
+    QZipIndex index;
+};
+
+// Never destroyed: a search-path user's own static clean-up may clear the paths (and with them
+// the indexes) after this function's statics would be gone.
+std::map<std::string, CachedIndex>& archive_indexes()
+{
+    static auto* indexes = new std::map<std::string, CachedIndex>;
+    return *indexes;
+}
+
+// The entry index of the archive open as a_archive (opened from a_path), made again when the
+// file or the key changed since it was made; null when the file cannot be told apart from
+// another version (the caller walks the archive instead).
+const QZipIndex* archive_index(const std::string& a_path, QFileStream* a_archive, const std::string& a_key)
+{
+    FileStamp stamp;
+    if (!stamp_of(a_archive->handle(), &stamp))
+        return nullptr;
+    CachedIndex& cached = archive_indexes()[a_path];
+    if (!cached.made || !(cached.stamp == stamp) || cached.key != a_key) {
+        cached.made = true;
+        cached.stamp = stamp;
+        cached.key = a_key;
+        cached.index = qzip_index_entries(a_archive, a_key);
+    }
+    return &cached.index;
+}
+
 } // namespace
 
 std::recursive_mutex& qfs_lock()
@@ -103,6 +165,7 @@ void qfs_clear_paths()
     path_list().clear();
     path_list().shrink_to_fit();
     key_folders().clear();
+    archive_indexes().clear();
 }
 
 void qfs_add_key_folder(const char* a_folder)
@@ -202,11 +265,14 @@ bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QS
         *a_out = QFileStream::create_from_file(file, a_path);
         return *a_out != nullptr;
     }
-    // Anything else is taken as an archive, reopened and rescanned at every open.
+    // Anything else is taken as an archive, reopened at every open and looked up in its entry
+    // index, which one walk of the archive makes and keeps while the file stays the same.
     QFileStream* archive = QFileStream::create_from_file(qio_fopen(a_entry, "rb"), a_entry);
     if (!archive)
         return false;
-    *a_out = qzip_open_entry(archive, a_path, archive_key(a_entry));
+    const std::string key = archive_key(a_entry);
+    const QZipIndex* index = archive_index(a_entry, archive, key);
+    *a_out = index ? qzip_open_indexed(archive, *index, a_path) : qzip_open_entry(archive, a_path, key);
     archive->release();
     return *a_out != nullptr;
 }
