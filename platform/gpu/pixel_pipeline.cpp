@@ -323,14 +323,14 @@ void simd_fill_blend(uint32_t* dst, uint32_t src, int count)
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TSL_GPU_AVX2 1
 // The same kernels eight pixels at a time, chosen at run time on processors that have AVX2.
-__attribute__((target("avx2"))) inline __m256i mul8v256(__m256i x, __m256i y)
+__attribute__((target("avx2"), always_inline)) inline __m256i mul8v256(__m256i x, __m256i y)
 {
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(128));
     return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
 template <SpanBlend B>
-__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d)
+__attribute__((target("avx2"), always_inline)) inline __m256i blend8(__m256i s, __m256i d)
 {
     const __m256i zero = _mm256_setzero_si256();
     if (B == SpanBlend::replace)
@@ -370,6 +370,44 @@ constexpr bool weighted_by_alpha()
     return B == SpanBlend::alpha || B == SpanBlend::additive || B == SpanBlend::rev_subtract;
 }
 
+// One step of avx2_modulate_blend over the eight pixels at dst and src, or over the lanes of
+// in_row alone (masked loads and stores leave the others untouched, read or not).
+template <SpanBlend B, bool Masked>
+__attribute__((target("avx2"), always_inline)) inline void
+avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool identity, __m256i mod16, __m256i add8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
+    int* d_at = reinterpret_cast<int*>(dst);
+    __m256i s = Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(src), in_row)
+                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    if (!identity) {
+        __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+        __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+        s = _mm256_packus_epi16(lo, hi);
+    }
+    s = _mm256_adds_epu8(s, add8);
+    // Sources of alpha 0 leave the target as it is under the blends weighted by it (the lanes
+    // past the row read as 0).
+    if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
+        return;
+    __m256i out = s;
+    // Under the alpha blend an opaque source is the result itself: its rounded share x 255 / 255
+    // is x again and the target's weight is 0.
+    const bool opaque
+        = B == SpanBlend::alpha
+          && _mm256_testc_si256(Masked ? _mm256_or_si256(s, _mm256_andnot_si256(in_row, alpha_bytes)) : s, alpha_bytes);
+    if (B != SpanBlend::replace && !opaque) {
+        const __m256i d
+            = Masked ? _mm256_maskload_epi32(d_at, in_row) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        out = blend8<B>(s, d);
+    }
+    if (Masked)
+        _mm256_maskstore_epi32(d_at, in_row, out);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+}
+
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
                                                          uint32_t add)
@@ -378,24 +416,15 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
     const bool identity = mod == 0xFFFFFFFFu;
-    const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        if (!identity) {
-            __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
-            __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
-            s = _mm256_packus_epi16(lo, hi);
-        }
-        s = _mm256_adds_epu8(s, add8);
-        // Sources of alpha 0 leave the target as it is under the blends weighted by it.
-        if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
-            continue;
-        __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
+    for (; i + 8 <= count; i += 8)
+        avx2_modulate_step<B, false>(dst + i, src + i, zero, identity, mod16, add8);
+    // The last one to seven pixels in one masked step.
+    if (i < count) {
+        const __m256i in_row
+            = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        avx2_modulate_step<B, true>(dst + i, src + i, in_row, identity, mod16, add8);
     }
-    if (i < count)
-        simd_modulate_blend<B>(dst + i, src + i, count - i, mod, add);
 }
 
 template <SpanBlend B>
@@ -407,8 +436,13 @@ __attribute__((target("avx2"))) void avx2_fill_blend(uint32_t* dst, uint32_t src
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
     }
-    if (i < count)
-        simd_fill_blend<B>(dst + i, src, count - i);
+    // The last one to seven pixels in one masked step.
+    if (i < count) {
+        const __m256i in_row
+            = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* p = reinterpret_cast<int*>(dst + i);
+        _mm256_maskstore_epi32(p, in_row, blend8<B>(s, _mm256_maskload_epi32(p, in_row)));
+    }
 }
 
 bool has_avx2()
@@ -1452,10 +1486,23 @@ void fill_blend_kind(uint32_t* dst, uint32_t src, int count)
 
 } // namespace
 
+ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
+{
+    ModulateBlendKernel k = nullptr;
+    with_blend_kind(blend, [&](auto kind) {
+        constexpr SpanBlend B = decltype(kind)::value;
+        k = &modulate_blend_kind<B>;
+#if defined(TSL_GPU_AVX2)
+        if (g_simd && has_avx2())
+            k = &avx2_modulate_blend<B>;
+#endif
+    });
+    return k;
+}
+
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
 {
-    with_blend_kind(blend,
-                    [&](auto kind) { modulate_blend_kind<decltype(kind)::value>(dst, src, count, mod, add_rgb); });
+    modulate_blend_kernel(blend)(dst, src, count, mod, add_rgb);
 }
 
 bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
@@ -1499,7 +1546,8 @@ void line_minor_coords(double c0, double d, double major0, double len, int64_t m
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)
 {
-    if (blend == SpanBlend::replace) {
+    // An opaque colour under the alpha blend is its own result (see avx2_modulate_step).
+    if (blend == SpanBlend::replace || (blend == SpanBlend::alpha && src >> 24 == 0xFF)) {
         std::fill(dst, dst + count, src);
         return;
     }

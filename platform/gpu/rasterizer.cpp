@@ -1527,6 +1527,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     // A magnified picture repeats each texel row over several pixel rows: the gathered row is
     // kept until the texel row changes.
     int64_t gathered = -1;
+    const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
+    const ModulateBlendKernel kernel = fast_span ? modulate_blend_kernel(blend_kind) : nullptr;
     for (int64_t y = y0; y < y1; ++y) {
         const uint32_t texel_row = rows[size_t(y - y0)];
         const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
@@ -1539,11 +1541,10 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
             }
             src = gather.data();
         }
-        if (fast_span) {
-            if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
-                std::memcpy(drow, src, size_t(n) * 4);
-            else
-                span_modulate_blend(drow, src, n, mod, add, blend_kind);
+        if (copy) {
+            std::memcpy(drow, src, size_t(n) * 4);
+        } else if (fast_span) {
+            kernel(drow, src, n, mod, add);
         } else {
             for (int i = 0; i < n; ++i)
                 write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);
