@@ -338,9 +338,19 @@ __attribute__((target("avx2"), always_inline)) inline __m256i blend8(__m256i s, 
     if (B == SpanBlend::max)
         return _mm256_max_epu8(s, d);
     __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    // Each pixel's alpha byte put in the 16-bit lanes of its four channels, as unpacked above.
+    const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                                              -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                              11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
+    // The weighted source alone, at most 255 a channel: added to or taken from the target's bytes
+    // with saturation, as the 16-bit sums saturate when packed.
+    if (B == SpanBlend::additive || B == SpanBlend::rev_subtract) {
+        const __m256i m = _mm256_packus_epi16(mul8v256(slo, alo), mul8v256(shi, ahi));
+        return B == SpanBlend::additive ? _mm256_adds_epu8(d, m) : _mm256_subs_epu8(d, m);
+    }
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-    __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
-    __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
     __m256i olo, ohi;
     const __m256i full = _mm256_set1_epi16(255);
     if (B == SpanBlend::alpha) {
@@ -349,15 +359,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i blend8(__m256i s, 
     } else if (B == SpanBlend::screen) {
         olo = _mm256_add_epi16(dlo, mul8v256(slo, _mm256_sub_epi16(full, dlo)));
         ohi = _mm256_add_epi16(dhi, mul8v256(shi, _mm256_sub_epi16(full, dhi)));
-    } else if (B == SpanBlend::rev_subtract) {
-        olo = _mm256_subs_epu16(dlo, mul8v256(slo, alo));
-        ohi = _mm256_subs_epu16(dhi, mul8v256(shi, ahi));
-    } else if (B == SpanBlend::multiply) {
+    } else {
         olo = mul8v256(slo, dlo);
         ohi = mul8v256(shi, dhi);
-    } else {
-        olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
-        ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));
     }
     return _mm256_packus_epi16(olo, ohi);
 }
