@@ -431,6 +431,30 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
     }
 }
 
+// avx2_modulate_blend over the rows of a rectangle, the constants set up once: row r blends
+// src + src_rows[r] * src_stride over dst + r * dst_stride.
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, size_t dst_stride, const uint32_t* src,
+                                                              size_t src_stride, const uint32_t* src_rows, int rows,
+                                                              int count, uint32_t mod, uint32_t add)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
+    const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
+    const bool identity = mod == 0xFFFFFFFFu;
+    const int whole = count & ~7;
+    const __m256i in_row
+        = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int r = 0; r < rows; ++r) {
+        uint32_t* d = dst + size_t(r) * dst_stride;
+        const uint32_t* s = src + size_t(src_rows[r]) * src_stride;
+        for (int i = 0; i < whole; i += 8)
+            avx2_modulate_step<B, false>(d + i, s + i, zero, identity, mod16, add8);
+        if (whole < count)
+            avx2_modulate_step<B, true>(d + whole, s + whole, in_row, identity, mod16, add8);
+    }
+}
+
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_fill_blend(uint32_t* dst, uint32_t src, int count)
 {
@@ -1502,6 +1526,23 @@ ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
 #endif
     });
     return k;
+}
+
+void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, size_t src_stride,
+                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        with_blend_kind(blend, [&](auto kind) {
+            avx2_modulate_blend_rows<decltype(kind)::value>(dst, dst_stride, src, src_stride, src_rows, rows, count,
+                                                            mod, add_rgb);
+        });
+        return;
+    }
+#endif
+    const ModulateBlendKernel kernel = modulate_blend_kernel(blend);
+    for (int r = 0; r < rows; ++r)
+        kernel(dst + size_t(r) * dst_stride, src + size_t(src_rows[r]) * src_stride, count, mod, add_rgb);
 }
 
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)

@@ -1542,8 +1542,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols.data()))
         return false;
     bool contiguous = true;
-    for (int i = 1; i < n; ++i)
-        contiguous = contiguous && cols[size_t(i)] == cols[size_t(i - 1)] + 1;
+    for (int i = 1; i < n && contiguous; ++i)
+        contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     std::vector<uint32_t>& rows = rows_;
     rows.resize(size_t(y1 - y0));
     if (!point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
@@ -1557,6 +1557,13 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         plan_columns(cols.data(), n, ps_->texture.stride, &gather_offsets_, &gather_near_);
     // A magnified picture repeats each texel row over several pixel rows: the gathered row is
     // kept until the texel row changes.
+    // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
+    if (contiguous && fast_span && !(blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)) {
+        rect_modulate_blend(ps_->color + size_t(y0) * ps_->color_stride + size_t(x0), ps_->color_stride,
+                            ps_->texture.texels + cols[0], ps_->texture.stride, rows.data(), int(y1 - y0), n, mod, add,
+                            blend_kind);
+        return true;
+    }
     int64_t gathered = -1;
     const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
     const ModulateBlendKernel kernel = fast_span ? modulate_blend_kernel(blend_kind) : nullptr;

@@ -423,6 +423,12 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
          blend_op::add, true},
         {2, 2, 45, 61, 0, 0, 1, 1, 0xFFC0FF40u, 0, blend::src_alpha, blend::one, tex_address::clamp, blend_op::add,
          true},
+        // One texel a pixel across (the texels read from their rows), rows of 11 and 13 pixels, the
+        // second clipped at the target's left and bottom edges.
+        {5, 6, 16, 19, 0, 0, 0.6875f, 0.8125f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::clamp, blend_op::add, true},
+        {-3, 50, 10, 70, 0, 0, 0.8125f, 1.25f, 0xC0FFFFFFu, 0x00102030u, blend::src_alpha, blend::one,
+         tex_address::clamp, blend_op::add, true},
         {3.25f, 4.75f, 35.25f, 36.75f, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::src_alpha, blend::one,
          tex_address::clamp},
         {40, 10, 8, 42, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
