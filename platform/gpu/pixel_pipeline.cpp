@@ -341,9 +341,19 @@ TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
     if (B == SpanBlend::max)
         return _mm256_max_epu8(s, d);
     __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    // Each pixel's alpha byte put in the 16-bit lanes of its four channels, as unpacked above.
+    const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                                              -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                              11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
+    // The weighted source alone, at most 255 a channel: added to or taken from the target's bytes
+    // with saturation, as the 16-bit sums saturate when packed.
+    if (B == SpanBlend::additive || B == SpanBlend::rev_subtract) {
+        const __m256i m = _mm256_packus_epi16(mul8v256(slo, alo), mul8v256(shi, ahi));
+        return B == SpanBlend::additive ? _mm256_adds_epu8(d, m) : _mm256_subs_epu8(d, m);
+    }
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-    __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
-    __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
     __m256i olo, ohi;
     const __m256i full = _mm256_set1_epi16(255);
     if (B == SpanBlend::alpha) {
@@ -352,15 +362,9 @@ TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
     } else if (B == SpanBlend::screen) {
         olo = _mm256_add_epi16(dlo, mul8v256(slo, _mm256_sub_epi16(full, dlo)));
         ohi = _mm256_add_epi16(dhi, mul8v256(shi, _mm256_sub_epi16(full, dhi)));
-    } else if (B == SpanBlend::rev_subtract) {
-        olo = _mm256_subs_epu16(dlo, mul8v256(slo, alo));
-        ohi = _mm256_subs_epu16(dhi, mul8v256(shi, ahi));
-    } else if (B == SpanBlend::multiply) {
+    } else {
         olo = mul8v256(slo, dlo);
         ohi = mul8v256(shi, dhi);
-    } else {
-        olo = _mm256_add_epi16(dlo, mul8v256(slo, alo));
-        ohi = _mm256_add_epi16(dhi, mul8v256(shi, ahi));
     }
     return _mm256_packus_epi16(olo, ohi);
 }
@@ -373,6 +377,44 @@ constexpr bool weighted_by_alpha()
     return B == SpanBlend::alpha || B == SpanBlend::additive || B == SpanBlend::rev_subtract;
 }
 
+// One step of avx2_modulate_blend over the eight pixels at dst and src, or over the lanes of
+// in_row alone (masked loads and stores leave the others untouched, read or not).
+template <SpanBlend B, bool Masked>
+__attribute__((target("avx2"), always_inline)) inline void
+avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool identity, __m256i mod16, __m256i add8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
+    int* d_at = reinterpret_cast<int*>(dst);
+    __m256i s = Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(src), in_row)
+                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    if (!identity) {
+        __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
+        __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
+        s = _mm256_packus_epi16(lo, hi);
+    }
+    s = _mm256_adds_epu8(s, add8);
+    // Sources of alpha 0 leave the target as it is under the blends weighted by it (the lanes
+    // past the row read as 0).
+    if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
+        return;
+    __m256i out = s;
+    // Under the alpha blend an opaque source is the result itself: its rounded share x 255 / 255
+    // is x again and the target's weight is 0.
+    const bool opaque
+        = B == SpanBlend::alpha
+          && _mm256_testc_si256(Masked ? _mm256_or_si256(s, _mm256_andnot_si256(in_row, alpha_bytes)) : s, alpha_bytes);
+    if (B != SpanBlend::replace && !opaque) {
+        const __m256i d
+            = Masked ? _mm256_maskload_epi32(d_at, in_row) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        out = blend8<B>(s, d);
+    }
+    if (Masked)
+        _mm256_maskstore_epi32(d_at, in_row, out);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+}
+
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
                                                          uint32_t add)
@@ -381,24 +423,39 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
     const bool identity = mod == 0xFFFFFFFFu;
-    const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        if (!identity) {
-            __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
-            __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
-            s = _mm256_packus_epi16(lo, hi);
-        }
-        s = _mm256_adds_epu8(s, add8);
-        // Sources of alpha 0 leave the target as it is under the blends weighted by it.
-        if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
-            continue;
-        __m256i d = B == SpanBlend::replace ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
+    for (; i + 8 <= count; i += 8)
+        avx2_modulate_step<B, false>(dst + i, src + i, zero, identity, mod16, add8);
+    // The last one to seven pixels in one masked step.
+    if (i < count) {
+        const __m256i in_row
+            = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        avx2_modulate_step<B, true>(dst + i, src + i, in_row, identity, mod16, add8);
     }
-    if (i < count)
-        simd_modulate_blend<B>(dst + i, src + i, count - i, mod, add);
+}
+
+// avx2_modulate_blend over the rows of a rectangle, the constants set up once: row r blends
+// src + src_rows[r] * src_stride over dst + r * dst_stride.
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, size_t dst_stride, const uint32_t* src,
+                                                              size_t src_stride, const uint32_t* src_rows, int rows,
+                                                              int count, uint32_t mod, uint32_t add)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
+    const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
+    const bool identity = mod == 0xFFFFFFFFu;
+    const int whole = count & ~7;
+    const __m256i in_row
+        = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int r = 0; r < rows; ++r) {
+        uint32_t* d = dst + size_t(r) * dst_stride;
+        const uint32_t* s = src + size_t(src_rows[r]) * src_stride;
+        for (int i = 0; i < whole; i += 8)
+            avx2_modulate_step<B, false>(d + i, s + i, zero, identity, mod16, add8);
+        if (whole < count)
+            avx2_modulate_step<B, true>(d + whole, s + whole, in_row, identity, mod16, add8);
+    }
 }
 
 template <SpanBlend B>
@@ -410,8 +467,13 @@ __attribute__((target("avx2"))) void avx2_fill_blend(uint32_t* dst, uint32_t src
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8<B>(s, d));
     }
-    if (i < count)
-        simd_fill_blend<B>(dst + i, src, count - i);
+    // The last one to seven pixels in one masked step.
+    if (i < count) {
+        const __m256i in_row
+            = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* p = reinterpret_cast<int*>(dst + i);
+        _mm256_maskstore_epi32(p, in_row, blend8<B>(s, _mm256_maskload_epi32(p, in_row)));
+    }
 }
 
 bool has_avx2()
@@ -1570,10 +1632,40 @@ void fill_blend_kind(uint32_t* dst, uint32_t src, int count)
 
 } // namespace
 
+ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
+{
+    ModulateBlendKernel k = nullptr;
+    with_blend_kind(blend, [&](auto kind) {
+        constexpr SpanBlend B = decltype(kind)::value;
+        k = &modulate_blend_kind<B>;
+#if defined(TSL_GPU_AVX2)
+        if (g_simd && has_avx2())
+            k = &avx2_modulate_blend<B>;
+#endif
+    });
+    return k;
+}
+
+void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, size_t src_stride,
+                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
+{
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2()) {
+        with_blend_kind(blend, [&](auto kind) {
+            avx2_modulate_blend_rows<decltype(kind)::value>(dst, dst_stride, src, src_stride, src_rows, rows, count,
+                                                            mod, add_rgb);
+        });
+        return;
+    }
+#endif
+    const ModulateBlendKernel kernel = modulate_blend_kernel(blend);
+    for (int r = 0; r < rows; ++r)
+        kernel(dst + size_t(r) * dst_stride, src + size_t(src_rows[r]) * src_stride, count, mod, add_rgb);
+}
+
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
 {
-    with_blend_kind(blend,
-                    [&](auto kind) { modulate_blend_kind<decltype(kind)::value>(dst, src, count, mod, add_rgb); });
+    modulate_blend_kernel(blend)(dst, src, count, mod, add_rgb);
 }
 
 bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count)
@@ -1617,7 +1709,8 @@ void line_minor_coords(double c0, double d, double major0, double len, int64_t m
 
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend)
 {
-    if (blend == SpanBlend::replace) {
+    // An opaque colour under the alpha blend is its own result (see avx2_modulate_step).
+    if (blend == SpanBlend::replace || (blend == SpanBlend::alpha && src >> 24 == 0xFF)) {
         std::fill(dst, dst + count, src);
         return;
     }

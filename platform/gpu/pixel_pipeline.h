@@ -210,6 +210,15 @@ inline uint32_t color_word(const float* c)
 enum class SpanBlend { replace, alpha, additive, screen, rev_subtract, multiply, max };
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb,
                          SpanBlend blend);
+// The kernel span_modulate_blend runs for the blend kind, for a caller that blends many spans
+// with one kind (it stays right until set_simd_enabled is called).
+using ModulateBlendKernel = void (*)(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb);
+ModulateBlendKernel modulate_blend_kernel(SpanBlend blend);
+// span_modulate_blend over the rows of a rectangle: row r of rows blends the count texels from
+// src + src_rows[r] * src_stride over dst + r * dst_stride.
+void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, size_t src_stride,
+                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb,
+                         SpanBlend blend);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 

@@ -104,29 +104,55 @@ void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_
     }
 }
 
-// out[i] = row[cols[i]] for i < n. Where eight columns lie within eight texels from the first
-// (a magnified row), the eight texels from it are loaded at once and put in place; the row may be
-// read up to stride texels from its start.
+// out[i] = row[cols[i]] for i < n, i from start.
 void gather_columns_scalar(const uint32_t* row, const uint32_t* cols, int n, uint32_t* out, int start)
 {
     for (int i = start; i < n; ++i)
         out[i] = row[cols[i]];
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, uint32_t stride, const uint32_t* cols,
-                                                         int n, uint32_t* out)
+bool gather_by_vectors()
 {
-    const __m256i seven = _mm256_set1_epi32(7);
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && simd_enabled();
+#else
+    return false;
+#endif
+}
+
+// The plan of gather_columns for columns that serve many rows: for each whole block of eight
+// columns, near[b] says whether they lie within eight texels from the block's first (a magnified
+// row) and the eight texels from it can be read within a row of stride texels; offsets[i] is then
+// column i's distance from that first one.
+void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
+                  std::vector<uint8_t>* near)
+{
+    const int blocks = n / 8;
+    offsets->resize(size_t(blocks) * 8);
+    near->resize(size_t(blocks));
+    for (int b = 0; b < blocks; ++b) {
+        const uint32_t first = cols[8 * b];
+        bool ok = uint64_t(first) + 8 <= stride;
+        for (int k = 0; k < 8; ++k) {
+            const uint32_t off = cols[8 * b + k] - first;
+            ok = ok && off <= 7;
+            (*offsets)[size_t(8 * b + k)] = off;
+        }
+        (*near)[size_t(b)] = ok;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, const uint32_t* cols,
+                                                         const uint32_t* offsets, const uint8_t* near, int n,
+                                                         uint32_t* out)
+{
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const uint32_t first = cols[i];
-        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
-        const __m256i off = _mm256_sub_epi32(idx, _mm256_set1_epi32(int(first)));
-        const bool near
-            = _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven), _mm256_set1_epi32(-1));
-        if (near && uint64_t(first) + 8 <= stride) {
-            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first));
+        if (near[i / 8]) {
+            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + cols[i]));
+            const __m256i off = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(texels, off));
         } else {
             for (int k = 0; k < 8; ++k)
@@ -137,16 +163,18 @@ __attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, ui
 }
 #endif
 
-void gather_columns(const uint32_t* row, uint32_t stride, const uint32_t* cols, int n, uint32_t* out)
+// out[i] = row[cols[i]] for i < n, the vector way when the plan was made (vector is
+// gather_by_vectors()), the row read up to its stride.
+void gather_columns(bool vector, const uint32_t* row, const uint32_t* cols, const uint32_t* offsets,
+                    const uint8_t* near, int n, uint32_t* out)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && simd_enabled()) {
-        gather_columns_avx2(row, stride, cols, n, out);
+    if (vector) {
+        gather_columns_avx2(row, cols, offsets, near, n, out);
         return;
     }
 #endif
-    (void)stride;
+    (void)vector, (void)offsets, (void)near;
     gather_columns_scalar(row, cols, n, out, 0);
 }
 
@@ -1514,19 +1542,31 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols.data()))
         return false;
     bool contiguous = true;
-    for (int i = 1; i < n; ++i)
-        contiguous = contiguous && cols[size_t(i)] == cols[size_t(i - 1)] + 1;
+    for (int i = 1; i < n && contiguous; ++i)
+        contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     std::vector<uint32_t>& rows = rows_;
     rows.resize(size_t(y1 - y0));
     if (!point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
                                rows.data()))
         return false;
     std::vector<uint32_t>& gather = gather_;
+    const bool vector_gather = !contiguous && gather_by_vectors();
     if (!contiguous)
         gather.resize(size_t(n));
+    if (vector_gather)
+        plan_columns(cols.data(), n, ps_->texture.stride, &gather_offsets_, &gather_near_);
     // A magnified picture repeats each texel row over several pixel rows: the gathered row is
     // kept until the texel row changes.
+    // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
+    if (contiguous && fast_span && !(blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)) {
+        rect_modulate_blend(ps_->color + size_t(y0) * ps_->color_stride + size_t(x0), ps_->color_stride,
+                            ps_->texture.texels + cols[0], ps_->texture.stride, rows.data(), int(y1 - y0), n, mod, add,
+                            blend_kind);
+        return true;
+    }
     int64_t gathered = -1;
+    const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
+    const ModulateBlendKernel kernel = fast_span ? modulate_blend_kernel(blend_kind) : nullptr;
     for (int64_t y = y0; y < y1; ++y) {
         const uint32_t texel_row = rows[size_t(y - y0)];
         const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
@@ -1534,16 +1574,16 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         const uint32_t* src = trow + cols[0];
         if (!contiguous) {
             if (int64_t(texel_row) != gathered) {
-                gather_columns(trow, ps_->texture.stride, cols.data(), n, gather.data());
+                gather_columns(vector_gather, trow, cols.data(), gather_offsets_.data(), gather_near_.data(), n,
+                               gather.data());
                 gathered = int64_t(texel_row);
             }
             src = gather.data();
         }
-        if (fast_span) {
-            if (blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)
-                std::memcpy(drow, src, size_t(n) * 4);
-            else
-                span_modulate_blend(drow, src, n, mod, add, blend_kind);
+        if (copy) {
+            std::memcpy(drow, src, size_t(n) * 4);
+        } else if (fast_span) {
+            kernel(drow, src, n, mod, add);
         } else {
             for (int i = 0; i < n; ++i)
                 write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);

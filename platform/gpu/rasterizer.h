@@ -183,6 +183,9 @@ private:
     std::vector<ScreenVertex> screen_;
     ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;
+    // The columns of a quad's texels planned for gathering once for all its rows.
+    std::vector<uint32_t> gather_offsets_;
+    std::vector<uint8_t> gather_near_;
     std::vector<FillRun> fill_runs_; // the runs of a line of one colour
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
     // weights (each repeated once per channel), and two source rows filtered across (16 bits per

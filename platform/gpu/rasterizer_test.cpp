@@ -405,9 +405,30 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         float l, t, r, b, u0, v0, u1, v1;
         uint32_t diffuse, specular, src, dst, addr;
         uint32_t op = blend_op::add;
+        bool opaque_squares = false; // the texture below instead
     };
+    // Opaque squares of 4 x 4 texels between translucent ones: magnified, whole blocks of eight
+    // pixels that are opaque, blocks that are partly so, and row ends in both.
+    auto squares = make_texture(16, 16, [](uint32_t x, uint32_t y) {
+        const uint32_t a = (x / 4 + y / 4) % 2 ? 0xFFu : (x * 16 + y) & 0xFF;
+        return a << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
+    });
     const Case cases[] = {
         {3, 4, 19, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
+        {0, 0, 64, 64, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, true},
+        {3, 5, 62, 60, 0, 0, 1, 1, 0xFFFFFFFFu, 0x00102030u, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, true},
+        {1, 2, 58, 63, 0.05f, 0, 1, 1, 0xFEFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, true},
+        {2, 2, 45, 61, 0, 0, 1, 1, 0xFFC0FF40u, 0, blend::src_alpha, blend::one, tex_address::clamp, blend_op::add,
+         true},
+        // One texel a pixel across (the texels read from their rows), rows of 11 and 13 pixels, the
+        // second clipped at the target's left and bottom edges.
+        {5, 6, 16, 19, 0, 0, 0.6875f, 0.8125f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
+         tex_address::clamp, blend_op::add, true},
+        {-3, 50, 10, 70, 0, 0, 0.8125f, 1.25f, 0xC0FFFFFFu, 0x00102030u, blend::src_alpha, blend::one,
+         tex_address::clamp, blend_op::add, true},
         {3.25f, 4.75f, 35.25f, 36.75f, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::src_alpha, blend::one,
          tex_address::clamp},
         {40, 10, 8, 42, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
@@ -432,9 +453,9 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {3, 1, 61, 60, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
          blend_op::rev_subtract},
     };
-    dev->set_texture(0, tex.get());
     dev->set_render_state(rs::specular_enable, 1);
     for (const Case& c : cases) {
+        dev->set_texture(0, c.opaque_squares ? squares.get() : tex.get());
         set_blend(c.op, c.src, c.dst);
         dev->set_sampler_state(0, samp::address_u, c.addr);
         dev->set_sampler_state(0, samp::address_v, c.addr);
