@@ -1,8 +1,10 @@
 // Meshes and per-vertex lighting.
+#include <bit>
 #include <cmath>
 
 #include "platform/gpu/gpu_test_support.h"
 #include "platform/gpu/mesh.h"
+#include "platform/gpu/vertex_pipeline.h"
 
 namespace plat::test {
 namespace {
@@ -198,6 +200,58 @@ TEST_F(Meshes, UnlitVerticesKeepTheirColours)
         = {{-10, 10, 0, 0, 0, -1, 0xFF336699u}, {10, 10, 0, 0, 0, -1, 0xFF336699u}, {0, -10, 0, 0, 0, -1, 0xFF336699u}};
     dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
     EXPECT_EQ(pixel(32, 30), 0xFF336699u);
+}
+
+// Highlights straight back at the viewer (N.H = 1): each specular channel is the material's (or
+// the vertex's) times the light's, and exactly zero where that product is.
+TEST(VertexLighting, SpecularHighlightsComeFromTheMaterialOrTheVertex)
+{
+    struct Case {
+        const char* name;
+        float material, power, light;
+        bool local_viewer, vertex_colour, point_light;
+        float expect; // each specular channel, 0..255
+    };
+    const Case cases[] = {
+        {"material highlight", 0.5f, 0, 0.2f, true, false, false, 0.5f * 0.2f * 255},
+        {"with a power", 0.5f, 8, 0.2f, false, false, false, 0.5f * 0.2f * 255},
+        {"no material highlight", 0, 0, 0.2f, true, false, false, 0},
+        {"no material highlight, a power", 0, 8, 0.2f, true, false, false, 0},
+        {"vertex colour", 0, 0, 0.2f, true, true, false, 0.2f * 255},
+        {"point light", 0.5f, 0, 0.2f, true, false, true, 0.5f * 0.2f * 255},
+        {"bright light clamped", 1, 0, 4, true, false, false, 255},
+    };
+    for (const Case& c : cases) {
+        VertexStageState st;
+        st.world = matrix_identity();
+        st.view = matrix_identity();
+        st.projection = matrix_perspective_fov_lh(0.6981311f, 1.0f, 1.0f, 2000.0f);
+        st.specular_enable = true;
+        st.local_viewer = c.local_viewer;
+        st.material.specular = {c.material, c.material, c.material, 0};
+        st.material.power = c.power;
+        Light light;
+        light.type = c.point_light ? light_type::point : light_type::directional;
+        light.specular = {c.light, c.light, c.light, 0};
+        light.direction = {0, 0, 1};
+        light.position = {0, 0, 0};
+        light.range = 1000;
+        light.attenuation0 = 1;
+        st.lights.push_back(light);
+        PreparedVertexStage pre;
+        prepare_vertex_stage(st, &pre);
+        VertexLayout layout;
+        ASSERT_TRUE(decode_fvf(fvf::xyz | fvf::normal | (c.vertex_colour ? fvf::specular : 0), &layout));
+        // On the axis at depth 50, facing the viewer; the vertex's specular colour is white.
+        const float v[7] = {0, 0, 50, 0, 0, -1, std::bit_cast<float>(0xFFFFFFFFu)};
+        RasterVertex out;
+        process_vertices(pre, layout, reinterpret_cast<const uint8_t*>(v), layout.size, 1, &out);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out.specular[k], c.expect, 0.01f) << c.name;
+        if (c.expect == 0) {
+            EXPECT_FALSE(std::signbit(out.specular[0])) << c.name;
+        }
+    }
 }
 
 } // namespace
