@@ -228,6 +228,16 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
     bool need_position = specular_lit && st.local_viewer;
     for (const PreparedVertexStage::ViewLight& vl : pre.lights)
         need_position = need_position || vl.light.type != light_type::directional;
+    // Without the position a vertex's colours follow from its normal and its two colours alone:
+    // a vertex whose bytes of those equal the last lit one's takes its colours (the faces of a
+    // box share their normal at each corner).
+    struct LightingKey {
+        uint8_t normal[12] = {};
+        uint32_t diffuse = 0, specular = 0;
+        bool operator==(const LightingKey&) const = default;
+    };
+    LightingKey last_key;
+    const RasterVertex* last_lit = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = data + size_t(i) * stride;
         RasterVertex& o = out[i];
@@ -257,6 +267,18 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
             word_channels(vdiff, o.diffuse);
             word_channels(vspec, o.specular);
             continue;
+        }
+        LightingKey key;
+        if (!need_position) {
+            if (layout.normal >= 0)
+                std::memcpy(key.normal, p + layout.normal, sizeof(key.normal));
+            key.diffuse = vdiff;
+            key.specular = vspec;
+            if (last_lit && key == last_key) {
+                std::copy(last_lit->diffuse, last_lit->diffuse + 4, o.diffuse);
+                std::copy(last_lit->specular, last_lit->specular + 4, o.specular);
+                continue;
+            }
         }
         auto source = [&](uint32_t src, const ColorValue& mat) {
             if (diffuse_from_vertex && src == material_source::color1)
@@ -325,6 +347,10 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
         ColorValue outs{ms.r * spe.r, ms.g * spe.g, ms.b * spe.b, 0.0f};
         to_channels(outd, o.diffuse);
         to_channels(outs, o.specular);
+        if (!need_position) {
+            last_key = key;
+            last_lit = &o;
+        }
     }
 }
 
