@@ -166,7 +166,7 @@ inline int64_t ceil_div(int64_t a, int64_t b)
 {
     return -floor_div(-a, b);
 }
-inline int64_t snap(double v)
+[[gnu::always_inline]] inline int64_t snap(double v)
 {
     // Rounding half away from zero as llround does, without the library call: below 2^52 the
     // fraction x - trunc(x) is exact.
@@ -513,7 +513,8 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         return;
     stats_.reach = unite(stats_.reach, Rect{int32_t(col0), int32_t(row0), int32_t(col1 + 1), int32_t(row1 + 1)});
 
-    TriangleSetup t;
+    TriangleSetup& t = setup_;
+    static_cast<TriangleFlags&>(t) = TriangleFlags{};
     setup_attributes(X, Y, V, flat, &t);
     choose_row_shader(&t);
     Edge e[3];
