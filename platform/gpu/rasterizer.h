@@ -82,8 +82,9 @@ private:
     struct Edge {
         int64_t ax, ay, dx, dy, t;
     };
-    // Everything one triangle's rows need but its planes: set afresh for every triangle.
-    struct TriangleFlags {
+    // Everything one triangle's rows need but its planes: set afresh for every triangle (a whole
+    // number of vector registers, copied with plain moves).
+    struct alignas(16) TriangleFlags {
         bool persp = false, const_color = false, textured = false, minify = false, point = true;
         int first_attr = 0, last_attr = 0;
         uint32_t const_diffuse = 0, const_specular = 0, spec_mask = 0, row_mod = 0xFFFFFFFFu;
@@ -186,6 +187,7 @@ private:
     std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;
     TriangleSetup setup_;
+    DepthTexelRows depth_job_;
     std::vector<ScreenVertex> screen_;
     ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;
