@@ -892,7 +892,12 @@ GpuResult Device::set_material(const Material* m)
     if (!m)
         return gpu_err_invalid_call;
     material_ = *m;
-    vertex_stage_stale_ = true;
+    // The prepared vertex stage derives nothing from the material: one prepared for the fast
+    // paths takes the new material as it is (a cell pass sets one for every cube it draws).
+    if (fast_paths_ && !vertex_stage_stale_)
+        vertex_stage_.state.material = *m;
+    else
+        vertex_stage_stale_ = true;
     return gpu_ok;
 }
 

@@ -568,6 +568,12 @@ TEST_F(DeviceLife, EveryStateChangeReachesTheNextDraw)
         {"diffuse source",
          [](Device* d) { d->set_render_state(rs::diffuse_material_source, material_source::material); }},
         {"material", [&](Device* d) { d->set_material(&other_material); }},
+        {"material then world",
+         [&](Device* d) {
+             d->set_material(&other_material);
+             const Matrix shift = matrix_translation(0.1f, 0, 0);
+             d->set_transform(ts::world, &shift);
+         }},
         {"light", [&](Device* d) { d->set_light(0, &other_light); }},
         {"light enable", [](Device* d) { d->light_enable(0, false); }},
         {"world turned (normals)", [&](Device* d) { d->set_transform(ts::world, &turned); }},

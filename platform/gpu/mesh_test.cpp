@@ -1,8 +1,11 @@
 // Meshes and per-vertex lighting.
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gpu/gpu_test_support.h"
 #include "platform/gpu/mesh.h"
+#include "platform/gpu/vertex_pipeline.h"
 
 namespace plat::test {
 namespace {
@@ -198,6 +201,127 @@ TEST_F(Meshes, UnlitVerticesKeepTheirColours)
         = {{-10, 10, 0, 0, 0, -1, 0xFF336699u}, {10, 10, 0, 0, 0, -1, 0xFF336699u}, {0, -10, 0, 0, 0, -1, 0xFF336699u}};
     dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex));
     EXPECT_EQ(pixel(32, 30), 0xFF336699u);
+}
+
+// Highlights straight back at the viewer (N.H = 1): each specular channel is the material's (or
+// the vertex's) times the light's, and exactly zero where that product is.
+TEST(VertexLighting, SpecularHighlightsComeFromTheMaterialOrTheVertex)
+{
+    struct Case {
+        const char* name;
+        float material, power, light;
+        bool local_viewer, vertex_colour, point_light;
+        float expect; // each specular channel, 0..255
+    };
+    const Case cases[] = {
+        {"material highlight", 0.5f, 0, 0.2f, true, false, false, 0.5f * 0.2f * 255},
+        {"with a power", 0.5f, 8, 0.2f, false, false, false, 0.5f * 0.2f * 255},
+        {"no material highlight", 0, 0, 0.2f, true, false, false, 0},
+        {"no material highlight, a power", 0, 8, 0.2f, true, false, false, 0},
+        {"vertex colour", 0, 0, 0.2f, true, true, false, 0.2f * 255},
+        {"point light", 0.5f, 0, 0.2f, true, false, true, 0.5f * 0.2f * 255},
+        {"bright light clamped", 1, 0, 4, true, false, false, 255},
+    };
+    for (const Case& c : cases) {
+        VertexStageState st;
+        st.world = matrix_identity();
+        st.view = matrix_identity();
+        st.projection = matrix_perspective_fov_lh(0.6981311f, 1.0f, 1.0f, 2000.0f);
+        st.specular_enable = true;
+        st.local_viewer = c.local_viewer;
+        st.material.specular = {c.material, c.material, c.material, 0};
+        st.material.power = c.power;
+        Light light;
+        light.type = c.point_light ? light_type::point : light_type::directional;
+        light.specular = {c.light, c.light, c.light, 0};
+        light.direction = {0, 0, 1};
+        light.position = {0, 0, 0};
+        light.range = 1000;
+        light.attenuation0 = 1;
+        st.lights.push_back(light);
+        PreparedVertexStage pre;
+        prepare_vertex_stage(st, &pre);
+        VertexLayout layout;
+        ASSERT_TRUE(decode_fvf(fvf::xyz | fvf::normal | (c.vertex_colour ? fvf::specular : 0), &layout));
+        // On the axis at depth 50, facing the viewer; the vertex's specular colour is white.
+        const float v[7] = {0, 0, 50, 0, 0, -1, std::bit_cast<float>(0xFFFFFFFFu)};
+        RasterVertex out;
+        process_vertices(pre, layout, reinterpret_cast<const uint8_t*>(v), layout.size, 1, &out);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out.specular[k], c.expect, 0.01f) << c.name;
+        if (c.expect == 0) {
+            EXPECT_FALSE(std::signbit(out.specular[0])) << c.name;
+        }
+    }
+}
+
+// Vertices lit together match each lit alone, where neighbours share a normal but differ in
+// their colours or (for lights with a position and highlights seen from it) their position.
+TEST(VertexLighting, BatchedVerticesMatchEachLitAlone)
+{
+    struct Case {
+        const char* name;
+        uint32_t light_type;
+        bool specular, local_viewer;
+    };
+    const Case cases[] = {
+        {"directional", light_type::directional, false, true},
+        {"directional, highlights from the viewer", light_type::directional, true, true},
+        {"directional, highlights along z", light_type::directional, true, false},
+        {"point", light_type::point, false, true},
+    };
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+        uint32_t diffuse, specular;
+    };
+    // Runs sharing a normal: the same colours, another diffuse, another specular, another
+    // position, then a new normal.
+    const Vertex v[] = {
+        {0, 0, 50, 0, 0, -1, 0xFF8040C0u, 0xFF102030u},        {4, 0, 50, 0, 0, -1, 0xFF8040C0u, 0xFF102030u},
+        {4, 4, 50, 0, 0, -1, 0xFF8040C0u, 0xFF102030u},        {4, 4, 50, 0, 0, -1, 0x80FF0000u, 0xFF102030u},
+        {4, 4, 50, 0, 0, -1, 0x80FF0000u, 0xFFFFFFFFu},        {-9, 7, 30, 0, 0, -1, 0x80FF0000u, 0xFFFFFFFFu},
+        {-9, 7, 30, 0.6f, 0, -0.8f, 0x80FF0000u, 0xFFFFFFFFu},
+    };
+    constexpr uint32_t n = sizeof(v) / sizeof(v[0]);
+    for (const Case& c : cases) {
+        VertexStageState st;
+        st.world = matrix_identity();
+        st.view = matrix_identity();
+        st.projection = matrix_perspective_fov_lh(0.6981311f, 1.0f, 1.0f, 2000.0f);
+        st.specular_enable = c.specular;
+        st.local_viewer = c.local_viewer;
+        st.material.specular = {0.5f, 0.5f, 0.5f, 0};
+        st.material.power = 4;
+        st.material.ambient = {0.3f, 0.3f, 0.3f, 0};
+        Light light;
+        light.type = c.light_type;
+        light.diffuse = {1, 1, 1, 0};
+        light.ambient = {0.2f, 0.2f, 0.2f, 0};
+        light.specular = {0.7f, 0.7f, 0.7f, 0};
+        light.direction = {1, -2, 3};
+        light.position = {5, 5, 0};
+        light.range = 1000;
+        light.attenuation0 = 0.5f;
+        light.attenuation1 = 0.01f;
+        st.lights.push_back(light);
+        PreparedVertexStage pre;
+        prepare_vertex_stage(st, &pre);
+        VertexLayout layout;
+        ASSERT_TRUE(decode_fvf(fvf::xyz | fvf::normal | fvf::diffuse | fvf::specular, &layout));
+        RasterVertex batch[n], alone[n];
+        process_vertices(pre, layout, reinterpret_cast<const uint8_t*>(v), sizeof(Vertex), n, batch);
+        for (uint32_t i = 0; i < n; ++i)
+            process_vertices(pre, layout, reinterpret_cast<const uint8_t*>(&v[i]), sizeof(Vertex), 1, &alone[i]);
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::memcmp(batch[i].diffuse, alone[i].diffuse, sizeof(alone[i].diffuse)), 0) << c.name << i;
+            EXPECT_EQ(std::memcmp(batch[i].specular, alone[i].specular, sizeof(alone[i].specular)), 0) << c.name << i;
+        }
+        // The fixture shows the differences it is there for.
+        EXPECT_NE(batch[2].diffuse[2], batch[3].diffuse[2]) << c.name;
+        if (c.light_type == light_type::point) {
+            EXPECT_NE(batch[0].diffuse[0], batch[1].diffuse[0]) << c.name;
+        }
+    }
 }
 
 } // namespace

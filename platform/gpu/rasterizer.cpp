@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/gpu/linear_quad.h"
 
@@ -194,7 +195,7 @@ inline int64_t ceil_div(int64_t a, int64_t b)
 {
     return -floor_div(-a, b);
 }
-inline int64_t snap(double v)
+[[gnu::always_inline]] inline int64_t snap(double v)
 {
     // Rounding half away from zero as llround does, without the library call: below 2^52 the
     // fraction x - trunc(x) is exact.
@@ -541,7 +542,24 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         return;
     stats_.reach = unite(stats_.reach, Rect{int32_t(col0), int32_t(row0), int32_t(col1 + 1), int32_t(row1 + 1)});
 
-    TriangleSetup t;
+    TriangleSetup& t = setup_;
+    static constexpr TriangleFlags kFreshFlags{};
+    static_assert(std::is_trivially_copyable_v<TriangleFlags> && sizeof(TriangleFlags) % 16 == 0);
+#if defined(__SSE2__)
+    // Four plain vector moves: the compiler's own copy of these few bytes is a string
+    // instruction whose start-up costs more than the copy.
+    static_assert(sizeof(TriangleFlags) == 64);
+    __m128i* to = reinterpret_cast<__m128i*>(static_cast<TriangleFlags*>(&t));
+    const __m128i* from = reinterpret_cast<const __m128i*>(&kFreshFlags);
+    const __m128i f0 = _mm_load_si128(from), f1 = _mm_load_si128(from + 1), f2 = _mm_load_si128(from + 2),
+                  f3 = _mm_load_si128(from + 3);
+    _mm_store_si128(to, f0);
+    _mm_store_si128(to + 1, f1);
+    _mm_store_si128(to + 2, f2);
+    _mm_store_si128(to + 3, f3);
+#else
+    std::memcpy(static_cast<TriangleFlags*>(&t), &kFreshFlags, sizeof(TriangleFlags));
+#endif
     setup_attributes(X, Y, V, flat, &t);
     choose_row_shader(&t);
     Edge e[3];
@@ -586,15 +604,17 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         return;
     }
     if (t.depth_texel_rows) {
-        DepthTexelRows job;
+        // Every member of the kept job is set here (the planes of an untextured one to zero).
+        DepthTexelRows& job = depth_job_;
         job.texture = t.textured ? &ps_->texture : nullptr;
         job.sampler = &ps_->sampler;
         const Plane* planes[4] = {&t.zp, &t.qp, &t.ap[8], &t.ap[9]};
         double* out[4] = {job.zp, job.qp, job.up, job.vp};
-        for (int k = 0; k < (t.textured ? 4 : 1); ++k) {
-            out[k][0] = planes[k]->base;
-            out[k][1] = planes[k]->gx;
-            out[k][2] = planes[k]->gy;
+        for (int k = 0; k < 4; ++k) {
+            const bool set = k == 0 || t.textured;
+            out[k][0] = set ? planes[k]->base : 0.0;
+            out[k][1] = set ? planes[k]->gx : 0.0;
+            out[k][2] = set ? planes[k]->gy : 0.0;
         }
         job.persp = t.persp;
         job.z_func = ps_->z_func;

@@ -82,9 +82,9 @@ private:
     struct Edge {
         int64_t ax, ay, dx, dy, t;
     };
-    // Everything one triangle's rows need.
-    struct TriangleSetup {
-        Plane zp, qp, ap[kAttrs];
+    // Everything one triangle's rows need but its planes: set afresh for every triangle (a whole
+    // number of vector registers, copied with plain moves).
+    struct alignas(16) TriangleFlags {
         bool persp = false, const_color = false, textured = false, minify = false, point = true;
         int first_attr = 0, last_attr = 0;
         uint32_t const_diffuse = 0, const_specular = 0, spec_mask = 0, row_mod = 0xFFFFFFFFu;
@@ -102,10 +102,16 @@ private:
         // Gouraud rows whose colours do not change down the triangle (no y gradient): every
         // row takes the same colours at the same columns.
         bool gouraud_same_rows = false;
-        GouraudPlanes gouraud;
         // Depth-tested rows of one colour with point-sampled texels (or none), blended by a span
         // kind: the depth test, the samples and the blend run eight pixels at a time.
         bool depth_texel_rows = false;
+    };
+    // Everything one triangle's rows need. The planes are kept from triangle to triangle rather
+    // than cleared: a triangle reads only those it set (zp and qp; ap[first_attr .. last_attr);
+    // gouraud with gouraud_rows).
+    struct TriangleSetup : TriangleFlags {
+        Plane zp, qp, ap[kAttrs];
+        GouraudPlanes gouraud;
     };
     // The stencil test and operations of the current state as tables over the stencil value, with
     // the write mask applied.
@@ -180,6 +186,8 @@ private:
     std::vector<int64_t> span_l_, span_r_;
     std::vector<uint64_t> pass_bits_;
     StencilTables stencil_;
+    TriangleSetup setup_;
+    DepthTexelRows depth_job_;
     std::vector<ScreenVertex> screen_;
     ClipVolume clip_volume_;
     std::vector<uint32_t> cols_, rows_, gather_;

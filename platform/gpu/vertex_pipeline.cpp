@@ -30,7 +30,7 @@ ColorValue unpack(uint32_t c)
             float(c >> 24) / 255.0f};
 }
 
-void to_channels(const ColorValue& c, float out[4])
+[[gnu::always_inline]] inline void to_channels(const ColorValue& c, float out[4])
 {
     auto cl = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
     out[0] = cl(c.b);
@@ -51,6 +51,66 @@ void word_channels(uint32_t c, float out[4])
 {
     for (int i = 0; i < 4; ++i)
         out[i] = kByteFloats[(c >> (8 * i)) & 0xFF];
+}
+
+// The vector helpers of the lighting loop, with the same operations in the same order as
+// gpu_math's, here so that they inline into it.
+[[gnu::always_inline]] inline float dot3(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+[[gnu::always_inline]] inline Vec3 normalize3(const Vec3& v)
+{
+    const float l = std::sqrt(dot3(v, v));
+    if (l == 0.0f)
+        return {0, 0, 0};
+    return {v.x / l, v.y / l, v.z / l};
+}
+
+[[gnu::always_inline]] inline Vec3 transform_normal3(const Vec3& v, const Matrix& m)
+{
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+[[gnu::always_inline]] inline Vec3 transform_coord3(const Vec3& v, const Matrix& m)
+{
+    const Vec4 r = vec3_transform(v, m);
+    if (r.w != 1.0f && r.w != 0.0f)
+        return {r.x / r.w, r.y / r.w, r.z / r.w};
+    return {r.x, r.y, r.z};
+}
+
+bool is_positive_zero(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits == 0;
+}
+
+// Whether the specular colour of every vertex lit with this stage is exactly +0 whatever its
+// normal and position: a specular material of +0 (not taken from the vertices) times a sum that
+// is finite and not negative. Directional lights have an attenuation of 1 and a power of 0 makes
+// every highlight factor 1, so that sum is at most the lights' count times their largest
+// specular channel.
+bool specular_always_zero(const PreparedVertexStage& pre, bool from_vertex)
+{
+    const VertexStageState& st = pre.state;
+    if (from_vertex || st.material.power != 0.0f)
+        return false;
+    const ColorValue& ms = st.material.specular;
+    if (!is_positive_zero(ms.r) || !is_positive_zero(ms.g) || !is_positive_zero(ms.b))
+        return false;
+    for (const PreparedVertexStage::ViewLight& vl : pre.lights) {
+        const ColorValue& s = vl.light.specular;
+        if (vl.light.type != light_type::directional)
+            return false;
+        for (float c : {s.r, s.g, s.b})
+            if (!(c >= 0.0f && c <= 1.0e30f))
+                return false;
+    }
+    return pre.lights.size() < 1000;
 }
 
 } // namespace
@@ -154,6 +214,30 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
     const Matrix& normal_m = pre.normal;
     const bool lit = st.lighting && !layout.pretransformed;
     const ColorValue global = pre.global_ambient;
+    // Which material colours the vertices give; the others are the material's for every vertex.
+    const bool diffuse_from_vertex = st.color_vertex && layout.diffuse >= 0;
+    const bool specular_from_vertex = st.color_vertex && layout.specular >= 0;
+    auto from_vertex = [&](uint32_t src) {
+        return (diffuse_from_vertex && src == material_source::color1)
+               || (specular_from_vertex && src == material_source::color2);
+    };
+    // Highlights that are +0 at every vertex are not worked out (the sum below would be
+    // multiplied by that +0).
+    const bool specular_lit = st.specular_enable && !specular_always_zero(pre, from_vertex(st.specular_source));
+    // The view-space position: for lights with a position and for highlights seen from it.
+    bool need_position = specular_lit && st.local_viewer;
+    for (const PreparedVertexStage::ViewLight& vl : pre.lights)
+        need_position = need_position || vl.light.type != light_type::directional;
+    // Without the position a vertex's colours follow from its normal and its two colours alone:
+    // a vertex whose bytes of those equal the last lit one's takes its colours (the faces of a
+    // box share their normal at each corner).
+    struct LightingKey {
+        uint8_t normal[12] = {};
+        uint32_t diffuse = 0, specular = 0;
+        bool operator==(const LightingKey&) const = default;
+    };
+    LightingKey last_key;
+    const RasterVertex* last_lit = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = data + size_t(i) * stride;
         RasterVertex& o = out[i];
@@ -184,10 +268,22 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
             word_channels(vspec, o.specular);
             continue;
         }
+        LightingKey key;
+        if (!need_position) {
+            if (layout.normal >= 0)
+                std::memcpy(key.normal, p + layout.normal, sizeof(key.normal));
+            key.diffuse = vdiff;
+            key.specular = vspec;
+            if (last_lit && key == last_key) {
+                std::copy(last_lit->diffuse, last_lit->diffuse + 4, o.diffuse);
+                std::copy(last_lit->specular, last_lit->specular + 4, o.specular);
+                continue;
+            }
+        }
         auto source = [&](uint32_t src, const ColorValue& mat) {
-            if (st.color_vertex && src == material_source::color1 && layout.diffuse >= 0)
+            if (diffuse_from_vertex && src == material_source::color1)
                 return unpack(vdiff);
-            if (st.color_vertex && src == material_source::color2 && layout.specular >= 0)
+            if (specular_from_vertex && src == material_source::color2)
                 return unpack(vspec);
             return mat;
         };
@@ -195,12 +291,12 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
         ColorValue ma = source(st.ambient_source, st.material.ambient);
         ColorValue me = source(st.emissive_source, st.material.emissive);
         ColorValue ms = source(st.specular_source, st.material.specular);
-        Vec3 P = vec3_transform_coord(pos, wv);
-        Vec3 N = layout.normal >= 0 ? vec3_transform_normal(
+        const Vec3 P = need_position ? transform_coord3(pos, wv) : Vec3{0, 0, 0};
+        Vec3 N = layout.normal >= 0 ? transform_normal3(
                      {rdf(p + layout.normal), rdf(p + layout.normal + 4), rdf(p + layout.normal + 8)}, normal_m)
                                     : Vec3{0, 0, 0};
         if (st.normalize_normals)
-            N = vec3_normalize(N);
+            N = normalize3(N);
         ColorValue amb = global, dif{}, spe{};
         for (const PreparedVertexStage::ViewLight& vl : pre.lights) {
             const Light& L = vl.light;
@@ -229,15 +325,15 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
             amb.r += atten * L.ambient.r;
             amb.g += atten * L.ambient.g;
             amb.b += atten * L.ambient.b;
-            float ndl = vec3_dot(N, Ldir);
+            float ndl = dot3(N, Ldir);
             if (ndl <= 0)
                 continue;
             dif.r += atten * L.diffuse.r * ndl;
             dif.g += atten * L.diffuse.g * ndl;
             dif.b += atten * L.diffuse.b * ndl;
-            if (st.specular_enable) {
-                Vec3 V = st.local_viewer ? vec3_normalize(P * -1.0f) : Vec3{0, 0, -1};
-                float ndh = vec3_dot(N, vec3_normalize(Ldir + V));
+            if (specular_lit) {
+                Vec3 V = st.local_viewer ? normalize3(P * -1.0f) : Vec3{0, 0, -1};
+                float ndh = dot3(N, normalize3(Ldir + V));
                 if (ndh > 0) {
                     float k = atten * std::pow(ndh, st.material.power);
                     spe.r += k * L.specular.r;
@@ -251,6 +347,10 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
         ColorValue outs{ms.r * spe.r, ms.g * spe.g, ms.b * spe.b, 0.0f};
         to_channels(outd, o.diffuse);
         to_channels(outs, o.specular);
+        if (!need_position) {
+            last_key = key;
+            last_lit = &o;
+        }
     }
 }
 
