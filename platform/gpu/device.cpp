@@ -682,9 +682,16 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
         if (is_empty(a))
             continue;
         Rect w = a;
-        if (clear_s && !clear_z && same_value && fast_paths_)
-            w = intersect(a, b.dirty);
-        else if (clear_z && !clear_s && same_depth && fast_paths_)
+        if (clear_s && !clear_z && same_value && fast_paths_) {
+            // Written when the pixels are next needed (a mask drawn again over the cleared one
+            // takes its own rectangle off first).
+            if (areas.size() == 1) {
+                depth_->defer_stencil(intersect(a, b.dirty), s8);
+                w = Rect{};
+            } else {
+                w = intersect(a, b.dirty);
+            }
+        } else if (clear_z && !clear_s && same_depth && fast_paths_)
             w = intersect(a, zb.dirty);
         for (int32_t y = w.top; y < w.bottom; ++y) {
             uint32_t* row = depth_->stored_row32(uint32_t(y));
@@ -1099,7 +1106,9 @@ PixelState Device::pixel_state()
     ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
     if (depth_bound()) {
         // A draw reports what it may have written to the stencil itself (note_stencil_writes).
-        depth_->settle_fill();
+        // A pending stencil clear is written by assemble, which knows the rectangle a stencil
+        // mask replaces.
+        depth_->settle_fill_but_stencil();
         depth_->forget_contents();
         ps.depth = depth_->stored_row32(0);
         ps.depth_stride = depth_->pitch() / 4;
@@ -1263,6 +1272,17 @@ void Device::settle_after_rectangle()
     render_target_->note_written(written);
 }
 
+// A rectangle drawn into the stencil alone, replacing every value it covers: a pending stencil
+// clear needs no writing there.
+bool Device::stencil_mask_drawn(const RasterVertex q[4])
+{
+    Rect cover;
+    if (!depth_bound() || !raster_.stencil_quad(q, &cover))
+        return false;
+    depth_->settle_stencil_outside(cover);
+    raster_.fill_stencil_quad(cover);
+    return true;
+}
 
 // Hands the primitives to the rasterizer. Indices outside the given vertex range make their
 // primitive be skipped. Strips alternate their winding; a strip or fan of two triangles is first
@@ -1272,6 +1292,11 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
     Rasterizer& r = raster_;
     auto valid = [&](uint32_t i) { return !indices || (indices[i] >= first && indices[i] - first < vcount); };
     auto V = [&](uint32_t i) -> const RasterVertex& { return vbuf_[indices ? indices[i] - first : i]; };
+    // Four vertices of a rectangle may replace the stencil values of the pixels they cover: a
+    // pending stencil clear is then written only outside them.
+    const bool may_mask = (type == prim::triangle_strip || type == prim::triangle_fan) && count == 2 && !indices;
+    if (!may_mask && depth_bound())
+        depth_->settle_fill();
     switch (type) {
     case prim::point_list:
         for (uint32_t i = 0; i < count; ++i)
@@ -1300,6 +1325,10 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
                 settle_after_rectangle();
                 return gpu_ok;
             }
+            if (stencil_mask_drawn(q))
+                return gpu_ok;
+            if (depth_bound())
+                depth_->settle_fill();
         }
         render_target_->settle_fill();
         for (uint32_t i = 0; i < count; ++i) {
@@ -1319,6 +1348,10 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
                 settle_after_rectangle();
                 return gpu_ok;
             }
+            if (stencil_mask_drawn(q))
+                return gpu_ok;
+            if (depth_bound())
+                depth_->settle_fill();
         }
         render_target_->settle_fill();
         for (uint32_t i = 0; i < count; ++i)

@@ -143,6 +143,7 @@ private:
     void mark_target_dirty();
     bool replaces_target(const PixelState& ps) const;
     void settle_after_rectangle();
+    bool stencil_mask_drawn(const RasterVertex q[4]);
     // Whether draws on the current target test and write the depth-stencil buffer (it must
     // cover the target).
     bool depth_bound() const;

@@ -146,6 +146,53 @@ void Surface::defer_fill(uint32_t value)
     fill_value_ = value;
     dirty_ = true;
     stencil_.known = false;
+    // The fill writes every stencil byte too.
+    stencil_pending_ = Rect{};
+}
+
+void Surface::defer_stencil(const Rect& area, uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    settle_fill();
+    stencil_pending_ = intersect(area, Rect{0, 0, int32_t(desc_.width), int32_t(desc_.height)});
+    stencil_pending_value_ = value & 0xFF;
+    if (is_empty(stencil_pending_))
+        stencil_pending_ = Rect{};
+}
+
+void Surface::settle_stencil_outside(const Rect& written)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    Rect& p = stencil_pending_;
+    if (is_empty(p) || is_empty(intersect(p, written)))
+        return;
+    if (contains(written, p)) {
+        p = Rect{};
+    } else if (written.left <= p.left && written.right >= p.right && written.top <= p.top) {
+        p.top = written.bottom;
+    } else if (written.left <= p.left && written.right >= p.right && written.bottom >= p.bottom) {
+        p.bottom = written.top;
+    } else if (written.top <= p.top && written.bottom >= p.bottom && written.left <= p.left) {
+        p.left = written.right;
+    } else if (written.top <= p.top && written.bottom >= p.bottom && written.right >= p.right) {
+        p.right = written.left;
+    } else {
+        write_pending_stencil();
+    }
+}
+
+void Surface::write_pending_stencil() const
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    const Rect p = stencil_pending_;
+    stencil_pending_ = Rect{};
+    if (is_empty(p))
+        return;
+    for (int32_t y = p.top; y < p.bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_);
+        for (int32_t x = p.left; x < p.right; ++x)
+            row[x] = (row[x] & 0xFFFFFF00u) | stencil_pending_value_;
+    }
 }
 
 void Surface::note_written(const Rect& r)

@@ -79,8 +79,16 @@ public:
     void defer_fill(uint32_t value);
     bool fill_pending() const { return fill_pending_; }
     uint32_t pending_fill() const { return fill_value_; }
-    // Writes the pending fill, if any.
+    // Writes the pending fill and the pending stencil clear, if any.
     void settle_fill() const
+    {
+        if (fill_pending_)
+            write_fill(nullptr);
+        if (!is_empty(stencil_pending_))
+            write_pending_stencil();
+    }
+    // Writes the pending fill only: for a draw that settles the pending stencil clear itself.
+    void settle_fill_but_stencil() const
     {
         if (fill_pending_)
             write_fill(nullptr);
@@ -117,6 +125,15 @@ public:
     };
     const StencilBounds& stencil_bounds() const { return stencil_; }
     void set_stencil_bounds(const StencilBounds& b) { stencil_ = b; }
+    // A stencil clear of a depth-stencil surface kept pending: the stencil bytes of area are to
+    // take value (the depth bits stay), written when the pixels are next needed. A draw that then
+    // replaces every stencil value of a rectangle whatever it held takes that rectangle off the
+    // pending area first (settle_stencil_outside), so that clearing a mask and drawing it again
+    // each frame writes the mask's pixels once.
+    void defer_stencil(const Rect& area, uint32_t value);
+    // The pending stencil clear loses the rectangle written (which the caller is about to
+    // overwrite); what is left is written now unless it is still one rectangle.
+    void settle_stencil_outside(const Rect& written);
     // What is known of the depth bits of a depth-stencil surface, kept the same way: every depth
     // value outside dirty equals value (24 bits). A depth-only clear with that value then only
     // writes dirty, so that clearing the depth before each of many small draws stays cheap.
@@ -159,6 +176,9 @@ private:
     StencilBounds stencil_;
     DepthBounds depth_;
     void write_fill(const Rect* keep) const;
+    mutable Rect stencil_pending_{0, 0, 0, 0};
+    uint32_t stencil_pending_value_ = 0;
+    void write_pending_stencil() const;
     // Before a write through bits(), row32() or a lock: writes a pending fill and
     // drops what was known of the contents, the stencil and the depth.
     void begin_write()
