@@ -698,6 +698,8 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
             for (int32_t x = w.left; x < w.right; ++x)
                 row[x] = (row[x] & keep) | set;
         }
+        if (clear_s && !is_empty(w))
+            depth_->note_stencil_solid(w, s8);
         whole_cleared |= contains(a, whole);
         bounds_cleared |= contains(a, b.dirty);
         depth_bounds_cleared |= contains(a, zb.dirty);
@@ -1049,6 +1051,7 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     }
     raster_.begin(rset, ps);
     rectangle_drawn_ = false;
+    mask_drawn_ = false;
     GpuResult r = assemble(type, count, first, vcount, indices);
     note_stencil_writes(type, rset);
     note_depth_writes(type, rset);
@@ -1215,15 +1218,22 @@ bool Device::stencil_limit(Rect* limit) const
 // modes count as the whole clip rectangle.
 void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
 {
-    if (!rs_[rs::stencil_enable] || !depth_bound() || !depth_->stencil_bounds().known)
+    if (!rs_[rs::stencil_enable] || !depth_bound())
         return;
     if ((rs_[rs::stencil_write_mask] & 0xFF) == 0
         || (rs_[rs::stencil_fail] == stencil_op::keep && rs_[rs::stencil_z_fail] == stencil_op::keep
             && rs_[rs::stencil_pass] == stencil_op::keep))
         return;
+    if (!depth_->stencil_bounds().known) {
+        depth_->drop_stencil_solids(Rect{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom});
+        return;
+    }
     Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
     if (type >= prim::triangle_list && rset.fill == fill::solid)
         reach = raster_.stats().reach;
+    // A mask drawn as a rectangle noted what its pixels hold itself.
+    if (!mask_drawn_)
+        depth_->drop_stencil_solids(reach);
     Surface::StencilBounds b = depth_->stencil_bounds();
     b.dirty = unite(b.dirty, reach);
     depth_->set_stencil_bounds(b);
@@ -1277,10 +1287,18 @@ void Device::settle_after_rectangle()
 bool Device::stencil_mask_drawn(const RasterVertex q[4])
 {
     Rect cover;
-    if (!depth_bound() || !raster_.stencil_quad(q, &cover))
+    uint32_t value = 0;
+    if (!depth_bound() || !raster_.stencil_quad(q, &cover, &value))
         return false;
     depth_->settle_stencil_outside(cover);
-    raster_.fill_stencil_quad(cover);
+    // The same mask drawn again over its own pixels finds them holding its value already.
+    const bool known = depth_->stencil_bounds().known;
+    raster_.fill_stencil_quad(cover, !(known && depth_->stencil_holds(cover, value)));
+    if (known)
+        depth_->note_stencil_solid(cover, value);
+    else
+        depth_->drop_stencil_solids(cover);
+    mask_drawn_ = true;
     return true;
 }
 

@@ -178,6 +178,7 @@ private:
     bool in_scene_ = false;
     bool fast_paths_ = true;
     bool rectangle_drawn_ = false; // the current draw went through the rectangle path
+    bool mask_drawn_ = false;      // the current draw was a stencil mask rectangle (stencil_mask_drawn)
     uint32_t presents_ = 0;
     RasterStats last_stats_;
 

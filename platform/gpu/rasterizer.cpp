@@ -1365,7 +1365,7 @@ void Rasterizer::raster_point(const ScreenVertex& a, const float* flat)
 // The stencil mask of a screen-aligned rectangle: the two triangles of the strip would write
 // the same stencil value to every pixel of the rectangle they cover (the top-left rule leaves no
 // gap or overlap along their shared diagonal) and nothing else.
-bool Rasterizer::stencil_quad(const RasterVertex v[4], Rect* cover)
+bool Rasterizer::stencil_quad(const RasterVertex v[4], Rect* cover, uint32_t* value)
 {
     const PixelState& ps = *ps_;
     if (!rs_->fast_paths || rs_->fill != fill::solid || !ps.depth || !ps.stencil_enable || ps.alpha_test
@@ -1389,6 +1389,7 @@ bool Rasterizer::stencil_quad(const RasterVertex v[4], Rect* cover)
     if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[0] == X[1] || Y[0] == Y[2])
         return false;
     *cover = Rect{};
+    *value = stencil_.pass_word.set & 0xFF;
     const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if ((rs_->cull == cull::cw && area > 0) || (rs_->cull == cull::ccw && area < 0))
         return true;
@@ -1401,12 +1402,14 @@ bool Rasterizer::stencil_quad(const RasterVertex v[4], Rect* cover)
     return true;
 }
 
-void Rasterizer::fill_stencil_quad(const Rect& cover)
+void Rasterizer::fill_stencil_quad(const Rect& cover, bool write)
 {
     if (is_empty(cover))
         return;
     ++stats_.fast_quads;
     stats_.reach = unite(stats_.reach, cover);
+    if (!write)
+        return;
     const int n = cover.right - cover.left;
     for (int32_t y = cover.top; y < cover.bottom; ++y)
         apply_stencil_op(ps_->depth + size_t(y) * ps_->depth_stride + size_t(cover.left), n, stencil_.pass_word,

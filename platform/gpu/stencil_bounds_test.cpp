@@ -321,6 +321,22 @@ TEST_F(StencilBounds, LimitedDrawsAndClearsGiveTheSamePixelsAsFullOnes)
              tested(cmp::equal, 1);
          },
          false},
+        {"a mask drawn again after other draws and clears changed part of it",
+         [&] {
+             dev->set_render_state(rs::z_enable, 0);
+             const Rect part{10, 10, 20, 20};
+             for (int frame = 0; frame < 2; ++frame) {
+                 clear(clear_flag::stencil, 0);
+                 mark(4, 4, 40, 40, 1);
+                 clear(clear_flag::stencil, 3, 1.0f, &part);
+                 mark(4, 4, 40, 40, 1);
+                 tested(cmp::equal, 1, stencil_op::keep, stencil_op::incr);
+                 clear(clear_flag::stencil, 0);
+                 mark(4, 4, 40, 40, 1);
+                 tested(cmp::equal, 1);
+             }
+         },
+         true},
         {"a culled mask, a fan mask and a depth clear after a pending clear",
          [&] {
              dev->set_render_state(rs::z_enable, 0);

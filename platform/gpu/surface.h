@@ -134,6 +134,13 @@ public:
     // The pending stencil clear loses the rectangle written (which the caller is about to
     // overwrite); what is left is written now unless it is still one rectangle.
     void settle_stencil_outside(const Rect& written);
+    // Rectangles whose stored stencil bytes are known to hold one value each (masks drawn as
+    // rectangles, pending clears written), so that drawing the same mask or writing the same clear
+    // again over them needs no writing. The device drops those its other stencil writes touch;
+    // any other write access drops them all.
+    bool stencil_holds(const Rect& r, uint32_t value) const;
+    void note_stencil_solid(const Rect& r, uint32_t value) const;
+    void drop_stencil_solids(const Rect& touched) const;
     // What is known of the depth bits of a depth-stencil surface, kept the same way: every depth
     // value outside dirty equals value (24 bits). A depth-only clear with that value then only
     // writes dirty, so that clearing the depth before each of many small draws stays cheap.
@@ -179,6 +186,13 @@ private:
     mutable Rect stencil_pending_{0, 0, 0, 0};
     uint32_t stencil_pending_value_ = 0;
     void write_pending_stencil() const;
+    struct StencilSolid {
+        Rect area;
+        uint32_t value = 0;
+    };
+    static constexpr int kStencilSolids = 4;
+    mutable StencilSolid stencil_solids_[kStencilSolids];
+    mutable int stencil_solid_count_ = 0;
     // Before a write through bits(), row32() or a lock: writes a pending fill and
     // drops what was known of the contents, the stencil and the depth.
     void begin_write()
@@ -187,6 +201,7 @@ private:
         known_ = false;
         stencil_.known = false;
         depth_.known = false;
+        stencil_solid_count_ = 0;
     }
     bool locked_ = false;
     std::thread::id lock_owner_;
