@@ -682,15 +682,24 @@ void Device::clear_depth_stencil(const std::vector<Rect>& areas, uint32_t flags,
         if (is_empty(a))
             continue;
         Rect w = a;
-        if (clear_s && !clear_z && same_value && fast_paths_)
-            w = intersect(a, b.dirty);
-        else if (clear_z && !clear_s && same_depth && fast_paths_)
+        if (clear_s && !clear_z && same_value && fast_paths_) {
+            // Written when the pixels are next needed (a mask drawn again over the cleared one
+            // takes its own rectangle off first).
+            if (areas.size() == 1) {
+                depth_->defer_stencil(intersect(a, b.dirty), s8);
+                w = Rect{};
+            } else {
+                w = intersect(a, b.dirty);
+            }
+        } else if (clear_z && !clear_s && same_depth && fast_paths_)
             w = intersect(a, zb.dirty);
         for (int32_t y = w.top; y < w.bottom; ++y) {
             uint32_t* row = depth_->stored_row32(uint32_t(y));
             for (int32_t x = w.left; x < w.right; ++x)
                 row[x] = (row[x] & keep) | set;
         }
+        if (clear_s && !is_empty(w))
+            depth_->note_stencil_solid(w, s8);
         whole_cleared |= contains(a, whole);
         bounds_cleared |= contains(a, b.dirty);
         depth_bounds_cleared |= contains(a, zb.dirty);
@@ -1047,6 +1056,7 @@ GpuResult Device::draw(uint32_t type, uint32_t count, const uint8_t* vertices, u
     }
     raster_.begin(rset, ps);
     rectangle_drawn_ = false;
+    mask_drawn_ = false;
     GpuResult r = assemble(type, count, first, vcount, indices);
     note_stencil_writes(type, rset);
     note_depth_writes(type, rset);
@@ -1104,7 +1114,9 @@ PixelState Device::pixel_state()
     ps.target_has_alpha = render_target_->format() == fmt::a8r8g8b8;
     if (depth_bound()) {
         // A draw reports what it may have written to the stencil itself (note_stencil_writes).
-        depth_->settle_fill();
+        // A pending stencil clear is written by assemble, which knows the rectangle a stencil
+        // mask replaces.
+        depth_->settle_fill_but_stencil();
         depth_->forget_contents();
         ps.depth = depth_->stored_row32(0);
         ps.depth_stride = depth_->pitch() / 4;
@@ -1211,15 +1223,22 @@ bool Device::stencil_limit(Rect* limit) const
 // modes count as the whole clip rectangle.
 void Device::note_stencil_writes(uint32_t type, const RasterSettings& rset)
 {
-    if (!rs_[rs::stencil_enable] || !depth_bound() || !depth_->stencil_bounds().known)
+    if (!rs_[rs::stencil_enable] || !depth_bound())
         return;
     if ((rs_[rs::stencil_write_mask] & 0xFF) == 0
         || (rs_[rs::stencil_fail] == stencil_op::keep && rs_[rs::stencil_z_fail] == stencil_op::keep
             && rs_[rs::stencil_pass] == stencil_op::keep))
         return;
+    if (!depth_->stencil_bounds().known) {
+        depth_->drop_stencil_solids(Rect{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom});
+        return;
+    }
     Rect reach{rset.clip_left, rset.clip_top, rset.clip_right, rset.clip_bottom};
     if (type >= prim::triangle_list && rset.fill == fill::solid)
         reach = raster_.stats().reach;
+    // A mask drawn as a rectangle noted what its pixels hold itself.
+    if (!mask_drawn_)
+        depth_->drop_stencil_solids(reach);
     Surface::StencilBounds b = depth_->stencil_bounds();
     b.dirty = unite(b.dirty, reach);
     depth_->set_stencil_bounds(b);
@@ -1268,6 +1287,25 @@ void Device::settle_after_rectangle()
     render_target_->note_written(written);
 }
 
+// A rectangle drawn into the stencil alone, replacing every value it covers: a pending stencil
+// clear needs no writing there.
+bool Device::stencil_mask_drawn(const RasterVertex q[4])
+{
+    Rect cover;
+    uint32_t value = 0;
+    if (!depth_bound() || !raster_.stencil_quad(q, &cover, &value))
+        return false;
+    depth_->settle_stencil_outside(cover);
+    // The same mask drawn again over its own pixels finds them holding its value already.
+    const bool known = depth_->stencil_bounds().known;
+    raster_.fill_stencil_quad(cover, !(known && depth_->stencil_holds(cover, value)));
+    if (known)
+        depth_->note_stencil_solid(cover, value);
+    else
+        depth_->drop_stencil_solids(cover);
+    mask_drawn_ = true;
+    return true;
+}
 
 // Hands the primitives to the rasterizer. Indices outside the given vertex range make their
 // primitive be skipped. Strips alternate their winding; a strip or fan of two triangles is first
@@ -1277,6 +1315,11 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
     Rasterizer& r = raster_;
     auto valid = [&](uint32_t i) { return !indices || (indices[i] >= first && indices[i] - first < vcount); };
     auto V = [&](uint32_t i) -> const RasterVertex& { return vbuf_[indices ? indices[i] - first : i]; };
+    // Four vertices of a rectangle may replace the stencil values of the pixels they cover: a
+    // pending stencil clear is then written only outside them.
+    const bool may_mask = (type == prim::triangle_strip || type == prim::triangle_fan) && count == 2 && !indices;
+    if (!may_mask && depth_bound())
+        depth_->settle_fill();
     switch (type) {
     case prim::point_list:
         for (uint32_t i = 0; i < count; ++i)
@@ -1305,6 +1348,10 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
                 settle_after_rectangle();
                 return gpu_ok;
             }
+            if (stencil_mask_drawn(q))
+                return gpu_ok;
+            if (depth_bound())
+                depth_->settle_fill();
         }
         render_target_->settle_fill();
         for (uint32_t i = 0; i < count; ++i) {
@@ -1324,6 +1371,10 @@ GpuResult Device::assemble(uint32_t type, uint32_t count, uint32_t first, uint32
                 settle_after_rectangle();
                 return gpu_ok;
             }
+            if (stencil_mask_drawn(q))
+                return gpu_ok;
+            if (depth_bound())
+                depth_->settle_fill();
         }
         render_target_->settle_fill();
         for (uint32_t i = 0; i < count; ++i)

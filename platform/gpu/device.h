@@ -143,6 +143,7 @@ private:
     void mark_target_dirty();
     bool replaces_target(const PixelState& ps) const;
     void settle_after_rectangle();
+    bool stencil_mask_drawn(const RasterVertex q[4]);
     // Whether draws on the current target test and write the depth-stencil buffer (it must
     // cover the target).
     bool depth_bound() const;
@@ -177,6 +178,7 @@ private:
     bool in_scene_ = false;
     bool fast_paths_ = true;
     bool rectangle_drawn_ = false; // the current draw went through the rectangle path
+    bool mask_drawn_ = false;      // the current draw was a stencil mask rectangle (stencil_mask_drawn)
     uint32_t presents_ = 0;
     RasterStats last_stats_;
 

@@ -1410,6 +1410,60 @@ void Rasterizer::raster_point(const ScreenVertex& a, const float* flat)
     shade_pixel(int(std::floor(a.x + 0.5)), int(std::floor(a.y + 0.5)), attrs, a.z, false);
 }
 
+// The stencil mask of a screen-aligned rectangle: the two triangles of the strip would write
+// the same stencil value to every pixel of the rectangle they cover (the top-left rule leaves no
+// gap or overlap along their shared diagonal) and nothing else.
+bool Rasterizer::stencil_quad(const RasterVertex v[4], Rect* cover, uint32_t* value)
+{
+    const PixelState& ps = *ps_;
+    if (!rs_->fast_paths || rs_->fill != fill::solid || !ps.depth || !ps.stencil_enable || ps.alpha_test
+        || ps.write_mask != 0 || (ps.z_enable && (ps.z_write || ps.z_func != cmp::always)))
+        return false;
+    if (!rs_->pretransformed)
+        for (int i = 0; i < 4; ++i)
+            if (!clip_volume().inside(v[i]))
+                return false;
+    prepare_stencil();
+    if (!stencil_.all_pass || !stencil_.pass_word.known || stencil_.write_mask != 0xFF)
+        return false;
+    int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        const ScreenVertex s = to_screen(v[i]);
+        if (!(std::fabs(s.x) < 16384.0 && std::fabs(s.y) < 16384.0))
+            return false;
+        X[i] = snap(s.x);
+        Y[i] = snap(s.y);
+    }
+    if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[0] == X[1] || Y[0] == Y[2])
+        return false;
+    *cover = Rect{};
+    *value = stencil_.pass_word.set & 0xFF;
+    const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if ((rs_->cull == cull::cw && area > 0) || (rs_->cull == cull::ccw && area < 0))
+        return true;
+    const int64_t x0 = std::max<int64_t>(ceil_div(std::min(X[0], X[1]), kSub), rs_->clip_left);
+    const int64_t x1 = std::min<int64_t>(ceil_div(std::max(X[0], X[1]), kSub), rs_->clip_right);
+    const int64_t y0 = std::max<int64_t>(ceil_div(std::min(Y[0], Y[2]), kSub), rs_->clip_top);
+    const int64_t y1 = std::min<int64_t>(ceil_div(std::max(Y[0], Y[2]), kSub), rs_->clip_bottom);
+    if (x0 < x1 && y0 < y1)
+        *cover = Rect{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
+    return true;
+}
+
+void Rasterizer::fill_stencil_quad(const Rect& cover, bool write)
+{
+    if (is_empty(cover))
+        return;
+    ++stats_.fast_quads;
+    stats_.reach = unite(stats_.reach, cover);
+    if (!write)
+        return;
+    const int n = cover.right - cover.left;
+    for (int32_t y = cover.top; y < cover.bottom; ++y)
+        apply_stencil_op(ps_->depth + size_t(y) * ps_->depth_stride + size_t(cover.left), n, stencil_.pass_word,
+                         stencil_.on_pass);
+}
+
 bool Rasterizer::quad_fast(const RasterVertex v[4])
 {
     if (!rs_->fast_paths || rs_->fill != fill::solid)

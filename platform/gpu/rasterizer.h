@@ -69,6 +69,14 @@ public:
     // Four vertices in strip order forming a screen-aligned rectangle; false when they do not
     // qualify (the caller then draws two triangles).
     bool quad_fast(const RasterVertex v[4]);
+    // Four vertices in strip order forming a screen-aligned rectangle drawn into the stencil
+    // alone: the test passes everywhere and the pass operation replaces every stencil value
+    // whatever it held, with no colour or depth written. False when the draw does not qualify;
+    // else *cover is the rectangle of pixels the two triangles would reach (empty for none) and
+    // *value the stencil value they write, which fill_stencil_quad then writes (unless the caller
+    // knows the pixels hold it already: write false).
+    bool stencil_quad(const RasterVertex v[4], Rect* cover, uint32_t* value);
+    void fill_stencil_quad(const Rect& cover, bool write);
     const RasterStats& stats() const { return stats_; }
 
     static constexpr int kAttrs = 10; // diffuse 4, specular 4, u, v

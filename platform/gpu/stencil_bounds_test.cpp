@@ -259,6 +259,102 @@ TEST_F(StencilBounds, LimitedDrawsAndClearsGiveTheSamePixelsAsFullOnes)
              tested(cmp::equal, 1);
          },
          false},
+        // A stencil clear with the bounds' value is written when next needed; a mask drawn as a
+        // rectangle replacing the stencil takes its own pixels off what is still to write.
+        {"masks drawn again over their cleared pixels, rows and columns",
+         [&] {
+             dev->set_render_state(rs::z_enable, 0);
+             for (int frame = 0; frame < 3; ++frame) {
+                 clear(clear_flag::stencil, 0);
+                 mark(0, 0, 48, 9.5f, 1 + frame);
+                 mark(-4, 37.25f, 60, 48, 1);
+                 mark(0, 0, 7.5f, 48, 2);
+                 mark(41, -3, 48, 52, 1);
+                 tested(cmp::equal, 1);
+                 // Left for the next frame's clear, at another place each frame.
+                 mark(float(12 + 3 * frame), 14, 30, float(33 - 2 * frame), 4);
+             }
+         },
+         false},
+        {"masks inside, across and beside what is left of a clear",
+         [&] {
+             dev->set_render_state(rs::z_enable, 1);
+             dev->set_render_state(rs::z_func, cmp::always);
+             dev->set_render_state(rs::z_write_enable, 0);
+             clear(clear_flag::stencil, 0);
+             mark(3, 5, 44, 41);
+             tested(cmp::equal, 1);
+             clear(clear_flag::stencil, 0);
+             mark(20.5f, 18.25f, 30.75f, 25.5f, 3);
+             mark(10, 0, 20, 48, 1);
+             tested(cmp::equal, 1);
+             clear(clear_flag::stencil, 0);
+             mark(44, 0, 48, 48, 2);
+             dev->set_render_state(rs::z_enable, 1);
+             dev->set_render_state(rs::z_write_enable, 1);
+             mark(0, 0, 48, 6, 3);
+             dev->set_render_state(rs::z_write_enable, 0);
+             dev->set_render_state(rs::z_func, cmp::greater);
+             mark(0, 40, 48, 48, 3);
+             tested(cmp::equal, 2);
+         },
+         false},
+        {"masks that do not replace every value see the pending clear",
+         [&] {
+             dev->set_render_state(rs::z_enable, 0);
+             clear(clear_flag::stencil, 0);
+             mark(6, 6, 40, 40, 0x55);
+             tested(cmp::equal, 0x55);
+             clear(clear_flag::stencil, 0);
+             stencil_state(cmp::always, 0xF3, stencil_op::keep, stencil_op::replace, 0x0F);
+             dev->set_render_state(rs::color_write_enable, 0);
+             quad(0, 0, 48, 20);
+             stencil_state(cmp::always, 1, stencil_op::keep, stencil_op::incr);
+             quad(0, 30, 48, 48);
+             dev->set_render_state(rs::color_write_enable, color_write::all);
+             stencil_state(cmp::always, 2, stencil_op::keep, stencil_op::replace);
+             quad(0, 22, 48, 28, 0xFF2040C0u);
+             dev->set_render_state(rs::color_write_enable, 0);
+             stencil_state(cmp::equal, 0, stencil_op::keep, stencil_op::replace);
+             quad(0, 0, 48, 48);
+             dev->set_render_state(rs::color_write_enable, color_write::all);
+             tested(cmp::equal, 1);
+         },
+         false},
+        {"a mask drawn again after other draws and clears changed part of it",
+         [&] {
+             dev->set_render_state(rs::z_enable, 0);
+             const Rect part{10, 10, 20, 20};
+             for (int frame = 0; frame < 2; ++frame) {
+                 clear(clear_flag::stencil, 0);
+                 mark(4, 4, 40, 40, 1);
+                 clear(clear_flag::stencil, 3, 1.0f, &part);
+                 mark(4, 4, 40, 40, 1);
+                 tested(cmp::equal, 1, stencil_op::keep, stencil_op::incr);
+                 clear(clear_flag::stencil, 0);
+                 mark(4, 4, 40, 40, 1);
+                 tested(cmp::equal, 1);
+             }
+         },
+         true},
+        {"a culled mask, a fan mask and a depth clear after a pending clear",
+         [&] {
+             dev->set_render_state(rs::z_enable, 0);
+             clear(clear_flag::stencil, 0);
+             mark(4, 4, 44, 44, 7);
+             clear(clear_flag::stencil, 0);
+             dev->set_render_state(rs::cull_mode, cull::cw);
+             mark(0, 0, 48, 24, 1);
+             dev->set_render_state(rs::cull_mode, cull::ccw);
+             stencil_state(cmp::always, 1, stencil_op::keep, stencil_op::replace);
+             dev->set_render_state(rs::color_write_enable, 0);
+             const EngineVertex fan[4] = {{0, 30, 0}, {48, 30, 0}, {48, 48, 0}, {0, 48, 0}};
+             dev->draw_primitive_up(prim::triangle_fan, 2, fan, sizeof(EngineVertex));
+             dev->set_render_state(rs::color_write_enable, color_write::all);
+             clear(clear_flag::zbuffer, 0, 0.5f);
+             tested(cmp::equal, 1);
+         },
+         true},
         {"a smaller target clears part of the buffer",
          [&] {
              GpuRef<Surface> small, back;

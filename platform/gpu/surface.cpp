@@ -146,6 +146,85 @@ void Surface::defer_fill(uint32_t value)
     fill_value_ = value;
     dirty_ = true;
     stencil_.known = false;
+    // The fill writes every stencil byte too.
+    stencil_pending_ = Rect{};
+    stencil_solid_count_ = 0;
+}
+
+bool Surface::stencil_holds(const Rect& r, uint32_t value) const
+{
+    for (int i = 0; i < stencil_solid_count_; ++i)
+        if (stencil_solids_[i].value == value && contains(stencil_solids_[i].area, r))
+            return true;
+    return false;
+}
+
+void Surface::drop_stencil_solids(const Rect& touched) const
+{
+    int kept = 0;
+    for (int i = 0; i < stencil_solid_count_; ++i)
+        if (is_empty(intersect(stencil_solids_[i].area, touched)))
+            stencil_solids_[kept++] = stencil_solids_[i];
+    stencil_solid_count_ = kept;
+}
+
+void Surface::note_stencil_solid(const Rect& r, uint32_t value) const
+{
+    drop_stencil_solids(r);
+    if (is_empty(r))
+        return;
+    // The oldest goes when there is no room.
+    if (stencil_solid_count_ == kStencilSolids) {
+        std::copy(stencil_solids_ + 1, stencil_solids_ + kStencilSolids, stencil_solids_);
+        --stencil_solid_count_;
+    }
+    stencil_solids_[stencil_solid_count_++] = {r, value};
+}
+
+void Surface::defer_stencil(const Rect& area, uint32_t value)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    settle_fill();
+    stencil_pending_ = intersect(area, Rect{0, 0, int32_t(desc_.width), int32_t(desc_.height)});
+    stencil_pending_value_ = value & 0xFF;
+    if (is_empty(stencil_pending_))
+        stencil_pending_ = Rect{};
+}
+
+void Surface::settle_stencil_outside(const Rect& written)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    Rect& p = stencil_pending_;
+    if (is_empty(p) || is_empty(intersect(p, written)))
+        return;
+    if (contains(written, p)) {
+        p = Rect{};
+    } else if (written.left <= p.left && written.right >= p.right && written.top <= p.top) {
+        p.top = written.bottom;
+    } else if (written.left <= p.left && written.right >= p.right && written.bottom >= p.bottom) {
+        p.bottom = written.top;
+    } else if (written.top <= p.top && written.bottom >= p.bottom && written.left <= p.left) {
+        p.left = written.right;
+    } else if (written.top <= p.top && written.bottom >= p.bottom && written.right >= p.right) {
+        p.right = written.left;
+    } else {
+        write_pending_stencil();
+    }
+}
+
+void Surface::write_pending_stencil() const
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex());
+    const Rect p = stencil_pending_;
+    stencil_pending_ = Rect{};
+    if (is_empty(p) || stencil_holds(p, stencil_pending_value_))
+        return;
+    for (int32_t y = p.top; y < p.bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_);
+        for (int32_t x = p.left; x < p.right; ++x)
+            row[x] = (row[x] & 0xFFFFFF00u) | stencil_pending_value_;
+    }
+    note_stencil_solid(p, stencil_pending_value_);
 }
 
 void Surface::note_written(const Rect& r)

@@ -79,8 +79,16 @@ public:
     void defer_fill(uint32_t value);
     bool fill_pending() const { return fill_pending_; }
     uint32_t pending_fill() const { return fill_value_; }
-    // Writes the pending fill, if any.
+    // Writes the pending fill and the pending stencil clear, if any.
     void settle_fill() const
+    {
+        if (fill_pending_)
+            write_fill(nullptr);
+        if (!is_empty(stencil_pending_))
+            write_pending_stencil();
+    }
+    // Writes the pending fill only: for a draw that settles the pending stencil clear itself.
+    void settle_fill_but_stencil() const
     {
         if (fill_pending_)
             write_fill(nullptr);
@@ -117,6 +125,22 @@ public:
     };
     const StencilBounds& stencil_bounds() const { return stencil_; }
     void set_stencil_bounds(const StencilBounds& b) { stencil_ = b; }
+    // A stencil clear of a depth-stencil surface kept pending: the stencil bytes of area are to
+    // take value (the depth bits stay), written when the pixels are next needed. A draw that then
+    // replaces every stencil value of a rectangle whatever it held takes that rectangle off the
+    // pending area first (settle_stencil_outside), so that clearing a mask and drawing it again
+    // each frame writes the mask's pixels once.
+    void defer_stencil(const Rect& area, uint32_t value);
+    // The pending stencil clear loses the rectangle written (which the caller is about to
+    // overwrite); what is left is written now unless it is still one rectangle.
+    void settle_stencil_outside(const Rect& written);
+    // Rectangles whose stored stencil bytes are known to hold one value each (masks drawn as
+    // rectangles, pending clears written), so that drawing the same mask or writing the same clear
+    // again over them needs no writing. The device drops those its other stencil writes touch;
+    // any other write access drops them all.
+    bool stencil_holds(const Rect& r, uint32_t value) const;
+    void note_stencil_solid(const Rect& r, uint32_t value) const;
+    void drop_stencil_solids(const Rect& touched) const;
     // What is known of the depth bits of a depth-stencil surface, kept the same way: every depth
     // value outside dirty equals value (24 bits). A depth-only clear with that value then only
     // writes dirty, so that clearing the depth before each of many small draws stays cheap.
@@ -159,6 +183,16 @@ private:
     StencilBounds stencil_;
     DepthBounds depth_;
     void write_fill(const Rect* keep) const;
+    mutable Rect stencil_pending_{0, 0, 0, 0};
+    uint32_t stencil_pending_value_ = 0;
+    void write_pending_stencil() const;
+    struct StencilSolid {
+        Rect area;
+        uint32_t value = 0;
+    };
+    static constexpr int kStencilSolids = 4;
+    mutable StencilSolid stencil_solids_[kStencilSolids];
+    mutable int stencil_solid_count_ = 0;
     // Before a write through bits(), row32() or a lock: writes a pending fill and
     // drops what was known of the contents, the stencil and the depth.
     void begin_write()
@@ -167,6 +201,7 @@ private:
         known_ = false;
         stencil_.known = false;
         depth_.known = false;
+        stencil_solid_count_ = 0;
     }
     bool locked_ = false;
     std::thread::id lock_owner_;
