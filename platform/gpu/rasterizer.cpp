@@ -854,6 +854,11 @@ void Rasterizer::choose_row_shader(TriangleSetup* t) const
                           && (!t->textured || (ps.texture.width && ps.texture.height));
     if (t->modulate && t->const_color)
         t->row_mod = modulate_word(t->color_kind, t->alpha_kind, t->const_diffuse);
+    // Without a texture, one colour at the corners (or flat shading) gives every pixel the same
+    // source colour, whatever the interpolation: it is found once.
+    t->fill_rows = rs_->fast_paths && t->row_path && t->const_color && !t->textured;
+    if (t->fill_rows)
+        t->const_src = source_color(*t, 0, 0);
     t->gouraud_rows = rs_->fast_paths && t->row_path && t->modulate && !t->const_color && !t->textured && !t->persp;
     if (t->gouraud_rows) {
         GouraudPlanes& g = t->gouraud;
@@ -1179,8 +1184,18 @@ void Rasterizer::shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl
     }
 }
 
+void Rasterizer::fill_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
+{
+    span_fill_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), t.const_src, int(xr - xl + 1),
+                    t.blend_kind);
+}
+
 void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
 {
+    if (t.fill_rows) {
+        fill_row(t, row, xl, xr);
+        return;
+    }
     const int n = int(xr - xl + 1);
     if (t.row_path && row_buf_.size() < size_t(n))
         row_buf_.resize(size_t(n));

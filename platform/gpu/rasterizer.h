@@ -113,6 +113,8 @@ private:
         // Depth-tested rows of one colour with point-sampled texels (or none), blended by a span
         // kind: the depth test, the samples and the blend run eight pixels at a time.
         bool depth_texel_rows = false;
+        // Untextured rows of one colour (const_src) with no test: one fill kernel call a row.
+        bool fill_rows = false;
     };
     // Everything one triangle's rows need. The planes are kept from triangle to triangle rather
     // than cleared: a triangle reads only those it set (zp and qp; ap[first_attr .. last_attr);
@@ -155,6 +157,7 @@ private:
     void shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void shade_depth_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
+    void fill_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     void stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr);
     uint64_t stencil_pass_bits(const uint32_t* p, int count) const;
     // Whether a triangle's stencil-tested rows are one colour that writes nothing but colour.

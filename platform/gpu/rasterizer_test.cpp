@@ -572,6 +572,87 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
     ds->release();
 }
 
+// Untextured triangles of one colour (the same colours at every corner, or flat shading) fill
+// their rows with that colour through the fill kernel; each blend, colour stage and shading gives
+// the same bytes as the pixel-by-pixel path. The strips are the screen transition's slanted
+// cells: odd widths, corners off the pixel grid, edges clipped by the target, alpha 0, 128, 255.
+TEST_F(Raster, OneColourTrianglesMatchThePixelByPixelPath)
+{
+    struct Blend {
+        uint32_t op, src, dst;
+    };
+    const Blend blends[] = {{blend_op::add, blend::one, blend::zero},
+                            {blend_op::add, blend::src_alpha, blend::inv_src_alpha},
+                            {blend_op::add, blend::src_alpha, blend::one},
+                            {blend_op::add, blend::inv_dest_color, blend::one},
+                            {blend_op::rev_subtract, blend::src_alpha, blend::one},
+                            {blend_op::add, blend::zero, blend::src_color},
+                            {blend_op::max, blend::one, blend::one}};
+    const uint32_t colour_ops[] = {top::modulate, top::select_arg1};
+    struct Strip {
+        float xy[4][2];
+        uint32_t diffuse, specular;
+    };
+    const Strip strips[] = {
+        {{{12, 12}, {40, 0}, {0, 40}, {28, 28}}, 0x80000000u, 0},
+        {{{41.5f, 3.25f}, {44.7f, 2}, {47.2f, 37.9f}, {50.1f, 36}}, 0x00FF8020u, 0x00102030u},
+        {{{-9, 45}, {30.3f, 41}, {-3, 70}, {73, 66.6f}}, 0xFF2040C0u, 0x00400000u},
+        {{{52, 10.5f}, {75, -5}, {58.3f, 40}, {80, 30.2f}}, 0x80C0FF10u, 0},
+    };
+    Surface* ds = nullptr;
+    ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
+    dev->set_texture(0, nullptr);
+    for (const Blend& b : blends)
+        for (uint32_t colour_op : colour_ops)
+            for (uint32_t shading : {shade::gouraud, shade::flat})
+                for (int specular = 0; specular < 2; ++specular) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "blend " << b.op << "/" << b.src << "/" << b.dst << " colour op " << colour_op
+                                 << " shading " << shading << " specular " << specular);
+                    set_blend(b.op, b.src, b.dst);
+                    dev->set_texture_stage_state(0, tss::color_op, colour_op);
+                    dev->set_render_state(rs::shade_mode, shading);
+                    dev->set_render_state(rs::specular_enable, specular);
+                    // Pixel by pixel, then by rows with the vector kernels and without them.
+                    std::vector<uint32_t> words[3];
+                    for (int run = 0; run < 3; ++run) {
+                        dev->set_fast_paths(run != 0);
+                        set_simd_enabled(run != 2);
+                        for (uint32_t y = 0; y < 64; ++y)
+                            for (uint32_t x = 0; x < 64; ++x) {
+                                target()->row32(y)[x] = argb((x * 37 + y * 11) & 0xFF, 0x30 + x * 3, y * 4, 0x55);
+                                ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
+                            }
+                        for (const Strip& st : strips) {
+                            EngineVertex v[4];
+                            for (int i = 0; i < 4; ++i) {
+                                v[i] = {st.xy[i][0], st.xy[i][1], 0.5f, 0, 0, -1, st.diffuse, st.specular};
+                                // Flat shading takes each triangle's first corner: the others
+                                // differ.
+                                if (shading == shade::flat)
+                                    v[i].diffuse ^= uint32_t(i) * 0x40204010u;
+                            }
+                            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex)), gpu_ok);
+                        }
+                        words[run] = colour_and_depth(ds);
+                    }
+                    EXPECT_EQ(words[0], words[1]);
+                    EXPECT_EQ(words[0], words[2]);
+                    int changed = 0;
+                    for (uint32_t y = 0; y < 64; ++y)
+                        for (uint32_t x = 0; x < 64; ++x)
+                            changed += words[0][2 * (y * 64 + x)]
+                                       != argb((x * 37 + y * 11) & 0xFF, 0x30 + x * 3, y * 4, 0x55);
+                    EXPECT_GT(changed, 0) << "nothing drawn";
+                }
+    dev->set_texture_stage_state(0, tss::color_op, top::modulate);
+    dev->set_render_state(rs::shade_mode, shade::gouraud);
+    dev->set_render_state(rs::specular_enable, 0);
+    dev->set_fast_paths(true);
+    set_simd_enabled(true);
+    ds->release();
+}
+
 // Stencil-tested triangles test the stored stencil values of a row first and shade only the
 // pixels that pass; each state here gives the same colour, depth and stencil words as the
 // pixel-by-pixel path, over a stencil buffer holding many different values.
