@@ -1125,7 +1125,7 @@ PixelState Device::pixel_state()
         Surface* s = texture_->surface();
         uint32_t stride_words;
         const uint32_t* tx = s->texels(&stride_words);
-        ps.texture = {tx, stride_words, s->width(), s->height()};
+        ps.texture = {tx, stride_words, s->width(), s->height(), s->texel_row_spans(), s->shown_texels()};
     }
     return ps;
 }

@@ -296,6 +296,17 @@ struct LockedRect {
     void* bits = nullptr;
 };
 
+// The texels of one row of a texture that are not fully transparent lie in [begin, end): every
+// texel outside has alpha 0 (begin == end == 0: the whole row).
+struct TexelRowSpan {
+    uint32_t begin = 0, end = 0;
+};
+
+// Texels [left, right) x [top, bottom) of a texture (right/bottom exclusive).
+struct TexelRect {
+    uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct PresentParameters {
     uint32_t back_buffer_width = 640;
     uint32_t back_buffer_height = 480;

@@ -17,6 +17,15 @@ namespace {
 
 std::atomic<bool> g_simd{true};
 
+// The pixels [*first, *end) of a row of count pixels showing texels first_column onwards that
+// show the texels of span.
+inline void span_in_row(TexelRowSpan span, uint32_t first_column, int count, int* first, int* end)
+{
+    const int64_t b = int64_t(span.begin) - first_column, e = int64_t(span.end) - first_column;
+    *first = int(std::clamp<int64_t>(b, 0, count));
+    *end = int(std::clamp<int64_t>(e, *first, count));
+}
+
 inline uint32_t ch(uint32_t c, int i)
 {
     return (c >> (8 * i)) & 0xFF;
@@ -439,22 +448,26 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
 template <SpanBlend B>
 __attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, size_t dst_stride, const uint32_t* src,
                                                               size_t src_stride, const uint32_t* src_rows, int rows,
-                                                              int count, uint32_t mod, uint32_t add)
+                                                              int count, uint32_t mod, uint32_t add,
+                                                              const TexelRowSpan* spans, uint32_t first_column)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
     const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
     const bool identity = mod == 0xFFFFFFFFu;
-    const int whole = count & ~7;
-    const __m256i in_row
-        = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - whole), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int first = 0, end = count;
     for (int r = 0; r < rows; ++r) {
-        uint32_t* d = dst + size_t(r) * dst_stride;
-        const uint32_t* s = src + size_t(src_rows[r]) * src_stride;
+        if (spans)
+            span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
+        uint32_t* d = dst + size_t(r) * dst_stride + first;
+        const uint32_t* s = src + size_t(src_rows[r]) * src_stride + first;
+        const int n = end - first, whole = n & ~7;
         for (int i = 0; i < whole; i += 8)
             avx2_modulate_step<B, false>(d + i, s + i, zero, identity, mod16, add8);
-        if (whole < count)
-            avx2_modulate_step<B, true>(d + whole, s + whole, in_row, identity, mod16, add8);
+        if (whole < n)
+            avx2_modulate_step<B, true>(d + whole, s + whole, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), lanes),
+                                        identity, mod16, add8);
     }
 }
 
@@ -1434,6 +1447,117 @@ void draw_depth_texel_rows(const DepthTexelRows& job, int64_t row0, const int64_
     scalar_depth_texel_rows(job, row0, xl, xr, count);
 }
 
+namespace {
+
+// One axis of a clamped point-sampled mapping, for the rows of a triangle: where along a row the
+// pixels whose texel index lies in [first, end) are. A pixel's index is the floor of its texel
+// coordinate rounded to a float: within err texels of the exact one. Each bound found exactly
+// is moved out by a margin of pixels that covers err, so no pixel left out can read a texel inside.
+struct ClampedAxis {
+    const double* plane = nullptr;
+    uint32_t size = 0, first = 0, end = 0;
+    bool bounded = false;  // the index changes along a row
+    bool constant = false; // the same texel coordinate for every pixel of a row
+    int64_t margin = 0;
+
+    ClampedAxis(const double* p, uint32_t n, uint32_t first_index, uint32_t end_index, double x0, double x1, double y0,
+                double y1)
+        : plane(p),
+          size(n),
+          first(first_index),
+          end(end_index)
+    {
+        if (p[1] == 0) {
+            constant = true;
+            return;
+        }
+        double largest = 0;
+        for (double x : {x0, x1})
+            for (double y : {y0, y1})
+                largest = std::max(largest, std::fabs(p[0] + p[1] * x + p[2] * y) * n);
+        const double err = largest * 0x1p-22 + 1e-6;
+        const double pixels = err / (std::fabs(p[1]) * n);
+        if (pixels > 8)
+            return; // too flat along the row to bound it tightly: left whole
+        bounded = true;
+        margin = int64_t(std::ceil(pixels)) + 1;
+        // Along row y the index reaches bound b at x = (b / n - p0 - p2 y) / g: each end of the
+        // pixels inside is c + slope y. Clamping reads the edge texels for coordinates beyond
+        // them: no bound on that side.
+        const double g = p[1];
+        slope = -p[2] / g;
+        const bool rising = g > 0;
+        low_open = rising ? first == 0 : end == n;
+        high_open = rising ? end == n : first == 0;
+        low_c = ((rising ? first : end) / double(n) - p[0]) / g;
+        high_c = ((rising ? end : first) / double(n) - p[0]) / g;
+    }
+    // The index of pixel (x, y), as the texel rows read it.
+    int64_t index(int64_t x, double y) const
+    {
+        return point_texel_index(float(plane[0] + plane[1] * double(x) + plane[2] * y), size, tex_address::clamp);
+    }
+    // Narrows the pixels [*lo, *hi] of row y to those that may read an index inside; false when
+    // none may.
+    bool narrow(double y, int64_t xl, int64_t* lo, int64_t* hi) const
+    {
+        if (constant) {
+            const int64_t i = index(xl, y);
+            return i >= int64_t(first) && i < int64_t(end);
+        }
+        if (!bounded)
+            return true;
+        if (!low_open)
+            *lo = std::max(*lo, floor_to_int(std::clamp(low_c + slope * y, -1e15, 1e15)) - margin);
+        if (!high_open)
+            *hi = std::min(*hi, floor_to_int(std::clamp(high_c + slope * y, -1e15, 1e15)) + 1 + margin);
+        return true;
+    }
+
+private:
+    bool low_open = true, high_open = true;
+    double low_c = 0, high_c = 0, slope = 0;
+};
+
+} // namespace
+
+void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row0, int64_t* xl, int64_t* xr, int count)
+{
+    // Far beyond any target, a coordinate may no longer narrow to a finite one: left as it is.
+    for (const double* p : {job.up, job.vp})
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(p[k]) < 1e30))
+                return;
+    if (shown.left >= shown.right || shown.top >= shown.bottom) {
+        for (int r = 0; r < count; ++r)
+            xr[r] = xl[r] - 1;
+        return;
+    }
+    int64_t left = INT64_MAX, right = INT64_MIN;
+    for (int r = 0; r < count; ++r)
+        if (xl[r] <= xr[r]) {
+            left = std::min(left, xl[r]);
+            right = std::max(right, xr[r]);
+        }
+    if (left > right)
+        return;
+    const double y0 = double(row0), y1 = double(row0 + count - 1);
+    const ClampedAxis u(job.up, job.texture->width, shown.left, shown.right, double(left), double(right), y0, y1);
+    const ClampedAxis v(job.vp, job.texture->height, shown.top, shown.bottom, double(left), double(right), y0, y1);
+    for (int r = 0; r < count; ++r) {
+        if (xl[r] > xr[r])
+            continue;
+        const double y = double(row0 + r);
+        int64_t lo = xl[r], hi = xr[r];
+        if (!u.narrow(y, xl[r], &lo, &hi) || !v.narrow(y, xl[r], &lo, &hi) || lo > hi) {
+            xr[r] = xl[r] - 1;
+            continue;
+        }
+        xl[r] = lo;
+        xr[r] = hi;
+    }
+}
+
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
                      std::vector<uint32_t>* scratch)
 {
@@ -1647,20 +1771,27 @@ ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
 }
 
 void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, size_t src_stride,
-                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)
+                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend,
+                         const TexelRowSpan* spans, uint32_t first_column)
 {
 #if defined(TSL_GPU_AVX2)
     if (g_simd && has_avx2()) {
         with_blend_kind(blend, [&](auto kind) {
             avx2_modulate_blend_rows<decltype(kind)::value>(dst, dst_stride, src, src_stride, src_rows, rows, count,
-                                                            mod, add_rgb);
+                                                            mod, add_rgb, spans, first_column);
         });
         return;
     }
 #endif
     const ModulateBlendKernel kernel = modulate_blend_kernel(blend);
-    for (int r = 0; r < rows; ++r)
-        kernel(dst + size_t(r) * dst_stride, src + size_t(src_rows[r]) * src_stride, count, mod, add_rgb);
+    int first = 0, end = count;
+    for (int r = 0; r < rows; ++r) {
+        if (spans)
+            span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
+        if (first < end)
+            kernel(dst + size_t(r) * dst_stride + first, src + size_t(src_rows[r]) * src_stride + first, end - first,
+                   mod, add_rgb);
+    }
 }
 
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend)

@@ -27,6 +27,10 @@ struct TextureView {
     const uint32_t* texels = nullptr; // A8R8G8B8 words; null when no texture is bound
     uint32_t stride = 0;              // in words
     uint32_t width = 0, height = 0;
+    // Where each row's texels that are not fully transparent lie (height entries), or null; with
+    // them, the rectangle holding all those texels.
+    const TexelRowSpan* row_spans = nullptr;
+    TexelRect shown;
 };
 
 struct SamplerSettings {
@@ -215,10 +219,12 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
 using ModulateBlendKernel = void (*)(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb);
 ModulateBlendKernel modulate_blend_kernel(SpanBlend blend);
 // span_modulate_blend over the rows of a rectangle: row r of rows blends the count texels from
-// src + src_rows[r] * src_stride over dst + r * dst_stride.
+// src + src_rows[r] * src_stride over dst + r * dst_stride. With spans (indexed by src_rows[r],
+// their columns counted from src's, which is column first_column of the texture), a row blends
+// only the texels of its span (for a blend that keeps the target under alpha 0).
 void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, size_t src_stride,
-                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb,
-                         SpanBlend blend);
+                         const uint32_t* src_rows, int rows, int count, uint32_t mod, uint32_t add_rgb, SpanBlend blend,
+                         const TexelRowSpan* spans = nullptr, uint32_t first_column = 0);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 
@@ -268,6 +274,10 @@ struct TexelRows {
 };
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
                      std::vector<uint32_t>* scratch);
+// For point-sampled rows with both axes clamped: narrows each row xl[i] .. xr[i] to the pixels
+// that may take a texel of the rectangle shown (a row of none gets xl > xr). Every pixel left out
+// takes a texel outside it.
+void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row0, int64_t* xl, int64_t* xr, int count);
 
 // The rows of one depth-tested triangle of one constant colour with point-sampled texels (or
 // none: white), with no stencil or alpha test and the full write mask: row row0 + i covers pixels

@@ -477,6 +477,29 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
 // round every channel as the scalar expression does: planes whose values land exactly on a
 // rounding edge (a half) at pixel centres, values below 0 and above 255, huge and non-finite
 // planes, and row lengths that leave a remainder of every size.
+// The fast paths skip texels of alpha 0 under the blends that weight the source by its alpha:
+// on every kernel such a texel must leave the target's word exactly as it was, whatever the
+// texel's colour, the modulation and the added colour.
+TEST(SpanBlends, ClearTexelsLeaveTheTargetAsItIs)
+{
+    std::mt19937 rnd(7);
+    auto word = [&] { return uint32_t(rnd()); };
+    std::vector<uint32_t> dst(4099), src(dst.size());
+    for (size_t i = 0; i < dst.size(); ++i) {
+        dst[i] = i < 256 ? uint32_t(i) * 0x01010101u : word();
+        src[i] = word() & 0x00FFFFFFu;
+    }
+    for (SpanBlend blend : {SpanBlend::alpha, SpanBlend::additive, SpanBlend::rev_subtract})
+        for (bool simd : {true, false})
+            for (uint32_t mod : {0xFFFFFFFFu, 0x80FF4020u, 0x01FFFFFFu, word()}) {
+                set_simd_enabled(simd);
+                std::vector<uint32_t> out = dst;
+                span_modulate_blend(out.data(), src.data(), int(out.size()), mod, 0x00FF7F01u, blend);
+                EXPECT_EQ(out, dst) << int(blend) << " " << simd << " " << std::hex << mod;
+            }
+    set_simd_enabled(true);
+}
+
 TEST(GouraudRows, VectorKernelRoundsAsTheScalarPath)
 {
     std::mt19937 rng(48);

@@ -146,10 +146,10 @@ void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint
 
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, const uint32_t* cols,
-                                                         const uint32_t* offsets, const uint8_t* near, int n,
+                                                         const uint32_t* offsets, const uint8_t* near, int start, int n,
                                                          uint32_t* out)
 {
-    int i = 0;
+    int i = start;
     for (; i + 8 <= n; i += 8) {
         if (near[i / 8]) {
             const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + cols[i]));
@@ -164,20 +164,112 @@ __attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, co
 }
 #endif
 
-// out[i] = row[cols[i]] for i < n, the vector way when the plan was made (vector is
-// gather_by_vectors()), the row read up to its stride.
+// out[i] = row[cols[i]] for start <= i < n (start a multiple of 8), the vector way when the plan
+// was made (vector is gather_by_vectors()), the row read up to its stride.
 void gather_columns(bool vector, const uint32_t* row, const uint32_t* cols, const uint32_t* offsets,
-                    const uint8_t* near, int n, uint32_t* out)
+                    const uint8_t* near, int start, int n, uint32_t* out)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
     if (vector) {
-        gather_columns_avx2(row, cols, offsets, near, n, out);
+        gather_columns_avx2(row, cols, offsets, near, start, n, out);
         return;
     }
 #endif
     (void)vector, (void)offsets, (void)near;
-    gather_columns_scalar(row, cols, n, out, 0);
+    gather_columns_scalar(row, cols, n, out, start);
 }
+
+// Whether the blend leaves the target as it is where the source's alpha is 0 (the source is
+// weighted by its alpha and the target kept whole or weighted by one minus it).
+bool blend_skips_clear(SpanBlend kind)
+{
+    return kind == SpanBlend::alpha || kind == SpanBlend::additive || kind == SpanBlend::rev_subtract;
+}
+
+// +1 when the columns never fall, -1 when they never rise, 0 otherwise (a wrapped texture).
+int column_order(const uint32_t* cols, int n)
+{
+    bool rise = true, fall = true;
+    for (int i = 1; i < n; ++i) {
+        rise = rise && cols[i] >= cols[i - 1];
+        fall = fall && cols[i] <= cols[i - 1];
+    }
+    return rise ? 1 : fall ? -1 : 0;
+}
+
+// The pixels [*first, *end) of a row whose ordered columns fall within the texel span.
+void pixels_in_span(const uint32_t* cols, int n, int order, TexelRowSpan span, int* first, int* end)
+{
+    const uint32_t* const last = cols + n;
+    if (order > 0) {
+        *first = int(std::partition_point(cols, last, [&](uint32_t c) { return c < span.begin; }) - cols);
+        *end = int(std::partition_point(cols, last, [&](uint32_t c) { return c < span.end; }) - cols);
+    } else {
+        *first = int(std::partition_point(cols, last, [&](uint32_t c) { return c >= span.end; }) - cols);
+        *end = int(std::partition_point(cols, last, [&](uint32_t c) { return c >= span.begin; }) - cols);
+    }
+    *end = std::max(*end, *first);
+}
+
+// For the ordered columns of a row of pixels, the pixels whose columns fall within a texel span,
+// looked up in a table made once for all the rows.
+class PixelsByColumn {
+public:
+    explicit PixelsByColumn(std::vector<int>& table)
+        : past_(table)
+    {
+    }
+    void plan(const uint32_t* cols, int n, int order)
+    {
+        order_ = order;
+        lo_ = order > 0 ? cols[0] : cols[n - 1];
+        const uint32_t hi = order > 0 ? cols[n - 1] : cols[0];
+        // past_[k] for the column c = lo + k: rising, the first pixel whose column is >= c;
+        // falling, the first whose column is < c. Either moves forward as c moves the columns' way.
+        past_.resize(size_t(hi - lo_) + 2);
+        int i = 0;
+        if (order > 0)
+            for (size_t k = 0; k < past_.size(); ++k) {
+                while (i < n && cols[i] < lo_ + uint32_t(k))
+                    ++i;
+                past_[k] = i;
+            }
+        else
+            for (size_t k = past_.size(); k-- > 0;) {
+                while (i < n && cols[i] >= lo_ + uint32_t(k))
+                    ++i;
+                past_[k] = i;
+            }
+        n_ = n;
+    }
+    // The pixels [*first, *end) whose columns lie in the span.
+    void find(TexelRowSpan span, int* first, int* end) const
+    {
+        if (order_ > 0) {
+            *first = at(span.begin);
+            *end = at(span.end);
+        } else {
+            *first = at(span.end);
+            *end = at(span.begin);
+        }
+        *end = std::max(*end, *first);
+    }
+
+private:
+    // Rising: the first pixel whose column is >= c. Falling: the first whose column is < c.
+    int at(uint32_t c) const
+    {
+        if (c <= lo_)
+            return order_ > 0 ? 0 : n_;
+        const size_t k = size_t(c - lo_);
+        if (k >= past_.size())
+            return order_ > 0 ? n_ : 0;
+        return past_[k];
+    }
+    int order_ = 1, n_ = 0;
+    uint32_t lo_ = 0;
+    std::vector<int>& past_;
+};
 
 constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
 constexpr int64_t kSub = 256;         // sub-pixel steps per pixel
@@ -600,6 +692,13 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         job.linear = !t.point;
         job.color = ps_->color;
         job.color_stride = ps_->color_stride;
+        // Under a blend that skips clear texels, each row keeps only the pixels that may show one.
+        if (rs_->fast_paths && t.point && ps_->texture.row_spans && blend_skips_clear(t.blend_kind)
+            && ps_->sampler.address_u == tex_address::clamp && ps_->sampler.address_v == tex_address::clamp) {
+            if ((t.row_mod >> 24) == 0)
+                return;
+            narrow_texel_rows(job, ps_->texture.shown, row0, span_l_.data(), span_r_.data(), int(nrows));
+        }
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
         return;
     }
@@ -1538,7 +1637,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (x0 >= x1 || y0 >= y1)
         return true;
     stats_.quad = Rect{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
-    const int n = int(x1 - x0);
+    int n = int(x1 - x0);
     const uint32_t diffuse = color_word(s[0].a), specular = color_word(s[0].a + 4);
     const float z = s[0].z;
 
@@ -1619,6 +1718,11 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         return true;
     }
 
+    // A source of alpha 0 everywhere leaves the target as it is.
+    const bool skip_clear = fast_span && kind == CombineKind::modulate && blend_skips_clear(blend_kind);
+    if (skip_clear && (mod >> 24) == 0)
+        return true;
+
     if (linear) {
         quad_linear_rows(up, vpl, x0, x1, y0, y1, fast_span, square_alpha, blend_kind, mod, add, diffuse, specular, z);
         return true;
@@ -1638,22 +1742,56 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (!point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
                                rows.data()))
         return false;
+    // Under a blend that skips clear texels, only the pixels whose texels show are drawn: the
+    // rectangle shrinks to the rows and columns where any shows, each row to its own span.
+    const TexelRowSpan* spans = skip_clear ? ps_->texture.row_spans : nullptr;
+    PixelsByColumn by_column(pixels_by_column_);
+    const int order = spans ? column_order(cols.data(), n) : 0;
+    if (!order)
+        spans = nullptr;
+    if (spans) {
+        size_t top = rows.size(), bottom = 0;
+        TexelRowSpan shown{~0u, 0};
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const TexelRowSpan span = spans[rows[r]];
+            if (span.begin == span.end)
+                continue;
+            top = std::min(top, r);
+            bottom = r + 1;
+            shown = {std::min(shown.begin, span.begin), std::max(shown.end, span.end)};
+        }
+        if (top >= bottom)
+            return true;
+        int first = 0, end = 0;
+        pixels_in_span(cols.data(), n, order, shown, &first, &end);
+        if (first >= end)
+            return true;
+        rows.erase(rows.begin() + std::ptrdiff_t(bottom), rows.end());
+        rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(top));
+        y1 = y0 + int64_t(bottom);
+        y0 += int64_t(top);
+        cols.erase(cols.begin() + end, cols.end());
+        cols.erase(cols.begin(), cols.begin() + first);
+        x0 += first;
+        n = end - first;
+        if (!contiguous)
+            by_column.plan(cols.data(), n, order);
+    }
     std::vector<uint32_t>& gather = gather_;
     const bool vector_gather = !contiguous && gather_by_vectors();
     if (!contiguous)
         gather.resize(size_t(n));
     if (vector_gather)
         plan_columns(cols.data(), n, ps_->texture.stride, &gather_offsets_, &gather_near_);
-    // A magnified picture repeats each texel row over several pixel rows: the gathered row is
-    // kept until the texel row changes.
     // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
     if (contiguous && fast_span && !(blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)) {
         rect_modulate_blend(ps_->color + size_t(y0) * ps_->color_stride + size_t(x0), ps_->color_stride,
                             ps_->texture.texels + cols[0], ps_->texture.stride, rows.data(), int(y1 - y0), n, mod, add,
-                            blend_kind);
+                            blend_kind, spans, cols[0]);
         return true;
     }
     int64_t gathered = -1;
+    int first = 0, end = n; // the pixels of the row drawn
     const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
     const ModulateBlendKernel kernel = fast_span ? modulate_blend_kernel(blend_kind) : nullptr;
     for (int64_t y = y0; y < y1; ++y) {
@@ -1661,18 +1799,23 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
         uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
         const uint32_t* src = trow + cols[0];
-        if (!contiguous) {
-            if (int64_t(texel_row) != gathered) {
-                gather_columns(vector_gather, trow, cols.data(), gather_offsets_.data(), gather_near_.data(), n,
-                               gather.data());
-                gathered = int64_t(texel_row);
-            }
-            src = gather.data();
+        // A magnified picture repeats each texel row over several pixel rows: what is worked out
+        // for a texel row is kept until it changes.
+        if (int64_t(texel_row) != gathered) {
+            if (spans)
+                by_column.find(spans[texel_row], &first, &end);
+            if (!contiguous && first < end)
+                gather_columns(vector_gather, trow, cols.data(), gather_offsets_.data(), gather_near_.data(),
+                               first & ~7, end, gather.data());
+            gathered = int64_t(texel_row);
         }
+        if (!contiguous)
+            src = gather.data();
         if (copy) {
             std::memcpy(drow, src, size_t(n) * 4);
         } else if (fast_span) {
-            kernel(drow, src, n, mod, add);
+            if (first < end)
+                kernel(drow + first, src + first, end - first, mod, add);
         } else {
             for (int i = 0; i < n; ++i)
                 write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);

@@ -205,6 +205,8 @@ private:
     // The columns of a quad's texels planned for gathering once for all its rows.
     std::vector<uint32_t> gather_offsets_;
     std::vector<uint8_t> gather_near_;
+    // The first pixel of a quad's row at or past each texel column (its rows' spans).
+    std::vector<int> pixels_by_column_;
     std::vector<FillRun> fill_runs_; // the runs of a line of one colour
     // Linear filtering of an axis-aligned quad: the two texel columns of each pixel column, their
     // weights (each repeated once per channel), and two source rows filtered across (16 bits per

@@ -300,7 +300,16 @@ TEST_F(Raster, RotatedSpritesGiveTheSameBytesOnEveryPath)
 {
     auto tex = make_texture(
         16, 16, [](uint32_t x, uint32_t y) { return (x * 16 + y) << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33; });
-    dev->set_texture(0, tex.get());
+    // Sprites with fully transparent texels around what they show: a disc in the middle, and a
+    // patch against the top left edges (where clamping repeats the edge texels outward).
+    auto disc = make_texture(16, 16, [](uint32_t x, uint32_t y) {
+        const int dx = int(x) - 8, dy = int(y) - 7;
+        const uint32_t a = dx * dx + dy * dy <= 30 ? 0x20u + uint32_t(dx * dx + dy * dy) * 7 : 0;
+        return a << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33;
+    });
+    auto patch = make_texture(16, 16, [](uint32_t x, uint32_t y) {
+        return x < 9 && y < 6 ? (0x80u + x * 8 + y) << 24 | (x * 15) << 16 | (y * 15) << 8 | 0x33 : 0u;
+    });
     dev->set_render_state(rs::specular_enable, 1);
     Matrix screen;
     dev->get_transform(ts::world, &screen);
@@ -316,40 +325,45 @@ TEST_F(Raster, RotatedSpritesGiveTheSameBytesOnEveryPath)
     } turns[] = {{0.7f, 1.0f}, {2.1f, 0.45f}, {-0.3f, 2.6f}, {3.14159265f, 1.0f}};
     // Texel ranges: inside the texture, leaving it at one end, at both ends.
     const float ranges[][4] = {{0, 0, 1, 1}, {0.25f, 0, 1.75f, 1}, {-0.5f, -0.25f, 1.5f, 1.75f}};
-    for (uint32_t filter : {tex_filter::point, tex_filter::linear})
-        for (const auto& b : blends)
-            for (const auto& turn : turns)
-                for (const auto& r : ranges) {
-                    set_blend(b.op, b.src, b.dst);
-                    dev->set_sampler_state(0, samp::address_u, b.address);
-                    dev->set_sampler_state(0, samp::address_v, b.address);
-                    dev->set_sampler_state(0, samp::mag_filter, filter);
-                    dev->set_sampler_state(0, samp::min_filter, filter);
-                    const Matrix world
-                        = matrix_multiply(matrix_multiply(matrix_multiply(matrix_rotation_z(turn.angle),
-                                                                          matrix_scaling(turn.scale, turn.scale, 1)),
-                                                          matrix_translation(30, 28, 0)),
-                                          screen);
-                    // Runs: the full path, the fast paths, and the fast paths with the plain kernels.
-                    std::vector<uint32_t> out[3];
-                    for (int run = 0; run < 3; ++run) {
-                        dev->set_fast_paths(run > 0);
-                        set_simd_enabled(run != 2);
-                        fill(0xFF204060u);
-                        dev->set_transform(ts::world, &world);
-                        quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u, r[0], r[1], r[2], r[3]);
-                        for (int y = 0; y < 64; ++y)
-                            for (int x = 0; x < 64; ++x)
-                                out[run].push_back(pixel(x, y));
+    for (Texture* picture : {tex.get(), disc.get(), patch.get()})
+        for (uint32_t filter : {tex_filter::point, tex_filter::linear})
+            for (const auto& b : blends)
+                for (const auto& turn : turns)
+                    for (const auto& r : ranges) {
+                        dev->set_texture(0, picture);
+                        set_blend(b.op, b.src, b.dst);
+                        dev->set_sampler_state(0, samp::address_u, b.address);
+                        dev->set_sampler_state(0, samp::address_v, b.address);
+                        dev->set_sampler_state(0, samp::mag_filter, filter);
+                        dev->set_sampler_state(0, samp::min_filter, filter);
+                        const Matrix world = matrix_multiply(
+                            matrix_multiply(matrix_multiply(matrix_rotation_z(turn.angle),
+                                                            matrix_scaling(turn.scale, turn.scale, 1)),
+                                            matrix_translation(30, 28, 0)),
+                            screen);
+                        // Runs: the full path, the fast paths, and the fast paths with the plain kernels.
+                        std::vector<uint32_t> out[3];
+                        for (int run = 0; run < 3; ++run) {
+                            dev->set_fast_paths(run > 0);
+                            set_simd_enabled(run != 2);
+                            fill(0xFF204060u);
+                            dev->set_transform(ts::world, &world);
+                            quad(-12, -12, 20, 20, 0xC080FF40u, 0x00102030u, r[0], r[1], r[2], r[3]);
+                            for (int y = 0; y < 64; ++y)
+                                for (int x = 0; x < 64; ++x)
+                                    out[run].push_back(pixel(x, y));
+                        }
+                        set_simd_enabled(true);
+                        dev->set_fast_paths(true);
+                        SCOPED_TRACE(::testing::Message()
+                                     << "filter " << filter << " address " << b.address << " angle " << turn.angle
+                                     << " scale " << turn.scale << " u " << r[0]);
+                        EXPECT_EQ(out[0], out[1]);
+                        EXPECT_EQ(out[0], out[2]);
+                        if (picture == tex.get()) {
+                            EXPECT_NE(out[0][28 * 64 + 30], 0xFF204060u); // something was drawn
+                        }
                     }
-                    set_simd_enabled(true);
-                    dev->set_fast_paths(true);
-                    SCOPED_TRACE(::testing::Message() << "filter " << filter << " address " << b.address << " angle "
-                                                      << turn.angle << " scale " << turn.scale << " u " << r[0]);
-                    EXPECT_EQ(out[0], out[1]);
-                    EXPECT_EQ(out[0], out[2]);
-                    EXPECT_NE(out[0][28 * 64 + 30], 0xFF204060u); // something was drawn
-                }
     dev->set_sampler_state(0, samp::mag_filter, tex_filter::point);
     dev->set_sampler_state(0, samp::min_filter, tex_filter::point);
 }
@@ -405,7 +419,7 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         float l, t, r, b, u0, v0, u1, v1;
         uint32_t diffuse, specular, src, dst, addr;
         uint32_t op = blend_op::add;
-        bool opaque_squares = false; // the texture below instead
+        enum Picture { plain, squares, sprite } picture = plain;
     };
     // Opaque squares of 4 x 4 texels between translucent ones: magnified, whole blocks of eight
     // pixels that are opaque, blocks that are partly so, and row ends in both.
@@ -413,22 +427,29 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         const uint32_t a = (x / 4 + y / 4) % 2 ? 0xFFu : (x * 16 + y) & 0xFF;
         return a << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
     });
+    // A sprite: a disc of translucent and opaque texels with fully transparent texels around it,
+    // rows of none at the top and bottom.
+    auto sprite = make_texture(16, 16, [](uint32_t x, uint32_t y) {
+        const int dx = int(x) - 8, dy = int(y) - 7;
+        const uint32_t a = dx * dx + dy * dy <= 30 ? 0x10u + uint32_t(dx * dx + dy * dy) * 8 : 0;
+        return a << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
+    });
     const Case cases[] = {
         {3, 4, 19, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp},
         {0, 0, 64, 64, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
-         blend_op::add, true},
+         blend_op::add, Case::squares},
         {3, 5, 62, 60, 0, 0, 1, 1, 0xFFFFFFFFu, 0x00102030u, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
-         blend_op::add, true},
+         blend_op::add, Case::squares},
         {1, 2, 58, 63, 0.05f, 0, 1, 1, 0xFEFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
-         blend_op::add, true},
+         blend_op::add, Case::squares},
         {2, 2, 45, 61, 0, 0, 1, 1, 0xFFC0FF40u, 0, blend::src_alpha, blend::one, tex_address::clamp, blend_op::add,
-         true},
+         Case::squares},
         // One texel a pixel across (the texels read from their rows), rows of 11 and 13 pixels, the
         // second clipped at the target's left and bottom edges.
         {5, 6, 16, 19, 0, 0, 0.6875f, 0.8125f, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha,
-         tex_address::clamp, blend_op::add, true},
+         tex_address::clamp, blend_op::add, Case::squares},
         {-3, 50, 10, 70, 0, 0, 0.8125f, 1.25f, 0xC0FFFFFFu, 0x00102030u, blend::src_alpha, blend::one,
-         tex_address::clamp, blend_op::add, true},
+         tex_address::clamp, blend_op::add, Case::squares},
         {3.25f, 4.75f, 35.25f, 36.75f, 0, 0, 1, 1, 0x80C0FF40u, 0x00102030u, blend::src_alpha, blend::one,
          tex_address::clamp},
         {40, 10, 8, 42, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::one, blend::zero, tex_address::clamp},
@@ -452,10 +473,33 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         {1, 2, 59, 63, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp},
         {3, 1, 61, 60, 0, 0, 1, 1, 0x01FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
          blend_op::rev_subtract},
+        // A sprite whose transparent texels leave the target: one texel a pixel (also clipped at
+        // the target's edges), magnified, minified, flipped on each axis, wrapped (its columns
+        // neither rise nor fall), and drawn with a diffuse alpha of 0.
+        {5, 6, 21, 22, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, Case::sprite},
+        {-5, -3, 11, 13, 0, 0, 1, 1, 0xFFFFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
+         blend_op::add, Case::sprite},
+        {56, 55, 72, 71, 0, 0, 1, 1, 0xC0FFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, Case::sprite},
+        {4, 4, 52, 52, 0, 0, 1, 1, 0xFFC0FF40u, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
+         blend_op::add, Case::sprite},
+        {10, 10, 18, 18, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, Case::sprite},
+        {3, 2, 37, 41, 1, 0, 0, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::one, tex_address::clamp,
+         blend_op::rev_subtract, Case::sprite},
+        {7, 3, 60, 35, 0, 1, 1, 0, 0x80FFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, Case::sprite},
+        {0, 1, 61, 62, -0.5f, 0, 1.5f, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::wrap,
+         blend_op::add, Case::sprite},
+        {2, 2, 50, 50, 0, 0, 1, 1, 0x00FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
+         blend_op::add, Case::sprite},
     };
     dev->set_render_state(rs::specular_enable, 1);
     for (const Case& c : cases) {
-        dev->set_texture(0, c.opaque_squares ? squares.get() : tex.get());
+        dev->set_texture(0, c.picture == Case::squares  ? squares.get()
+                            : c.picture == Case::sprite ? sprite.get()
+                                                        : tex.get());
         set_blend(c.op, c.src, c.dst);
         dev->set_sampler_state(0, samp::address_u, c.addr);
         dev->set_sampler_state(0, samp::address_v, c.addr);
@@ -480,6 +524,73 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         EXPECT_EQ(result[0], result[1]) << c.l << "," << c.t;
         EXPECT_EQ(result[1], result[2]) << c.l << "," << c.t;
     }
+}
+
+// The fast path skips the texels of alpha 0 from what it knows of the texture's rows: what it
+// knows must follow the texture when it is written through a lock or drawn into as a target.
+TEST_F(Raster, SkippedClearTexelsFollowTheTextureAsItChanges)
+{
+    // A square of opaque texels amid transparent ones.
+    auto picture = make_texture(
+        16, 16, [](uint32_t x, uint32_t y) { return x >= 5 && x < 11 && y >= 5 && y < 11 ? 0xFF20C040u : 0u; });
+    GpuRef<Texture> target_picture;
+    ASSERT_EQ(
+        dev->create_texture(16, 16, 1, usage::render_target, fmt::a8r8g8b8, pool::default_pool, target_picture.put()),
+        gpu_ok);
+    GpuRef<Surface> picture_surface, back;
+    target_picture->get_surface_level(0, picture_surface.put());
+    dev->get_render_target(0, back.put());
+    // Draws the texture magnified 3 times at (4, 4) over black and returns the target; fast says
+    // which path.
+    auto draw = [&](Texture* t, bool fast) {
+        dev->set_fast_paths(fast);
+        set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
+        fill(0xFF000000u);
+        dev->set_texture(0, t);
+        quad(4, 4, 52, 52);
+        dev->set_texture(0, nullptr);
+        dev->set_fast_paths(true);
+        std::vector<uint32_t> got;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                got.push_back(pixel(x, y));
+        return got;
+    };
+    // Each change is checked on the first draw after it and on the next (when the rows are
+    // worked out again), after draws that have taught the fast path the texture's rows.
+    auto check = [&](Texture* t, size_t changed_pixel, uint32_t colour) {
+        const std::vector<uint32_t> first = draw(t, true), second = draw(t, true), full = draw(t, false);
+        EXPECT_EQ(first[changed_pixel], colour);
+        EXPECT_EQ(first, full);
+        EXPECT_EQ(second, full);
+    };
+    // Written through a lock: the texel in the top left corner shows.
+    for (int i = 0; i < 3; ++i)
+        draw(picture.get(), true);
+    EXPECT_EQ(draw(picture.get(), true), draw(picture.get(), false));
+    LockedRect lr;
+    ASSERT_EQ(picture->lock_rect(0, &lr, nullptr, 0), gpu_ok);
+    static_cast<uint32_t*>(lr.bits)[0] = 0xFFFF0000u;
+    picture->unlock_rect(0);
+    check(picture.get(), 5 * 64 + 5, 0xFFFF0000u);
+
+    // Drawn into as a target: the bottom right corner shows.
+    auto draw_into_picture = [&](float l, float t, float r, float b, uint32_t colour) {
+        dev->set_render_target(0, picture_surface.get());
+        set_screen(16, 16);
+        dev->set_render_state(rs::alpha_blend_enable, 0);
+        quad(l, t, r, b, colour);
+        dev->set_render_target(0, back.get());
+        set_screen(64, 64);
+    };
+    dev->set_render_target(0, picture_surface.get());
+    fill(0);
+    dev->set_render_target(0, back.get());
+    draw_into_picture(5, 5, 11, 11, 0xFF20C040u);
+    for (int i = 0; i < 3; ++i)
+        draw(target_picture.get(), true);
+    draw_into_picture(14, 14, 16, 16, 0xFF0000FFu);
+    check(target_picture.get(), 50 * 64 + 50, 0xFF0000FFu);
 }
 
 } // namespace

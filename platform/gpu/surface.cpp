@@ -145,6 +145,7 @@ void Surface::defer_fill(uint32_t value)
     fill_pending_ = true;
     fill_value_ = value;
     dirty_ = true;
+    ++revision_;
     stencil_.known = false;
     // The fill writes every stencil byte too.
     stencil_pending_ = Rect{};
@@ -325,6 +326,7 @@ GpuResult Surface::unlock_rect()
     locked_ = false;
     lock_owner_ = std::thread::id();
     dirty_ = true;
+    ++revision_;
     if (ledger_)
         ledger_->unlocked.notify_all();
     return gpu_ok;
@@ -350,6 +352,37 @@ const uint32_t* Surface::texels(uint32_t* stride)
     }
     *stride = desc_.width;
     return decoded_.data();
+}
+
+const TexelRowSpan* Surface::texel_row_spans()
+{
+    if (desc_.format == fmt::d24s8)
+        return nullptr;
+    if (spans_revision_ == revision_)
+        return spans_.data();
+    if (spans_asked_ != revision_) {
+        spans_asked_ = revision_;
+        return nullptr;
+    }
+    uint32_t stride = 0;
+    const uint32_t* texels = this->texels(&stride);
+    spans_.resize(desc_.height);
+    shown_ = TexelRect{desc_.width, desc_.height, 0, 0};
+    for (uint32_t y = 0; y < desc_.height; ++y) {
+        const uint32_t* row = texels + size_t(y) * stride;
+        uint32_t begin = 0, end = desc_.width;
+        while (begin < end && (row[begin] >> 24) == 0)
+            ++begin;
+        while (end > begin && (row[end - 1] >> 24) == 0)
+            --end;
+        spans_[y] = begin == end ? TexelRowSpan{} : TexelRowSpan{begin, end};
+        if (begin < end)
+            shown_ = {std::min(shown_.left, begin), std::min(shown_.top, y), std::max(shown_.right, end), y + 1};
+    }
+    if (shown_.right == 0)
+        shown_ = TexelRect{};
+    spans_revision_ = revision_;
+    return spans_.data();
 }
 
 Texture* Texture::create(Device* device, uint32_t width, uint32_t height, uint32_t usage, uint32_t format,

@@ -99,7 +99,11 @@ public:
     // Row y without writing a pending fill first: for a draw that has been checked to overwrite
     // what it touches and that settles the fill afterwards, and that reports what it wrote with
     // note_written or forget_contents.
-    uint32_t* stored_row32(uint32_t y) { return reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_); }
+    uint32_t* stored_row32(uint32_t y)
+    {
+        ++revision_;
+        return reinterpret_cast<uint32_t*>(storage_ + size_t(y) * pitch_);
+    }
 
     // What is known of the memory of a 32-bit surface since its last fill: every pixel outside
     // one rectangle still holds the fill value. A later fill with the same value then writes only
@@ -154,7 +158,19 @@ public:
     // The pixels as A8R8G8B8 words, width x height, row stride returned in *stride (in words).
     // Formats other than A8R8G8B8 are converted on demand after each change.
     const uint32_t* texels(uint32_t* stride);
-    void mark_dirty() { dirty_ = true; }
+    void mark_dirty()
+    {
+        dirty_ = true;
+        ++revision_;
+    }
+    // For each row of texels() (height entries), where its texels that are not fully transparent
+    // lie, so that a blend that leaves the target as it is under alpha 0 can skip the rest. Worked
+    // out from the contents the second time they are asked for unchanged (a target drawn into
+    // between its uses is not scanned for nothing); null before that, and for a depth surface.
+    const TexelRowSpan* texel_row_spans();
+    // The smallest rectangle outside which every texel has alpha 0 (empty for none), valid while
+    // texel_row_spans gives spans.
+    const TexelRect& shown_texels() const { return shown_; }
     bool is_color32() const;
     void set_container(Texture* t) { container_ = t; }
     Texture* container() const { return container_; }
@@ -175,6 +191,11 @@ private:
     size_t storage_size_ = 0;
     std::vector<uint32_t> decoded_;
     mutable bool dirty_ = true;
+    // Counts the write accesses: the row spans belong to the revision they were worked out for.
+    mutable uint64_t revision_ = 0;
+    uint64_t spans_asked_ = ~uint64_t(0), spans_revision_ = ~uint64_t(0);
+    std::vector<TexelRowSpan> spans_;
+    TexelRect shown_;
     mutable bool fill_pending_ = false;
     uint32_t fill_value_ = 0;
     mutable bool known_ = false;
@@ -198,6 +219,7 @@ private:
     void begin_write()
     {
         settle_fill();
+        ++revision_;
         known_ = false;
         stencil_.known = false;
         depth_.known = false;
