@@ -30,7 +30,7 @@ struct TextureView {
     // Where each row's texels that are not fully transparent lie (height entries), or null; with
     // them, the rectangle holding all those texels.
     const TexelRowSpan* row_spans = nullptr;
-    TexelRect shown;
+    TexelRect shown{};
 };
 
 struct SamplerSettings {

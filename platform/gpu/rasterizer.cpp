@@ -225,21 +225,30 @@ public:
         lo_ = order > 0 ? cols[0] : cols[n - 1];
         const uint32_t hi = order > 0 ? cols[n - 1] : cols[0];
         // past_[k] for the column c = lo + k: rising, the first pixel whose column is >= c;
-        // falling, the first whose column is < c. Either moves forward as c moves the columns' way.
+        // falling, the first whose column is < c. Each pixel in turn is the answer for the
+        // columns from its predecessor's up to its own.
         past_.resize(size_t(hi - lo_) + 2);
-        int i = 0;
-        if (order > 0)
-            for (size_t k = 0; k < past_.size(); ++k) {
-                while (i < n && cols[i] < lo_ + uint32_t(k))
-                    ++i;
-                past_[k] = i;
+        int* const out = past_.data();
+        const size_t size = past_.size();
+        if (order > 0) {
+            size_t k = 0;
+            for (int i = 0; i < n; ++i) {
+                const size_t upto = size_t(cols[i] - lo_);
+                while (k <= upto)
+                    out[k++] = i;
             }
-        else
-            for (size_t k = past_.size(); k-- > 0;) {
-                while (i < n && cols[i] >= lo_ + uint32_t(k))
-                    ++i;
-                past_[k] = i;
+            while (k < size)
+                out[k++] = n;
+        } else {
+            size_t k = size;
+            for (int i = 0; i < n; ++i) {
+                const size_t above = size_t(cols[i] - lo_) + 1;
+                while (k > above)
+                    out[--k] = i;
             }
+            while (k > 0)
+                out[--k] = n;
+        }
         n_ = n;
     }
     // The pixels [*first, *end) whose columns lie in the span.

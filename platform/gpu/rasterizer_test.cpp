@@ -3,6 +3,7 @@
 // agreeing with the general one.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "platform/gpu/gpu_test_support.h"
@@ -34,7 +35,43 @@ protected:
         fill(0);
         set_blend(blend_op::add, blend::one, blend::one);
     }
+    // Runs draw three times, each over the target words background gives and the same
+    // depth-stencil words: pixel by pixel, then by rows with the vector kernels and without them.
+    // Expects the same colour and depth-stencil words from all three and returns them.
+    std::vector<uint32_t> same_words_on_every_path(Surface* ds, uint32_t (*background)(uint32_t x, uint32_t y),
+                                                   const std::function<void()>& draw)
+    {
+        std::vector<uint32_t> words[3];
+        for (int run = 0; run < 3; ++run) {
+            dev->set_fast_paths(run != 0);
+            set_simd_enabled(run != 2);
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    target()->row32(y)[x] = background(x, y);
+                    ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
+                }
+            draw();
+            words[run] = colour_and_depth(ds);
+        }
+        dev->set_fast_paths(true);
+        set_simd_enabled(true);
+        EXPECT_EQ(words[0], words[1]);
+        EXPECT_EQ(words[0], words[2]);
+        return words[0];
+    }
 };
+
+// The blends the span kernels have.
+struct SpanBlendCase {
+    uint32_t op, src, dst;
+};
+constexpr SpanBlendCase kSpanBlends[] = {{blend_op::add, blend::one, blend::zero},
+                                         {blend_op::add, blend::src_alpha, blend::inv_src_alpha},
+                                         {blend_op::add, blend::src_alpha, blend::one},
+                                         {blend_op::add, blend::inv_dest_color, blend::one},
+                                         {blend_op::rev_subtract, blend::src_alpha, blend::one},
+                                         {blend_op::add, blend::zero, blend::src_color},
+                                         {blend_op::max, blend::one, blend::one}};
 
 TEST_F(Raster, TriangleCoverageFollowsTheTopLeftRule)
 {
@@ -607,16 +644,6 @@ namespace {
 // ones change colour only across (every row alike), as a left-to-right gradient quad does.
 TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
 {
-    struct Blend {
-        uint32_t op, src, dst;
-    };
-    const Blend blends[] = {{blend_op::add, blend::one, blend::zero},
-                            {blend_op::add, blend::src_alpha, blend::inv_src_alpha},
-                            {blend_op::add, blend::src_alpha, blend::one},
-                            {blend_op::add, blend::inv_dest_color, blend::one},
-                            {blend_op::rev_subtract, blend::src_alpha, blend::one},
-                            {blend_op::add, blend::zero, blend::src_color},
-                            {blend_op::max, blend::one, blend::one}};
     struct Stage {
         uint32_t color_op, alpha_arg1;
     };
@@ -643,7 +670,7 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
                                        {30.5f, 30, 0.5f, 0, 0, -1, 0x10E0F020u}}};
     Surface* ds = nullptr;
     ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
-    for (const Blend& b : blends)
+    for (const SpanBlendCase& b : kSpanBlends)
         for (const Stage& st : stages)
             for (const auto& spec : speculars) {
                 SCOPED_TRACE(::testing::Message() << "blend " << b.op << "/" << b.src << "/" << b.dst << " colour op "
@@ -653,27 +680,17 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
                 dev->set_texture_stage_state(0, tss::color_op, st.color_op);
                 dev->set_texture_stage_state(0, tss::alpha_arg1, st.alpha_arg1);
                 dev->set_render_state(rs::specular_enable, spec[0] != 0 ? 1 : 0);
-                // Pixel by pixel, then by rows with the vector kernels and without them.
-                std::vector<uint32_t> words[3];
-                for (int run = 0; run < 3; ++run) {
-                    dev->set_fast_paths(run != 0);
-                    set_simd_enabled(run != 2);
-                    for (uint32_t y = 0; y < 64; ++y)
-                        for (uint32_t x = 0; x < 64; ++x) {
-                            target()->row32(y)[x] = argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
-                            ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
+                const std::vector<uint32_t> words = same_words_on_every_path(
+                    ds, [](uint32_t x, uint32_t y) { return argb(0x30 + x * 3, y * 4, 0x55, 0xAA); },
+                    [&] {
+                        for (const auto& shape : shapes) {
+                            EngineVertex v[3] = {shape[0], shape[1], shape[2]};
+                            for (int i = 0; i < 3; ++i)
+                                v[i].specular = spec[i];
+                            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
                         }
-                    for (const auto& shape : shapes) {
-                        EngineVertex v[3] = {shape[0], shape[1], shape[2]};
-                        for (int i = 0; i < 3; ++i)
-                            v[i].specular = spec[i];
-                        ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, 1, v, sizeof(EngineVertex)), gpu_ok);
-                    }
-                    words[run] = colour_and_depth(ds);
-                }
-                EXPECT_EQ(words[0], words[1]);
-                EXPECT_EQ(words[0], words[2]);
-                EXPECT_NE(words[0][2 * (30 * 64 + 30)], argb(0x30 + 30 * 3, 30 * 4, 0x55, 0xAA)); // drawn
+                    });
+                EXPECT_NE(words[2 * (30 * 64 + 30)], argb(0x30 + 30 * 3, 30 * 4, 0x55, 0xAA)); // drawn
             }
     dev->set_texture_stage_state(0, tss::color_op, top::modulate);
     dev->set_texture_stage_state(0, tss::alpha_arg1, ta::texture);
@@ -689,16 +706,6 @@ TEST_F(Raster, GouraudRowsMatchThePixelByPixelPath)
 // cells: odd widths, corners off the pixel grid, edges clipped by the target, alpha 0, 128, 255.
 TEST_F(Raster, OneColourTrianglesMatchThePixelByPixelPath)
 {
-    struct Blend {
-        uint32_t op, src, dst;
-    };
-    const Blend blends[] = {{blend_op::add, blend::one, blend::zero},
-                            {blend_op::add, blend::src_alpha, blend::inv_src_alpha},
-                            {blend_op::add, blend::src_alpha, blend::one},
-                            {blend_op::add, blend::inv_dest_color, blend::one},
-                            {blend_op::rev_subtract, blend::src_alpha, blend::one},
-                            {blend_op::add, blend::zero, blend::src_color},
-                            {blend_op::max, blend::one, blend::one}};
     const uint32_t colour_ops[] = {top::modulate, top::select_arg1};
     struct Strip {
         float xy[4][2];
@@ -713,7 +720,7 @@ TEST_F(Raster, OneColourTrianglesMatchThePixelByPixelPath)
     Surface* ds = nullptr;
     ASSERT_EQ(dev->get_depth_stencil_surface(&ds), gpu_ok);
     dev->set_texture(0, nullptr);
-    for (const Blend& b : blends)
+    for (const SpanBlendCase& b : kSpanBlends)
         for (uint32_t colour_op : colour_ops)
             for (uint32_t shading : {shade::gouraud, shade::flat})
                 for (int specular = 0; specular < 2; ++specular) {
@@ -724,16 +731,10 @@ TEST_F(Raster, OneColourTrianglesMatchThePixelByPixelPath)
                     dev->set_texture_stage_state(0, tss::color_op, colour_op);
                     dev->set_render_state(rs::shade_mode, shading);
                     dev->set_render_state(rs::specular_enable, specular);
-                    // Pixel by pixel, then by rows with the vector kernels and without them.
-                    std::vector<uint32_t> words[3];
-                    for (int run = 0; run < 3; ++run) {
-                        dev->set_fast_paths(run != 0);
-                        set_simd_enabled(run != 2);
-                        for (uint32_t y = 0; y < 64; ++y)
-                            for (uint32_t x = 0; x < 64; ++x) {
-                                target()->row32(y)[x] = argb((x * 37 + y * 11) & 0xFF, 0x30 + x * 3, y * 4, 0x55);
-                                ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
-                            }
+                    auto background = [](uint32_t x, uint32_t y) {
+                        return argb((x * 37 + y * 11) & 0xFF, 0x30 + x * 3, y * 4, 0x55);
+                    };
+                    const std::vector<uint32_t> words = same_words_on_every_path(ds, background, [&] {
                         for (const Strip& st : strips) {
                             EngineVertex v[4];
                             for (int i = 0; i < 4; ++i) {
@@ -745,15 +746,11 @@ TEST_F(Raster, OneColourTrianglesMatchThePixelByPixelPath)
                             }
                             ASSERT_EQ(dev->draw_primitive_up(prim::triangle_strip, 2, v, sizeof(EngineVertex)), gpu_ok);
                         }
-                        words[run] = colour_and_depth(ds);
-                    }
-                    EXPECT_EQ(words[0], words[1]);
-                    EXPECT_EQ(words[0], words[2]);
+                    });
                     int changed = 0;
                     for (uint32_t y = 0; y < 64; ++y)
                         for (uint32_t x = 0; x < 64; ++x)
-                            changed += words[0][2 * (y * 64 + x)]
-                                       != argb((x * 37 + y * 11) & 0xFF, 0x30 + x * 3, y * 4, 0x55);
+                            changed += words[2 * (y * 64 + x)] != background(x, y);
                     EXPECT_GT(changed, 0) << "nothing drawn";
                 }
     dev->set_texture_stage_state(0, tss::color_op, top::modulate);
