@@ -62,10 +62,12 @@ TEST(Pic, PitchAndPaletteFollowTheFormat)
             EXPECT_EQ(pal.m_transparent, 0);
             EXPECT_EQ(pal.m_colors[0], 0xFF000000u);
             EXPECT_EQ(pal.m_colors[c.entries - 1], 0xFFFFFFFFu);
-            if (c.entries == 16)
+            if (c.entries == 16) {
                 EXPECT_EQ(pal.m_colors[1], 0xFF111111u);
-            if (c.entries < 256)
+            }
+            if (c.entries < 256) {
                 EXPECT_EQ(pal.m_colors[c.entries], 0u);
+            }
         }
     }
 }
@@ -100,8 +102,9 @@ TEST(Pic, IndexedRowsPackAndUnpackTopBitsFirst)
         QImg::setline(pic.get(), 3, indices.data(), c.padded);
         QImg::setline(pic.get(), -1, indices.data(), c.padded);
         for (int32_t i = 0; i < pic->pitch() * 3; ++i)
-            if (i < pic->pitch() || i >= 2 * pic->pitch())
+            if (i < pic->pitch() || i >= 2 * pic->pitch()) {
                 ASSERT_EQ(pic->pixels()[i], 0) << i;
+            }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/app/log.h"
 #include "engine/io/archive.h"
 #include "engine/io/archive_scan.h"
+#include "engine/io/io_test_support.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "tools/datakit/archive_writer.h"
@@ -21,18 +22,6 @@ using datakit::ArchiveWriter;
 using datakit::Descriptor;
 
 const std::string kKey = "Tessaline-index-key-0123456789-abcdefghijklmnopqrstuvwxyz!";
-
-std::string last_error()
-{
-    std::lock_guard guard(qerr_lock());
-    return qerr_get_thread_record()->m_last;
-}
-
-void clear_error()
-{
-    std::lock_guard guard(qerr_lock());
-    qerr_get_thread_record()->m_last.clear();
-}
 
 // An entry's bytes as text, or "<none>"; releases the entry.
 std::string text_of(QStream* a_entry)

@@ -12,6 +12,7 @@
 #include "engine/app/log.h"
 #include "engine/io/compress.h"
 #include "engine/io/crc32.h"
+#include "engine/io/io_test_support.h"
 #include "engine/io/le_bytes.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
@@ -54,18 +55,6 @@ std::vector<uint8_t> contents(QStream* a_stream)
     if (!out.empty())
         a_stream->read(out.data(), static_cast<int32_t>(out.size()));
     return out;
-}
-
-std::string last_error()
-{
-    std::lock_guard guard(qerr_lock());
-    return qerr_get_thread_record()->m_last;
-}
-
-void clear_error()
-{
-    std::lock_guard guard(qerr_lock());
-    qerr_get_thread_record()->m_last.clear();
 }
 
 // The fixture archive: every entry form the reader accepts, in a fixed order.

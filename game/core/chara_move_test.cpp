@@ -494,8 +494,9 @@ TEST(CharaKnockback, DamageKnockbackByHitStrengthAndOptions)
         EXPECT_NEAR(c->m_knockX.m_current, k.x_speed, 1e-5);
         EXPECT_EQ(c->m_knockX.m_frames_left, k.x_frames);
         EXPECT_EQ(c->m_knockYActive != 0, k.y_active);
-        if (k.y_active)
+        if (k.y_active) {
             EXPECT_NEAR(c->m_knockY.m_current, k.y_speed, 1e-5);
+        }
     }
     Held<TestChara> still;
     still->m_flags |= TSL_CHARA_NO_KNOCKBACK;

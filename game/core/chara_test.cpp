@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/app/log.h"
+#include "engine/io/io_test_support.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/sound.h"
 #include "game/player/action_codes.h"
@@ -34,18 +35,6 @@ std::unique_ptr<QXmlNode> make_doc(const std::vector<Action>& a_actions)
         doc->m_children.push_back(std::move(node));
     }
     return doc;
-}
-
-std::string last_report()
-{
-    std::lock_guard guard(qerr_lock());
-    return qerr_get_thread_record()->m_last;
-}
-
-void clear_report()
-{
-    std::lock_guard guard(qerr_lock());
-    qerr_get_thread_record()->m_last.clear();
 }
 
 } // namespace
@@ -263,10 +252,10 @@ TEST(CharaFrames, ACommandThatSwitchesTheActionRunsTheNewFramesInTheSameCall)
     d->m_actionDoc = make_doc({{"a", {{{"call0", "flip"}}}}});
     d->SetActionAnimation("a");
     d->on_command = [](TestChara* a_self, const char*) { a_self->action ^= 1; };
-    clear_report();
+    clear_error();
     d->ProcessFrameEvents();
     EXPECT_EQ(d->action, 0); // 16 switches
-    EXPECT_NE(last_report().find("kept changing"), std::string::npos);
+    EXPECT_NE(last_error().find("kept changing"), std::string::npos);
 }
 
 TEST(CharaFrames, VectorsParseEachSideOnItsOwn)
@@ -330,11 +319,11 @@ TEST(CharaFrames, FrameReadersClampTheIndexAndReportMissingKeys)
     c->frame = -1;
     EXPECT_EQ(c->GetFrameInt("n", 0), 0);
     c->frame = 0;
-    clear_report();
+    clear_error();
     EXPECT_EQ(c->GetFrameIntRequired("n"), 1);
-    EXPECT_EQ(last_report(), "");
+    EXPECT_EQ(last_error(), "");
     EXPECT_EQ(c->GetFrameIntRequired("absent"), 0);
-    EXPECT_EQ(last_report(), "qix10: 'absent' [0]\n");
+    EXPECT_EQ(last_error(), "qix10: 'absent' [0]\n");
     char text[8] = "keep";
     EXPECT_FALSE(c->GetFrameString("absent", text, sizeof(text), false));
     EXPECT_STREQ(text, "keep");

@@ -97,8 +97,9 @@ TEST_F(Orbit, StackedPathsPutALoneSatelliteAtHeightZero)
             set.Step(nullptr);
             const tslCOrbit* o = set.m_satellites[0];
             ASSERT_EQ(o->m_offset.y, 0.0f) << "type " << type << " frame " << set.m_frame;
-            if (type == 6)
+            if (type == 6) {
                 ASSERT_EQ(o->m_b, 0) << "frame " << set.m_frame; // blue follows the height
+            }
         }
     }
 }

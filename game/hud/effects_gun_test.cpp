@@ -241,8 +241,9 @@ TEST_F(GunTest, RisingParticlesFadeOverARandomTimeFromTheGlobalGenerator)
         EXPECT_EQ(g_qrand.m_draws, expected.m_draws);
         EXPECT_FLOAT_EQ(particle->m_vel.y, vy);
         EXPECT_FLOAT_EQ(particle->m_alpha.m_current, c.alpha);
-        if (auto* powder = dynamic_cast<tslCMuzzlePowderEffect*>(particle))
+        if (auto* powder = dynamic_cast<tslCMuzzlePowderEffect*>(particle)) {
             EXPECT_FLOAT_EQ(powder->m_scale, c.scale);
+        }
         int32_t steps = 0;
         while (!(particle->m_flags & TSL_CHARA_KILLED) && steps < 1000) {
             particle->Step();

@@ -154,8 +154,9 @@ TEST_F(Rain, RatesAboveTheLimitAreIgnored)
         tslRain_SetRate(c.rate, c.seconds);
         EXPECT_EQ(g_rain.rate.m_current, c.current) << c.rate;
         EXPECT_EQ(g_rain.accumulator, c.accumulator) << c.rate;
-        if (c.seconds == INT32_MAX)
+        if (c.seconds == INT32_MAX) {
             EXPECT_EQ(g_rain.rate.m_total, INT32_MAX);
+        }
     }
 }
 

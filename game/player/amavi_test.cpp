@@ -207,8 +207,9 @@ TEST_F(Amavi, TakesNoDamageAndHasADamageBoxOnlyWhileABossLives)
         boss->m_life = c.life;
         QRect box{};
         EXPECT_EQ(amavi->GetBox(&box, TSL_BOX_DAMAGE, 0), c.box ? 1 : 0);
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(edges(box), (std::vector<int32_t>{-16, -108, 16, 12}));
+        }
         EXPECT_FALSE(amavi->OnDamaged(&hit));
     }
     QRect body{};
@@ -229,8 +230,9 @@ TEST_F(Amavi, TheAttackBoxExistsOnlyOnFramesThreeToFiveOfTheAttack)
             QRect box{};
             const bool expected = action == ACT_AMAVI_ATTACK && ordinal >= 3;
             EXPECT_EQ(amavi->GetBox(&box, TSL_BOX_ATTACK, 0), expected ? 1 : 0) << action << " " << ordinal;
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(edges(box), (std::vector<int32_t>{-120, -150, 120, -80}));
+            }
         }
     }
 }

@@ -345,8 +345,9 @@ TEST_F(PlayerApplyTest, MotionSwitchResetsTheAnimationPlayerOntoTheMotionOrMotio
         // The player holds one reference of the animation it plays and none of the one before.
         if (before != c.ani) {
             EXPECT_EQ(c.ani->refcount(), new_refs + 1);
-            if (before)
+            if (before) {
                 EXPECT_EQ(before->refcount(), before_refs - 1);
+            }
         } else {
             EXPECT_EQ(c.ani->refcount(), new_refs);
         }

@@ -316,8 +316,9 @@ TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
                 SCOPED_TRACE(std::string(prefix) + "." + tslMotion_Name(id));
                 QAni* ani = set.Get(id);
                 ASSERT_NE(ani, nullptr);
-                if (tslMotion_LoopSections(id) != kMotionLoopsAny)
+                if (tslMotion_LoopSections(id) != kMotionLoopsAny) {
                     EXPECT_EQ(ani->m_loop_count, tslMotion_LoopSections(id));
+                }
                 QXmlNode* action = doc->find_child("action", "name", tslMotion_Name(id));
                 ASSERT_NE(action, nullptr);
                 EXPECT_EQ(action->m_children.size(), static_cast<size_t>(ani->page_count()));

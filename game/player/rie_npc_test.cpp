@@ -132,8 +132,9 @@ TEST_F(RieNpcTest, StellarClocksHandsOnlyAndHealed)
         EXPECT_EQ(Hit(attacker), c.counts);
         EXPECT_EQ(m_rie->m_life, m_rie->m_maxLife) << "healed at once";
         EXPECT_EQ(m_rie->m_invincibleTimer, 0);
-        if (c.counts)
+        if (c.counts) {
             EXPECT_NE(m_rie->m_action & ACTF_DAMAGE, 0);
+        }
     }
     EXPECT_FALSE(Hit(nullptr)) << "a hit without an attacker never counts";
 

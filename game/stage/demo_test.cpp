@@ -261,8 +261,9 @@ TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)
         if (got != m_stage.get())
             next.reset(got);
         // Once ended, the demo never goes back to the start of its end.
-        if (end_frame >= 0)
+        if (end_frame >= 0) {
             EXPECT_NE(m_stage->m_state, 31) << frame;
+        }
         if (end_frame < 0 && (g_demoEnded || next))
             end_frame = m_stage->m_frameCount;
     }

@@ -88,8 +88,9 @@ TEST_F(MapDocument, NumbersInAttributes)
         tslMapAttributes attributes;
         tslMap_ReadAttributes(data.get(), &attributes);
         EXPECT_EQ(attributes.muki, c.muki);
-        if (c.mana)
+        if (c.mana) {
             EXPECT_FLOAT_EQ(attributes.manaLevel, *c.mana);
+        }
     }
 }
 

@@ -161,8 +161,9 @@ TEST_F(MapObjects, EveryTypeCallsItsCreatorWithItsAttributes)
         const tslMapObjectResult open = tslMap_CreateObject(Data(), Element(0), kMapCreateOpenPass);
         EXPECT_EQ(open.deferred, c.deferrable);
         EXPECT_EQ(open.x, 100);
-        if (c.deferrable)
+        if (c.deferrable) {
             EXPECT_TRUE(recorder().calls.empty());
+        }
         if (open.chara)
             open.chara->release();
         recorder().calls.clear();
@@ -179,20 +180,25 @@ TEST_F(MapObjects, EveryTypeCallsItsCreatorWithItsAttributes)
         auto* chara = recorder().calls[0].chara;
         ASSERT_EQ(made.chara, chara);
         EXPECT_TRUE(chara->m_flags & TSL_CHARA_MAP_BOUND);
-        if (c.kind != kAny)
+        if (c.kind != kAny) {
             EXPECT_EQ(chara->m_kind, c.kind);
-        if (c.layer != kAny)
+        }
+        if (c.layer != kAny) {
             EXPECT_EQ(chara->m_drawLayer, c.layer);
-        if (c.group != kAny)
+        }
+        if (c.group != kAny) {
             EXPECT_EQ(chara->m_collGroup, c.group);
-        if (c.shadow != kAny)
+        }
+        if (c.shadow != kAny) {
             EXPECT_EQ(chara->params.at(10), c.shadow);
+        }
         if (c.life != kAny) {
             EXPECT_EQ(chara->m_life, c.life);
             EXPECT_EQ(chara->m_maxLife, c.life);
         }
-        if (c.direction != kAny)
+        if (c.direction != kAny) {
             EXPECT_EQ(chara->direction, c.direction);
+        }
         chara->release();
     }
 }
@@ -312,8 +318,9 @@ TEST_F(MapObjects, NamedCharactersArePlacedFacedAndSetAsTheirNameSays)
         EXPECT_EQ(chara->direction, c.direction);
         EXPECT_EQ(chara->m_flags & c.flagsSet, c.flagsSet);
         EXPECT_EQ(chara->m_flags & c.flagsClear, 0u);
-        if (c.costume >= 0)
+        if (c.costume >= 0) {
             EXPECT_EQ(tslAmaviCostume, c.costume);
+        }
         chara->release();
     }
     tslAmaviCostume = 0;
@@ -331,8 +338,9 @@ TEST_F(MapObjects, AMissingTypeIsReportedAndUnknownTypesAreSilent)
         lua_test::ReportWatch reports;
         const tslMapObjectResult made = tslMap_CreateObject(Data(), Element(c.element), 0);
         EXPECT_EQ(reports.count(), c.reports) << c.element;
-        if (c.reports)
+        if (c.reports) {
             EXPECT_EQ(reports.last().rfind(c.last, 0), 0u) << reports.last();
+        }
         if (made.chara)
             made.chara->release();
     }

@@ -331,10 +331,11 @@ TEST_F(StageStartObjects, TheWipeFadesItsTilesInColumnByColumn)
         shown += wipe.m_tiles[r][0].alpha == 255;
         // A tile four frames from its start is transparent, one frame from it three quarters in.
         const int32_t left = wipe.m_tiles[r][20].start - 9;
-        if (left >= 4)
+        if (left >= 4) {
             EXPECT_EQ(wipe.m_tiles[r][20].alpha, 0);
-        else if (left >= 1)
+        } else if (left >= 1) {
             EXPECT_EQ(wipe.m_tiles[r][20].alpha, (4 - left) * 255 / 4);
+        }
     }
     EXPECT_EQ(shown, 7);
     for (int32_t i = 10; i < kFrames + 5; ++i)

@@ -213,38 +213,9 @@ Matrix matrix_look_at_lh(const Vec3& eye, const Vec3& at, const Vec3& up)
     return m;
 }
 
-Vec3 vec3_transform_coord(const Vec3& v, const Matrix& m)
-{
-    Vec4 r = vec3_transform(v, m);
-    if (r.w != 1.0f && r.w != 0.0f)
-        return {r.x / r.w, r.y / r.w, r.z / r.w};
-    return {r.x, r.y, r.z};
-}
-
-Vec3 vec3_transform_normal(const Vec3& v, const Matrix& m)
-{
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
-
-float vec3_dot(const Vec3& a, const Vec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 Vec3 vec3_cross(const Vec3& a, const Vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float vec3_length(const Vec3& v)
-{
-    return std::sqrt(vec3_dot(v, v));
-}
-Vec3 vec3_normalize(const Vec3& v)
-{
-    float l = vec3_length(v);
-    if (l == 0.0f)
-        return {0, 0, 0};
-    return {v.x / l, v.y / l, v.z / l};
 }
 
 MatrixStack::MatrixStack()

@@ -2,6 +2,7 @@
 // matrix stack the engine keeps its world, view and projection transforms on.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "platform/gpu/gpu_types.h"
@@ -36,14 +37,38 @@ inline Vec4 vec3_transform(const Vec3& v, const Matrix& m)
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2],
             v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3]};
 }
-// (x, y, z, 1) x M divided by the resulting w.
-Vec3 vec3_transform_coord(const Vec3& v, const Matrix& m);
+// (x, y, z, 1) x M divided by the resulting w. The vector helpers below are inline too: the
+// lighting loop of the vertex stage runs them for every vertex and light.
+inline Vec3 vec3_transform_coord(const Vec3& v, const Matrix& m)
+{
+    const Vec4 r = vec3_transform(v, m);
+    if (r.w != 1.0f && r.w != 0.0f)
+        return {r.x / r.w, r.y / r.w, r.z / r.w};
+    return {r.x, r.y, r.z};
+}
 // (x, y, z, 0) x M: directions and normals (no translation).
-Vec3 vec3_transform_normal(const Vec3& v, const Matrix& m);
-Vec3 vec3_normalize(const Vec3& v);
-float vec3_dot(const Vec3& a, const Vec3& b);
+inline Vec3 vec3_transform_normal(const Vec3& v, const Matrix& m)
+{
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+inline float vec3_dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float vec3_length(const Vec3& v)
+{
+    return std::sqrt(vec3_dot(v, v));
+}
+// v scaled to length 1; the zero vector stays zero.
+inline Vec3 vec3_normalize(const Vec3& v)
+{
+    const float l = vec3_length(v);
+    if (l == 0.0f)
+        return {0, 0, 0};
+    return {v.x / l, v.y / l, v.z / l};
+}
 Vec3 vec3_cross(const Vec3& a, const Vec3& b);
-float vec3_length(const Vec3& v);
 inline Vec3 operator+(const Vec3& a, const Vec3& b)
 {
     return {a.x + b.x, a.y + b.y, a.z + b.z};

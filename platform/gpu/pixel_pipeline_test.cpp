@@ -364,8 +364,9 @@ TEST_F(PixelPipeline, LinearFilteredQuadsMatchOnBothPaths)
                         fill(0xFF204060u);
                         quad(r.l, r.t, r.r, r.b, diffuse, diffuse == 0xFFFFFFFFu ? 0 : 0x00201008u, r.u0, r.v0,
                              r.u1, r.v1);
-                        if (fast)
+                        if (fast) {
                             EXPECT_EQ(dev->last_draw_stats().fast_quads, 1u);
+                        }
                         for (int y = 0; y < 32; ++y)
                             for (int x = 0; x < 48; ++x)
                                 got[fast].push_back(pixel(x, y));

@@ -53,35 +53,6 @@ void word_channels(uint32_t c, float out[4])
         out[i] = kByteFloats[(c >> (8 * i)) & 0xFF];
 }
 
-// The vector helpers of the lighting loop, with the same operations in the same order as
-// gpu_math's, here so that they inline into it.
-[[gnu::always_inline]] inline float dot3(const Vec3& a, const Vec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-[[gnu::always_inline]] inline Vec3 normalize3(const Vec3& v)
-{
-    const float l = std::sqrt(dot3(v, v));
-    if (l == 0.0f)
-        return {0, 0, 0};
-    return {v.x / l, v.y / l, v.z / l};
-}
-
-[[gnu::always_inline]] inline Vec3 transform_normal3(const Vec3& v, const Matrix& m)
-{
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
-
-[[gnu::always_inline]] inline Vec3 transform_coord3(const Vec3& v, const Matrix& m)
-{
-    const Vec4 r = vec3_transform(v, m);
-    if (r.w != 1.0f && r.w != 0.0f)
-        return {r.x / r.w, r.y / r.w, r.z / r.w};
-    return {r.x, r.y, r.z};
-}
-
 bool is_positive_zero(float f)
 {
     uint32_t bits;
@@ -291,12 +262,12 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
         ColorValue ma = source(st.ambient_source, st.material.ambient);
         ColorValue me = source(st.emissive_source, st.material.emissive);
         ColorValue ms = source(st.specular_source, st.material.specular);
-        const Vec3 P = need_position ? transform_coord3(pos, wv) : Vec3{0, 0, 0};
-        Vec3 N = layout.normal >= 0 ? transform_normal3(
+        const Vec3 P = need_position ? vec3_transform_coord(pos, wv) : Vec3{0, 0, 0};
+        Vec3 N = layout.normal >= 0 ? vec3_transform_normal(
                      {rdf(p + layout.normal), rdf(p + layout.normal + 4), rdf(p + layout.normal + 8)}, normal_m)
                                     : Vec3{0, 0, 0};
         if (st.normalize_normals)
-            N = normalize3(N);
+            N = vec3_normalize(N);
         ColorValue amb = global, dif{}, spe{};
         for (const PreparedVertexStage::ViewLight& vl : pre.lights) {
             const Light& L = vl.light;
@@ -325,15 +296,15 @@ void process_vertices(const PreparedVertexStage& pre, const VertexLayout& layout
             amb.r += atten * L.ambient.r;
             amb.g += atten * L.ambient.g;
             amb.b += atten * L.ambient.b;
-            float ndl = dot3(N, Ldir);
+            float ndl = vec3_dot(N, Ldir);
             if (ndl <= 0)
                 continue;
             dif.r += atten * L.diffuse.r * ndl;
             dif.g += atten * L.diffuse.g * ndl;
             dif.b += atten * L.diffuse.b * ndl;
             if (specular_lit) {
-                Vec3 V = st.local_viewer ? normalize3(P * -1.0f) : Vec3{0, 0, -1};
-                float ndh = dot3(N, normalize3(Ldir + V));
+                Vec3 V = st.local_viewer ? vec3_normalize(P * -1.0f) : Vec3{0, 0, -1};
+                float ndh = vec3_dot(N, vec3_normalize(Ldir + V));
                 if (ndh > 0) {
                     float k = atten * std::pow(ndh, st.material.power);
                     spe.r += k * L.specular.r;

@@ -81,15 +81,17 @@ TEST_F(CellRing, ModesStepAsTheOwnersUseThem)
          },
          81,
          [](const tslCCellRingElement& r, int32_t step) {
-             if (step == 40)
+             if (step == 40) {
                  EXPECT_FLOAT_EQ(r.m_spinSpeed.m_current, 0.0f);
+             }
              if (step == 80) {
                  EXPECT_EQ(r.m_mode, 4);
                  for (const tslCell& c : r.m_cells)
                      EXPECT_EQ(c.m_alpha, 0);
              }
-             if (step == 81)
+             if (step == 81) {
                  EXPECT_EQ(r.m_mode, 5);
+             }
          }},
         {"one cell sits at the spin angle", 1,
          [](tslCCellRingElement& r) {
@@ -104,8 +106,9 @@ TEST_F(CellRing, ModesStepAsTheOwnersUseThem)
          },
          4,
          [](const tslCCellRingElement& r, int32_t step) {
-             if (step == 4)
+             if (step == 4) {
                  EXPECT_EQ(r.m_mode, 5);
+             }
          }},
     };
     for (const RingCase& c : cases) {

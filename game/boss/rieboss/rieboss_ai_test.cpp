@@ -174,8 +174,9 @@ TEST_F(RieBossAITest, ClosenessStartsTheUpperAttackA)
             } else {
                 ASSERT_FALSE(m_rie->Asked(tslRieBoss_ActUpperA));
                 ASSERT_EQ(m_ai.m_closeness, c.closeness);
-                if (c.n == 0 && c.state != 0)
+                if (c.n == 0 && c.state != 0) {
                     ASSERT_EQ(m_rand.m_draws, 0); // the guard holds; nothing drawn
+                }
             }
         }
         if (c.n == 0)
@@ -329,8 +330,9 @@ TEST_F(RieBossAITest, AFailedDeflectLocksDeflectsOutUntilTheNextRun)
         if (!deflected && d[0] < 70)
             break; // missed again
     }
-    if (deflected)
+    if (deflected) {
         EXPECT_EQ(m_ai.m_deflectCounter, 40);
+    }
 }
 
 // After damage she waits until she stands, then faces the player and decides: with closeness

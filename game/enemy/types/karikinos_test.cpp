@@ -425,8 +425,9 @@ TEST_F(Karikinos, TheDefeatBurstByActionType)
         // A small gem with chance 80 in 100; the rest draws nothing.
         const bool gem = qrand_int(&probe, 100) < 80;
         EXPECT_EQ(Live<tslCGemItem>().size(), gem ? 1u : 0u);
-        if (!gem)
+        if (!gem) {
             EXPECT_EQ(qrand_int(&probe, 1 << 30), qrand_int(&m_stageRand, 1 << 30));
+        }
         for (tslCGemItem* item : Live<tslCGemItem>())
             item->Kill();
 

@@ -107,8 +107,9 @@ TEST_F(KonopiWaveTest, BuildsRowsOfTen)
             EXPECT_EQ(m.active != 0, stream->m_pos.x + m.x >= -640.0f);
         }
         EXPECT_EQ(stream->m_activeCount, active);
-        if (c.enter != 0x100)
+        if (c.enter != 0x100) {
             EXPECT_EQ(active, 30);
+        }
         const float step = c.enter == 0x100 ? -80.0f : 80.0f;
         for (size_t group = 0; group < 3; ++group) {
             const tslKonopiWaveEntry& first = stream->m_members[group * 10];
@@ -258,8 +259,9 @@ TEST_F(KonopiWaveTest, ShotMembersBurstOneByOne)
         EXPECT_EQ(stream->m_members[1].active, 0);
         EXPECT_EQ(stream->m_members[0].active, 1);
         EXPECT_EQ(stream->m_activeCount, 9);
-        if (c.draws >= 0)
+        if (c.draws >= 0) {
             EXPECT_EQ(m_stageRand.m_draws - draws, c.draws);
+        }
         EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
         EXPECT_EQ(tslEnemyCounts.defeated, defeated);
         EXPECT_EQ(tslGameFlags[kScoreFlag] - score, 10);
