@@ -35,11 +35,13 @@ protected:
         fill(0);
         set_blend(blend_op::add, blend::one, blend::one);
     }
-    // Runs draw three times, each over the target words background gives and the same
-    // depth-stencil words: pixel by pixel, then by rows with the vector kernels and without them.
-    // Expects the same colour and depth-stencil words from all three and returns them.
-    std::vector<uint32_t> same_words_on_every_path(Surface* ds, uint32_t (*background)(uint32_t x, uint32_t y),
-                                                   const std::function<void()>& draw)
+    // Runs draw three times, each over the target and depth-stencil words background and depth
+    // give: pixel by pixel, then by rows with the vector kernels and without them. Expects the
+    // same colour and depth-stencil words from all three and returns them.
+    using Words = uint32_t (*)(uint32_t x, uint32_t y);
+    static uint32_t varied_depth(uint32_t x, uint32_t y) { return (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF); }
+    std::vector<uint32_t> same_words_on_every_path(Surface* ds, Words background, const std::function<void()>& draw,
+                                                   Words depth = varied_depth)
     {
         std::vector<uint32_t> words[3];
         for (int run = 0; run < 3; ++run) {
@@ -48,7 +50,7 @@ protected:
             for (uint32_t y = 0; y < 64; ++y)
                 for (uint32_t x = 0; x < 64; ++x) {
                     target()->row32(y)[x] = background(x, y);
-                    ds->row32(y)[x] = (x * 0x1234 + y) << 8 | ((x * 7 + y * 13) & 0xFF);
+                    ds->row32(y)[x] = depth(x, y);
                 }
             draw();
             words[run] = colour_and_depth(ds);
@@ -1070,29 +1072,18 @@ TEST_F(Raster, LinesOfOneColourMatchThePixelByPixelPath)
             dev->set_render_state(rs::color_write_enable, extra == Extra::colour_mask ? 0x9u : color_write::all);
             dev->set_render_state(rs::z_enable, extra == Extra::depth_test);
             dev->set_render_state(rs::z_func, cmp::less);
-            // Pixel by pixel, then by runs with the vector kernels and without them.
-            std::vector<uint32_t> words[3];
-            for (int run = 0; run < 3; ++run) {
-                dev->set_fast_paths(run != 0);
-                set_simd_enabled(run != 2);
-                for (uint32_t y = 0; y < 64; ++y)
-                    for (uint32_t x = 0; x < 64; ++x) {
-                        target()->row32(y)[x] = argb(x * 4, y * 4, 0x55, 0xAA);
-                        ds->row32(y)[x] = ((x + y) & 1 ? 0x400000u : 0xC00000u) << 8;
-                    }
-                ASSERT_EQ(dev->draw_primitive_up(prim::line_list, uint32_t(lines.size() / 2), lines.data(),
-                                                 sizeof(EngineVertex)),
-                          gpu_ok);
-                words[run] = colour_and_depth(ds);
-            }
-            EXPECT_EQ(words[0], words[1]);
-            EXPECT_EQ(words[0], words[2]);
+            same_words_on_every_path(
+                ds, [](uint32_t x, uint32_t y) { return argb(x * 4, y * 4, 0x55, 0xAA); },
+                [&] {
+                    ASSERT_EQ(dev->draw_primitive_up(prim::line_list, uint32_t(lines.size() / 2), lines.data(),
+                                                     sizeof(EngineVertex)),
+                              gpu_ok);
+                },
+                [](uint32_t x, uint32_t y) { return ((x + y) & 1 ? 0x400000u : 0xC00000u) << 8; });
         }
     dev->set_render_state(rs::z_enable, 0);
     dev->set_render_state(rs::alpha_test_enable, 0);
     dev->set_render_state(rs::color_write_enable, color_write::all);
-    dev->set_fast_paths(true);
-    set_simd_enabled(true);
     ds->release();
 }
 
