@@ -378,14 +378,6 @@ TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
     return _mm256_packus_epi16(olo, ohi);
 }
 
-// Whether the blend B gives the destination back for a source of alpha 0: the source's share is
-// weighted by its alpha, the destination's by one or one minus it.
-template <SpanBlend B>
-constexpr bool weighted_by_alpha()
-{
-    return B == SpanBlend::alpha || B == SpanBlend::additive || B == SpanBlend::rev_subtract;
-}
-
 // One step of avx2_modulate_blend over the eight pixels at dst and src, or over the lanes of
 // in_row alone (masked loads and stores leave the others untouched, read or not).
 template <SpanBlend B, bool Masked>
@@ -405,7 +397,7 @@ avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool iden
     s = _mm256_adds_epu8(s, add8);
     // Sources of alpha 0 leave the target as it is under the blends weighted by it (the lanes
     // past the row read as 0).
-    if (weighted_by_alpha<B>() && _mm256_testz_si256(s, alpha_bytes))
+    if (blend_weighted_by_alpha(B) && _mm256_testz_si256(s, alpha_bytes))
         return;
     __m256i out = s;
     // Under the alpha blend an opaque source is the result itself: its rounded share x 255 / 255

@@ -212,6 +212,12 @@ inline uint32_t color_word(const float* c)
 // multiply (zero, source colour); max (the larger of source and destination).
 // Every channel, alpha included, blends with the destination's own bytes.
 enum class SpanBlend { replace, alpha, additive, screen, rev_subtract, multiply, max };
+// Whether the blend gives the destination back for a source of alpha 0: the source's share is
+// weighted by its alpha, the destination's by one or one minus it.
+constexpr bool blend_weighted_by_alpha(SpanBlend b)
+{
+    return b == SpanBlend::alpha || b == SpanBlend::additive || b == SpanBlend::rev_subtract;
+}
 void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb,
                          SpanBlend blend);
 // The kernel span_modulate_blend runs for the blend kind, for a caller that blends many spans

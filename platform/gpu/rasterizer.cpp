@@ -179,13 +179,6 @@ void gather_columns(bool vector, const uint32_t* row, const uint32_t* cols, cons
     gather_columns_scalar(row, cols, n, out, start);
 }
 
-// Whether the blend leaves the target as it is where the source's alpha is 0 (the source is
-// weighted by its alpha and the target kept whole or weighted by one minus it).
-bool blend_skips_clear(SpanBlend kind)
-{
-    return kind == SpanBlend::alpha || kind == SpanBlend::additive || kind == SpanBlend::rev_subtract;
-}
-
 // +1 when the columns never fall, -1 when they never rise, 0 otherwise (a wrapped texture).
 int column_order(const uint32_t* cols, int n)
 {
@@ -702,7 +695,7 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         job.color = ps_->color;
         job.color_stride = ps_->color_stride;
         // Under a blend that skips clear texels, each row keeps only the pixels that may show one.
-        if (rs_->fast_paths && t.point && ps_->texture.row_spans && blend_skips_clear(t.blend_kind)
+        if (rs_->fast_paths && t.point && ps_->texture.row_spans && blend_weighted_by_alpha(t.blend_kind)
             && ps_->sampler.address_u == tex_address::clamp && ps_->sampler.address_v == tex_address::clamp) {
             if ((t.row_mod >> 24) == 0)
                 return;
@@ -1728,7 +1721,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     }
 
     // A source of alpha 0 everywhere leaves the target as it is.
-    const bool skip_clear = fast_span && kind == CombineKind::modulate && blend_skips_clear(blend_kind);
+    const bool skip_clear = fast_span && kind == CombineKind::modulate && blend_weighted_by_alpha(blend_kind);
     if (skip_clear && (mod >> 24) == 0)
         return true;
 

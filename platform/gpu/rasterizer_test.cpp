@@ -1164,29 +1164,24 @@ TEST_F(Raster, DepthTestedTexelRowsMatchThePixelByPixelPath)
         set_blend(c.op, c.src, c.dst);
         dev->set_render_state(rs::z_func, c.z_func);
         dev->set_render_state(rs::z_write_enable, c.z_write ? 1 : 0);
-        // Pixel by pixel, then by rows with the vector kernels and without them.
-        std::vector<uint32_t> words[3];
-        for (int run = 0; run < 3; ++run) {
-            dev->set_fast_paths(run != 0);
-            set_simd_enabled(run != 2);
-            for (uint32_t y = 0; y < 64; ++y)
-                for (uint32_t x = 0; x < 64; ++x) {
-                    target()->row32(y)[x] = argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
-                    const uint32_t tie = x % 4 < 2 ? depth_to_24(0.5f) : 0xFFFFFFu;
-                    const uint32_t z = (x + y) % 2 ? tie : (x * 0x3F1A7 + y * 0x2B3) & 0xFFFFFF;
-                    ds->row32(y)[x] = z << 8 | ((x * 7 + y * 13) & 0xFF);
-                }
-            ASSERT_EQ(dev->draw_primitive_up(prim::triangle_list, uint32_t(tris.size() / 3), tris.data(), sizeof(Tl)),
-                      gpu_ok);
-            words[run] = colour_and_depth(ds);
-        }
-        EXPECT_EQ(words[0], words[1]);
-        EXPECT_EQ(words[0], words[2]);
+        const std::vector<uint32_t> words = same_words_on_every_path(
+            ds, [](uint32_t x, uint32_t y) { return argb(0x30 + x * 3, y * 4, 0x55, 0xAA); },
+            [&] {
+                ASSERT_EQ(
+                    dev->draw_primitive_up(prim::triangle_list, uint32_t(tris.size() / 3), tris.data(), sizeof(Tl)),
+                    gpu_ok);
+            },
+            // Depths that tie with the triangles' 0.5 beside far and scattered ones.
+            [](uint32_t x, uint32_t y) {
+                const uint32_t tie = x % 4 < 2 ? depth_to_24(0.5f) : 0xFFFFFFu;
+                const uint32_t z = (x + y) % 2 ? tie : (x * 0x3F1A7 + y * 0x2B3) & 0xFFFFFF;
+                return z << 8 | ((x * 7 + y * 13) & 0xFF);
+            });
         if (c.z_func != cmp::never) {
             size_t changed = 0;
             for (uint32_t y = 0; y < 64; ++y)
                 for (uint32_t x = 0; x < 64; ++x)
-                    changed += words[1][2 * (y * 64 + x)] != argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
+                    changed += words[2 * (y * 64 + x)] != argb(0x30 + x * 3, y * 4, 0x55, 0xAA);
             EXPECT_GT(changed, 200u); // the triangles were drawn
         }
     }
