@@ -16,6 +16,7 @@ namespace plat {
 namespace {
 
 std::atomic<bool> g_simd{true};
+std::atomic<bool> g_wide{true};
 
 // The pixels [*first, *end) of a row of count pixels showing texels first_column onwards that
 // show the texels of span.
@@ -461,6 +462,125 @@ __attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, siz
             avx2_modulate_step<B, true>(d + whole, s + whole, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), lanes),
                                         identity, mod16, add8);
     }
+}
+
+// The modulate-and-blend kernels sixteen pixels at a time, on processors with 512-bit vectors
+// and byte and word lanes: the same operations as the eight-lane ones, lane for lane.
+#define TSL_AVX512_TARGET __attribute__((target("avx512f,avx512bw")))
+#define TSL_AVX512_INLINE __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+TSL_AVX512_INLINE __m512i mul8v512(__m512i x, __m512i y)
+{
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, y), _mm512_set1_epi16(128));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+}
+
+template <SpanBlend B>
+TSL_AVX512_INLINE __m512i blend16(__m512i s, __m512i d)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    if (B == SpanBlend::replace)
+        return s;
+    if (B == SpanBlend::max)
+        return _mm512_max_epu8(s, d);
+    const __m512i slo = _mm512_unpacklo_epi8(s, zero), shi = _mm512_unpackhi_epi8(s, zero);
+    // Each pixel's alpha byte put in the 16-bit lanes of its four channels, as unpacked above.
+    const __m512i alpha_lo
+        = _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    const __m512i alpha_hi
+        = _mm512_broadcast_i32x4(_mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+    const __m512i alo = _mm512_shuffle_epi8(s, alpha_lo), ahi = _mm512_shuffle_epi8(s, alpha_hi);
+    if (B == SpanBlend::additive || B == SpanBlend::rev_subtract) {
+        const __m512i m = _mm512_packus_epi16(mul8v512(slo, alo), mul8v512(shi, ahi));
+        return B == SpanBlend::additive ? _mm512_adds_epu8(d, m) : _mm512_subs_epu8(d, m);
+    }
+    const __m512i dlo = _mm512_unpacklo_epi8(d, zero), dhi = _mm512_unpackhi_epi8(d, zero);
+    __m512i olo, ohi;
+    const __m512i full = _mm512_set1_epi16(255);
+    if (B == SpanBlend::alpha) {
+        olo = _mm512_add_epi16(mul8v512(slo, alo), mul8v512(dlo, _mm512_sub_epi16(full, alo)));
+        ohi = _mm512_add_epi16(mul8v512(shi, ahi), mul8v512(dhi, _mm512_sub_epi16(full, ahi)));
+    } else if (B == SpanBlend::screen) {
+        olo = _mm512_add_epi16(dlo, mul8v512(slo, _mm512_sub_epi16(full, dlo)));
+        ohi = _mm512_add_epi16(dhi, mul8v512(shi, _mm512_sub_epi16(full, dhi)));
+    } else {
+        olo = mul8v512(slo, dlo);
+        ohi = mul8v512(shi, dhi);
+    }
+    return _mm512_packus_epi16(olo, ohi);
+}
+
+// One step over the pixels of in_row among the sixteen at dst and src (masked loads and stores
+// neither read nor write the others).
+template <SpanBlend B>
+TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, const uint32_t* src, __mmask16 in_row, bool identity,
+                                            __m512i mod16, __m512i add8)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alpha_bytes = _mm512_set1_epi32(int(0xFF000000u));
+    __m512i s = _mm512_maskz_loadu_epi32(in_row, src);
+    if (!identity) {
+        const __m512i lo = mul8v512(_mm512_unpacklo_epi8(s, zero), mod16);
+        const __m512i hi = mul8v512(_mm512_unpackhi_epi8(s, zero), mod16);
+        s = _mm512_packus_epi16(lo, hi);
+    }
+    s = _mm512_adds_epu8(s, add8);
+    // Sources of alpha 0 leave the target as it is under the blends weighted by it.
+    const __mmask16 shows = _mm512_mask_test_epi32_mask(in_row, s, alpha_bytes);
+    if (blend_weighted_by_alpha(B) && !shows)
+        return;
+    __m512i out = s;
+    // Under the alpha blend an opaque source is the result itself.
+    const bool opaque
+        = B == SpanBlend::alpha
+          && _mm512_mask_cmpeq_epi32_mask(in_row, _mm512_and_si512(s, alpha_bytes), alpha_bytes) == in_row;
+    if (B != SpanBlend::replace && !opaque)
+        out = blend16<B>(s, _mm512_maskz_loadu_epi32(in_row, dst));
+    _mm512_mask_storeu_epi32(dst, in_row, out);
+}
+
+template <SpanBlend B>
+TSL_AVX512_INLINE void avx512_modulate_span(uint32_t* dst, const uint32_t* src, int count, bool identity, __m512i mod16,
+                                            __m512i add8)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        avx512_modulate_step<B>(dst + i, src + i, 0xFFFF, identity, mod16, add8);
+    if (i < count)
+        avx512_modulate_step<B>(dst + i, src + i, __mmask16((1u << (count - i)) - 1), identity, mod16, add8);
+}
+
+template <SpanBlend B>
+TSL_AVX512_TARGET void avx512_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add)
+{
+    const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(mod)), _mm512_setzero_si512());
+    avx512_modulate_span<B>(dst, src, count, mod == 0xFFFFFFFFu, mod16, _mm512_set1_epi32(int(add & 0x00FFFFFF)));
+}
+
+// avx512_modulate_blend over the rows of a rectangle, as avx2_modulate_blend_rows.
+template <SpanBlend B>
+TSL_AVX512_TARGET void avx512_modulate_blend_rows(uint32_t* dst, size_t dst_stride, const uint32_t* src,
+                                                  size_t src_stride, const uint32_t* src_rows, int rows, int count,
+                                                  uint32_t mod, uint32_t add, const TexelRowSpan* spans,
+                                                  uint32_t first_column)
+{
+    const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(mod)), _mm512_setzero_si512());
+    const __m512i add8 = _mm512_set1_epi32(int(add & 0x00FFFFFF));
+    const bool identity = mod == 0xFFFFFFFFu;
+    int first = 0, end = count;
+    for (int r = 0; r < rows; ++r) {
+        if (spans)
+            span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
+        if (first < end)
+            avx512_modulate_span<B>(dst + size_t(r) * dst_stride + first,
+                                    src + size_t(src_rows[r]) * src_stride + first, end - first, identity, mod16, add8);
+    }
+}
+
+bool has_avx512bw()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes && g_wide;
 }
 
 template <SpanBlend B>
@@ -1359,6 +1479,10 @@ void set_simd_enabled(bool on)
 {
     g_simd = on;
 }
+void set_wide_vectors_enabled(bool on)
+{
+    g_wide = on;
+}
 bool simd_enabled()
 {
 #if defined(__SSE2__)
@@ -1383,6 +1507,63 @@ bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool dow
         out[i] = uint32_t(c);
     }
     return true;
+}
+
+namespace {
+
+// The indices of pixels [a, b) of a clamped run, and the pixels among them whose indices lie in
+// [lo, hi): as those lie together, they are found from the window's ends.
+inline void clamped_window(const double* plane, int64_t x0, int64_t y0, bool down, int a, int b, uint32_t n,
+                           uint32_t lo, uint32_t hi, uint32_t* out, int* first, int* end)
+{
+    point_texel_index_run(plane, down ? x0 : x0 + a, down ? y0 + a : y0, down, b - a, n, tex_address::clamp, out + a);
+    int i = a, j = b;
+    while (i < b && !(out[i] >= lo && out[i] < hi))
+        ++i;
+    while (j > i && !(out[j - 1] >= lo && out[j - 1] < hi))
+        --j;
+    *first = i;
+    *end = j;
+}
+
+} // namespace
+
+void clamped_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count, uint32_t n, uint32_t lo,
+                             uint32_t hi, uint32_t* out, int* first, int* end)
+{
+    *first = *end = 0;
+    hi = std::min(hi, n);
+    if (count <= 0 || lo >= hi)
+        return;
+    // The texel coordinate at the run's first pixel and its step from pixel to pixel.
+    const double x = double(x0), y = double(y0);
+    const double t0 = (plane[0] + plane[1] * x + plane[2] * y) * n;
+    const double step = (down ? plane[2] : plane[1]) * n;
+    // Coordinates beyond the float range (or not numbers) may not keep the order: the whole run.
+    const bool ordered = std::fabs(t0) < 1e30 && std::fabs(step) < 1e20 && step != 0.0;
+    if (!ordered || (lo == 0 && hi == n)) {
+        clamped_window(plane, x0, y0, down, 0, count, n, lo, hi, out, first, end);
+        return;
+    }
+    // The pixels where the coordinate crosses lo and hi, by the mapping, moved out by a few
+    // pixels to cover the rounding to float; the indices at the window's ends confirm that the
+    // pixels outside it lie outside the range, else the whole run is worked out.
+    const double per_texel = 1.0 / step, far = step > 0 ? 1e9 : -1e9;
+    const double cross_lo = lo == 0 ? -far : (double(lo) - t0) * per_texel;
+    const double cross_hi = hi == n ? far : (double(hi) - t0) * per_texel;
+    const double limit = double(count) + 8.0;
+    // Both within [-1, limit]: truncating from + 1 floors from, and to + 1 covers its ceiling.
+    const double from = std::clamp(std::min(cross_lo, cross_hi) - 3.0, -1.0, limit);
+    const double to = std::clamp(std::max(cross_lo, cross_hi) + 4.0, -1.0, limit);
+    const int a = std::clamp(int(from + 1.0) - 1, 0, count - 1);
+    const int b = std::clamp(int(to) + 1, a + 1, count);
+    clamped_window(plane, x0, y0, down, a, b, n, lo, hi, out, first, end);
+    // Before the range on the side where the run starts, beyond it where it ends.
+    const bool rising = step > 0;
+    const bool before_a = a == 0 || (rising ? out[a] < lo : out[a] >= hi);
+    const bool beyond_b = b == count || (rising ? out[b - 1] >= hi : out[b - 1] < lo);
+    if (!before_a || !beyond_b)
+        clamped_window(plane, x0, y0, down, 0, count, n, lo, hi, out, first, end);
 }
 
 void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,
@@ -1757,6 +1938,8 @@ ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
 #if defined(TSL_GPU_AVX2)
         if (g_simd && has_avx2())
             k = &avx2_modulate_blend<B>;
+        if (g_simd && has_avx512bw())
+            k = &avx512_modulate_blend<B>;
 #endif
     });
     return k;
@@ -1767,6 +1950,13 @@ void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, 
                          const TexelRowSpan* spans, uint32_t first_column)
 {
 #if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx512bw()) {
+        with_blend_kind(blend, [&](auto kind) {
+            avx512_modulate_blend_rows<decltype(kind)::value>(dst, dst_stride, src, src_stride, src_rows, rows, count,
+                                                              mod, add_rgb, spans, first_column);
+        });
+        return;
+    }
     if (g_simd && has_avx2()) {
         with_blend_kind(blend, [&](auto kind) {
             avx2_modulate_blend_rows<decltype(kind)::value>(dst, dst_stride, src, src_stride, src_rows, rows, count,

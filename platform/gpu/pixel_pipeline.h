@@ -133,6 +133,12 @@ inline uint32_t sample_point(const TextureView& t, const SamplerSettings& s, flo
 bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count, uint32_t n,
                            uint32_t mode, uint32_t* out);
 
+// point_texel_index_run for a clamped axis, narrowed to the pixels [*first, *end) of the run whose
+// indices lie in [lo, hi): only their indices are worked out (into out[*first .. *end)). The
+// indices of a clamped axis never fall, or never rise, along a run, so those pixels are one range.
+void clamped_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count, uint32_t n,
+                             uint32_t lo, uint32_t hi, uint32_t* out, int* first, int* end);
+
 // Point samples (the texture must be bound) of the pixels x0 .. x0 + n - 1 of row y of an affine
 // mapping: pixel x takes u = float(up[0] + up[1] x + up[2] y) and v likewise from vp.
 void sample_point_row(const TextureView& t, const SamplerSettings& s, const double* up, const double* vp, double y,
@@ -328,5 +334,7 @@ bool draw_stencil_fill_rows(const StencilFillRows& job, int64_t row0, const int6
 // Disables the vector kernels (tests compare both).
 void set_simd_enabled(bool on);
 bool simd_enabled();
+// Keeps the vector kernels to eight lanes where the processor has sixteen (tests compare both).
+void set_wide_vectors_enabled(bool on);
 
 } // namespace plat

@@ -2,6 +2,7 @@
 // and compares the exact bytes with the formula computed here.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -9,6 +10,19 @@
 
 namespace plat::test {
 namespace {
+
+// With TSL_GPU_EIGHT_LANES set (CTest runs the program a second time so), every test takes the
+// eight-lane kernels where the processor has sixteen-lane ones, so both are compared with the
+// scalar paths.
+class EightLanes : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv("TSL_GPU_EIGHT_LANES"))
+            set_wide_vectors_enabled(false);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_eight_lanes = ::testing::AddGlobalTestEnvironment(new EightLanes);
 
 uint32_t m(uint32_t a, uint32_t b)
 {
@@ -607,6 +621,73 @@ TEST(LineMinorCoords, VectorKernelMatchesTheScalarArithmetic)
             ++mismatches;
             ADD_FAILURE() << "trial " << trial << " c0 " << c0 << " d " << d << " major0 " << major0 << " len " << len
                           << " m0 " << m0 << " count " << count;
+        }
+    }
+}
+
+// A clamped axis narrowed to a range of texels: the pixels it gives, and their indices, are
+// those of the whole run whose indices lie in the range, for magnified, minified, flipped and
+// far-off mappings, edges on pixel centres, ranges at either end of the texture and empty ones.
+TEST(ClampedTexelIndexRun, GivesThePixelsOfTheWholeRunInTheRange)
+{
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    int mismatches = 0;
+    for (int trial = 0; trial < 4000 && mismatches < 5; ++trial) {
+        const uint32_t n = uint32_t(1 + pick(pick(2) ? 16 : 300));
+        const double nd = double(n);
+        double p[3];
+        switch (pick(4)) {
+        case 0: { // texel edges on pixel centres, magnified or flipped
+            const double d = double(1 << pick(4)) * (pick(2) ? 1 : -1);
+            p[0] = (pick(128) - 32) / (2 * nd * d);
+            p[1] = (pick(9) - 4) / (nd * d);
+            p[2] = (pick(9) - 4) / (nd * d);
+            break;
+        }
+        case 1: // scaled either way
+            p[0] = uniform(-2, 2);
+            p[1] = uniform(-4, 4) / nd;
+            p[2] = uniform(-4, 4) / nd;
+            break;
+        case 2: // far from the texture, or flat
+            p[0] = uniform(-1, 1) * std::pow(10.0, pick(12));
+            p[1] = pick(3) ? uniform(-1, 1) * std::pow(10.0, pick(8) - 6) : 0.0;
+            p[2] = uniform(-1, 1) / nd;
+            break;
+        default: // not a number, or beyond the float range
+            p[0] = pick(2) ? NAN : 1e39;
+            p[1] = uniform(-1, 1);
+            p[2] = uniform(-1, 1);
+        }
+        const bool down = pick(2) == 1;
+        const int64_t x0 = pick(600) - 100, y0 = pick(600) - 100;
+        const int count = 1 + pick(200);
+        uint32_t lo = uint32_t(pick(int(n) + 1)), hi = uint32_t(pick(int(n) + 2));
+        if (pick(4) == 0)
+            lo = 0;
+        if (pick(4) == 0)
+            hi = n;
+        std::vector<uint32_t> whole(static_cast<size_t>(count)), narrow(static_cast<size_t>(count), 0xDEADu);
+        ASSERT_TRUE(point_texel_index_run(p, x0, y0, down, count, n, tex_address::clamp, whole.data()));
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i)
+            if (whole[size_t(i)] >= lo && whole[size_t(i)] < hi)
+                expected.push_back(i);
+        int first = -1, end = -1;
+        clamped_texel_index_run(p, x0, y0, down, count, n, lo, hi, narrow.data(), &first, &end);
+        std::vector<int> got;
+        bool same = first >= 0 && end <= count;
+        for (int i = first; same && i < end; ++i) {
+            got.push_back(i);
+            same = narrow[size_t(i)] == whole[size_t(i)];
+        }
+        if (!same || got != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial << " n " << n << " plane " << p[0] << " " << p[1] << " " << p[2]
+                          << " down " << down << " count " << count << " range [" << lo << ", " << hi << ") gave ["
+                          << first << ", " << end << "), expected " << expected.size() << " pixels";
         }
     }
 }

@@ -179,31 +179,6 @@ void gather_columns(bool vector, const uint32_t* row, const uint32_t* cols, cons
     gather_columns_scalar(row, cols, n, out, start);
 }
 
-// +1 when the columns never fall, -1 when they never rise, 0 otherwise (a wrapped texture).
-int column_order(const uint32_t* cols, int n)
-{
-    bool rise = true, fall = true;
-    for (int i = 1; i < n; ++i) {
-        rise = rise && cols[i] >= cols[i - 1];
-        fall = fall && cols[i] <= cols[i - 1];
-    }
-    return rise ? 1 : fall ? -1 : 0;
-}
-
-// The pixels [*first, *end) of a row whose ordered columns fall within the texel span.
-void pixels_in_span(const uint32_t* cols, int n, int order, TexelRowSpan span, int* first, int* end)
-{
-    const uint32_t* const last = cols + n;
-    if (order > 0) {
-        *first = int(std::partition_point(cols, last, [&](uint32_t c) { return c < span.begin; }) - cols);
-        *end = int(std::partition_point(cols, last, [&](uint32_t c) { return c < span.end; }) - cols);
-    } else {
-        *first = int(std::partition_point(cols, last, [&](uint32_t c) { return c >= span.end; }) - cols);
-        *end = int(std::partition_point(cols, last, [&](uint32_t c) { return c >= span.begin; }) - cols);
-    }
-    *end = std::max(*end, *first);
-}
-
 // For the ordered columns of a row of pixels, the pixels whose columns fall within a texel span,
 // looked up in a table made once for all the rows.
 class PixelsByColumn {
@@ -1732,53 +1707,58 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
 
     // Texel columns and rows, sampled as the triangle path would at each pixel centre.
     std::vector<uint32_t>& cols = cols_;
-    cols.resize(static_cast<size_t>(n));
-    const double uplane[3] = {up.base, up.gx, up.gy}, vplane[3] = {vpl.base, vpl.gx, vpl.gy};
-    if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols.data()))
-        return false;
-    bool contiguous = true;
-    for (int i = 1; i < n && contiguous; ++i)
-        contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     std::vector<uint32_t>& rows = rows_;
+    cols.resize(static_cast<size_t>(n));
     rows.resize(size_t(y1 - y0));
-    if (!point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
-                               rows.data()))
-        return false;
+    const double uplane[3] = {up.base, up.gx, up.gy}, vplane[3] = {vpl.base, vpl.gx, vpl.gy};
     // Under a blend that skips clear texels, only the pixels whose texels show are drawn: the
-    // rectangle shrinks to the rows and columns where any shows, each row to its own span.
-    const TexelRowSpan* spans = skip_clear ? ps_->texture.row_spans : nullptr;
+    // rectangle shrinks to the rows and columns where any shows, each row to its own span. With
+    // both axes clamped, the texel indices never turn back, so the pixels showing a range of
+    // texels are one range, and the indices are worked out for those pixels only.
+    const bool clamped = ps_->sampler.address_u == tex_address::clamp && ps_->sampler.address_v == tex_address::clamp;
+    const TexelRowSpan* spans = skip_clear && clamped ? ps_->texture.row_spans : nullptr;
     PixelsByColumn by_column(pixels_by_column_);
-    const int order = spans ? column_order(cols.data(), n) : 0;
-    if (!order)
-        spans = nullptr;
     if (spans) {
-        size_t top = rows.size(), bottom = 0;
-        TexelRowSpan shown{~0u, 0};
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const TexelRowSpan span = spans[rows[r]];
+        const TexelRect& shown = ps_->texture.shown;
+        int top = 0, bottom = 0;
+        clamped_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, shown.top, shown.bottom,
+                                rows.data(), &top, &bottom);
+        TexelRowSpan drawn{~0u, 0};
+        int shown_top = bottom, shown_bottom = top;
+        for (int r = top; r < bottom; ++r) {
+            const TexelRowSpan span = spans[rows[size_t(r)]];
             if (span.begin == span.end)
                 continue;
-            top = std::min(top, r);
-            bottom = r + 1;
-            shown = {std::min(shown.begin, span.begin), std::max(shown.end, span.end)};
+            shown_top = std::min(shown_top, r);
+            shown_bottom = r + 1;
+            drawn = {std::min(drawn.begin, span.begin), std::max(drawn.end, span.end)};
         }
-        if (top >= bottom)
+        if (shown_top >= shown_bottom)
             return true;
         int first = 0, end = 0;
-        pixels_in_span(cols.data(), n, order, shown, &first, &end);
+        clamped_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, drawn.begin, drawn.end, cols.data(),
+                                &first, &end);
         if (first >= end)
             return true;
-        rows.erase(rows.begin() + std::ptrdiff_t(bottom), rows.end());
-        rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(top));
-        y1 = y0 + int64_t(bottom);
-        y0 += int64_t(top);
+        rows.erase(rows.begin() + shown_bottom, rows.end());
+        rows.erase(rows.begin(), rows.begin() + shown_top);
+        y1 = y0 + shown_bottom;
+        y0 += shown_top;
         cols.erase(cols.begin() + end, cols.end());
         cols.erase(cols.begin(), cols.begin() + first);
         x0 += first;
         n = end - first;
-        if (!contiguous)
-            by_column.plan(cols.data(), n, order);
+    } else if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u,
+                                      cols.data())
+               || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height,
+                                         ps_->sampler.address_v, rows.data())) {
+        return false;
     }
+    bool contiguous = true;
+    for (int i = 1; i < n && contiguous; ++i)
+        contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
+    if (spans && !contiguous)
+        by_column.plan(cols.data(), n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
     std::vector<uint32_t>& gather = gather_;
     const bool vector_gather = !contiguous && gather_by_vectors();
     if (!contiguous)
