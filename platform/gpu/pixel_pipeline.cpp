@@ -1483,6 +1483,7 @@ void set_wide_vectors_enabled(bool on)
 {
     g_wide = on;
 }
+
 bool simd_enabled()
 {
 #if defined(__SSE2__)

@@ -112,6 +112,7 @@ void gather_columns_scalar(const uint32_t* row, const uint32_t* cols, int n, uin
         out[i] = row[cols[i]];
 }
 
+// Whether the columns are gathered eight at a time (the processor has such vectors).
 bool gather_by_vectors()
 {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -122,37 +123,39 @@ bool gather_by_vectors()
 #endif
 }
 
-// The plan of gather_columns for columns that serve many rows: for each whole block of eight
-// columns, near[b] says whether they lie within eight texels from the block's first (a magnified
-// row) and the eight texels from it can be read within a row of stride texels; offsets[i] is then
-// column i's distance from that first one.
+// A block of the gather plan whose columns lie too far apart for one vector of texels.
+constexpr uint32_t kFarColumns = ~0u;
+
+// The plan of gather_columns for columns that serve many rows, in blocks of eight columns:
+// base[b] is the lowest column of block b when all its columns lie within eight texels from it
+// (a magnified row, either way round) and the eight texels from it lie within a row of stride
+// texels, else kFarColumns; offsets[i] is column i's distance from its block's base.
 void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
-                  std::vector<uint8_t>* near)
+                  std::vector<uint32_t>* base)
 {
     const int blocks = n / 8;
     offsets->resize(size_t(blocks) * 8);
-    near->resize(size_t(blocks));
+    base->resize(size_t(blocks));
     for (int b = 0; b < blocks; ++b) {
-        const uint32_t first = cols[8 * b];
-        bool ok = uint64_t(first) + 8 <= stride;
-        for (int k = 0; k < 8; ++k) {
-            const uint32_t off = cols[8 * b + k] - first;
-            ok = ok && off <= 7;
-            (*offsets)[size_t(8 * b + k)] = off;
-        }
-        (*near)[size_t(b)] = ok;
+        const uint32_t* block = cols + 8 * b;
+        const auto [lo, hi] = std::minmax_element(block, block + 8);
+        const bool near = *hi - *lo < 8 && uint64_t(*lo) + 8 <= stride;
+        (*base)[size_t(b)] = near ? *lo : kFarColumns;
+        for (int k = 0; near && k < 8; ++k)
+            (*offsets)[size_t(8 * b + k)] = block[k] - *lo;
     }
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, const uint32_t* cols,
-                                                         const uint32_t* offsets, const uint8_t* near, int start, int n,
-                                                         uint32_t* out)
+                                                         const uint32_t* offsets, const uint32_t* base, int start,
+                                                         int n, uint32_t* out)
 {
     int i = start;
     for (; i + 8 <= n; i += 8) {
-        if (near[i / 8]) {
-            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + cols[i]));
+        const uint32_t from = base[i / 8];
+        if (from != kFarColumns) {
+            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + from));
             const __m256i off = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(texels, off));
         } else {
@@ -162,20 +165,21 @@ __attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, co
     }
     gather_columns_scalar(row, cols, n, out, i);
 }
+
 #endif
 
 // out[i] = row[cols[i]] for start <= i < n (start a multiple of 8), the vector way when the plan
 // was made (vector is gather_by_vectors()), the row read up to its stride.
 void gather_columns(bool vector, const uint32_t* row, const uint32_t* cols, const uint32_t* offsets,
-                    const uint8_t* near, int start, int n, uint32_t* out)
+                    const uint32_t* base, int start, int n, uint32_t* out)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
     if (vector) {
-        gather_columns_avx2(row, cols, offsets, near, start, n, out);
+        gather_columns_avx2(row, cols, offsets, base, start, n, out);
         return;
     }
 #endif
-    (void)vector, (void)offsets, (void)near;
+    (void)vector, (void)offsets, (void)base;
     gather_columns_scalar(row, cols, n, out, start);
 }
 
@@ -1764,7 +1768,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (!contiguous)
         gather.resize(size_t(n));
     if (vector_gather)
-        plan_columns(cols.data(), n, ps_->texture.stride, &gather_offsets_, &gather_near_);
+        plan_columns(cols.data(), n, ps_->texture.stride, &gather_offsets_, &gather_base_);
     // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
     if (contiguous && fast_span && !(blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)) {
         rect_modulate_blend(ps_->color + size_t(y0) * ps_->color_stride + size_t(x0), ps_->color_stride,
@@ -1787,7 +1791,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
             if (spans)
                 by_column.find(spans[texel_row], &first, &end);
             if (!contiguous && first < end)
-                gather_columns(vector_gather, trow, cols.data(), gather_offsets_.data(), gather_near_.data(),
+                gather_columns(vector_gather, trow, cols.data(), gather_offsets_.data(), gather_base_.data(),
                                first & ~7, end, gather.data());
             gathered = int64_t(texel_row);
         }

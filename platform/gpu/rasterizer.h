@@ -204,7 +204,7 @@ private:
     std::vector<uint32_t> cols_, rows_, gather_;
     // The columns of a quad's texels planned for gathering once for all its rows.
     std::vector<uint32_t> gather_offsets_;
-    std::vector<uint8_t> gather_near_;
+    std::vector<uint32_t> gather_base_;
     // The first pixel of a quad's row at or past each texel column (its rows' spans).
     std::vector<int> pixels_by_column_;
     std::vector<FillRun> fill_runs_; // the runs of a line of one colour

@@ -458,8 +458,13 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         float l, t, r, b, u0, v0, u1, v1;
         uint32_t diffuse, specular, src, dst, addr;
         uint32_t op = blend_op::add;
-        enum Picture { plain, squares, sprite } picture = plain;
+        enum Picture { plain, squares, sprite, wide } picture = plain;
     };
+    // Wider than a block of gathered columns: drawn a little smaller, some blocks of eight or
+    // sixteen pixels read one texel more than they have lanes.
+    auto wide = make_texture(48, 16, [](uint32_t x, uint32_t y) {
+        return (x * 5 + y) << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
+    });
     // Opaque squares of 4 x 4 texels between translucent ones: magnified, whole blocks of eight
     // pixels that are opaque, blocks that are partly so, and row ends in both.
     auto squares = make_texture(16, 16, [](uint32_t x, uint32_t y) {
@@ -533,11 +538,17 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
          blend_op::add, Case::sprite},
         {2, 2, 50, 50, 0, 0, 1, 1, 0x00FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
          blend_op::add, Case::sprite},
+        // A wide picture a little minified, straight and flipped.
+        {1, 3, 46, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, Case::wide},
+        {2, 30, 47.5f, 47, 1, 0, 0, 1, 0xFFC0FF40u, 0, blend::src_alpha, blend::one, tex_address::clamp, blend_op::add,
+         Case::wide},
     };
     dev->set_render_state(rs::specular_enable, 1);
     for (const Case& c : cases) {
         dev->set_texture(0, c.picture == Case::squares  ? squares.get()
                             : c.picture == Case::sprite ? sprite.get()
+                            : c.picture == Case::wide   ? wide.get()
                                                         : tex.get());
         set_blend(c.op, c.src, c.dst);
         dev->set_sampler_state(0, samp::address_u, c.addr);
