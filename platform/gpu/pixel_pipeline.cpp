@@ -485,10 +485,9 @@ TSL_AVX512_INLINE __m512i blend16(__m512i s, __m512i d)
         return _mm512_max_epu8(s, d);
     const __m512i slo = _mm512_unpacklo_epi8(s, zero), shi = _mm512_unpackhi_epi8(s, zero);
     // Each pixel's alpha byte put in the 16-bit lanes of its four channels, as unpacked above.
-    const __m512i alpha_lo
-        = _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
-    const __m512i alpha_hi
-        = _mm512_broadcast_i32x4(_mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+    // (Bytes 3, -1, 3, -1, ... 7, -1, ... in each 128-bit lane, as the eight-lane kernel's.)
+    const __m512i alpha_lo = _mm512_setr4_epi32(int(0xFF03FF03u), int(0xFF03FF03u), int(0xFF07FF07u), int(0xFF07FF07u));
+    const __m512i alpha_hi = _mm512_setr4_epi32(int(0xFF0BFF0Bu), int(0xFF0BFF0Bu), int(0xFF0FFF0Fu), int(0xFF0FFF0Fu));
     const __m512i alo = _mm512_shuffle_epi8(s, alpha_lo), ahi = _mm512_shuffle_epi8(s, alpha_hi);
     if (B == SpanBlend::additive || B == SpanBlend::rev_subtract) {
         const __m512i m = _mm512_packus_epi16(mul8v512(slo, alo), mul8v512(shi, ahi));

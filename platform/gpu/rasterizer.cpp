@@ -165,7 +165,6 @@ __attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, co
     }
     gather_columns_scalar(row, cols, n, out, i);
 }
-
 #endif
 
 // out[i] = row[cols[i]] for start <= i < n (start a multiple of 8), the vector way when the plan
