@@ -417,23 +417,28 @@ avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool iden
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
 }
 
+// avx2_modulate_step over count pixels, the last one to seven in one masked step.
 template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
-                                                         uint32_t add)
+__attribute__((target("avx2"), always_inline)) inline void
+avx2_modulate_span(uint32_t* dst, const uint32_t* src, int count, bool identity, __m256i mod16, __m256i add8)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
-    const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
-    const bool identity = mod == 0xFFFFFFFFu;
     int i = 0;
     for (; i + 8 <= count; i += 8)
         avx2_modulate_step<B, false>(dst + i, src + i, zero, identity, mod16, add8);
-    // The last one to seven pixels in one masked step.
     if (i < count) {
         const __m256i in_row
             = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         avx2_modulate_step<B, true>(dst + i, src + i, in_row, identity, mod16, add8);
     }
+}
+
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod,
+                                                         uint32_t add)
+{
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
+    avx2_modulate_span<B>(dst, src, count, mod == 0xFFFFFFFFu, mod16, _mm256_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
 // avx2_modulate_blend over the rows of a rectangle, the constants set up once: row r blends
@@ -444,23 +449,16 @@ __attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, siz
                                                               int count, uint32_t mod, uint32_t add,
                                                               const TexelRowSpan* spans, uint32_t first_column)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), zero);
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
     const __m256i add8 = _mm256_set1_epi32(int(add & 0x00FFFFFF));
     const bool identity = mod == 0xFFFFFFFFu;
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int first = 0, end = count;
     for (int r = 0; r < rows; ++r) {
         if (spans)
             span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
-        uint32_t* d = dst + size_t(r) * dst_stride + first;
-        const uint32_t* s = src + size_t(src_rows[r]) * src_stride + first;
-        const int n = end - first, whole = n & ~7;
-        for (int i = 0; i < whole; i += 8)
-            avx2_modulate_step<B, false>(d + i, s + i, zero, identity, mod16, add8);
-        if (whole < n)
-            avx2_modulate_step<B, true>(d + whole, s + whole, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - whole), lanes),
-                                        identity, mod16, add8);
+        if (first < end)
+            avx2_modulate_span<B>(dst + size_t(r) * dst_stride + first, src + size_t(src_rows[r]) * src_stride + first,
+                                  end - first, identity, mod16, add8);
     }
 }
 
@@ -525,8 +523,7 @@ TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, const uint32_t* src, 
     }
     s = _mm512_adds_epu8(s, add8);
     // Sources of alpha 0 leave the target as it is under the blends weighted by it.
-    const __mmask16 shows = _mm512_mask_test_epi32_mask(in_row, s, alpha_bytes);
-    if (blend_weighted_by_alpha(B) && !shows)
+    if (blend_weighted_by_alpha(B) && !_mm512_mask_test_epi32_mask(in_row, s, alpha_bytes))
         return;
     __m512i out = s;
     // Under the alpha blend an opaque source is the result itself.
@@ -576,7 +573,9 @@ TSL_AVX512_TARGET void avx512_modulate_blend_rows(uint32_t* dst, size_t dst_stri
     }
 }
 
-bool has_avx512bw()
+// Whether the sixteen-lane kernels run: the processor has them and the tests have not turned
+// them off.
+bool use_wide_vectors()
 {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return yes && g_wide;
@@ -1938,7 +1937,7 @@ ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
 #if defined(TSL_GPU_AVX2)
         if (g_simd && has_avx2())
             k = &avx2_modulate_blend<B>;
-        if (g_simd && has_avx512bw())
+        if (g_simd && use_wide_vectors())
             k = &avx512_modulate_blend<B>;
 #endif
     });
@@ -1950,7 +1949,7 @@ void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, 
                          const TexelRowSpan* spans, uint32_t first_column)
 {
 #if defined(TSL_GPU_AVX2)
-    if (g_simd && has_avx512bw()) {
+    if (g_simd && use_wide_vectors()) {
         with_blend_kind(blend, [&](auto kind) {
             avx512_modulate_blend_rows<decltype(kind)::value>(dst, dst_stride, src, src_stride, src_rows, rows, count,
                                                               mod, add_rgb, spans, first_column);

@@ -460,8 +460,8 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
         uint32_t op = blend_op::add;
         enum Picture { plain, squares, sprite, wide } picture = plain;
     };
-    // Wider than a block of gathered columns: drawn a little smaller, some blocks of eight or
-    // sixteen pixels read one texel more than they have lanes.
+    // Wider than a block of gathered columns: drawn a little smaller, some blocks of eight
+    // pixels read one texel more than they have lanes.
     auto wide = make_texture(48, 16, [](uint32_t x, uint32_t y) {
         return (x * 5 + y) << 24 | (x * 13) << 16 | (y * 11) << 8 | ((x ^ y) * 7);
     });
