@@ -1887,17 +1887,12 @@ void write_color(const PixelState& ps, uint32_t* cp, uint32_t src)
 
 namespace {
 
-// The kernel for one blend kind, by the widest vector unit the processor has.
+// The kernel for one blend kind where modulate_blend_kernel hands out no wider one: four lanes
+// while the vector paths are on, else pixel by pixel.
 template <SpanBlend B>
 void modulate_blend_kind(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb)
 {
 #if defined(__SSE2__)
-#if defined(TSL_GPU_AVX2)
-    if (g_simd && has_avx2()) {
-        avx2_modulate_blend<B>(dst, src, count, mod, add_rgb);
-        return;
-    }
-#endif
     if (g_simd) {
         simd_modulate_blend<B>(dst, src, count, mod, add_rgb);
         return;
