@@ -120,7 +120,7 @@ TEST(AttackPass, TheAttackPercentTableScalesNothing)
     tslSettings
         = QLua::create(lua_test::open_text("AttackPercentTable = { 100, 50 }\n", "settings.lua"), "settings.lua");
     TestWorld world;
-    BoxChara* attacker = shot(world, {130, 100}, {30, 0}, {-4, -4, 4, 4});
+    shot(world, {130, 100}, {30, 0}, {-4, -4, 4, 4});
     BoxChara* victim = target(world, {0, 0}, {{0, 0, 640, 480}}, kVictimFlags | TSL_CHARA_REHITTABLE);
     tslCollision_AttackPass(2, 1);
     ASSERT_EQ(victim->damaged_by.size(), 8u); // past the table's end

@@ -301,7 +301,7 @@ TEST_F(RieTest, GuardAndDamage)
 
 TEST_F(RieTest, AttributeOneOrFullDamageKills)
 {
-    for (const tslHitRecord h0 : {hit(3.0f, 0x1, 1), hit(3.0f, 0, 1000)}) {
+    for (const tslHitRecord& h0 : {hit(3.0f, 0x1, 1), hit(3.0f, 0, 1000)}) {
         NewRie();
         tslHitRecord h = h0;
         EXPECT_TRUE(m_rie->OnDamaged(&h));

@@ -653,7 +653,7 @@ TEST_F(StageTick, PlayerAreaFromTheNearestBlocker)
     } blockers[] = {{3000.7f, true, false}, {2000.2f, true, false}, {1000, true, true}, {1500, false, false}};
     for (const auto& b : blockers) {
         auto* chara = new BoxChara;
-        chara->m_flags |= TSL_CHARA_AREA_BLOCKER | (b.killed ? TSL_CHARA_KILLED : 0);
+        chara->m_flags |= TSL_CHARA_AREA_BLOCKER | (b.killed ? uint32_t(TSL_CHARA_KILLED) : 0u);
         chara->m_pos.x = b.x;
         if (b.joined)
             m_world->Join(chara);
