@@ -126,6 +126,16 @@ bool gather_by_vectors()
 // A block of the gather plan whose columns lie too far apart for one vector of texels.
 constexpr uint32_t kFarColumns = ~0u;
 
+// Room for at least n elements in a scratch buffer, which never shrinks: a smaller use after a
+// larger one neither frees nor clears anything.
+template <class T>
+T* scratch(std::vector<T>& buffer, size_t n)
+{
+    if (buffer.size() < n)
+        buffer.resize(n);
+    return buffer.data();
+}
+
 // The plan of gather_columns for columns that serve many rows, in blocks of eight columns:
 // base[b] is the lowest column of block b when all its columns lie within eight texels from it
 // (a magnified row, either way round) and the eight texels from it lie within a row of stride
@@ -134,8 +144,8 @@ void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint
                   std::vector<uint32_t>* base)
 {
     const int blocks = n / 8;
-    offsets->resize(size_t(blocks) * 8);
-    base->resize(size_t(blocks));
+    scratch(*offsets, size_t(blocks) * 8);
+    scratch(*base, size_t(blocks));
     for (int b = 0; b < blocks; ++b) {
         const uint32_t* block = cols + 8 * b;
         const auto [lo, hi] = std::minmax_element(block, block + 8);
@@ -198,9 +208,9 @@ public:
         // past_[k] for the column c = lo + k: rising, the first pixel whose column is >= c;
         // falling, the first whose column is < c. Each pixel in turn is the answer for the
         // columns from its predecessor's up to its own.
-        past_.resize(size_t(hi - lo_) + 2);
-        int* const out = past_.data();
-        const size_t size = past_.size();
+        size_ = size_t(hi - lo_) + 2;
+        int* const out = scratch(past_, size_);
+        const size_t size = size_;
         if (order > 0) {
             size_t k = 0;
             for (int i = 0; i < n; ++i) {
@@ -242,12 +252,13 @@ private:
         if (c <= lo_)
             return order_ > 0 ? 0 : n_;
         const size_t k = size_t(c - lo_);
-        if (k >= past_.size())
+        if (k >= size_)
             return order_ > 0 ? n_ : 0;
         return past_[k];
     }
     int order_ = 1, n_ = 0;
     uint32_t lo_ = 0;
+    size_t size_ = 0; // the entries of past_ in use
     std::vector<int>& past_;
 };
 
@@ -1709,10 +1720,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     }
 
     // Texel columns and rows, sampled as the triangle path would at each pixel centre.
-    std::vector<uint32_t>& cols = cols_;
-    std::vector<uint32_t>& rows = rows_;
-    cols.resize(static_cast<size_t>(n));
-    rows.resize(size_t(y1 - y0));
+    uint32_t* cols = scratch(cols_, size_t(n));
+    uint32_t* rows = scratch(rows_, size_t(y1 - y0));
     const double uplane[3] = {up.base, up.gx, up.gy}, vplane[3] = {vpl.base, vpl.gx, vpl.gy};
     // Under a blend that skips clear texels, only the pixels whose texels show are drawn: the
     // rectangle shrinks to the rows and columns where any shows, each row to its own span. With
@@ -1724,8 +1733,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (spans) {
         const TexelRect& shown = ps_->texture.shown;
         int top = 0, bottom = 0;
-        clamped_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, shown.top, shown.bottom,
-                                rows.data(), &top, &bottom);
+        clamped_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, shown.top, shown.bottom, rows,
+                                &top, &bottom);
         TexelRowSpan drawn{~0u, 0};
         int shown_top = bottom, shown_bottom = top;
         for (int r = top; r < bottom; ++r) {
@@ -1739,39 +1748,34 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         if (shown_top >= shown_bottom)
             return true;
         int first = 0, end = 0;
-        clamped_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, drawn.begin, drawn.end, cols.data(),
-                                &first, &end);
+        clamped_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, drawn.begin, drawn.end, cols, &first,
+                                &end);
         if (first >= end)
             return true;
-        rows.erase(rows.begin() + shown_bottom, rows.end());
-        rows.erase(rows.begin(), rows.begin() + shown_top);
+        rows += shown_top;
         y1 = y0 + shown_bottom;
         y0 += shown_top;
-        cols.erase(cols.begin() + end, cols.end());
-        cols.erase(cols.begin(), cols.begin() + first);
+        cols += first;
         x0 += first;
         n = end - first;
-    } else if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u,
-                                      cols.data())
+    } else if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols)
                || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height,
-                                         ps_->sampler.address_v, rows.data())) {
+                                         ps_->sampler.address_v, rows)) {
         return false;
     }
     bool contiguous = true;
     for (int i = 1; i < n && contiguous; ++i)
         contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     if (spans && !contiguous)
-        by_column.plan(cols.data(), n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
-    std::vector<uint32_t>& gather = gather_;
+        by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
     const bool vector_gather = !contiguous && gather_by_vectors();
-    if (!contiguous)
-        gather.resize(size_t(n));
+    uint32_t* const gather = contiguous ? nullptr : scratch(gather_, size_t(n));
     if (vector_gather)
-        plan_columns(cols.data(), n, ps_->texture.stride, &gather_offsets_, &gather_base_);
+        plan_columns(cols, n, ps_->texture.stride, &gather_offsets_, &gather_base_);
     // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
     if (contiguous && fast_span && !(blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)) {
         rect_modulate_blend(ps_->color + size_t(y0) * ps_->color_stride + size_t(x0), ps_->color_stride,
-                            ps_->texture.texels + cols[0], ps_->texture.stride, rows.data(), int(y1 - y0), n, mod, add,
+                            ps_->texture.texels + cols[0], ps_->texture.stride, rows, int(y1 - y0), n, mod, add,
                             blend_kind, spans, cols[0]);
         return true;
     }
@@ -1790,12 +1794,12 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
             if (spans)
                 by_column.find(spans[texel_row], &first, &end);
             if (!contiguous && first < end)
-                gather_columns(vector_gather, trow, cols.data(), gather_offsets_.data(), gather_base_.data(),
-                               first & ~7, end, gather.data());
+                gather_columns(vector_gather, trow, cols, gather_offsets_.data(), gather_base_.data(), first & ~7, end,
+                               gather);
             gathered = int64_t(texel_row);
         }
         if (!contiguous)
-            src = gather.data();
+            src = gather;
         if (copy) {
             std::memcpy(drow, src, size_t(n) * 4);
         } else if (fast_span) {
