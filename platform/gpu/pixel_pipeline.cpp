@@ -1468,6 +1468,43 @@ __attribute__((target("avx2"))) bool avx2_texel_index_run(const double* plane, i
     }
     return true;
 }
+
+// avx2_texel_index_run eight indices at a time, the last 1-7 in one masked step, with the same
+// operations lane for lane.
+TSL_AVX512_TARGET bool avx512_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count,
+                                              uint32_t n, uint32_t mode, uint32_t* out)
+{
+    const bool wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
+    if (!(wrap || mode == tex_address::clamp))
+        return false;
+    const double first = down ? plane[0] + plane[1] * double(x0) : plane[0];
+    const double grad = down ? plane[2] : plane[1];
+    const double last = down ? 0.0 : plane[2] * double(y0);
+    const int64_t s0 = down ? y0 : x0;
+    const __m512d vfirst = _mm512_set1_pd(first), vgrad = _mm512_set1_pd(grad), vlast = _mm512_set1_pd(last);
+    const __m512d vn = _mm512_set1_pd(double(n)), lo = _mm512_set1_pd(-1.0e9), hi = _mm512_set1_pd(1.0e9);
+    const __m512d largest = _mm512_set1_pd(std::numeric_limits<double>::max());
+    const __m512d step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i top = _mm256_set1_epi32(int(n - 1)), zero = _mm256_setzero_si256();
+    const __mmask8 all = 0xFF;
+    for (int i = 0; i < count; i += 8) {
+        const __m512d sv = _mm512_add_pd(_mm512_set1_pd(double(s0 + i)), step);
+        __m512d p = _mm512_add_pd(vfirst, _mm512_mul_pd(vgrad, sv));
+        if (!down)
+            p = _mm512_add_pd(p, vlast);
+        // (The zero-masked forms with every lane set: GCC 12 warns of the plain forms' undefined
+        // pass-through operand.)
+        const __m512d v = _mm512_mul_pd(_mm512_maskz_cvtps_pd(all, _mm512_maskz_cvtpd_ps(all, p)), vn);
+        const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(v), largest, _CMP_LE_OQ);
+        const __m512d limited = _mm512_maskz_min_pd(finite, _mm512_maskz_max_pd(all, v, lo), hi);
+        const __m256i idx = _mm512_maskz_cvttpd_epi32(
+            all, _mm512_maskz_roundscale_pd(all, limited, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+        const __m256i t = wrap ? _mm256_and_si256(idx, top) : _mm256_min_epi32(_mm256_max_epi32(idx, zero), top);
+        const __mmask16 in_run = count - i >= 8 ? __mmask16(0xFF) : __mmask16((1u << (count - i)) - 1);
+        _mm512_mask_storeu_epi32(out + i, in_run, _mm512_castsi256_si512(t));
+    }
+    return true;
+}
 #endif
 #endif
 
@@ -1495,6 +1532,8 @@ bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool dow
                            uint32_t mode, uint32_t* out)
 {
 #if defined(TSL_GPU_AVX2)
+    if (g_simd && use_wide_vectors() && avx512_texel_index_run(plane, x0, y0, down, count, n, mode, out))
+        return true;
     if (g_simd && has_avx2() && avx2_texel_index_run(plane, x0, y0, down, count, n, mode, out))
         return true;
 #endif

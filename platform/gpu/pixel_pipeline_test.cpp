@@ -625,6 +625,96 @@ TEST(LineMinorCoords, VectorKernelMatchesTheScalarArithmetic)
     }
 }
 
+// A run of texel indices along a row or down a column of a random affine mapping: magnified,
+// minified, flipped, far off, flat, not a number or beyond the float range, with texel edges on
+// pixel centres in a quarter of them.
+struct RandomIndexRun {
+    double plane[3];
+    uint32_t n;
+    bool down;
+    int64_t x0, y0;
+    int count;
+};
+
+RandomIndexRun random_index_run(std::mt19937& rng)
+{
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    RandomIndexRun run{};
+    run.n = uint32_t(1 + pick(pick(2) ? 16 : 300));
+    const double nd = double(run.n);
+    double* p = run.plane;
+    switch (pick(4)) {
+    case 0: { // texel edges on pixel centres, magnified or flipped
+        const double d = double(1 << pick(4)) * (pick(2) ? 1 : -1);
+        p[0] = (pick(128) - 32) / (2 * nd * d);
+        p[1] = (pick(9) - 4) / (nd * d);
+        p[2] = (pick(9) - 4) / (nd * d);
+        break;
+    }
+    case 1: // scaled either way
+        p[0] = uniform(-2, 2);
+        p[1] = uniform(-4, 4) / nd;
+        p[2] = uniform(-4, 4) / nd;
+        break;
+    case 2: // far from the texture, or flat
+        p[0] = uniform(-1, 1) * std::pow(10.0, pick(12));
+        p[1] = pick(3) ? uniform(-1, 1) * std::pow(10.0, pick(8) - 6) : 0.0;
+        p[2] = uniform(-1, 1) / nd;
+        break;
+    default: // not a number, or beyond the float range
+        p[0] = pick(2) ? NAN : 1e39;
+        p[1] = uniform(-1, 1);
+        p[2] = uniform(-1, 1);
+    }
+    run.down = pick(2) == 1;
+    run.x0 = pick(600) - 100;
+    run.y0 = pick(600) - 100;
+    run.count = 1 + pick(200);
+    return run;
+}
+
+// The indices of a run, clamped and (on an axis of a power of two) wrapped, are those each
+// pixel takes alone, with the vector units at every width and without them; other address modes
+// are left to the pixel-by-pixel path.
+TEST(PointTexelIndexRun, GivesEachPixelTheIndexItTakesAlone)
+{
+    std::mt19937 rng(11);
+    int mismatches = 0;
+    for (int trial = 0; trial < 3000 && mismatches < 5; ++trial) {
+        const RandomIndexRun run = random_index_run(rng);
+        const bool power_of_two = (run.n & (run.n - 1)) == 0;
+        for (const uint32_t mode : {tex_address::clamp, tex_address::wrap}) {
+            std::vector<uint32_t> expected(size_t(run.count));
+            bool whole = true;
+            for (int i = 0; i < run.count; ++i) {
+                const double x = double(run.down ? run.x0 : run.x0 + i), y = double(run.down ? run.y0 + i : run.y0);
+                const int64_t c
+                    = point_texel_index(float(run.plane[0] + run.plane[1] * x + run.plane[2] * y), run.n, mode);
+                whole = whole && c >= 0;
+                expected[size_t(i)] = uint32_t(c);
+            }
+            for (const int lanes : {16, 8, 1}) {
+                set_simd_enabled(lanes > 1);
+                set_wide_vectors_enabled(lanes > 8);
+                std::vector<uint32_t> got(size_t(run.count), 0xDEADu);
+                const bool made
+                    = point_texel_index_run(run.plane, run.x0, run.y0, run.down, run.count, run.n, mode, got.data());
+                // Wrapping an axis of another size takes the pixel-by-pixel path, which may
+                // still make the run.
+                if (made != whole || (made && got != expected)) {
+                    ++mismatches;
+                    ADD_FAILURE() << "trial " << trial << " mode " << mode << " lanes " << lanes << " n " << run.n
+                                  << (power_of_two ? " (a power of two)" : "") << " count " << run.count << " made "
+                                  << made;
+                }
+            }
+            set_simd_enabled(true);
+            set_wide_vectors_enabled(true);
+        }
+    }
+}
+
 // A clamped axis narrowed to a range of texels: the pixels it gives, and their indices, are
 // those of the whole run whose indices lie in the range, for magnified, minified, flipped and
 // far-off mappings, edges on pixel centres, ranges at either end of the texture and empty ones.
@@ -632,38 +722,14 @@ TEST(ClampedTexelIndexRun, GivesThePixelsOfTheWholeRunInTheRange)
 {
     std::mt19937 rng(5);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     int mismatches = 0;
     for (int trial = 0; trial < 4000 && mismatches < 5; ++trial) {
-        const uint32_t n = uint32_t(1 + pick(pick(2) ? 16 : 300));
-        const double nd = double(n);
-        double p[3];
-        switch (pick(4)) {
-        case 0: { // texel edges on pixel centres, magnified or flipped
-            const double d = double(1 << pick(4)) * (pick(2) ? 1 : -1);
-            p[0] = (pick(128) - 32) / (2 * nd * d);
-            p[1] = (pick(9) - 4) / (nd * d);
-            p[2] = (pick(9) - 4) / (nd * d);
-            break;
-        }
-        case 1: // scaled either way
-            p[0] = uniform(-2, 2);
-            p[1] = uniform(-4, 4) / nd;
-            p[2] = uniform(-4, 4) / nd;
-            break;
-        case 2: // far from the texture, or flat
-            p[0] = uniform(-1, 1) * std::pow(10.0, pick(12));
-            p[1] = pick(3) ? uniform(-1, 1) * std::pow(10.0, pick(8) - 6) : 0.0;
-            p[2] = uniform(-1, 1) / nd;
-            break;
-        default: // not a number, or beyond the float range
-            p[0] = pick(2) ? NAN : 1e39;
-            p[1] = uniform(-1, 1);
-            p[2] = uniform(-1, 1);
-        }
-        const bool down = pick(2) == 1;
-        const int64_t x0 = pick(600) - 100, y0 = pick(600) - 100;
-        const int count = 1 + pick(200);
+        const RandomIndexRun run = random_index_run(rng);
+        const double* p = run.plane;
+        const uint32_t n = run.n;
+        const bool down = run.down;
+        const int64_t x0 = run.x0, y0 = run.y0;
+        const int count = run.count;
         uint32_t lo = uint32_t(pick(int(n) + 1)), hi = uint32_t(pick(int(n) + 2));
         if (pick(4) == 0)
             lo = 0;
