@@ -1426,22 +1426,36 @@ __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int6
     }
 }
 
+// A run of point_texel_index_run as the vector kernels step it: pixel i's plane sum is
+// (first + grad (s0 + i)) + last along a row, that is (base + gx x) + gy y0, and first + grad (s0 + i)
+// down a column, (base + gx x0) + gy y. Only clamped axes and wrapped axes of a power of two (the
+// low bits of the index) are stepped; false for the other modes.
+struct IndexRunLine {
+    double first = 0, grad = 0, last = 0;
+    int64_t s0 = 0;
+    bool wrap = false;
+};
+
+bool index_run_line(const double* plane, int64_t x0, int64_t y0, bool down, uint32_t n, uint32_t mode,
+                    IndexRunLine* line)
+{
+    line->wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
+    if (!(line->wrap || mode == tex_address::clamp))
+        return false;
+    line->first = down ? plane[0] + plane[1] * double(x0) : plane[0];
+    line->grad = down ? plane[2] : plane[1];
+    line->last = down ? 0.0 : plane[2] * double(y0);
+    line->s0 = down ? y0 : x0;
+    return true;
+}
+
 // point_texel_index_run four indices at a time, with the scalar arithmetic's operations in its
 // order: the plane's sum, its rounding to float, the product with n, the limits (max and min take
 // their second operand for NaN, and the finite mask zeroes NaN and the infinities) and the floor.
-// Clamped addressing, and wrapped addressing of a power-of-two axis (the low bits of the index);
-// false for the other modes.
-__attribute__((target("avx2"))) bool avx2_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down,
-                                                          int count, uint32_t n, uint32_t mode, uint32_t* out)
+__attribute__((target("avx2"))) void avx2_texel_index_run(const IndexRunLine& line, bool down, int count, uint32_t n,
+                                                          uint32_t mode, uint32_t* out)
 {
-    const bool wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
-    if (!(wrap || mode == tex_address::clamp))
-        return false;
-    // Along a row: (base + gx x) + gy y0; down a column: (base + gx x0) + gy y.
-    const double first = down ? plane[0] + plane[1] * double(x0) : plane[0];
-    const double grad = down ? plane[2] : plane[1];
-    const double last = down ? 0.0 : plane[2] * double(y0);
-    const int64_t s0 = down ? y0 : x0;
+    const auto [first, grad, last, s0, wrap] = line;
     const __m256d vfirst = _mm256_set1_pd(first), vgrad = _mm256_set1_pd(grad), vlast = _mm256_set1_pd(last);
     const __m256d vn = _mm256_set1_pd(double(n)), lo = _mm256_set1_pd(-1.0e9), hi = _mm256_set1_pd(1.0e9);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
@@ -1466,21 +1480,13 @@ __attribute__((target("avx2"))) bool avx2_texel_index_run(const double* plane, i
         const double p = down ? first + grad * double(s_i) : first + grad * double(s_i) + last;
         out[i] = uint32_t(point_texel_index(float(p), n, mode));
     }
-    return true;
 }
 
 // avx2_texel_index_run eight indices at a time, the last 1-7 in one masked step, with the same
 // operations lane for lane.
-TSL_AVX512_TARGET bool avx512_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool down, int count,
-                                              uint32_t n, uint32_t mode, uint32_t* out)
+TSL_AVX512_TARGET void avx512_texel_index_run(const IndexRunLine& line, bool down, int count, uint32_t n, uint32_t* out)
 {
-    const bool wrap = mode == tex_address::wrap && (n & (n - 1)) == 0;
-    if (!(wrap || mode == tex_address::clamp))
-        return false;
-    const double first = down ? plane[0] + plane[1] * double(x0) : plane[0];
-    const double grad = down ? plane[2] : plane[1];
-    const double last = down ? 0.0 : plane[2] * double(y0);
-    const int64_t s0 = down ? y0 : x0;
+    const auto [first, grad, last, s0, wrap] = line;
     const __m512d vfirst = _mm512_set1_pd(first), vgrad = _mm512_set1_pd(grad), vlast = _mm512_set1_pd(last);
     const __m512d vn = _mm512_set1_pd(double(n)), lo = _mm512_set1_pd(-1.0e9), hi = _mm512_set1_pd(1.0e9);
     const __m512d largest = _mm512_set1_pd(std::numeric_limits<double>::max());
@@ -1503,7 +1509,6 @@ TSL_AVX512_TARGET bool avx512_texel_index_run(const double* plane, int64_t x0, i
         const __mmask16 in_run = count - i >= 8 ? __mmask16(0xFF) : __mmask16((1u << (count - i)) - 1);
         _mm512_mask_storeu_epi32(out + i, in_run, _mm512_castsi256_si512(t));
     }
-    return true;
 }
 #endif
 #endif
@@ -1532,10 +1537,14 @@ bool point_texel_index_run(const double* plane, int64_t x0, int64_t y0, bool dow
                            uint32_t mode, uint32_t* out)
 {
 #if defined(TSL_GPU_AVX2)
-    if (g_simd && use_wide_vectors() && avx512_texel_index_run(plane, x0, y0, down, count, n, mode, out))
+    IndexRunLine line;
+    if (g_simd && has_avx2() && index_run_line(plane, x0, y0, down, n, mode, &line)) {
+        if (use_wide_vectors())
+            avx512_texel_index_run(line, down, count, n, out);
+        else
+            avx2_texel_index_run(line, down, count, n, mode, out);
         return true;
-    if (g_simd && has_avx2() && avx2_texel_index_run(plane, x0, y0, down, count, n, mode, out))
-        return true;
+    }
 #endif
     for (int i = 0; i < count; ++i) {
         const double x = double(down ? x0 : x0 + i), y = double(down ? y0 + i : y0);
