@@ -1428,14 +1428,15 @@ __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int6
 
 // A run of point_texel_index_run as the vector kernels step it: pixel i's plane sum is
 // (first + grad (s0 + i)) + last along a row, that is (base + gx x) + gy y0, and first + grad (s0 + i)
-// down a column, (base + gx x0) + gy y. Only clamped axes and wrapped axes of a power of two (the
-// low bits of the index) are stepped; false for the other modes.
+// down a column, (base + gx x0) + gy y.
 struct IndexRunLine {
     double first = 0, grad = 0, last = 0;
     int64_t s0 = 0;
     bool wrap = false;
 };
 
+// The line of a run the vector kernels can step: a clamped axis, or a wrapped axis of a power of
+// two (the low bits of the index); false for the other modes.
 bool index_run_line(const double* plane, int64_t x0, int64_t y0, bool down, uint32_t n, uint32_t mode,
                     IndexRunLine* line)
 {
