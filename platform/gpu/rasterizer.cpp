@@ -656,11 +656,8 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         prepare_stencil();
     // The spans of all rows first.
     const size_t nrows = size_t(row1 - row0 + 1);
-    if (span_l_.size() < nrows) {
-        span_l_.resize(nrows);
-        span_r_.resize(nrows);
-    }
-    edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, span_l_.data(), span_r_.data());
+    edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, scratch(span_l_, nrows),
+               scratch(span_r_, nrows));
     // Stencil-tested rows of one colour that write nothing but colour: one kernel call for them all.
     if (stencil_fills(t)) {
         fill_stencil_rows(t, row0, int(nrows));
@@ -1109,9 +1106,7 @@ void Rasterizer::stencil_row(const TriangleSetup& t, int64_t row, int64_t xl, in
     uint64_t one_word = 0;
     uint64_t* bits = &one_word;
     if (words > 1) {
-        if (pass_bits_.size() < words)
-            pass_bits_.resize(words);
-        bits = pass_bits_.data();
+        bits = scratch(pass_bits_, words);
     }
     bool all_pass = words > 0 || s.all_pass, none_pass = words > 0 || s.none_pass;
     for (size_t w = 0; w < words; ++w) {
@@ -1182,9 +1177,7 @@ void Rasterizer::shade_span(const TriangleSetup& t, int64_t row, int64_t xl, int
                 write_color(*ps_, crow + i, t.const_src);
         return;
     }
-    if (row_buf_.size() < size_t(n))
-        row_buf_.resize(size_t(n));
-    uint32_t* buf = row_buf_.data();
+    uint32_t* buf = scratch(row_buf_, size_t(n));
     if (t.const_color && t.modulate && t.textured && t.point) {
         gather_texels(t, row, xl, xr, buf);
         const uint32_t spec = t.const_specular & t.spec_mask;
@@ -1243,9 +1236,7 @@ void Rasterizer::gather_texels(const TriangleSetup& t, int64_t row, int64_t xl, 
 void Rasterizer::shade_texel_row(const TriangleSetup& t, int64_t row, int64_t xl, int64_t xr)
 {
     const int n = int(xr - xl + 1);
-    if (row_buf_.size() < size_t(n))
-        row_buf_.resize(size_t(n));
-    gather_texels(t, row, xl, xr, row_buf_.data());
+    gather_texels(t, row, xl, xr, scratch(row_buf_, size_t(n)));
     span_modulate_blend(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), row_buf_.data(), n, t.row_mod,
                         t.const_specular & t.spec_mask, t.blend_kind);
 }
@@ -1287,8 +1278,8 @@ void Rasterizer::shade_row(const TriangleSetup& t, int64_t row, int64_t xl, int6
         return;
     }
     const int n = int(xr - xl + 1);
-    if (t.row_path && row_buf_.size() < size_t(n))
-        row_buf_.resize(size_t(n));
+    if (t.row_path)
+        scratch(row_buf_, size_t(n));
     if (t.gouraud_rows) {
         draw_gouraud_span(ps_->color + size_t(row) * ps_->color_stride + size_t(xl), t.gouraud, row, xl, n,
                           t.blend_kind);
@@ -1454,9 +1445,7 @@ void Rasterizer::raster_line(const ScreenVertex& a, const ScreenVertex& b, const
         constexpr int kBatch = 256;
         int32_t minor[kBatch];
         // At most one run a pixel; the open run is kept in registers.
-        if (fill_runs_.size() < size_t(hi - lo + 1))
-            fill_runs_.resize(size_t(hi - lo + 1));
-        FillRun* const out = fill_runs_.data();
+        FillRun* const out = scratch(fill_runs_, size_t(hi - lo + 1));
         int nruns = 0;
         FillRun run_now{0, 0, 0};
         for (int64_t m0 = lo; m0 <= hi; m0 += kBatch) {
