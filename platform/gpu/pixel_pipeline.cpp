@@ -380,14 +380,16 @@ TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
 }
 
 // One step of avx2_modulate_blend over the eight pixels at dst and src, or over the lanes of
-// in_row alone (masked loads and stores leave the others untouched, read or not).
+// in_row alone (masked loads and stores leave the others untouched, read or not). The source
+// is blended over the same pixels of each of the rows target rows, dst_stride apart: its
+// colour arithmetic is done once for them all.
 template <SpanBlend B, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void
-avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool identity, __m256i mod16, __m256i add8)
+avx2_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, __m256i in_row, bool identity,
+                   __m256i mod16, __m256i add8)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
-    int* d_at = reinterpret_cast<int*>(dst);
     __m256i s = Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(src), in_row)
                        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
     if (!identity) {
@@ -406,30 +408,34 @@ avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool iden
     const bool opaque
         = B == SpanBlend::alpha
           && _mm256_testc_si256(Masked ? _mm256_or_si256(s, _mm256_andnot_si256(in_row, alpha_bytes)) : s, alpha_bytes);
-    if (B != SpanBlend::replace && !opaque) {
-        const __m256i d
-            = Masked ? _mm256_maskload_epi32(d_at, in_row) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-        out = blend8<B>(s, d);
+    for (int r = 0; r < rows; ++r) {
+        int* d_at = reinterpret_cast<int*>(dst + size_t(r) * dst_stride);
+        if (B != SpanBlend::replace && !opaque) {
+            const __m256i d = Masked ? _mm256_maskload_epi32(d_at, in_row)
+                                     : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d_at));
+            out = blend8<B>(s, d);
+        }
+        if (Masked)
+            _mm256_maskstore_epi32(d_at, in_row, out);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d_at), out);
     }
-    if (Masked)
-        _mm256_maskstore_epi32(d_at, in_row, out);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
 }
 
 // avx2_modulate_step over count pixels, the last one to seven in one masked step.
 template <SpanBlend B>
 __attribute__((target("avx2"), always_inline)) inline void
-avx2_modulate_span(uint32_t* dst, const uint32_t* src, int count, bool identity, __m256i mod16, __m256i add8)
+avx2_modulate_span(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count, bool identity,
+                   __m256i mod16, __m256i add8)
 {
     const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= count; i += 8)
-        avx2_modulate_step<B, false>(dst + i, src + i, zero, identity, mod16, add8);
+        avx2_modulate_step<B, false>(dst + i, dst_stride, rows, src + i, zero, identity, mod16, add8);
     if (i < count) {
         const __m256i in_row
             = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        avx2_modulate_step<B, true>(dst + i, src + i, in_row, identity, mod16, add8);
+        avx2_modulate_step<B, true>(dst + i, dst_stride, rows, src + i, in_row, identity, mod16, add8);
     }
 }
 
@@ -438,7 +444,18 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
                                                          uint32_t add)
 {
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
-    avx2_modulate_span<B>(dst, src, count, mod == 0xFFFFFFFFu, mod16, _mm256_set1_epi32(int(add & 0x00FFFFFF)));
+    avx2_modulate_span<B>(dst, 0, 1, src, count, mod == 0xFFFFFFFFu, mod16, _mm256_set1_epi32(int(add & 0x00FFFFFF)));
+}
+
+// avx2_modulate_blend of one source row over rows target rows, dst_stride apart.
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_modulate_blend_repeat(uint32_t* dst, size_t dst_stride, int rows,
+                                                                const uint32_t* src, int count, uint32_t mod,
+                                                                uint32_t add)
+{
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
+    avx2_modulate_span<B>(dst, dst_stride, rows, src, count, mod == 0xFFFFFFFFu, mod16,
+                          _mm256_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
 // avx2_modulate_blend over the rows of a rectangle, the constants set up once: row r blends
@@ -457,8 +474,8 @@ __attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, siz
         if (spans)
             span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
         if (first < end)
-            avx2_modulate_span<B>(dst + size_t(r) * dst_stride + first, src + size_t(src_rows[r]) * src_stride + first,
-                                  end - first, identity, mod16, add8);
+            avx2_modulate_span<B>(dst + size_t(r) * dst_stride + first, 0, 1,
+                                  src + size_t(src_rows[r]) * src_stride + first, end - first, identity, mod16, add8);
     }
 }
 
@@ -508,10 +525,10 @@ TSL_AVX512_INLINE __m512i blend16(__m512i s, __m512i d)
 }
 
 // One step over the pixels of in_row among the sixteen at dst and src (masked loads and stores
-// neither read nor write the others).
+// neither read nor write the others), over the same pixels of each of the rows target rows.
 template <SpanBlend B>
-TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, const uint32_t* src, __mmask16 in_row, bool identity,
-                                            __m512i mod16, __m512i add8)
+TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src,
+                                            __mmask16 in_row, bool identity, __m512i mod16, __m512i add8)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i alpha_bytes = _mm512_set1_epi32(int(0xFF000000u));
@@ -530,27 +547,41 @@ TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, const uint32_t* src, 
     const bool opaque
         = B == SpanBlend::alpha
           && _mm512_mask_cmpeq_epi32_mask(in_row, _mm512_and_si512(s, alpha_bytes), alpha_bytes) == in_row;
-    if (B != SpanBlend::replace && !opaque)
-        out = blend16<B>(s, _mm512_maskz_loadu_epi32(in_row, dst));
-    _mm512_mask_storeu_epi32(dst, in_row, out);
+    for (int r = 0; r < rows; ++r) {
+        uint32_t* d_at = dst + size_t(r) * dst_stride;
+        if (B != SpanBlend::replace && !opaque)
+            out = blend16<B>(s, _mm512_maskz_loadu_epi32(in_row, d_at));
+        _mm512_mask_storeu_epi32(d_at, in_row, out);
+    }
 }
 
 template <SpanBlend B>
-TSL_AVX512_INLINE void avx512_modulate_span(uint32_t* dst, const uint32_t* src, int count, bool identity, __m512i mod16,
-                                            __m512i add8)
+TSL_AVX512_INLINE void avx512_modulate_span(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
+                                            bool identity, __m512i mod16, __m512i add8)
 {
     int i = 0;
     for (; i + 16 <= count; i += 16)
-        avx512_modulate_step<B>(dst + i, src + i, 0xFFFF, identity, mod16, add8);
+        avx512_modulate_step<B>(dst + i, dst_stride, rows, src + i, 0xFFFF, identity, mod16, add8);
     if (i < count)
-        avx512_modulate_step<B>(dst + i, src + i, __mmask16((1u << (count - i)) - 1), identity, mod16, add8);
+        avx512_modulate_step<B>(dst + i, dst_stride, rows, src + i, __mmask16((1u << (count - i)) - 1), identity, mod16,
+                                add8);
 }
 
 template <SpanBlend B>
 TSL_AVX512_TARGET void avx512_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add)
 {
     const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(mod)), _mm512_setzero_si512());
-    avx512_modulate_span<B>(dst, src, count, mod == 0xFFFFFFFFu, mod16, _mm512_set1_epi32(int(add & 0x00FFFFFF)));
+    avx512_modulate_span<B>(dst, 0, 1, src, count, mod == 0xFFFFFFFFu, mod16, _mm512_set1_epi32(int(add & 0x00FFFFFF)));
+}
+
+// avx512_modulate_blend of one source row over rows target rows, dst_stride apart.
+template <SpanBlend B>
+TSL_AVX512_TARGET void avx512_modulate_blend_repeat(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src,
+                                                    int count, uint32_t mod, uint32_t add)
+{
+    const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(mod)), _mm512_setzero_si512());
+    avx512_modulate_span<B>(dst, dst_stride, rows, src, count, mod == 0xFFFFFFFFu, mod16,
+                            _mm512_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
 // avx512_modulate_blend over the rows of a rectangle, as avx2_modulate_blend_rows.
@@ -568,7 +599,7 @@ TSL_AVX512_TARGET void avx512_modulate_blend_rows(uint32_t* dst, size_t dst_stri
         if (spans)
             span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
         if (first < end)
-            avx512_modulate_span<B>(dst + size_t(r) * dst_stride + first,
+            avx512_modulate_span<B>(dst + size_t(r) * dst_stride + first, 0, 1,
                                     src + size_t(src_rows[r]) * src_stride + first, end - first, identity, mod16, add8);
     }
 }
@@ -1951,6 +1982,15 @@ void modulate_blend_kind(uint32_t* dst, const uint32_t* src, int count, uint32_t
         dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, B);
 }
 
+// The same over rows target rows, one after another.
+template <SpanBlend B>
+void modulate_blend_repeat_kind(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
+                                uint32_t mod, uint32_t add_rgb)
+{
+    for (int r = 0; r < rows; ++r)
+        modulate_blend_kind<B>(dst + size_t(r) * dst_stride, src, count, mod, add_rgb);
+}
+
 template <SpanBlend B>
 void fill_blend_kind(uint32_t* dst, uint32_t src, int count)
 {
@@ -1983,6 +2023,22 @@ ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
             k = &avx2_modulate_blend<B>;
         if (g_simd && use_wide_vectors())
             k = &avx512_modulate_blend<B>;
+#endif
+    });
+    return k;
+}
+
+RepeatBlendKernel repeat_blend_kernel(SpanBlend blend)
+{
+    RepeatBlendKernel k = nullptr;
+    with_blend_kind(blend, [&](auto kind) {
+        constexpr SpanBlend B = decltype(kind)::value;
+        k = &modulate_blend_repeat_kind<B>;
+#if defined(TSL_GPU_AVX2)
+        if (g_simd && has_avx2())
+            k = &avx2_modulate_blend_repeat<B>;
+        if (g_simd && use_wide_vectors())
+            k = &avx512_modulate_blend_repeat<B>;
 #endif
     });
     return k;

@@ -230,6 +230,12 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
 // with one kind (it stays right until set_simd_enabled is called).
 using ModulateBlendKernel = void (*)(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb);
 ModulateBlendKernel modulate_blend_kernel(SpanBlend blend);
+// The kernel that blends one source span over the same columns of rows target rows, dst_stride
+// apart (a magnified picture's texel row over the pixel rows that show it): the same pixels as
+// span_modulate_blend on each row, the source's colour arithmetic done once for them all.
+using RepeatBlendKernel = void (*)(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
+                                   uint32_t mod, uint32_t add_rgb);
+RepeatBlendKernel repeat_blend_kernel(SpanBlend blend);
 // span_modulate_blend over the rows of a rectangle: row r of rows blends the count texels from
 // src + src_rows[r] * src_stride over dst + r * dst_stride. With spans (indexed by src_rows[r],
 // their columns counted from src's, which is column first_column of the texture), a row blends

@@ -1768,35 +1768,36 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
                             blend_kind, spans, cols[0]);
         return true;
     }
-    int64_t gathered = -1;
     int first = 0, end = n; // the pixels of the row drawn
     const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
-    const ModulateBlendKernel kernel = fast_span ? modulate_blend_kernel(blend_kind) : nullptr;
-    for (int64_t y = y0; y < y1; ++y) {
+    const RepeatBlendKernel kernel = fast_span ? repeat_blend_kernel(blend_kind) : nullptr;
+    // A magnified picture repeats each texel row over several pixel rows: what is worked out for
+    // a texel row serves them all, and the kernel blends it over them in one call.
+    for (int64_t y = y0, next = y0; y < y1; y = next) {
         const uint32_t texel_row = rows[size_t(y - y0)];
+        while (next < y1 && rows[size_t(next - y0)] == texel_row)
+            ++next;
         const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
         uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
         const uint32_t* src = trow + cols[0];
-        // A magnified picture repeats each texel row over several pixel rows: what is worked out
-        // for a texel row is kept until it changes.
-        if (int64_t(texel_row) != gathered) {
-            if (spans)
-                by_column.find(spans[texel_row], &first, &end);
-            if (!contiguous && first < end)
+        if (spans)
+            by_column.find(spans[texel_row], &first, &end);
+        if (!contiguous) {
+            if (first < end)
                 gather_columns(vector_gather, trow, cols, gather_offsets_.data(), gather_base_.data(), first & ~7, end,
                                gather);
-            gathered = int64_t(texel_row);
-        }
-        if (!contiguous)
             src = gather;
+        }
         if (copy) {
-            std::memcpy(drow, src, size_t(n) * 4);
+            for (int64_t r = y; r < next; ++r)
+                std::memcpy(ps_->color + size_t(r) * ps_->color_stride + size_t(x0), src, size_t(n) * 4);
         } else if (fast_span) {
             if (first < end)
-                kernel(drow + first, src + first, end - first, mod, add);
+                kernel(drow + first, ps_->color_stride, int(next - y), src + first, end - first, mod, add);
         } else {
-            for (int i = 0; i < n; ++i)
-                write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);
+            for (int64_t r = y; r < next; ++r)
+                for (int i = 0; i < n; ++i)
+                    write_fragment(*ps_, int(x0 + i), int(r), combine_stage(*ps_, src[i], diffuse, specular), z);
         }
     }
     return true;
