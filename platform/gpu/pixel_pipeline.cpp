@@ -383,15 +383,14 @@ TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
 // in_row alone (masked loads and stores leave the others untouched, read or not). The source
 // is blended over the same pixels of each of the rows target rows, dst_stride apart: its
 // colour arithmetic is done once for them all.
+// The source s is taken as loaded (the lanes outside in_row 0).
 template <SpanBlend B, bool Masked>
-__attribute__((target("avx2"), always_inline)) inline void
-avx2_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, __m256i in_row, bool identity,
-                   __m256i mod16, __m256i add8)
+__attribute__((target("avx2"), always_inline)) inline void avx2_blend_step(uint32_t* dst, size_t dst_stride, int rows,
+                                                                           __m256i s, __m256i in_row, bool identity,
+                                                                           __m256i mod16, __m256i add8)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
-    __m256i s = Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(src), in_row)
-                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
     if (!identity) {
         __m256i lo = mul8v256(_mm256_unpacklo_epi8(s, zero), mod16);
         __m256i hi = mul8v256(_mm256_unpackhi_epi8(s, zero), mod16);
@@ -422,6 +421,16 @@ avx2_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* s
     }
 }
 
+template <SpanBlend B, bool Masked>
+__attribute__((target("avx2"), always_inline)) inline void
+avx2_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, __m256i in_row, bool identity,
+                   __m256i mod16, __m256i add8)
+{
+    const __m256i s = Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(src), in_row)
+                             : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    avx2_blend_step<B, Masked>(dst, dst_stride, rows, s, in_row, identity, mod16, add8);
+}
+
 // avx2_modulate_step over count pixels, the last one to seven in one masked step.
 template <SpanBlend B>
 __attribute__((target("avx2"), always_inline)) inline void
@@ -445,17 +454,6 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
 {
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
     avx2_modulate_span<B>(dst, 0, 1, src, count, mod == 0xFFFFFFFFu, mod16, _mm256_set1_epi32(int(add & 0x00FFFFFF)));
-}
-
-// avx2_modulate_blend of one source row over rows target rows, dst_stride apart.
-template <SpanBlend B>
-__attribute__((target("avx2"))) void avx2_modulate_blend_repeat(uint32_t* dst, size_t dst_stride, int rows,
-                                                                const uint32_t* src, int count, uint32_t mod,
-                                                                uint32_t add)
-{
-    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
-    avx2_modulate_span<B>(dst, dst_stride, rows, src, count, mod == 0xFFFFFFFFu, mod16,
-                          _mm256_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
 // avx2_modulate_blend over the rows of a rectangle, the constants set up once: row r blends
@@ -526,13 +524,13 @@ TSL_AVX512_INLINE __m512i blend16(__m512i s, __m512i d)
 
 // One step over the pixels of in_row among the sixteen at dst and src (masked loads and stores
 // neither read nor write the others), over the same pixels of each of the rows target rows.
+// The source s is taken as loaded (its lanes outside in_row are not used).
 template <SpanBlend B>
-TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src,
-                                            __mmask16 in_row, bool identity, __m512i mod16, __m512i add8)
+TSL_AVX512_INLINE void avx512_blend_step(uint32_t* dst, size_t dst_stride, int rows, __m512i s, __mmask16 in_row,
+                                         bool identity, __m512i mod16, __m512i add8)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i alpha_bytes = _mm512_set1_epi32(int(0xFF000000u));
-    __m512i s = _mm512_maskz_loadu_epi32(in_row, src);
     if (!identity) {
         const __m512i lo = mul8v512(_mm512_unpacklo_epi8(s, zero), mod16);
         const __m512i hi = mul8v512(_mm512_unpackhi_epi8(s, zero), mod16);
@@ -556,6 +554,13 @@ TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, size_t dst_stride, in
 }
 
 template <SpanBlend B>
+TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src,
+                                            __mmask16 in_row, bool identity, __m512i mod16, __m512i add8)
+{
+    avx512_blend_step<B>(dst, dst_stride, rows, _mm512_maskz_loadu_epi32(in_row, src), in_row, identity, mod16, add8);
+}
+
+template <SpanBlend B>
 TSL_AVX512_INLINE void avx512_modulate_span(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
                                             bool identity, __m512i mod16, __m512i add8)
 {
@@ -574,14 +579,70 @@ TSL_AVX512_TARGET void avx512_modulate_blend(uint32_t* dst, const uint32_t* src,
     avx512_modulate_span<B>(dst, 0, 1, src, count, mod == 0xFFFFFFFFu, mod16, _mm512_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
-// avx512_modulate_blend of one source row over rows target rows, dst_stride apart.
-template <SpanBlend B>
-TSL_AVX512_TARGET void avx512_modulate_blend_repeat(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src,
-                                                    int count, uint32_t mod, uint32_t add)
+// The eight texels of the job's pixels 8 b .. 8 b + 7 in texel row trow, by the plan where it
+// has the block, else one by one (the lanes past the row's last pixel are not used).
+TSL_AVX2_INLINE __m256i scaled_block(const ScaledQuadRows& job, const uint32_t* trow, int b)
 {
-    const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(mod)), _mm512_setzero_si512());
-    avx512_modulate_span<B>(dst, dst_stride, rows, src, count, mod == 0xFFFFFFFFu, mod16,
-                            _mm512_set1_epi32(int(add & 0x00FFFFFF)));
+    const int at = 8 * b;
+    if (job.base[b] != kFarColumns)
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(trow + job.base[b])),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.offsets + at)));
+    // Put together in registers: lanes stored one by one and read back as a vector wait for the
+    // stores.
+    const int last = job.n - 1 - at;
+    auto texel = [&](int k) { return int(trow[job.cols[at + std::min(k, last)]]); };
+    return _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+}
+
+// draw_scaled_quad_rows eight pixels a step, from the block holding a group's first pixel.
+template <SpanBlend B>
+__attribute__((target("avx2"))) void avx2_scaled_quad_rows(const ScaledQuadRows& job)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(job.mod)), zero);
+    const __m256i add8 = _mm256_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
+    const bool identity = job.mod == 0xFFFFFFFFu;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int g = 0; g < job.group_count; ++g) {
+        const TexelRowGroup& group = job.groups[g];
+        const uint32_t* trow = job.texels + size_t(group.texel_row) * job.texel_stride;
+        uint32_t* dst = job.color + size_t(group.y) * job.color_stride;
+        for (int i = group.first & ~7; i < group.end; i += 8) {
+            const __m256i s = scaled_block(job, trow, i / 8);
+            const int lo = std::max(group.first - i, 0), hi = std::min(group.end - i, 8);
+            if (lo == 0 && hi == 8) {
+                avx2_blend_step<B, false>(dst + i, job.color_stride, group.rows, s, zero, identity, mod16, add8);
+            } else {
+                const __m256i in_row = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(lo), lane),
+                                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(hi), lane));
+                avx2_blend_step<B, true>(dst + i, job.color_stride, group.rows, _mm256_and_si256(s, in_row), in_row,
+                                         identity, mod16, add8);
+            }
+        }
+    }
+}
+
+// draw_scaled_quad_rows sixteen pixels a step: two blocks of the plan.
+template <SpanBlend B>
+TSL_AVX512_TARGET void avx512_scaled_quad_rows(const ScaledQuadRows& job)
+{
+    const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(job.mod)), _mm512_setzero_si512());
+    const __m512i add8 = _mm512_set1_epi32(int(job.add_rgb & 0x00FFFFFF));
+    const bool identity = job.mod == 0xFFFFFFFFu;
+    for (int g = 0; g < job.group_count; ++g) {
+        const TexelRowGroup& group = job.groups[g];
+        const uint32_t* trow = job.texels + size_t(group.texel_row) * job.texel_stride;
+        uint32_t* dst = job.color + size_t(group.y) * job.color_stride;
+        for (int i = group.first & ~7; i < group.end; i += 16) {
+            const __m256i low = scaled_block(job, trow, i / 8);
+            const __m256i high = i + 8 < group.end ? scaled_block(job, trow, i / 8 + 1) : _mm256_setzero_si256();
+            // (Put together by masked broadcasts: GCC warns of the undefined lanes of the plain insert.)
+            const __m512i s = _mm512_mask_broadcast_i64x4(_mm512_maskz_broadcast_i64x4(0x0F, low), 0xF0, high);
+            const int lo = std::max(group.first - i, 0), hi = std::min(group.end - i, 16);
+            const __mmask16 in_row = __mmask16(((1u << hi) - 1) & ~((1u << lo) - 1));
+            avx512_blend_step<B>(dst + i, job.color_stride, group.rows, s, in_row, identity, mod16, add8);
+        }
+    }
 }
 
 // avx512_modulate_blend over the rows of a rectangle, as avx2_modulate_blend_rows.
@@ -1982,13 +2043,19 @@ void modulate_blend_kind(uint32_t* dst, const uint32_t* src, int count, uint32_t
         dst[i] = scalar_modulate_blend(src[i], dst[i], mod, add_rgb, B);
 }
 
-// The same over rows target rows, one after another.
+// draw_scaled_quad_rows with each group's texels gathered into the job's scratch row first.
 template <SpanBlend B>
-void modulate_blend_repeat_kind(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
-                                uint32_t mod, uint32_t add_rgb)
+void scaled_quad_rows_kind(const ScaledQuadRows& job)
 {
-    for (int r = 0; r < rows; ++r)
-        modulate_blend_kind<B>(dst + size_t(r) * dst_stride, src, count, mod, add_rgb);
+    for (int g = 0; g < job.group_count; ++g) {
+        const TexelRowGroup& group = job.groups[g];
+        const uint32_t* trow = job.texels + size_t(group.texel_row) * job.texel_stride;
+        for (int i = group.first; i < group.end; ++i)
+            job.scratch[i] = trow[job.cols[i]];
+        for (int r = 0; r < group.rows; ++r)
+            modulate_blend_kind<B>(job.color + size_t(group.y + r) * job.color_stride + group.first,
+                                   job.scratch + group.first, group.end - group.first, job.mod, job.add_rgb);
+    }
 }
 
 template <SpanBlend B>
@@ -2028,20 +2095,48 @@ ModulateBlendKernel modulate_blend_kernel(SpanBlend blend)
     return k;
 }
 
-RepeatBlendKernel repeat_blend_kernel(SpanBlend blend)
+bool scaled_rows_take_plan()
 {
-    RepeatBlendKernel k = nullptr;
-    with_blend_kind(blend, [&](auto kind) {
-        constexpr SpanBlend B = decltype(kind)::value;
-        k = &modulate_blend_repeat_kind<B>;
 #if defined(TSL_GPU_AVX2)
-        if (g_simd && has_avx2())
-            k = &avx2_modulate_blend_repeat<B>;
-        if (g_simd && use_wide_vectors())
-            k = &avx512_modulate_blend_repeat<B>;
+    return g_simd && has_avx2();
+#else
+    return false;
 #endif
+}
+
+void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
+                  std::vector<uint32_t>* base)
+{
+    const int blocks = (n + 7) / 8;
+    uint32_t* const off = scratch(*offsets, size_t(blocks) * 8);
+    uint32_t* const from = scratch(*base, size_t(blocks));
+    for (int b = 0; b < blocks; ++b) {
+        const uint32_t* block = cols + 8 * b;
+        const int m = std::min(8, n - 8 * b); // the last block's lanes past n take the first texel
+        const auto [lo, hi] = std::minmax_element(block, block + m);
+        const bool near = *hi - *lo < 8 && uint64_t(*lo) + 8 <= stride;
+        from[b] = near ? *lo : kFarColumns;
+        for (int k = 0; near && k < 8; ++k)
+            off[8 * b + k] = k < m ? block[k] - *lo : 0;
+    }
+}
+
+void draw_scaled_quad_rows(const ScaledQuadRows& job)
+{
+    with_blend_kind(job.blend, [&](auto kind) {
+        constexpr SpanBlend B = decltype(kind)::value;
+#if defined(TSL_GPU_AVX2)
+        if (job.planned && g_simd && use_wide_vectors()) {
+            avx512_scaled_quad_rows<B>(job);
+            return;
+        }
+        if (job.planned && g_simd && has_avx2()) {
+            avx2_scaled_quad_rows<B>(job);
+            return;
+        }
+#endif
+        scaled_quad_rows_kind<B>(job);
     });
-    return k;
 }
 
 void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, size_t src_stride,

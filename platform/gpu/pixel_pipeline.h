@@ -23,6 +23,16 @@ inline uint32_t mul8(uint32_t a, uint32_t b)
     return (t + (t >> 8)) >> 8;
 }
 
+// Room for at least n elements in a scratch buffer, which never shrinks: a smaller use after a
+// larger one neither frees nor clears anything.
+template <class T>
+T* scratch(std::vector<T>& buffer, size_t n)
+{
+    if (buffer.size() < n)
+        buffer.resize(n);
+    return buffer.data();
+}
+
 struct TextureView {
     const uint32_t* texels = nullptr; // A8R8G8B8 words; null when no texture is bound
     uint32_t stride = 0;              // in words
@@ -230,12 +240,6 @@ void span_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t
 // with one kind (it stays right until set_simd_enabled is called).
 using ModulateBlendKernel = void (*)(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add_rgb);
 ModulateBlendKernel modulate_blend_kernel(SpanBlend blend);
-// The kernel that blends one source span over the same columns of rows target rows, dst_stride
-// apart (a magnified picture's texel row over the pixel rows that show it): the same pixels as
-// span_modulate_blend on each row, the source's colour arithmetic done once for them all.
-using RepeatBlendKernel = void (*)(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
-                                   uint32_t mod, uint32_t add_rgb);
-RepeatBlendKernel repeat_blend_kernel(SpanBlend blend);
 // span_modulate_blend over the rows of a rectangle: row r of rows blends the count texels from
 // src + src_rows[r] * src_stride over dst + r * dst_stride. With spans (indexed by src_rows[r],
 // their columns counted from src's, which is column first_column of the texture), a row blends
@@ -245,6 +249,46 @@ void rect_modulate_blend(uint32_t* dst, size_t dst_stride, const uint32_t* src, 
                          const TexelRowSpan* spans = nullptr, uint32_t first_column = 0);
 // Same with one constant source colour (already combined).
 void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
+
+// The plan for gathering texels cols[0 .. n - 1] of a row of stride texels by vectors, in blocks
+// of eight columns (the last one cut at n): base[b] is the lowest column of block b when all its
+// columns lie within eight texels from it (a magnified row, either way round) and the eight
+// texels from it lie within the row, else kFarColumns; offsets[i] is column i's distance from
+// its block's base (0 past n). The buffers only grow.
+constexpr uint32_t kFarColumns = ~0u;
+void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
+                  std::vector<uint32_t>* base);
+
+// Pixel rows y .. y + rows - 1 of a rectangle, which all show texel row texel_row, drawn over
+// their pixels first .. end - 1.
+struct TexelRowGroup {
+    uint32_t texel_row;
+    int y, rows, first, end;
+};
+// The rows of a sprite rectangle drawn at another size than its texels' (no tests): pixel i of
+// a group's rows takes texel cols[i] of the group's texel row, then span_modulate_blend's
+// combiner and blend. A texel row is gathered and multiplied once for all the rows of its group.
+struct ScaledQuadRows {
+    uint32_t* color = nullptr; // pixel 0 of row 0 of the rectangle
+    size_t color_stride = 0;
+    const uint32_t* texels = nullptr;
+    size_t texel_stride = 0;
+    const uint32_t* cols = nullptr;
+    int n = 0;
+    // plan_columns's plan of cols, made when scaled_rows_take_plan() says so.
+    bool planned = false;
+    const uint32_t* offsets = nullptr;
+    const uint32_t* base = nullptr;
+    uint32_t* scratch = nullptr; // room for n texels, for rows gathered one by one
+    const TexelRowGroup* groups = nullptr;
+    int group_count = 0;
+    uint32_t mod = 0xFFFFFFFFu, add_rgb = 0;
+    SpanBlend blend = SpanBlend::replace;
+};
+void draw_scaled_quad_rows(const ScaledQuadRows& job);
+// Whether draw_scaled_quad_rows takes plan_columns's plan (the processor has the vectors it is
+// for).
+bool scaled_rows_take_plan();
 
 // Pixels x .. x + n - 1 of row y.
 struct FillRun {

@@ -105,91 +105,11 @@ void blend_rows(const uint16_t* a_h0, const uint16_t* a_h1, uint32_t a_w1, size_
     }
 }
 
-// out[i] = row[cols[i]] for i < n, i from start.
-void gather_columns_scalar(const uint32_t* row, const uint32_t* cols, int n, uint32_t* out, int start)
+// out[i] = row[cols[i]] for i < n.
+void gather_columns(const uint32_t* row, const uint32_t* cols, int n, uint32_t* out)
 {
-    for (int i = start; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         out[i] = row[cols[i]];
-}
-
-// Whether the columns are gathered eight at a time (the processor has such vectors).
-bool gather_by_vectors()
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && simd_enabled();
-#else
-    return false;
-#endif
-}
-
-// A block of the gather plan whose columns lie too far apart for one vector of texels.
-constexpr uint32_t kFarColumns = ~0u;
-
-// Room for at least n elements in a scratch buffer, which never shrinks: a smaller use after a
-// larger one neither frees nor clears anything.
-template <class T>
-T* scratch(std::vector<T>& buffer, size_t n)
-{
-    if (buffer.size() < n)
-        buffer.resize(n);
-    return buffer.data();
-}
-
-// The plan of gather_columns for columns that serve many rows, in blocks of eight columns:
-// base[b] is the lowest column of block b when all its columns lie within eight texels from it
-// (a magnified row, either way round) and the eight texels from it lie within a row of stride
-// texels, else kFarColumns; offsets[i] is column i's distance from its block's base.
-void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
-                  std::vector<uint32_t>* base)
-{
-    const int blocks = n / 8;
-    scratch(*offsets, size_t(blocks) * 8);
-    scratch(*base, size_t(blocks));
-    for (int b = 0; b < blocks; ++b) {
-        const uint32_t* block = cols + 8 * b;
-        const auto [lo, hi] = std::minmax_element(block, block + 8);
-        const bool near = *hi - *lo < 8 && uint64_t(*lo) + 8 <= stride;
-        (*base)[size_t(b)] = near ? *lo : kFarColumns;
-        for (int k = 0; near && k < 8; ++k)
-            (*offsets)[size_t(8 * b + k)] = block[k] - *lo;
-    }
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2"))) void gather_columns_avx2(const uint32_t* row, const uint32_t* cols,
-                                                         const uint32_t* offsets, const uint32_t* base, int start,
-                                                         int n, uint32_t* out)
-{
-    int i = start;
-    for (; i + 8 <= n; i += 8) {
-        const uint32_t from = base[i / 8];
-        if (from != kFarColumns) {
-            const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + from));
-            const __m256i off = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(texels, off));
-        } else {
-            for (int k = 0; k < 8; ++k)
-                out[i + k] = row[cols[i + k]];
-        }
-    }
-    gather_columns_scalar(row, cols, n, out, i);
-}
-#endif
-
-// out[i] = row[cols[i]] for start <= i < n (start a multiple of 8), the vector way when the plan
-// was made (vector is gather_by_vectors()), the row read up to its stride.
-void gather_columns(bool vector, const uint32_t* row, const uint32_t* cols, const uint32_t* offsets,
-                    const uint32_t* base, int start, int n, uint32_t* out)
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (vector) {
-        gather_columns_avx2(row, cols, offsets, base, start, n, out);
-        return;
-    }
-#endif
-    (void)vector, (void)offsets, (void)base;
-    gather_columns_scalar(row, cols, n, out, start);
 }
 
 // For the ordered columns of a row of pixels, the pixels whose columns fall within a texel span,
@@ -1755,47 +1675,69 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     bool contiguous = true;
     for (int i = 1; i < n && contiguous; ++i)
         contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
-    if (spans && !contiguous)
-        by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
-    const bool vector_gather = !contiguous && gather_by_vectors();
-    uint32_t* const gather = contiguous ? nullptr : scratch(gather_, size_t(n));
-    if (vector_gather)
-        plan_columns(cols, n, ps_->texture.stride, &gather_offsets_, &gather_base_);
+    const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
     // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
-    if (contiguous && fast_span && !(blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0)) {
+    if (contiguous && fast_span && !copy) {
         rect_modulate_blend(ps_->color + size_t(y0) * ps_->color_stride + size_t(x0), ps_->color_stride,
                             ps_->texture.texels + cols[0], ps_->texture.stride, rows, int(y1 - y0), n, mod, add,
                             blend_kind, spans, cols[0]);
         return true;
     }
-    int first = 0, end = n; // the pixels of the row drawn
-    const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
-    const RepeatBlendKernel kernel = fast_span ? repeat_blend_kernel(blend_kind) : nullptr;
-    // A magnified picture repeats each texel row over several pixel rows: what is worked out for
-    // a texel row serves them all, and the kernel blends it over them in one call.
+    uint32_t* const gather = scratch(gather_, size_t(n));
+    // A picture drawn at another size: the pixel rows that show one texel row are drawn together,
+    // over the pixels whose columns show.
+    if (!contiguous && fast_span) {
+        if (spans)
+            by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
+        TexelRowGroup* groups = scratch(row_groups_, size_t(y1 - y0));
+        int group_count = 0;
+        int first = 0, end = n;
+        for (int64_t y = y0, next = y0; y < y1; y = next) {
+            const uint32_t texel_row = rows[size_t(y - y0)];
+            while (next < y1 && rows[size_t(next - y0)] == texel_row)
+                ++next;
+            if (spans)
+                by_column.find(spans[texel_row], &first, &end);
+            if (first < end)
+                groups[group_count++] = {texel_row, int(y - y0), int(next - y), first, end};
+        }
+        ScaledQuadRows job;
+        job.color = ps_->color + size_t(y0) * ps_->color_stride + size_t(x0);
+        job.color_stride = ps_->color_stride;
+        job.texels = ps_->texture.texels;
+        job.texel_stride = ps_->texture.stride;
+        job.cols = cols;
+        job.n = n;
+        job.planned = scaled_rows_take_plan();
+        if (job.planned) {
+            plan_columns(cols, n, ps_->texture.stride, &gather_offsets_, &gather_base_);
+            job.offsets = gather_offsets_.data();
+            job.base = gather_base_.data();
+        }
+        job.scratch = gather;
+        job.groups = groups;
+        job.group_count = group_count;
+        job.mod = mod;
+        job.add_rgb = add;
+        job.blend = blend_kind;
+        draw_scaled_quad_rows(job);
+        return true;
+    }
+    // Texels copied as they are, or each pixel through the whole pixel stage.
     for (int64_t y = y0, next = y0; y < y1; y = next) {
         const uint32_t texel_row = rows[size_t(y - y0)];
         while (next < y1 && rows[size_t(next - y0)] == texel_row)
             ++next;
         const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
-        uint32_t* drow = ps_->color + size_t(y) * ps_->color_stride + size_t(x0);
         const uint32_t* src = trow + cols[0];
-        if (spans)
-            by_column.find(spans[texel_row], &first, &end);
         if (!contiguous) {
-            if (first < end)
-                gather_columns(vector_gather, trow, cols, gather_offsets_.data(), gather_base_.data(), first & ~7, end,
-                               gather);
+            gather_columns(trow, cols, n, gather);
             src = gather;
         }
-        if (copy) {
-            for (int64_t r = y; r < next; ++r)
+        for (int64_t r = y; r < next; ++r) {
+            if (copy)
                 std::memcpy(ps_->color + size_t(r) * ps_->color_stride + size_t(x0), src, size_t(n) * 4);
-        } else if (fast_span) {
-            if (first < end)
-                kernel(drow + first, ps_->color_stride, int(next - y), src + first, end - first, mod, add);
-        } else {
-            for (int64_t r = y; r < next; ++r)
+            else
                 for (int i = 0; i < n; ++i)
                     write_fragment(*ps_, int(x0 + i), int(r), combine_stage(*ps_, src[i], diffuse, specular), z);
         }

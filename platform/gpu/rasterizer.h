@@ -205,6 +205,7 @@ private:
     // The columns of a quad's texels planned for gathering once for all its rows.
     std::vector<uint32_t> gather_offsets_;
     std::vector<uint32_t> gather_base_;
+    std::vector<TexelRowGroup> row_groups_; // a quad's pixel rows by the texel row they show
     // The first pixel of a quad's row at or past each texel column (its rows' spans).
     std::vector<int> pixels_by_column_;
     std::vector<FillRun> fill_runs_; // the runs of a line of one colour
