@@ -2104,7 +2104,7 @@ bool scaled_rows_take_plan()
 #endif
 }
 
-void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
+void plan_columns(const uint32_t* cols, int n, uint32_t stride, bool monotone, std::vector<uint32_t>* offsets,
                   std::vector<uint32_t>* base)
 {
     const int blocks = (n + 7) / 8;
@@ -2113,11 +2113,16 @@ void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint
     for (int b = 0; b < blocks; ++b) {
         const uint32_t* block = cols + 8 * b;
         const int m = std::min(8, n - 8 * b); // the last block's lanes past n take the first texel
-        const auto [lo, hi] = std::minmax_element(block, block + m);
-        const bool near = *hi - *lo < 8 && uint64_t(*lo) + 8 <= stride;
-        from[b] = near ? *lo : kFarColumns;
+        uint32_t lo = std::min(block[0], block[m - 1]), hi = std::max(block[0], block[m - 1]);
+        if (!monotone) {
+            const auto [low, high] = std::minmax_element(block, block + m);
+            lo = *low;
+            hi = *high;
+        }
+        const bool near = hi - lo < 8 && uint64_t(lo) + 8 <= stride;
+        from[b] = near ? lo : kFarColumns;
         for (int k = 0; near && k < 8; ++k)
-            off[8 * b + k] = k < m ? block[k] - *lo : 0;
+            off[8 * b + k] = k < m ? block[k] - lo : 0;
     }
 }
 

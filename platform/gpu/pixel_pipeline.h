@@ -254,9 +254,10 @@ void span_fill_blend(uint32_t* dst, uint32_t src, int count, SpanBlend blend);
 // of eight columns (the last one cut at n): base[b] is the lowest column of block b when all its
 // columns lie within eight texels from it (a magnified row, either way round) and the eight
 // texels from it lie within the row, else kFarColumns; offsets[i] is column i's distance from
-// its block's base (0 past n). The buffers only grow.
+// its block's base (0 past n). The buffers only grow. monotone: the columns never turn back (a
+// block's ends are its lowest and highest).
 constexpr uint32_t kFarColumns = ~0u;
-void plan_columns(const uint32_t* cols, int n, uint32_t stride, std::vector<uint32_t>* offsets,
+void plan_columns(const uint32_t* cols, int n, uint32_t stride, bool monotone, std::vector<uint32_t>* offsets,
                   std::vector<uint32_t>* base);
 
 // Pixel rows y .. y + rows - 1 of a rectangle, which all show texel row texel_row, drawn over

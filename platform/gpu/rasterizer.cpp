@@ -1639,6 +1639,10 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     const bool clamped = ps_->sampler.address_u == tex_address::clamp && ps_->sampler.address_v == tex_address::clamp;
     const TexelRowSpan* spans = skip_clear && clamped ? ps_->texture.row_spans : nullptr;
     PixelsByColumn by_column(pixels_by_column_);
+    // The pixel rows by the texel row they show (a magnified picture repeats each one): the rows
+    // of a group are drawn together. Their y is counted from y0 as it is once narrowed.
+    TexelRowGroup* groups = scratch(row_groups_, size_t(y1 - y0));
+    int group_count = 0;
     if (spans) {
         const TexelRect& shown = ps_->texture.shown;
         int top = 0, bottom = 0;
@@ -1646,13 +1650,17 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
                                 &top, &bottom);
         TexelRowSpan drawn{~0u, 0};
         int shown_top = bottom, shown_bottom = top;
-        for (int r = top; r < bottom; ++r) {
-            const TexelRowSpan span = spans[rows[size_t(r)]];
+        for (int r = top, next = top; r < bottom; r = next) {
+            const uint32_t texel_row = rows[size_t(r)];
+            while (next < bottom && rows[size_t(next)] == texel_row)
+                ++next;
+            const TexelRowSpan span = spans[texel_row];
             if (span.begin == span.end)
                 continue;
             shown_top = std::min(shown_top, r);
-            shown_bottom = r + 1;
+            shown_bottom = next;
             drawn = {std::min(drawn.begin, span.begin), std::max(drawn.end, span.end)};
+            groups[group_count++] = {texel_row, r, next - r, 0, 0};
         }
         if (shown_top >= shown_bottom)
             return true;
@@ -1661,6 +1669,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
                                 &end);
         if (first >= end)
             return true;
+        for (int g = 0; g < group_count; ++g)
+            groups[g].y -= shown_top;
         rows += shown_top;
         y1 = y0 + shown_bottom;
         y0 += shown_top;
@@ -1671,6 +1681,13 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
                || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height,
                                          ps_->sampler.address_v, rows)) {
         return false;
+    } else {
+        const int count = int(y1 - y0);
+        for (int r = 0, next = 0; r < count; r = next) {
+            while (next < count && rows[size_t(next)] == rows[size_t(r)])
+                ++next;
+            groups[group_count++] = {rows[size_t(r)], r, next - r, 0, n};
+        }
     }
     bool contiguous = true;
     for (int i = 1; i < n && contiguous; ++i)
@@ -1684,22 +1701,18 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         return true;
     }
     uint32_t* const gather = scratch(gather_, size_t(n));
-    // A picture drawn at another size: the pixel rows that show one texel row are drawn together,
-    // over the pixels whose columns show.
+    // A picture drawn at another size: each group is drawn over the pixels whose columns show.
     if (!contiguous && fast_span) {
-        if (spans)
+        if (spans) {
             by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
-        TexelRowGroup* groups = scratch(row_groups_, size_t(y1 - y0));
-        int group_count = 0;
-        int first = 0, end = n;
-        for (int64_t y = y0, next = y0; y < y1; y = next) {
-            const uint32_t texel_row = rows[size_t(y - y0)];
-            while (next < y1 && rows[size_t(next - y0)] == texel_row)
-                ++next;
-            if (spans)
-                by_column.find(spans[texel_row], &first, &end);
-            if (first < end)
-                groups[group_count++] = {texel_row, int(y - y0), int(next - y), first, end};
+            int kept = 0;
+            for (int g = 0; g < group_count; ++g) {
+                TexelRowGroup group = groups[g];
+                by_column.find(spans[group.texel_row], &group.first, &group.end);
+                if (group.first < group.end)
+                    groups[kept++] = group;
+            }
+            group_count = kept;
         }
         ScaledQuadRows job;
         job.color = ps_->color + size_t(y0) * ps_->color_stride + size_t(x0);
@@ -1710,7 +1723,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         job.n = n;
         job.planned = scaled_rows_take_plan();
         if (job.planned) {
-            plan_columns(cols, n, ps_->texture.stride, &gather_offsets_, &gather_base_);
+            // Clamped columns never turn back.
+            plan_columns(cols, n, ps_->texture.stride, clamped, &gather_offsets_, &gather_base_);
             job.offsets = gather_offsets_.data();
             job.base = gather_base_.data();
         }
@@ -1723,23 +1737,22 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         draw_scaled_quad_rows(job);
         return true;
     }
-    // Texels copied as they are, or each pixel through the whole pixel stage.
-    for (int64_t y = y0, next = y0; y < y1; y = next) {
-        const uint32_t texel_row = rows[size_t(y - y0)];
-        while (next < y1 && rows[size_t(next - y0)] == texel_row)
-            ++next;
-        const uint32_t* trow = ps_->texture.texels + size_t(texel_row) * ps_->texture.stride;
+    // Texels copied as they are, or each pixel through the whole pixel stage (no spans here: they
+    // are kept for the blends that skip clear texels, which the kernels draw).
+    for (int g = 0; g < group_count; ++g) {
+        const TexelRowGroup& group = groups[g];
+        const uint32_t* trow = ps_->texture.texels + size_t(group.texel_row) * ps_->texture.stride;
         const uint32_t* src = trow + cols[0];
         if (!contiguous) {
             gather_columns(trow, cols, n, gather);
             src = gather;
         }
-        for (int64_t r = y; r < next; ++r) {
+        for (int64_t y = y0 + group.y; y < y0 + group.y + group.rows; ++y) {
             if (copy)
-                std::memcpy(ps_->color + size_t(r) * ps_->color_stride + size_t(x0), src, size_t(n) * 4);
+                std::memcpy(ps_->color + size_t(y) * ps_->color_stride + size_t(x0), src, size_t(n) * 4);
             else
                 for (int i = 0; i < n; ++i)
-                    write_fragment(*ps_, int(x0 + i), int(r), combine_stage(*ps_, src[i], diffuse, specular), z);
+                    write_fragment(*ps_, int(x0 + i), int(y), combine_stage(*ps_, src[i], diffuse, specular), z);
         }
     }
     return true;
