@@ -1827,10 +1827,59 @@ struct ClampedAxis {
         return true;
     }
 
-private:
     bool low_open = true, high_open = true;
     double low_c = 0, high_c = 0, slope = 0;
 };
+
+#if defined(TSL_GPU_AVX2)
+// One bound of a ClampedAxis over four rows y: floor(c + slope y), clamped to +-2^30 (within
+// that range of any pixel a row holds, the bound narrows it alike), as 64-bit lanes.
+TSL_AVX2_INLINE __m256i bound_at(double c, double slope, __m256d y)
+{
+    const __m256d at = _mm256_add_pd(_mm256_set1_pd(c), _mm256_mul_pd(_mm256_set1_pd(slope), y));
+    const __m256d limited = _mm256_min_pd(_mm256_max_pd(at, _mm256_set1_pd(-0x1p30)), _mm256_set1_pd(0x1p30));
+    return _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(_mm256_floor_pd(limited)));
+}
+
+TSL_AVX2_INLINE __m256i max64(__m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(b, a));
+}
+
+TSL_AVX2_INLINE __m256i min64(__m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+// narrow_texel_rows four rows at a time for axes that both bound the rows along them; returns
+// the rows done (a multiple of four).
+__attribute__((target("avx2"))) int avx2_narrow_rows(const ClampedAxis& u, const ClampedAxis& v, int64_t row0,
+                                                     int64_t* xl, int64_t* xr, int count)
+{
+    const __m256i one = _mm256_set1_epi64x(1);
+    int r = 0;
+    for (; r + 4 <= count; r += 4) {
+        const __m256d y = _mm256_add_pd(_mm256_set1_pd(double(row0 + r)), _mm256_setr_pd(0, 1, 2, 3));
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xl + r));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xr + r));
+        __m256i lo = left, hi = right;
+        for (const ClampedAxis* a : {&u, &v}) {
+            const __m256i margin = _mm256_set1_epi64x(a->margin);
+            if (!a->low_open)
+                lo = max64(lo, _mm256_sub_epi64(bound_at(a->low_c, a->slope, y), margin));
+            if (!a->high_open)
+                hi = min64(hi, _mm256_add_epi64(_mm256_add_epi64(bound_at(a->high_c, a->slope, y), one), margin));
+        }
+        // Rows left empty (those empty from the start among them) end before they start.
+        const __m256i empty = _mm256_cmpgt_epi64(lo, hi);
+        lo = _mm256_blendv_epi8(lo, left, empty);
+        hi = _mm256_blendv_epi8(hi, _mm256_sub_epi64(left, one), empty);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(xl + r), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(xr + r), hi);
+    }
+    return r;
+}
+#endif
 
 } // namespace
 
@@ -1857,7 +1906,12 @@ void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row
     const double y0 = double(row0), y1 = double(row0 + count - 1);
     const ClampedAxis u(job.up, job.texture->width, shown.left, shown.right, double(left), double(right), y0, y1);
     const ClampedAxis v(job.vp, job.texture->height, shown.top, shown.bottom, double(left), double(right), y0, y1);
-    for (int r = 0; r < count; ++r) {
+    int r = 0;
+#if defined(TSL_GPU_AVX2)
+    if (g_simd && has_avx2() && u.bounded && v.bounded && !u.constant && !v.constant)
+        r = avx2_narrow_rows(u, v, row0, xl, xr, count);
+#endif
+    for (; r < count; ++r) {
         if (xl[r] > xr[r])
             continue;
         const double y = double(row0 + r);
