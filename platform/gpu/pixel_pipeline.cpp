@@ -1290,6 +1290,18 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
             qu += step_u;
             qv += step_v;
             __m256i* d = reinterpret_cast<__m256i*>(dst + x);
+            if constexpr (blend_weighted_by_alpha(B)) {
+                // Sources of alpha 0 leave the target as it is; under the alpha blend an opaque
+                // source is the result itself (as in avx2_modulate_step).
+                const __m256i s = _mm256_packus_epi16(slo, shi);
+                const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
+                if (_mm256_testz_si256(s, alpha_bytes))
+                    continue;
+                if (B == SpanBlend::alpha && _mm256_testc_si256(s, alpha_bytes)) {
+                    _mm256_storeu_si256(d, s);
+                    continue;
+                }
+            }
             _mm256_storeu_si256(d, blend_words<B>(slo, shi, B == SpanBlend::replace ? zero : _mm256_loadu_si256(d)));
         }
         if (x <= hi) {
