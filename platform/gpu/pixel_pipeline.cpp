@@ -1502,19 +1502,18 @@ __attribute__((target("avx2"))) void avx2_depth_texel_rows(const DepthTexelRows&
 // draw_texel_rows with linear filtering: each row's samples into the scratch row (eight at a
 // time), then span_modulate_blend.
 __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int64_t row0, const int64_t* xl,
-                                                      const int64_t* xr, int count, std::vector<uint32_t>* scratch)
+                                                      const int64_t* xr, int count, std::vector<uint32_t>* row_buf)
 {
     const Box box = rows_box(row0, xl, xr, count);
     if (box.x0 > box.x1)
         return;
-    if (scratch->size() < size_t(box.x1 - box.x0 + 8))
-        scratch->resize(size_t(box.x1 - box.x0 + 8));
+    scratch(*row_buf, size_t(box.x1 - box.x0 + 8));
     FixedRowSampler sampler(*job.texture, *job.sampler, job.up, job.vp, box, true);
     for (int r = 0; r < count; ++r) {
         if (xl[r] > xr[r])
             continue;
         const int64_t row = row0 + r;
-        uint32_t* out = scratch->data();
+        uint32_t* out = row_buf->data();
         int64_t lo = xl[r], hi = xr[r];
         if (!sampler.start_row(row, &lo, &hi))
             lo = hi + 1;
@@ -1525,7 +1524,7 @@ __attribute__((target("avx2"))) void avx2_linear_rows(const TexelRows& job, int6
                                 sampler.next_linear(x, int(std::min<int64_t>(8, hi - x + 1))));
         for (int64_t x = std::max(lo, hi + 1); x <= xr[r]; ++x)
             out[x - xl[r]] = sampler.one(x);
-        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(),
+        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), row_buf->data(),
                             int(xr[r] - xl[r] + 1), job.mod, job.add_rgb, job.blend);
     }
 }
@@ -1938,12 +1937,12 @@ void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row
 }
 
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
-                     std::vector<uint32_t>* scratch)
+                     std::vector<uint32_t>* row_buf)
 {
 #if defined(TSL_GPU_AVX2)
     if (g_simd && has_avx2()) {
         if (job.linear) {
-            avx2_linear_rows(job, row0, xl, xr, count, scratch);
+            avx2_linear_rows(job, row0, xl, xr, count, row_buf);
             return;
         }
         with_blend_kind(job.blend,
@@ -1955,16 +1954,15 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
         if (xl[r] > xr[r])
             continue;
         const int n = int(xr[r] - xl[r] + 1);
-        if (scratch->size() < size_t(n))
-            scratch->resize(size_t(n));
+        scratch(*row_buf, size_t(n));
         const int64_t row = row0 + r;
         if (job.linear)
             for (int i = 0; i < n; ++i)
-                (*scratch)[size_t(i)]
+                (*row_buf)[size_t(i)]
                     = sample_plane_linear(*job.texture, *job.sampler, job.up, job.vp, double(xl[r] + i), double(row));
         else
-            sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, scratch->data());
-        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), scratch->data(), n, job.mod,
+            sample_point_row(*job.texture, *job.sampler, job.up, job.vp, double(row), xl[r], n, row_buf->data());
+        span_modulate_blend(job.color + size_t(row) * job.color_stride + size_t(xl[r]), row_buf->data(), n, job.mod,
                             job.add_rgb, job.blend);
     }
 }

@@ -336,7 +336,7 @@ struct TexelRows {
     uint32_t color_stride = 0;
 };
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
-                     std::vector<uint32_t>* scratch);
+                     std::vector<uint32_t>* row_buf);
 // For point-sampled rows with both axes clamped: narrows each row xl[i] .. xr[i] to the pixels
 // that may take a texel of the rectangle shown (a row of none gets xl > xr). Every pixel left out
 // takes a texel outside it.
