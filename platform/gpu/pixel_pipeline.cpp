@@ -379,11 +379,10 @@ TSL_AVX2_INLINE __m256i blend8(__m256i s, __m256i d)
     return _mm256_packus_epi16(olo, ohi);
 }
 
-// One step of avx2_modulate_blend over the eight pixels at dst and src, or over the lanes of
-// in_row alone (masked loads and stores leave the others untouched, read or not). The source
-// is blended over the same pixels of each of the rows target rows, dst_stride apart: its
-// colour arithmetic is done once for them all.
-// The source s is taken as loaded (the lanes outside in_row 0).
+// One step of the eight-lane kernels over the eight pixels at dst, or over the lanes of in_row
+// alone (masked loads and stores leave the others untouched, read or not): the source s, as
+// loaded (the lanes outside in_row 0), is blended over the same pixels of each of the rows
+// target rows, dst_stride apart, its colour arithmetic done once for them all.
 template <SpanBlend B, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void avx2_blend_step(uint32_t* dst, size_t dst_stride, int rows,
                                                                            __m256i s, __m256i in_row, bool identity,
@@ -421,30 +420,29 @@ __attribute__((target("avx2"), always_inline)) inline void avx2_blend_step(uint3
     }
 }
 
+// avx2_blend_step of the eight pixels at src over those at dst.
 template <SpanBlend B, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void
-avx2_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, __m256i in_row, bool identity,
-                   __m256i mod16, __m256i add8)
+avx2_modulate_step(uint32_t* dst, const uint32_t* src, __m256i in_row, bool identity, __m256i mod16, __m256i add8)
 {
     const __m256i s = Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(src), in_row)
                              : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    avx2_blend_step<B, Masked>(dst, dst_stride, rows, s, in_row, identity, mod16, add8);
+    avx2_blend_step<B, Masked>(dst, 0, 1, s, in_row, identity, mod16, add8);
 }
 
 // avx2_modulate_step over count pixels, the last one to seven in one masked step.
 template <SpanBlend B>
 __attribute__((target("avx2"), always_inline)) inline void
-avx2_modulate_span(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count, bool identity,
-                   __m256i mod16, __m256i add8)
+avx2_modulate_span(uint32_t* dst, const uint32_t* src, int count, bool identity, __m256i mod16, __m256i add8)
 {
     const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= count; i += 8)
-        avx2_modulate_step<B, false>(dst + i, dst_stride, rows, src + i, zero, identity, mod16, add8);
+        avx2_modulate_step<B, false>(dst + i, src + i, zero, identity, mod16, add8);
     if (i < count) {
         const __m256i in_row
             = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        avx2_modulate_step<B, true>(dst + i, dst_stride, rows, src + i, in_row, identity, mod16, add8);
+        avx2_modulate_step<B, true>(dst + i, src + i, in_row, identity, mod16, add8);
     }
 }
 
@@ -453,7 +451,7 @@ __attribute__((target("avx2"))) void avx2_modulate_blend(uint32_t* dst, const ui
                                                          uint32_t add)
 {
     const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(mod)), _mm256_setzero_si256());
-    avx2_modulate_span<B>(dst, 0, 1, src, count, mod == 0xFFFFFFFFu, mod16, _mm256_set1_epi32(int(add & 0x00FFFFFF)));
+    avx2_modulate_span<B>(dst, src, count, mod == 0xFFFFFFFFu, mod16, _mm256_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
 // avx2_modulate_blend over the rows of a rectangle, the constants set up once: row r blends
@@ -472,8 +470,8 @@ __attribute__((target("avx2"))) void avx2_modulate_blend_rows(uint32_t* dst, siz
         if (spans)
             span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
         if (first < end)
-            avx2_modulate_span<B>(dst + size_t(r) * dst_stride + first, 0, 1,
-                                  src + size_t(src_rows[r]) * src_stride + first, end - first, identity, mod16, add8);
+            avx2_modulate_span<B>(dst + size_t(r) * dst_stride + first, src + size_t(src_rows[r]) * src_stride + first,
+                                  end - first, identity, mod16, add8);
     }
 }
 
@@ -554,29 +552,28 @@ TSL_AVX512_INLINE void avx512_blend_step(uint32_t* dst, size_t dst_stride, int r
 }
 
 template <SpanBlend B>
-TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src,
-                                            __mmask16 in_row, bool identity, __m512i mod16, __m512i add8)
+TSL_AVX512_INLINE void avx512_modulate_step(uint32_t* dst, const uint32_t* src, __mmask16 in_row, bool identity,
+                                            __m512i mod16, __m512i add8)
 {
-    avx512_blend_step<B>(dst, dst_stride, rows, _mm512_maskz_loadu_epi32(in_row, src), in_row, identity, mod16, add8);
+    avx512_blend_step<B>(dst, 0, 1, _mm512_maskz_loadu_epi32(in_row, src), in_row, identity, mod16, add8);
 }
 
 template <SpanBlend B>
-TSL_AVX512_INLINE void avx512_modulate_span(uint32_t* dst, size_t dst_stride, int rows, const uint32_t* src, int count,
-                                            bool identity, __m512i mod16, __m512i add8)
+TSL_AVX512_INLINE void avx512_modulate_span(uint32_t* dst, const uint32_t* src, int count, bool identity, __m512i mod16,
+                                            __m512i add8)
 {
     int i = 0;
     for (; i + 16 <= count; i += 16)
-        avx512_modulate_step<B>(dst + i, dst_stride, rows, src + i, 0xFFFF, identity, mod16, add8);
+        avx512_modulate_step<B>(dst + i, src + i, 0xFFFF, identity, mod16, add8);
     if (i < count)
-        avx512_modulate_step<B>(dst + i, dst_stride, rows, src + i, __mmask16((1u << (count - i)) - 1), identity, mod16,
-                                add8);
+        avx512_modulate_step<B>(dst + i, src + i, __mmask16((1u << (count - i)) - 1), identity, mod16, add8);
 }
 
 template <SpanBlend B>
 TSL_AVX512_TARGET void avx512_modulate_blend(uint32_t* dst, const uint32_t* src, int count, uint32_t mod, uint32_t add)
 {
     const __m512i mod16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(mod)), _mm512_setzero_si512());
-    avx512_modulate_span<B>(dst, 0, 1, src, count, mod == 0xFFFFFFFFu, mod16, _mm512_set1_epi32(int(add & 0x00FFFFFF)));
+    avx512_modulate_span<B>(dst, src, count, mod == 0xFFFFFFFFu, mod16, _mm512_set1_epi32(int(add & 0x00FFFFFF)));
 }
 
 // The eight texels of the job's pixels 8 b .. 8 b + 7 in texel row trow, by the plan where it
@@ -660,7 +657,7 @@ TSL_AVX512_TARGET void avx512_modulate_blend_rows(uint32_t* dst, size_t dst_stri
         if (spans)
             span_in_row(spans[src_rows[r]], first_column, count, &first, &end);
         if (first < end)
-            avx512_modulate_span<B>(dst + size_t(r) * dst_stride + first, 0, 1,
+            avx512_modulate_span<B>(dst + size_t(r) * dst_stride + first,
                                     src + size_t(src_rows[r]) * src_stride + first, end - first, identity, mod16, add8);
     }
 }

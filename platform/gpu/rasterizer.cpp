@@ -1640,7 +1640,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     const TexelRowSpan* spans = skip_clear && clamped ? ps_->texture.row_spans : nullptr;
     PixelsByColumn by_column(pixels_by_column_);
     // The pixel rows by the texel row they show (a magnified picture repeats each one): the rows
-    // of a group are drawn together. Their y is counted from y0 as it is once narrowed.
+    // of a group are drawn together. Their y is counted from y0 as it is once narrowed. Under
+    // spans they are grouped while the rows are narrowed.
     TexelRowGroup* groups = scratch(row_groups_, size_t(y1 - y0));
     int group_count = 0;
     if (spans) {
@@ -1681,13 +1682,6 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
                || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height,
                                          ps_->sampler.address_v, rows)) {
         return false;
-    } else {
-        const int count = int(y1 - y0);
-        for (int r = 0, next = 0; r < count; r = next) {
-            while (next < count && rows[size_t(next)] == rows[size_t(r)])
-                ++next;
-            groups[group_count++] = {rows[size_t(r)], r, next - r, 0, n};
-        }
     }
     bool contiguous = true;
     for (int i = 1; i < n && contiguous; ++i)
@@ -1699,6 +1693,15 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
                             ps_->texture.texels + cols[0], ps_->texture.stride, rows, int(y1 - y0), n, mod, add,
                             blend_kind, spans, cols[0]);
         return true;
+    }
+    // Without spans the rows are grouped only now, for the paths below.
+    if (!spans) {
+        const int count = int(y1 - y0);
+        for (int r = 0, next = 0; r < count; r = next) {
+            while (next < count && rows[size_t(next)] == rows[size_t(r)])
+                ++next;
+            groups[group_count++] = {rows[size_t(r)], r, next - r, 0, n};
+        }
     }
     uint32_t* const gather = scratch(gather_, size_t(n));
     // A picture drawn at another size: each group is drawn over the pixels whose columns show.
