@@ -126,29 +126,26 @@ public:
         lo_ = order > 0 ? cols[0] : cols[n - 1];
         const uint32_t hi = order > 0 ? cols[n - 1] : cols[0];
         // past_[k] for the column c = lo + k: rising, the first pixel whose column is >= c;
-        // falling, the first whose column is < c. Each pixel in turn is the answer for the
-        // columns from its predecessor's up to its own.
+        // falling, the first whose column is < c. Each pixel is written where it is first the
+        // answer (the lowest pixel of a column wins, as they are written from the last), and the
+        // columns no pixel takes get their neighbour's answer by a running minimum: no branch
+        // depends on the columns.
         size_ = size_t(hi - lo_) + 2;
         int* const out = scratch(past_, size_);
         const size_t size = size_;
+        std::fill(out, out + size, n);
         if (order > 0) {
-            size_t k = 0;
-            for (int i = 0; i < n; ++i) {
-                const size_t upto = size_t(cols[i] - lo_);
-                while (k <= upto)
-                    out[k++] = i;
-            }
-            while (k < size)
-                out[k++] = n;
+            for (int i = n - 1; i >= 0; --i)
+                out[cols[i] - lo_] = i;
+            int least = n;
+            for (size_t k = size; k-- > 0;)
+                out[k] = least = std::min(least, out[k]);
         } else {
-            size_t k = size;
-            for (int i = 0; i < n; ++i) {
-                const size_t above = size_t(cols[i] - lo_) + 1;
-                while (k > above)
-                    out[--k] = i;
-            }
-            while (k > 0)
-                out[--k] = n;
+            for (int i = n - 1; i >= 0; --i)
+                out[cols[i] - lo_ + 1] = i;
+            int least = n;
+            for (size_t k = 0; k < size; ++k)
+                out[k] = least = std::min(least, out[k]);
         }
         n_ = n;
     }
@@ -1712,8 +1709,8 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
             for (int g = 0; g < group_count; ++g) {
                 TexelRowGroup group = groups[g];
                 by_column.find(spans[group.texel_row], &group.first, &group.end);
-                if (group.first < group.end)
-                    groups[kept++] = group;
+                groups[kept] = group;
+                kept += group.first < group.end;
             }
             group_count = kept;
         }
