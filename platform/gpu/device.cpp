@@ -91,6 +91,9 @@ bool complete_present_parameters(PresentParameters* p, uint32_t width, uint32_t 
 template <class T>
 void replace_ref(T*& slot, T* value)
 {
+    // The engine sets its texture before every draw, mostly the one already set.
+    if (slot == value)
+        return;
     if (value)
         value->add_ref();
     if (slot)

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/gpu/gpu_test_support.h"
 #include "platform/gpu/mesh.h"
@@ -321,6 +322,39 @@ TEST(VertexLighting, BatchedVerticesMatchEachLitAlone)
         if (c.light_type == light_type::point) {
             EXPECT_NE(batch[0].diffuse[0], batch[1].diffuse[0]) << c.name;
         }
+    }
+}
+
+// With the identity as view, world x view is taken as the world matrix itself where that gives
+// the product's bits: worlds with -0, infinite and NaN entries keep the product's.
+TEST(VertexStage, WorldTimesAnIdentityViewKeepsTheProductsBits)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int row, col;
+        float value;
+    };
+    const Case cases[] = {
+        {"ordinary", 3, 0, 120.5f}, {"-0 on the diagonal", 0, 0, -0.0f}, {"-0 off it", 1, 2, -0.0f},
+        {"infinite", 3, 1, -inf},   {"not a number", 2, 2, nan},
+    };
+    for (const Case& c : cases) {
+        VertexStageState st;
+        st.world = matrix_multiply(matrix_scaling(-2.0f, 2.0f, 1.0f), matrix_translation(40.25f, -8.0f, 0.0f));
+        st.world.m[c.row][c.col] = c.value;
+        st.view = matrix_identity();
+        st.projection = matrix_ortho_lh(640, 480, 0, 100);
+        PreparedVertexStage pre;
+        prepare_vertex_stage(st, &pre);
+        const Matrix wv = matrix_multiply(st.world, st.view);
+        EXPECT_EQ(std::memcmp(&pre.wv, &wv, sizeof(Matrix)), 0) << c.name;
+        // Again after a new world matrix only.
+        pre.state.world = st.world;
+        pre.state.world.m[3][2] = 1.5f;
+        prepare_vertex_world(&pre);
+        const Matrix wv2 = matrix_multiply(pre.state.world, st.view);
+        EXPECT_EQ(std::memcmp(&pre.wv, &wv2, sizeof(Matrix)), 0) << c.name;
     }
 }
 

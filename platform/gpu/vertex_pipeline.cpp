@@ -137,10 +137,30 @@ uint32_t fvf_vertex_size(uint32_t f)
     return decode_fvf(f, &l) ? l.size : 0;
 }
 
+namespace {
+
+// m times the identity gives m itself, bit for bit, when each entry is finite and none is -0:
+// each entry is then its own product by 1 plus products by 0 that are zeros, and only an entry
+// of -0 would come out as +0 (and an infinity times 0 as not a number).
+bool times_identity_is_itself(const Matrix& m)
+{
+    for (const auto& row : m.m)
+        for (const float e : row)
+            if (!std::isfinite(e) || (e == 0.0f && std::signbit(e)))
+                return false;
+    return true;
+}
+
+} // namespace
+
 void prepare_vertex_world(PreparedVertexStage* out)
 {
     const VertexStageState& st = out->state;
-    out->wv = matrix_multiply(st.world, st.view);
+    // The engine's view is mostly the identity: one product fewer for every new world matrix.
+    if (out->view_is_identity && times_identity_is_itself(st.world))
+        out->wv = st.world;
+    else
+        out->wv = matrix_multiply(st.world, st.view);
     out->wvp = matrix_multiply(out->wv, st.projection);
     for (auto& row : out->wvp.m)
         for (float& e : row)
@@ -155,6 +175,8 @@ void prepare_vertex_world(PreparedVertexStage* out)
 void prepare_vertex_stage(const VertexStageState& st, PreparedVertexStage* out)
 {
     out->state = st;
+    const Matrix identity = matrix_identity();
+    out->view_is_identity = std::memcmp(&st.view, &identity, sizeof(Matrix)) == 0;
     prepare_vertex_world(out);
     out->global_ambient = unpack(st.ambient);
     out->lights.clear();

@@ -50,6 +50,7 @@ struct PreparedVertexStage {
     // then puts every vertex at depth 0 instead of clipping those in front of the plane z = 0.
     Matrix wv, wvp;
     Matrix normal;  // the inverse transpose of world x view (world x view itself when singular)
+    bool view_is_identity = false; // the view matrix is the identity, bit for bit
     ColorValue global_ambient;
     std::vector<ViewLight> lights; // only with lighting on
 };
