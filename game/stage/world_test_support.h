@@ -54,10 +54,13 @@ public:
                 found.push_back(t);
         return found;
     }
+    // Searched from both ends at once: the characters a test or benchmark holds were mostly joined
+    // first (they stay) or last (they are replaced).
     bool IsActive(const tslCChara* a_chara) const
     {
-        for (const tslCChara* c : m_manager.m_active)
-            if (c == a_chara)
+        const std::vector<tslCChara*>& active = m_manager.m_active;
+        for (size_t i = 0, j = active.size(); i < j; ++i)
+            if (active[i] == a_chara || active[--j] == a_chara)
                 return true;
         return false;
     }
