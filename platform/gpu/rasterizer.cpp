@@ -162,6 +162,21 @@ public:
         *end = std::max(*end, *first);
     }
 
+    // Each group narrowed to the pixels showing its texel row's span; those with none are
+    // dropped. Returns the count kept. (Out of line: the quad's own loop keeps its count in
+    // memory for want of registers.)
+    [[gnu::noinline]] int narrow(const TexelRowSpan* spans, TexelRowGroup* groups, int count) const
+    {
+        int kept = 0;
+        for (int g = 0; g < count; ++g) {
+            TexelRowGroup group = groups[g];
+            find(spans[group.texel_row], &group.first, &group.end);
+            groups[kept] = group;
+            kept += group.first < group.end;
+        }
+        return kept;
+    }
+
 private:
     // Rising: the first pixel whose column is >= c. Falling: the first whose column is < c.
     int at(uint32_t c) const
@@ -178,6 +193,33 @@ private:
     size_t size_ = 0; // the entries of past_ in use
     std::vector<int>& past_;
 };
+
+// The pixel rows [top, bottom) grouped by the texel row they show, keeping the groups whose
+// texel rows show any texel: their count, the pixel rows from the first such group to the end of
+// the last, and the union of their spans. A group's y is counted from the first kept row.
+struct ShownRows {
+    int count = 0, top = 0, bottom = 0;
+    TexelRowSpan drawn{~0u, 0};
+};
+[[gnu::noinline]] ShownRows group_shown_rows(const uint32_t* rows, int top, int bottom, const TexelRowSpan* spans,
+                                             TexelRowGroup* groups)
+{
+    ShownRows out;
+    out.top = bottom;
+    for (int r = top, next = top; r < bottom; r = next) {
+        const uint32_t texel_row = rows[size_t(r)];
+        while (next < bottom && rows[size_t(next)] == texel_row)
+            ++next;
+        const TexelRowSpan span = spans[texel_row];
+        if (span.begin == span.end)
+            continue;
+        out.top = std::min(out.top, r);
+        out.bottom = next;
+        out.drawn = {std::min(out.drawn.begin, span.begin), std::max(out.drawn.end, span.end)};
+        groups[out.count++] = {texel_row, r - out.top, next - r, 0, 0};
+    }
+    return out;
+}
 
 constexpr double kGuardBand = 8192.0; // pixels beyond the viewport kept without x/y clipping
 constexpr int64_t kSub = 256;         // sub-pixel steps per pixel
@@ -1646,29 +1688,17 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         int top = 0, bottom = 0;
         clamped_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, shown.top, shown.bottom, rows,
                                 &top, &bottom);
-        TexelRowSpan drawn{~0u, 0};
-        int shown_top = bottom, shown_bottom = top;
-        for (int r = top, next = top; r < bottom; r = next) {
-            const uint32_t texel_row = rows[size_t(r)];
-            while (next < bottom && rows[size_t(next)] == texel_row)
-                ++next;
-            const TexelRowSpan span = spans[texel_row];
-            if (span.begin == span.end)
-                continue;
-            shown_top = std::min(shown_top, r);
-            shown_bottom = next;
-            drawn = {std::min(drawn.begin, span.begin), std::max(drawn.end, span.end)};
-            groups[group_count++] = {texel_row, r, next - r, 0, 0};
-        }
-        if (shown_top >= shown_bottom)
+        const ShownRows shown_rows = group_shown_rows(rows, top, bottom, spans, groups);
+        group_count = shown_rows.count;
+        if (group_count == 0)
             return true;
+        const int shown_top = shown_rows.top, shown_bottom = shown_rows.bottom;
+        const TexelRowSpan drawn = shown_rows.drawn;
         int first = 0, end = 0;
         clamped_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, drawn.begin, drawn.end, cols, &first,
                                 &end);
         if (first >= end)
             return true;
-        for (int g = 0; g < group_count; ++g)
-            groups[g].y -= shown_top;
         rows += shown_top;
         y1 = y0 + shown_bottom;
         y0 += shown_top;
@@ -1705,14 +1735,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (!contiguous && fast_span) {
         if (spans) {
             by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
-            int kept = 0;
-            for (int g = 0; g < group_count; ++g) {
-                TexelRowGroup group = groups[g];
-                by_column.find(spans[group.texel_row], &group.first, &group.end);
-                groups[kept] = group;
-                kept += group.first < group.end;
-            }
-            group_count = kept;
+            group_count = by_column.narrow(spans, groups, group_count);
         }
         ScaledQuadRows job;
         job.color = ps_->color + size_t(y0) * ps_->color_stride + size_t(x0);
