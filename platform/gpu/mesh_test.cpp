@@ -326,8 +326,9 @@ TEST(VertexLighting, BatchedVerticesMatchEachLitAlone)
 }
 
 // With the identity as view, world x view is taken as the world matrix itself where that gives
-// the product's bits: worlds with -0, infinite and NaN entries keep the product's.
-TEST(VertexStage, WorldTimesAnIdentityViewKeepsTheProductsBits)
+// the product's bits: worlds with -0, infinite and NaN entries keep the product's. The combined
+// matrix's subnormal entries become zeros of their sign.
+TEST(VertexStage, CombinedMatricesKeepTheProductsBits)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -356,6 +357,16 @@ TEST(VertexStage, WorldTimesAnIdentityViewKeepsTheProductsBits)
         const Matrix wv2 = matrix_multiply(pre.state.world, st.view);
         EXPECT_EQ(std::memcmp(&pre.wv, &wv2, sizeof(Matrix)), 0) << c.name;
     }
+    // Subnormal entries of the combined matrix become zeros of their own sign.
+    VertexStageState st;
+    st.world = st.view = st.projection = matrix_identity();
+    st.projection.m[2][2] = -1.0e-40f;
+    st.projection.m[3][2] = 1.0e-40f;
+    PreparedVertexStage pre;
+    prepare_vertex_stage(st, &pre);
+    EXPECT_EQ(std::bit_cast<uint32_t>(pre.wvp.m[2][2]), 0x80000000u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(pre.wvp.m[3][2]), 0u);
+    EXPECT_EQ(pre.wvp.m[0][0], 1.0f);
 }
 
 } // namespace

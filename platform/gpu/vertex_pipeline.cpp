@@ -142,13 +142,25 @@ namespace {
 // m times the identity gives m itself, bit for bit, when each entry is finite and none is -0:
 // each entry is then its own product by 1 plus products by 0 that are zeros, and only an entry
 // of -0 would come out as +0 (and an infinity times 0 as not a number).
+// (On the entries' bits, without a branch per entry.)
 bool times_identity_is_itself(const Matrix& m)
 {
-    for (const auto& row : m.m)
-        for (const float e : row)
-            if (!std::isfinite(e) || (e == 0.0f && std::signbit(e)))
-                return false;
-    return true;
+    uint32_t bits[16];
+    std::memcpy(bits, m.m, sizeof(bits));
+    bool bad = false;
+    for (const uint32_t b : bits)
+        bad |= ((b & 0x7F800000u) == 0x7F800000u) | (b == 0x80000000u);
+    return !bad;
+}
+
+// Subnormal entries flushed to a zero of their sign (a zero exponent keeps the sign bit alone).
+void flush_subnormals(Matrix* m)
+{
+    uint32_t bits[16];
+    std::memcpy(bits, m->m, sizeof(bits));
+    for (uint32_t& b : bits)
+        b = (b & 0x7F800000u) == 0 ? b & 0x80000000u : b;
+    std::memcpy(m->m, bits, sizeof(bits));
 }
 
 } // namespace
@@ -162,10 +174,7 @@ void prepare_vertex_world(PreparedVertexStage* out)
     else
         out->wv = matrix_multiply(st.world, st.view);
     out->wvp = matrix_multiply(out->wv, st.projection);
-    for (auto& row : out->wvp.m)
-        for (float& e : row)
-            if (std::fpclassify(e) == FP_SUBNORMAL)
-                e = std::copysign(0.0f, e);
+    flush_subnormals(&out->wvp);
     out->normal = out->wv;
     Matrix inv;
     if (st.lighting && matrix_inverse(out->wv, &inv))
