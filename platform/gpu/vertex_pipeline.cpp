@@ -1,10 +1,13 @@
 #include "platform/gpu/vertex_pipeline.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gpu/gpu_math.h"
 
@@ -39,18 +42,18 @@ ColorValue unpack(uint32_t c)
     out[3] = cl(c.a);
 }
 
-// Byte values as floats, looked up rather than converted (eight per vertex).
-constexpr std::array<float, 256> kByteFloats = [] {
-    std::array<float, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        t[size_t(i)] = float(i);
-    return t;
-}();
-
+// A colour word's bytes as floats, lowest first: widened to 32-bit lanes and converted four at
+// a time where the processor has the vectors (byte values convert exactly either way).
 void word_channels(uint32_t c, float out[4])
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero);
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+#else
     for (int i = 0; i < 4; ++i)
-        out[i] = kByteFloats[(c >> (8 * i)) & 0xFF];
+        out[i] = float((c >> (8 * i)) & 0xFF);
+#endif
 }
 
 bool is_positive_zero(float f)
