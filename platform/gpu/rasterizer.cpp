@@ -196,7 +196,8 @@ private:
 
 // The pixel rows [top, bottom) grouped by the texel row they show, keeping the groups whose
 // texel rows show any texel: their count, the pixel rows from the first such group to the end of
-// the last, and the union of their spans. A group's y is counted from the first kept row.
+// the last, and the union of their spans. A group's y is counted from the first kept row. (Out
+// of line, as PixelsByColumn::narrow: inside the quad's code its loop state lives in memory.)
 struct ShownRows {
     int count = 0, top = 0, bottom = 0;
     TexelRowSpan drawn{~0u, 0};
