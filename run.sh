@@ -9,7 +9,7 @@ started=$SECONDS
 say "checking the packages the build needs (scripts/deps.sh)"
 scripts/deps.sh
 say "configuring the Release build in build/"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=OFF -DTSL_LTO=ON >/dev/null
 if [ ! -x build/tessaline ]; then
   say "first build: compiling the engine, the game, the data kit and the sample data;" \
     "this takes several minutes (about 5 on a 4-core machine)"

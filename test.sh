@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ and runs every test, then builds every target of the Release configuration in
-# build-release/ (no sanitizers; its tests are not run), so that nothing lands that builds or links
-# in one configuration only.
+# build-release/ (no sanitizers; its tests are not run), and what ./run.sh builds with link-time
+# optimization in build-lto/, so that nothing lands that builds or links in one configuration only.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Clones in other folders share the compiler cache: paths are hashed relative to the clone.
@@ -37,4 +37,9 @@ if [ ! -x build-release/tessaline ]; then
   say "first Release build: compiling everything again without the sanitizers"
 fi
 cmake --build build-release --parallel "$jobs"
-say "Release build done in $((SECONDS - tests_done)) s; all done in $((SECONDS - started)) s"
+say "Release build done in $((SECONDS - tests_done)) s"
+release_done=$SECONDS
+say "building what ./run.sh builds, as it does (link-time optimization), in build-lto/"
+cmake -S . -B build-lto -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=OFF -DTSL_LTO=ON >/dev/null
+cmake --build build-lto --parallel "$jobs" --target tessaline tsl_sample_data tsl-key
+say "link-time optimized build done in $((SECONDS - release_done)) s; all done in $((SECONDS - started)) s"
