@@ -194,6 +194,16 @@ private:
     std::vector<int>& past_;
 };
 
+// The end of the run of pixel rows from r (r < end) that show the texel row r shows.
+inline int run_end(const uint32_t* rows, int r, int end)
+{
+    const uint32_t texel_row = rows[size_t(r)];
+    int next = r;
+    while (next < end && rows[size_t(next)] == texel_row)
+        ++next;
+    return next;
+}
+
 // The pixel rows [top, bottom) grouped by the texel row they show, keeping the groups whose
 // texel rows show any texel: their count, the pixel rows from the first such group to the end of
 // the last, and the union of their spans. A group's y is counted from the first kept row. (Out
@@ -209,8 +219,7 @@ struct ShownRows {
     out.top = bottom;
     for (int r = top, next = top; r < bottom; r = next) {
         const uint32_t texel_row = rows[size_t(r)];
-        while (next < bottom && rows[size_t(next)] == texel_row)
-            ++next;
+        next = run_end(rows, r, bottom);
         const TexelRowSpan span = spans[texel_row];
         if (span.begin == span.end)
             continue;
@@ -1726,8 +1735,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     if (!spans) {
         const int count = int(y1 - y0);
         for (int r = 0, next = 0; r < count; r = next) {
-            while (next < count && rows[size_t(next)] == rows[size_t(r)])
-                ++next;
+            next = run_end(rows, r, count);
             groups[group_count++] = {rows[size_t(r)], r, next - r, 0, n};
         }
     }

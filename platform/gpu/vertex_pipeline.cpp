@@ -144,8 +144,8 @@ namespace {
 
 // m times the identity gives m itself, bit for bit, when each entry is finite and none is -0:
 // each entry is then its own product by 1 plus products by 0 that are zeros, and only an entry
-// of -0 would come out as +0 (and an infinity times 0 as not a number).
-// (On the entries' bits, without a branch per entry.)
+// of -0 would come out as +0 (and an infinity times 0 as not a number). Tested on the entries'
+// bits, without a branch per entry.
 bool times_identity_is_itself(const Matrix& m)
 {
     uint32_t bits[16];
