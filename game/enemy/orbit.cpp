@@ -105,6 +105,18 @@ bool place(tslCOrbit* a_orbit, int32_t a_type, int32_t a_n, int32_t a_i, int32_t
     return true;
 }
 
+// The satellites lie apart in memory, and the processor cannot look past one satellite's placing
+// or drawing to the next one: the fields read of each (with its flags, for the step) are fetched
+// for all of them first, so that their cache misses overlap.
+void prefetch_satellites(const std::vector<tslCOrbit*>& a_satellites, bool a_withFlags)
+{
+    for (const tslCOrbit* orbit : a_satellites) {
+        __builtin_prefetch(&orbit->m_depth);
+        if (a_withFlags)
+            __builtin_prefetch(&orbit->m_flags);
+    }
+}
+
 } // namespace
 
 QAni* tslOrbit_AcquireAnimation()
@@ -192,6 +204,7 @@ tslOrbitSet::~tslOrbitSet()
 void tslOrbitSet::Step(tslCEnemy*)
 {
     ++m_frame;
+    prefetch_satellites(m_satellites, true);
     const int32_t count = static_cast<int32_t>(m_satellites.size());
     for (int32_t i = 0; i < count; ++i) {
         tslCOrbit* orbit = m_satellites[static_cast<size_t>(i)];
@@ -208,6 +221,7 @@ void tslOrbitSet::Step(tslCEnemy*)
 
 void tslOrbitSet::DrawBehind(int32_t a_dx, int32_t a_dy, int32_t a_ownerAlpha)
 {
+    prefetch_satellites(m_satellites, false);
     for (tslCOrbit* orbit : m_satellites)
         if (orbit->m_depth > 0.0f)
             orbit->DrawFaded(a_ownerAlpha, a_dx, a_dy);
