@@ -147,7 +147,6 @@ public:
             for (size_t k = 0; k < size; ++k)
                 out[k] = least = std::min(least, out[k]);
         }
-        n_ = n;
     }
     // The pixels [*first, *end) whose columns lie in the span.
     void find(TexelRowSpan span, int* first, int* end) const
@@ -179,16 +178,14 @@ public:
 
 private:
     // Rising: the first pixel whose column is >= c. Falling: the first whose column is < c.
+    // The table's ends hold the answers for the columns beyond them (rising: 0 at lo and below,
+    // n past hi; falling: n, then 0), so a column is clamped to the table, without a branch.
     int at(uint32_t c) const
     {
-        if (c <= lo_)
-            return order_ > 0 ? 0 : n_;
-        const size_t k = size_t(c - lo_);
-        if (k >= size_)
-            return order_ > 0 ? n_ : 0;
-        return past_[k];
+        const int64_t k = std::clamp<int64_t>(int64_t(c) - int64_t(lo_), 0, int64_t(size_) - 1);
+        return past_[size_t(k)];
     }
-    int order_ = 1, n_ = 0;
+    int order_ = 1;
     uint32_t lo_ = 0;
     size_t size_ = 0; // the entries of past_ in use
     std::vector<int>& past_;
