@@ -161,21 +161,6 @@ public:
         *end = std::max(*end, *first);
     }
 
-    // Each group narrowed to the pixels showing its texel row's span; those with none are
-    // dropped. Returns the count kept. (Out of line: the quad's own loop keeps its count in
-    // memory for want of registers.)
-    [[gnu::noinline]] int narrow(const TexelRowSpan* spans, TexelRowGroup* groups, int count) const
-    {
-        int kept = 0;
-        for (int g = 0; g < count; ++g) {
-            TexelRowGroup group = groups[g];
-            find(spans[group.texel_row], &group.first, &group.end);
-            groups[kept] = group;
-            kept += group.first < group.end;
-        }
-        return kept;
-    }
-
 private:
     // Rising: the first pixel whose column is >= c. Falling: the first whose column is < c.
     // The table's ends hold the answers for the columns beyond them (rising: 0 at lo and below,
@@ -191,6 +176,15 @@ private:
     std::vector<int>& past_;
 };
 
+// Whether the columns step by one texel from pixel to pixel (a picture drawn at its own size).
+inline bool columns_contiguous(const uint32_t* cols, int n)
+{
+    for (int i = 1; i < n; ++i)
+        if (cols[size_t(i)] != cols[size_t(i - 1)] + 1)
+            return false;
+    return true;
+}
+
 // The end of the run of pixel rows from r (r < end) that show the texel row r shows.
 inline int run_end(const uint32_t* rows, int r, int end)
 {
@@ -201,29 +195,28 @@ inline int run_end(const uint32_t* rows, int r, int end)
     return next;
 }
 
-// The pixel rows [top, bottom) grouped by the texel row they show, keeping the groups whose
-// texel rows show any texel: their count, the pixel rows from the first such group to the end of
-// the last, and the union of their spans. A group's y is counted from the first kept row. (Out
-// of line, as PixelsByColumn::narrow: inside the quad's code its loop state lives in memory.)
+// The pixel rows [top, bottom) grouped by the texel row they show, each group narrowed to the
+// pixels that show its texel row's span and kept if there are any: their count and the pixel rows
+// from the first kept group to the end of the last. A group's y is counted from the first kept
+// row. (Out of line: inside the quad's code its loop state lives in memory.)
 struct ShownRows {
     int count = 0, top = 0, bottom = 0;
-    TexelRowSpan drawn{~0u, 0};
 };
 [[gnu::noinline]] ShownRows group_shown_rows(const uint32_t* rows, int top, int bottom, const TexelRowSpan* spans,
-                                             TexelRowGroup* groups)
+                                             const PixelsByColumn& by_column, TexelRowGroup* groups)
 {
     ShownRows out;
     out.top = bottom;
     for (int r = top, next = top; r < bottom; r = next) {
         const uint32_t texel_row = rows[size_t(r)];
         next = run_end(rows, r, bottom);
-        const TexelRowSpan span = spans[texel_row];
-        if (span.begin == span.end)
+        int first = 0, end = 0;
+        by_column.find(spans[texel_row], &first, &end);
+        if (first == end)
             continue;
         out.top = std::min(out.top, r);
         out.bottom = next;
-        out.drawn = {std::min(out.drawn.begin, span.begin), std::max(out.drawn.end, span.end)};
-        groups[out.count++] = {texel_row, r - out.top, next - r, 0, 0};
+        groups[out.count++] = {texel_row, r - out.top, next - r, first, end};
     }
     return out;
 }
@@ -1684,42 +1677,50 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     // texels are one range, and the indices are worked out for those pixels only.
     const bool clamped = ps_->sampler.address_u == tex_address::clamp && ps_->sampler.address_v == tex_address::clamp;
     const TexelRowSpan* spans = skip_clear && clamped ? ps_->texture.row_spans : nullptr;
-    PixelsByColumn by_column(pixels_by_column_);
     // The pixel rows by the texel row they show (a magnified picture repeats each one): the rows
-    // of a group are drawn together. Their y is counted from y0 as it is once narrowed. Under
-    // spans they are grouped while the rows are narrowed.
+    // of a group are drawn together. Their y is counted from y0 as it is once narrowed.
     TexelRowGroup* groups = scratch(row_groups_, size_t(y1 - y0));
     int group_count = 0;
+    bool contiguous = true;
     if (spans) {
+        // The rows and columns that show the texture's shown texels. Drawn at its own size, the
+        // rectangle's rows are drawn each to its span by the kernel; drawn at another, the rows
+        // are grouped, each group narrowed to its span's pixels, and the groups with none are
+        // dropped.
         const TexelRect& shown = ps_->texture.shown;
-        int top = 0, bottom = 0;
+        int top = 0, bottom = 0, first = 0, end = 0;
         clamped_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, shown.top, shown.bottom, rows,
                                 &top, &bottom);
-        const ShownRows shown_rows = group_shown_rows(rows, top, bottom, spans, groups);
-        group_count = shown_rows.count;
-        if (group_count == 0)
+        if (top >= bottom)
             return true;
-        const int shown_top = shown_rows.top, shown_bottom = shown_rows.bottom;
-        const TexelRowSpan drawn = shown_rows.drawn;
-        int first = 0, end = 0;
-        clamped_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, drawn.begin, drawn.end, cols, &first,
+        clamped_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, shown.left, shown.right, cols, &first,
                                 &end);
         if (first >= end)
             return true;
-        rows += shown_top;
-        y1 = y0 + shown_bottom;
-        y0 += shown_top;
         cols += first;
         x0 += first;
         n = end - first;
+        contiguous = columns_contiguous(cols, n);
+        if (!contiguous) {
+            PixelsByColumn by_column(pixels_by_column_);
+            by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
+            const ShownRows shown_rows = group_shown_rows(rows, top, bottom, spans, by_column, groups);
+            group_count = shown_rows.count;
+            if (group_count == 0)
+                return true;
+            top = shown_rows.top;
+            bottom = shown_rows.bottom;
+        }
+        rows += top;
+        y1 = y0 + bottom;
+        y0 += top;
     } else if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols)
                || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height,
                                          ps_->sampler.address_v, rows)) {
         return false;
+    } else {
+        contiguous = columns_contiguous(cols, n);
     }
-    bool contiguous = true;
-    for (int i = 1; i < n && contiguous; ++i)
-        contiguous = cols[size_t(i)] == cols[size_t(i - 1)] + 1;
     const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
     // Texels read straight from their rows: the kernel runs over the whole rectangle at once.
     if (contiguous && fast_span && !copy) {
@@ -1739,10 +1740,6 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     uint32_t* const gather = scratch(gather_, size_t(n));
     // A picture drawn at another size: each group is drawn over the pixels whose columns show.
     if (!contiguous && fast_span) {
-        if (spans) {
-            by_column.plan(cols, n, cols[size_t(n - 1)] >= cols[0] ? 1 : -1);
-            group_count = by_column.narrow(spans, groups, group_count);
-        }
         ScaledQuadRows job;
         job.color = ps_->color + size_t(y0) * ps_->color_stride + size_t(x0);
         job.color_stride = ps_->color_stride;
