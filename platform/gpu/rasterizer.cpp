@@ -1681,7 +1681,7 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     // of a group are drawn together. Their y is counted from y0 as it is once narrowed.
     TexelRowGroup* groups = scratch(row_groups_, size_t(y1 - y0));
     int group_count = 0;
-    bool contiguous = true;
+    bool contiguous = false;
     if (spans) {
         // The rows and columns that show the texture's shown texels. Drawn at its own size, the
         // rectangle's rows are drawn each to its span by the kernel; drawn at another, the rows
@@ -1714,11 +1714,11 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         rows += top;
         y1 = y0 + bottom;
         y0 += top;
-    } else if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols)
-               || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height,
-                                         ps_->sampler.address_v, rows)) {
-        return false;
     } else {
+        if (!point_texel_index_run(uplane, x0, y0, false, n, ps_->texture.width, ps_->sampler.address_u, cols)
+            || !point_texel_index_run(vplane, x0, y0, true, int(y1 - y0), ps_->texture.height, ps_->sampler.address_v,
+                                      rows))
+            return false;
         contiguous = columns_contiguous(cols, n);
     }
     const bool copy = fast_span && blend_kind == SpanBlend::replace && mod == 0xFFFFFFFFu && add == 0;
