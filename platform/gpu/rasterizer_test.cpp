@@ -538,6 +538,10 @@ TEST_F(Raster, FastPathMatchesTheGeneralPath)
          blend_op::add, Case::sprite},
         {2, 2, 50, 50, 0, 0, 1, 1, 0x00FFFFFFu, 0x00102030u, blend::src_alpha, blend::one, tex_address::clamp,
          blend_op::add, Case::sprite},
+        // Magnified four times and cut by the target's left edge where the disc's top row ends:
+        // the first rows that show texels show none of them on the target.
+        {-44, 2, 20, 66, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
+         blend_op::add, Case::sprite},
         // A wide picture a little minified, straight and flipped.
         {1, 3, 46, 20, 0, 0, 1, 1, 0xFFFFFFFFu, 0, blend::src_alpha, blend::inv_src_alpha, tex_address::clamp,
          blend_op::add, Case::wide},
