@@ -1933,6 +1933,64 @@ void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row
     }
 }
 
+bool shown_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t col0, int64_t col1, int64_t* row0,
+                      int64_t* row1)
+{
+    for (const double* p : {job.up, job.vp})
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(p[k]) < 1e30))
+                return true;
+    if (shown.left >= shown.right || shown.top >= shown.bottom)
+        return false;
+    // The axes over the whole box: narrow_texel_rows builds them over the rows' spans, which lie
+    // within it, so its margins are at most these and its bounds lie within these.
+    const double y0 = double(*row0), y1 = double(*row1);
+    const ClampedAxis u(job.up, job.texture->width, shown.left, shown.right, double(col0), double(col1), y0, y1);
+    const ClampedAxis v(job.vp, job.texture->height, shown.top, shown.bottom, double(col0), double(col1), y0, y1);
+    // Each end of a row's pixels as a line in y, c + s y: the row holds none when a first pixel
+    // lies past a last one. narrow_texel_rows takes floor(c + s y) - margin for a first pixel
+    // and floor(c + s y) + 1 + margin for a last one: those lie above c + s y - margin - 1 and
+    // at or below c + s y + 1 + margin.
+    struct End {
+        double c, s;
+    };
+    End firsts[3] = {{double(col0), 0}}, lasts[3] = {{double(col1), 0}};
+    int nf = 1, nl = 1;
+    for (const ClampedAxis* a : {&u, &v}) {
+        if (!a->bounded)
+            continue;
+        if (!a->low_open)
+            firsts[nf++] = {a->low_c - double(a->margin) - 1, a->slope};
+        if (!a->high_open)
+            lasts[nl++] = {a->high_c + 1 + double(a->margin), a->slope};
+    }
+    // A row may hold a pixel only where every first lies at or before every last; one more
+    // pixel and one more row on each side cover the rounding of the doubles.
+    int64_t lo = *row0, hi = *row1;
+    for (int i = 0; i < nf; ++i)
+        for (int j = 0; j < nl; ++j) {
+            const double d = firsts[i].c - lasts[j].c - 1, e = firsts[i].s - lasts[j].s;
+            // d + e y <= 0 for the rows that may hold a pixel.
+            if (e == 0) {
+                if (d > 0)
+                    return false;
+                continue;
+            }
+            const double at = std::clamp(-d / e, -1e15, 1e15);
+            if (!(at == at))
+                continue;
+            if (e > 0)
+                hi = std::min(hi, floor_to_int(at) + 1);
+            else
+                lo = std::max(lo, floor_to_int(at) - 1);
+        }
+    if (lo > hi)
+        return false;
+    *row0 = lo;
+    *row1 = hi;
+    return true;
+}
+
 void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, const int64_t* xr, int count,
                      std::vector<uint32_t>* row_buf)
 {

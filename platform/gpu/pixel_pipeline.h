@@ -341,6 +341,11 @@ void draw_texel_rows(const TexelRows& job, int64_t row0, const int64_t* xl, cons
 // that may take a texel of the rectangle shown (a row of none gets xl > xr). Every pixel left out
 // takes a texel outside it.
 void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row0, int64_t* xl, int64_t* xr, int count);
+// The rows *row0 .. *row1 of pixels in columns col0 .. col1 narrowed (for the same rows as
+// narrow_texel_rows) to those it may leave a pixel in: every row left out, it would leave empty.
+// False when it would leave every row empty.
+bool shown_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t col0, int64_t col1, int64_t* row0,
+                      int64_t* row1);
 
 // The rows of one depth-tested triangle of one constant colour with point-sampled texels (or
 // none: white), with no stencil or alpha test and the full write mask: row row0 + i covers pixels

@@ -488,6 +488,63 @@ TEST(TexelRows, VectorKernelsGiveTheFullPathsTexelAtEveryPixel)
     }
 }
 
+// Before a sprite's spans are worked out, its rows are cut to those that may show a texel of the
+// rectangle its picture shows: every row the narrowing would leave a pixel in must stay, and of
+// a turned picture few others (those above and below it are what the cut saves; a picture not
+// turned keeps its rows, which the narrowing tells apart by their one texel row). Pictures
+// turned and scaled about the middle of a 128-pixel square, shown rectangles inside the texture,
+// against its edges (where clamping repeats them outward) and off the square's columns.
+TEST(TexelRows, RowsCutBeforeTheSpansAreRowsTheNarrowingEmpties)
+{
+    const TexelRect rects[] = {{0, 0, 32, 32}, {5, 3, 20, 9}, {0, 0, 9, 6}, {31, 31, 32, 32}, {12, 12, 13, 13}};
+    const double angles[] = {0.0, 0.3, -0.7, 1.3, 2.1, 3.0};
+    const double scales[] = {0.45, 1.0, 2.6, 7.0}; // pixels per texel
+    const double centres[][2] = {{16, 16}, {-20, 40}};
+    const TextureView t{nullptr, 32, 32, 32};
+    const SamplerSettings s{};
+    constexpr int64_t kSize = 128;
+    for (const TexelRect& shown : rects)
+        for (double angle : angles)
+            for (double scale : scales)
+                for (const auto& centre : centres) {
+                    // The texel coordinates of pixel (x, y): the centre, plus the offset from
+                    // the square's middle turned and scaled.
+                    const double c = std::cos(angle) / scale, sn = std::sin(angle) / scale;
+                    TexelRows job;
+                    job.texture = &t;
+                    job.sampler = &s;
+                    job.up[0] = (centre[0] - 64 * c - 64 * sn) / 32;
+                    job.up[1] = c / 32;
+                    job.up[2] = sn / 32;
+                    job.vp[0] = (centre[1] + 64 * sn - 64 * c) / 32;
+                    job.vp[1] = -sn / 32;
+                    job.vp[2] = c / 32;
+                    std::vector<int64_t> xl(kSize, 0), xr(kSize, kSize - 1);
+                    narrow_texel_rows(job, shown, 0, xl.data(), xr.data(), int(kSize));
+                    int64_t first = kSize, last = -1;
+                    for (int64_t r = 0; r < kSize; ++r)
+                        if (xl[size_t(r)] <= xr[size_t(r)]) {
+                            first = std::min(first, r);
+                            last = r;
+                        }
+                    int64_t row0 = 0, row1 = kSize - 1;
+                    const bool any = shown_texel_rows(job, shown, 0, kSize - 1, &row0, &row1);
+                    SCOPED_TRACE(::testing::Message() << "shown " << shown.left << "," << shown.top << " - "
+                                                      << shown.right << "," << shown.bottom << " angle " << angle
+                                                      << " scale " << scale << " centre " << centre[0]);
+                    if (last < 0) {
+                        if (any && angle != 0)
+                            EXPECT_LE(row1 - row0, 8) << "rows " << row0 << " - " << row1;
+                        continue;
+                    }
+                    ASSERT_TRUE(any);
+                    EXPECT_LE(row0, first);
+                    EXPECT_GE(row1, last);
+                    if (angle != 0)
+                        EXPECT_LE(first - row0 + row1 - last, 8) << "rows " << row0 << " - " << row1;
+                }
+}
+
 // Gouraud rows: the vector kernel evaluates the colour planes four pixels at a time and must
 // round every channel as the scalar expression does: planes whose values land exactly on a
 // rounding edge (a half) at pixel centres, values below 0 and above 255, huge and non-finite

@@ -613,15 +613,6 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
     }
     if (t.stencil_rows)
         prepare_stencil();
-    // The spans of all rows first.
-    const size_t nrows = size_t(row1 - row0 + 1);
-    edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, scratch(span_l_, nrows),
-               scratch(span_r_, nrows));
-    // Stencil-tested rows of one colour that write nothing but colour: one kernel call for them all.
-    if (stencil_fills(t)) {
-        fill_stencil_rows(t, row0, int(nrows));
-        return;
-    }
     // Affine point-sampled rows of one colour: one kernel call for them all.
     if (t.texel_rows && !t.persp) {
         TexelRows job;
@@ -639,14 +630,29 @@ void Rasterizer::raster_triangle(const ScreenVertex& a0, const ScreenVertex& b0,
         job.linear = !t.point;
         job.color = ps_->color;
         job.color_stride = ps_->color_stride;
-        // Under a blend that skips clear texels, each row keeps only the pixels that may show one.
-        if (rs_->fast_paths && t.point && ps_->texture.row_spans && blend_weighted_by_alpha(t.blend_kind)
-            && ps_->sampler.address_u == tex_address::clamp && ps_->sampler.address_v == tex_address::clamp) {
-            if ((t.row_mod >> 24) == 0)
-                return;
+        // Under a blend that skips clear texels, each row keeps only the pixels that may show one;
+        // the rows that can show none are left out before their spans are worked out.
+        const bool narrowed = rs_->fast_paths && t.point && ps_->texture.row_spans
+                              && blend_weighted_by_alpha(t.blend_kind) && ps_->sampler.address_u == tex_address::clamp
+                              && ps_->sampler.address_v == tex_address::clamp;
+        if (narrowed
+            && ((t.row_mod >> 24) == 0 || !shown_texel_rows(job, ps_->texture.shown, col0, col1, &row0, &row1)))
+            return;
+        const size_t nrows = size_t(row1 - row0 + 1);
+        edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, scratch(span_l_, nrows),
+                   scratch(span_r_, nrows));
+        if (narrowed)
             narrow_texel_rows(job, ps_->texture.shown, row0, span_l_.data(), span_r_.data(), int(nrows));
-        }
         draw_texel_rows(job, row0, span_l_.data(), span_r_.data(), int(nrows), &row_buf_);
+        return;
+    }
+    // The spans of all rows first.
+    const size_t nrows = size_t(row1 - row0 + 1);
+    edge_spans(e, row0, rs_->clip_left, int64_t(rs_->clip_right) - 1, nrows, scratch(span_l_, nrows),
+               scratch(span_r_, nrows));
+    // Stencil-tested rows of one colour that write nothing but colour: one kernel call for them all.
+    if (stencil_fills(t)) {
+        fill_stencil_rows(t, row0, int(nrows));
         return;
     }
     if (t.depth_texel_rows) {
