@@ -866,13 +866,16 @@ struct Box {
 // has any).
 Box rows_box(int64_t row0, const int64_t* xl, const int64_t* xr, int count)
 {
-    Box box{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), row0, row0 + count - 1};
-    for (int r = 0; r < count; ++r)
-        if (xl[r] <= xr[r]) {
-            box.x0 = std::min(box.x0, xl[r]);
-            box.x1 = std::max(box.x1, xr[r]);
-        }
-    return box;
+    // Without a branch, in locals: the rows' emptiness follows no pattern, and the box would
+    // otherwise live in memory inside the kernels it is inlined into.
+    constexpr int64_t none_l = std::numeric_limits<int64_t>::max(), none_r = std::numeric_limits<int64_t>::min();
+    int64_t x0 = none_l, x1 = none_r;
+    for (int r = 0; r < count; ++r) {
+        const bool empty = xl[r] > xr[r];
+        x0 = std::min(x0, empty ? none_l : xl[r]);
+        x1 = std::max(x1, empty ? none_r : xr[r]);
+    }
+    return Box{x0, x1, row0, row0 + count - 1};
 }
 
 // An axis's address mode as far as the vector kernels tell them apart: clamped, wrapped (a power
