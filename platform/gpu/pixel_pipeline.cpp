@@ -1206,16 +1206,13 @@ TSL_AVX2_INLINE __m256i blend_words(__m256i slo, __m256i shi, __m256i d)
     }
 }
 
-// The sources of pixels x .. x + 7 of the sampler's row (the first left of them are used), the
-// axes at positions qu and qv, as words in *lo and *hi: texels multiplied by mod16 unless
-// identity, then add8 added when lit.
+// The texels of pixels x .. x + 7 of the sampler's row (the first left of them are used), the
+// axes at positions qu and qv.
 template <AxisMode MU, AxisMode MV>
-TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
-                                 int64_t qv, int64_t x, int left, bool identity, __m256i mod16, bool lit, __m256i add8,
-                                 __m256i* lo, __m256i* hi)
+TSL_AVX2_INLINE __m256i texel_gather(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
+                                     int64_t qv, int64_t x, int left)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i unsafe = zero;
+    __m256i unsafe = _mm256_setzero_si256();
     const __m256i iu = u.point_block<MU>(qu, &unsafe), iv = v.point_block<MV>(qv, &unsafe);
     const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(iv, sampler.stride), iu);
     const int* texels = reinterpret_cast<const int*>(sampler.t.texels);
@@ -1231,6 +1228,18 @@ TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis
     const int bad = _mm256_movemask_ps(_mm256_castsi256_ps(unsafe)) & ((1 << left) - 1);
     if (__builtin_expect(bad != 0, 0))
         s = sampler.patch(s, x, bad);
+    return s;
+}
+
+// The sources of those pixels as words in *lo and *hi: their texels multiplied by mod16 unless
+// identity, then add8 added when lit.
+template <AxisMode MU, AxisMode MV>
+TSL_AVX2_INLINE void texel_block(const FixedRowSampler& sampler, const FixedAxis& u, const FixedAxis& v, int64_t qu,
+                                 int64_t qv, int64_t x, int left, bool identity, __m256i mod16, bool lit, __m256i add8,
+                                 __m256i* lo, __m256i* hi)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i s = texel_gather<MU, MV>(sampler, u, v, qu, qv, x, left);
     __m256i a = _mm256_unpacklo_epi8(s, zero), b = _mm256_unpackhi_epi8(s, zero);
     if (!identity) {
         a = mul8v256(a, mod16);
@@ -1286,10 +1295,27 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
         int64_t x = lo;
         __m256i slo, shi;
         for (; x + 7 <= hi; x += 8) {
+            __m256i* d = reinterpret_cast<__m256i*>(dst + x);
+            if constexpr (blend_weighted_by_alpha(B) && S == TexelSource::plain) {
+                // The texels are the sources: clear and (under the alpha blend) opaque blocks
+                // are told apart before they are widened to words.
+                const __m256i s = texel_gather<MU, MV>(sampler, u, v, qu, qv, x, 8);
+                qu += step_u;
+                qv += step_v;
+                const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
+                if (_mm256_testz_si256(s, alpha_bytes))
+                    continue;
+                if (B == SpanBlend::alpha && _mm256_testc_si256(s, alpha_bytes)) {
+                    _mm256_storeu_si256(d, s);
+                    continue;
+                }
+                _mm256_storeu_si256(d, blend_words<B>(_mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero),
+                                                      _mm256_loadu_si256(d)));
+                continue;
+            }
             texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, lit, add8, &slo, &shi);
             qu += step_u;
             qv += step_v;
-            __m256i* d = reinterpret_cast<__m256i*>(dst + x);
             if constexpr (blend_weighted_by_alpha(B)) {
                 // Sources of alpha 0 leave the target as it is; under the alpha blend an opaque
                 // source is the result itself (as in avx2_modulate_step).
