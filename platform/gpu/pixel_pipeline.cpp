@@ -1296,12 +1296,21 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
         __m256i slo, shi;
         for (; x + 7 <= hi; x += 8) {
             __m256i* d = reinterpret_cast<__m256i*>(dst + x);
-            if constexpr (blend_weighted_by_alpha(B) && S == TexelSource::plain) {
-                // The texels are the sources: clear and (under the alpha blend) opaque blocks
-                // are told apart before they are widened to words.
-                const __m256i s = texel_gather<MU, MV>(sampler, u, v, qu, qv, x, 8);
-                qu += step_u;
-                qv += step_v;
+            // Texels taken as they are are the sources themselves: they are widened to words
+            // only for a block that needs the blend's arithmetic.
+            constexpr bool widen_late = blend_weighted_by_alpha(B) && S == TexelSource::plain;
+            __m256i s = zero;
+            if constexpr (widen_late)
+                s = texel_gather<MU, MV>(sampler, u, v, qu, qv, x, 8);
+            else
+                texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, lit, add8, &slo, &shi);
+            qu += step_u;
+            qv += step_v;
+            if constexpr (blend_weighted_by_alpha(B)) {
+                // Sources of alpha 0 leave the target as it is; under the alpha blend an opaque
+                // source is the result itself (as in avx2_modulate_step).
+                if constexpr (!widen_late)
+                    s = _mm256_packus_epi16(slo, shi);
                 const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
                 if (_mm256_testz_si256(s, alpha_bytes))
                     continue;
@@ -1309,23 +1318,9 @@ __attribute__((target("avx2"))) void avx2_texel_rows_in(const TexelRows& job, Fi
                     _mm256_storeu_si256(d, s);
                     continue;
                 }
-                _mm256_storeu_si256(d, blend_words<B>(_mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero),
-                                                      _mm256_loadu_si256(d)));
-                continue;
-            }
-            texel_block<MU, MV>(sampler, u, v, qu, qv, x, 8, identity, mod16, lit, add8, &slo, &shi);
-            qu += step_u;
-            qv += step_v;
-            if constexpr (blend_weighted_by_alpha(B)) {
-                // Sources of alpha 0 leave the target as it is; under the alpha blend an opaque
-                // source is the result itself (as in avx2_modulate_step).
-                const __m256i s = _mm256_packus_epi16(slo, shi);
-                const __m256i alpha_bytes = _mm256_set1_epi32(int(0xFF000000u));
-                if (_mm256_testz_si256(s, alpha_bytes))
-                    continue;
-                if (B == SpanBlend::alpha && _mm256_testc_si256(s, alpha_bytes)) {
-                    _mm256_storeu_si256(d, s);
-                    continue;
+                if constexpr (widen_late) {
+                    slo = _mm256_unpacklo_epi8(s, zero);
+                    shi = _mm256_unpackhi_epi8(s, zero);
                 }
             }
             _mm256_storeu_si256(d, blend_words<B>(slo, shi, B == SpanBlend::replace ? zero : _mm256_loadu_si256(d)));
