@@ -1915,13 +1915,25 @@ __attribute__((target("avx2"))) int avx2_narrow_rows(const ClampedAxis& u, const
 
 } // namespace
 
-void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row0, int64_t* xl, int64_t* xr, int count)
+namespace {
+
+// Far beyond any target, a coordinate may no longer narrow to a finite one: such rows are left
+// as they are.
+bool narrowable(const TexelRows& job)
 {
-    // Far beyond any target, a coordinate may no longer narrow to a finite one: left as it is.
     for (const double* p : {job.up, job.vp})
         for (int k = 0; k < 3; ++k)
             if (!(std::fabs(p[k]) < 1e30))
-                return;
+                return false;
+    return true;
+}
+
+} // namespace
+
+void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row0, int64_t* xl, int64_t* xr, int count)
+{
+    if (!narrowable(job))
+        return;
     if (shown.left >= shown.right || shown.top >= shown.bottom) {
         for (int r = 0; r < count; ++r)
             xr[r] = xl[r] - 1;
@@ -1960,10 +1972,8 @@ void narrow_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t row
 bool shown_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t col0, int64_t col1, int64_t* row0,
                       int64_t* row1)
 {
-    for (const double* p : {job.up, job.vp})
-        for (int k = 0; k < 3; ++k)
-            if (!(std::fabs(p[k]) < 1e30))
-                return true;
+    if (!narrowable(job))
+        return true;
     if (shown.left >= shown.right || shown.top >= shown.bottom)
         return false;
     // The axes over the whole box: narrow_texel_rows builds them over the rows' spans, which lie
