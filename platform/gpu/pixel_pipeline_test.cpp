@@ -545,6 +545,61 @@ TEST(TexelRows, RowsCutBeforeTheSpansAreRowsTheNarrowingEmpties)
                 }
 }
 
+// The same rule over random pictures: any texture size, any rectangle shown, turns close to
+// none and to a quarter, magnified and minified, far from the target, over rows and columns
+// anywhere: no row the narrowing leaves a pixel in may be cut.
+TEST(TexelRows, RowsCutKeepEveryRowTheNarrowingKeepsForRandomPictures)
+{
+    std::mt19937 rng(52);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const uint32_t sizes[] = {1, 3, 16, 37, 256};
+    const double turns[] = {0.0, 1e-6, 1.5707963, 3.1415926};
+    const SamplerSettings s{};
+    int failures = 0;
+    for (int trial = 0; trial < 4000 && failures < 5; ++trial) {
+        const TextureView t{nullptr, 256, sizes[pick(5)], sizes[pick(5)]};
+        TexelRect shown;
+        shown.left = uint32_t(pick(int(t.width)));
+        shown.right = shown.left + 1 + uint32_t(pick(int(t.width - shown.left)));
+        shown.top = uint32_t(pick(int(t.height)));
+        shown.bottom = shown.top + 1 + uint32_t(pick(int(t.height - shown.top)));
+        const double angle = pick(3) == 0 ? turns[pick(4)] + uniform(-1e-4, 1e-4) : uniform(0, 6.3);
+        const double scale = std::pow(10.0, uniform(-1, 1.3)); // pixels per texel
+        const double far = pick(4) == 0 ? 1e4 : 100;
+        const double cu = uniform(-far, far), cv = uniform(-far, far);
+        const double c = std::cos(angle) / scale, sn = std::sin(angle) / scale;
+        const int64_t row0 = pick(600) - 50, col0 = pick(600) - 50;
+        const int n = 1 + pick(200), w = 1 + pick(300);
+        TexelRows job;
+        job.texture = &t;
+        job.sampler = &s;
+        // Texel (cu, cv) at pixel (col0, row0), turned and scaled about it.
+        job.up[0] = (cu - double(col0) * c - double(row0) * sn) / t.width;
+        job.up[1] = c / t.width;
+        job.up[2] = sn / t.width;
+        job.vp[0] = (cv + double(col0) * sn - double(row0) * c) / t.height;
+        job.vp[1] = -sn / t.height;
+        job.vp[2] = c / t.height;
+        std::vector<int64_t> xl(size_t(n), col0), xr(size_t(n), col0 + w - 1);
+        narrow_texel_rows(job, shown, row0, xl.data(), xr.data(), n);
+        int64_t first = row0 + n, last = row0 - 1;
+        for (int r = 0; r < n; ++r)
+            if (xl[size_t(r)] <= xr[size_t(r)]) {
+                first = std::min(first, row0 + r);
+                last = row0 + r;
+            }
+        if (last < first)
+            continue;
+        int64_t lo = row0, hi = row0 + n - 1;
+        if (!shown_texel_rows(job, shown, col0, col0 + w - 1, &lo, &hi) || lo > first || hi < last) {
+            ++failures;
+            ADD_FAILURE() << "trial " << trial << ": rows " << first << " - " << last << " shown, cut to " << lo
+                          << " - " << hi;
+        }
+    }
+}
+
 // Gouraud rows: the vector kernel evaluates the colour planes four pixels at a time and must
 // round every channel as the scalar expression does: planes whose values land exactly on a
 // rounding edge (a half) at pixel centres, values below 0 and above 255, huge and non-finite
