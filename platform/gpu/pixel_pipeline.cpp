@@ -1863,6 +1863,17 @@ struct ClampedAxis {
     double low_c = 0, high_c = 0, slope = 0;
 };
 
+// Far beyond any target, a coordinate may no longer narrow to a finite one: such rows are left
+// as they are.
+bool narrowable(const TexelRows& job)
+{
+    for (const double* p : {job.up, job.vp})
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(p[k]) < 1e30))
+                return false;
+    return true;
+}
+
 #if defined(TSL_GPU_AVX2)
 // One bound of a ClampedAxis over four rows y: floor(c + slope y), clamped to +-2^30 (within
 // that range of any pixel a row holds, the bound narrows it alike), as 64-bit lanes.
@@ -1912,21 +1923,6 @@ __attribute__((target("avx2"))) int avx2_narrow_rows(const ClampedAxis& u, const
     return r;
 }
 #endif
-
-} // namespace
-
-namespace {
-
-// Far beyond any target, a coordinate may no longer narrow to a finite one: such rows are left
-// as they are.
-bool narrowable(const TexelRows& job)
-{
-    for (const double* p : {job.up, job.vp})
-        for (int k = 0; k < 3; ++k)
-            if (!(std::fabs(p[k]) < 1e30))
-                return false;
-    return true;
-}
 
 } // namespace
 
@@ -2011,7 +2007,7 @@ bool shown_texel_rows(const TexelRows& job, const TexelRect& shown, int64_t col0
                 continue;
             }
             const double at = std::clamp(-d / e, -1e15, 1e15);
-            if (!(at == at))
+            if (std::isnan(at))
                 continue;
             if (e > 0)
                 hi = std::min(hi, floor_to_int(at) + 1);
