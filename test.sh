@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ and runs every test, then builds every target of the Release configuration in
-# build-release/ (no sanitizers; its tests are not run), and what ./run.sh builds with link-time
-# optimization in build-lto/, so that nothing lands that builds or links in one configuration only.
+# build-release/ (no sanitizers) and runs every test there too, and builds what ./run.sh builds
+# with link-time optimization in build-lto/: a test that passes in one build type only, a golden
+# picture or frame hash that differs between them, or a target that builds or links in one
+# configuration only cannot land.
 set -euo pipefail
 cd "$(dirname "$0")"
 # Clones in other folders share the compiler cache: paths are hashed relative to the clone.
@@ -27,17 +29,21 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
-# The Release build comes after the tests: a failing test, by far the likelier fault, is reported
-# without waiting for a second full compile, and a fault that only this build shows (a link
-# that holds in one configuration only) is still caught before the change lands.
+# The Release build comes after the sanitizer run: a failing test, by far the likelier fault, is
+# reported without waiting for a second full compile. Its own run then catches what only the
+# optimized build shows: code that reads freed or uninitialised memory the sanitizers' allocator
+# happens to hide, pictures and hashes that depend on floating-point contraction, a link that
+# holds in one configuration only.
 tests_done=$SECONDS
-say "tests passed; configuring the Release build in build-release/ (every target, no sanitizers, tests not run)"
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+say "sanitizer tests passed in $((SECONDS - started)) s; configuring the Release build in build-release/"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=ON >/dev/null
 if [ ! -x build-release/tessaline ]; then
   say "first Release build: compiling everything again without the sanitizers"
 fi
 cmake --build build-release --parallel "$jobs"
-say "Release build done in $((SECONDS - tests_done)) s"
+say "Release build done in $((SECONDS - tests_done)) s; running the tests there ($jobs at a time)"
+ctest --test-dir build-release --output-on-failure --parallel "$jobs" --timeout 600
+say "Release tests passed"
 release_done=$SECONDS
 say "building what ./run.sh builds, as it does (link-time optimization), in build-lto/"
 cmake -S . -B build-lto -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=OFF -DTSL_LTO=ON >/dev/null
