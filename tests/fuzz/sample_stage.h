@@ -197,12 +197,43 @@ inline std::string sequence(bool a_withStart)
              "</seq></stageseq>\n";
 }
 
+// The input read a byte at a time; zeros past its end.
+class Bytes {
+public:
+    Bytes(const uint8_t* a_data, size_t a_size) : m_data(a_data), m_size(a_size) {}
+    bool done() const { return m_at >= m_size; }
+    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    void read(void* a_out, size_t a_count)
+    {
+        auto* out = static_cast<uint8_t*>(a_out);
+        for (size_t i = 0; i < a_count; ++i)
+            out[i] = byte();
+    }
+    int32_t int32()
+    {
+        uint8_t b[4];
+        read(b, 4);
+        return static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    }
+    std::string text(size_t a_max)
+    {
+        std::string out(byte() % (a_max + 1), '\0');
+        read(out.data(), out.size());
+        return out;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
 // A stage of scene a_scene (0..3) as the application's current scene, started by start() (apart
 // from the constructor, so that a start that throws still has the stage ended and released,
 // with the character manager, when it goes).
 class Stage {
 public:
-    explicit Stage(int32_t a_scene, bool a_withStart = false)
+    explicit Stage(int32_t a_scene, bool a_withStart = false, int32_t a_demo = 0)
     {
         tslGameFlags_Reset();
         g_charaManager = new tslCharaManager;
@@ -214,7 +245,7 @@ public:
         tslStage_SetSequence(&m_sequence);
         m_previousApp = g_app;
         g_app = &m_app;
-        m_stage = std::make_unique<tslCStage>(a_scene, 0);
+        m_stage = std::make_unique<tslCStage>(a_scene, a_demo);
         m_app.m_scene = m_stage.get();
     }
     ~Stage()

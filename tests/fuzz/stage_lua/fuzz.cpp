@@ -3,7 +3,7 @@
 // any type and value (NaN, infinities, huge and negative counts, texts, tables, characters that
 // were made, that are gone or that never were). The stage then plays a few frames and draws one.
 #include <cstdint>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include <lua.hpp>
@@ -22,23 +22,7 @@ using namespace stage_lua_calls;
 constexpr int kMaxCalls = 32;
 constexpr int kMaxArgs = 7;
 
-class Reader {
-public:
-    Reader(const uint8_t* a_data, size_t a_size) : m_data(a_data), m_size(a_size) {}
-    bool done() const { return m_at >= m_size; }
-    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    void bytes(void* a_out, size_t a_count)
-    {
-        auto* out = static_cast<uint8_t*>(a_out);
-        for (size_t i = 0; i < a_count; ++i)
-            out[i] = byte();
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
+using Reader = sample_stage::Bytes;
 
 // The characters calls have given back, as the light userdata values scripts hold.
 std::vector<void*> g_made;
@@ -66,25 +50,20 @@ void push_argument(lua_State* a_ls, Reader& a_in, int a_depth)
     case kTrue: lua_pushboolean(a_ls, 1); break;
     case kSmall: lua_pushnumber(a_ls, static_cast<int8_t>(a_in.byte())); break;
     case kInt: {
-        uint8_t b[4];
-        a_in.bytes(b, 4);
-        const uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-        lua_pushnumber(a_ls, static_cast<int32_t>(u));
+        lua_pushnumber(a_ls, a_in.int32());
         break;
     }
     case kDouble: {
         double d = 0;
-        a_in.bytes(&d, sizeof(d));
+        a_in.read(&d, sizeof(d));
         lua_pushnumber(a_ls, d);
         break;
     }
     case kSpecial: lua_pushnumber(a_ls, kSpecials[a_in.byte() % kSpecialCount]); break;
     case kWord: lua_pushstring(a_ls, kWords[a_in.byte() % kWordCount]); break;
     case kText: {
-        char text[24];
-        const size_t length = a_in.byte() % (sizeof(text) + 1);
-        a_in.bytes(text, length);
-        lua_pushlstring(a_ls, text, length);
+        const std::string text = a_in.text(24);
+        lua_pushlstring(a_ls, text.data(), text.size());
         break;
     }
     case kChara: push_chara(a_ls, a_in.byte()); break;
