@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "engine/io/search_paths.h"
@@ -95,6 +96,17 @@ inline void setup()
     plat::set_documents_folder_override((scratch() / "documents").string());
     tslUserDir_Create();
     tslSettings_Load();
+    // What the run keeps cached goes at exit, so the leak check sees only real leaks. The caches
+    // are made first (an empty clear makes each), so they are still there when this runs.
+    tslEdgeRes_Clear();
+    tslData_ClearLuabinCache();
+    tslData_ClearXmlCache();
+    std::atexit([] {
+        tslEdgeRes_Clear();
+        tslData_ClearLuabinCache();
+        tslData_ClearXmlCache();
+        tslSettings_Release();
+    });
 }
 
 // Drops every cached script, document and animation, so the next reads see the files as they
