@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,7 +58,10 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> bytes, std::mt19937& rng)
 
 int main(int argc, char** argv)
 {
-    constexpr int kMutationsPerSeed = 300;
+    // Targets whose every input plays a stage take the mutation count from the environment
+    // (TSL_FUZZ_MUTATIONS), so that their CTest run stays short.
+    const char* mutations = std::getenv("TSL_FUZZ_MUTATIONS");
+    const int kMutationsPerSeed = mutations ? std::max(0, std::atoi(mutations)) : 300;
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path arg(argv[i]);
