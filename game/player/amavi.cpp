@@ -263,24 +263,29 @@ int32_t tslCAmavi::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
     if (a_index != 0)
         return 0;
     const int32_t drop = m_shadowOffsetY;
+    QRect box;
     switch (a_kind) {
     case TSL_BOX_DAMAGE: {
         tslCChara* boss = tslStage_GetBoss();
         if (!boss || boss->IsDead())
             return 0;
-        *a_rect = box_at(-16, -120, 16, 0, drop);
-        return 1;
+        box = box_at(-16, -120, 16, 0, drop);
+        break;
     }
     case TSL_BOX_ATTACK: {
         const int32_t frame = tslTrunc(GetParam(1));
         if (m_actionCode != ACT_AMAVI_ATTACK || frame < 3 || frame > 5)
             return 0;
-        *a_rect = {-120, -150, 120, -80};
-        return 1;
+        box = {-120, -150, 120, -80};
+        break;
     }
-    case TSL_BOX_BODY: *a_rect = box_at(-24, -150, 24, 0, drop); return 1;
+    case TSL_BOX_BODY: box = box_at(-24, -150, 24, 0, drop); break;
     default: return 0;
     }
+    // The collision passes ask for a box's value without a rectangle.
+    if (a_rect)
+        *a_rect = box;
+    return 1;
 }
 
 void tslCAmavi::OnAttackHit(tslHitRecord* a_hit)

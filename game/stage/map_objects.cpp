@@ -722,6 +722,14 @@ const tslMapCreators& tslMap_DefaultCreators()
     return kDefaultCreators;
 }
 
+std::vector<std::string> tslMap_ObjectTypes()
+{
+    std::vector<std::string> names;
+    for (const TypeEntry& entry : kTypes)
+        names.emplace_back(entry.name);
+    return names;
+}
+
 tslCChara* tslEnemy_CreateByName(const std::string& a_name, float a_x, float a_y, int32_t a_xdir, int32_t a_enter,
                                  int32_t a_motion, int32_t a_usergroup, bool* a_addedElsewhere)
 {

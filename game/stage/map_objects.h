@@ -117,6 +117,9 @@ struct tslMapCreators {
 tslMapCreators& tslMap_Creators();
 const tslMapCreators& tslMap_DefaultCreators();
 
+// The object types the factory knows, as the map names them, in the order of its table.
+std::vector<std::string> tslMap_ObjectTypes();
+
 // Turns one "obj" element into its object under the creation flags.
 tslMapObjectResult tslMap_CreateObject(tslMapData* a_data, QXmlNode* a_element, int32_t a_flags);
 

@@ -43,9 +43,11 @@ void push_world()
     g_world_stack->push();
 }
 
+// Writes the box when the caller gave a rectangle; the collision passes ask without one.
 void set_box(QRect* a_rect, int32_t a_half_w, int32_t a_half_h)
 {
-    *a_rect = QRect{-a_half_w, -a_half_h, a_half_w, a_half_h};
+    if (a_rect)
+        *a_rect = QRect{-a_half_w, -a_half_h, a_half_w, a_half_h};
 }
 
 } // namespace

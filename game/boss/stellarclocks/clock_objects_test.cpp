@@ -96,6 +96,37 @@ TEST_F(ClockObjects, CogLeavesTheViewOrItsTime)
     }
 }
 
+// A launched cog is an enemy in the world: the collision passes and the formatter ask for the
+// value of its boxes without a rectangle, and so may they ask a photosphere's. Each answer is the
+// one given with a rectangle, and nothing is written.
+TEST_F(ClockObjects, CogAndPhotosphereAnswerABoxQueryWithoutARectangle)
+{
+    CCog cog;
+    CPhotosphere sphere;
+    const struct {
+        tslCChara* chara;
+        int32_t kind;
+        int32_t answer;
+        QRect box;
+    } cases[] = {
+        {&cog, TSL_BOX_DAMAGE, 1, {-36, -36, 36, 36}}, {&cog, TSL_BOX_ATTACK, 1, {-16, -16, 16, 16}},
+        {&cog, TSL_BOX_BODY, 0, {}},                   {&sphere, TSL_BOX_ATTACK, 1, {-24, -36, 24, 36}},
+        {&sphere, TSL_BOX_DAMAGE, 0, {}},              {&sphere, TSL_BOX_SENSOR, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.chara == &cog ? "cog" : "photosphere") << " kind " << c.kind);
+        EXPECT_EQ(c.chara->GetBox(nullptr, c.kind, 0), c.answer);
+        QRect box{};
+        EXPECT_EQ(c.chara->GetBox(&box, c.kind, 0), c.answer);
+        if (c.answer) {
+            EXPECT_EQ(box.left, c.box.left);
+            EXPECT_EQ(box.top, c.box.top);
+            EXPECT_EQ(box.right, c.box.right);
+            EXPECT_EQ(box.bottom, c.box.bottom);
+        }
+    }
+}
+
 TEST_F(ClockObjects, PhotosphereFreezesOnTwoHitsAndDiesOnTheThird)
 {
     const struct {

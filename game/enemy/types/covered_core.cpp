@@ -319,16 +319,21 @@ int32_t CCoveredCore::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
     if (a_index != 0 || m_life == 0 || (m_flags & TSL_CHARA_KILLED) || m_state == 0)
         return 0;
+    QRect box;
     switch (a_kind) {
     case TSL_BOX_DAMAGE:
         if (GetParam(11) != 0.0f)
             return 0;
-        *a_rect = {-32, -32, 32, 32};
-        return 1;
-    case TSL_BOX_ATTACK: *a_rect = {-16, -16, 16, 16}; return 1;
-    case TSL_BOX_BODY: *a_rect = {-8, -8, 8, 8}; return 1;
+        box = {-32, -32, 32, 32};
+        break;
+    case TSL_BOX_ATTACK: box = {-16, -16, 16, 16}; break;
+    case TSL_BOX_BODY: box = {-8, -8, 8, 8}; break;
     default: return 0;
     }
+    // The collision passes ask for a box's value without a rectangle.
+    if (a_rect)
+        *a_rect = box;
+    return 1;
 }
 
 void CCoveredCore::OnAttackHit(tslHitRecord* a_hit)

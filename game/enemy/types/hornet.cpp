@@ -272,15 +272,17 @@ int32_t CHornet::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
 {
     if (a_index != 0 || m_life == 0 || (m_flags & TSL_CHARA_KILLED))
         return 0;
-    if (a_kind == TSL_BOX_DAMAGE && GetParam(11) == 0.0f) {
-        *a_rect = {-16, -16, 16, 16};
-        return 1;
-    }
-    if (a_kind == TSL_BOX_ATTACK) {
-        *a_rect = {-8, -8, 8, 8};
-        return 1;
-    }
-    return 0;
+    QRect box;
+    if (a_kind == TSL_BOX_DAMAGE && GetParam(11) == 0.0f)
+        box = {-16, -16, 16, 16};
+    else if (a_kind == TSL_BOX_ATTACK)
+        box = {-8, -8, 8, 8};
+    else
+        return 0;
+    // The collision passes ask for a box's value without a rectangle.
+    if (a_rect)
+        *a_rect = box;
+    return 1;
 }
 
 void CHornet::OnAttackHit(tslHitRecord* a_hit)
