@@ -147,6 +147,17 @@ float qmath_clamp_f(float a_x, float a_lo, float a_hi)
     return r;
 }
 
+int32_t qmath_trunc_sat(double a_value)
+{
+    if (std::isnan(a_value))
+        return 0;
+    if (a_value >= 2147483647.0)
+        return INT32_MAX;
+    if (a_value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(a_value);
+}
+
 int32_t qmath_ceil_multiple(int32_t a_value, int32_t a_step)
 {
     if (a_step == 0)

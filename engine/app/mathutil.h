@@ -35,6 +35,9 @@ float qmath_cosine_interp(const QCosineInterp& a_interp);
 bool qmath_equal_f(float a_a, float a_b);
 float qmath_clamp_f(float a_x, float a_lo, float a_hi);
 int32_t qmath_ceil_multiple(int32_t a_value, int32_t a_step);
+// Toward zero like a cast, but held to the int32 range (infinities included) and 0 for NaN, so
+// that a value from data or arithmetic gone wrong converts without overflowing.
+int32_t qmath_trunc_sat(double a_value);
 float qmath_length_sq_f(float a_x, float a_y);
 float qmath_hypot_f(float a_x, float a_y);
 

@@ -119,6 +119,36 @@ TEST(MathScalars, CompareClampCeilAndLengths)
     EXPECT_FLOAT_EQ(qmath_hypot_f(3, 4), 5);
 }
 
+// Values from data or arithmetic gone wrong convert without overflowing; those in range as a
+// cast converts them.
+TEST(MathScalars, SaturatingTruncation)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int32_t expected;
+    } cases[] = {
+        {0.0, 0},
+        {-0.75, 0},
+        {2.999, 2},
+        {-2.999, -2},
+        {2147483647.0, INT32_MAX},
+        {2147483647.9, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483648.9, INT32_MIN},
+        {3e9, INT32_MAX},
+        {-3e9, INT32_MIN},
+        {inf, INT32_MAX},
+        {-inf, INT32_MIN},
+        {nan, 0},
+        {-nan, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qmath_trunc_sat(c.value), c.expected) << c.value;
+    EXPECT_EQ(qmath_trunc_sat(static_cast<double>(165.0f * 0.5f)), 82);
+}
+
 TEST(MathGeometry, DistanceIsPositiveOnTheFrontSide)
 {
     // A floor drawn from left to right faces up (towards negative y).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,8 +180,15 @@ bool qstr_to_float(const char* a_text, float* a_out)
         value = std::strtod(a_text, &end);
         used_up = *end == '\0';
     }
+    // "nan", "inf" and values beyond the float range are no numbers a data file can mean: they
+    // read as 0 and fail like any other text that is not a number.
+    float result = static_cast<float>(value);
+    if (!std::isfinite(result)) {
+        result = 0.0f;
+        used_up = false;
+    }
     if (a_out)
-        *a_out = static_cast<float>(value);
+        *a_out = result;
     return used_up;
 }
 

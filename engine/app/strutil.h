@@ -30,7 +30,8 @@ void qstr_trim(const char* a_src, std::string& a_dst);
 // Number parsers: true only when the text is not empty and is used up completely. The parsed
 // value (0 for a null or empty text) is stored in a_out when given, also on false. Integers take
 // a base prefix: 0x hexadecimal, a leading 0 octal, else decimal; out-of-range values saturate
-// at the 32-bit limits.
+// at the 32-bit limits. A float that is not finite as a float (NaN, infinities, values beyond
+// the float range) is not a number: 0 and false.
 bool qstr_to_int(const char* a_text, int32_t* a_out);
 int32_t qstr_to_int_def(const char* a_text, int32_t a_default);
 bool qstr_to_uint(const char* a_text, uint32_t* a_out);

@@ -94,6 +94,29 @@ TEST(StrNumbers, FloatsAndTheCheckedForm)
     }
 }
 
+// Texts that strtod reads as NaN, an infinity or a value beyond the float range are no number a
+// data file means: 0 and false, and the checked form reports them. The largest float still reads.
+TEST(StrNumbers, FloatsThatAreNotFiniteAreNotNumbers)
+{
+    for (const char* text : {"nan", "NAN", "-nan", "inf", "-Infinity", "1e39", "-1e39", "1e400"}) {
+        float value = -1.0f;
+        EXPECT_FALSE(qstr_to_float(text, &value)) << text;
+        EXPECT_EQ(value, 0.0f) << text;
+        qerr_flags = 0;
+        EXPECT_EQ(qstr_to_float_checked(text), 0.0f) << text;
+        std::lock_guard<std::recursive_mutex> guard(qerr_lock());
+        EXPECT_NE(
+            qerr_get_thread_record()->m_last.find(std::string("文字列から数値への変換に失敗しました: '") + text + "'"),
+            std::string::npos)
+            << qerr_get_thread_record()->m_last;
+    }
+    float value = 0.0f;
+    EXPECT_TRUE(qstr_to_float("3.4028234e38", &value));
+    EXPECT_EQ(value, 3.4028234e38f);
+    EXPECT_TRUE(qstr_to_float("1e-50", &value));
+    EXPECT_EQ(value, 0.0f);
+}
+
 TEST(StrText, TrimKeepsDoubleByteCharacters)
 {
     struct Case {

@@ -113,18 +113,21 @@ QCollNode* QColl::new_node(float a_left, float a_top, float a_right, float a_bot
     node->m_right = a_right;
     node->m_bottom = a_bottom;
     // A node splits across its longer side (x when square) until a side is down to the
-    // minimum cell.
+    // minimum cell. It stays a cell as well when its middle does not lie strictly between its
+    // edges: far from the origin the floats are too coarse to halve a node (its halves would be
+    // the node again, without end), and bounds that are not finite have no middle.
     const float w = a_right - a_left;
     const float h = a_bottom - a_top;
-    if (w <= m_min_cell || h <= m_min_cell) {
-        node->m_split_kind = QCollNode::kCell;
-    } else if (h > w) {
-        node->m_split_kind = QCollNode::kSplitY;
-        node->m_split = (a_top + a_bottom) * 0.5f;
-    } else {
-        node->m_split_kind = QCollNode::kSplitX;
-        node->m_split = (a_left + a_right) * 0.5f;
-    }
+    if (!(w > m_min_cell && h > m_min_cell))
+        return node;
+    const bool split_y = h > w;
+    const float low = split_y ? a_top : a_left;
+    const float high = split_y ? a_bottom : a_right;
+    const float split = (low + high) * 0.5f;
+    if (!(low < split && split < high))
+        return node;
+    node->m_split_kind = split_y ? QCollNode::kSplitY : QCollNode::kSplitX;
+    node->m_split = split;
     return node;
 }
 

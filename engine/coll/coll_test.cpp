@@ -345,3 +345,55 @@ TEST(CollTree, ItemsKilledDuringAQueryAreSkipped)
     Killer hook;
     EXPECT_EQ(run_query(tree, box(0, 0, 640, 480), hook), (std::vector<uint32_t>{0, 2, 3, 5, 6}));
 }
+
+namespace {
+
+// The number of nodes under (and including) a node.
+int count_nodes(const QCollNode* a_node)
+{
+    return a_node ? 1 + count_nodes(a_node->m_child[0]) + count_nodes(a_node->m_child[1]) : 0;
+}
+
+} // namespace
+
+// A tree set over a view from a camera at any position takes its boxes and answers queries:
+// where the floats are too coarse to halve a node, or the bounds are not finite, the node stays
+// a cell instead of splitting into copies of itself without end.
+TEST(CollTree, BoundsAnywhereMakeAFiniteTree)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float low = -2147483648.0f; // a view taken from a camera whose position did not fit
+    struct Case {
+        const char* name;
+        QRectF bounds;
+        QCollItem item; // a box that a query over it must find
+    };
+    const Case cases[] = {
+        {"ordinary", {0, 0, 640, 480}, box(10, 10, 20, 20, 1)},
+        {"camera at 1e9", {1e9f - 320, 1e9f - 240, 1e9f + 320, 1e9f + 240}, box(1e9f, 1e9f, 1e9f + 64, 1e9f + 64, 1)},
+        {"view at the int limit", {low, low, low + 640, low + 480}, box(low, low, low + 256, low + 256, 1)},
+        {"coarse and narrow", {3e9f, 0, 3e9f + 1024, 480}, box(3e9f, 10, 3e9f + 512, 20, 1)},
+        {"huge", {-3e38f, -3e38f, 3e38f, 3e38f}, box(0, 0, 10, 10, 1)},
+        {"infinite", {-inf, -inf, inf, inf}, box(0, 0, 10, 10, 1)},
+        {"half infinite", {-inf, 0, 640, 480}, box(0, 0, 10, 10, 1)},
+        {"NaN", {nan, nan, nan, nan}, box(0, 0, 10, 10, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QColl tree;
+        tree.reset(c.bounds, 64.0f);
+        tree.insert(c.item);
+        tree.insert(box(nan, nan, nan, nan, 2));
+        tree.insert(box(-inf, -inf, inf, inf, 3));
+        tree.insert(box(c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom, 4));
+        const QCollItem many[] = {c.item, box(nan, 0, nan, 1, 5), box(inf, inf, inf, inf, 6)};
+        tree.insert_all(many, 3);
+        EXPECT_LE(count_nodes(tree.root()), 1024);
+        RecordingHook hook;
+        const std::vector<uint32_t> seen = run_query(tree, c.item, hook);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1u), 2);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 2u), 0);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 3u), 1);
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -462,7 +463,9 @@ float QXmlNode::getattr_floatdef(const char* a_name, float a_default)
         return a_default;
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    return *end == '\0' ? static_cast<float>(value) : a_default;
+    // "nan", "inf" and values beyond the float range are not numbers a document means.
+    const float result = static_cast<float>(value);
+    return *end == '\0' && std::isfinite(result) ? result : a_default;
 }
 
 int32_t QXmlNode::find_child_index(const char* a_tag, int32_t a_n)

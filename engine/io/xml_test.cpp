@@ -155,6 +155,11 @@ TEST(XmlReader, NumberAttributes)
         {"1.5", 0, true, 99, 1.5f},
         {"99999999999", INT32_MAX, false, INT32_MAX, 99999999999.0f},
         {nullptr, 0, true, 99, 0.5f},
+        // No numbers a document can mean: the default, as for any text that is not a number.
+        {"nan", 0, true, 99, 0.5f},
+        {"-inf", 0, true, 99, 0.5f},
+        {"1e39", 0, true, 99, 0.5f},
+        {"3.4e38", 0, true, 99, 3.4e38f},
     };
     for (const Case& c : cases) {
         QXmlNode node("n");

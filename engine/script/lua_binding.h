@@ -14,7 +14,8 @@
 //   z   const char*, int length (exactly that many bytes; the format character after z is
 //       skipped)
 // Result letters read the results in order, one stack slot per letter (spaces included); each
-// takes one pointer, z and Z two:
+// takes one pointer, z and Z two; a number that is not finite in the result's type reads as 0,
+// reported where a value that is not a number is:
 //   ' ' skips a slot     *   ends the scan and leaves the remaining results on the stack
 //   b int* (bool, reported when not a boolean)    B, I int* (a boolean as 0/1, else an integer)
 //   i int* (reported when not a number)           f float* (reported when not a number)
@@ -91,6 +92,7 @@ public:
 
     // Lenient getters: false (or 0) for a missing or unreadable value, without a report unless
     // said. Numbers are rounded to the nearest integer; texts go through the number parsers.
+    // NaN, the infinities and (for floats) numbers beyond the float range are unreadable: 0.
     bool getglobal_int(const char* a_name, int32_t* a_out);
     // The integer, or 0 after reporting "qis10".
     int32_t getint(const char* a_name);
@@ -143,6 +145,8 @@ public:
 
     // Length of a table or string; fatal for any other type.
     int32_t getlen();
+    // The value as a number; 0 for anything else and for numbers that are not finite (as a
+    // float for tofloat).
     int32_t toint();
     float tofloat();
     bool tobool();

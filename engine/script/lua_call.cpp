@@ -1,4 +1,5 @@
 // Calls into Lua with format strings: pushing arguments, converting results, the call itself.
+#include <cmath>
 #include <cstring>
 
 #include "engine/app/log.h"
@@ -126,29 +127,29 @@ int32_t qlua_scan_results(lua_State* a_ls, const char* a_format, va_list* a_args
                                         : qlua_detail::round_to_int(lua_tonumber(a_ls, idx));
             break;
         }
+        // A number that is not finite in the result's type reads as 0; the checked letters
+        // report it as they report a value that is no number.
         case 'i': {
             int* out = va_arg(*a_args, int*);
-            if (!lua_isnumber(a_ls, idx))
+            if (!lua_isnumber(a_ls, idx) || !std::isfinite(lua_tonumber(a_ls, idx)))
                 qlua_type_error(a_ls, idx, "int");
             *out = qlua_detail::round_to_int(lua_tonumber(a_ls, idx));
             break;
         }
         case 'f': {
             float* out = va_arg(*a_args, float*);
-            if (!lua_isnumber(a_ls, idx))
+            if (!qlua_detail::to_finite_float(lua_tonumber(a_ls, idx), out) || !lua_isnumber(a_ls, idx))
                 qlua_type_error(a_ls, idx, "float");
-            *out = static_cast<float>(lua_tonumber(a_ls, idx));
             break;
         }
-        case 'F': *va_arg(*a_args, float*) = static_cast<float>(loose_number(a_ls, idx)); break;
+        case 'F': qlua_detail::to_finite_float(loose_number(a_ls, idx), va_arg(*a_args, float*)); break;
         case 'd': {
             double* out = va_arg(*a_args, double*);
-            if (!lua_isnumber(a_ls, idx))
+            if (!qlua_detail::to_finite_double(lua_tonumber(a_ls, idx), out) || !lua_isnumber(a_ls, idx))
                 qlua_type_error(a_ls, idx, "double");
-            *out = lua_tonumber(a_ls, idx);
             break;
         }
-        case 'D': *va_arg(*a_args, double*) = loose_number(a_ls, idx); break;
+        case 'D': qlua_detail::to_finite_double(loose_number(a_ls, idx), va_arg(*a_args, double*)); break;
         case 's':
         case 'S': {
             std::string* out = va_arg(*a_args, std::string*);

@@ -14,6 +14,11 @@ namespace qlua_detail {
 int32_t round_to_int(double a_value);
 // Truncation toward zero; 0 for values that are not finite or outside 32 bits.
 int32_t trunc_to_int(double a_value);
+// The value as a 32-bit float; 0 and false when that is not finite (NaN, an infinity, a value
+// beyond the float range), which no script means as a number.
+bool to_finite_float(double a_value, float* a_out);
+// The same for a double: 0 and false for NaN and the infinities.
+bool to_finite_double(double a_value, double* a_out);
 
 // Replaces the key on top of the stack with t[key], t being the value at a_table. On an error
 // (not indexable, or a raising metamethod) reports it, leaves nil in place of the key and

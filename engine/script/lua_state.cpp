@@ -138,6 +138,21 @@ int32_t trunc_to_int(double a_value)
     return static_cast<int32_t>(a_value);
 }
 
+bool to_finite_float(double a_value, float* a_out)
+{
+    const float value = static_cast<float>(a_value);
+    const bool finite = std::isfinite(value);
+    *a_out = finite ? value : 0.0f;
+    return finite;
+}
+
+bool to_finite_double(double a_value, double* a_out)
+{
+    const bool finite = std::isfinite(a_value);
+    *a_out = finite ? a_value : 0.0;
+    return finite;
+}
+
 bool gettable(lua_State* a_ls, int a_table)
 {
     a_table = absolute(a_ls, a_table);

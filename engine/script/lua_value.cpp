@@ -1,5 +1,6 @@
 // Reading globals and tables of parameter scripts: the lenient QLua getters and the strict
 // qlua:: getters.
+#include <cmath>
 #include <cstring>
 
 #include "engine/app/log.h"
@@ -30,22 +31,23 @@ private:
     int m_height;
 };
 
-float to_float(double a_value)
+// Rounded to the nearest integer; NaN and the infinities are no number (0 and false).
+bool to_int(double a_value, int32_t* a_out)
 {
-    return static_cast<float>(a_value);
+    *a_out = round_to_int(a_value);
+    return std::isfinite(a_value);
 }
 
 // Reads the number at a_index: numbers and numeric texts converted through a_convert, other
 // texts parsed through a_parse when a_parse_text is set (false, untouched, when not); anything
-// else gives 0 and false.
+// else gives 0 and false. A number that is not finite where it is used is a bad value: 0 and
+// false.
 template <class T>
-bool read_number(lua_State* a_ls, int a_index, T* a_out, bool a_parse_text, T (*a_convert)(double),
+bool read_number(lua_State* a_ls, int a_index, T* a_out, bool a_parse_text, bool (*a_convert)(double, T*),
                  bool (*a_parse)(const char*, T*))
 {
-    if (lua_isnumber(a_ls, a_index)) {
-        *a_out = a_convert(lua_tonumber(a_ls, a_index));
-        return true;
-    }
+    if (lua_isnumber(a_ls, a_index))
+        return a_convert(lua_tonumber(a_ls, a_index), a_out);
     if (lua_type(a_ls, a_index) == LUA_TSTRING) {
         if (!a_parse_text)
             return false;
@@ -58,12 +60,12 @@ bool read_number(lua_State* a_ls, int a_index, T* a_out, bool a_parse_text, T (*
 // Numbers and numeric texts rounded to the nearest integer, other texts parsed.
 bool read_int(lua_State* a_ls, int a_index, int32_t* a_out, bool a_parse_text)
 {
-    return read_number(a_ls, a_index, a_out, a_parse_text, round_to_int, qstr_to_int);
+    return read_number(a_ls, a_index, a_out, a_parse_text, to_int, qstr_to_int);
 }
 
 bool read_float(lua_State* a_ls, int a_index, float* a_out, bool a_parse_text)
 {
-    return read_number(a_ls, a_index, a_out, a_parse_text, to_float, qstr_to_float);
+    return read_number(a_ls, a_index, a_out, a_parse_text, qlua_detail::to_finite_float, qstr_to_float);
 }
 
 // The lenient single getters: a boolean gives 1 or 0, a number or text is read through
@@ -235,7 +237,10 @@ int32_t getglobal_int(lua_State* a_ls, const char* a_name)
     GlobalScope scope(a_ls, a_name);
     if (!lua_isnumber(a_ls, -1))
         qassert_fail("qlua::getglobal_int", "lua_isnumber(ls, -1)", 281, "LuaValueIsNotNumber: %s\n", a_name);
-    return round_to_int(lua_tonumber(a_ls, -1));
+    int32_t value = 0;
+    if (!to_int(lua_tonumber(a_ls, -1), &value))
+        qlua_report_error(a_ls, "LuaValueIsNotNumber: %s\n", a_name);
+    return value;
 }
 
 float getglobal_float(lua_State* a_ls, const char* a_name)
@@ -243,7 +248,11 @@ float getglobal_float(lua_State* a_ls, const char* a_name)
     GlobalScope scope(a_ls, a_name);
     if (!lua_isnumber(a_ls, -1))
         qassert_fail("qlua::getglobal_float", "lua_isnumber(ls, -1)", 297, "LuaValueIsNotNumber: %s\n", a_name);
-    return static_cast<float>(lua_tonumber(a_ls, -1));
+    // A number that is not finite as a float is reported and read as 0, without stopping.
+    float value = 0.0f;
+    if (!qlua_detail::to_finite_float(lua_tonumber(a_ls, -1), &value))
+        qlua_report_error(a_ls, "LuaValueIsNotNumber: %s\n", a_name);
+    return value;
 }
 
 void getglobal_str(lua_State* a_ls, const char* a_name, char* a_buffer)
@@ -268,7 +277,12 @@ float getglobal_table_number(lua_State* a_ls, const char* a_name, int32_t a_inde
     }
     lua_pushinteger(a_ls, a_index + 1);
     qlua_detail::gettable(a_ls, -2);
-    return static_cast<float>(lua_tonumber(a_ls, -1));
+    // Elements that are not numbers read as 0; numbers that are not finite as floats too, after
+    // a report.
+    float value = 0.0f;
+    if (!qlua_detail::to_finite_float(lua_tonumber(a_ls, -1), &value))
+        qlua_report_error(a_ls, "LuaValueIsNotNumber: %s[%d]\n", a_name, a_index + 1);
+    return value;
 }
 
 QLuaPoint getglobal_point(lua_State* a_ls, const char* a_name)

@@ -276,6 +276,92 @@ TEST_F(LuaValueTest, StrictGetters)
     EXPECT_EQ(lua_gettop(ls), 0);
 }
 
+// Numbers that are no numbers a parameter file can mean (NaN, the infinities, and for floats
+// values beyond the float range) fail as unreadable values do: 0, and the report that the
+// getter gives for a bad value. Finite values read as before.
+TEST_F(LuaValueTest, NumbersThatAreNotFiniteAreBadValues)
+{
+    lua_State* ls = m_lua->state();
+    ASSERT_EQ(luaL_dostring(ls, R"(
+nan_n = 0/0
+inf_n = math.huge
+ninf_n = -math.huge
+big = 1e39
+nan_t = 'nan'
+inf_t = '-inf'
+big_t = '1e39'
+nan_rect = { 1, 0/0, 3, 4 }
+nan_pair = { 0/0, 2 }
+big_floats = { 0.5, 1e39 }
+fmax = 3.4028234e38
+function nan_result() return 0/0, 0/0, 0/0, 0/0 end
+)"),
+              0);
+    struct Case {
+        const char* name;
+        bool int_ok;
+        int32_t int_value;
+    };
+    const Case cases[] = {
+        {"nan_n", false, 0}, {"inf_n", false, 0}, {"ninf_n", false, 0}, {"big", true, 0},
+        {"nan_t", false, 0}, {"inf_t", false, 0}, {"big_t", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t i = -7;
+        float f = -7.0f;
+        EXPECT_EQ(m_lua->getglobal_int(c.name, &i), c.int_ok);
+        EXPECT_EQ(i, c.int_value);
+        EXPECT_FALSE(m_lua->getglobal_float(c.name, &f));
+        EXPECT_EQ(f, 0.0f);
+        ReportWatch watch;
+        EXPECT_EQ(m_lua->getint(c.name), 0);
+        EXPECT_EQ(watch.count(), c.int_ok ? 0 : 1);
+        EXPECT_EQ(qlua::getglobal_float(ls, c.name), 0.0f);
+        EXPECT_EQ(watch.count(), c.int_ok ? 1 : 2);
+        EXPECT_EQ(watch.last().rfind(std::string("qis03\nLuaValueIsNotNumber: ") + c.name + "\n", 0), 0u);
+        QLuaref ref(ls, c.name);
+        EXPECT_EQ(ref.tofloat(), 0.0f);
+        EXPECT_EQ(ref.toint(), 0);
+    }
+    float f = 0.0f;
+    EXPECT_TRUE(m_lua->getglobal_float("fmax", &f));
+    EXPECT_EQ(f, 3.4028234e38f);
+
+    ReportWatch watch;
+    int32_t r[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(m_lua->getrect("nan_rect", r));
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(watch.last(), "qis14: [params.lua] 'nan_rect'\n");
+    float floats[2] = {9, 9};
+    EXPECT_FALSE(m_lua->getglobal_floats("big_floats", floats, 2));
+    EXPECT_EQ(floats[0], 0.5f);
+    EXPECT_EQ(floats[1], 0.0f);
+
+    const int32_t before = watch.count();
+    EXPECT_EQ(qlua::getglobal_table_number(ls, "nan_rect", 1), 0.0f);
+    EXPECT_EQ(watch.last().rfind("qis03\nLuaValueIsNotNumber: nan_rect[2]\n", 0), 0u);
+    const QLuaPoint p = qlua::getglobal_point(ls, "nan_pair");
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 2);
+    EXPECT_EQ(qlua::getglobal_int(ls, "inf_n"), 0);
+    EXPECT_EQ(watch.count(), before + 3);
+
+    // Results of a call: the checked letters report, the loose ones only read 0.
+    int32_t i = -1;
+    float checked = -1.0f;
+    float loose = -1.0f;
+    double d = -1.0;
+    EXPECT_TRUE(qlua_callf(ls, "nan_result", "|ifFd", &i, &checked, &loose, &d));
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(checked, 0.0f);
+    EXPECT_EQ(loose, 0.0f);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(watch.count(), before + 6);
+    EXPECT_EQ(watch.last().rfind("qis03\nqis02: 'double'", 0), 0u) << watch.last();
+    EXPECT_EQ(lua_gettop(ls), 0);
+}
+
 TEST_F(LuaValueTest, StrictGettersStopOnTheWrongType)
 {
     lua_State* ls = m_lua->state();

@@ -106,7 +106,8 @@ float QLuaref::tofloat()
     if (!m_ls)
         return 0.0f;
     getref(m_ls);
-    const float value = static_cast<float>(lua_tonumber(m_ls, -1));
+    float value = 0.0f;
+    qlua_detail::to_finite_float(lua_tonumber(m_ls, -1), &value);
     lua_pop(m_ls, 1);
     return value;
 }

@@ -7,18 +7,21 @@
 
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "engine/script/lua_internal.h"
 
 namespace {
 
 // Degrees to radians with the single-precision value of pi the scripts were tuned with.
 constexpr double kPi = static_cast<double>(3.14159f);
 
-// Argument i as a float: a number or numeric string gives its value, anything else the default.
+// Argument i as a float: a number or numeric string gives its value, anything else (and a number
+// that is not finite as a float) the default.
 float arg_float(lua_State* a_ls, int a_index, float a_default)
 {
-    if (!lua_isnumber(a_ls, a_index))
+    float value = 0.0f;
+    if (!lua_isnumber(a_ls, a_index) || !qlua_detail::to_finite_float(lua_tonumber(a_ls, a_index), &value))
         return a_default;
-    return static_cast<float>(lua_tonumber(a_ls, a_index));
+    return value;
 }
 
 // Argument i rounded to the nearest integer (halves to even), or 0 for anything else. Values

@@ -1,5 +1,6 @@
 #include "game/core/chara.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,12 @@
 namespace {
 
 constexpr float kEpsilon = 0.00001f;
+
+// A wider result held to the 32-bit range.
+int32_t saturate(int64_t a_value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(a_value, INT32_MIN, INT32_MAX));
+}
 
 // Characters are created on the loading worker while the main thread may look them up, so the
 // id counter and the id map share one lock.
@@ -312,8 +319,8 @@ void tslCChara::TransformRect(QRect* a_rect, int32_t a_mode)
         return;
     if (m_facing < 0) {
         const int32_t left = a_rect->left;
-        a_rect->left = -a_rect->right;
-        a_rect->right = -left;
+        a_rect->left = saturate(-static_cast<int64_t>(a_rect->right));
+        a_rect->right = saturate(-static_cast<int64_t>(left));
     }
     int32_t dx = 0;
     int32_t dy = 0;
@@ -325,10 +332,12 @@ void tslCChara::TransformRect(QRect* a_rect, int32_t a_mode)
         dx = tslFloor(screen.x);
         dy = tslFloor(screen.y);
     }
-    a_rect->left += dx;
-    a_rect->right += dx;
-    a_rect->top += dy;
-    a_rect->bottom += dy;
+    // A position too far out (or NaN) floors to the lowest integer; the box then ends at the
+    // integer limits instead of wrapping round to the other side of the world.
+    a_rect->left = saturate(static_cast<int64_t>(a_rect->left) + dx);
+    a_rect->right = saturate(static_cast<int64_t>(a_rect->right) + dx);
+    a_rect->top = saturate(static_cast<int64_t>(a_rect->top) + dy);
+    a_rect->bottom = saturate(static_cast<int64_t>(a_rect->bottom) + dy);
 }
 
 void tslCChara::WorldToLocal(QVec2* a_point)

@@ -477,6 +477,84 @@ TEST(CharaBase, PointsAndRectanglesFollowFacingAndCamera)
     EXPECT_EQ(w.y, 9.75f);
 }
 
+// A character far out of the world (a NaN or huge position from a data file or a script, a
+// camera sent there) floors to the lowest integer; its boxes end at the integer limits, as do
+// boxes whose own edges lie on them, instead of overflowing.
+TEST(CharaBase, RectanglesOfPositionsBeyondTheIntegersStopAtTheLimits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        QVec2 pos;
+        QVec2 camera;
+        int32_t facing;
+        int32_t mode;
+        QRect in;
+        QRect out;
+    };
+    const Case cases[] = {
+        {"in range, mirrored", {700.5f, 300.25f}, {1000, 500}, -1, 2, {-8, -32, 12, 0}, {688, 268, 708, 300}},
+        {"NaN position",
+         {nan, nan},
+         {1000, 500},
+         1,
+         2,
+         {-8, -32, 12, 0},
+         {INT32_MIN, INT32_MIN, INT32_MIN + 12, INT32_MIN}},
+        {"NaN position, mirrored", {nan, 0}, {1000, 500}, -1, 2, {-8, -32, 12, 0}, {INT32_MIN, -32, INT32_MIN + 8, 0}},
+        {"infinite position",
+         {inf, -inf},
+         {1000, 500},
+         1,
+         2,
+         {-8, -32, 12, 0},
+         {INT32_MIN, INT32_MIN, INT32_MIN + 12, INT32_MIN}},
+        {"position past the integers",
+         {3e9f, -1e10f},
+         {1000, 500},
+         1,
+         2,
+         {-8, -32, 12, 0},
+         {INT32_MIN, INT32_MIN, INT32_MIN + 12, INT32_MIN}},
+        {"NaN camera",
+         {700.5f, 300.25f},
+         {nan, nan},
+         1,
+         3,
+         {-8, -32, 12, 0},
+         {INT32_MIN, INT32_MIN, INT32_MIN + 12, INT32_MIN}},
+        {"edges on the limits, mirrored",
+         {0, 0},
+         {1000, 500},
+         -1,
+         1,
+         {INT32_MIN, INT32_MIN, 5, INT32_MAX},
+         {-5, INT32_MIN, INT32_MAX, INT32_MAX}},
+        {"edges on the limits, moved",
+         {100, -100},
+         {1000, 500},
+         1,
+         2,
+         {-10, INT32_MIN, INT32_MAX, 10},
+         {90, INT32_MIN, INT32_MAX, -90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStage stage({});
+        stage.SetCamera(c.camera.x, c.camera.y);
+        Held<TestChara> chara;
+        chara->m_pos = c.pos;
+        chara->m_facing = c.facing;
+        QRect r = c.in;
+        chara->TransformRect(&r, c.mode);
+        EXPECT_EQ(r.left, c.out.left);
+        EXPECT_EQ(r.top, c.out.top);
+        EXPECT_EQ(r.right, c.out.right);
+        EXPECT_EQ(r.bottom, c.out.bottom);
+    }
+}
+
 // Boxes are placed on whole pixels with tslFloor: it must agree with floor for negative
 // fractions, -0, values near the ends of the int range, and give INT32_MIN as tslTrunc does
 // when the result does not fit.

@@ -356,6 +356,10 @@ TEST_F(PresetEnemy, TheLinearMotionTakesItsAngleAndSpeedFromTexts)
         {"0", "3", 3.0f, 0.0f, 0},
         {"90", "2.5", 0.0f, 2.5f, 0},
         {"180", "fast", 0.0f, 0.0f, 1}, // not a number: reported, speed 0
+        // NaN, infinities and values beyond the float range are no numbers either.
+        {"nan", "1e39", 0.0f, 0.0f, 2},
+        {"1e39", "2", 2.0f, 0.0f, 1},
+        {"90", "-inf", 0.0f, 0.0f, 1},
     };
     TestEnemy* e = Spawn(300.0f, 300.0f);
     for (const auto& c : cases) {
@@ -367,6 +371,24 @@ TEST_F(PresetEnemy, TheLinearMotionTakesItsAngleAndSpeedFromTexts)
         EXPECT_NEAR(linear->m_vy, c.vy, 1e-4f) << c.angle;
         EXPECT_EQ(reports.count(), c.reports) << c.angle;
     }
+}
+
+// An enemy file whose linear motion is given texts that are no numbers: reported, and the enemy
+// stays where it was put instead of moving to NaN, where its boxes could not be placed.
+TEST_F(PresetEnemy, ALinearMotionOfTextsThatAreNoNumbersStandsStill)
+{
+    ReportWatch reports;
+    tslCPresetEnemy* e = Preset(File({{"motion_args", "{\"nan\", \"1e39\"}"}, {"is_floating", "false"}}));
+    EXPECT_EQ(reports.count(), 2);
+    m_player->m_pos.x = 400.0f;
+    Enter(e);
+    Frames(5);
+    EXPECT_EQ(e->m_pos.x, 300.0f);
+    EXPECT_EQ(e->m_pos.y, 300.0f);
+    QRect box;
+    ASSERT_NE(e->GetBox(&box, TSL_BOX_DAMAGE, 0), 0);
+    e->TransformRect(&box, 2);
+    EXPECT_EQ(rect(box), (std::vector<int32_t>{288, 276, 312, 300}));
 }
 
 TEST_F(PresetEnemy, TheMotionRunsOnlyWithThePlayerWithin512PixelsHorizontally)

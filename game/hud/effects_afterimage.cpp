@@ -285,7 +285,9 @@ namespace {
 
 float number_at(lua_State* a_ls, int a_index)
 {
-    return lua_isnumber(a_ls, a_index) ? static_cast<float>(lua_tonumber(a_ls, a_index)) : 0.0f;
+    float value = 0.0f;
+    qlua_detail::to_finite_float(lua_tonumber(a_ls, a_index), &value);
+    return value;
 }
 
 int32_t integer_at(lua_State* a_ls, int a_index)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/mathutil.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/video.h"
 #include "game/hud/gauge_layout.h"
@@ -73,10 +74,11 @@ void tslCBossLifeBar::Draw()
     tslGauge_DrawRect(tslGauge_SheetImage(4, 2), 0, 0, 256, 16, 0, 32, 256, 48);
     g_color = 0x50000000;
     const float glow = m_glow.m_current;
-    qvideo_fill_rect(QRect{64, 5, 64 + static_cast<int32_t>(static_cast<float>(m_width) * glow), 5 + m_height});
+    // The widths saturate: a life ratio from a character's parameters may be anything.
+    qvideo_fill_rect(QRect{64, 5, 64 + qmath_trunc_sat(static_cast<float>(m_width) * glow), 5 + m_height});
     g_color = 0xFFFFFFFF;
     qvideo_fill_rect(
-        QRect{64, 5, 64 + static_cast<int32_t>(m_lifeRatio * static_cast<float>(m_width) * glow), 5 + m_height});
+        QRect{64, 5, 64 + qmath_trunc_sat(m_lifeRatio * static_cast<float>(m_width) * glow), 5 + m_height});
 }
 
 tslCManaDensityMeter::tslCManaDensityMeter(int32_t a_x, int32_t a_y)
@@ -103,7 +105,8 @@ void tslCManaDensityMeter::Draw()
     if (g_qvideo)
         g_qvideo->setblend(3);
     tslGauge_DrawImage(tslGauge_SheetImage(6, 0), -127, -127);
-    const int32_t fill = static_cast<int32_t>(std::floor(value * 165.0f));
+    // A density that is not a number fills nothing.
+    const int32_t fill = qmath_trunc_sat(std::floor(value * 165.0f));
     if (fill > 0)
         tslGauge_DrawRect(tslGauge_SheetImage(6, 1), -82, -127, fill - 82, 128, 45, 0, 45 + fill, 255);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST_F(GaugeTest, DensityMeterFillsAndPulses)
         float value;
         int fill; // pixels of fill from x - 82
     };
-    for (const Case& c : {Case{1.0f, 165}, Case{0.5f, 82}, Case{0.0f, 0}}) {
+    for (const Case& c :
+         {Case{1.0f, 165}, Case{0.5f, 82}, Case{0.0f, 0}, Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
         SCOPED_TRACE(c.value);
         fill(0xFF000000);
         tslCManaDensityMeter meter(0, 0);

@@ -7,6 +7,7 @@
 
 #include "engine/anim/ani.h"
 #include "engine/app/log.h"
+#include "engine/app/mathutil.h"
 #include "engine/io/stream.h"
 #include "engine/script/lua_value.h"
 #include "game/core/data.h"
@@ -66,9 +67,9 @@ void tslNaoArm::Clear()
 tslNaoMuzzle tslNao_ReadMuzzle(lua_State* a_ls, const char* a_key)
 {
     tslNaoMuzzle m;
-    m.x = static_cast<int32_t>(qlua::getglobal_table_number(a_ls, a_key, 0));
-    m.y = static_cast<int32_t>(qlua::getglobal_table_number(a_ls, a_key, 1));
-    m.angle = static_cast<int32_t>(qlua::getglobal_table_number(a_ls, a_key, 2));
+    m.x = qmath_trunc_sat(qlua::getglobal_table_number(a_ls, a_key, 0));
+    m.y = qmath_trunc_sat(qlua::getglobal_table_number(a_ls, a_key, 1));
+    m.angle = qmath_trunc_sat(qlua::getglobal_table_number(a_ls, a_key, 2));
     return m;
 }
 

@@ -112,6 +112,30 @@ TEST_F(MapDocument, EveryAttributeHasItsDefaultAndItsTarget)
         int32_t left, right;
     } cases[] = {
         {"defaults", "<proj/>", 1, 1.0f, -0.0001f, "", {0, 0, 0, 0, 0}, 0, 180, 0, 0},
+        // Mana percentages that are no numbers take their defaults, as texts that are not
+        // numbers do.
+        {"mana not numbers",
+         "<proj mana_def_percent=\"nan\" mana_inc_percent=\"-inf\"/>",
+         1,
+         1.0f,
+         -0.0001f,
+         "",
+         {0, 0, 0, 0, 0},
+         0,
+         180,
+         0,
+         0},
+        {"mana beyond floats",
+         "<proj mana_def_percent=\"1e39\" mana_inc_percent=\"NaN\"/>",
+         1,
+         1.0f,
+         -0.0001f,
+         "",
+         {0, 0, 0, 0, 0},
+         0,
+         180,
+         0,
+         0},
         {"values",
          "<proj muki=\"-2\" mana_def_percent=\"50\" mana_inc_percent=\"0.5\" mana_eff=\"1\" bgm=\"Boss Theme\" "
          "rain=\"1\" rain_per_second=\"600\" anotherworld_type=\"2\" anotherworld_num=\"3\" anotherworld_shot=\"4\" "

@@ -153,9 +153,11 @@ bool read_float(QXmlNode& a_node, const char* a_name, float* a_out)
         return false;
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (*end != '\0')
+    // NaN, the infinities and values beyond the float range place nothing anywhere.
+    const float result = static_cast<float>(value);
+    if (*end != '\0' || !std::isfinite(result))
         return false;
-    *a_out = static_cast<float>(value);
+    *a_out = result;
     return true;
 }
 

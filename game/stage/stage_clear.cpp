@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "engine/anim/ani.h"
+#include "engine/app/mathutil.h"
 #include "engine/gfx/tex.h"
 #include "engine/input/keystate.h"
 #include "engine/io/stream.h"
@@ -119,7 +120,7 @@ tslCStageClear::tslCStageClear(int32_t a_time_left, float a_defeat_rate, int32_t
     m_labelPitch = qlua::getglobal_int(m_script, "label_val_pitch");
     const int32_t label_x = qlua::getglobal_int(m_script, "label_xoff");
     for (int32_t i = 0; i < 2; ++i)
-        m_mainLabelPos[i] = static_cast<int32_t>(qlua::getglobal_table_number(m_script, "main_label_pos", i));
+        m_mainLabelPos[i] = qmath_trunc_sat(qlua::getglobal_table_number(m_script, "main_label_pos", i));
     for (QTweenI& x : m_labelX)
         x.start(label_x, 0);
     for (QTweenI& x : m_blockX)

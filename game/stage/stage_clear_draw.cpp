@@ -8,6 +8,7 @@
 
 #include "engine/anim/ani.h"
 #include "engine/app/log.h"
+#include "engine/app/mathutil.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
@@ -260,9 +261,9 @@ void tslCStageClear::DrawLabel(int32_t a_label)
     case kFragments: std::snprintf(text, sizeof text, "%04d", m_fragments); break;
     default: std::snprintf(text, sizeof text, "%08d", m_score); break;
     }
-    const int32_t x = static_cast<int32_t>(qlua::getglobal_table_number(m_script, kPositions[a_label], 0))
-                      + m_labelX[a_label].m_current;
-    const int32_t y = static_cast<int32_t>(qlua::getglobal_table_number(m_script, kPositions[a_label], 1));
+    const int32_t x
+        = qmath_trunc_sat(qlua::getglobal_table_number(m_script, kPositions[a_label], 0)) + m_labelX[a_label].m_current;
+    const int32_t y = qmath_trunc_sat(qlua::getglobal_table_number(m_script, kPositions[a_label], 1));
     g_color = white_at(alpha);
     g_specular = 0;
     draw_page(kLabelAnim, a_label, x, y);

@@ -14,7 +14,9 @@ int32_t tslLuaArg_Int(lua_State* a_ls, int a_index)
 
 float tslLuaArg_Float(lua_State* a_ls, int a_index)
 {
-    return static_cast<float>(lua_tonumber(a_ls, a_index));
+    float value = 0.0f;
+    qlua_detail::to_finite_float(lua_tonumber(a_ls, a_index), &value);
+    return value;
 }
 
 bool tslLuaArg_Flag(lua_State* a_ls, int a_index)

@@ -11,9 +11,10 @@ struct lua_State;
 class tslCChara;
 
 // The argument as Lua converts it to a number (numbers, and strings that read as numbers; else
-// 0), to the nearest integer.
+// 0), to the nearest integer. NaN and the infinities read as 0, as anything unreadable does.
 int32_t tslLuaArg_Int(lua_State* a_ls, int a_index);
-// The same as a 32-bit float.
+// The same as a 32-bit float; a number that is not finite as a float (0/0, math.huge, 1e39)
+// reads as 0.
 float tslLuaArg_Float(lua_State* a_ls, int a_index);
 // Lua truth: anything but nil, false and a missing argument.
 bool tslLuaArg_Flag(lua_State* a_ls, int a_index);

@@ -341,6 +341,50 @@ TEST_F(StageLua, CamContainsTestsOnlyTheNumbersGiven)
     }
 }
 
+// A script that sends the camera anywhere leaves a stage that goes on running: a coordinate
+// that is not a number reads as 0, and a view too far out for the integers (3e9 truncates to
+// the lowest one) still gives the collision passes a tree that ends.
+TEST_F(StageLua, CameraMovedAnywhereLeavesTheStageRunning)
+{
+    struct Case {
+        const char* args;
+        QVec2 base;
+    };
+    // A sensor's box goes into the contact pass's tree in screen coordinates, wherever the
+    // camera is.
+    class Sensor : public tslCChara {
+    public:
+        int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override
+        {
+            if (a_kind != TSL_BOX_SENSOR || a_index != 0)
+                return 0;
+            if (a_rect)
+                *a_rect = {-16, -16, 16, 16};
+            return 1;
+        }
+    };
+    auto* sensor = new Sensor;
+    sensor->m_collGroup = 6;
+    sensor->m_pos = {300.0f, 200.0f};
+    g_charaManager->Add(sensor);
+    g_charaManager->FlushPending();
+    for (const Case& c : {Case{"0/0, 0/0, 0", {0.0f, 0.0f}}, Case{"math.huge, -math.huge, 0", {0.0f, 0.0f}},
+                          Case{"1e39, '1e39', 0", {0.0f, 0.0f}}, Case{"'nan', 5, 0", {0.0f, 5.0f}},
+                          Case{"1e9, 1e9, 0", {1e9f, 1e9f}}, Case{"3e9, -3e9, 0", {3e9f, -3e9f}}}) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(Run(std::string("l_cam_change(1) l_cam_move(") + c.args + ") return 'ok'"), "ok");
+        tslCCamera* camera = tslCamera_Current();
+        ASSERT_EQ(camera, g_cameraHolder->standardCamera);
+        EXPECT_EQ(camera->base.x, c.base.x);
+        EXPECT_EQ(camera->base.y, c.base.y);
+        for (int i = 0; i < 3; ++i) {
+            m_stage->m_state = 24; // in play: the collision passes run
+            tslStage_Tick(m_stage.get());
+        }
+        ASSERT_EQ(Run("l_cam_change(0) return 'ok'"), "ok");
+    }
+}
+
 TEST_F(StageLua, AddEnemyKnowsItsOwnNamesWithoutCaseAndQueuesWhatItMakes)
 {
     tslMap_Creators() = map_test::recording_creators();

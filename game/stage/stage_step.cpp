@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/diag.h"
+#include "engine/app/mathutil.h"
 #include "engine/coll/vectormap.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/shadow.h"
@@ -468,5 +469,6 @@ int32_t tslStage_NoiseTargetAlpha(float a_density)
     if (a_density >= 0.5f)
         return 0;
     const float f = 0.7f * (0.5f - a_density) / 0.5f;
-    return static_cast<int32_t>(255.0f * f);
+    // A density that is not a number asks for no noise.
+    return qmath_trunc_sat(255.0f * f);
 }

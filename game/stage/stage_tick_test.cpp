@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -542,7 +543,14 @@ TEST_F(StageTick, NoiseFollowsTheManaDensity)
     const struct {
         float density;
         int32_t alpha;
-    } cases[] = {{0.0f, 178}, {0.1f, 142}, {0.25f, 89}, {0.5f, 0}, {0.7f, 0}, {1.0f, 0}};
+    } cases[] = {{0.0f, 178},
+                 {0.1f, 142},
+                 {0.25f, 89},
+                 {0.5f, 0},
+                 {0.7f, 0},
+                 {1.0f, 0},
+                 // A density that is not a number (a tween gone wrong) asks for no noise.
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(tslStage_NoiseTargetAlpha(c.density), c.alpha) << c.density;
 
