@@ -371,7 +371,8 @@ TEST_F(StageLua, ManaDensityIncrementIsAmountPerFrame)
         float increment;
     };
     for (const Case& c : {Case{"0, 0", 0.0f}, Case{"1, 120", 1.0f / 120.0f}, Case{"-0.5, 10", -0.05f},
-                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 2.0f}}) {
+                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 4.0f},
+                          Case{"1, -4", -0.25f}, Case{"-3, -0.5", 6.0f}}) {
         g_manaDensityInc = 99.0f;
         ASSERT_EQ(Run(std::string("l_manadensity_incspeed(") + c.args + ") return 'ok'"), "ok");
         EXPECT_FLOAT_EQ(g_manaDensityInc, c.increment) << c.args;
