@@ -237,7 +237,7 @@ void tslCharaManager::KillMatching(int32_t a_group, Match a_match)
 
 void tslCharaManager::KillGroupExceptKind(int32_t a_group, int32_t a_kind)
 {
-    KillMatching(a_group, [a_kind](tslCChara* a_chara) { return a_chara->m_kind != a_kind; });
+    KillMatching(a_group, [a_kind](tslCChara* a_chara) { return a_kind == -1 || a_chara->m_kind != a_kind; });
 }
 
 void tslCharaManager::KillGroupOfKind(int32_t a_group, int32_t a_kind)

@@ -76,6 +76,7 @@ public:
     void DropScheduledMapCharas();
     void DropPendingMapCharas();
     void SetDrawLayer(tslCChara* a_chara, int32_t a_layer);
+    // Kills the group's characters of every other kind; kind -1 kills the whole group.
     void KillGroupExceptKind(int32_t a_group, int32_t a_kind);
     // A negative kind kills the whole group.
     void KillGroupOfKind(int32_t a_group, int32_t a_kind);

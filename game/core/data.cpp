@@ -212,11 +212,17 @@ QBackground* tslData_LoadBackground(const char* a_name)
     std::snprintf(path, sizeof path, "%s.bg", a_name ? a_name : "");
     QStream* file = in_memory(tslData_OpenRequired(path));
     auto* background = new QBackground();
-    if (!background->load(file)) {
+    QLoadFault fault;
+    if (!background->load(file, &fault)) {
         background->release();
         background = nullptr;
     }
     file->release();
+    // A stop names the file, below the reader's own text, as a missing file is named.
+    if (fault.kind == QLoadFault::fatal)
+        qerr_fatal("%s\n%s\n", fault.text, path);
+    if (fault.kind == QLoadFault::assertion)
+        qassert_fail(fault.function, fault.expr, fault.line, "%s", path);
     return background;
 }
 

@@ -52,7 +52,8 @@ QEdge* tslData_LoadEdge(const char* a_name);
 QAni* tslData_LoadAni(const char* a_name);
 // The stage-clear animation list, "stageclear.anilist".
 QAniList* tslData_LoadStageClearAniList();
-// The background "<name>.bg"; null when it does not parse.
+// The background "<name>.bg"; null when it does not parse. A wrong sign stops the program with
+// the reader's message followed by the file's name.
 QBackground* tslData_LoadBackground(const char* a_name);
 
 // Opens a data file with mode "rb" through the data sources; a missing one ends the program.

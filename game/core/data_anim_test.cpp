@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "engine/anim/ani.h"
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
@@ -11,6 +17,12 @@
 namespace {
 
 using core_test::DataTreeTest;
+
+std::string file_text(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A two-page 8-bit animation of w x h pixels whose layers hold index 1 of a grey ramp.
 datakit::EdgeRawDoc two_pages(uint16_t a_width, uint16_t a_height)
@@ -125,6 +137,61 @@ TEST_F(DataTreeTest, AnimationLoadersReadTheCookedFiles)
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(stage->m_right, 640.0f);
     stage->release();
+}
+
+using BrokenBackgroundDeathTest = DataTreeTest;
+
+// A background cut short or of another version stops the program with exit code 1; the message
+// box and the log name the file below the reader's text, as a missing file is named.
+TEST_F(BrokenBackgroundDeathTest, TheStopNamesTheFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    datakit::BgDoc bg;
+    bg.bounds = {0, 0, 640, 480};
+    bg.primary = {{0, 400, 640, 400}};
+    const std::vector<uint8_t> whole = datakit::bg_file(bg);
+    ASSERT_EQ(whole.size(), 68u);
+    const std::string version = QBG_VERSION_MISMATCH;
+    const std::string assertion = "評価式  : memcmp(sign, SIGN_FOOT, SIGN_SIZE) == 0\n情報    : ";
+    struct Case {
+        const char* what;
+        size_t keep;         // bytes kept of the whole file
+        bool stale;          // the version sign is another one
+        std::string message; // what the box and the log show
+    };
+    const Case cases[] = {
+        {"cut in the signs", 6, false, version + "\nstage1.bg\n"},
+        {"cut in the bounds", 30, false, version + "\nstage1.bg\n"},
+        {"cut in the line list", 50, false, assertion + "stage1.bg\n"},
+        {"cut before the closing sign", 64, false, version + "\nstage1.bg\n"},
+        {"another version", 68, true, version + "\nstage1.bg\n"},
+    };
+    static std::filesystem::path box;
+    box = m_dir / "box.txt";
+    const std::filesystem::path log = m_dir / "broken.log";
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        if (c.stale)
+            bytes[6] = '1';
+        write({file("stage1.bg", bytes, false)});
+        std::filesystem::remove(box);
+        std::filesystem::remove(log);
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
+                    std::ofstream(box, std::ios::binary) << a_text;
+                });
+                qlog_open(log.c_str());
+                tslData_LoadBackground("stage1");
+            },
+            ::testing::ExitedWithCode(1), "")
+            << c.what;
+        const std::string shown = file_text(box);
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << "\n" << shown;
+        const std::string logged = file_text(log);
+        EXPECT_NE(logged.find(c.message.substr(0, 24)), std::string::npos) << c.what << "\n" << logged;
+        EXPECT_NE(logged.find("stage1.bg\n"), std::string::npos) << c.what << "\n" << logged;
+    }
 }
 
 using MissingAnimationDeathTest = DataTreeTest;

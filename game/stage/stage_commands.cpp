@@ -237,14 +237,17 @@ int op_get_var(lua_State* a_ls)
     return 1;
 }
 
-// Holds counted up and down; unbalanced releases stop at 0, so they cannot hold the world.
+// Holds counted up and down one by one: a release given before its hold takes the count below
+// 0 and the hold brings it back to 0. Only a count above 0 holds the world.
 int op_world_stop(lua_State* a_ls)
 {
     int32_t& holds = tslGameFlags[kFlagWorldStop];
-    if (arg_on(a_ls, kA))
-        ++holds;
-    else if (holds > 0)
+    if (arg_on(a_ls, kA)) {
+        if (holds < INT32_MAX)
+            ++holds;
+    } else if (holds > INT32_MIN) {
         --holds;
+    }
     return 0;
 }
 

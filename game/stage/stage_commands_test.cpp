@@ -366,24 +366,31 @@ TEST_F(StageCommands, ScriptVariablesLastForTheStage)
     EXPECT_EQ(Run("expect('in a new stage', sig(l_stage(8, 5)), '0') return 'ok'"), "ok");
 }
 
-// Op 52 counts holds of the world (game flag 12) up and down, never below 0; op 65 reads it.
-TEST_F(StageCommands, WorldHoldsCountUpAndDownButNotBelowZero)
+// Op 52 counts holds of the world (game flag 12) up and down one by one, op 65 reads the count,
+// and only a count above 0 holds the world: a release given before its hold is balanced by it.
+TEST_F(StageCommands, WorldHoldsCountUpAndDownAndOnlyAPositiveCountHolds)
 {
     struct Case {
         const char* calls;
-        int32_t held;
+        int32_t count;
+        bool runs;
     };
     const Case cases[] = {
-        {"l_stage(52, 1) l_stage(52, 1) l_stage(52, 0)", 1},
-        {"l_stage(52, 0)", 0},
-        {"l_stage(52, 0) l_stage(52, 0) l_stage(52, 1)", 1},
-        {"l_stage(52, 1) l_stage(52, 0) l_stage(52, 0)", 0},
+        {"l_stage(52, 1) l_stage(52, 1) l_stage(52, 0)", 1, false},
+        {"l_stage(52, 1) l_stage(52, 0)", 0, true},
+        {"l_stage(52, 0)", -1, true},
+        {"l_stage(52, 0) l_stage(52, 1)", 0, true},
+        {"l_stage(52, 0) l_stage(52, 0) l_stage(52, 1)", -1, true},
+        {"l_stage(52, 0) l_stage(52, 1) l_stage(52, 1)", 1, false},
+        {"l_stage(52, 1) l_stage(52, 0) l_stage(52, 0)", -1, true},
     };
     for (const Case& c : cases) {
         tslGameFlags[12] = 0;
-        EXPECT_EQ(Run(std::string(c.calls) + " return sig(l_stage(65))"), std::to_string(c.held)) << c.calls;
-        EXPECT_EQ(tslGameFlags[12], c.held) << c.calls;
+        EXPECT_EQ(Run(std::string(c.calls) + " return sig(l_stage(65))"), std::to_string(c.count)) << c.calls;
+        EXPECT_EQ(tslGameFlags[12], c.count) << c.calls;
+        EXPECT_EQ(tslStage_IsWorldRunning(m_stage.get()), c.runs) << c.calls;
     }
+    tslGameFlags[12] = 0;
 }
 
 // Op 4 counts the characters of a kind and, unless asked for live ones only, the map objects of

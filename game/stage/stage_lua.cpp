@@ -216,8 +216,10 @@ int l_manadensity_incspeed(lua_State* a_ls)
     constexpr float kNearZero = 0.00001f;
     if (std::fabs(amount) <= kNearZero && std::fabs(frames) <= kNearZero)
         g_manaDensityInc = 0.0f;
-    else // fewer than one frame changes the density within one frame
-        g_manaDensityInc = amount / std::max(frames, 1.0f);
+    else if (frames == 0.0f) // no frames: the whole amount in one frame
+        g_manaDensityInc = amount;
+    else
+        g_manaDensityInc = amount / frames;
     return 0;
 }
 

@@ -279,20 +279,25 @@ TEST_F(StageLua, IsAliveTellsLiveFromKilledDeadAndGoneCharacters)
     EXPECT_EQ(Run(kChecks), "false true false false false") << "a killed one likewise";
 }
 
+// Kind -1 (no number) kills the whole enemy side, characters whose own kind id is -1 included.
 TEST_F(StageLua, DelEneKillsTheEnemySideExceptOneKind)
 {
     struct Case {
         const char* call;
         bool kind3Killed;
         bool kind7Killed;
+        bool kindMinus1Killed;
     };
-    for (const Case& c : {Case{"l_delene()", true, true}, Case{"l_delene(7)", true, false},
-                          Case{"l_delene('all but', 7)", true, false}, Case{"l_delene(7, nil)", true, true}}) {
+    for (const Case& c : {Case{"l_delene()", true, true, true}, Case{"l_delene(7)", true, false, true},
+                          Case{"l_delene('all but', 7)", true, false, true}, Case{"l_delene(7, nil)", true, true, true},
+                          Case{"l_delene(-1)", true, true, true}}) {
         MortalChara* three = AddEnemy(3);
         MortalChara* seven = AddEnemy(7);
+        MortalChara* minus1 = AddEnemy(-1);
         ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
         EXPECT_EQ((three->m_flags & 0x40) != 0, c.kind3Killed) << c.call;
         EXPECT_EQ((seven->m_flags & 0x40) != 0, c.kind7Killed) << c.call;
+        EXPECT_EQ((minus1->m_flags & 0x40) != 0, c.kindMinus1Killed) << c.call;
     }
 }
 
@@ -410,7 +415,8 @@ TEST_F(StageLua, ManaDensityIncrementIsAmountPerFrame)
         float increment;
     };
     for (const Case& c : {Case{"0, 0", 0.0f}, Case{"1, 120", 1.0f / 120.0f}, Case{"-0.5, 10", -0.05f},
-                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 2.0f}}) {
+                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 4.0f},
+                          Case{"1, -4", -0.25f}, Case{"-3, -0.5", 6.0f}}) {
         g_manaDensityInc = 99.0f;
         ASSERT_EQ(Run(std::string("l_manadensity_incspeed(") + c.args + ") return 'ok'"), "ok");
         EXPECT_FLOAT_EQ(g_manaDensityInc, c.increment) << c.args;

@@ -183,7 +183,21 @@ void tslCStageStart::StepEnding()
         tslSaveStore_Set(key, 1);
         m_seenStored = true;
     }
-    if (!g_player || !g_player->EndAction())
+    if (!g_player) {
+        m_running = false;
+        return;
+    }
+    // A player with no room to stand up (at the map's very edge, under a low ceiling) sinks back
+    // into a crouch each time her crouch end has played out: once it has, the screen ends with
+    // her crouching rather than waiting for ever.
+    const int32_t action = g_player->GetAction();
+    if (action == ACT_CROUCH_END)
+        m_crouchEndSeen = true;
+    else if (m_crouchEndSeen && (action == ACT_CROUCH || action == ACT_CROUCH_LOOP) && !g_player->HasBodySpace()) {
+        m_running = false;
+        return;
+    }
+    if (!g_player->EndAction())
         m_running = false;
 }
 

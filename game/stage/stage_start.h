@@ -60,6 +60,7 @@ private:
     void StepFadingOut();
     void StepEnding();
     bool m_seenStored = false;
+    bool m_crouchEndSeen = false; // the ending has seen the player rising from a crouch
 };
 
 // Null while no screen exists.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,20 @@ protected:
         ASSERT_NE(list, std::string::npos);
         text.insert(list + 10, R"(<obj type="TOKEN" x="300" y="380"/>)");
         std::ofstream(m_scripts / "field_a.xmlbin", std::ios::binary) << text;
+        tslData_ClearXmlCache();
+    }
+    // Moves the map's entry anchor (the one without a name) to (x, y).
+    void MoveEntryAnchor(int32_t a_x, int32_t a_y)
+    {
+        const fs::path map = m_scripts / "field_a.xmlbin";
+        std::ifstream in(map, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        const size_t at = text.find(R"(<obj type="ANCHER" x=")");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find("/>", at) + 2 - at,
+                     "<obj type=\"ANCHER\" x=\"" + std::to_string(a_x) + "\" y=\"" + std::to_string(a_y) + "\"/>");
+        std::ofstream(map, std::ios::binary) << text;
         tslData_ClearXmlCache();
     }
     void UseScript(const std::string& a_text)
@@ -215,6 +230,37 @@ TEST_F(StageStart, AScriptThatEndsTheScreenKeepsItsObjectsAndTheMapWaits)
     // Destroying the screen gives the player its shadow back.
     tslStageStart_Destroy();
     EXPECT_FALSE(g_player->m_flags & TSL_CHARA_HIDDEN);
+}
+
+// The screen hands over to play wherever the player enters: where she has room she stands up
+// first; at the map's left edge, with no room to stand, she rises once, sinks back into her
+// crouch and the screen ends with her crouching.
+TEST_F(StageStart, TheScreenEndsWhetherOrNotThePlayerHasRoomToStand)
+{
+    struct Case {
+        int32_t x;
+        int32_t y;
+        bool stands;
+    };
+    const Case cases[] = {
+        {120, 400, true}, {300, 400, true}, {0, 400, false}, {20, 400, false}, {0, 0, false},
+    };
+    UseScript("function OnStep(frame) return frame < 2 end\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry at " << c.x << ", " << c.y);
+        MoveEntryAnchor(c.x, c.y);
+        Open();
+        int32_t frames = 0;
+        for (; frames < 600 && m_stage->m_state == 18; ++frames)
+            Frame();
+        EXPECT_EQ(m_stage->m_state, 19);
+        EXPECT_EQ(g_stageStart, nullptr);
+        EXPECT_EQ(g_player->HasBodySpace(), c.stands);
+        EXPECT_EQ(g_player->GetAction() == ACT_STAND, c.stands) << std::hex << g_player->GetAction();
+        EXPECT_EQ(Seen(), 1);
+        tslSaveStore_Set("@StartStart0", 0);
+        EndStage();
+    }
 }
 
 TEST_F(StageStart, TheSingleObjectsAreMadeOnceInTheOrderOfTheirFirstRequest)

@@ -434,7 +434,8 @@ void tslStage_StepUpdateGroup(int32_t a_group)
 
 bool tslStage_IsWorldRunning(const tslCStage* a_stage)
 {
-    if (g_holds.worldHold || g_holds.cutinWorldHold || tslGameFlags[kFlagScriptWorldHold] != 0)
+    // The script's hold count: below 0 it has only seen releases without their holds.
+    if (g_holds.worldHold || g_holds.cutinWorldHold || tslGameFlags[kFlagScriptWorldHold] > 0)
         return false;
     if (tslGameFlags[kFlagSlowMotion] == 0 || !a_stage)
         return true;

@@ -122,8 +122,12 @@ void step_state(tslIzuminusBeamPart* a_part)
         a_part->m_state = TSL_IBEAM_DELAY;
         break;
     case TSL_IBEAM_DELAY:
-        if (tslIzuminusRingFx_RunDown(&a_part->m_counter))
+        // Tested before it is counted, so that delays of 0, 60 and 120 start the parts 60 steps
+        // apart (a delay of 0 and of 1 would otherwise both wait one step).
+        if (a_part->m_counter <= 0)
             a_part->m_state = TSL_IBEAM_AIM;
+        else
+            --a_part->m_counter;
         break;
     case TSL_IBEAM_AIM:
         a_part->m_linedUp = false;

@@ -204,9 +204,6 @@ void tslCGameover::RemoveEnemies()
     if (!g_charaManager)
         return;
     g_charaManager->KillGroupOfKind(kEnemySide, -1);
-    for (tslCChara* chara : g_charaManager->m_pending)
-        if (chara->m_collGroup == kEnemySide)
-            chara->Kill();
 }
 
 void tslCGameover::ReadMenu()

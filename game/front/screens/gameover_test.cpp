@@ -81,8 +81,8 @@ TEST_F(GameoverTest, FramesToTheMenuPerCause)
     }
 }
 
-// The enemy side (a boss and a character not yet joined included) is killed when the heading
-// starts, and nothing else is.
+// The enemy side's collision group (a boss included) is killed when the heading starts, and
+// nothing else is: a character still waiting to join, the player and the items are spared.
 TEST_F(GameoverTest, RemovesTheEnemySideOnly)
 {
     auto make = [](int32_t a_group) {
@@ -106,9 +106,9 @@ TEST_F(GameoverTest, RemovesTheEnemySideOnly)
         step();
     }
     EXPECT_EQ(m_screen->m_state, 6);
-    for (tslCChara* chara : {enemy, boss, pending})
+    for (tslCChara* chara : {enemy, boss})
         EXPECT_TRUE(tslChara_IsKilled(chara));
-    for (tslCChara* chara : {player, item})
+    for (tslCChara* chara : {player, item, pending})
         EXPECT_FALSE(tslChara_IsKilled(chara));
     g_stageBossId = 0;
 }
