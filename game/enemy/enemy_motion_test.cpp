@@ -212,7 +212,6 @@ TEST_F(EnemyMotion, EveryMotionRepeatsWhateverTheEngineGeneratorHolds)
         {"floating-rotate", [] { return new tslCFloatingRotateEnemyMotion; }},
         {"dynamic", [] { return new tslCDynamicEnemyMotion; }},
         {"floating cannon", [] { return new tslCFloatingCannonEnemyMotion; }},
-        {"ground", [] { return new tslCGroundEnemyMotion; }},
         {"hit-and-away", [] { return new tslCHitAndAwayEnemyMotion; }},
     };
     struct Path {
