@@ -1,13 +1,12 @@
 // The enemies' motions. Each Move is one frame; the cycles run their phases off one timer that
-// counts down while above 0, the phase changing in the frame after it has run out. Random
-// choices draw from the engine's global generator, except the boss part's entry delay, which
-// draws from the stage's play generator.
+// counts down while above 0, the phase changing in the frame after it has run out. Their random
+// choices decide play (waits, noises, shot spreads, targets), so they draw from the stage's play
+// generator, which a replayed demo seeds alike.
 #include "game/enemy/enemy_motion.h"
 
 #include <cmath>
 
 #include "engine/anim/ani.h"
-#include "engine/app/random.h"
 #include "engine/coll/vectormap.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/player/player.h"
@@ -21,7 +20,7 @@ constexpr float kDegToRad = 3.14159f / 180.0f;
 
 int32_t random(int32_t a_n)
 {
-    return qrand_int(&g_qrand, a_n);
+    return tslStageRand_Int(a_n);
 }
 
 // Counts the timer down; false once it has run out (it then stays at 0).

@@ -177,11 +177,11 @@ TEST_F(EnemyMotion, EachMotionMovesTheBaseAlongItsPath)
     EXPECT_NEAR(e->m_base.y, s.y + 20.0f, 0.01f);
 }
 
-TEST_F(EnemyMotion, TheCyclesDrawTheirTimersFromTheGlobalGeneratorOnly)
+TEST_F(EnemyMotion, TheCyclesDrawTheirTimersFromTheStageGenerator)
 {
     TestEnemy* e = Enemy({400.0f, 100.0f});
-    const int32_t stageDraws = m_stageRand.m_draws;
-    QRandom replay = g_qrand;
+    const int32_t globalDraws = g_qrand.m_draws;
+    QRandom replay = m_stageRand;
     tslCFloatingEnemyMotion floating;
     floating.Move(e);
     const int32_t rest = 30 + qrand_int(&replay, 31);
@@ -193,7 +193,56 @@ TEST_F(EnemyMotion, TheCyclesDrawTheirTimersFromTheGlobalGeneratorOnly)
     floating.Move(e);
     EXPECT_EQ(floating.m_phase, 2);
     EXPECT_EQ(floating.m_timer, 30 + qrand_int(&replay, 91));
-    EXPECT_EQ(m_stageRand.m_draws, stageDraws);
+    EXPECT_EQ(m_stageRand.m_draws, replay.m_draws);
+    EXPECT_EQ(g_qrand.m_draws, globalDraws);
+}
+
+// Every motion's choices are play: run from one stage seed, a motion moves its enemy along the
+// same path and makes the same play draws whatever the engine's generator was seeded with, as a
+// replayed demo needs.
+TEST_F(EnemyMotion, EveryMotionRepeatsWhateverTheEngineGeneratorHolds)
+{
+    struct Case {
+        const char* name;
+        std::function<tslIEnemyMotion*()> make;
+    };
+    const Case cases[] = {
+        {"floating", [] { return new tslCFloatingEnemyMotion; }},
+        {"floating 2", [] { return new tslCFloatingEnemyMotion2; }},
+        {"floating-rotate", [] { return new tslCFloatingRotateEnemyMotion; }},
+        {"dynamic", [] { return new tslCDynamicEnemyMotion; }},
+        {"floating cannon", [] { return new tslCFloatingCannonEnemyMotion; }},
+        {"hit-and-away", [] { return new tslCHitAndAwayEnemyMotion; }},
+    };
+    struct Path {
+        std::vector<float> xs, ys;
+        std::vector<int32_t> draws;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto play = [&](uint32_t a_engineSeed) {
+            qrand_init(&m_stageRand, 77);
+            qrand_init(&g_qrand, a_engineSeed);
+            m_stageRand.m_draws = 0;
+            TestEnemy* e = Enemy({300.0f, 200.0f});
+            std::unique_ptr<tslIEnemyMotion> motion(c.make());
+            Path path;
+            for (int frame = 0; frame < 900; ++frame) {
+                motion->Move(e);
+                path.xs.push_back(e->m_base.x);
+                path.ys.push_back(e->m_base.y);
+                path.draws.push_back(m_stageRand.m_draws);
+            }
+            e->Kill();
+            return path;
+        };
+        const Path first = play(1);
+        const Path second = play(987654321);
+        EXPECT_GT(first.draws.back(), 2) << "the motion draws its choices";
+        EXPECT_EQ(first.draws, second.draws);
+        EXPECT_EQ(first.xs, second.xs);
+        EXPECT_EQ(first.ys, second.ys);
+    }
 }
 
 TEST_F(EnemyMotion, TheDynamicHoldFiresOnlyWithThePlayerNear)
@@ -206,7 +255,7 @@ TEST_F(EnemyMotion, TheDynamicHoldFiresOnlyWithThePlayerNear)
         SCOPED_TRACE(c.x);
         TestEnemy* e = Enemy({c.x, 100.0f});
         tslCDynamicEnemyMotion dynamic = at<tslCDynamicEnemyMotion>(2, 0);
-        QRandom replay = g_qrand;
+        QRandom replay = m_stageRand;
         Noised();
         dynamic.Move(e);
         // The 1-in-4 noise is drawn only when the player is less than 384 away.

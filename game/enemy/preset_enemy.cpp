@@ -6,7 +6,6 @@
 
 #include "engine/anim/ani.h"
 #include "engine/app/log.h"
-#include "engine/app/random.h"
 #include "engine/app/ref.h"
 #include "engine/app/strutil.h"
 #include "engine/io/stream.h"
@@ -20,6 +19,7 @@
 #include "game/enemy/orbit.h"
 #include "game/hud/effects.h"
 #include "game/player/player.h"
+#include "game/stage/stage.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ bool tslCGeneratorEnemyMotion::Move(tslCEnemy* a_enemy)
         m_phase = 1;
         break;
     case 1:
-        m_timer = 60 + qrand_int(&g_qrand, 61);
+        m_timer = 60 + tslStageRand_Int(61);
         m_phase = 2;
         break;
     case 2: {

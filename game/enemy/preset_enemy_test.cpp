@@ -471,6 +471,26 @@ TEST_F(PresetEnemy, TheGeneratorKeepsNineChildrenThrownAwayFromIt)
     EXPECT_EQ(children(), 9);
 }
 
+// The wait before each child is play, a stage generator draw of 60 to 120 frames; the engine's
+// generator is not touched.
+TEST_F(PresetEnemy, TheGeneratorsWaitIsAStageDraw)
+{
+    WriteFile("child.lua", File({{"motion_type", "-1"}}));
+    tslCPresetEnemy* gen = Preset(File({{"motion_type", "7"}, {"motion_args", "{\"child.lua\", \"\"}"}}), 200.0f, 300.0f);
+    auto* motion = dynamic_cast<tslCGeneratorEnemyMotion*>(gen->m_motion.get());
+    ASSERT_NE(motion, nullptr);
+    for (int round = 0; round < 4; ++round) {
+        motion->m_phase = 1;
+        QRandom predicted = m_stageRand;
+        const int32_t globalDraws = g_qrand.m_draws;
+        motion->Move(gen);
+        EXPECT_EQ(motion->m_phase, 2);
+        EXPECT_EQ(motion->m_timer, 60 + qrand_int(&predicted, 61));
+        EXPECT_EQ(m_stageRand.m_draws, predicted.m_draws);
+        EXPECT_EQ(g_qrand.m_draws, globalDraws);
+    }
+}
+
 TEST_F(PresetEnemy, TheGeneratorWaitsForThePlayerWithin150Pixels)
 {
     WriteFile("child.lua", File({{"motion_type", "-1"}}));

@@ -514,7 +514,8 @@ void tslCAmavi::OnCommand(const char* a_command)
     } else if (is("DashEffect")) {
         tslEffect_Queue(tslShotBackCloud_CreateAtChara(this));
     } else if (is("TouchDownDust")) {
-        tslTouchDownDust_QueueAround(m_pos.x, m_pos.y, 24);
+        // Her dust's spread is one of her own random(n) draws, on the stage's play generator.
+        tslEffect_Queue(tslTouchDownDust_Create(m_pos.x + static_cast<float>(tslAction_Random(49) - 24), m_pos.y));
     } else if (is("AfterImage")) {
         const int32_t interval = tslParams_Effect.AFTERIMAGE_INTERVAL;
         QImg* texture = nullptr;

@@ -10,6 +10,7 @@
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/app/random.h"
 #include "game/core/core_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/hud/effects_test_support.h"
@@ -352,6 +353,27 @@ TEST_F(Amavi, GuardSparksComeOnCountsZeroAndThreeOfEachTen)
     amavi->SetAction(ACT_STAND);
     amavi->Step();
     EXPECT_EQ(amavi->m_guardEffectCount, -1);
+}
+
+// Her landing dust lies up to 24 pixels either side of her feet, and where is one of her own
+// random draws: the stage's play generator's, not the engine's.
+TEST_F(Amavi, TouchDownDustSpreadIsAStageDraw)
+{
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    for (int round = 0; round < 6; ++round) {
+        QRandom predicted = m_world->m_rand;
+        const int32_t globalDraws = g_qrand.m_draws;
+        Pending().clear();
+        amavi->OnCommand("TouchDownDust");
+        ASSERT_EQ(Pending().size(), 1u);
+        tslCChara* dust = Pending().front();
+        EXPECT_EQ(dust->m_pos.x, 300.0f + static_cast<float>(qrand_int(&predicted, 49) - 24));
+        EXPECT_EQ(dust->m_pos.y, 400.0f);
+        EXPECT_EQ(m_world->m_rand.m_draws, predicted.m_draws);
+        EXPECT_EQ(g_qrand.m_draws, globalDraws);
+        dust->release();
+        Pending().clear();
+    }
 }
 
 TEST_F(Amavi, ThrowsHomingShotsAtTheTargetOrInTheEventAtTheTwoBosses)

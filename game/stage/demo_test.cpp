@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -17,6 +18,7 @@
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
 #include "engine/io/stream.h"
+#include "game/core/chara_manager.h"
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/front/screens/coming_soon.h"
@@ -113,9 +115,15 @@ TEST(DemoSign, GreyPulsesOverTwoSecondsAndFollowsTheScreenTween)
         EXPECT_EQ(tslStage_DemoSignGrey(c.frame, c.tween), c.grey) << c.frame << " " << c.tween;
 }
 
-// The sample demo: scene 0 played from "demo_1.rep" (636 recorded frames), ending at frame 720.
+// The sample demos: the first of a run plays scene 0 from "demo_1.rep" (636 recorded frames), the
+// second the grove (scene 90) from "demo_2.rep"; both end at frame 720.
 class SampleDemo : public stage_test::StageFixture {
 protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        g_demoCounter = 0;
+    }
     void TearDown() override
     {
         g_keystate_live = QKeyState{};
@@ -150,10 +158,10 @@ protected:
         std::vector<QKeyState> keys;
         std::vector<uint32_t> users;
     };
-    static Recorded ReadReplay()
+    static Recorded ReadReplay(const char* a_name = "demo_1.rep")
     {
         Recorded recorded;
-        QStream* stream = tslData_OpenRequired("demo_1.rep");
+        QStream* stream = tslData_OpenRequired(a_name);
         QReplayPlayer* player = QReplayPlayer::open(stream);
         stream->release();
         EXPECT_NE(player, nullptr);
@@ -167,18 +175,60 @@ protected:
         return recorded;
     }
 
+    // What play holds after a frame, hashed (FNV-1a): every character but the effects (type code
+    // 36, drawn with the engine's generator), by type, side, position, velocity and life, in a
+    // fixed order.
+    static uint64_t PlayHash()
+    {
+        struct Entry {
+            int32_t type, group, life;
+            float x, y, vx, vy;
+            bool operator<(const Entry& a_other) const
+            {
+                return std::tie(type, group, life, x, y, vx, vy)
+                       < std::tie(a_other.type, a_other.group, a_other.life, a_other.x, a_other.y, a_other.vx,
+                                  a_other.vy);
+            }
+        };
+        std::vector<Entry> entries;
+        for (const tslCChara* c : g_charaManager->m_active)
+            if (c->m_type != 36)
+                entries.push_back({c->m_type, c->m_collGroup, c->m_life, c->m_pos.x, c->m_pos.y, c->m_vel.x, c->m_vel.y});
+        std::sort(entries.begin(), entries.end());
+        uint64_t hash = 1469598103934665603ull;
+        const auto mix = [&hash](const void* a_data, size_t a_size) {
+            const auto* bytes = static_cast<const uint8_t*>(a_data);
+            for (size_t i = 0; i < a_size; ++i) {
+                hash ^= bytes[i];
+                hash *= 1099511628211ull;
+            }
+        };
+        for (const Entry& e : entries) {
+            mix(&e.type, sizeof e.type);
+            mix(&e.group, sizeof e.group);
+            mix(&e.life, sizeof e.life);
+            for (const float f : {e.x, e.y, e.vx, e.vy})
+                mix(&f, sizeof f);
+        }
+        return hash;
+    }
+
     struct Run {
         std::vector<uint64_t> hashes;
+        std::vector<uint64_t> play; // what play held after each frame
+        std::vector<size_t> characters; // the characters but the effects after each frame
         std::vector<int32_t> draws; // the generator's draws when each frame's tick began
         std::vector<QKeyState> keys; // the key state each tick played
         std::vector<float> player_x; // the player's position after each frame
         std::vector<uint32_t> tick_draws; // the draws when each tick that played a record began
     };
+    int32_t m_sceneIdPlayed = -1; // the scene the last Play played
     static inline std::vector<uint32_t>* s_tickDraws = nullptr;
     static void NoteTick(uint32_t, int32_t a_draws) { s_tickDraws->push_back(static_cast<uint32_t>(a_draws)); }
 
-    // A demo stage started and played for a_frames frames, each drawn.
-    Run Play(int32_t a_frames, uint32_t a_engineSeed = 5489)
+    // A demo stage started and played for a_frames frames, each drawn; a_turn is the number of
+    // demos played before it (0: the field, 1: the grove).
+    Run Play(int32_t a_frames, uint32_t a_engineSeed = 5489, int32_t a_turn = 0)
     {
         Run run;
         s_tickDraws = &run.tick_draws;
@@ -190,7 +240,9 @@ protected:
         // A replay starts from a new game's flags: the score the last run earned would otherwise
         // show in the HUD's counter of this one.
         tslGameFlags_Reset();
+        g_demoCounter = a_turn;
         StartStage(5, 1);
+        m_sceneIdPlayed = m_stage->m_sceneId;
         for (int32_t frame = 0; frame < a_frames; ++frame) {
             run.draws.push_back(g_stageRand->m_draws);
             tslCScene* next = m_stage->Step();
@@ -198,6 +250,10 @@ protected:
             run.keys.push_back(g_keystate);
             run.player_x.push_back(g_player ? g_player->m_pos.x : 0.0f);
             run.hashes.push_back(DrawAndHash());
+            run.play.push_back(PlayHash());
+            run.characters.push_back(static_cast<size_t>(std::count_if(
+                g_charaManager->m_active.begin(), g_charaManager->m_active.end(),
+                [](const tslCChara* a_chara) { return a_chara->m_type != 36; })));
         }
         EndStage();
         tslStage_ReplayFrameHook = nullptr;
@@ -244,6 +300,29 @@ TEST_F(SampleDemo, TheStageDrawsDoNotHangOnTheEngineGenerators)
     const Run second = Play(660, 123456789);
     EXPECT_EQ(first.tick_draws, second.tick_draws);
     EXPECT_EQ(first.player_x, second.player_x);
+}
+
+// The grove's enemies and companion choose as they go: the floating, shooting and cannon
+// motions, the hive's throws, the windmill's waits and hops, Amavi's phases and her landing dust.
+// Their choices are play and come from the stage's generator, which the replay seeds; so the
+// replay repeats frame by frame whatever the engine's generator (the looks) was seeded with.
+TEST_F(SampleDemo, TheGroveRepeatsItsChoicesWhateverTheEngineGeneratorHolds)
+{
+    const Recorded recorded = ReadReplay("demo_2.rep");
+    const Run first = Play(700, 5489, 1);
+    EXPECT_EQ(m_sceneIdPlayed, 90);
+    const Run second = Play(700, 123456789, 1);
+    const Run again = Play(700, 5489, 1);
+    // The enemies and the companion are there and choose: many play draws.
+    EXPECT_GT(*std::max_element(first.characters.begin(), first.characters.end()), 6u);
+    EXPECT_GT(first.draws.back(), 200);
+    EXPECT_EQ(first.draws, second.draws);
+    EXPECT_EQ(first.play, second.play);
+    EXPECT_EQ(first.player_x, second.player_x);
+    EXPECT_EQ(first.tick_draws, second.tick_draws);
+    EXPECT_EQ(first.tick_draws, recorded.users);
+    // With the engine's generator seeded alike, the frames drawn are alike too.
+    EXPECT_EQ(first.hashes, again.hashes);
 }
 
 TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)

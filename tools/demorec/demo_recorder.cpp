@@ -41,6 +41,10 @@ constexpr uint32_t kFrameMs = 16;
 // The stage the demo is made from: scene 0 with the demo flag (the demo script's scene replaces it).
 constexpr int32_t kDemoFlag = 1;
 
+// The demo script may let its demos take turns by the count of demos played; a replay is
+// recorded in the first of this many turns that plays it.
+constexpr int32_t kDemoTurns = 16;
+
 std::vector<uint32_t>* g_noted = nullptr;
 
 void note_frame(uint32_t, int32_t a_draws)
@@ -111,6 +115,20 @@ private:
     tslStageSequence m_sequence;
 };
 
+// The first demo count (0 for the title's first demo of a run) at which the demo script plays
+// a_replay_name; -1 when none of the turns does.
+int32_t turn_playing(const std::string& a_replay_name)
+{
+    for (int32_t turn = 0; turn < kDemoTurns; ++turn) {
+        g_demoCounter = turn;
+        tslDemoSettings settings;
+        tslStage_LoadDemo(&settings);
+        if (settings.replayName == a_replay_name)
+            return turn;
+    }
+    return -1;
+}
+
 // A frame as the application runs it: the scene's Step, then its Draw; the next scene.
 tslCScene* play_frame(tslCStage* a_stage)
 {
@@ -170,11 +188,12 @@ std::vector<uint32_t> play_demo_draws(const std::string& a_replay_name, size_t a
     tslStage_ReplayFrameHook = note_frame;
     std::string error;
     {
-        // The title's first demo of a run.
-        g_demoCounter = 0;
+        // The title's demo of the turn that plays this replay.
+        const int32_t turn = turn_playing(a_replay_name);
+        g_demoCounter = turn < 0 ? 0 : turn;
         tslCStage stage(0, kDemoFlag);
         if (g_demo->replayName != a_replay_name) {
-            error = "the demo script plays \"" + g_demo->replayName + "\", not \"" + a_replay_name + "\"";
+            error = "the demo script never plays \"" + a_replay_name + "\"";
         } else {
             stage.Start();
             // Every frame of a demo that has not ended plays at least one recorded frame.

@@ -13,14 +13,15 @@
 
 namespace demorec {
 
-// Plays the title's first demo on the data in the search paths as the game plays it: the demo
-// script chooses the replay, the scene and the times; every frame is one stage Step and Draw on
+// Plays the title's demo that plays a_replay_name (the first of the demo script's turns that
+// names it) on the data in the search paths as the game plays it: the demo script chooses the
+// replay, the scene and the times; every frame is one stage Step and Draw on
 // the software video device, under the manual clock, with the engine's generators seeded alike
 // on every run. The replay the demo opens must be served first by the search paths (a folder
 // mounted ahead of the data). Answers, for each of the replay's first a_frames recorded frames,
 // the stage generator's draw count when the tick that played it began.
-// Throws std::runtime_error when the demo script names another replay than a_replay_name, or when
-// the demo ends before it has played a_frames frames.
+// Throws std::runtime_error when no turn of the demo script names a_replay_name, or when the demo
+// ends before it has played a_frames frames.
 std::vector<uint32_t> play_demo_draws(const std::string& a_replay_name, size_t a_frames);
 
 // tsl-demorec DATA_DIR SOURCE OUT: the replay of the key script SOURCE ("seed N", then keys,

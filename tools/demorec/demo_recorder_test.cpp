@@ -42,11 +42,15 @@ protected:
     fs::path m_dir;
 };
 
-TEST_F(DemoRecorder, RecordsTheSampleReplayAsTheBuildDid)
+TEST_F(DemoRecorder, RecordsTheSampleReplaysAsTheBuildDid)
 {
-    const fs::path out = m_dir / "demo_1.rep";
-    ASSERT_EQ(Run(TSL_SAMPLE_SOURCE "/demo/demo_1.txt", out), 0);
-    EXPECT_EQ(datakit::read_file_bytes(out), datakit::read_file_bytes(TSL_SAMPLE_DIR "/demo_1.rep"));
+    // The first demo of a run, and the second, which the demo script plays in its next turn.
+    for (const std::string name : {"demo_1", "demo_2"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = m_dir / (name + ".rep");
+        ASSERT_EQ(Run(TSL_SAMPLE_SOURCE "/demo/" + name + ".txt", out), 0);
+        EXPECT_EQ(datakit::read_file_bytes(out), datakit::read_file_bytes(TSL_SAMPLE_DIR "/" + name + ".rep"));
+    }
 }
 
 TEST_F(DemoRecorder, RefusesWhatTheDemoDoesNotPlay)
@@ -56,8 +60,8 @@ TEST_F(DemoRecorder, RefusesWhatTheDemoDoesNotPlay)
         std::string source;
         const char* out;
     } cases[] = {
-        // The sample's demo script plays "demo_1.rep".
-        {"another replay's name", "seed 1\nright*10", "demo_2.rep"},
+        // The sample's demo script plays "demo_1.rep" and "demo_2.rep" only.
+        {"another replay's name", "seed 1\nright*10", "demo_9.rep"},
         // The sample's demo ends at frame 720.
         {"more frames than the demo plays", "seed 1\n-*800", "demo_1.rep"},
         {"no seed", "right*10", "demo_1.rep"},

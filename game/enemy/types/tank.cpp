@@ -137,7 +137,8 @@ void CTank::FireChalazi()
 {
     if (m_flags & kAiOff)
         return;
-    const float heading = radians(qrand_int(&g_qrand, 21) - 100);
+    // The throw's heading decides where the Chalazi flies, so it is a play draw.
+    const float heading = radians(tslStageRand_Int(21) - 100);
     tslChara_Queue(CChalazi_Create(m_pos.x, m_pos.y - 180.0f, kChalaziThrown, heading));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/gfx/video.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/map_enemies.h"
+#include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/types_stage_test_support.h"
 #include "game/hud/effects_dust.h"
 
@@ -145,9 +146,39 @@ TEST_F(Tank, TimedShotsStartAtOnceInViewAndFollowTheInterval)
     tank->m_pos.x = 680.0f;
     QRandom expected = m_stageRand;
     std::vector<int> frames;
-    for (int f = 0; f < 400; f += qrand_int(&expected, 61) + 71)
+    // Each throw draws its heading, then the wait till the next.
+    for (int f = 0; f < 400;) {
         frames.push_back(f);
+        qrand_int(&expected, 21);
+        f += qrand_int(&expected, 61) + 71;
+    }
     EXPECT_EQ(ChalaziFrames(400), frames);
+}
+
+// A volley's headings spread the Chalazis up to 10 degrees either side of straight up; where
+// they fly is play, so each heading is the stage generator's draw in the frame of its throw.
+TEST_F(Tank, VolleyHeadingsAreStageDraws)
+{
+    m_player->m_pos.x = 200.0f;
+    Make(300.0f, 1, 0, 1);
+    const int32_t globalDraws = g_qrand.m_draws;
+    std::vector<float> headings;
+    std::vector<float> predicted;
+    for (int f = 0; f < 21; ++f) {
+        QRandom before = m_stageRand;
+        m_world->Step();
+        for (tslCChara* c : m_world->m_manager.m_active) {
+            auto* chalazi = dynamic_cast<CChalazi*>(c);
+            if (!chalazi || !m_seen.insert(c->m_id).second)
+                continue;
+            headings.push_back(chalazi->m_heading);
+            predicted.push_back(static_cast<float>(qrand_int(&before, 21) - 100) * 3.14159f / 180.0f);
+        }
+    }
+    ASSERT_EQ(headings.size(), 3u);
+    EXPECT_EQ(headings, predicted);
+    // The exhaust puffs are only looks: they alone draw from the engine's generator.
+    EXPECT_EQ(g_qrand.m_draws - globalDraws, 3 * 2 * 2);
 }
 
 TEST_F(Tank, ScriptHoldStopsItsChalazis)

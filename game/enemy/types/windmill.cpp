@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/anim/ani.h"
-#include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "engine/script/lua_binding.h"
@@ -13,6 +12,7 @@
 #include "game/hud/effects.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
+#include "game/stage/stage.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ void CWindmill::StepActive()
 {
     switch (m_phase) {
     case kChooseWait:
-        m_timer = (3 + qrand_int(&g_qrand, 3)) * 60;
+        m_timer = (3 + tslStageRand_Int(3)) * 60;
         m_phase = kFloat;
         break;
     case kFloat:

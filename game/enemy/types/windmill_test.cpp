@@ -132,6 +132,48 @@ TEST_F(Windmill, HopsOnlyWithTheActionBit)
     }
 }
 
+// Its waits and its floating are play: from one stage seed a hopping windmill floats, hops and
+// waits alike whatever the engine's generator was seeded with, and its first wait is the stage
+// generator's draw.
+TEST_F(Windmill, WaitsAndFloatsAlikeFromOneStageSeed)
+{
+    struct Run {
+        std::vector<int32_t> waits;
+        std::vector<float> xs, ys;
+        std::vector<int32_t> draws;
+    };
+    const auto play = [&](uint32_t a_engineSeed) {
+        qrand_init(&m_stageRand, 31);
+        qrand_init(&g_qrand, a_engineSeed);
+        m_stageRand.m_draws = 0;
+        CWindmill* windmill = Make(400.0f, 250.0f, 0x10);
+        Run run;
+        QRandom before = m_stageRand;
+        for (int i = 0; i < 100 && windmill->m_phase != CWindmill::kFloat; ++i) {
+            before = m_stageRand;
+            Frames(1);
+        }
+        EXPECT_EQ(windmill->m_timer, (3 + qrand_int(&before, 3)) * 60);
+        for (int frame = 0; frame < 1200; ++frame) {
+            if (windmill->m_phase == CWindmill::kFloat && windmill->m_timer % 60 == 0)
+                run.waits.push_back(windmill->m_timer);
+            run.xs.push_back(windmill->m_pos.x);
+            run.ys.push_back(windmill->m_pos.y);
+            run.draws.push_back(m_stageRand.m_draws);
+            Frames(1);
+        }
+        windmill->Kill();
+        Frames(1);
+        return run;
+    };
+    const Run first = play(1);
+    const Run second = play(987654321);
+    EXPECT_EQ(first.waits, second.waits);
+    EXPECT_EQ(first.draws, second.draws);
+    EXPECT_EQ(first.xs, second.xs);
+    EXPECT_EQ(first.ys, second.ys);
+}
+
 // Its life is 10 whatever the file says; the first hit knocks it back, later ones do not, however
 // long after; the fifth hit of 2 defeats it and credits the file's score.
 TEST_F(Windmill, TakesFiveHitsOfTwoAndIsKnockedBackByTheFirstOnly)
