@@ -32,6 +32,14 @@ void draw_columns(QImg* a_image, int32_t a_x, int32_t a_y, int32_t a_from, int32
     tslGauge_DrawRect(a_image, a_x + a_from, a_y, a_x + a_to, a_y + h, a_from, 0, a_to, h);
 }
 
+// The column a ratio of the bar ends at. A script can set the life far beyond its maximum, so the
+// width times the ratio converts with saturation (the columns drawn are cut to the bar anyway).
+int32_t column_at(int32_t a_left, int32_t a_width, float a_ratio)
+{
+    const int64_t at = static_cast<int64_t>(a_left) + qmath_trunc_sat(static_cast<float>(a_width) * a_ratio);
+    return static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 void tslLowPulse_Advance(tslLowPulse* a_pulse, float a_value)
@@ -105,8 +113,8 @@ void tslShieldGauge_Draw(tslShieldGauge* a_gauge, int32_t a_x, int32_t a_y)
     }
     const QRect& b = g_shieldFillBounds;
     const int32_t w = b.right - b.left;
-    const int32_t fillEnd = b.left + static_cast<int32_t>(static_cast<float>(w) * a_gauge->lifeRatio);
-    const int32_t trailEnd = b.left + static_cast<int32_t>(static_cast<float>(w) * a_gauge->trail);
+    const int32_t fillEnd = column_at(b.left, w, a_gauge->lifeRatio);
+    const int32_t trailEnd = column_at(b.left, w, a_gauge->trail);
     QImg* fill = tslGauge_SheetImage(0, 1);
     g_color = main;
     draw_columns(fill, a_x, a_y, 0, fillEnd);

@@ -137,6 +137,22 @@ TEST_F(GaugePieces, ShieldBlinksTrailsAndPulses)
     EXPECT_NEAR(grey(fill_end, 105), fill * 0x7F / 255, 1) << "trail";
     EXPECT_EQ(grey(b.right, 105), 0);
 
+    // A life far beyond its maximum (a script may set any) fills the whole bar.
+    for (float ratio : {1.5f, 7.2e6f, 3e38f}) {
+        SCOPED_TRACE(ratio);
+        this->fill(0xFF000000);
+        tslShieldGauge over;
+        over.lifeRatio = ratio;
+        over.trail = ratio;
+        over.shown = ratio;
+        lua = tslGauge_OpenLua();
+        tslShieldGauge_Init(&over, lua);
+        lua->release();
+        tslShieldGauge_Draw(&over, 0, 100);
+        EXPECT_EQ(grey(fill_end - 1, 105), fill);
+        EXPECT_EQ(grey(b.right - 1, 105), fill);
+    }
+
     // 0.25 does not pulse; just below does.
     for (float ratio : {0.25f, 0.2f}) {
         tslShieldGauge p;

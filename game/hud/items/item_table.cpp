@@ -1,5 +1,6 @@
 #include "game/hud/items/item_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <lua.hpp>
@@ -66,11 +67,16 @@ void notify_message_script(const char* a_function, int32_t a_value, bool a_perce
 }
 
 // The changed value before clamping: a percentage of the maximum (integer division) or the value
-// itself, added to the current one or replacing it.
+// itself, added to the current one or replacing it. A script can ask for any amount: the result
+// holds at the limits instead of wrapping round to the other sign. The upper limit is the largest
+// integer below 2^31 that a float holds, since life travels through the characters' float
+// parameters, where 2^31 itself would not convert back.
 int32_t changed_value(int32_t a_current, int32_t a_max, int32_t a_value, bool a_add, bool a_percent)
 {
+    constexpr int64_t kHighest = 2147483520;
     const int64_t v = a_percent ? static_cast<int64_t>(a_max) * a_value / 100 : a_value;
-    return static_cast<int32_t>(a_add ? a_current + v : v);
+    const int64_t changed = a_add ? a_current + v : v;
+    return static_cast<int32_t>(std::clamp<int64_t>(changed, INT32_MIN, kHighest));
 }
 
 } // namespace

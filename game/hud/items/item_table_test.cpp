@@ -126,6 +126,14 @@ const ChangeCase kChanges[] = {
     {"5 % of 10 still gives 1", true, 5, true, true, true, 0, 10, 1, false, "mana 5 1 1"},
     {"a big gem", true, 30, true, true, true, 20, 200, 80, false, "mana 30 1 1"},
     {"mana taken below 0 empties", true, -80, true, false, false, 50, 100, 0, true, "mana -80 0 1"},
+    {"a huge gain holds at the limit", false, INT32_MAX, true, false, false, 100, 300, 2147483520, false,
+     "hp 2147483647 0 1"},
+    {"a huge percentage holds at the limit", false, INT32_MAX, false, true, false, 100, 300, 2147483520, false,
+     "hp 2147483647 1 0"},
+    {"a huge loss holds at the limit", false, INT32_MIN, true, false, false, -100, 300, INT32_MIN, false,
+     "hp -2147483648 0 1"},
+    {"a huge mana gain still clamps", true, INT32_MAX, true, false, true, 50, 100, 100, false,
+     "mana 2147483647 0 1"},
 };
 
 TEST_F(ItemTable, ChangesLifeAndManaAndNotifiesTheMessageScript)
