@@ -255,7 +255,8 @@ TEST_F(ItemFactory, AnchorsAutoAndUnknownNames)
     tslItem_CreateAtAnchor(nullptr, 5, "", &item, &stand);
     EXPECT_EQ(item->m_pos.x, 480.0f);
     const std::string text = log.text();
-    EXPECT_EQ(text.find("@"), std::string::npos) << text;
+    // "@auto" is no anchor name to report (the log's system report may hold an "@" of its own).
+    EXPECT_EQ(text.find("named @"), std::string::npos) << text;
     const size_t first = text.find("no ancher named nowhere\n");
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("no ancher named nowhere", first + 1), std::string::npos) << text;
