@@ -145,7 +145,6 @@ using BrokenBackgroundDeathTest = DataTreeTest;
 // box and the log name the file below the reader's text, as a missing file is named.
 TEST_F(BrokenBackgroundDeathTest, TheStopNamesTheFile)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     datakit::BgDoc bg;
     bg.bounds = {0, 0, 640, 480};
     bg.primary = {{0, 400, 640, 400}};

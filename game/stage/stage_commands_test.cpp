@@ -150,11 +150,12 @@ TEST_F(StageCommands, EveryStageOpAnswersItsDefaultWithoutUsableOperands)
     SetGlobal("entry", entry ? std::to_string(entry->x) + "," + std::to_string(entry->y) : "-");
     SetGlobal("first0", C(g_charaManager->FindByKind(-1, 0)));
     SetGlobal("first0group0", C(g_charaManager->FindByKind(0, 0)));
-    // Answers that the wrong-typed call gives differently; any other op answers alike.
+    // Answers that the wrong-typed call gives differently; any other op answers alike. Op 65
+    // reads the world hold count after op 52's three calls, each without a number a release.
     const std::string verdict = Run(R"(
       local answers = {
         [2] = 'nil', [4] = kind0, [8] = '0', [9] = pending, [12] = 'false', [31] = 'false', [33] = '0',
-        [60] = '4', [63] = entry, [65] = '0', [66] = muki, [70] = '-', [72] = 'false', [87] = player, [88] = first0,
+        [60] = '4', [63] = entry, [65] = '-3', [66] = muki, [70] = '-', [72] = 'false', [87] = player, [88] = first0,
         [89] = 'c0', [92] = 'false', [100] = 'false', [107] = '0',
       }
       local wrong = { [4] = kind0group0, [88] = first0group0 }
