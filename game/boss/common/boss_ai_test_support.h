@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/core/chara_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
@@ -88,6 +89,8 @@ protected:
         return out;
     }
     int32_t Draws() const { return static_cast<int32_t>(m_rand.m_draws); }
+    // The next draws are a_draws, then zeros; the draw counter starts again at 0.
+    void Script(const std::vector<boss_draws_test::Draw>& a_draws) { boss_draws_test::ScriptDraws(&m_rand, a_draws); }
     // Puts a steered watcher in the boss's not-moved slot.
     static StuckWatcher* Watch(tslCChara* a_boss)
     {

@@ -13,6 +13,7 @@
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
 #include "engine/app/random.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/common/boss_fx_test_support.h"
 #include "game/boss/folmyne/folmyne.h"
 #include "game/boss/folmyne/folmyne_test_support.h"
@@ -595,6 +596,34 @@ TEST_F(FolmyneAttackTest, TheSpawnerDrawsAsItsPhaseSays)
         EXPECT_EQ(boss->m_tokenPhase, c.next);
         EXPECT_EQ(Draws(), c.draws);
         EXPECT_EQ(boss->m_tokens.m_ids.size(), c.full ? 40u : c.spawns ? 1u : 0u);
+    }
+}
+
+// The spawner's phases that set a time draw it over their whole range: 120 to 180 frames of
+// tokens, 60 to 90 of faster tokens, 30 to 120 of rest, each at both ends.
+TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
+{
+    struct Case {
+        int32_t phase;
+        boss_draws_test::Draw draw;
+        int32_t time;
+    };
+    const Case cases[] = {
+        {0, {0, 61}, 120}, {0, {60, 61}, 180}, {2, {0, 31}, 60}, {2, {30, 31}, 90}, {4, {0, 91}, 30}, {4, {90, 91}, 120},
+    };
+    CFolmyne* boss = Boss();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << " draw " << c.draw.value);
+        boss->m_tokens.m_ids.clear();
+        boss->m_tokenPhase = c.phase;
+        boss->m_tokenTime = 0;
+        boss->m_tokenGap = 5;
+        boss_draws_test::ScriptDraws(&m_rand, {c.draw});
+        boss->RunTokenSpawner();
+        EXPECT_EQ(boss->m_tokenTime, c.time);
+        EXPECT_EQ(boss->m_tokenGap, 0);
+        EXPECT_EQ(boss->m_tokenPhase, c.phase + 1);
+        EXPECT_EQ(Draws(), 1);
     }
 }
 

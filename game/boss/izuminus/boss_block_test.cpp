@@ -8,6 +8,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/izuminus/izuminus_objects_test_support.h"
 
 namespace {
@@ -132,6 +133,32 @@ TEST_F(BossBlock, LeavesPastTheViewOrWhenTheRainStops)
             EXPECT_EQ(block->m_fade.m_current, 0);
             EXPECT_FALSE(m_world->IsActive(block));
         }
+    }
+}
+
+// When the rain stops, the wait is one draw of 0..60: a block that draws 60 is still there in step
+// 92 and gone in step 93, the latest of all; one that draws 0 goes in step 33.
+TEST_F(BossBlock, TheRainsEndWaitsUpToSixtyFrames)
+{
+    struct Case {
+        int32_t drawn;
+        int32_t lastStep; // the step in which it kills itself
+    };
+    const Case cases[] = {{0, 33}, {1, 34}, {59, 92}, {60, 93}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn);
+        tslGameFlags[kRainFlag] = 1;
+        CBossBlock* block = Join(CBossBlock_CreateForeground(300, 240));
+        m_world->Step();
+        tslGameFlags[kRainFlag] = 0;
+        boss_draws_test::ScriptDraws(&m_stageRand, {{c.drawn, 61}});
+        int32_t step = 0;
+        while (!Killed(block) && step < 200) {
+            m_world->Step();
+            ++step;
+        }
+        EXPECT_EQ(step, c.lastStep);
+        EXPECT_EQ(m_stageRand.m_draws, 1);
     }
 }
 

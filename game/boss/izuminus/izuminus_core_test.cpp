@@ -8,6 +8,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/izuminus/izuminus_core.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/core/sound.h"
@@ -172,6 +173,36 @@ TEST_F(IzuminusCore, WaveRequestsWaitForAnIdleSwarm)
         again = m_core.m_swarm->m_state == 2;
     }
     EXPECT_TRUE(again);
+}
+
+// In the active states a puff is drawn for on every frame whose counter is not a multiple of 5,
+// and only then, one draw of the play generator each: below 5 of 100 adds the puff, 5 does not.
+TEST_F(IzuminusCore, PuffsAreDrawnForOffTheFifthFrames)
+{
+    for (int32_t state : {8, 14}) {
+        SCOPED_TRACE(state);
+        m_core.m_state = state;
+        m_core.m_counter = 0;
+        m_core.m_swarm->m_state = 2; // a wave running: no request for another
+        m_core.m_swarm->m_counter = 100;
+        m_core.m_puffs.m_particles.clear();
+        // The draws of counters 1-4, 6-9 and 11, below and at the chance by turns.
+        const std::vector<boss_draws_test::Draw> draws = {{4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100},
+                                                          {5, 100}, {4, 100}, {5, 100}, {4, 100}};
+        boss_draws_test::ScriptDraws(&m_stageRand, draws);
+        size_t next = 0;
+        for (int32_t counter = 0; counter <= 11; ++counter) {
+            SCOPED_TRACE(counter);
+            ASSERT_EQ(m_core.m_counter, counter);
+            const size_t puffs = m_core.m_puffs.m_particles.size();
+            const bool draws_now = counter % 5 != 0;
+            const bool puff = draws_now && draws[next].value < 5;
+            Step();
+            next += draws_now ? 1 : 0;
+            EXPECT_EQ(m_stageRand.m_draws, static_cast<int32_t>(next));
+            EXPECT_EQ(m_core.m_puffs.m_particles.size(), puffs + (puff ? 1 : 0));
+        }
+    }
 }
 
 TEST_F(IzuminusCore, AutoCycleHoldsClosedThenOpenWithShakingBeforeEachChange)

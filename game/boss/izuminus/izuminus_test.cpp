@@ -424,6 +424,33 @@ TEST_F(Izuminus, ItemsArePushedOnlyOnFramesTheDrawAllows)
     EXPECT_EQ(stage_draws(), draws);
 }
 
+// The pause calms the core for 120 frames and shakes it for the last 60 of them; the knock-back
+// follows on the 121st.
+TEST_F(Izuminus, ThePauseCalmsTheCoreFor120Frames)
+{
+    m_boss->m_phase = CIzuminus::kPauseStart;
+    m_boss->Step();
+    ASSERT_EQ(m_boss->m_phase, CIzuminus::kPause);
+    EXPECT_EQ(m_boss->m_core.m_state, 15);
+    struct Mark {
+        int32_t frames; // frames of the pause stepped so far
+        int32_t phase;
+        bool shaking;
+    };
+    const Mark marks[] = {
+        {1, CIzuminus::kPause, false},  {60, CIzuminus::kPause, false}, {61, CIzuminus::kPause, true},
+        {119, CIzuminus::kPause, true}, {120, CIzuminus::kKnockBack, true},
+    };
+    int32_t frames = 0;
+    for (const Mark& m : marks) {
+        SCOPED_TRACE(m.frames);
+        Steps(m.frames - frames);
+        frames = m.frames;
+        EXPECT_EQ(m_boss->m_phase, m.phase);
+        EXPECT_EQ(m_boss->m_core.m_shake > 0, m.shaking) << m_boss->m_core.m_shake;
+    }
+}
+
 TEST_F(Izuminus, TheKnockBackThrowsAPlayerRightOfTheCoreWithoutHarm)
 {
     struct Case {

@@ -21,8 +21,10 @@
 namespace kousei_ai_test {
 
 using boss_ai_test::StuckWatcher;
+using boss_draws_test::Draw;
 
 constexpr int32_t kAsked = -1; // no action asked for
+constexpr int32_t kAny = -999; // a field the case does not look at
 
 // Kousei as the AI sees him: the roll, the slide and the vertical jump play as the front jump;
 // at rest with bit 0x100000; crouching in ACT_CROUCH and ACT_CROUCH_LOOP; floating while told
@@ -369,6 +371,93 @@ TEST_F(KouseiAITest, TheJumpAttackComesOnlyFromAJump)
             EXPECT_TRUE(m_kousei->asked.empty());
             // In a jump the run ends before the state table; elsewhere state 1 goes to 0.
             EXPECT_EQ(m_ai.m_state, c.action == ACT_FRONTJUMP || c.action == tslKousei_ActBackJump ? 1 : 0);
+        }
+    }
+}
+
+// Each decision of the machine with its draws put just below and just at the threshold, and its
+// distances and frame counts either side of the limit: the state it leaves, the last move it asks
+// for, the wait it sets and the number of draws it makes (the draws of a case are all it may
+// make). Kousei stands at x 300 (or runs) facing right unless told otherwise; the player, at rest
+// and facing right, stands dx from him. A shot, when there is one, flies left along the ground.
+TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        float dx;
+        std::vector<Draw> draws;
+        int32_t endState;
+        int32_t action = kAsked;
+        int32_t wait = kAny;
+        float kouseiX = 300.0f;
+        int32_t facing = 1;
+        float shotX = 0.0f;       // 0: no shot
+        int32_t frames = 0;       // crouch frames (state 9) or guard frames (state 7) before the run
+        int32_t guardCount = 0;   // guarded hits taken (state 7)
+    };
+    const Case cases[] = {
+        {"0: 200 away runs", 0, 200.0f, {}, 4, kAsked, 0},
+        {"0: 201 away, 79 waits", 0, 201.0f, {{79, 100}}, 0, kAsked, 10},
+        {"0: 201 away, 80 runs", 0, 201.0f, {{80, 100}}, 4, kAsked, 0},
+        {"4: 69 runs", 4, 100.0f, {{69, 100}, {5, 100}}, 5, ACT_RUN},
+        {"4: 70 jumps", 4, 100.0f, {{70, 100}, {5, 100}}, 5, ACT_FRONTJUMP},
+        {"5: a shot ahead, 59 ducks", 5, 500.0f, {{59, 100}}, 8, ACT_CROUCH, kAny, 100.0f, 1, 400.0f},
+        {"5: a shot ahead, 60 runs on", 5, 500.0f, {{60, 100}}, 5, kAsked, kAny, 100.0f, 1, 400.0f},
+        {"5: the shot behind", 5, 500.0f, {}, 5, kAsked, kAny, 100.0f, -1, 400.0f},
+        {"7: 90 guard frames hold", 7, 100.0f, {}, 7, kAsked, kAny, 300.0f, 1, 0.0f, 89},
+        {"7: 91, 179 away strikes", 7, 179.0f, {}, 11, tslKousei_ActGroundAttack, kAny, 300.0f, 1, 0.0f, 90},
+        {"7: 91, 180 away dashes", 7, 180.0f, {{99, 100}}, 11, tslKousei_ActDash, kAny, 300.0f, 1, 0.0f, 90},
+        {"7: first hit, 9 counters", 7, 100.0f, {{9, 100}}, 11, tslKousei_ActGroundAttack, kAny, 300.0f, 1, 0.0f, 0,
+         1},
+        {"7: first hit, 10 holds", 7, 100.0f, {{10, 100}}, 7, kAsked, kAny, 300.0f, 1, 0.0f, 0, 1},
+        {"7: third hit, 29 counters", 7, 100.0f, {{29, 100}}, 11, tslKousei_ActGroundAttack, kAny, 300.0f, 1, 0.0f,
+         0, 3},
+        {"7: third hit, 30 holds", 7, 100.0f, {{30, 100}}, 7, kAsked, kAny, 300.0f, 1, 0.0f, 0, 3},
+        {"9: 40 crouch frames stay", 9, 100.0f, {}, 9, kAsked, kAny, 300.0f, 1, 0.0f, 39},
+        {"9: 41, 29 dashes", 9, 100.0f, {{29, 100}}, 0, tslKousei_ActDash, kAny, 300.0f, 1, 0.0f, 40},
+        {"9: 41, 30 stands", 9, 100.0f, {{30, 100}}, 0, kAsked, kAny, 300.0f, 1, 0.0f, 40},
+        {"9: 41, 59 stands", 9, 100.0f, {{59, 100}}, 0, kAsked, kAny, 300.0f, 1, 0.0f, 40},
+        {"9: 41, 60 guards", 9, 100.0f, {{60, 100}}, 6, kAsked, kAny, 300.0f, 1, 0.0f, 40},
+        {"9: 41, 89 guards", 9, 100.0f, {{89, 100}}, 6, kAsked, kAny, 300.0f, 1, 0.0f, 40},
+        {"9: 41, 90 strikes", 9, 100.0f, {{90, 100}}, 0, tslKousei_ActGroundAttack, kAny, 300.0f, 1, 0.0f, 40},
+        {"9: 39 away, 69 and 29 strike", 9, 39.0f, {{69, 100}, {29, 100}}, 0, tslKousei_ActGroundAttack},
+        {"9: 39 away, 69 and 30 stay", 9, 39.0f, {{69, 100}, {30, 100}}, 9},
+        {"9: 39 away, 70 stays", 9, 39.0f, {{70, 100}}, 9},
+        {"9: 40 away stays", 9, 40.0f, {}, 9},
+        {"13: 29 guards", 13, 100.0f, {{29, 100}}, 6, kAsked, 0},
+        {"13: 30 then 79 dashes", 13, 100.0f, {{30, 100}, {79, 100}}, 11, tslKousei_ActDash, 0},
+        {"13: 30 then 80 strikes", 13, 100.0f, {{30, 100}, {80, 100}}, 11, tslKousei_ActGroundAttack, 0},
+        {"15: 300 away, 49 steps back", 15, 300.0f, {{49, 100}, {7, 15}}, 0, tslKousei_ActBackstep, 7},
+        {"15: 300 away, 50 runs", 15, 300.0f, {{50, 100}, {14, 15}}, 4, kAsked, 14},
+        {"15: 301 away, 79 waits", 15, 301.0f, {{79, 100}}, 0, kAsked, 30},
+        {"15: 301 away, 80 steps back", 15, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 0, tslKousei_ActBackstep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.state);
+        m_ai.m_crouchFrames = c.frames;
+        m_ai.m_guardFrames = c.frames;
+        m_ai.m_roll = 99;
+        m_ai.m_runFrames = c.state == 7 ? 5 : 0; // the guard's hold
+        m_kousei->action = c.state == 5 ? ACT_RUN : c.state == 7 ? ACT_GUARD : ACT_STAND;
+        m_kousei->guardCount = c.guardCount;
+        m_kousei->m_pos.x = c.kouseiX;
+        m_kousei->m_facing = c.facing;
+        m_player->m_pos.x = c.kouseiX + c.dx;
+        m_player->m_facing = 1;
+        BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, 380.0f) : nullptr;
+        Script(c.draws);
+        Run();
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        EXPECT_EQ(m_kousei->LastAsked(), c.action);
+        if (c.wait != kAny) {
+            EXPECT_EQ(m_ai.m_wait, c.wait);
+        }
+        if (shot) {
+            shot->Kill();
+            m_world->Step();
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/izuminus/konopi_ring.h"
 #include "game/boss/matsurika/matsurika.h"
 #include "game/boss/matsurika/matsurika_objects.h"
@@ -845,6 +846,60 @@ TEST_F(MatsurikaAI, OneSeedReplaysTheSameFight)
     for (int32_t state : {2, 5, 9, 21, 25, 30, 32, 34})
         EXPECT_TRUE(std::binary_search(states.begin(), states.end(), state)) << state;
     m_boss = nullptr;
+}
+
+// Each decision of the machine with its draws put just below and just at the threshold, and its
+// distances, life and timers either side of the limit: the state it leaves, whether the healing
+// comes next, and the number of draws it makes (the draws of a case are all it may make). The
+// deck is dealt from its start (the fan first); the player stands dx from her.
+TEST_F(MatsurikaAI, EachDecisionSplitsAtItsThreshold)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        int32_t timer;
+        float dx;
+        std::vector<boss_draws_test::Draw> draws;
+        int32_t endState;
+        bool specialNext = false; // after the run
+        int32_t lifePercent = 100;
+    };
+    const Case cases[] = {
+        {"3: 99 away, 59 blows", 3, 0, 99.0f, {{59, 100}}, 16},
+        {"3: 99 away, 60 then 59 flies", 3, 0, 99.0f, {{60, 100}, {59, 100}}, 18},
+        {"3: 99 away, 60, 60, 59 casts spheres", 3, 0, -99.0f, {{60, 100}, {60, 100}, {59, 100}}, 8},
+        {"3: 99 away, 60, 60, 60 deals", 3, 0, 99.0f, {{60, 100}, {60, 100}, {60, 100}}, 4},
+        {"3: 100 away, 59 flies", 3, 0, 100.0f, {{59, 100}}, 18},
+        {"3: 199 away, 60 then 59 casts spheres", 3, 0, -199.0f, {{60, 100}, {59, 100}}, 8},
+        {"3: 199 away, 60 then 60 deals", 3, 0, 199.0f, {{60, 100}, {60, 100}}, 4},
+        {"3: 200 away deals", 3, 0, 200.0f, {}, 4},
+        {"3: life 49 heals", 3, 0, 300.0f, {}, 22, false, 49},
+        {"3: life 50 deals", 3, 0, 300.0f, {}, 4, false, 50},
+        {"17: 180 frames blow on", 17, 179, 300.0f, {}, 17},
+        {"17: then 19 chooses", 17, 180, 300.0f, {{0, 501}, {19, 100}}, 3},
+        {"17: then 20 brings the water", 17, 180, 300.0f, {{500, 501}, {20, 100}}, 20},
+        {"34: 60 frames crouch", 34, 59, 300.0f, {}, 34},
+        {"34: up, 24 heals next", 34, 60, 300.0f, {{24, 100}}, 1, true},
+        {"34: up, 25 does not", 34, 60, 300.0f, {{25, 100}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ai->m_deck = kAttacks;
+        m_ai->m_deckIndex = 0;
+        m_ai->m_closeUsed = false;
+        m_ai->m_specialNext = false;
+        m_ai->m_threshold = 50;
+        m_ai->m_hold = false;
+        SetLifePercent(c.lifePercent);
+        PlayerAt(c.dx);
+        Start(c.state, c.timer);
+        boss_draws_test::ScriptDraws(&m_stageRand, c.draws);
+        Run();
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_ai->m_state, c.endState);
+        EXPECT_EQ(m_ai->m_specialNext, c.specialNext);
+        DropPending();
+    }
 }
 
 } // namespace

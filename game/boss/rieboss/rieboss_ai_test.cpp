@@ -19,6 +19,10 @@
 
 namespace rieboss_ai_test {
 
+using boss_draws_test::Draw;
+
+constexpr int32_t kAsked = -1; // no action asked for
+
 // The boss as the AI sees her: every code asked for is kept as her action.
 class RieDouble : public tslCChara {
 public:
@@ -385,6 +389,93 @@ TEST_F(RieBossAITest, AfterDamageSheDecidesOnceStanding)
         EXPECT_EQ(m_ai.m_state, action == ACT_CROUCH ? 7 : 5);
         EXPECT_TRUE(m_rie->asked.empty());
     }
+}
+
+// Each decision of the machine with its draws put just below and just at the threshold, and its
+// distances and frame counts either side of the limit: the state it leaves, the last move it asks
+// for and the number of draws it makes (the draws of a case are all it may make). She stands at
+// x 300 facing right, the player (facing her, standing or crouching) dx from her; nothing is shot.
+TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        float dx;
+        std::vector<Draw> draws;
+        int32_t endState;
+        int32_t action = kAsked;   // the last move asked for
+        int32_t closeness = 0;     // before the run's own change
+        int32_t guardFrames = 0;   // before the run's own +1
+        int32_t counter = 0;
+        bool playerCrouches = false;
+        int32_t wait = 0; // after the run
+    };
+    const Case cases[] = {
+        {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
+        {"0: closeness 80, 79 of 150 attacks", 0, 60.0f, {{79, 150}}, 13, tslRieBoss_ActUpperA, 79},
+        {"0: closeness 80, 80 of 150 does not", 0, 60.0f, {{80, 150}}, 13, ACT_STAND, 79},
+        {"0: 100 away attacks", 0, 100.0f, {}, 13, ACT_STAND},
+        {"0: 101 away runs", 0, 101.0f, {}, 3, ACT_STAND},
+        {"0: 300 away runs", 0, 300.0f, {}, 3, ACT_STAND},
+        {"0: 301 away, 19 guard-jumps", 0, 301.0f, {{19, 100}}, 11, ACT_JUMP_GUARD},
+        {"0: 301 away, 20 then 19 rolls", 0, 301.0f, {{20, 100}, {19, 100}}, 0, ACT_ROLLING},
+        {"0: 301 away, 20 then 20 runs", 0, 301.0f, {{20, 100}, {20, 100}}, 3, ACT_STAND},
+        {"2: 19 starts the string", 2, 60.0f, {{19, 100}}, 16},
+        {"2: 20 attacks", 2, 60.0f, {{20, 100}}, 13},
+        {"2: 39 attacks", 2, 60.0f, {{39, 100}}, 13},
+        {"2: 40 slides", 2, 60.0f, {{40, 100}}, 2, ACT_SLIDING},
+        {"2: 59 slides", 2, 60.0f, {{59, 100}}, 2, ACT_SLIDING},
+        {"2: 60 rolls", 2, 60.0f, {{60, 100}}, 2, ACT_ROLLING},
+        {"2: 79 rolls", 2, 60.0f, {{79, 100}}, 2, ACT_ROLLING},
+        {"2: 80 guard-jumps", 2, 60.0f, {{80, 100}}, 2, ACT_JUMP_GUARD},
+        {"2: far, nothing close", 2, 150.0f, {}, 5},
+        {"6: 40 guard frames hold", 6, 150.0f, {}, 6, kAsked, 0, 39, 5},
+        {"6: 41, 49 guard-jumps", 6, 150.0f, {{49, 100}}, 11, ACT_JUMP_GUARD, 0, 40, 5},
+        {"6: 41, 50 then 49 steps back", 6, 150.0f, {{50, 100}, {49, 100}}, 0, ACT_RIE_BACKSTEP, 0, 40, 5},
+        {"6: 41, 50 then 50 holds", 6, 150.0f, {{50, 100}, {50, 100}}, 6, kAsked, 0, 40, 5},
+        {"6: over, 99 away, 39 slides", 6, 99.0f, {{39, 100}}, 0, ACT_SLIDING},
+        {"6: over, 99 away, 40 then 49", 6, 99.0f, {{40, 100}, {49, 100}}, 0, ACT_RIE_ATTACK_UP},
+        {"6: over, 99 away, 40 then 50", 6, 99.0f, {{40, 100}, {50, 100}}, 0, ACT_RIE_ATTACK1},
+        {"6: over, 100 away", 6, 100.0f, {}, 0},
+        {"8: 40 guard frames hold", 8, 150.0f, {}, 8, kAsked, 0, 39, 5},
+        {"8: 41, 29 guard-jumps", 8, 150.0f, {{29, 100}}, 11, ACT_JUMP_GUARD, 0, 40, 5},
+        {"8: 41, 30 slides", 8, 150.0f, {{30, 100}}, 13, ACT_SLIDING, 0, 40, 5},
+        {"8: 41, 59 slides", 8, 150.0f, {{59, 100}}, 13, ACT_SLIDING, 0, 40, 5},
+        {"8: 41, 60 rolls", 8, 150.0f, {{60, 100}}, 13, ACT_ROLLING, 0, 40, 5},
+        {"8: over", 8, 150.0f, {}, 0},
+        {"13: 9 starts the string", 13, 150.0f, {{9, 100}}, 16},
+        {"13: 39 away, 69 leaves it", 13, 39.0f, {{10, 100}, {69, 100}}, 19},
+        {"13: 40 away, 69 attacks", 13, 40.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
+        {"13: 119 away, crouching, 69", 13, 119.0f, {{10, 100}, {69, 100}}, 9, kAsked, 0, 0, 0, true},
+        {"13: 120 away, crouching, 69", 13, 120.0f, {{10, 100}, {69, 100}}, 0, kAsked, 0, 0, 0, true},
+        {"13: 199 away, 69 attacks", 13, 199.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
+        {"13: 199 away, 70 then 79 throws", 13, 199.0f, {{10, 100}, {70, 100}, {79, 100}}, 0, ACT_RIE_ATTACK_THROW1},
+        {"13: 199 away, 70 then 80 steps back", 13, 199.0f, {{10, 100}, {70, 100}, {80, 100}}, 0,
+         ACT_RIE_BACKSTEP},
+        {"13: 200 away, 79 throws", 13, 200.0f, {{10, 100}, {79, 100}}, 0, ACT_RIE_ATTACK_THROW1},
+        {"20: 300 away, 79 stays free", 20, 300.0f, {{79, 100}}, 0},
+        {"20: 300 away, 80 waits", 20, 300.0f, {{80, 100}}, 20},
+        {"20: 301 away, 79 waits 30", 20, 301.0f, {{79, 100}}, 0, kAsked, 0, 0, 0, false, 30},
+        {"20: 301 away, 80 then 79", 20, 301.0f, {{80, 100}, {79, 100}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerAt(c.dx);
+        m_player->action = c.playerCrouches ? ACT_CROUCH : ACT_STAND;
+        Start(c.state);
+        m_rie->action = c.state == 8 ? ACT_GUARD_CROUCH_KEEP : c.state == 6 ? ACT_GUARD : ACT_STAND;
+        m_rie->m_facing = 1;
+        m_ai.m_closeness = c.closeness;
+        m_ai.m_guardFrames = c.guardFrames;
+        m_ai.m_counter = c.counter;
+        Script(c.draws);
+        Run();
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+        EXPECT_EQ(m_ai.m_wait, c.wait);
+    }
+    m_player->action = ACT_STAND;
 }
 
 } // namespace rieboss_ai_test

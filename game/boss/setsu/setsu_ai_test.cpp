@@ -349,6 +349,10 @@ TEST_F(SetsuAITest, SelectorBuildsTheCycleInOneRunAndTakesItsFirstEntryTheNext)
         {"left edge facing in", false, 150.0f, 1, first},   {"right edge facing in", false, 500.0f, -1, first},
         {"left edge facing out", false, 150.0f, -1, {}},    {"mid view", false, 320.0f, 1, {}},
         {"second phase mid view", true, 320.0f, 1, second},
+        {"199 from the left edge facing in", false, 199.0f, 1, first},
+        {"200 from the left edge facing in", false, 200.0f, 1, {}},
+        {"199 from the right edge facing in", false, 441.0f, -1, first},
+        {"200 from the right edge facing in", false, 440.0f, -1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,13 @@
 #include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "game/boss/boss_creators.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/stellarclocks/clock_arm.h"
 #include "game/boss/stellarclocks/clock_objects.h"
 #include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/core/sound.h"
+#include "game/enemy/enemy_shot.h"
+#include "game/enemy/types/chalazi.h"
 #include "game/hud/effects.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_ani_set.h"
@@ -394,6 +397,58 @@ TEST_F(ClocksTest, InterjectedChopNeedsThePlayerWithin320ToTheRight)
     }
 }
 
+// The choice in state 4 at the ends of its draws: the chop is interjected on a draw below 20 for a
+// player less than 320 to the right; a full cycle puts the spiral right after the time stop (and
+// the rain before the last attack) on a draw below 50, the other way round otherwise. The
+// shuffle's swaps here all draw 0 and leave the order as built.
+TEST_F(ClocksTest, TheChoiceSplitsAtItsThresholds)
+{
+    std::vector<boss_draws_test::Draw> still(20, boss_draws_test::Draw{0, 5});
+    auto full = [&](int32_t a_r) {
+        std::vector<boss_draws_test::Draw> draws = still;
+        draws.push_back({a_r, 100});
+        return draws;
+    };
+    struct Case {
+        const char* name;
+        bool mode;
+        float dx;
+        std::vector<boss_draws_test::Draw> draws;
+        std::vector<int32_t> queue; // after the run
+        int32_t state;
+        int32_t cursor;
+    };
+    const Case cases[] = {
+        {"319 right, 19 chops", false, 319.0f, {{19, 100}}, {32, 41}, 16, 1},
+        {"319 right, 20 goes on", false, 319.0f, {{20, 100}}, {32, 41}, 41, 2},
+        {"320 right goes on", false, 320.0f, {}, {32, 41}, 41, 2},
+        {"full cycle, 49 spirals first", true, 320.0f, full(49), {16, 32, 61, 72, 41, 44, 76, 51}, 16, 1},
+        {"full cycle, 50 rains first", true, 320.0f, full(50), {16, 32, 61, 76, 41, 44, 72, 51}, 16, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStellarClocks* clocks = Clocks(c.mode);
+        m_player->m_pos.x = clocks->m_pos.x + c.dx;
+        clocks->m_state = 4;
+        clocks->m_timer = 0;
+        if (c.mode) {
+            clocks->m_cursor = -1;
+            clocks->m_queue.clear();
+        } else {
+            clocks->m_cursor = 1;
+            clocks->m_queue = {32, 41};
+        }
+        boss_draws_test::ScriptDraws(&m_rand, c.draws);
+        clocks->RunAttack();
+        EXPECT_EQ(m_rand.m_draws, static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(clocks->m_queue, c.queue);
+        EXPECT_EQ(clocks->m_state, c.state);
+        EXPECT_EQ(clocks->m_cursor, c.cursor);
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
 TEST_F(ClocksTest, RelocationFollowsThePlayerBehindInTheFullFight)
 {
     struct Case {
@@ -473,6 +528,73 @@ TEST_F(ClocksTest, SpiralThrowsShotsAndOneTurnOfChalazi)
     }
     EXPECT_EQ(clocks->m_state, 1);
     EXPECT_EQ(made, 132u);
+}
+
+// The spiral's k-th object, thrown on the run whose count i is 3k, heads at s = 3i - 45 degrees
+// (mirrored to 180 - s facing left): shots of speed 4 along the heading, but a Chalazi for
+// 420 <= s < 780, until s reaches 1140.
+TEST_F(ClocksTest, TheSpiralTurnsThreeDegreesARun)
+{
+    for (int32_t facing : {1, -1}) {
+        SCOPED_TRACE(facing);
+        CStellarClocks* clocks = Clocks();
+        clocks->m_facing = facing;
+        clocks->m_state = 72;
+        ClearPending();
+        int runs = 0;
+        for (; runs < 1000 && clocks->m_state != 75; ++runs)
+            clocks->RunAttack();
+        ASSERT_EQ(clocks->m_state, 75);
+        EXPECT_EQ(runs, 1 + 31 + 396); // set, the wait of 30, then i = 0 .. 395 (s = 1140)
+        const std::vector<tslCChara*>& made = m_world->m_manager.m_pending;
+        ASSERT_EQ(made.size(), 132u);
+        for (size_t k = 0; k < made.size(); ++k) {
+            SCOPED_TRACE(k);
+            const int32_t s = 9 * static_cast<int32_t>(k) - 45;
+            const float a = static_cast<float>(facing > 0 ? s : 180 - s) * 3.14159f / 180.0f;
+            if (s >= 420 && s < 780) {
+                auto* chalazi = dynamic_cast<CChalazi*>(made[k]);
+                ASSERT_NE(chalazi, nullptr);
+                EXPECT_NEAR(chalazi->m_heading, a, 1e-4f);
+            } else {
+                auto* shot = dynamic_cast<tslCEnemyShot*>(made[k]);
+                ASSERT_NE(shot, nullptr);
+                EXPECT_NEAR(shot->m_vel.x, std::cos(a) * 4.0f, 1e-3f);
+                EXPECT_NEAR(shot->m_vel.y, std::sin(a) * 4.0f, 1e-3f);
+            }
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+// The tumble of the defeat lasts 180 runs; the next plays "@boss_dead" and ends the boss.
+TEST_F(ClocksTest, TheDefeatEndsWithTheBossDeadSound)
+{
+    tslSoundManager manager;
+    int window = 0;
+    plat::audio_use_capture(44100);
+    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+    plat::audio_use_capture(0);
+    g_sound = &manager;
+    ASSERT_TRUE(tslSound_IsOn());
+    CStellarClocks* clocks = Clocks();
+    clocks->m_cogs.clear();
+    clocks->m_state = 78;
+    clocks->RunAttack();
+    ASSERT_EQ(clocks->m_state, 79);
+    for (int run = 1; run <= 180; ++run)
+        clocks->RunAttack();
+    EXPECT_EQ(manager.m_queue.count("@boss_dead"), 0u);
+    EXPECT_FALSE(clocks->m_flags & TSL_CHARA_KILLED);
+    clocks->RunAttack();
+    EXPECT_EQ(manager.m_queue.count("@boss_dead"), 1u);
+    EXPECT_TRUE(clocks->m_flags & TSL_CHARA_KILLED);
+    m_world->Step();
+    ClearPending();
+    tslSound_Exit(g_sound);
+    g_sound = nullptr;
 }
 
 TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)

@@ -20,8 +20,10 @@
 namespace touya_ai_test {
 
 using boss_ai_test::StuckWatcher;
+using boss_draws_test::Draw;
 
 constexpr int32_t kAsked = -1; // no action asked for
+constexpr int32_t kAny = -999; // a field the case does not look at
 
 // Touya as the AI sees him, on the bosses' frame so that the frame's driver runs his AI: the
 // vertical jump plays as the front jump; at rest with bit 0x100000; crouching in ACT_CROUCH;
@@ -519,6 +521,123 @@ TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
             ASSERT_EQ(m_touya->LastAsked(), o.action);
             ASSERT_EQ(ai().m_state, o.state);
             ASSERT_EQ(ai().m_wait, o.wait);
+        }
+    }
+}
+
+// Each decision of the machine with its draws put just below and just at the threshold, and its
+// distances either side of the limit: the state it leaves, the move it asks for, the wait or
+// counter it sets and the number of draws it makes (the draws of a case are all it may make).
+// Touya stands at x 300 facing right; the player, at rest and facing right, stands dx from him.
+TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        float dx;
+        std::vector<Draw> draws;
+        int32_t endState;
+        int32_t action = kAsked;
+        int32_t wait = kAny;
+        int32_t counter = kAny;
+        int32_t facing = 1;       // Touya's facing before the run
+        bool longAction = false;  // the player high in a jump
+        int32_t crouchFrames = 0; // before the run
+        int32_t guardFrames = 0;  // before the run
+    };
+    const Case cases[] = {
+        {"1: 200 away, no wait", 1, 200.0f, {}, 4, kAsked, 0},
+        {"1: 201 away, draw 79 waits", 1, 201.0f, {{79, 100}}, 1, kAsked, 10},
+        {"1: 201 away, draw 80 runs", 1, 201.0f, {{80, 100}}, 4, kAsked, 0},
+        {"3: draw 49 guards", 3, 100.0f, {{49, 100}}, 6, kAsked, 0},
+        {"3: draw 50 dashes", 3, 100.0f, {{50, 100}}, 13, tslTouya_ActDash, 0},
+        {"3: draw 79 dashes", 3, 100.0f, {{79, 100}}, 13, tslTouya_ActDash, 0},
+        {"3: draw 80 attacks", 3, 100.0f, {{80, 100}}, 1, tslTouya_ActAttack4, 0},
+        {"4: 30 away runs", 4, 30.0f, {{42, 100}}, 5, ACT_RUN, kAny, 0},
+        {"4: 29 away goes round", 4, 29.0f, {}, 22},
+        {"7: 90 guard frames hold", 7, 100.0f, {}, 1, kAsked, kAny, 0, 1, false, 0, 89},
+        {"7: 91 guard frames, 179 away", 7, 179.0f, {}, 13, tslTouya_ActSlash2, kAny, kAny, 1, false, 0, 90},
+        {"7: 180 away, draw 44", 7, 180.0f, {{44, 100}}, 12, tslTouya_ActDash, kAny, kAny, 1, false, 0, 90},
+        {"7: 180 away, draw 45", 7, 180.0f, {{45, 100}}, 16, tslTouya_ActBackstep, kAny, kAny, 1, false, 0, 90},
+        {"7: 180 away, draw 89", 7, 180.0f, {{89, 100}}, 16, tslTouya_ActBackstep, kAny, kAny, 1, false, 0, 90},
+        {"7: 180 away, draw 90", 7, 180.0f, {{90, 100}}, 1, tslTouya_ActAttack4, kAny, kAny, 1, false, 0, 90},
+        {"8: shortest guard", 8, 100.0f, {{0, 91}}, 9, ACT_GUARD, kAny, 60},
+        {"8: longest guard", 8, 100.0f, {{90, 91}}, 9, ACT_GUARD, kAny, 150},
+        {"11: 40 crouch frames stay", 11, 100.0f, {}, 11, kAsked, kAny, kAny, 1, false, 39},
+        {"11: 41, draw 29 dashes", 11, 100.0f, {{29, 100}}, 1, tslTouya_ActDash, kAny, kAny, 1, false, 40},
+        {"11: 41, draw 30 waits", 11, 100.0f, {{30, 100}}, 1, kAsked, kAny, kAny, 1, false, 40},
+        {"11: 41, draw 59 waits", 11, 100.0f, {{59, 100}}, 1, kAsked, kAny, kAny, 1, false, 40},
+        {"11: 41, draw 60 guards", 11, 100.0f, {{60, 100}}, 6, kAsked, kAny, kAny, 1, false, 40},
+        {"11: 41, draw 89 guards", 11, 100.0f, {{89, 100}}, 6, kAsked, kAny, kAny, 1, false, 40},
+        {"11: 41, draw 90 attacks", 11, 100.0f, {{90, 100}}, 1, tslTouya_ActAttack1, kAny, kAny, 1, false, 40},
+        {"11: 39 away, 69 and 29 attack", 11, 39.0f, {{69, 100}, {29, 100}}, 1, tslTouya_ActAttack1},
+        {"11: 39 away, 69 and 30 stay", 11, 39.0f, {{69, 100}, {30, 100}}, 11},
+        {"11: 39 away, 70 stays", 11, 39.0f, {{70, 100}}, 11},
+        {"11: 40 away stays", 11, 40.0f, {}, 11},
+        {"12: 200 away, no dash", 12, 200.0f, {}, 13},
+        {"12: 201 away, dash", 12, 201.0f, {}, 13, tslTouya_ActDash},
+        {"12: 201 away, facing away", 12, 201.0f, {}, 13, kAsked, kAny, kAny, -1},
+        {"13: 19 then 29 jumps", 13, 100.0f, {{19, 100}, {29, 100}}, 13, ACT_FRONTJUMP},
+        {"13: 19 then 30 guards", 13, 100.0f, {{19, 100}, {30, 100}}, 6},
+        {"13: 19 then 69 guards", 13, 100.0f, {{19, 100}, {69, 100}}, 6},
+        {"13: 19 then 70 waits guarding", 13, 100.0f, {{19, 100}, {70, 100}}, 8},
+        {"13: 20 then 9 slashes", 13, 100.0f, {{20, 100}, {9, 100}}, 20, tslTouya_ActSlash1, 20},
+        {"13: 20, 10, 49 guards", 13, 100.0f, {{20, 100}, {10, 100}, {49, 100}}, 6},
+        {"13: 20, 10, 50, 19 attacks and ends", 13, 100.0f, {{20, 100}, {10, 100}, {50, 100}, {19, 100}}, 20,
+         tslTouya_ActAttack3},
+        {"13: 20, 10, 50, 20 attacks and follows", 13, 100.0f, {{20, 100}, {10, 100}, {50, 100}, {20, 100}}, 14,
+         tslTouya_ActAttack3, 0},
+        {"13: player jumping, 19 ends", 13, 100.0f, {{20, 100}, {10, 100}, {19, 100}}, 20, tslTouya_ActAttack2,
+         kAny, kAny, 1, true},
+        {"13: player jumping, 20 follows", 13, 100.0f, {{20, 100}, {10, 100}, {20, 100}}, 14, tslTouya_ActAttack2, 0,
+         kAny, 1, true},
+        {"14: 200 away, 9 slashes", 14, 200.0f, {{9, 100}}, 18, tslTouya_ActSlash1, kAny, 20},
+        {"14: 10 attacks, one more draw", 14, 100.0f, {{10, 100}, {0, 50}}, 18, tslTouya_ActAttack1, kAny, 20},
+        {"14: 59 attacks, one more draw", 14, 100.0f, {{59, 100}, {49, 50}}, 18, tslTouya_ActAttack1, kAny, 20},
+        {"14: 60 guards", 14, 100.0f, {{60, 100}}, 6},
+        {"14: 79 guards", 14, 100.0f, {{79, 100}}, 6},
+        {"14: 80 pauses", 14, 100.0f, {{80, 100}}, 18, kAsked, kAny, 20},
+        {"14: 201 away, 89 dashes", 14, 201.0f, {{89, 100}}, 13, tslTouya_ActDash},
+        {"14: 201 away, 90 then 80", 14, 201.0f, {{90, 100}, {80, 100}}, 18, kAsked, kAny, 20},
+        {"14: 201 away facing away", 14, 201.0f, {{80, 100}}, 18, kAsked, kAny, 20, -1},
+        {"14: player jumping, 49 attacks", 14, 100.0f, {{49, 100}, {7, 50}}, 18, tslTouya_ActAttack2, kAny, 20, 1,
+         true},
+        {"14: player jumping, 50 slashes", 14, 100.0f, {{50, 100}}, 18, tslTouya_ActSlash1, kAny, 20, 1, true},
+        {"14: player jumping, 59 slashes", 14, 100.0f, {{59, 100}}, 18, tslTouya_ActSlash1, kAny, 20, 1, true},
+        {"14: player jumping, 60 guards", 14, 100.0f, {{60, 100}}, 6, kAsked, kAny, kAny, 1, true},
+        {"14: player jumping, 80 pauses", 14, 100.0f, {{80, 100}}, 18, kAsked, kAny, 20, 1, true},
+        {"19: 29 guards", 19, 100.0f, {{29, 100}}, 6, kAsked, 0},
+        {"19: 30 then 79 dashes", 19, 100.0f, {{30, 100}, {79, 100}}, 13, tslTouya_ActDash, 0},
+        {"19: 30 then 80 attacks", 19, 100.0f, {{30, 100}, {80, 100}}, 13, tslTouya_ActAttack4, 0},
+        {"21: 300 away, 49 steps back", 21, 300.0f, {{49, 100}, {7, 15}}, 21, tslTouya_ActBackstep, 7},
+        {"21: 300 away, 50 runs", 21, 300.0f, {{50, 100}, {14, 15}}, 22, kAsked, 14},
+        {"21: 301 away, 79 waits", 21, 301.0f, {{79, 100}}, 1, kAsked, 30},
+        {"21: 301 away, 80 steps back", 21, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 21, tslTouya_ActBackstep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.state);
+        ai().m_crouchFrames = c.crouchFrames;
+        ai().m_guardFrames = c.guardFrames;
+        m_touya->action = ACT_STAND;
+        m_touya->m_pos.x = 300.0f;
+        m_touya->m_facing = c.facing;
+        m_player->m_pos.x = 300.0f + c.dx;
+        m_player->m_facing = 1;
+        m_player->action = c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+        auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
+        airborne->m_result = c.longAction ? 17 : 0;
+        m_player->m_watchers[2] = std::move(airborne);
+        Script(c.draws);
+        Run();
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(ai().m_state, c.endState);
+        EXPECT_EQ(m_touya->LastAsked(), c.action);
+        if (c.wait != kAny) {
+            EXPECT_EQ(ai().m_wait, c.wait);
+        }
+        if (c.counter != kAny) {
+            EXPECT_EQ(ai().m_counter, c.counter);
         }
     }
 }
