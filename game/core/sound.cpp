@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/app/log.h"
@@ -28,6 +30,9 @@ struct RefRelease {
     void operator()(QLuaref* a_ref) const { a_ref->release(); }
 };
 using RefPtr = std::unique_ptr<QLuaref, RefRelease>;
+
+std::mutex g_play_hook_lock;
+tslSoundPlayHook g_play_hook;
 
 tslSoundManager* enabled_manager()
 {
@@ -242,8 +247,23 @@ bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float*
     return false;
 }
 
+void tslSound_SetPlayHook(tslSoundPlayHook a_hook)
+{
+    std::lock_guard guard(g_play_hook_lock);
+    g_play_hook = std::move(a_hook);
+}
+
 void tslSound_Play(int32_t a_kind, const char* a_name)
 {
+    if (a_name) {
+        tslSoundPlayHook hook;
+        {
+            std::lock_guard guard(g_play_hook_lock);
+            hook = g_play_hook;
+        }
+        if (hook)
+            hook(a_kind, a_name);
+    }
     tslSoundManager* manager = enabled_manager();
     if (!manager || !a_name)
         return;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -70,6 +71,10 @@ void tslSound_PlayInGroup(int32_t a_group, const char* a_name, float a_offset, i
                           float a_loop_end, bool a_streamed);
 // Kind 0 music (by "BGMTable" tag), 1 queued effect, 5 tag-played stream; 2 to 4 do nothing.
 void tslSound_Play(int32_t a_kind, const char* a_name);
+// Test hook: while set, every tslSound_Play call with a name is passed to it (kind and name)
+// before it is handled as usual, with or without a manager. nullptr restores.
+using tslSoundPlayHook = std::function<void(int32_t a_kind, const char* a_name)>;
+void tslSound_SetPlayHook(tslSoundPlayHook a_hook);
 // The first "BGMTable" entry whose "Tag" equals a_tag ignoring ASCII case: its "File" into
 // a_file (260 bytes, when given) and its loop settings. False when there is none (or its "File"
 // does not fit, reported). Every output may be null.

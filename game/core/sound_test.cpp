@@ -6,6 +6,7 @@
 
 #include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
+#include "game/core/sound_test_support.h"
 #include "platform/audio/audio.h"
 #include "tools/datakit/ogg_writer.h"
 #include "tools/datakit/wave_writer.h"
@@ -327,6 +328,30 @@ TEST_F(SoundManagerTest, TableReloadsBesideTheFrameStep)
     }
     worker.join();
     EXPECT_EQ(resolved, 200);
+}
+
+// The recorder sees every request in order, kind and name, with or without a manager (and
+// whatever the effects switch), and leaves no hook behind.
+TEST(SoundRecorder, KeepsEveryRequestInOrderWhileItExists)
+{
+    using sound_test::PlayedSound;
+    ASSERT_EQ(g_sound, nullptr);
+    {
+        sound_test::SoundRecorder recorder;
+        tslSound_Play(1, "@a");
+        tslSound_Play(0, "title");
+        tslSound_Play(1, "@a");
+        tslSound_Play(1, nullptr);
+        EXPECT_EQ(recorder.count("@a"), 2);
+        EXPECT_EQ(recorder.take(), (std::vector<PlayedSound>{{1, "@a"}, {0, "title"}, {1, "@a"}}));
+        tslSound_SEEnabled = false;
+        tslSound_Play(5, "@b");
+        tslSound_SEEnabled = true;
+        EXPECT_EQ(recorder.take_names(), "@b");
+        EXPECT_EQ(recorder.take_names(), "");
+    }
+    // A hook left behind would write into the destroyed recorder (the sanitizer build sees it).
+    tslSound_Play(1, "@c");
 }
 
 } // namespace

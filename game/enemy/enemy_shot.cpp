@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t kShotFlags = 0x4000 | TSL_CHARA_TERRAIN | TSL_CHARA_MAP_BOUND; // 0x4000: shot
-constexpr int32_t kLife = 360;
 constexpr int32_t kSmallAnim = 0; // the shared animation the small shot plays
 constexpr int32_t kLargeAnim = 8; // the shared animation whose third page the large shot shows
 constexpr int32_t kLargePage = 2;

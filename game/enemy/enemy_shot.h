@@ -11,6 +11,9 @@
 
 class QEdgePlayer;
 
+// The frames a shot of either kind flies before it goes.
+inline constexpr int32_t tslEnemyShot_Life = 360;
+
 // The small shot: shared edge animation 0, looping, at 2x.
 class tslCEnemyShot : public tslCChara {
 public:
@@ -25,7 +28,7 @@ public:
     void OnAttackHit(tslHitRecord* a_hit) override;
     void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
 
-    int32_t m_shotLife = 360;
+    int32_t m_shotLife = tslEnemyShot_Life;
     int32_t m_attackAttr = 2;
     QEdgePlayer* m_ani = nullptr; // counted reference
 };
@@ -41,7 +44,7 @@ public:
     void OnAttackHit(tslHitRecord* a_hit) override;
     void OnTerrainCollision(const QMapLine* a_lines, int32_t a_count) override;
 
-    int32_t m_shotLife = 360;
+    int32_t m_shotLife = tslEnemyShot_Life;
 };
 
 // A small shot from (x, y) at the player's point 0, turned by the offset (degrees), at the speed;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/script/lua_test_support.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/gauge_counter.h"
@@ -374,12 +375,14 @@ TEST_F(Enemy, DefeatCreditsTheGainUnlessTheHitSaysNone)
         g_manaDensity = c.before;
         tslGameFlags[35] = 7;
         tslHitRecord h = hit(1, c.attributes);
+        sound_test::SoundRecorder sounds;
         if (c.byHit)
             e->OnDamaged(&h);
         else
             e->Die();
         EXPECT_FLOAT_EQ(g_manaDensity, c.after);
         EXPECT_EQ(tslGameFlags[35], 107);
+        EXPECT_EQ(sounds.take(), (std::vector<sound_test::PlayedSound>{{1, "@enemy_dead_S"}}));
         Frames(1);
     }
 }
@@ -476,6 +479,39 @@ TEST_F(Enemy, AutoDeleteRemovesAnEnemyThatWasSeenAndLeft)
     Frames(1);
     EXPECT_FALSE(Active(e));
     EXPECT_EQ(tslEnemyCounts.defeated, 0);
+}
+
+// The edges of the auto-delete: seen once its base is 32 pixels inside the view (33 is enough,
+// 31 is not), and leaving once the base is 100 pixels outside it on any side (99 is not enough,
+// 101 is). The view is (0, 0)-(640, 480).
+TEST_F(Enemy, AutoDeleteSeesAt32PixelsInsideAndLeavesAt100Outside)
+{
+    struct Case {
+        const char* name;
+        int32_t from;
+        QVec2 base;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"33 inside the left", 1, {33.0f, 240.0f}, 2},    {"31 inside the left", 1, {31.0f, 240.0f}, 1},
+        {"33 inside the right", 1, {607.0f, 240.0f}, 2},  {"31 inside the right", 1, {609.0f, 240.0f}, 1},
+        {"33 inside the top", 1, {320.0f, 33.0f}, 2},     {"31 inside the bottom", 1, {320.0f, 449.0f}, 1},
+        {"99 left of the view", 2, {-99.0f, 240.0f}, 2},  {"101 left of the view", 2, {-101.0f, 240.0f}, 3},
+        {"99 right of the view", 2, {739.0f, 240.0f}, 2}, {"101 right of the view", 2, {741.0f, 240.0f}, 3},
+        {"99 above the view", 2, {320.0f, -99.0f}, 2},    {"101 above the view", 2, {320.0f, -101.0f}, 3},
+        {"99 below the view", 2, {320.0f, 579.0f}, 2},    {"101 below the view", 2, {320.0f, 581.0f}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnemy* e = ActiveEnemy();
+        e->m_npc = true; // not held inside the view
+        e->m_autoDelete = c.from;
+        e->m_base = c.base;
+        e->UpdateState();
+        EXPECT_EQ(e->m_autoDelete, c.after);
+        e->Kill();
+        Frames(1);
+    }
 }
 
 TEST_F(Enemy, ClampIntoViewKeepsTheEnemyInsideTheView)

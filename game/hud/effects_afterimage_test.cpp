@@ -250,7 +250,7 @@ TEST_F(NanoTest, ParticleTurnsAroundItsTargetAndTheTrailOutlivesTheNanoByItsTime
     p.life = 5;
     p.lifeLeft = 5;
     p.speed = 2.0f;
-    std::set<tslCChara*> trails;
+    std::set<int32_t> trails; // ids: a new copy can be given a freed one's address
     std::vector<int32_t> headings;
     tslCNanoAfterImage* first = nullptr;
     for (int32_t tick = 1; tick <= 12; ++tick) {
@@ -266,7 +266,7 @@ TEST_F(NanoTest, ParticleTurnsAroundItsTargetAndTheTrailOutlivesTheNanoByItsTime
             if (!trail)
                 continue;
             ++active;
-            if (trails.insert(trail).second) {
+            if (trails.insert(trail->m_id).second) {
                 ++fresh;
                 EXPECT_EQ(trail->m_flags, nano->m_flags & ~TSL_CHARA_KILLED);
                 EXPECT_EQ(trail->m_counter, 4);

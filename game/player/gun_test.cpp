@@ -12,6 +12,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects_gun.h"
 #include "game/player/formatter_cutin.h"
 #include "game/player/gun.h"
@@ -155,6 +156,7 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         std::string pad;
         std::string statuses;
         std::string flashes;
+        const char* sounds; // in the order played
         int32_t mana_left;
         int32_t pause = 0;   // "NaoNoShotTime"
         int32_t pending = 0; // the no-shot timer at Reset
@@ -164,25 +166,26 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
     const Case cases[] = {
         // The first shot leaves with Reset's first Update; the repeat window of ARM_TIMER 5 frames
         // then closes.
-        {"first shot", 0, "........", "31111110", "*.......", 90},
-        {"wide first shot", 1, "..", "31", "*.", 80},
+        {"first shot", 0, "........", "31111110", "*.......", "@nao_gun_std", 90},
+        {"wide first shot", 1, "..", "31", "*.", "@nao_gun_wide", 80},
         // One more press within the window fires once more and ends the volley; a third fires nothing.
-        {"second press", 0, "#.#.#.", "311000", "*.*...", 80},
+        {"second press", 0, "#.#.#.", "311000", "*.*...", "@nao_gun_std @nao_gun_std", 80},
         // The pause after a shot (3 frames) holds a press back and fires it when the pause is over.
-        {"press remembered", 0, "#.#...", "311100", "*..*..", 80, 3},
-        {"pending pause", 0, "....", "3110", "..*.", 90, 0, 3},
+        {"press remembered", 0, "#.#...", "311100", "*..*..", "@nao_gun_std @nao_gun_std", 80, 3},
+        {"pending pause", 0, "....", "3110", "..*.", "@nao_gun_std", 90, 0, 3},
         // The homing gun forgets a press during the pause; a later one fires.
-        {"homing forgets", 3, "#.#..#", "311111", "*....*", 70, 3},
+        {"homing forgets", 3, "#.#..#", "311111", "*....*", "@nao_gun_hominglaser_c1 @nao_gun_hominglaser_c1", 70,
+         3},
         // An empty store fires nothing and reports no shot; the window still runs.
-        {"empty store", 0, "..#.....", "11111110", "........", 0, 0, 0, 0},
-        {"empty homing", 3, "..", "11", "..", 0, 0, 0, 0},
+        {"empty store", 0, "..#.....", "11111110", "........", "", 0, 0, 0, 0},
+        {"empty homing", 3, "..", "11", "..", "", 0, 0, 0, 0},
         // Hold to charge: 3 frames of holding, then the glow; the charge costs 2 a frame (also
         // in the frame of release) and leaves as a charged shot.
-        {"charged shot", 0, "#####.", "111114", ".....*", 94, 0, 0, 100, true},
-        {"charge tapped", 0, "#.", "13", ".*", 90, 0, 0, 100, true},
+        {"charged shot", 0, "#####.", "111114", ".....*", "@nao_gun_std_c1", 94, 0, 0, 100, true},
+        {"charge tapped", 0, "#.", "13", ".*", "@nao_gun_std", 90, 0, 0, 100, true},
         // The rapid gun fires every RapidShotInterval + 1 frames while held and stops on release.
-        {"rapid", 2, "#######.", "31131131", "*..*..*.", 85},
-        {"rapid empty", 2, "##", "10", "..", 0, 0, 0, 0},
+        {"rapid", 2, "#######.", "31131131", "*..*..*.", "@nao_gun_rapid @nao_gun_rapid @nao_gun_rapid", 85},
+        {"rapid empty", 2, "##", "10", "..", "", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,9 +197,11 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         if (auto* charging = dynamic_cast<tslCChargingGun*>(gun))
             charging->m_noShotTimer = c.pending;
         std::string statuses, flashes;
+        sound_test::SoundRecorder sounds;
         Run(c.pad, &statuses, &flashes);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(flashes, c.flashes);
+        EXPECT_EQ(sounds.take_names(), c.sounds);
         EXPECT_EQ(m_owner->m_mana->amount, c.mana_left);
     }
 }

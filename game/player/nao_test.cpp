@@ -11,6 +11,7 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/core/sound_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_table.h"
 #include "game/player/nao.h"
@@ -60,6 +61,8 @@ motion CROUCH_SHOOT_BELOW pages 3 delay 3 loops 1:2
 motion KNOCKBACK pages 3 delay 3 loops 1:1
 motion CROUCH_KNOCKBACK pages 3 delay 3 loops 1:1
 motion CROUCH_SLASH pages 3 delay 3
+motion SLASH_H pages 3 delay 3
+motion CROUCH_SLASH_H pages 3 delay 3
 motion HIGHJUMP pages 3 delay 3 loops 1:1 floating
 motion JUMP_DOWNSHOT pages 3 delay 3 loops 1:1 floating
 )";
@@ -436,6 +439,35 @@ TEST_F(NaoTest, StanceHandlers)
         m_nao->UpdateAction(false);
         EXPECT_EQ(m_nao->m_action, c.expected) << tslActionCode_ToName(m_nao->m_action);
         g_demo = nullptr;
+    }
+}
+
+// A slash stops the gun and plays "@nao_slash"; the attack boost chooses the heavy slash, standing
+// or crouching.
+TEST_F(NaoTest, TheAttackBoostChoosesTheHeavySlash)
+{
+    struct Case {
+        int32_t action;
+        bool boost;
+        int32_t motion;
+    };
+    const Case cases[] = {
+        {ACT_STAND_SLASH, false, MOTION_SLASH},
+        {ACT_STAND_SLASH, true, MOTION_SLASH_H},
+        {ACT_CROUCH_SLASH, false, MOTION_CROUCH_SLASH},
+        {ACT_CROUCH_SLASH, true, MOTION_CROUCH_SLASH_H},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << tslActionCode_ToName(c.action) << (c.boost ? " boosted" : ""));
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        gun->Reset();
+        m_nao->m_attackBoost = c.boost;
+        sound_test::SoundRecorder sounds;
+        m_nao->SetAction(c.action);
+        EXPECT_EQ(m_nao->m_motion, c.motion);
+        EXPECT_EQ(gun->m_state, 0) << "the gun stops";
+        EXPECT_EQ(sounds.take_names(), "@nao_slash");
     }
 }
 

@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/holds.h"
+#include "game/stage/mana.h"
 #include "game/front/pause/pause.h"
 #include "game/player/partner_follow.h"
 #include "game/stage/stage_step.h"
@@ -164,6 +165,11 @@ TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
     tslGameFlags[35] = 900;
     tslGameFlags[36] = 9;
     const int32_t retries = tslStageClearStats.retries[0];
+    // The gun's store ran dry: emptied, and waiting its longer delay before any refill.
+    tslManaMeter* mana = g_player->m_mana.get();
+    ASSERT_GT(mana->maximum, 0);
+    tslMana_Consume(mana, mana->amount);
+    ASSERT_TRUE(mana->emptied);
     AnsweringGameover::answer = 1;
     tslStage_StartGameOver(m_stage.get(), 0);
     EXPECT_EQ(m_stage->m_state, 26);
@@ -171,6 +177,9 @@ TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
     EXPECT_EQ(tslGameFlags[17], 1);
 
     EXPECT_EQ(RunTo(13), (std::vector<int32_t>{27, 28, 13}));
+    // The retry refills the store and clears its emptied flag.
+    EXPECT_EQ(mana->amount, mana->maximum);
+    EXPECT_FALSE(mana->emptied);
     EXPECT_EQ(tslStageClearStats.retries[0], retries + 1);
     EXPECT_EQ(tslGameFlags[17], 0);
     EXPECT_EQ(tslGameFlags[35], 100);

@@ -7,6 +7,7 @@
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/video.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/enemy_test_support.h"
@@ -272,6 +273,38 @@ TEST_F(CoveredCore, FiresABurstAndASweepingSprayOnItsOwnDraws)
     }
     EXPECT_GT(sprayShots, 15);
     EXPECT_LT(sprayShots, 45);
+}
+
+// The drift, the approach and the retreat each last 30 + a random 0..60 frames: the smallest and
+// the largest draw give 30 and 90 frames of drift; the approach and the retreat take one frame
+// more, the one that finds their time up.
+TEST_F(CoveredCore, TheDriftApproachAndRetreatLast30To90Frames)
+{
+    struct Case {
+        int32_t from; // the AI state that draws the time
+        int32_t draw; // of 61
+        int32_t waits; // the AI state that counts it down
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {1, 0, 2, 30}, {1, 60, 2, 90}, {1, 31, 2, 61}, {3, 0, 4, 31}, {3, 60, 4, 91}, {11, 60, 12, 91},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.from << " draw " << c.draw);
+        CCoveredCore* core = Active(300.0f, 250.0f, c.from);
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 61}});
+        core->Think();
+        ASSERT_EQ(core->m_ai, c.waits);
+        int32_t frames = 0;
+        while (core->m_ai == c.waits && frames < 200) {
+            core->Think();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(core->m_ai, c.waits + 1);
+        core->Kill();
+        Frames(1);
+    }
 }
 
 TEST_F(CoveredCore, WithItsAiOffItClosesBacksAwayAndDrifts)

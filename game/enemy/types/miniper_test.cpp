@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,19 @@ class StuckWatcher : public CWatcher {
 public:
     void Reset() override {}
     int32_t Update(tslCChara*) override { return m_result = 1; }
+};
+
+// An altitude watcher that reports the height a test gives.
+class FixedAltitude : public CWatcher {
+public:
+    explicit FixedAltitude(int32_t a_height)
+        : height(a_height)
+    {
+    }
+    void Reset() override {}
+    int32_t Update(tslCChara*) override { return m_result = height; }
+
+    int32_t height;
 };
 
 class Miniper : public ChalaziWorld {
@@ -270,6 +284,37 @@ TEST_F(Miniper, ColourAndActionChooseItsLifeAndFlight)
         EXPECT_EQ(miniper->m_cruiseSpeed, c.speed);
         EXPECT_EQ(miniper->m_edge, tslEdgeRes_Get(c.flags & 0xF000 ? 58 : 57));
         EXPECT_EQ(miniper->m_type, 33);
+        miniper->Kill();
+        m_world->Step();
+    }
+}
+
+// While it cruises its vertical speed is 0.02 times its height above its hover height; more than
+// 32 pixels off that height, either way, interrupts the cruise.
+TEST_F(Miniper, TheHoverPullsItBackAndMoreThan32PixelsOffStopsTheCruise)
+{
+    struct Case {
+        int32_t flags; // action type 0 hovers at 60, 1 at 120
+        int32_t altitude;
+        float speedY;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {0x040, 60, 0.0f, CMiniper::CRUISING},      {0x040, 92, 0.64f, CMiniper::CRUISING},
+        {0x040, 93, 0.66f, CMiniper::HEIGHT_START}, {0x040, 28, -0.64f, CMiniper::CRUISING},
+        {0x040, 27, -0.66f, CMiniper::HEIGHT_START}, {0x041, 170, 1.0f, CMiniper::HEIGHT_START},
+        {0x041, 140, 0.4f, CMiniper::CRUISING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " at " << c.altitude);
+        CMiniper* miniper = Make(300.0f, 280.0f, c.flags);
+        miniper->m_watchers[2] = std::make_unique<FixedAltitude>(c.altitude);
+        miniper->m_watchers[2]->Update(miniper);
+        m_world->Step(); // placed at once, it starts to cruise
+        ASSERT_EQ(miniper->m_state, CMiniper::CRUISING);
+        m_world->Step();
+        EXPECT_FLOAT_EQ(miniper->m_vel.y, c.speedY);
+        EXPECT_EQ(miniper->m_state, c.state);
         miniper->Kill();
         m_world->Step();
     }

@@ -78,11 +78,11 @@ TEST_F(Slime, LandingsFasterThanTwoBounceWithDust)
     for (CRingDustEffect* ring : All<CRingDustEffect>())
         ring->Kill();
     CSlime* slime = Make(300.0f, 300.0f);
-    std::set<CRingDustEffect*> dust;
+    std::set<int32_t> dust; // ids: a new ring can be given a freed one's address
     for (int i = 0; i < 120; ++i) {
         Frames(1);
         for (CRingDustEffect* ring : All<CRingDustEffect>())
-            dust.insert(ring);
+            dust.insert(ring->m_id);
     }
     EXPECT_EQ(dust.size(), 1u);
     EXPECT_FLOAT_EQ(slime->m_pos.y, 400.0f);

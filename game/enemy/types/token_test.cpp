@@ -7,6 +7,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/video.h"
 #include "game/core/game_flags.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
@@ -236,6 +237,31 @@ TEST_F(Token, DefeatRollsTheGemOnThePlayGenerator)
     }
     EXPECT_EQ(tslEnemyCounts.defeated, 24);
     EXPECT_EQ(tslGameFlags[kScoreFlag], 240);
+}
+
+// The gem chance at its edges: a roll of 19 of 100 drops a gem and 20 does not; with flag 0x20,
+// 79 does and 80 does not.
+TEST_F(Token, TheGemChanceIs20Or80In100)
+{
+    struct Case {
+        int32_t flags;
+        int32_t roll;
+        size_t gems;
+    };
+    const Case cases[] = {{0x1, 0, 1}, {0x1, 19, 1}, {0x1, 20, 0}, {0x1, 99, 0},
+                          {0x21, 79, 1}, {0x21, 80, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " roll " << c.roll);
+        CToken* t = Make(CToken_Create(0, 200.0f, 200.0f, c.flags | 0x2));
+        Frames(1);
+        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
+        tslHitRecord blow;
+        blow.damage = 9;
+        EXPECT_TRUE(t->OnDamaged(&blow));
+        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
+        Frames(1);
+        EXPECT_FALSE(Active(t));
+    }
 }
 
 TEST_F(Token, TheReflectorTakesOnlySpecialBlowsAndCountsThePlayersHits)

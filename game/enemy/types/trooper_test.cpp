@@ -130,30 +130,70 @@ TEST_F(Trooper, ShieldsBreakAtTheTenthShotOrOneFullPowerShot)
 
 // Of colour 0, once it has entered and while it is in view, it throws a Chalazi from its point 0
 // when its frame counter is 20, 180, 200, 360, 380 ...: thrown (flags 0x40) up and forward,
-// -30 degrees facing left. A Trooper of the other colour throws none.
+// -30 degrees facing left and -150 degrees facing right. A Trooper of the other colour throws none.
 TEST_F(Trooper, ThrowsTwoChalazisEvery180Frames)
 {
-    for (const int32_t colour : {0, 0x100000}) {
-        SCOPED_TRACE(colour);
-        CTrooper* trooper = Make(300.0f, 400.0f, colour);
-        std::set<CChalazi*> seen;
+    struct Case {
+        int32_t colour;
+        int32_t facing; // turned to after its entry
+        float degrees;
+        std::vector<int32_t> throws;
+    };
+    const Case cases[] = {
+        {0, -1, -30.0f, {20, 180, 200, 360, 380}},
+        {0, 1, -150.0f, {20, 180, 200, 360, 380}},
+        {0x100000, -1, 0.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour + c.facing);
+        CTrooper* trooper = Make(300.0f, 400.0f, c.colour);
+        // By id: a new Chalazi can be given the address of one killed before.
+        std::set<int32_t> seen;
         std::vector<int32_t> throws;
         for (int32_t frame = 0; frame < 400; ++frame) {
             Frames(1);
+            if (frame == 3) {
+                ASSERT_EQ(trooper->m_state, 10);
+                trooper->SetDirection(c.facing);
+            }
             for (CChalazi* chalazi : All<CChalazi>()) {
-                if (!seen.insert(chalazi).second)
+                if (!seen.insert(chalazi->m_id).second)
                     continue;
                 throws.push_back(trooper->m_frameCounter);
                 EXPECT_FLOAT_EQ(chalazi->m_pos.x, 300.0f);
                 EXPECT_FLOAT_EQ(chalazi->m_pos.y, 320.0f);
                 EXPECT_EQ(chalazi->m_createFlags, 0x40);
-                EXPECT_FLOAT_EQ(chalazi->m_heading, -30.0f * 3.14159f / 180.0f);
+                EXPECT_FLOAT_EQ(chalazi->m_heading, c.degrees * 3.14159f / 180.0f);
                 chalazi->Kill();
             }
         }
-        const std::vector<int32_t> expected
-            = colour == 0 ? std::vector<int32_t>{20, 180, 200, 360, 380} : std::vector<int32_t>{};
-        EXPECT_EQ(throws, expected);
+        EXPECT_EQ(throws, c.throws);
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
+// The throw needs its point 0 within the view widened by 30 pixels: a Trooper 29 pixels left of
+// the view throws, one 31 pixels left does not.
+TEST_F(Trooper, ThrowsOnlyWithin30PixelsOfTheView)
+{
+    struct Case {
+        float x;
+        bool throws;
+    };
+    for (const Case c : {Case{-29.0f, true}, Case{-31.0f, false}, Case{10.0f, true}}) {
+        SCOPED_TRACE(c.x);
+        CTrooper* trooper = Make(c.x, 400.0f, 0);
+        int32_t thrown = 0;
+        for (int32_t frame = 0; frame < 30; ++frame) {
+            Frames(1);
+            for (CChalazi* chalazi : All<CChalazi>()) {
+                ++thrown;
+                chalazi->Kill();
+            }
+        }
+        EXPECT_EQ(trooper->m_state, 10);
+        EXPECT_EQ(thrown > 0, c.throws);
         trooper->Kill();
         Frames(1);
     }
@@ -356,6 +396,9 @@ TEST_F(Trooper, TheGeneratorReleasesItsTroopersOnItsTrigger)
     generator->SetParam(4, 50.0f);
     generator->SetParam(3, 50.0f);
     Frames(5);
+    EXPECT_TRUE(All<CTrooper>().empty());
+    m_player->m_pos.x = 240.0f; // 60 pixels away: not yet
+    Frames(3);
     EXPECT_TRUE(All<CTrooper>().empty());
     m_player->m_pos.x = 241.0f;
     std::vector<int32_t> releases;

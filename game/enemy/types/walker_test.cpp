@@ -2,6 +2,7 @@
 
 #include "engine/anim/edge_player.h"
 #include "game/core/edge_res.h"
+#include "game/core/rand_test_support.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/balloon.h"
 #include "game/enemy/types/types_stage_test_support.h"
@@ -181,6 +182,61 @@ TEST_F(Walker, DefeatScoresByColour)
         hit.damage = 100;
         EXPECT_TRUE(c.enemy->OnDamaged(&hit));
         EXPECT_EQ(tslGameFlags[35], c.score);
+    }
+}
+
+// The edges of its decisions: it wakes within 40 pixels of the view (39 left of it, not 41); a
+// walk lasts 60 + a random 0..60 frames, and one frame more finds it over; a defeat drops a gem on
+// a roll below 80 of 100.
+TEST_F(Walker, WakesWalksAndDropsAtTheEdgesOfItsNumbers)
+{
+    struct Wake {
+        float x;
+        int32_t state;
+    };
+    for (const Wake c : {Wake{-39.0f, CWalker::WalkStart}, Wake{-41.0f, CWalker::Wait}}) {
+        SCOPED_TRACE(c.x);
+        CWalker* walker = Make(c.x, 400.0f);
+        Frames(1);
+        EXPECT_EQ(walker->m_state, c.state);
+        walker->Kill();
+        Frames(1);
+    }
+    struct Walk {
+        int32_t draw; // of 61
+        int32_t frames;
+    };
+    for (const Walk c : {Walk{0, 61}, Walk{60, 121}}) {
+        SCOPED_TRACE(c.draw);
+        CWalker* walker = Make(300.0f, 400.0f);
+        Frames(1);
+        ASSERT_EQ(walker->m_state, CWalker::WalkStart);
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 61}});
+        Frames(1);
+        ASSERT_EQ(walker->m_state, CWalker::Walking);
+        int32_t frames = 0;
+        while (walker->m_state == CWalker::Walking && frames < 200) {
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        walker->Kill();
+        Frames(1);
+    }
+    struct Gem {
+        int32_t roll; // of 100
+        size_t gems;
+    };
+    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
+        SCOPED_TRACE(c.roll);
+        CWalker* walker = Make(300.0f, 400.0f);
+        Frames(2);
+        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
+        tslHitRecord hit;
+        hit.damage = 100;
+        EXPECT_TRUE(walker->OnDamaged(&hit));
+        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
+        Frames(1);
     }
 }
 
