@@ -305,7 +305,8 @@ TEST_F(SampleDataTest, StageSequenceAndMenuReadBack)
     std::vector<int32_t> ids;
     for (sequence.m_cursor = 0; ids.empty() || ids.back() >= 0; ++sequence.m_cursor)
         ids.push_back(tslStageSeq_GetSceneId(&sequence));
-    EXPECT_EQ(ids, (std::vector<int32_t>{0, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}));
+    // Scene 90, the second demo's grove, is named by the demo script only.
+    EXPECT_EQ(ids, (std::vector<int32_t>{0, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 90, -1}));
 
     QXmlNode* menu = nullptr;
     for (const auto& child : sequence.m_doc->m_children)

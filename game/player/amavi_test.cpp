@@ -80,6 +80,8 @@ protected:
         // The shots' and the sparks' animations.
         shared(3, effects_test::square_pages({1, 1, 1, 1, 1, 1, 1}, 8, 0x80FF80));
         shared(5, effects_test::square_pages({1, 1, 1, 1}, 8, 0xC080FF));
+        // The landing dust's animation.
+        shared(7, effects_test::square_pages({1, 1}, 8, 0xC0C0C0));
         write(files);
         // A floor, and a wall at x 700 right of the view.
         m_world = std::make_unique<PhaseWorld>(std::vector<QMapLine>{{-2000, 400, 4000, 400}, {700, 400, 700, 0}});
