@@ -14,6 +14,7 @@
 #include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
 #include "game/core/data.h"
+#include "game/core/data_limits.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_stats.h"
 #include "game/enemy/orbit.h"
@@ -32,6 +33,10 @@ constexpr uint32_t kTerrainFlags = TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
 // close horizontally.
 constexpr size_t kMaxChildren = 9;
 constexpr float kGeneratorReach = 150.0f;
+
+// An enemy's satellites are built at once when it is made; a ring of more than this many is a
+// mistake in its file.
+constexpr int32_t kMaxOrbitSatellites = 256;
 
 // The enemy file run into a state named after the file without its folders; a state-less one
 // when the file does not run.
@@ -133,7 +138,8 @@ tslCPresetEnemy::tslCPresetEnemy(const std::string& a_file, float a_x, float a_y
         m_autoDelete = 1;
     m_mapClip = bool_key(lua, "mapclip", true, false) ? 1 : 0;
     const int32_t orbitType = lua->getint("orbit_type");
-    const int32_t orbitCount = lua->getint("orbit_count");
+    const int32_t orbitCount
+        = tslData_LimitCount(lua->getint("orbit_count"), kMaxOrbitSatellites, lua->name().c_str(), "orbit_count");
     const bool materialize = bool_key(lua, "orbit_materialize", false, false);
     if (orbitCount > 0)
         m_orbits.reset(new tslOrbitSet(orbitType, orbitCount, materialize));

@@ -527,6 +527,35 @@ TEST_F(PresetEnemy, OrbitsAndTheDeathEffect)
     }
 }
 
+// A satellite count beyond what any enemy needs is reported and held to the limit, so a mistyped
+// file cannot build billions of characters.
+TEST_F(PresetEnemy, TheSatelliteCountIsHeldToItsLimit)
+{
+    const struct {
+        const char* count;
+        size_t satellites;
+        const char* report; // none when the count is within the limit
+    } cases[] = {
+        {"256", 256, nullptr},
+        {"257", 256, "[enemy_p.lua] 'orbit_count' 257 is above the limit 256; 256 is used\n"},
+        {"2000000000", 256, "[enemy_p.lua] 'orbit_count' 2000000000 is above the limit 256; 256 is used\n"},
+        {"2147483647", 256, "[enemy_p.lua] 'orbit_count' 2147483647 is above the limit 256; 256 is used\n"},
+    };
+    write({{"enemy01.ani", orbit_ani(), false}});
+    for (const auto& c : cases) {
+        ReportWatch reports;
+        tslCPresetEnemy* e = Preset(File({{"orbit_count", c.count}}));
+        ASSERT_NE(e->m_orbits, nullptr) << c.count;
+        EXPECT_EQ(e->m_orbits->m_satellites.size(), c.satellites) << c.count;
+        EXPECT_EQ(reports.count(), c.report ? 1 : 0) << c.count;
+        if (c.report) {
+            EXPECT_EQ(reports.last(), c.report);
+        }
+        e->Kill();
+        Frames(1);
+    }
+}
+
 TEST_F(PresetEnemy, TheMapsEnemyNamesMakePresetEnemiesOfTheirFiles)
 {
     const struct {

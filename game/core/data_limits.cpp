@@ -1,0 +1,12 @@
+#include "game/core/data_limits.h"
+
+#include "engine/app/log.h"
+
+int32_t tslData_LimitCount(int32_t a_value, int32_t a_limit, const char* a_file, const char* a_key)
+{
+    if (a_value <= a_limit)
+        return a_value;
+    qerr_printf("[%s] '%s' %d is above the limit %d; %d is used\n", a_file ? a_file : "", a_key ? a_key : "", a_value,
+                a_limit, a_limit);
+    return a_limit;
+}
