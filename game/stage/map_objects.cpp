@@ -15,6 +15,7 @@
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
 #include "game/core/chara_query.h"
+#include "game/core/data_limits.h"
 #include "game/core/game_flags.h"
 #include "game/core/sound.h"
 #include "game/enemy/map_enemies.h"
@@ -165,6 +166,27 @@ float float_attr(QXmlNode& a_node, const char* a_name, float a_default)
 {
     float value = a_default;
     return read_float(a_node, a_name, &value) ? value : a_default;
+}
+
+// A mana sprinkler spawns its count of sparkles on every emission, each living about a hundred
+// frames; a single wave of konopi is built whole, ten to a group, when it is made.
+constexpr int32_t kMaxSprinklerCount = 1000;
+constexpr int32_t kMaxKonopiWaveGroups = 256;
+
+// The map and the line of an element, as its count reports name them.
+std::string where_of(const QXmlNode& a_node)
+{
+    return (g_stageMap && !g_stageMap->mapName.empty() ? g_stageMap->mapName : std::string("map")) + " line "
+           + std::to_string(a_node.m_line);
+}
+
+// A count of an element held to a_limit; a value above it is reported with the map, the
+// attribute and the element's line, and the limit is used.
+int32_t limited_count(QXmlNode& a_node, const char* a_name, int32_t a_value, int32_t a_limit)
+{
+    if (a_value <= a_limit)
+        return a_value;
+    return tslData_LimitCount(a_value, a_limit, where_of(a_node).c_str(), a_name);
 }
 
 std::string text_attr(QXmlNode& a_node, const char* a_name, const char* a_default = "")
@@ -333,8 +355,15 @@ tslCChara* make_konopi(Element& e)
     const Wave w = wave_of(e.node);
     if (w.count >= 0)
         return tail(s_creators.konopiWaveGenerator(e.x, e.y, packed, w.count, w.interval, w.xspeed, w.cycle), e.node);
-    // A single wave of -count (wrapping, as 32-bit arithmetic does, for the most negative count).
-    const auto n = static_cast<int32_t>(0u - static_cast<uint32_t>(w.count));
+    // A single wave of -count groups, held to the limit.
+    int32_t n = 0;
+    if (w.count < -kMaxKonopiWaveGroups) {
+        qerr_printf("[%s] '%s' %d is below the limit %d; %d is used\n", where_of(e.node).c_str(), "count", w.count,
+                    -kMaxKonopiWaveGroups, -kMaxKonopiWaveGroups);
+        n = kMaxKonopiWaveGroups;
+    } else {
+        n = -w.count;
+    }
     return tail(s_creators.konopiWave(e.x, e.y, packed, n), e.node);
 }
 
@@ -437,8 +466,8 @@ tslCChara* make_mana_sprinkler(Element& e)
 {
     const int32_t deg = int_attr(e.node, "deg", 0);
     const auto angle = static_cast<float>((static_cast<double>(deg) - 90.0) * 3.14159265358979323846 / 180.0);
-    tslCChara* chara = s_creators.manaSprinkler(e.x, e.y, angle, int_attr(e.node, "count", 1),
-                                                int_attr(e.node, "interval", 1));
+    const int32_t count = limited_count(e.node, "count", int_attr(e.node, "count", 1), kMaxSprinklerCount);
+    tslCChara* chara = s_creators.manaSprinkler(e.x, e.y, angle, count, int_attr(e.node, "interval", 1));
     if (!chara)
         return nullptr;
     chara->m_kind = usergroup_of(e.node);

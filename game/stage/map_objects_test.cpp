@@ -283,6 +283,45 @@ TEST_F(MapObjects, CharaNamesInAnyCaseAndNumberedEnemies)
     }
 }
 
+// Counts an element's creator spends at once are held to a limit no map comes near; a count
+// beyond it is reported with the attribute and the element's line.
+TEST_F(MapObjects, CountsBeyondTheirLimitsAreReportedAndHeld)
+{
+    const struct {
+        const char* attrs;
+        const char* call;
+        const char* report; // after the map and the line; none when the count is within the limit
+    } cases[] = {
+        {"type='MANA_SPRINKLER' count='1000'", "manaSprinkler(100, 200, -1.5708, 1000, 1)", nullptr},
+        {"type='MANA_SPRINKLER' count='1001' interval='3'", "manaSprinkler(100, 200, -1.5708, 1000, 3)",
+         "'count' 1001 is above the limit 1000; 1000 is used\n"},
+        {"type='MANA_SPRINKLER' count='2147483647'", "manaSprinkler(100, 200, -1.5708, 1000, 1)",
+         "'count' 2147483647 is above the limit 1000; 1000 is used\n"},
+        {"type='MANA_SPRINKLER' count='-5'", "manaSprinkler(100, 200, -1.5708, -5, 1)", nullptr},
+        {"type='KONOPI' count='-256'", "konopiWave(100, 200, 1, 256)", nullptr},
+        {"type='KONOPI' count='-257'", "konopiWave(100, 200, 1, 256)",
+         "'count' -257 is below the limit -256; -256 is used\n"},
+        {"type='KONOPI' count='-2147483647'", "konopiWave(100, 200, 1, 256)",
+         "'count' -2147483647 is below the limit -256; -256 is used\n"},
+        {"type='KONOPI' count='-2147483648'", "konopiWave(100, 200, 1, 256)",
+         "'count' -2147483648 is below the limit -256; -256 is used\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        Load(std::string("<obj x='100' y='200' ") + c.attrs + "/>\n");
+        recorder().calls.clear();
+        lua_test::ReportWatch reports;
+        const tslMapObjectResult made = tslMap_CreateObject(Data(), Element(0), 0);
+        ASSERT_EQ(Calls(), std::vector<std::string>{c.call});
+        EXPECT_EQ(reports.count(), c.report ? 1 : 0);
+        if (c.report) {
+            EXPECT_EQ(reports.last(), "[map line " + std::to_string(Element(0)->m_line) + "] " + c.report);
+        }
+        if (made.chara)
+            made.chara->release();
+    }
+}
+
 TEST_F(MapObjects, NamedCharactersArePlacedFacedAndSetAsTheirNameSays)
 {
     const struct {
