@@ -191,5 +191,5 @@ void tslSpark_SpawnRandom(int32_t a_count, float a_x, float a_y)
 void tslHitSpark_Spawn(const tslHitRecord* a_hit)
 {
     tslHitEffect_Create(a_hit->hitPoint.x, a_hit->hitPoint.y);
-    tslSpark_SpawnRandom(tslShot_GetTableInt("AttackNumSparks"), a_hit->hitPoint.x, a_hit->hitPoint.y);
+    tslSpark_SpawnRandom(tslShot_GetSparkCount("AttackNumSparks"), a_hit->hitPoint.x, a_hit->hitPoint.y);
 }

@@ -390,6 +390,39 @@ TEST_F(EffectWorld, RandomSparksAndHitSparksQueueThemselves)
         EXPECT_EQ(c->m_pos.x, 7.0f);
 }
 
+// A spark count of the shot table beyond any burst is reported and held to the limit.
+TEST_F(EffectWorld, HitSparksAreHeldToTheirLimit)
+{
+    const struct {
+        const char* value;
+        size_t sparks;
+        const char* report; // none when the count is within the limit
+    } cases[] = {
+        {"1000", 1000, nullptr},
+        {"1001", 1000, "[shot.lua] 'AttackNumSparks' 1001 is above the limit 1000; 1000 is used\n"},
+        {"2147483647", 1000, "[shot.lua] 'AttackNumSparks' 2147483647 is above the limit 1000; 1000 is used\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        TestWorld world;
+        g_shotTable = QLua::create(lua_test::open_text(std::string("AttackNumSparks = ") + c.value), "shot.lua");
+        tslHitRecord hit;
+        lua_test::ReportWatch reports;
+        tslHitSpark_Spawn(&hit);
+        qref_release(g_shotTable);
+        g_shotTable = nullptr;
+        world.m_manager.FlushPending();
+        size_t sparks = 0;
+        for (tslCChara* chara : world.m_manager.m_active)
+            sparks += dynamic_cast<CSpark*>(chara) != nullptr;
+        EXPECT_EQ(sparks, c.sparks);
+        EXPECT_EQ(reports.count(), c.report ? 1 : 0);
+        if (c.report) {
+            EXPECT_EQ(reports.last(), c.report);
+        }
+    }
+}
+
 // Without a world the self-queuing creators release what they made and hand out nothing.
 TEST_F(EffectWorld, SelfQueuingCreatorsWithoutAWorldLeakNothing)
 {

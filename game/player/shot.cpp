@@ -39,7 +39,7 @@ void tslShot_GetMuzzleAttackRect(QRect* a_out)
 void tslShot_CreateDisappearEffect(float a_x, float a_y)
 {
     tslHitEffect_Create(a_x, a_y);
-    tslSpark_SpawnRandom(tslShot_GetTableInt("DisapperNumSparks"), a_x, a_y);
+    tslSpark_SpawnRandom(tslShot_GetSparkCount("DisapperNumSparks"), a_x, a_y);
     tslSound_Play(1, "@shot_hitmap");
 }
 

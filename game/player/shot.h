@@ -122,6 +122,8 @@ void tslShot_ReleaseTable();
 
 // An integer of the shot table (a missing key is reported and reads 0); 0 without a table.
 int32_t tslShot_GetTableInt(const char* a_key);
+// A number of sparks of the shot table, held to a limit (reported when above it).
+int32_t tslShot_GetSparkCount(const char* a_key);
 // A float of the shot table (a missing key is reported as "qis13" and reads 0); 0 without a table.
 float tslShot_GetTableFloat(const char* a_key);
 

@@ -1,6 +1,7 @@
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
+#include "game/core/data_limits.h"
 #include "game/player/shot.h"
 
 QLua* g_shotTable = nullptr;
@@ -8,6 +9,13 @@ QLua* g_shotTable = nullptr;
 int32_t tslShot_GetTableInt(const char* a_key)
 {
     return g_shotTable ? g_shotTable->getint(a_key) : 0;
+}
+
+int32_t tslShot_GetSparkCount(const char* a_key)
+{
+    // The sparks of one hit are made at once; no burst needs more than this.
+    constexpr int32_t kMaxSparksPerBurst = 1000;
+    return tslData_LimitCount(tslShot_GetTableInt(a_key), kMaxSparksPerBurst, "shot.lua", a_key);
 }
 
 void tslShot_LoadTable()

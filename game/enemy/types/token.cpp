@@ -172,7 +172,7 @@ void CToken::Burst()
     GetPoint(&p, 0, TSL_SPACE_WORLD);
     tslSound_Play(1, "@enemy_dead_S");
     tslHitEffect_Create(p.x, p.y);
-    tslSpark_SpawnRandom(tslShot_GetTableInt("AttackNumSparks"), p.x, p.y);
+    tslSpark_SpawnRandom(tslShot_GetSparkCount("AttackNumSparks"), p.x, p.y);
     tslChara_Queue(tslDamageEffect_Create(p.x, p.y));
     tslChara_Queue(tslDeadEffect_Create(p.x, p.y, 0.0f, 0.0f));
     Kill();
