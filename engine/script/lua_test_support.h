@@ -29,6 +29,16 @@ inline lua_State* open_text(const std::string& a_source, const char* a_name = "t
     return ls;
 }
 
+// A table constructor whose only keys are 1, 2, 4, ... 2^29, each holding a_value: it holds 30
+// entries, but Lua's length of it is a border as large as 2^29.
+inline std::string sparse_list(const std::string& a_value)
+{
+    std::string text = "{";
+    for (int64_t key = 1; key <= (int64_t{1} << 29); key *= 2)
+        text += "[" + std::to_string(key) + "] = " + a_value + ", ";
+    return text + "}";
+}
+
 // Counts the reports of this thread from its construction on and gives the latest text.
 class ReportWatch {
 public:

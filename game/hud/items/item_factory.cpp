@@ -10,6 +10,7 @@
 #include "engine/app/log.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/chara_manager.h"
+#include "game/core/data_limits.h"
 #include "game/core/params.h"
 #include "game/hud/effects_support.h"
 #include "game/hud/items/coin_gem.h"
@@ -21,6 +22,10 @@
 #include "game/stage/stage_map.h"
 
 namespace {
+
+// The items of one defeat are made at once. A list's length is Lua's border of the table, which a
+// few sparse keys can make huge, so it is held to this.
+constexpr int32_t kMaxDropsPerDefeat = 1000;
 
 // Hands the character to the manager; without one it is released and null is returned.
 tslCChara* queue(tslCChara* a_chara)
@@ -53,7 +58,8 @@ void drop_items(lua_State* a_ls, int32_t a_x, int32_t a_y)
         qlua_report_error(a_ls, "%s\n", "tslItem_CreateByEnemy");
         return;
     }
-    const int32_t n = lua_istable(a_ls, -1) ? static_cast<int32_t>(lua_objlen(a_ls, -1)) : 0;
+    const int32_t length = lua_istable(a_ls, -1) ? static_cast<int32_t>(lua_objlen(a_ls, -1)) : 0;
+    const int32_t n = tslData_LimitCount(length, kMaxDropsPerDefeat, "item.lua", "GetEnemyItem");
     const int32_t delay = tslParams_Enemy.item_delay;
     for (int32_t i = 1; i <= n; ++i) {
         tslCChara* item = tslItem_CreateById(drop_id(a_ls, i), a_x, a_y, false, "");

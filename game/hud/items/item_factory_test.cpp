@@ -206,6 +206,44 @@ TEST_F(ItemFactory, FailingDropsAreReportedAndKeepTheStack)
 }
 
 // With a stand: the item on it (its arrival), both queued; a negative id makes the stand alone.
+// The drops of one defeat are held to a limit: a long list, or a sparse one whose Lua length is a
+// huge border, makes no more than the limit and is reported.
+TEST_F(ItemFactory, TheDropsOfOneDefeatAreHeldToTheirLimit)
+{
+    const std::string sparse = lua_test::sparse_list("201");
+    const struct {
+        std::string list;
+        size_t items;
+        bool reported;
+    } cases[] = {
+        {"(function() local t = {} for i = 1, 1000 do t[i] = 201 end return t end)()", 1000, false},
+        {"(function() local t = {} for i = 1, 1001 do t[i] = 201 end return t end)()", 1000, true},
+        {sparse, 1000, true},
+    };
+    tslParams_Enemy.item_delay = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        lua_State* ls = UseDrops(c.list);
+        ASSERT_EQ(luaL_dostring(ls, ("return #" + c.list).c_str()), 0);
+        const auto length = static_cast<int64_t>(lua_tonumber(ls, -1));
+        lua_pop(ls, 1);
+        EXPECT_EQ(length > 1000, c.reported) << length;
+        lua_test::ReportWatch reports;
+        tslItem_CreateByEnemy(150, 360);
+        EXPECT_EQ(Pending().size(), c.items);
+        EXPECT_EQ(reports.count(), c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_EQ(reports.last(), "[item.lua] 'GetEnemyItem' " + std::to_string(length)
+                                          + " is above the limit 1000; 1000 is used\n");
+        }
+        Frame();
+        for (tslCChara* item : m_world->m_manager.m_active)
+            item->Kill();
+        Frame();
+    }
+    Release();
+}
+
 TEST_F(ItemFactory, AnItemWithItsStand)
 {
     tslCChara* item = nullptr;

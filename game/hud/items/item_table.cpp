@@ -8,6 +8,7 @@
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
+#include "game/core/data_limits.h"
 #include "game/player/player.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage_lua.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr char kItemScript[] = "item.lua";
+// Records of "ItemTable" looked at in a search. The table's length is Lua's border, which a few
+// sparse keys can make huge; no item table comes near this.
+constexpr int32_t kMaxItemRecords = 65536;
 
 int32_t s_refCount = 0;
 lua_State* s_raw = nullptr;
@@ -130,7 +134,8 @@ QLuaref* tslItem_FindRecord(int32_t a_id)
     lua_getfield(ls, LUA_GLOBALSINDEX, "ItemTable");
     QLuaref* found = nullptr;
     if (lua_istable(ls, -1)) {
-        const int32_t count = static_cast<int32_t>(lua_objlen(ls, -1));
+        const int32_t count
+            = tslData_LimitCount(static_cast<int32_t>(lua_objlen(ls, -1)), kMaxItemRecords, kItemScript, "ItemTable");
         for (int32_t i = 1; i <= count && !found; ++i) {
             lua_rawgeti(ls, -1, i);
             int32_t id = 0;

@@ -82,6 +82,43 @@ TEST_F(ItemTable, FindsTheFirstRecordOfAnId)
     EXPECT_EQ(tslItem_FindRecord(5), nullptr); // no script loaded
 }
 
+// A search looks at no more records than the limit: a longer table, or a sparse one whose Lua
+// length is a huge border, is reported and searched no further.
+TEST_F(ItemTable, ASearchLooksAtNoMoreRecordsThanItsLimit)
+{
+    const struct {
+        std::string table;
+        const char* found;
+        bool reported;
+    } cases[] = {
+        {"local t = {} for i = 1, 65535 do t[i] = {id = 1} end t[65536] = {id = 9, tag = 'last'} ItemTable = t", "last",
+         false},
+        {"local t = {} for i = 1, 65536 do t[i] = {id = 1} end t[65537] = {id = 9, tag = 'beyond'} ItemTable = t",
+         "(none)", true},
+        // The record at 2^29 is past the limit and not looked at.
+        {"ItemTable = " + lua_test::sparse_list("{id = 1}") + " ItemTable[2^29] = {id = 9, tag = 'far'}", "(none)",
+         true},
+    };
+    tslItem_AcquireTable();
+    lua_State* ls = tslItem_Script()->state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_EQ(luaL_dostring(ls, c.table.c_str()), 0);
+        ASSERT_EQ(luaL_dostring(ls, "return #ItemTable"), 0);
+        const auto length = static_cast<int64_t>(lua_tonumber(ls, -1));
+        lua_settop(ls, 0);
+        EXPECT_EQ(length > 65536, c.reported) << length;
+        ReportWatch reports;
+        EXPECT_EQ(record_tag(tslItem_FindRecord(9)), c.found);
+        EXPECT_EQ(reports.count(), c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_EQ(reports.last(), "[item.lua] 'ItemTable' " + std::to_string(length)
+                                          + " is above the limit 65536; 65536 is used\n");
+        }
+    }
+    tslItem_ReleaseTable();
+}
+
 TEST_F(ItemTable, AScriptThatFailsToRunLeavesTwoEmptyStates)
 {
     WriteItemLua("ItemTable = {{id = 5}}\nerror('broken item script')\n");
