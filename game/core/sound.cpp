@@ -13,6 +13,7 @@
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/data.h"
+#include "game/core/data_limits.h"
 
 tslSoundManager* g_sound = nullptr;
 QSoundChannel tslSound_Groups[tslSound_GroupCount];
@@ -25,6 +26,8 @@ constexpr int32_t kEffectGroup = 1;
 constexpr int32_t kTagGroup = 5;
 constexpr int32_t kVoiceLimit = 8;
 constexpr int32_t kMusicFadeFrames = 60;
+// Records of "BGMTable" looked at in a search.
+constexpr int32_t kMaxMusicRecords = 65536;
 
 struct RefRelease {
     void operator()(QLuaref* a_ref) const { a_ref->release(); }
@@ -204,7 +207,9 @@ bool tslSound_LookupBGM(const char* a_tag, char* a_file, float* a_offset, float*
     // A table without "BGMTable" (or with something else under that name) has no music.
     if (!table || table->type() != LUA_TTABLE)
         return false;
-    const int32_t count = table->getlen();
+    // The table's length is Lua's border, which a few sparse keys can make huge; no music table
+    // comes near the limit.
+    const int32_t count = tslData_LimitCount(table->getlen(), kMaxMusicRecords, "sound.lua", "BGMTable");
     for (int32_t i = 1; i <= count; ++i) {
         RefPtr entry(table->getindex(i));
         if (!entry)

@@ -284,6 +284,41 @@ TEST_F(SoundManagerTest, DisabledManagerIgnoresEverything)
     EXPECT_EQ(tslSound_GetGroupVolume(1), 0);
 }
 
+// A music search looks at no more records than the limit: a longer table, or a sparse one whose
+// Lua length is a huge border, is reported and searched no further.
+TEST_F(SoundManagerTest, AMusicSearchLooksAtNoMoreRecordsThanItsLimit)
+{
+    const struct {
+        std::string table;
+        bool found;
+        int32_t reports;  // each hole looked at is reported as a missing record too
+        bool limitIsLast; // the last report is the limit's
+    } cases[] = {
+        {"BGMTable = {} for i = 1, 65535 do BGMTable[i] = {Tag = 'x'} end "
+         "BGMTable[65536] = {Tag = 'last', File = 'a.ogg'}",
+         true, 0, false},
+        {"BGMTable = {} for i = 1, 65536 do BGMTable[i] = {Tag = 'x'} end "
+         "BGMTable[65537] = {Tag = 'last', File = 'a.ogg'}",
+         false, 1, true},
+        // The limit's report and the 65536 - 17 holes among the keys 1, 2, 4, ... 65536.
+        {"BGMTable = " + lua_test::sparse_list("{Tag = 'x'}") + " BGMTable[2^29] = {Tag = 'last', File = 'a.ogg'}",
+         false, 1 + 65536 - 17, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table.substr(0, 80));
+        write({packed("sound.luabin", c.table)});
+        tslData_ClearLuabinCache();
+        stop();
+        start();
+        ReportWatch reports;
+        EXPECT_EQ(tslSound_LookupBGM("last", nullptr, nullptr, nullptr, nullptr, nullptr), c.found);
+        EXPECT_EQ(reports.count(), c.reports);
+        if (c.limitIsLast) {
+            EXPECT_EQ(reports.last(), "[sound.lua] 'BGMTable' 65537 is above the limit 65536; 65536 is used\n");
+        }
+    }
+}
+
 TEST_F(SoundManagerTest, TableThatFailsToRunResolvesNothing)
 {
     write({loose("sound.luabin", "menu_ok = 'se/ok.wav'\nerror('broken')\n")});
