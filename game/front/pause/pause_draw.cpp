@@ -10,6 +10,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
+#include "game/core/data_limits.h"
 #include "game/core/params.h"
 #include "game/front/logo.h"
 #include "game/front/menu/option_menu.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
 constexpr int32_t kBlendCopy = 0;
 constexpr int32_t kBlendAlpha = 1;
+// Each blur pass halves and doubles the whole screen once; the picture stops changing long
+// before this many.
+constexpr int32_t kMaxBlurPasses = 64;
 
 // Each failure is reported on its first frame only: a device that cannot make a screen copy
 // would otherwise report every frame of the pause.
@@ -77,7 +81,7 @@ void capture()
     qvideo_fill_rect(QRect{0, 0, 640, 480});
     set_color_writes(plat::color_write::all);
     qvideo_pop_rendertarget();
-    qimg_draw_blurred(g_pause.blurred, g_pause.sharp, tslParams_Pause.blur);
+    qimg_draw_blurred(g_pause.blurred, g_pause.sharp, tslPause_BlurPasses());
     g_pause.capturePending = false;
 }
 
@@ -102,6 +106,11 @@ void draw_options(tslCOptionMenuInPause* a_menu)
 }
 
 } // namespace
+
+int32_t tslPause_BlurPasses()
+{
+    return tslData_LimitCount(tslParams_Pause.blur, kMaxBlurPasses, "pause.lua", "blur");
+}
 
 void tslPause_Draw()
 {

@@ -6,6 +6,7 @@
 #include "engine/app/random.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
+#include "engine/script/lua_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/front/pause/pause_decor.h"
 #include "game/front/pause/pause_menu.h"
@@ -85,6 +86,33 @@ TEST_F(PauseDrawTest, NoScreenCopy)
     EXPECT_FALSE(g_pause.capturePending);
     EXPECT_EQ(g_world_stack->depth(), world);
     EXPECT_EQ(g_rendertarget_stack.size(), targets);
+}
+
+// The blur passes of the settings are held to a limit, so a huge "blur" cannot stop the pause
+// on its first frame; a value above the limit is reported.
+TEST_F(PauseDrawTest, BlurPassesAreHeldToTheirLimit)
+{
+    const tslParamsPause saved = tslParams_Pause;
+    const struct {
+        int32_t blur;
+        int32_t passes;
+        const char* report; // none when the value is within the limit
+    } cases[] = {
+        {2, 2, nullptr},
+        {64, 64, nullptr},
+        {65, 64, "[pause.lua] 'blur' 65 is above the limit 64; 64 is used\n"},
+        {2147483647, 64, "[pause.lua] 'blur' 2147483647 is above the limit 64; 64 is used\n"},
+    };
+    for (const auto& c : cases) {
+        tslParams_Pause.blur = c.blur;
+        lua_test::ReportWatch reports;
+        EXPECT_EQ(tslPause_BlurPasses(), c.passes) << c.blur;
+        EXPECT_EQ(reports.count(), c.report ? 1 : 0) << c.blur;
+        if (c.report) {
+            EXPECT_EQ(reports.last(), c.report);
+        }
+    }
+    tslParams_Pause = saved;
 }
 
 // The copy is taken once; a display change (the copies released) takes it again.

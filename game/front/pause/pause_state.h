@@ -43,3 +43,7 @@ extern tslPauseModule g_pause;
 // The fade alpha of the opening or closing: the countdown mapped from [total, 0] onto
 // [fade start, fade end].
 int32_t tslPause_FadeAlpha();
+
+// The blur passes of the stage picture: "blur" of the pause settings, held to a limit (reported
+// when above it).
+int32_t tslPause_BlurPasses();
