@@ -1,5 +1,6 @@
 #include "game/stage/screen_objects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/background.h"
@@ -287,11 +288,23 @@ void tslCBGLayerChara::Draw()
 // Copies side by side from the wrapped offset across the whole map.
 void tslCBGLayerChara::DrawScrolled(float a_width)
 {
+    // A layer far narrower than the map (or an offset far beyond the layer) would take without
+    // end; no map needs more copies than this.
+    constexpr int32_t kMaxCopies = 4096;
     float offset = m_scrollOffset;
-    while (offset > 0.0f)
+    for (int32_t n = 0; offset > 0.0f && n < kMaxCopies; ++n)
         offset -= a_width;
+    if (offset > 0.0f)
+        offset = std::fmod(offset, a_width) - a_width;
     const QRectF bounds = g_stageMap && g_stageMap->world ? g_stageMap->world->bounds() : QRectF{};
-    const int32_t copies = static_cast<int32_t>(std::ceil((bounds.right - bounds.left) / a_width));
+    const float across = std::ceil((bounds.right - bounds.left) / a_width);
+    const auto copies = static_cast<int32_t>(std::min(static_cast<float>(kMaxCopies), std::max(0.0f, across)));
+    if (across > static_cast<float>(kMaxCopies) && !m_copiesReported) {
+        m_copiesReported = true;
+        qerr_printf("background layer: %.0f copies of a layer %d wide across the map are above the limit %d; %d "
+                    "are drawn\n",
+                    static_cast<double>(across), m_layer->m_repeat, kMaxCopies, kMaxCopies);
+    }
     g_world_stack->push();
     qvideo_translate(offset, 0.0f, 0.0f);
     for (int32_t i = 0; i < copies; ++i) {

@@ -73,6 +73,7 @@ public:
     int32_t m_scrollCounter = 0;
     float m_scrollOffset = 0.0f;
     bool m_widthReported = false; // a scrolling layer without a width is reported once
+    bool m_copiesReported = false; // so is one that needs more copies than the limit
 
 private:
     void BuildSensors();

@@ -373,6 +373,39 @@ TEST_F(ScreenObjects, AScrollingLayerRepeatsAcrossTheMap)
     }
 }
 
+// A layer far narrower than the map, or scrolling far faster than its width, is drawn at most
+// 4096 times a frame; too many copies are reported once.
+TEST_F(ScreenObjects, AScrollingLayerDrawsNoMoreCopiesThanItsLimit)
+{
+    struct Case {
+        int32_t width;
+        float speed;
+        float mapWidth;
+        uint64_t copies;
+        bool reported;
+    };
+    const Case cases[] = {
+        {16, 2.0f, 4096.0f * 16.0f, 4096, false},
+        {16, 2.0f, 4097.0f * 16.0f, 4096, true},
+        {1, 2.0f, 2.0e9f, 4096, true},
+        {16, 1.0e30f, 160.0f, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " wide at " << c.speed << " across " << c.mapWidth);
+        m_world.reset();
+        m_world = std::make_unique<TestWorld>();
+        m_world->m_stage.world()->set(nullptr, 0, QRectF{0.0f, 0.0f, c.mapWidth, 1000.0f});
+        QBGLayer* layer = MakeLayer(1, 0);
+        layer->m_repeat = c.width;
+        layer->m_paramf = c.speed;
+        JoinLayer(false, 0, layer)->Step();
+        const int32_t before = gfx_test::report_count();
+        EXPECT_EQ(DrawCalls(5, 5), c.copies);
+        EXPECT_EQ(DrawCalls(5, 5), c.copies);
+        EXPECT_EQ(gfx_test::report_count(), before + (c.reported ? 1 : 0));
+    }
+}
+
 TEST_F(ScreenObjects, AScrollingLayerCopiesStartAtTheWrappedOffset)
 {
     m_world->m_stage.world()->set(nullptr, 0, QRectF{0.0f, 0.0f, 600.0f, 480.0f});
