@@ -201,7 +201,7 @@ TEST_F(Karikinos, TheAimedWaypointFollowsThePlayersHeight)
 // The edges of its draws: the entry margin is 30 + a draw of 71 (30 to 100 pixels); choosing, a
 // draw of 20 or more of 100 aims at the player (80 ahead when level) and a lower one picks a
 // random waypoint (here 80 + 120 ahead); reaching the waypoint, a draw of 50 or more of 100
-// chooses again and a lower one ejects.
+// chooses again and a lower one ejects. The generator's waits are drawn too.
 TEST_F(Karikinos, DrawsSplitAtTheirThresholds)
 {
     struct Margin {
@@ -238,6 +238,31 @@ TEST_F(Karikinos, DrawsSplitAtTheirThresholds)
         EXPECT_EQ(k->m_timer, 5);
         k->Kill();
         Frames(1);
+    }
+    // The generator's countdown: interval + a draw of 10, so with an interval of 5 the second
+    // Karikinos follows the first 7 frames later at the least and 16 at the most.
+    struct Gap {
+        int32_t draw; // of 10
+        int32_t frames;
+    };
+    m_player->m_pos = {100.0f, 400.0f}; // beside the generator: each Karikinos vanishes at once
+    for (const Gap c : {Gap{0, 7}, Gap{9, 16}}) {
+        SCOPED_TRACE(c.draw);
+        auto* gen = m_world->Join(
+            static_cast<CKarikinosGenerator*>(CKarikinosGenerator_Create(110.0f, 380.0f, 0x0021, 2, 5)));
+        // The first release, on the second frame: its margin, then the countdown.
+        rand_test::queue_ints(&m_stageRand, {{0, 71}, {c.draw, 10}});
+        std::set<int32_t> seen;
+        std::vector<int32_t> released;
+        for (int frame = 1; frame <= 40 && Active(gen); ++frame) {
+            Frames(1);
+            for (CKarikinos* k : Live<CKarikinos>())
+                if (seen.insert(k->m_id).second)
+                    released.push_back(frame);
+        }
+        ASSERT_EQ(released.size(), 2u);
+        EXPECT_EQ(released[0], 2);
+        EXPECT_EQ(released[1] - released[0], c.frames);
     }
     struct Reach {
         int32_t draw; // of 100
