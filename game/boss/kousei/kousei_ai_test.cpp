@@ -399,6 +399,7 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         bool longAction = false;  // the player high in a jump
         int32_t playerAction = 0; // 0: standing, or in a jump with `longAction`
         int32_t playerFacing = 1;
+        int32_t endFacing = 0; // 0: not looked at
     };
     const Case cases[] = {
         {"0: 200 away runs", 0, 200.0f, {}, 4, kAsked, 0},
@@ -470,6 +471,42 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
          .action = ACT_CROUCH, .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
         {.name = "5: shooting the other way", .state = 5, .dx = 200.0f, .draws = {}, .endState = 5,
          .playerAction = ACT_NAO_STAND_SHOT},
+        // Running with nothing to react to: a pause by the player at the view's edge, a pause
+        // just behind the player, a jump just in front, else on past the player and back.
+        {.name = "5: by the left edge, 39 away, pauses", .state = 5, .dx = -39.0f, .draws = {}, .endState = 10,
+         .wait = 10, .kouseiX = 158.0f},
+        {.name = "5: 120 from the left edge runs on", .state = 5, .dx = -39.0f, .draws = {}, .endState = 5,
+         .kouseiX = 159.0f},
+        {.name = "5: by the left edge, 40 away, runs on", .state = 5, .dx = -40.0f, .draws = {}, .endState = 5,
+         .kouseiX = 159.0f},
+        {.name = "5: 139 behind pauses", .state = 5, .dx = 139.0f, .draws = {}, .endState = 10, .wait = 10,
+         .kouseiX = 261.0f},
+        {.name = "5: 140 behind runs on", .state = 5, .dx = 140.0f, .draws = {}, .endState = 5, .kouseiX = 260.0f},
+        {.name = "5: 101 behind pauses", .state = 5, .dx = 101.0f, .draws = {}, .endState = 10, .wait = 10,
+         .kouseiX = 299.0f},
+        {.name = "5: 100 behind runs on", .state = 5, .dx = 100.0f, .draws = {}, .endState = 5, .kouseiX = 300.0f},
+        {.name = "5: 201 ahead, 19 jumps", .state = 5, .dx = -201.0f, .draws = {{19, 100}}, .endState = 11,
+         .action = ACT_FRONTJUMP, .kouseiX = 301.0f},
+        {.name = "5: 201 ahead, 20 turns back", .state = 5, .dx = -201.0f, .draws = {{20, 100}}, .endState = 5,
+         .kouseiX = 301.0f, .endFacing = -1},
+        {.name = "5: 200 ahead runs on", .state = 5, .dx = -200.0f, .draws = {}, .endState = 5, .kouseiX = 300.0f,
+         .endFacing = 1},
+        {.name = "5: 219 ahead, 19 jumps", .state = 5, .dx = -219.0f, .draws = {{19, 100}}, .endState = 11,
+         .action = ACT_FRONTJUMP, .kouseiX = 319.0f},
+        {.name = "5: 220 ahead turns back", .state = 5, .dx = -220.0f, .draws = {}, .endState = 5, .kouseiX = 320.0f,
+         .endFacing = -1},
+        {.name = "5: facing left, by the right edge, 39 away, pauses", .state = 5, .dx = 39.0f, .draws = {},
+         .endState = 10, .wait = 10, .kouseiX = 482.0f, .playerFacing = -1},
+        {.name = "5: facing left, 120 from the right edge runs on", .state = 5, .dx = 39.0f, .draws = {},
+         .endState = 5, .kouseiX = 481.0f, .playerFacing = -1},
+        {.name = "5: facing left, 139 behind pauses", .state = 5, .dx = -139.0f, .draws = {}, .endState = 10,
+         .wait = 10, .kouseiX = 539.0f, .playerFacing = -1},
+        {.name = "5: facing left, 140 behind runs on", .state = 5, .dx = -140.0f, .draws = {}, .endState = 5,
+         .kouseiX = 540.0f, .playerFacing = -1},
+        {.name = "5: facing left, 201 ahead, 19 jumps", .state = 5, .dx = 201.0f, .draws = {{19, 100}},
+         .endState = 11, .action = ACT_FRONTJUMP, .kouseiX = 299.0f, .playerFacing = -1},
+        {.name = "5: facing left, 200 ahead runs on", .state = 5, .dx = 200.0f, .draws = {}, .endState = 5,
+         .kouseiX = 300.0f, .playerFacing = -1},
         // The follow-up: a strike on 80 of 100, a jump at a player high in a jump.
         {.name = "11: 79 strikes", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
          .action = tslKousei_ActGroundAttack},
@@ -523,6 +560,9 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         EXPECT_EQ(m_kousei->LastAsked(), c.action);
         if (c.wait != kAny) {
             EXPECT_EQ(m_ai.m_wait, c.wait);
+        }
+        if (c.endFacing != 0) {
+            EXPECT_EQ(m_kousei->m_facing, c.endFacing);
         }
         if (shot) {
             shot->Kill();
