@@ -395,6 +395,11 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         float shotX = 0.0f;       // 0: no shot
         int32_t frames = 0;       // crouch frames (state 9) or guard frames (state 7) before the run
         int32_t guardCount = 0;   // guarded hits taken (state 7)
+        int32_t kouseiAction = 0; // 0: running in state 5, guarding in 7, else standing
+        bool longAction = false;  // the player high in a jump
+        int32_t playerAction = 0; // 0: standing, or in a jump with `longAction`
+        int32_t playerFacing = 1;
+        int32_t endFacing = 0; // 0: not looked at
     };
     const Case cases[] = {
         {"0: 200 away runs", 0, 200.0f, {}, 4, kAsked, 0},
@@ -432,6 +437,100 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         {"15: 300 away, 50 runs", 15, 300.0f, {{50, 100}, {14, 15}}, 4, kAsked, 14},
         {"15: 301 away, 79 waits", 15, 301.0f, {{79, 100}}, 0, kAsked, 30},
         {"15: 301 away, 80 steps back", 15, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 0, tslKousei_ActBackstep, 0},
+        // Running (state 5), Kousei facing away from a player who crouch-shoots away from him.
+        {.name = "5: crouched at, 301 away, 79 and 49 jump", .state = 5, .dx = 301.0f, .draws = {{79, 100}, {49, 100}},
+         .endState = 0, .action = ACT_FRONTJUMP, .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 301 away, 80 runs on", .state = 5, .dx = 301.0f, .draws = {{80, 100}}, .endState = 5,
+         .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 301 away, 79, 50, 49 hop", .state = 5, .dx = 301.0f,
+         .draws = {{79, 100}, {50, 100}, {49, 100}}, .endState = 0, .action = ACT_VERTJUMP, .facing = -1,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 300 away, 79 and 49 hop", .state = 5, .dx = 300.0f, .draws = {{79, 100}, {49, 100}},
+         .endState = 0, .action = ACT_VERTJUMP, .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 201 away, 79, 50, 49 jump back", .state = 5, .dx = 201.0f,
+         .draws = {{79, 100}, {50, 100}, {49, 100}}, .endState = 0, .action = tslKousei_ActBackJump, .facing = -1,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 200 away, 79 and 49 jump back", .state = 5, .dx = 200.0f,
+         .draws = {{79, 100}, {49, 100}}, .endState = 0, .action = tslKousei_ActBackJump, .facing = -1,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 200 away, 79 and 50 duck", .state = 5, .dx = 200.0f, .draws = {{79, 100}, {50, 100}},
+         .endState = 8, .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 101 from the edge behind, jumps back", .state = 5, .dx = 50.0f,
+         .draws = {{79, 100}, {49, 100}}, .endState = 0, .action = tslKousei_ActBackJump, .kouseiX = 539.0f,
+         .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 100 from the edge behind, ducks", .state = 5, .dx = 50.0f, .draws = {{79, 100}},
+         .endState = 8, .kouseiX = 540.0f, .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouch shot at Kousei, no jump", .state = 5, .dx = 301.0f, .draws = {}, .endState = 5,
+         .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT, .playerFacing = -1},
+        {.name = "5: crouch shot, Kousei facing it, no jump", .state = 5, .dx = 301.0f, .draws = {}, .endState = 5,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        // Running at a player who shoots standing, facing Kousei: a shot from above.
+        {.name = "5: shot at from above, 49 guards", .state = 5, .dx = 200.0f, .draws = {{49, 100}}, .endState = 6,
+         .action = ACT_GUARD, .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
+        {.name = "5: shot at from above, 50 ducks", .state = 5, .dx = 200.0f, .draws = {{50, 100}}, .endState = 8,
+         .action = ACT_CROUCH, .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
+        {.name = "5: shooting the other way", .state = 5, .dx = 200.0f, .draws = {}, .endState = 5,
+         .playerAction = ACT_NAO_STAND_SHOT},
+        // Running with nothing to react to: a pause by the player at the view's edge, a pause
+        // just behind the player, a jump just in front, else on past the player and back.
+        {.name = "5: by the left edge, 39 away, pauses", .state = 5, .dx = -39.0f, .draws = {}, .endState = 10,
+         .wait = 10, .kouseiX = 158.0f},
+        {.name = "5: 120 from the left edge runs on", .state = 5, .dx = -39.0f, .draws = {}, .endState = 5,
+         .kouseiX = 159.0f},
+        {.name = "5: by the left edge, 40 away, runs on", .state = 5, .dx = -40.0f, .draws = {}, .endState = 5,
+         .kouseiX = 159.0f},
+        {.name = "5: 139 behind pauses", .state = 5, .dx = 139.0f, .draws = {}, .endState = 10, .wait = 10,
+         .kouseiX = 261.0f},
+        {.name = "5: 140 behind runs on", .state = 5, .dx = 140.0f, .draws = {}, .endState = 5, .kouseiX = 260.0f},
+        {.name = "5: 101 behind pauses", .state = 5, .dx = 101.0f, .draws = {}, .endState = 10, .wait = 10,
+         .kouseiX = 299.0f},
+        {.name = "5: 100 behind runs on", .state = 5, .dx = 100.0f, .draws = {}, .endState = 5, .kouseiX = 300.0f},
+        {.name = "5: 201 ahead, 19 jumps", .state = 5, .dx = -201.0f, .draws = {{19, 100}}, .endState = 11,
+         .action = ACT_FRONTJUMP, .kouseiX = 301.0f},
+        {.name = "5: 201 ahead, 20 turns back", .state = 5, .dx = -201.0f, .draws = {{20, 100}}, .endState = 5,
+         .kouseiX = 301.0f, .endFacing = -1},
+        {.name = "5: 200 ahead runs on", .state = 5, .dx = -200.0f, .draws = {}, .endState = 5, .kouseiX = 300.0f,
+         .endFacing = 1},
+        {.name = "5: 219 ahead, 19 jumps", .state = 5, .dx = -219.0f, .draws = {{19, 100}}, .endState = 11,
+         .action = ACT_FRONTJUMP, .kouseiX = 319.0f},
+        {.name = "5: 220 ahead turns back", .state = 5, .dx = -220.0f, .draws = {}, .endState = 5, .kouseiX = 320.0f,
+         .endFacing = -1},
+        {.name = "5: facing left, by the right edge, 39 away, pauses", .state = 5, .dx = 39.0f, .draws = {},
+         .endState = 10, .wait = 10, .kouseiX = 482.0f, .playerFacing = -1},
+        {.name = "5: facing left, 120 from the right edge runs on", .state = 5, .dx = 39.0f, .draws = {},
+         .endState = 5, .kouseiX = 481.0f, .playerFacing = -1},
+        {.name = "5: facing left, 139 behind pauses", .state = 5, .dx = -139.0f, .draws = {}, .endState = 10,
+         .wait = 10, .kouseiX = 539.0f, .playerFacing = -1},
+        {.name = "5: facing left, 140 behind runs on", .state = 5, .dx = -140.0f, .draws = {}, .endState = 5,
+         .kouseiX = 540.0f, .playerFacing = -1},
+        {.name = "5: facing left, 201 ahead, 19 jumps", .state = 5, .dx = 201.0f, .draws = {{19, 100}},
+         .endState = 11, .action = ACT_FRONTJUMP, .kouseiX = 299.0f, .playerFacing = -1},
+        {.name = "5: facing left, 200 ahead runs on", .state = 5, .dx = 200.0f, .draws = {}, .endState = 5,
+         .kouseiX = 300.0f, .playerFacing = -1},
+        // The follow-up: a strike on 80 of 100, a jump at a player high in a jump.
+        {.name = "11: 79 strikes", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
+         .action = tslKousei_ActGroundAttack},
+        {.name = "11: 80 holds", .state = 11, .dx = 100.0f, .draws = {{80, 100}}, .endState = 14},
+        {.name = "11: jumped over, 179 away, 80 jumps up", .state = 11, .dx = 179.0f, .draws = {{80, 100}},
+         .endState = 14, .action = ACT_VERTJUMP, .longAction = true},
+        {.name = "11: jumped over, 180 away, 80 jumps on", .state = 11, .dx = 180.0f, .draws = {{80, 100}},
+         .endState = 14, .action = ACT_FRONTJUMP, .longAction = true},
+        {.name = "11: jumped over, 180 away, 79 jumps up", .state = 11, .dx = 180.0f, .draws = {{79, 100}},
+         .endState = 14, .action = ACT_VERTJUMP, .longAction = true},
+        {.name = "11: out of a slide", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
+         .action = tslKousei_ActGroundAttack, .kouseiAction = ACT_SLIDING_END},
+        {.name = "11: out of a run", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
+         .action = tslKousei_ActGroundAttack, .kouseiAction = ACT_RUN_END},
+        {.name = "11: out of a landing", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
+         .action = tslKousei_ActGroundAttack, .kouseiAction = ACT_JUMP_LANDING},
+        {.name = "11: out of a guard", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
+         .action = tslKousei_ActGroundAttack, .kouseiAction = ACT_GUARD_END},
+        {.name = "11: out of a crouch", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 14,
+         .action = tslKousei_ActGroundAttack, .kouseiAction = ACT_CROUCH_END},
+        {.name = "11: running, ends the run first", .state = 11, .dx = 100.0f, .draws = {}, .endState = 11,
+         .action = ACT_RUN_END, .kouseiAction = ACT_RUN},
+        {.name = "11: in another motion, waits", .state = 11, .dx = 100.0f, .draws = {}, .endState = 11,
+         .kouseiAction = 0x1056},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,12 +539,19 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         m_ai.m_guardFrames = c.frames;
         m_ai.m_roll = 99;
         m_ai.m_runFrames = c.state == 7 ? 5 : 0; // the guard's hold
-        m_kousei->action = c.state == 5 ? ACT_RUN : c.state == 7 ? ACT_GUARD : ACT_STAND;
+        m_kousei->action = c.kouseiAction != 0 ? c.kouseiAction
+                           : c.state == 5     ? ACT_RUN
+                           : c.state == 7     ? ACT_GUARD
+                                              : ACT_STAND;
         m_kousei->guardCount = c.guardCount;
         m_kousei->m_pos.x = c.kouseiX;
         m_kousei->m_facing = c.facing;
         m_player->m_pos.x = c.kouseiX + c.dx;
-        m_player->m_facing = 1;
+        m_player->m_facing = c.playerFacing;
+        m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+        auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
+        airborne->m_result = c.longAction ? 17 : 0;
+        m_player->m_watchers[2] = std::move(airborne);
         BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, 380.0f) : nullptr;
         Script(c.draws);
         Run();
@@ -454,6 +560,9 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         EXPECT_EQ(m_kousei->LastAsked(), c.action);
         if (c.wait != kAny) {
             EXPECT_EQ(m_ai.m_wait, c.wait);
+        }
+        if (c.endFacing != 0) {
+            EXPECT_EQ(m_kousei->m_facing, c.endFacing);
         }
         if (shot) {
             shot->Kill();

@@ -528,7 +528,8 @@ TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
 // Each decision of the machine with its draws put just below and just at the threshold, and its
 // distances either side of the limit: the state it leaves, the move it asks for, the wait or
 // counter it sets and the number of draws it makes (the draws of a case are all it may make).
-// Touya stands at x 300 facing right; the player, at rest and facing right, stands dx from him.
+// Touya stands at x 300 facing right; the player, at rest and facing right, stands dx from him,
+// unless a case says otherwise. A running Touya's run is aimed where the player stands.
 TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
 {
     struct Case {
@@ -544,6 +545,12 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         bool longAction = false;  // the player high in a jump
         int32_t crouchFrames = 0; // before the run
         int32_t guardFrames = 0;  // before the run
+        int32_t touyaAction = ACT_STAND;
+        float touyaX = 300.0f;
+        int32_t playerAction = 0; // 0: standing, or in a jump with `longAction`
+        int32_t playerFacing = 1;
+        float shotX = 0.0f; // 0: no shot; else a player shot flying at Touya from (shotX, shotY)
+        float shotY = 380.0f;
     };
     const Case cases[] = {
         {"1: 200 away, no wait", 1, 200.0f, {}, 4, kAsked, 0},
@@ -613,18 +620,82 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         {"21: 300 away, 50 runs", 21, 300.0f, {{50, 100}, {14, 15}}, 22, kAsked, 14},
         {"21: 301 away, 79 waits", 21, 301.0f, {{79, 100}}, 1, kAsked, 30},
         {"21: 301 away, 80 steps back", 21, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 21, tslTouya_ActBackstep, 0},
+        // Running (state 5), Touya facing away from a player who crouch-shoots away from him.
+        {.name = "5: crouched at, 301 away, 79 and 29 jump", .state = 5, .dx = 301.0f, .draws = {{79, 100}, {29, 100}},
+         .endState = 13, .action = ACT_FRONTJUMP, .facing = -1, .touyaAction = ACT_RUN,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 301 away, 80 runs on", .state = 5, .dx = 301.0f, .draws = {{80, 100}}, .endState = 5,
+         .facing = -1, .touyaAction = ACT_RUN, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 301 away, 79, 30, 29 hop", .state = 5, .dx = 301.0f,
+         .draws = {{79, 100}, {30, 100}, {29, 100}}, .endState = 13, .action = ACT_VERTJUMP, .facing = -1,
+         .touyaAction = ACT_RUN, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 300 away, 79 and 29 hop", .state = 5, .dx = 300.0f, .draws = {{79, 100}, {29, 100}},
+         .endState = 13, .action = ACT_VERTJUMP, .facing = -1, .touyaAction = ACT_RUN,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 201 away, 79, 30, 29 step back", .state = 5, .dx = 201.0f,
+         .draws = {{79, 100}, {30, 100}, {29, 100}}, .endState = 13, .action = tslTouya_ActBackstep, .facing = -1,
+         .touyaAction = ACT_RUN, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 200 away, 79 and 29 step back", .state = 5, .dx = 200.0f,
+         .draws = {{79, 100}, {29, 100}}, .endState = 13, .action = tslTouya_ActBackstep, .facing = -1,
+         .touyaAction = ACT_RUN, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 200 away, 79 and 30 crouch", .state = 5, .dx = 200.0f,
+         .draws = {{79, 100}, {30, 100}}, .endState = 10, .facing = -1, .touyaAction = ACT_RUN,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 101 from the edge behind, steps back", .state = 5, .dx = 50.0f,
+         .draws = {{79, 100}, {29, 100}}, .endState = 13, .action = tslTouya_ActBackstep, .facing = -1,
+         .touyaAction = ACT_RUN, .touyaX = 539.0f, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouched at, 100 from the edge behind, crouches", .state = 5, .dx = 50.0f, .draws = {{79, 100}},
+         .endState = 10, .facing = -1, .touyaAction = ACT_RUN, .touyaX = 540.0f,
+         .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: crouch shot at Touya, no jump", .state = 5, .dx = 301.0f, .draws = {}, .endState = 5,
+         .facing = -1, .touyaAction = ACT_RUN, .playerAction = ACT_NAO_CROUCH_SHOT, .playerFacing = -1},
+        {.name = "5: crouch shot, Touya facing it, no jump", .state = 5, .dx = 301.0f, .draws = {}, .endState = 5,
+         .touyaAction = ACT_RUN, .playerAction = ACT_NAO_CROUCH_SHOT},
+        {.name = "5: player standing behind, no jump", .state = 5, .dx = 301.0f, .draws = {}, .endState = 5,
+         .facing = -1, .touyaAction = ACT_RUN},
+        // Running at a shot that comes along the ground: 600 ahead, from the feet to 100 above.
+        {.name = "5: shot 600 ahead, 59 dashes", .state = 5, .dx = 500.0f, .draws = {{59, 100}}, .endState = 13,
+         .action = tslTouya_ActDash2, .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 623.0f},
+        {.name = "5: shot 600 ahead, 60 runs on", .state = 5, .dx = 500.0f, .draws = {{60, 100}}, .endState = 5,
+         .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 623.0f},
+        {.name = "5: shot past 600 ahead", .state = 5, .dx = 500.0f, .draws = {}, .endState = 5,
+         .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 624.0f},
+        {.name = "5: shot 100 up, 59 dashes", .state = 5, .dx = 500.0f, .draws = {{59, 100}}, .endState = 13,
+         .action = tslTouya_ActDash2, .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 300.0f, .shotY = 297.0f},
+        {.name = "5: shot above 100 up", .state = 5, .dx = 500.0f, .draws = {}, .endState = 5,
+         .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 300.0f, .shotY = 296.0f},
+        {.name = "5: shot at the feet, 59 dashes", .state = 5, .dx = 500.0f, .draws = {{59, 100}}, .endState = 13,
+         .action = tslTouya_ActDash2, .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 300.0f, .shotY = 403.0f},
+        {.name = "5: shot below the feet", .state = 5, .dx = 500.0f, .draws = {}, .endState = 5,
+         .touyaAction = ACT_RUN, .touyaX = 20.0f, .shotX = 300.0f, .shotY = 404.0f},
+        {.name = "5: facing left, shot 600 ahead, 59 dashes", .state = 5, .dx = 10.0f, .draws = {{59, 100}},
+         .endState = 13, .action = tslTouya_ActDash, .facing = -1, .touyaAction = ACT_RUN, .touyaX = 620.0f,
+         .shotX = 17.0f},
+        {.name = "5: facing left, shot past 600 ahead", .state = 5, .dx = 10.0f, .draws = {}, .endState = 5,
+         .facing = -1, .touyaAction = ACT_RUN, .touyaX = 620.0f, .shotX = 16.0f},
+        // Running at a player who shoots standing, facing Touya: a shot from above.
+        {.name = "5: shot at from above, 49 guards", .state = 5, .dx = 200.0f, .draws = {{49, 100}}, .endState = 6,
+         .action = ACT_GUARD, .touyaAction = ACT_RUN, .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
+        {.name = "5: shot at from above, 50 crouches", .state = 5, .dx = 200.0f, .draws = {{50, 100}}, .endState = 10,
+         .action = ACT_CROUCH, .touyaAction = ACT_RUN, .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
+        {.name = "5: shooting the other way", .state = 5, .dx = 200.0f, .draws = {}, .endState = 5,
+         .touyaAction = ACT_RUN, .playerAction = ACT_NAO_STAND_SHOT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.state);
         ai().m_crouchFrames = c.crouchFrames;
         ai().m_guardFrames = c.guardFrames;
-        m_touya->action = ACT_STAND;
-        m_touya->m_pos.x = 300.0f;
+        m_touya->action = c.touyaAction;
+        m_touya->m_pos.x = c.touyaX;
         m_touya->m_facing = c.facing;
-        m_player->m_pos.x = 300.0f + c.dx;
-        m_player->m_facing = 1;
-        m_player->action = c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+        m_player->m_pos.x = c.touyaX + c.dx;
+        m_player->m_facing = c.playerFacing;
+        m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+        ai().m_runTargetX = tslTrunc(m_player->m_pos.x); // a run's target where the player stands
+        BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, c.shotY) : nullptr;
+        if (shot)
+            shot->m_vel.x = c.shotX < c.touyaX ? 4.0f : -4.0f; // flying at Touya
         auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
         airborne->m_result = c.longAction ? 17 : 0;
         m_player->m_watchers[2] = std::move(airborne);
@@ -638,6 +709,10 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         }
         if (c.counter != kAny) {
             EXPECT_EQ(ai().m_counter, c.counter);
+        }
+        if (shot) {
+            shot->Kill();
+            m_world->Step();
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "game/enemy/types/balloon.h"
 
+#include "game/core/rand_test_support.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/types_stage_test_support.h"
 #include "game/hud/effects_dust.h"
+#include "game/hud/items/coin_gem.h"
 
 namespace {
 
@@ -94,6 +96,62 @@ TEST_F(Balloon, DropsChalazisOnlyInView)
         EXPECT_EQ(m_stageRand.m_draws - before, c.draws);
         EXPECT_EQ(drops, expectedDrops);
         balloon->Kill();
+        Frames(1);
+    }
+}
+
+// The edges of its numbers: hanging, it drops a Chalazi on a draw below 10 of 100; it draws only
+// within 40 pixels of the view on each side; a defeat drops a gem on a roll below 80 of 100.
+TEST_F(Balloon, DropsAtTheEdgesOfItsNumbers)
+{
+    struct Drop {
+        int32_t draw; // of 100
+        int chalazis;
+    };
+    m_player->m_pos.x = 20.0f;
+    for (const Drop c : {Drop{9, 1}, Drop{10, 0}}) {
+        SCOPED_TRACE(c.draw);
+        CBalloon* balloon = Make(500.0f, 200.0f);
+        int chalazis = 0;
+        for (int f = 0; f < 3; ++f) {
+            rand_test::queue_ints(&m_stageRand, {{c.draw, 100}});
+            m_world->Step();
+            chalazis += Joined(32);
+        }
+        EXPECT_EQ(chalazis, c.chalazis);
+        balloon->Kill();
+        Frames(1);
+    }
+    struct Edge {
+        QVec2 pos;
+        int32_t draws;
+    };
+    const Edge edges[] = {{{680.0f, 200.0f}, 1}, {{681.0f, 200.0f}, 0}, {{-40.0f, 200.0f}, 1},
+                          {{-41.0f, 200.0f}, 0}, {{500.0f, -40.0f}, 1}, {{500.0f, -41.0f}, 0}};
+    for (const Edge& c : edges) {
+        SCOPED_TRACE(testing::Message() << c.pos.x << "," << c.pos.y);
+        m_player->m_pos.x = c.pos.x < 0.0f ? 600.0f : 20.0f;
+        CBalloon* balloon = Make(c.pos.x, c.pos.y);
+        const int32_t before = m_stageRand.m_draws;
+        Frames(3);
+        EXPECT_EQ(m_stageRand.m_draws - before, c.draws);
+        balloon->Kill();
+        Frames(1);
+    }
+    struct Gem {
+        int32_t roll; // of 100
+        size_t gems;
+    };
+    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
+        SCOPED_TRACE(c.roll);
+        CBalloon* balloon = Make(500.0f, 200.0f);
+        Frames(1);
+        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
+        tslHitRecord hit;
+        hit.damage = 1;
+        hit.attributes = 0x1;
+        balloon->OnDamaged(&hit);
+        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
         Frames(1);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/anim/edge_player.h"
 #include "game/core/edge_res.h"
+#include "game/core/rand_test_support.h"
 #include "game/enemy/types/batalapos.h"
 #include "game/enemy/types/types_test_support.h"
 #include "game/hud/effects_dust.h"
@@ -104,6 +105,44 @@ TEST_F(Batalapos, StandsThenHopsTheWayItFaces)
     EXPECT_EQ(batalapos->m_wait, secondWait - 1);
     EXPECT_LT(batalapos->m_pos.x, 400.0f - 2.0f * 8.0f);
     EXPECT_EQ(batalapos->m_pos.y, 400.0f);
+}
+
+// The edges of its numbers: a stand of 20 + a draw of 11 frames, 20 at the least and 30 at the
+// most, after which the next frame starts the hop; it wakes within 40 pixels of the view on each
+// side, not 41.
+TEST_F(Batalapos, StandsAndWakesAtTheEdgesOfItsNumbers)
+{
+    struct Wait {
+        int32_t draw; // of 11
+        int runAt;    // the frame whose step starts the hop
+    };
+    for (const Wait c : {Wait{0, 21}, Wait{10, 31}}) {
+        SCOPED_TRACE(c.draw);
+        CBatalapos* batalapos = Make(400.0f, 400.0f);
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 11}});
+        int frame = 0;
+        while (batalapos->GetAction() != ACT_RUN && frame < 100) {
+            Frames(1);
+            ++frame;
+        }
+        EXPECT_EQ(frame, c.runAt);
+        batalapos->Kill();
+        Frames(1);
+    }
+    struct Wake {
+        float x;
+        int32_t facing;
+        bool wakes;
+    };
+    const Wake wakes[] = {{680.0f, -1, true}, {681.0f, -1, false}, {-40.0f, 1, true}, {-41.0f, 1, false}};
+    for (const Wake& c : wakes) {
+        SCOPED_TRACE(c.x);
+        CBatalapos* batalapos = Make(c.x, 400.0f, 1, c.facing);
+        Frames(1);
+        EXPECT_EQ(batalapos->m_state >= 2, c.wakes);
+        batalapos->Kill();
+        Frames(1);
+    }
 }
 
 // The player shooting towards it while it stands: it jumps forward at once, the jump's random

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/gfx/video.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
@@ -171,6 +172,51 @@ TEST_F(Eboshi, BacksOffFromAPlayerCloseInFront)
     Frames(60);
     EXPECT_NEAR(e->m_pos.x, 420.0f, 1.0f);
     EXPECT_EQ(e->m_backOff, 0);
+}
+
+// The edges of its numbers: deciding, it calls the player near up to 200 pixels in front (it
+// pauses) and far from 201 (it walks), and throws on a draw below 30 of 100 either way; a player
+// less than 120 pixels in front makes it back off, one 120 away does not, on either side.
+TEST_F(Eboshi, DecidesAndBacksOffAtTheEdgesOfItsNumbers)
+{
+    struct Decide {
+        float dx; // from the player to the Eboshi, which faces it
+        int32_t draw; // of 100
+        int32_t state;
+    };
+    const Decide decides[] = {{200.0f, 30, 5},  {201.0f, 30, 7},  {200.0f, 29, 13}, {201.0f, 29, 13},
+                              {-200.0f, 30, 5}, {-201.0f, 30, 7}, {-201.0f, 29, 13}};
+    for (const Decide& c : decides) {
+        SCOPED_TRACE(testing::Message() << c.dx << " draw " << c.draw);
+        CEboshi* e = Make(400.0f, 390.0f);
+        e->SetDirection(c.dx > 0.0f ? -1 : 1);
+        e->m_state = 4;
+        m_player->m_pos.x = 400.0f - c.dx;
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 100}});
+        const int32_t draws = m_stageRand.m_draws;
+        Frames(1);
+        EXPECT_EQ(m_stageRand.m_draws - draws, 1);
+        EXPECT_EQ(e->m_state, c.state);
+        e->Kill();
+        Frames(1);
+    }
+    struct BackOff {
+        float dx; // from the player to the Eboshi, which faces it
+        bool backs;
+    };
+    for (const BackOff c : {BackOff{119.0f, true}, BackOff{120.0f, false}, BackOff{-119.0f, true},
+                            BackOff{-120.0f, false}}) {
+        SCOPED_TRACE(c.dx);
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->SetDirection(c.dx > 0.0f ? -1 : 1);
+        e->m_state = 6;
+        e->m_timer = 100;
+        m_player->m_pos.x = 300.0f - c.dx;
+        Frames(1);
+        EXPECT_EQ(e->m_backOff != 0, c.backs);
+        e->Kill();
+        Frames(1);
+    }
 }
 
 TEST_F(Eboshi, AHorizontalShotIsSentBackAndNotAgainForFourFrames)

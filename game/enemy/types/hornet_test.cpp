@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "engine/gfx/video.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/hornet.h"
 #include "game/hud/effects.h"
+#include "game/hud/items/coin_gem.h"
 #include "game/hud/effects_art_support.h"
 #include "game/hud/items/item_fixture_data.h"
 #include "game/stage/stage_step.h"
@@ -170,6 +172,105 @@ TEST_F(Hornet, ShootsInTheFrameItIsSlowEnoughAndFliesAgain20PassesLater)
     EXPECT_EQ(h->GetAction(), CHORNET_ACT_FLY);
     EXPECT_EQ(h->GetParam(1), 0.0f);
     EXPECT_TRUE(Shots().empty());
+}
+
+// Each state's limit, just inside and just outside, from a Hornet put in the state with the player
+// at (100, 400): the first point is reached within 20 pixels each way, the second within 30; the
+// brakes stop at 0.5 (states 4 and 9) and 0.2 (state 7) each way; the swaying lasts 120 frames.
+TEST_F(Hornet, EachStateTurnsAtItsLimit)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        QVec2 pos;
+        QVec2 vel;
+        QVec2 target; // state 3's point
+        int32_t endState;
+    };
+    // The second point: (100 + 260, 400 - 240).
+    const Case cases[] = {
+        {"3: 19 short across", 3, {281.0f, 100.0f}, {}, {300.0f, 100.0f}, 4},
+        {"3: 20 short across", 3, {280.0f, 100.0f}, {}, {300.0f, 100.0f}, 3},
+        {"3: 19 short down", 3, {300.0f, 81.0f}, {}, {300.0f, 100.0f}, 4},
+        {"3: 20 short down", 3, {300.0f, 80.0f}, {}, {300.0f, 100.0f}, 3},
+        {"4: both 0.5", 4, {300.0f, 100.0f}, {0.5f, -0.5f}, {}, 5},
+        {"4: across 0.51", 4, {300.0f, 100.0f}, {-0.51f, 0.0f}, {}, 4},
+        {"4: down 0.51", 4, {300.0f, 100.0f}, {0.0f, 0.51f}, {}, 4},
+        {"7: both 0.2", 7, {300.0f, 100.0f}, {-0.2f, 0.2f}, {}, 8},
+        {"7: across 0.21", 7, {300.0f, 100.0f}, {0.21f, 0.0f}, {}, 7},
+        {"7: down 0.21", 7, {300.0f, 100.0f}, {0.0f, -0.21f}, {}, 7},
+        {"8: 29 past across", 8, {389.0f, 160.0f}, {}, {}, 9},
+        {"8: 30 past across", 8, {390.0f, 160.0f}, {}, {}, 8},
+        {"8: 29 short up", 8, {360.0f, 189.0f}, {}, {}, 9},
+        {"8: 30 short up", 8, {360.0f, 190.0f}, {}, {}, 8},
+        {"9: both 0.5", 9, {300.0f, 100.0f}, {0.5f, 0.5f}, {}, 10},
+        {"9: across 0.51", 9, {300.0f, 100.0f}, {0.51f, 0.0f}, {}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHornet* h = InState(c.state, c.pos.x, c.pos.y);
+        h->m_vel = c.vel;
+        h->m_reaim = 1; // no re-aim in state 3
+        h->m_target = c.target;
+        Frames(1);
+        EXPECT_EQ(h->m_state, c.endState);
+        h->Kill();
+        Frames(1);
+    }
+    struct Sway {
+        int32_t state;
+        int frames;
+    };
+    for (const Sway c : {Sway{4, 120}, Sway{9, 120}}) {
+        SCOPED_TRACE(c.state);
+        CHornet* h = InState(c.state, 300.0f, 100.0f);
+        int frames = 0;
+        Frames(1); // still: the brake ends at once and the swaying starts
+        while (h->m_state == c.state + 1 && frames < 300) {
+            ++frames;
+            Frames(1);
+        }
+        EXPECT_EQ(frames, c.frames);
+        h->Kill();
+        Frames(1);
+    }
+}
+
+// Flying off it is removed once outside the view widened by 40 pixels, not before; a defeat drops
+// a gem on a roll below 80 of 100.
+TEST_F(Hornet, LeavesAndDropsAtTheEdgesOfItsNumbers)
+{
+    struct Leave {
+        QVec2 pos;
+        bool removed;
+    };
+    const Leave leaves[] = {
+        {{-40.0f, 200.0f}, false}, {{-41.0f, 200.0f}, true}, {{680.0f, 200.0f}, false}, {{681.0f, 200.0f}, true},
+        {{300.0f, -40.0f}, false}, {{300.0f, -41.0f}, true},
+    };
+    for (const Leave& c : leaves) {
+        SCOPED_TRACE(testing::Message() << c.pos.x << "," << c.pos.y);
+        CHornet* h = InState(11, c.pos.x, c.pos.y);
+        Frames(1);
+        EXPECT_EQ(!Active(h), c.removed);
+        if (Active(h)) {
+            h->Kill();
+            Frames(1);
+        }
+    }
+    struct Gem {
+        int32_t roll; // of 100
+        size_t gems;
+    };
+    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
+        SCOPED_TRACE(c.roll);
+        CHornet* h = Spawn(300.0f, 100.0f);
+        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
+        tslHitRecord lethal = hit(1, 0x1);
+        h->OnDamaged(&lethal);
+        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
+        Frames(1);
+    }
 }
 
 TEST_F(Hornet, ShedsPowderOnlyOnEvenFramesFromAPowderFrame)

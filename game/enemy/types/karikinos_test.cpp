@@ -7,6 +7,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/game_flags.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/map_enemies.h"
@@ -192,6 +193,88 @@ TEST_F(Karikinos, TheAimedWaypointFollowsThePlayersHeight)
         EXPECT_LE(std::fabs(turn), 180.0f + 1e-3f);
         EXPECT_NEAR(std::remainder(turn - to, 360.0f), 0.0f, 1e-3f);
         EXPECT_EQ(qrand_int(&probe, 1 << 30), qrand_int(&m_stageRand, 1 << 30));
+        k->Kill();
+        Frames(1);
+    }
+}
+
+// The edges of its draws: the entry margin is 30 + a draw of 71 (30 to 100 pixels); choosing, a
+// draw of 20 or more of 100 aims at the player (80 ahead when level) and a lower one picks a
+// random waypoint (here 80 + 120 ahead); reaching the waypoint, a draw of 50 or more of 100
+// chooses again and a lower one ejects. The generator's waits are drawn too.
+TEST_F(Karikinos, DrawsSplitAtTheirThresholds)
+{
+    struct Margin {
+        int32_t draw; // of 71
+        float margin;
+    };
+    for (const Margin c : {Margin{0, 30.0f}, Margin{70, 100.0f}}) {
+        SCOPED_TRACE(c.draw);
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 71}});
+        CKarikinos* k = m_world->Join(new CKarikinos(300.0f, 200.0f, 0));
+        EXPECT_EQ(k->m_margin, c.margin);
+        k->Kill();
+        Frames(1);
+    }
+    struct Choose {
+        std::vector<rand_test::IntDraw> draws;
+        float waypointX;
+    };
+    const Choose chooses[] = {
+        {{{20, 100}, {5, 30}}, 380.0f},
+        {{{19, 100}, {120, 121}, {0, 3}, {5, 30}}, 500.0f},
+    };
+    for (const Choose& c : chooses) {
+        SCOPED_TRACE(c.draws.size());
+        CKarikinos* k = Make(300.0f, 200.0f, 0, 2);
+        m_player->m_pos = {150.0f, 216.0f}; // level with it
+        rand_test::queue_ints(&m_stageRand, c.draws);
+        const int32_t draws = m_stageRand.m_draws;
+        k->Step();
+        EXPECT_EQ(m_stageRand.m_draws - draws, static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(k->m_state, 3);
+        EXPECT_NEAR(k->m_waypoint.x, c.waypointX, 1e-3f);
+        EXPECT_NEAR(k->m_waypoint.y, 200.0f, 1e-3f);
+        EXPECT_EQ(k->m_timer, 5);
+        k->Kill();
+        Frames(1);
+    }
+    // The generator's countdown: interval + a draw of 10, so with an interval of 5 the second
+    // Karikinos follows the first 7 frames later at the least and 16 at the most.
+    struct Gap {
+        int32_t draw; // of 10
+        int32_t frames;
+    };
+    m_player->m_pos = {100.0f, 400.0f}; // beside the generator: each Karikinos vanishes at once
+    for (const Gap c : {Gap{0, 7}, Gap{9, 16}}) {
+        SCOPED_TRACE(c.draw);
+        auto* gen = m_world->Join(
+            static_cast<CKarikinosGenerator*>(CKarikinosGenerator_Create(110.0f, 380.0f, 0x0021, 2, 5)));
+        // The first release, on the second frame: its margin, then the countdown.
+        rand_test::queue_ints(&m_stageRand, {{0, 71}, {c.draw, 10}});
+        std::set<int32_t> seen;
+        std::vector<int32_t> released;
+        for (int frame = 1; frame <= 40 && Active(gen); ++frame) {
+            Frames(1);
+            for (CKarikinos* k : Live<CKarikinos>())
+                if (seen.insert(k->m_id).second)
+                    released.push_back(frame);
+        }
+        ASSERT_EQ(released.size(), 2u);
+        EXPECT_EQ(released[0], 2);
+        EXPECT_EQ(released[1] - released[0], c.frames);
+    }
+    struct Reach {
+        int32_t draw; // of 100
+        int32_t state;
+    };
+    for (const Reach c : {Reach{49, 5}, Reach{50, 2}}) {
+        SCOPED_TRACE(c.draw);
+        CKarikinos* k = Make(300.0f, 200.0f, 0, 4);
+        k->m_waypoint = {310.0f, 205.0f};
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 100}});
+        k->Step();
+        EXPECT_EQ(k->m_state, c.state);
         k->Kill();
         Frames(1);
     }

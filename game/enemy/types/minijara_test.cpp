@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/core/game_flags.h"
+#include "game/core/rand_test_support.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/chalazi_test_support.h"
 #include "game/enemy/types/minijara.h"
@@ -139,6 +140,53 @@ TEST_F(Minijara, OnlyItsGlideRemovesItOutsideTheView)
         m_world->Step();
     }
     EXPECT_TRUE(Killed(minijara));
+}
+
+// The edges of its numbers: a glide of 120 + a draw of 121 frames lasts 121 frames in all at the
+// least and 241 at the most (its timer runs down to 0, then one more frame ends it); gliding, it
+// goes once more than 80 pixels left of the view or 720 right of its left edge, not at 80 or 720.
+TEST_F(Minijara, GlidesAndLeavesAtTheEdgesOfItsNumbers)
+{
+    struct Glide {
+        int32_t draw; // of 121
+        int frames;
+    };
+    for (const Glide c : {Glide{0, 121}, Glide{120, 241}}) {
+        SCOPED_TRACE(c.draw);
+        CMinijara* minijara = Make(300.0f, 250.0f, 0); // starts, and starts its glide, in its first frame
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 121}});
+        int frames = 0;
+        for (int i = 0; i < 400; ++i) {
+            m_world->Step();
+            if (minijara->m_state != CMinijara::GLIDING)
+                break;
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(minijara->m_state, CMinijara::STOP);
+        minijara->Kill();
+        m_world->Step();
+    }
+    struct Leave {
+        int32_t facing;
+        float x;
+        bool removed;
+    };
+    const Leave leaves[] = {{-1, -80.0f, false}, {-1, -81.0f, true}, {1, 720.0f, false}, {1, 721.0f, true}};
+    for (const Leave& c : leaves) {
+        SCOPED_TRACE(c.x);
+        CMinijara* minijara = Make(300.0f, 250.0f, 0);
+        for (int i = 0; i < 10 && minijara->m_state != CMinijara::GLIDING; ++i)
+            m_world->Step();
+        ASSERT_EQ(minijara->m_state, CMinijara::GLIDING);
+        minijara->SetDirection(c.facing);
+        minijara->m_timer = 100;
+        minijara->m_pos.x = c.x;
+        minijara->Step();
+        EXPECT_EQ(Killed(minijara), c.removed);
+        minijara->Kill();
+        m_world->Step();
+    }
 }
 
 // The damage handling the small enemies share: a hit below the life takes its damage; a lethal

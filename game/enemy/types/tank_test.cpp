@@ -2,11 +2,13 @@
 
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/types_stage_test_support.h"
 #include "game/hud/effects_dust.h"
+#include "game/hud/items/coin_gem.h"
 
 namespace {
 
@@ -179,6 +181,79 @@ TEST_F(Tank, VolleyHeadingsAreStageDraws)
     EXPECT_EQ(headings, predicted);
     // The exhaust puffs are only looks: they alone draw from the engine's generator.
     EXPECT_EQ(g_qrand.m_draws - globalDraws, 3 * 2 * 2);
+}
+
+// The edges of its numbers: the puffs and the volleys need the player less than 140 pixels away;
+// a timed throw draws the next wait as the interval less 30 plus a draw of 61, so with an interval
+// of 100 the next throw comes 71 frames later at the least and 131 at the most; the timed throws
+// need the Tank within 40 pixels of the view; a defeat drops a gem on a roll below 80 of 100.
+TEST_F(Tank, ActsAtTheEdgesOfItsNumbers)
+{
+    struct Near {
+        float dx; // from the player to the Tank
+        int puffs;
+        std::vector<int> chalazis;
+    };
+    const Near nears[] = {{139.0f, 6, {0, 10, 20}}, {140.0f, 0, {}}};
+    for (const Near& c : nears) {
+        SCOPED_TRACE(c.dx);
+        m_player->m_pos.x = 300.0f - c.dx;
+        CTank* tank = Make(300.0f, 1, 0, 1);
+        JoinedOf<CTouchDownDustEffect>();
+        std::vector<int> chalazis;
+        int puffs = 0;
+        for (int f = 0; f < 21; ++f) {
+            m_world->Step();
+            for (int n = Joined(kChalazi); n > 0; --n)
+                chalazis.push_back(f);
+            puffs += JoinedOf<CTouchDownDustEffect>();
+        }
+        EXPECT_EQ(chalazis, c.chalazis);
+        EXPECT_EQ(puffs, c.puffs);
+        tank->Kill();
+        Frames(1);
+    }
+    struct Wait {
+        int32_t draw; // of 61
+        std::vector<int> chalazis;
+    };
+    const Wait waits[] = {{0, {0, 71}}, {60, {0, 131}}};
+    m_player->m_pos.x = 20.0f;
+    for (const Wait& c : waits) {
+        SCOPED_TRACE(c.draw);
+        CTank* tank = Make(300.0f, 0, 100, 1);
+        // The first throw's heading, then its wait.
+        rand_test::queue_ints(&m_stageRand, {{10, 21}, {c.draw, 61}});
+        EXPECT_EQ(ChalaziFrames(140), c.chalazis);
+        tank->Kill();
+        Frames(1);
+    }
+    struct Edge {
+        float x;
+        std::vector<int> chalazis;
+    };
+    const Edge edges[] = {{680.0f, {0}}, {681.0f, {}}, {-40.0f, {0}}, {-41.0f, {}}};
+    for (const Edge& c : edges) {
+        SCOPED_TRACE(c.x);
+        m_player->m_pos.x = c.x < 0.0f ? 600.0f : 20.0f;
+        CTank* tank = Make(c.x, 0, 1000, 1);
+        EXPECT_EQ(ChalaziFrames(5), c.chalazis);
+        tank->Kill();
+        Frames(1);
+    }
+    struct Gem {
+        int32_t roll; // of 100
+        size_t gems;
+    };
+    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
+        SCOPED_TRACE(c.roll);
+        Frames(1);
+        CTank* tank = Make(300.0f, 0, 0, 1);
+        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
+        tslHitRecord hit = Hit(300, 0);
+        tank->OnDamaged(&hit);
+        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
+    }
 }
 
 TEST_F(Tank, ScriptHoldStopsItsChalazis)

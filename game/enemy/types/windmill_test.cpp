@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/core/rand_test_support.h"
 #include "game/enemy/types/types_test_support.h"
 #include "game/enemy/types/windmill.h"
 
@@ -127,6 +128,69 @@ TEST_F(Windmill, HopsOnlyWithTheActionBit)
             EXPECT_EQ(windmill->m_phase, CWindmill::kChooseWait) << frames;
             EXPECT_EQ(windmill->m_bouncesLeft, 0);
         }
+        windmill->Kill();
+        Frames(1);
+    }
+}
+
+// The edges of its numbers: a float lasts (3 + a draw of 3) x 60 frames, 180 at the least and 300
+// at the most; its floating motion moves (and draws its first rest) only while the player is less
+// than 512 pixels away across; a hop sets off to the right from level with the player and to the
+// left from one pixel right of it.
+TEST_F(Windmill, WaitsFloatsAndHopsAtTheEdgesOfItsNumbers)
+{
+    struct Wait {
+        int32_t draw; // of 3
+        int frames;
+    };
+    for (const Wait c : {Wait{0, 180}, Wait{2, 300}}) {
+        SCOPED_TRACE(c.draw);
+        CWindmill* windmill = Make(400.0f, 250.0f);
+        for (int i = 0; i < 100 && windmill->m_phase != CWindmill::kFloat; ++i) {
+            rand_test::queue_ints(&m_stageRand, {{c.draw, 3}});
+            Frames(1);
+        }
+        int floated = 0;
+        while (windmill->m_phase == CWindmill::kFloat && floated < 400) {
+            Frames(1);
+            ++floated;
+        }
+        EXPECT_EQ(floated, c.frames);
+        windmill->Kill();
+        Frames(1);
+    }
+    struct Near {
+        float dx; // from the player to the windmill
+        int32_t draws;
+    };
+    for (const Near c : {Near{511.0f, 1}, Near{512.0f, 0}, Near{-511.0f, 1}, Near{-512.0f, 0}}) {
+        SCOPED_TRACE(c.dx);
+        CWindmill* windmill = Make(c.dx > 0.0f ? 600.0f : 40.0f, 250.0f);
+        for (int i = 0; i < 100 && windmill->m_phase != CWindmill::kFloat; ++i)
+            Frames(1);
+        m_player->m_pos.x = windmill->m_pos.x - c.dx;
+        const int32_t before = m_stageRand.m_draws;
+        Frames(1);
+        EXPECT_EQ(m_stageRand.m_draws - before, c.draws);
+        windmill->Kill();
+        Frames(1);
+    }
+    struct Hop {
+        float dx; // from the player to the windmill
+        float vx;
+    };
+    for (const Hop c : {Hop{0.0f, 1.0f}, Hop{1.0f, -1.0f}}) {
+        SCOPED_TRACE(c.dx);
+        CWindmill* windmill = Make(400.0f, 250.0f, 0x10);
+        for (int i = 0; i < 100 && windmill->m_phase != CWindmill::kFloat; ++i)
+            Frames(1);
+        windmill->m_timer = 1;
+        Frames(1);
+        ASSERT_EQ(windmill->m_phase, CWindmill::kStartHop);
+        m_player->m_pos.x = windmill->m_pos.x - c.dx;
+        Frames(1);
+        EXPECT_EQ(windmill->m_phase, CWindmill::kHopping);
+        EXPECT_EQ(windmill->m_vel.x, c.vx);
         windmill->Kill();
         Frames(1);
     }
