@@ -34,7 +34,11 @@ constexpr float kChestY = 70.0f;  // how far below a target Nao's feet are put t
 constexpr int kTapEvery = 10;     // frames from one tap of the shot button to the next
 constexpr int kPhaseLimit = 300;  // frames one step of the run may take
 
-enum Phase { Going, TouchHornet, ShootHornet, TouchCore, ShootCore, AmaviStrikes, Done };
+enum Phase { Going, Touching, Shooting, AmaviStrikes, Done };
+
+// What Nao meets, in order: each is touched, then shot.
+enum Target { Hornet, Core, kTargetCount };
+constexpr const char* kTargetNames[kTargetCount] = {"hornet", "core"};
 
 template <class T>
 T* find_live()
@@ -68,6 +72,7 @@ bool boxes_meet(tslCChara* a_attacker, tslCChara* a_victim)
 // Runs in the child: the meetings, written to the trace as they happen.
 struct Meetings {
     Phase phase = Going;
+    int target = Hornet; // the one Nao touches or shoots
     int since = 0;
     bool met = false; // the target's attack box met Nao's damage box in this phase
     int targetLife = 0;
@@ -96,21 +101,15 @@ struct Meetings {
                 nao->SetPosition({kMeetX, kFloorY});
                 nao->ResetGroundContact();
                 tslCamera_ResetToPlayer(tslCamera_Current());
-                Next(TouchHornet);
+                Next(Touching);
             }
             break;
-        case TouchHornet:
-            Touch(nao, amavi, hornet, hurt, "touched hornet", ShootHornet, a_trace);
+        case Touching:
+        case Shooting: {
+            tslCChara* const targets[kTargetCount] = {hornet, core};
+            Meet(nao, amavi, targets[target], hurt, a_trace);
             break;
-        case ShootHornet:
-            Shoot(nao, hornet, "shot hornet", TouchCore, a_trace);
-            break;
-        case TouchCore:
-            Touch(nao, amavi, core, hurt, "touched core", ShootCore, a_trace);
-            break;
-        case ShootCore:
-            Shoot(nao, core, "shot core", AmaviStrikes, a_trace);
-            break;
+        }
         case AmaviStrikes:
             // The core is held where Amavi's close attack reaches, until she strikes it.
             if (amaviStruck || !amavi || !core) {
@@ -129,7 +128,7 @@ struct Meetings {
         }
         NoteAmavi(amavi, hornet, core, a_trace);
         if (phase != Done && since > kPhaseLimit) {
-            a_trace << "stuck in phase " << phase << "\n";
+            a_trace << "stuck in phase " << phase << " with target " << target << "\n";
             phase = Done;
         }
     }
@@ -142,43 +141,53 @@ struct Meetings {
         targetLife = -1;
     }
 
-    // Nao under the target, its attack box at her chest, with Amavi beside her, until a hit of the
-    // target has hurt her.
-    void Touch(tslCPlayer* a_nao, tslCAmavi* a_amavi, tslCChara* a_target, bool a_hurt, const char* a_done,
-               Phase a_next, std::ostream& a_trace)
+    // Nao touches the target, then shoots it; after the last one Amavi strikes.
+    void Meet(tslCPlayer* a_nao, tslCAmavi* a_amavi, tslCChara* a_target, bool a_hurt, std::ostream& a_trace)
     {
-        if (a_hurt && met) {
-            a_trace << a_done << "\n";
-            Next(a_next);
-            return;
+        if (phase == Touching) {
+            if (Touch(a_nao, a_amavi, a_target, a_hurt)) {
+                a_trace << "touched " << kTargetNames[target] << "\n";
+                Next(Shooting);
+            }
+        } else if (Shoot(a_nao, a_target)) {
+            a_trace << "shot " << kTargetNames[target] << "\n";
+            ++target;
+            Next(target < kTargetCount ? Touching : AmaviStrikes);
         }
+    }
+
+    // Nao under the target, its attack box at her chest, with Amavi beside her, until a hit of the
+    // target has hurt her: true then.
+    bool Touch(tslCPlayer* a_nao, tslCAmavi* a_amavi, tslCChara* a_target, bool a_hurt)
+    {
+        if (a_hurt && met)
+            return true;
         if (!a_target)
-            return;
+            return false;
         const QVec2 feet{a_target->m_pos.x, a_target->m_pos.y + kChestY};
         a_nao->SetPosition(feet);
         a_nao->ResetGroundContact();
         if (a_amavi)
             a_amavi->SetPosition({feet.x, feet.y - static_cast<float>(a_amavi->m_shadowOffsetY)});
         met = met || boxes_meet(a_target, a_nao);
+        return false;
     }
 
     // The target held in front of Nao at the height of her shot and the shot button tapped, until
-    // the target has lost life or is gone.
-    void Shoot(tslCPlayer* a_nao, tslCChara* a_target, const char* a_done, Phase a_next, std::ostream& a_trace)
+    // the target has lost life or is gone: true then.
+    bool Shoot(tslCPlayer* a_nao, tslCChara* a_target)
     {
         if (targetLife < 0 && a_target)
             targetLife = a_target->m_life;
-        if (!a_target || a_target->m_life < targetLife) {
-            a_trace << a_done << "\n";
-            Next(a_next);
-            return;
-        }
+        if (!a_target || a_target->m_life < targetLife)
+            return true;
         a_nao->SetPosition({kMeetX, kFloorY});
         const float facing = a_nao->m_facing < 0 ? -1.0f : 1.0f;
         a_target->m_pos = {kMeetX + facing * kAhead, kFloorY + kShotY};
         a_target->m_vel = {0.0f, 0.0f};
         if (since % kTapEvery == 0 && !tapper.busy())
             tapper.tap('Z');
+        return false;
     }
 
     // "amavi met" once she is made, "amavi touched" once an enemy's attack box meets her damage

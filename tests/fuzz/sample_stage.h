@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -302,5 +303,24 @@ private:
     tslStageSequence m_sequence;
     std::unique_ptr<tslCStage> m_stage;
 };
+
+// Plays scene a_scene with the character under test: a_objects (the map objects that make it;
+// none for the player) go ahead of the map's own objects, the stage starts (with its start screen
+// after a_withStart, as idle demo a_demo) and plays a_frames frames, then a_then (when given)
+// goes on with it. A data file that is missing ends the game by design; here it ends the play.
+inline void play(int32_t a_scene, const char* a_objects, int32_t a_frames, bool a_withStart = false,
+                 int32_t a_demo = 0, const std::function<void(Stage&)>& a_then = nullptr)
+{
+    if (a_objects[0])
+        put_map_objects(a_scene, a_objects, false);
+    Stage stage(a_scene, a_withStart, a_demo);
+    try {
+        stage.start();
+        stage.frames(a_frames);
+        if (a_then)
+            a_then(stage);
+    } catch (const DataFileMissing&) {
+    }
+}
 
 } // namespace sample_stage

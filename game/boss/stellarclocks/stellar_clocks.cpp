@@ -324,17 +324,20 @@ int32_t CStellarClocks::GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index)
             if (m_cogsClosed)
                 return 0;
             const float r = tslStellarClocks_CogOrbit * m_shieldRadius.m_current;
+            // The live cogs' boxes, in order; an index past them, or below 0, has none.
             int32_t live = 0;
+            bool found = false;
             for (const tslClockCog& cog : m_cogs) {
                 if (cog.m_hp <= 0)
                     continue;
                 if (live++ == a_index) {
                     box = square(32, cx + tslTrunc(std::cos(cog.m_angle) * r),
                                  cy + tslTrunc(std::sin(cog.m_angle) * r));
+                    found = true;
                     break;
                 }
             }
-            if (live <= a_index)
+            if (!found)
                 return 0;
         } else {
             if (a_index != 0)

@@ -198,6 +198,49 @@ TEST_F(ClocksTest, AfterTheLastCogOnlyTheBodyBoxAndTheDefeatInTheSameStep)
     }
 }
 
+// Every box kind answers for the indices it has a box for and for no other, a negative one
+// included, with a rectangle or without one; the boxes it has are the cogs' 64-pixel squares
+// while the shield is up, else the body's 128-pixel square.
+TEST_F(ClocksTest, BoxesAnswerOnlyForTheIndicesTheyHave)
+{
+    struct Case {
+        bool shieldUp;
+        int32_t kind;
+        int32_t index;
+        int32_t answer;
+        int32_t side; // of the box answered
+    };
+    const Case cases[] = {
+        {true, TSL_BOX_DAMAGE, INT32_MIN, 0, 0},
+        {true, TSL_BOX_DAMAGE, -1, 0, 0},
+        {true, TSL_BOX_DAMAGE, 0, 1, 64},
+        {true, TSL_BOX_DAMAGE, 2, 1, 64},
+        {true, TSL_BOX_DAMAGE, 3, 0, 0},
+        {true, TSL_BOX_SENSOR, -1, 0, 0},
+        {true, TSL_BOX_SENSOR, 0, 1, 64},
+        {true, TSL_BOX_SENSOR, 1, 0, 0},
+        {false, TSL_BOX_DAMAGE, -1, 0, 0},
+        {false, TSL_BOX_DAMAGE, 0, 1, 128},
+        {false, TSL_BOX_DAMAGE, 1, 0, 0},
+        {false, TSL_BOX_SENSOR, 0, 0, 0},
+        {true, TSL_BOX_ATTACK, -1, 0, 0},
+        {true, TSL_BOX_ATTACK, 0, 1, 120},
+        {true, TSL_BOX_ATTACK, 1, 0, 0},
+    };
+    CStellarClocks* clocks = Clocks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shieldUp << " kind " << c.kind << " index " << c.index);
+        clocks->m_shieldUp = c.shieldUp;
+        EXPECT_EQ(clocks->GetBox(nullptr, c.kind, c.index), c.answer);
+        QRect box{-1, -1, -1, -1};
+        EXPECT_EQ(clocks->GetBox(&box, c.kind, c.index), c.answer);
+        if (c.answer)
+            EXPECT_EQ(box.right - box.left, c.side);
+        else
+            EXPECT_EQ(box.left, -1) << "no box is written";
+    }
+}
+
 TEST_F(ClocksTest, CreatorsChooseTheFight)
 {
     bool elsewhere = false;

@@ -144,17 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     edited.append(original, from, std::string::npos);
     sample_stage::put_file(doc.name, edited);
-    if (doc.objects[0])
-        sample_stage::put_map_objects(doc.scene, doc.objects, false);
-    {
-        sample_stage::Stage stage(doc.scene);
-        try {
-            stage.start();
-            stage.frames(frames);
-        } catch (const sample_stage::DataFileMissing&) {
-            // A frame naming a data file that is not there ends the game by design.
-        }
-    }
+    sample_stage::play(doc.scene, doc.objects, frames);
     sample_stage::clear_files();
     return 0;
 }

@@ -125,20 +125,15 @@ void build(const File& a_file, int32_t a_frames)
     case kStage:
     case kStageStart:
     case kStageClear:
-    case kDemo: {
-        sample_stage::Stage stage(a_file.scene, a_file.use == kStageStart, a_file.use == kDemo ? 1 : 0);
-        try {
-            stage.start();
-            stage.frames(a_file.use == kStageStart ? a_frames * 4 : a_frames);
-            if (a_file.use == kStageClear) {
-                tslStage_StartClear(stage.get());
-                stage.frames(a_frames * 4);
-            }
-        } catch (const sample_stage::DataFileMissing&) {
-            // A file naming a data file that is not there ends the game by design.
-        }
+    case kDemo:
+        sample_stage::play(a_file.scene, a_file.objects, a_file.use == kStageStart ? a_frames * 4 : a_frames,
+                           a_file.use == kStageStart, a_file.use == kDemo ? 1 : 0, [&](sample_stage::Stage& a_stage) {
+                               if (a_file.use == kStageClear) {
+                                   tslStage_StartClear(a_stage.get());
+                                   a_stage.frames(a_frames * 4);
+                               }
+                           });
         return;
-    }
     case kGameover: {
         sample_stage::Stage stage(a_file.scene);
         try {
@@ -202,8 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tslSettings_Release();
         tslSettings_Load();
     }
-    if (file.objects[0])
-        sample_stage::put_map_objects(file.scene, file.objects, false);
     build(file, frames);
     sample_stage::clear_files();
     if (settings) {
