@@ -13,8 +13,8 @@
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
 #include "engine/app/random.h"
-#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/common/boss_fx_test_support.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/folmyne/folmyne.h"
 #include "game/boss/folmyne/folmyne_test_support.h"
 #include "game/core/edge_res.h"
@@ -23,6 +23,7 @@
 #include "game/enemy/enemy_stats.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/types/token.h"
+#include "game/hud/effects_dust.h"
 #include "game/hud/effects_test_support.h"
 #include "game/hud/hud_test_support.h"
 #include "game/hud/items/item_table.h"
@@ -624,6 +625,405 @@ TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
         EXPECT_EQ(boss->m_tokenGap, 0);
         EXPECT_EQ(boss->m_tokenPhase, c.phase + 1);
         EXPECT_EQ(Draws(), 1);
+    }
+}
+
+// Sets the play generator so that its next draws are a_draws, each made by the largest output
+// that gives its value: a draw made of a larger n than named then gives more, so a widened range
+// shows too.
+void ScriptTopDraws(QRandom* a_rand, const std::vector<boss_draws_test::Draw>& a_draws)
+{
+    boss_draws_test::ScriptDraws(a_rand, a_draws);
+    for (size_t i = 0; i < a_draws.size(); ++i) {
+        const boss_draws_test::Draw& d = a_draws[i];
+        const uint64_t out = ((static_cast<uint64_t>(d.value + 1) << 32) + static_cast<uint64_t>(d.of) - 1)
+                                 / static_cast<uint64_t>(d.of)
+                             - 1;
+        a_rand->m_state[i] = boss_draws_test::Untemper(static_cast<uint32_t>(out));
+    }
+    QRandom check = *a_rand;
+    for (const boss_draws_test::Draw& d : a_draws)
+        ASSERT_EQ(qrand_int(&check, d.of), d.value);
+}
+
+// The newest shot cloud in the world; null when there is none.
+tslCShotFrontCloudEffect* NewestCloud(const TestWorld& a_world)
+{
+    tslCShotFrontCloudEffect* newest = nullptr;
+    for (const auto* list : {&a_world.m_manager.m_active, &a_world.m_manager.m_pending})
+        for (tslCChara* c : *list)
+            if (auto* cloud = dynamic_cast<tslCShotFrontCloudEffect*>(c);
+                cloud && (!newest || cloud->m_id > newest->m_id))
+                newest = cloud;
+    return newest;
+}
+
+// One frame of the fight from each state with its timer, distances, life or draws just below and
+// at each number that decides it. The boss is fresh for every row: at (500, 250) facing left unless
+// told, bounds 100..500, the view 0..640 (middle 320), the spawner off and the player far away.
+// Rows that watch the player run with the player checks and the attack countdown on, from the
+// hover.
+TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
+{
+    enum What {
+        kNothing,
+        kTimer,
+        kXTarget,
+        kRepeats,
+        kWaters,
+        kPuffs,
+        kCountdown,
+        kNewFacing,
+        kDash,
+        kQuickTurns,
+        kCloudX
+    };
+    struct Case {
+        const char* name;
+        int32_t state;
+        int32_t timer = 0;
+        float x = 500.0f;
+        int32_t facing = -1;
+        int32_t life = 1000;
+        int32_t repeats = 0;
+        int32_t rotation = 0;
+        float player = -1000.0f;
+        bool watch = false;
+        int32_t countdown = 40;
+        int32_t frame = 100;     // the frame counter before the frame
+        int32_t sinceTurn = 500; // frames from the last turn to this frame
+        int32_t quickTurns = 0;
+        std::vector<boss_draws_test::Draw> draws = {};
+        bool top = false; // each draw by the largest output that gives it
+        int32_t next = -1;
+        What what = kNothing;
+        float value = 0.0f;
+        int32_t made = -1; // draws made; the scripted ones unless told
+        bool killed = false;
+    };
+    const Case cases[] = {
+        {.name = "1: timer 20, draw 3 puffs",
+         .state = 1,
+         .timer = 20,
+         .draws = {{3, 10}},
+         .next = 1,
+         .what = kPuffs,
+         .value = 1},
+        {.name = "1: timer 20, draw 4 none", .state = 1, .timer = 20, .draws = {{4, 10}}, .next = 1, .what = kPuffs},
+        {.name = "1: timer 21 draws nothing", .state = 1, .timer = 21, .next = 1, .what = kTimer, .value = 22},
+        {.name = "2 hovers", .state = 2, .next = 3},
+        {.name = "3: frame 20, draw 3 puffs",
+         .state = 3,
+         .frame = 19,
+         .draws = {{3, 10}},
+         .next = 3,
+         .what = kPuffs,
+         .value = 1},
+        {.name = "3: frame 20, draw 4 none", .state = 3, .frame = 19, .draws = {{4, 10}}, .next = 3, .what = kPuffs},
+        {.name = "3: frame 21 draws nothing", .state = 3, .frame = 20, .next = 3},
+        {.name = "3: countdown 1 counts",
+         .state = 3,
+         .watch = true,
+         .countdown = 1,
+         .next = 3,
+         .what = kCountdown,
+         .value = 0},
+        {.name = "3: countdown 0 attacks",
+         .state = 3,
+         .watch = true,
+         .countdown = 0,
+         .next = 5,
+         .what = kCountdown,
+         .value = 40},
+        {.name = "3: player at the front", .state = 3, .player = 370.0f, .watch = true, .next = 31},
+        {.name = "3: player 159 before the front", .state = 3, .player = 211.0f, .watch = true, .next = 31},
+        {.name = "3: player 160 before the front", .state = 3, .player = 210.0f, .watch = true, .next = 3},
+        {.name = "3: player 1 behind the front", .state = 3, .player = 371.0f, .watch = true, .next = 39},
+        {.name = "4 waits 60", .state = 4, .next = 5, .what = kTimer, .value = 60},
+        {.name = "5: timer 1 spins", .state = 5, .timer = 1, .next = 5, .what = kTimer, .value = 0},
+        {.name = "5: 40 percent, water", .state = 5, .life = 400, .next = 6},
+        {.name = "5: 39 percent, barrage", .state = 5, .life = 399, .next = 11},
+        {.name = "5: wind after the water", .state = 5, .rotation = 10, .next = 14},
+        {.name = "5: dash after the wind", .state = 5, .rotation = 20, .next = 18},
+        {.name = "6: draw 2 repeats", .state = 6, .draws = {{2, 3}}, .next = 7, .what = kRepeats, .value = 2},
+        {.name = "6: draw 0 repeats", .state = 6, .draws = {{0, 3}}, .next = 7, .what = kRepeats, .value = 0},
+        {.name = "6: draw 2, top of its range",
+         .state = 6,
+         .draws = {{2, 3}},
+         .top = true,
+         .next = 7,
+         .what = kRepeats,
+         .value = 2},
+        {.name = "7 spins up", .state = 7, .timer = 9, .next = 8, .what = kTimer, .value = 0},
+        {.name = "8: timer 39", .state = 8, .timer = 39, .next = 8, .what = kTimer, .value = 40},
+        {.name = "8: timer 40", .state = 8, .timer = 40, .next = 9, .what = kTimer, .value = 40},
+        {.name = "9: timer 1", .state = 9, .timer = 1, .next = 9, .what = kWaters, .value = 0},
+        {.name = "9: timer 0 raises a water", .state = 9, .next = 10, .what = kWaters, .value = 1},
+        {.name = "9: timer 0 waits 80", .state = 9, .next = 10, .what = kTimer, .value = 80},
+        {.name = "10: timer 1", .state = 10, .timer = 1, .repeats = 1, .next = 10},
+        {.name = "10: one repeat ends", .state = 10, .repeats = 1, .next = 2},
+        {.name = "10: two repeats again", .state = 10, .repeats = 2, .next = 7},
+        {.name = "11 waits 60", .state = 11, .next = 12, .what = kTimer, .value = 60},
+        {.name = "12: timer 1", .state = 12, .timer = 1, .next = 12},
+        {.name = "12: timer 0", .state = 12, .next = 13, .what = kTimer, .value = 240},
+        {.name = "13: timer 50, a water",
+         .state = 13,
+         .timer = 50,
+         .repeats = 1,
+         .next = 13,
+         .what = kWaters,
+         .value = 1},
+        {.name = "13: timer 51, none", .state = 13, .timer = 51, .repeats = 1, .next = 13, .what = kWaters, .value = 0},
+        {.name = "13: timer 50, none left", .state = 13, .timer = 50, .next = 13, .what = kWaters, .value = 0},
+        {.name = "13: timer 0 ends", .state = 13, .repeats = 1, .next = 2},
+        {.name = "14 steps forward", .state = 14, .next = 15, .what = kXTarget, .value = 440.0f},
+        {.name = "15: left, 59 past the right",
+         .state = 15,
+         .x = 559.0f,
+         .next = 16,
+         .what = kXTarget,
+         .value = 560.0f},
+        {.name = "15: left, 60 past the right",
+         .state = 15,
+         .x = 560.0f,
+         .next = 16,
+         .what = kXTarget,
+         .value = 680.0f},
+        {.name = "15: right, 59 past the left",
+         .state = 15,
+         .x = 41.0f,
+         .facing = 1,
+         .next = 16,
+         .what = kXTarget,
+         .value = 40.0f},
+        {.name = "15: right, 60 past the left",
+         .state = 15,
+         .x = 40.0f,
+         .facing = 1,
+         .next = 16,
+         .what = kXTarget,
+         .value = -80.0f},
+        {.name = "16: timer 4 draws a cloud",
+         .state = 16,
+         .timer = 4,
+         .draws = {{500, 501}},
+         .next = 16,
+         .what = kTimer,
+         .value = 5},
+        {.name = "16: the farthest cloud",
+         .state = 16,
+         .timer = 4,
+         .draws = {{500, 501}},
+         .top = true,
+         .next = 16,
+         .what = kCloudX,
+         .value = 100.0f},
+        {.name = "16: the nearest cloud",
+         .state = 16,
+         .timer = 4,
+         .draws = {{0, 501}},
+         .next = 16,
+         .what = kCloudX,
+         .value = 600.0f},
+        {.name = "16: timer 239", .state = 16, .timer = 239, .next = 16, .what = kTimer, .value = 240},
+        {.name = "16: timer 240 ends",
+         .state = 16,
+         .timer = 240,
+         .draws = {{0, 501}},
+         .next = 2,
+         .what = kXTarget,
+         .value = 500.0f},
+        {.name = "17 dashes long", .state = 17, .next = 19, .what = kDash, .value = 480},
+        {.name = "18 dashes", .state = 18, .next = 19, .what = kDash, .value = 240},
+        {.name = "19: at the middle, no turn", .state = 19, .x = 300.0f, .next = 20, .what = kNewFacing, .value = -1},
+        {.name = "19: 1 left of the middle, turns",
+         .state = 19,
+         .x = 299.0f,
+         .next = 20,
+         .what = kNewFacing,
+         .value = 1},
+        {.name = "20: turned", .state = 20, .next = 21},
+        {.name = "21 winds up", .state = 21, .next = 22, .what = kTimer, .value = 60},
+        {.name = "22: timer 1", .state = 22, .timer = 1, .next = 22},
+        {.name = "22: timer 0", .state = 22, .next = 23},
+        {.name = "23 backs off", .state = 23, .next = 24, .what = kTimer, .value = 60},
+        {.name = "24: timer 1", .state = 24, .timer = 1, .next = 24},
+        {.name = "24: timer 0", .state = 24, .next = 25},
+        {.name = "25 charges", .state = 25, .timer = 7, .next = 26, .what = kXTarget, .value = 100.0f},
+        {.name = "26: arrived", .state = 26, .next = 27},
+        {.name = "27 recovers", .state = 27, .next = 28, .what = kTimer, .value = 90},
+        {.name = "28: timer 1", .state = 28, .timer = 1, .next = 28},
+        {.name = "28: timer 0, eye open", .state = 28, .next = 2},
+        {.name = "29: left, 120 past the middle",
+         .state = 29,
+         .x = 440.0f,
+         .next = 31,
+         .what = kXTarget,
+         .value = 520.0f},
+        {.name = "29: left, 119 past the middle",
+         .state = 29,
+         .x = 439.0f,
+         .next = 31,
+         .what = kXTarget,
+         .value = 619.0f},
+        {.name = "30: left, up to 240 past the right",
+         .state = 30,
+         .x = 660.0f,
+         .next = 31,
+         .what = kXTarget,
+         .value = 740.0f},
+        {.name = "30: left, held at 240 past the right",
+         .state = 30,
+         .x = 661.0f,
+         .next = 31,
+         .what = kXTarget,
+         .value = 740.0f},
+        {.name = "30: right, 120 past the middle",
+         .state = 30,
+         .x = 200.0f,
+         .facing = 1,
+         .next = 31,
+         .what = kXTarget,
+         .value = 120.0f},
+        {.name = "30: right, 119 past the middle",
+         .state = 30,
+         .x = 201.0f,
+         .facing = 1,
+         .next = 31,
+         .what = kXTarget,
+         .value = 21.0f},
+        {.name = "30: right, held at 240 past the left",
+         .state = 30,
+         .x = -61.0f,
+         .facing = 1,
+         .next = 31,
+         .what = kXTarget,
+         .value = -140.0f},
+        {.name = "31: player 159 before the front", .state = 31, .timer = 1, .player = 211.0f, .next = 31},
+        {.name = "31: player 160 before the front", .state = 31, .timer = 1, .player = 210.0f, .next = 2},
+        {.name = "31: left, 200 past the right", .state = 31, .x = 700.0f, .player = 570.0f, .next = 30},
+        {.name = "31: left, 201 past the right", .state = 31, .x = 701.0f, .player = 571.0f, .next = 17},
+        {.name = "31: right, 200 past the left", .state = 31, .x = -100.0f, .facing = 1, .player = 30.0f, .next = 30},
+        {.name = "31: right, 201 past the left", .state = 31, .x = -101.0f, .facing = 1, .player = 29.0f, .next = 17},
+        {.name = "38: third turn 119 frames on", .state = 38, .sinceTurn = 119, .quickTurns = 2, .next = 4},
+        {.name = "38: second turn 119 frames on",
+         .state = 38,
+         .sinceTurn = 119,
+         .quickTurns = 1,
+         .next = 39,
+         .what = kQuickTurns,
+         .value = 2},
+        {.name = "38: third turn 120 frames on",
+         .state = 38,
+         .sinceTurn = 120,
+         .quickTurns = 2,
+         .next = 39,
+         .what = kQuickTurns,
+         .value = 0},
+        {.name = "39: turned", .state = 39, .next = 40},
+        {.name = "40: arrived", .state = 40, .next = 2},
+        {.name = "41 dies", .state = 41, .next = 42},
+        {.name = "42: flash over", .state = 42, .next = 43, .what = kTimer, .value = 20},
+        {.name = "43: timer 1, three effects",
+         .state = 43,
+         .timer = 1,
+         .next = 43,
+         .what = kTimer,
+         .value = 0,
+         .made = 12,
+         .killed = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFolmyne* boss = Boss();
+        // The boss of the row before goes now, so that it takes no further step.
+        m_world->m_manager.RemoveFlagged(TSL_CHARA_KILLED);
+        m_world->m_manager.DeleteRemoved();
+        boss->SetDirection(c.facing);
+        boss->SetParam(tslFolmyne_ParamX, c.x);
+        boss->m_life = c.life;
+        boss->m_state = c.state;
+        boss->m_timer = c.timer;
+        boss->m_repeats = c.repeats;
+        boss->m_rotation = c.rotation;
+        boss->m_tokenTime = -1;
+        boss->m_watchPlayer = c.watch;
+        boss->m_attackTimerOn = c.watch;
+        boss->m_attackCountdown = c.countdown;
+        boss->m_frameCounter = c.frame;
+        boss->m_lastTurnFrame = c.frame + 1 - c.sinceTurn;
+        boss->m_quickTurns = c.quickTurns;
+        m_player->m_pos.x = c.player;
+        if (c.top)
+            ScriptTopDraws(&m_rand, c.draws);
+        else
+            boss_draws_test::ScriptDraws(&m_rand, c.draws);
+        const size_t puffs = boss->m_puffs.m_particles.size();
+        Frames(1);
+        EXPECT_EQ(Draws(), c.made >= 0 ? c.made : static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(boss->m_state, c.next);
+        EXPECT_EQ(tslChara_IsKilled(boss), c.killed);
+        switch (c.what) {
+        case kNothing: break;
+        case kTimer: EXPECT_EQ(boss->m_timer, static_cast<int32_t>(c.value)); break;
+        case kXTarget: EXPECT_FLOAT_EQ(boss->m_x.m_target, c.value); break;
+        case kRepeats: EXPECT_EQ(boss->m_repeats, static_cast<int32_t>(c.value)); break;
+        case kWaters: EXPECT_EQ(boss->m_waters.size(), static_cast<size_t>(c.value)); break;
+        case kPuffs: EXPECT_EQ(boss->m_puffs.m_particles.size() - puffs, static_cast<size_t>(c.value)); break;
+        case kCountdown: EXPECT_EQ(boss->m_attackCountdown, static_cast<int32_t>(c.value)); break;
+        case kNewFacing: EXPECT_EQ(boss->m_turn.m_newFacing, static_cast<int32_t>(c.value)); break;
+        case kDash: EXPECT_EQ(boss->m_dashDistance, static_cast<int32_t>(c.value)); break;
+        case kQuickTurns: EXPECT_EQ(boss->m_quickTurns, static_cast<int32_t>(c.value)); break;
+        case kCloudX: {
+            const tslCShotFrontCloudEffect* cloud = NewestCloud(*m_world);
+            ASSERT_NE(cloud, nullptr);
+            EXPECT_FLOAT_EQ(cloud->m_pos.x, c.value);
+            break;
+        }
+        }
+    }
+}
+
+// The spawner's token gaps at both ends of their draws, and its coin tosses just below and at 50.
+TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
+{
+    struct Case {
+        const char* name;
+        int32_t phase, time;
+        std::vector<boss_draws_test::Draw> draws;
+        int32_t next, gap;
+        int32_t made;     // draws, a token's own two included
+        bool top = false; // each draw by the largest output that gives it
+    };
+    // A new token first draws its two offsets, as fractions of their ranges.
+    const boss_draws_test::Draw kOffset{0, 1};
+    const Case cases[] = {
+        {"1: shortest gap", 1, 5, {kOffset, kOffset, {0, 21}}, 1, 10, 3},
+        {"1: longest gap", 1, 5, {kOffset, kOffset, {20, 21}}, 1, 30, 3, true},
+        {"1: 49 spawns faster", 1, 0, {{49, 100}}, 2, 0, 1},
+        {"1: 50 rests", 1, 0, {{50, 100}}, 4, 0, 1},
+        {"3: shortest gap", 3, 5, {kOffset, kOffset, {0, 7}}, 3, 6, 3},
+        {"3: longest gap", 3, 5, {kOffset, kOffset, {6, 7}}, 3, 12, 3, true},
+        {"3: 49 starts over", 3, 0, {{49, 100}}, 0, 0, 1},
+        {"3: 50 rests", 3, 0, {{50, 100}}, 4, 0, 1},
+        {"5: 49 starts over", 5, 0, {{49, 100}}, 0, 0, 1},
+        {"5: 50 spawns faster", 5, 0, {{50, 100}}, 2, 0, 1},
+    };
+    CFolmyne* boss = Boss();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boss->m_tokens.m_ids.clear();
+        boss->m_tokenPhase = c.phase;
+        boss->m_tokenTime = c.time;
+        boss->m_tokenGap = 0;
+        if (c.top)
+            ScriptTopDraws(&m_rand, c.draws);
+        else
+            boss_draws_test::ScriptDraws(&m_rand, c.draws);
+        boss->RunTokenSpawner();
+        EXPECT_EQ(boss->m_tokenPhase, c.next);
+        EXPECT_EQ(boss->m_tokenGap, c.gap);
+        EXPECT_EQ(Draws(), c.made);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,10 @@ TEST_F(BlockShot, TheFallingShotBouncesOnceAndPuffsOutAtTheNextContact)
         EXPECT_NEAR(shot->m_vel.x, c.bounceX, 0.2001f);
         EXPECT_TRUE(shot->m_vel.y == -8.0f + 0.1f || shot->m_vel.y == -7.0f + 0.1f) << shot->m_vel.y;
         EXPECT_EQ(shot->m_acc.y, 0.1f);
-        const std::vector<CHitEffect*> before = Live<CHitEffect>();
+        // By id: a new flash can be given the address of one freed meanwhile.
+        std::set<int32_t> before;
+        for (const CHitEffect* flash : Live<CHitEffect>())
+            before.insert(flash->m_id);
         while (!Killed(shot) && frames < 400) {
             Frames(1);
             ++frames;
@@ -159,7 +163,7 @@ TEST_F(BlockShot, TheFallingShotBouncesOnceAndPuffsOutAtTheNextContact)
         ASSERT_TRUE(Killed(shot));
         std::vector<CHitEffect*> flashes;
         for (CHitEffect* flash : Live<CHitEffect>())
-            if (std::find(before.begin(), before.end(), flash) == before.end())
+            if (before.count(flash->m_id) == 0)
                 flashes.push_back(flash);
         ASSERT_EQ(flashes.size(), 1u);
         EXPECT_NEAR(flashes[0]->m_pos.x, shot->m_pos.x, 8.0f);

@@ -1,6 +1,7 @@
 // Izuminus: the fight's cycle of phases, the wall that soaks up hits, death, boxes, the orbital
 // shots kept full, the repulsion pushes on the player and on items, the knock-back and pull-back
-// of the illusion burst and the gems of a broken wall.
+// of the illusion burst, the gems of a broken wall, and each decision of a step tried just below
+// and at its number.
 #include "game/boss/izuminus/izuminus.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,18 @@
 #include "engine/app/random.h"
 #include "engine/gfx/render_state.h"
 #include "game/boss/common/cube_fx_holder.h"
+#include "game/boss/common/scripted_draws_test_support.h"
 #include "game/boss/izuminus/block_shot.h"
 #include "game/boss/izuminus/cell_wall.h"
 #include "game/boss/izuminus/illusional_blocks.h"
 #include "game/boss/izuminus/izuminus_beam.h"
 #include "game/boss/izuminus/izuminus_ring.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
+#include "game/boss/izuminus/repulsion_field.h"
 #include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/hud/effects.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/player/action_codes.h"
 #include "game/stage/stage_lua_functions.h"
@@ -548,6 +552,219 @@ TEST_F(Izuminus, ABrokenWallDropsTenGemsOnce)
     EXPECT_TRUE(m_boss->m_gemsDropped);
     Steps(5);
     EXPECT_EQ(Live<tslCGemItem>().size(), 10u);
+}
+
+// One step of the boss from each phase, and of the pushes and the core states the phases lead to,
+// with the counters, distances and draws just below and at each number that decides them. The
+// boss is fresh for every row (core at (565, 290), the pushes' limit at x 370), the player at x 100
+// unless told, and an item 100 pixels left of the limit.
+TEST_F(Izuminus, EachDecisionSplitsAtItsThreshold)
+{
+    enum What {
+        kNothing,
+        kCoreState,
+        kCounter,
+        kShake,
+        kHits,
+        kPlayerX,
+        kFields,
+        kRain,
+        kRight,
+        kRepulsion,
+        kRings,
+        kItemX
+    };
+    struct Case {
+        const char* name;
+        int32_t phase;
+        int32_t counter = 0;
+        int32_t frame = 100; // before the step
+        float player = 100.0f;
+        bool repulsion = false;
+        int32_t coreState = 0;
+        int32_t coreCounter = 0;
+        int32_t swarm = 0;
+        int32_t wallMode = -1; // as built unless told
+        int32_t ringState = -1;
+        bool beamsDone = false;
+        std::vector<boss_draws_test::Draw> draws = {};
+        int32_t next = 0;
+        What what = kNothing;
+        float value = 0.0f;
+        int32_t made = -1; // draws made; the scripted ones unless told
+    };
+    // The wall's draws where a phase resets or steps it: a cluster reset draws once for each of the
+    // 7 x 7 cells round its middle while every draw keeps the cell, and the first step of a wall
+    // as built sends all 14 x 18 cells flying in, three draws each.
+    constexpr int32_t kCluster = 49;
+    constexpr int32_t kAssembly = 14 * 18 * 3;
+    const Case cases[] = {
+        {.name = "0 waits", .phase = 0, .next = 0},
+        {.name = "1 opens the core", .phase = 1, .next = 2, .what = kCoreState, .value = 1},
+        {.name = "2: core opening", .phase = 2, .coreState = 1, .next = 2},
+        {.name = "2: core swarming", .phase = 2, .coreState = 2, .swarm = 3, .next = 2},
+        {.name = "2: core active", .phase = 2, .coreState = 8, .next = 3},
+        {.name = "3 assembles the wall", .phase = 3, .next = 4},
+        {.name = "4 holds", .phase = 4, .next = 4, .made = kAssembly},
+        {.name = "5 locks 640 pixels up to 64 right of the core",
+         .phase = 5,
+         .next = 7,
+         .what = kRight,
+         .value = 629.0f},
+        {.name = "6 stops the rain", .phase = 6, .next = 7, .what = kRain, .value = 0},
+        {.name = "7: wall closed", .phase = 7, .wallMode = 6, .next = 7, .what = kRain, .value = 0},
+        {.name = "7: wall gone", .phase = 7, .wallMode = 16, .next = 8, .what = kRain, .value = 1},
+        {.name = "7: wall a step from gone", .phase = 7, .wallMode = 14, .next = 7, .what = kRain, .value = 0},
+        {.name = "8 starts the ring", .phase = 8, .next = 9, .made = kCluster},
+        {.name = "9: ring done", .phase = 9, .ringState = 11, .next = 10},
+        {.name = "10 raises the core", .phase = 10, .next = 11, .what = kCoreState, .value = 11, .made = kCluster},
+        {.name = "11: beams done", .phase = 11, .beamsDone = true, .next = 12},
+        {.name = "12 calms the core", .phase = 12, .next = 13, .what = kCounter, .value = 120, .made = kCluster},
+        {.name = "13: counter 61, still", .phase = 13, .counter = 61, .next = 13, .what = kShake, .value = 0},
+        {.name = "13: counter 60 shakes", .phase = 13, .counter = 60, .next = 13, .what = kShake, .value = 60},
+        {.name = "13: counter 2", .phase = 13, .counter = 2, .next = 13, .what = kCounter, .value = 1},
+        {.name = "13: counter 1 ends", .phase = 13, .counter = 1, .next = 14},
+        {.name = "14: player at the core", .phase = 14, .player = 565.0f, .next = 15, .what = kHits, .value = 0},
+        {.name = "14: player right of the core", .phase = 14, .player = 565.5f, .next = 15, .what = kHits, .value = 1},
+        {.name = "14 bursts for 90", .phase = 14, .next = 15, .what = kCounter, .value = 90},
+        {.name = "15: counter 2 puts the player on the limit",
+         .phase = 15,
+         .counter = 2,
+         .player = 400.0f,
+         .next = 15,
+         .what = kPlayerX,
+         .value = 370.0f},
+        {.name = "15: counter 1", .phase = 15, .counter = 1, .next = 15, .what = kCounter, .value = 0},
+        {.name = "15: frame 10, a ring", .phase = 15, .counter = 5, .frame = 9, .next = 15, .what = kRings, .value = 1},
+        {.name = "15: frame 11, none", .phase = 15, .counter = 5, .frame = 10, .next = 15, .what = kRings, .value = 0},
+        {.name = "15: counter 0 wakes the core", .phase = 15, .next = 6, .what = kCoreState, .value = 17},
+        {.name = "push: 240 left of the limit, none",
+         .phase = 0,
+         .player = 130.0f,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kPlayerX,
+         .value = 130.0f},
+        {.name = "push: 230.5 left, 0.198 is too weak",
+         .phase = 0,
+         .player = 139.5f,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kPlayerX,
+         .value = 139.5f},
+        {.name = "push: 230.25 left, 0.203 pushes",
+         .phase = 0,
+         .player = 139.75f,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kPlayerX,
+         .value = 139.75f - 0.203125f},
+        {.name = "push: at the limit",
+         .phase = 0,
+         .player = 370.0f,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kPlayerX,
+         .value = 365.0f},
+        {.name = "push: 1 past the limit",
+         .phase = 0,
+         .player = 371.0f,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kPlayerX,
+         .value = 370.0f},
+        {.name = "push: frame 30, a field",
+         .phase = 0,
+         .frame = 29,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kFields,
+         .value = 1},
+        {.name = "push: frame 31, none",
+         .phase = 0,
+         .frame = 30,
+         .repulsion = true,
+         .draws = {{99, 100}},
+         .what = kFields,
+         .value = 0},
+        {.name = "push: draw 39 moves items",
+         .phase = 0,
+         .repulsion = true,
+         .draws = {{39, 100}},
+         .what = kItemX,
+         .value = 270.0f - (1.0f - 100.0f / 480.0f)},
+        {.name = "push: draw 40 leaves them",
+         .phase = 0,
+         .repulsion = true,
+         .draws = {{40, 100}},
+         .what = kItemX,
+         .value = 270.0f},
+        {.name = "core 2: counter 179",
+         .phase = 0,
+         .coreState = 2,
+         .coreCounter = 179,
+         .swarm = 3,
+         .what = kRepulsion,
+         .value = 0},
+        {.name = "core 2: counter 180 pushes",
+         .phase = 0,
+         .coreState = 2,
+         .coreCounter = 180,
+         .swarm = 3,
+         .what = kRepulsion,
+         .value = 1,
+         .made = 1},
+        {.name = "16 ends", .phase = 16, .next = 16},
+    };
+    auto* item = m_world->Join(new BoxChara(3));
+    m_world->m_manager.FlushPending();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        m_boss->m_phase = c.phase;
+        m_boss->m_counter = c.counter;
+        m_boss->m_frame = c.frame;
+        m_boss->m_core.m_repulsion = c.repulsion;
+        m_boss->m_core.m_state = c.coreState;
+        m_boss->m_core.m_counter = c.coreCounter;
+        m_boss->m_core.m_swarm->m_state = c.swarm;
+        if (c.wallMode >= 0)
+            m_boss->m_wall->m_mode = c.wallMode;
+        if (c.ringState >= 0)
+            m_boss->m_ring->m_state = c.ringState;
+        if (c.beamsDone)
+            for (tslIzuminusBeamPart* part : m_boss->m_beams->m_parts)
+                part->m_state = TSL_IBEAM_DONE;
+        tslGameFlags[25] = c.phase == 6 ? 1 : 0;
+        m_hitPlayer->m_pos = {c.player, 400.0f};
+        m_hitPlayer->m_vel = {0.0f, 0.0f};
+        m_hitPlayer->hits = 0;
+        item->m_pos = {kLimit - 100.0f, 380.0f};
+        const size_t fields = Live<CRepulsionField>().size();
+        const size_t rings = Live<tslCEff2>().size();
+        boss_draws_test::ScriptDraws(&m_stageRand, c.draws);
+        m_boss->Step();
+        EXPECT_EQ(stage_draws(), c.made >= 0 ? c.made : static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_boss->m_phase, c.next);
+        EXPECT_EQ(tslChara_IsKilled(m_boss), c.phase == 16);
+        switch (c.what) {
+        case kNothing: break;
+        case kCoreState: EXPECT_EQ(m_boss->m_core.m_state, static_cast<int32_t>(c.value)); break;
+        case kCounter: EXPECT_EQ(m_boss->m_counter, static_cast<int32_t>(c.value)); break;
+        case kShake: EXPECT_EQ(m_boss->m_core.m_shake, static_cast<int32_t>(c.value)); break;
+        case kHits: EXPECT_EQ(m_hitPlayer->hits, static_cast<int32_t>(c.value)); break;
+        case kPlayerX: EXPECT_FLOAT_EQ(m_hitPlayer->m_pos.x, c.value); break;
+        case kFields: EXPECT_EQ(Live<CRepulsionField>().size() - fields, static_cast<size_t>(c.value)); break;
+        case kRain: EXPECT_EQ(tslGameFlags[25], static_cast<int32_t>(c.value)); break;
+        case kRight:
+            EXPECT_EQ(g_playerRange.right, static_cast<int32_t>(c.value));
+            EXPECT_EQ(g_playerRange.left, static_cast<int32_t>(c.value) - 640);
+            break;
+        case kRepulsion: EXPECT_EQ(m_boss->m_core.m_repulsion, c.value != 0.0f); break;
+        case kRings: EXPECT_EQ(Live<tslCEff2>().size() - rings, static_cast<size_t>(c.value)); break;
+        case kItemX: EXPECT_FLOAT_EQ(item->m_pos.x, c.value); break;
+        }
+    }
 }
 
 } // namespace
