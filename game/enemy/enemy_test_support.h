@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -16,11 +17,13 @@
 #include "game/core/chara_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/core/rand_test_support.h"
 #include "game/enemy/enemy.h"
 #include "game/enemy/enemy_stats.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_test_support.h"
 #include "game/hud/hud_test_support.h"
+#include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_table.h"
 #include "game/player/player.h"
 #include "game/stage/mana.h"
@@ -130,6 +133,21 @@ protected:
             if (auto* t = dynamic_cast<T*>(c))
                 found.push_back(t);
         return found;
+    }
+    // The gem roll of a defeat, shared by the ordinary enemies: a play draw below 80 of 100 leaves
+    // a gem, 80 leaves none. a_make makes the enemy and brings it to where a_hit defeats it.
+    template <class Make>
+    void ExpectGemBelow80(Make a_make, const tslHitRecord& a_hit)
+    {
+        for (const auto& [roll, gems] : {std::pair<int32_t, size_t>{79, 1}, {80, 0}}) {
+            SCOPED_TRACE(roll);
+            tslCChara* enemy = a_make();
+            rand_test::queue_ints(&m_stageRand, {{roll, 100}});
+            tslHitRecord hit = a_hit;
+            enemy->OnDamaged(&hit);
+            EXPECT_EQ(Queued<tslCGemItem>().size(), gems);
+            Frames(1);
+        }
     }
     // How often the item script was asked for a drop.
     int32_t Drops() const

@@ -138,22 +138,16 @@ TEST_F(Balloon, DropsAtTheEdgesOfItsNumbers)
         balloon->Kill();
         Frames(1);
     }
-    struct Gem {
-        int32_t roll; // of 100
-        size_t gems;
-    };
-    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
-        SCOPED_TRACE(c.roll);
-        CBalloon* balloon = Make(500.0f, 200.0f);
-        Frames(1);
-        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
-        tslHitRecord hit;
-        hit.damage = 1;
-        hit.attributes = 0x1;
-        balloon->OnDamaged(&hit);
-        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
-        Frames(1);
-    }
+    tslHitRecord shot;
+    shot.damage = 1;
+    shot.attributes = 0x1;
+    ExpectGemBelow80(
+        [&] {
+            CBalloon* balloon = Make(500.0f, 200.0f);
+            Frames(1);
+            return balloon;
+        },
+        shot);
 }
 
 } // namespace

@@ -258,19 +258,7 @@ TEST_F(Hornet, LeavesAndDropsAtTheEdgesOfItsNumbers)
             Frames(1);
         }
     }
-    struct Gem {
-        int32_t roll; // of 100
-        size_t gems;
-    };
-    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
-        SCOPED_TRACE(c.roll);
-        CHornet* h = Spawn(300.0f, 100.0f);
-        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
-        tslHitRecord lethal = hit(1, 0x1);
-        h->OnDamaged(&lethal);
-        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
-        Frames(1);
-    }
+    ExpectGemBelow80([&] { return Spawn(300.0f, 100.0f); }, hit(1, 0x1));
 }
 
 TEST_F(Hornet, ShedsPowderOnlyOnEvenFramesFromAPowderFrame)

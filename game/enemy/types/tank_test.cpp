@@ -241,19 +241,12 @@ TEST_F(Tank, ActsAtTheEdgesOfItsNumbers)
         tank->Kill();
         Frames(1);
     }
-    struct Gem {
-        int32_t roll; // of 100
-        size_t gems;
-    };
-    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
-        SCOPED_TRACE(c.roll);
-        Frames(1);
-        CTank* tank = Make(300.0f, 0, 0, 1);
-        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
-        tslHitRecord hit = Hit(300, 0);
-        tank->OnDamaged(&hit);
-        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
-    }
+    ExpectGemBelow80(
+        [&] {
+            Frames(1);
+            return Make(300.0f, 0, 0, 1);
+        },
+        Hit(300, 0));
 }
 
 TEST_F(Tank, ScriptHoldStopsItsChalazis)

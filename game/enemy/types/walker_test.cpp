@@ -223,21 +223,15 @@ TEST_F(Walker, WakesWalksAndDropsAtTheEdgesOfItsNumbers)
         walker->Kill();
         Frames(1);
     }
-    struct Gem {
-        int32_t roll; // of 100
-        size_t gems;
-    };
-    for (const Gem c : {Gem{79, 1}, Gem{80, 0}}) {
-        SCOPED_TRACE(c.roll);
-        CWalker* walker = Make(300.0f, 400.0f);
-        Frames(2);
-        rand_test::queue_ints(&m_stageRand, {{c.roll, 100}});
-        tslHitRecord hit;
-        hit.damage = 100;
-        EXPECT_TRUE(walker->OnDamaged(&hit));
-        EXPECT_EQ(Queued<tslCGemItem>().size(), c.gems);
-        Frames(1);
-    }
+    tslHitRecord lethal;
+    lethal.damage = 100;
+    ExpectGemBelow80(
+        [&] {
+            CWalker* walker = Make(300.0f, 400.0f);
+            Frames(2);
+            return walker;
+        },
+        lethal);
 }
 
 class WalkerGenerator : public Walker {
