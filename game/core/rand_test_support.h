@@ -36,6 +36,14 @@ inline uint32_t output_for_int(int32_t a_value, int32_t a_n)
                                  / static_cast<uint64_t>(a_n));
 }
 
+// The largest 32-bit output for which qrand_int(.., a_n) gives a_value. A draw made with it shows a
+// range drawn wider than meant, which the smallest output (the same for any wider n) does not.
+inline uint32_t top_output_for_int(int32_t a_value, int32_t a_n)
+{
+    // One below the smallest output of the next value; for the last value that wraps to 2^32 - 1.
+    return output_for_int(a_value + 1, a_n) - 1u;
+}
+
 // One chosen draw: qrand_int(.., n) is to give value.
 struct IntDraw {
     int32_t value;

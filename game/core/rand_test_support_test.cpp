@@ -25,4 +25,28 @@ TEST(ChosenDraws, TheGeneratorGivesTheQueuedValuesInOrder)
     }
 }
 
+// The largest output of a value gives it, and one more gives the next value: a draw made with it
+// tells a range drawn one wider from the range meant.
+TEST(ChosenDraws, TheTopOutputOfAValueIsTheLastThatGivesIt)
+{
+    const rand_test::IntDraw draws[] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {2, 3}, {60, 61}, {79, 100}, {500, 501}};
+    QRandom rand;
+    for (const rand_test::IntDraw& d : draws) {
+        SCOPED_TRACE(testing::Message() << d.value << " of " << d.n);
+        const uint32_t top = rand_test::top_output_for_int(d.value, d.n);
+        rand_test::queue_outputs(&rand, {top});
+        EXPECT_EQ(qrand_int(&rand, d.n), d.value);
+        if (d.value + 1 < d.n) {
+            rand_test::queue_outputs(&rand, {top + 1u});
+            EXPECT_EQ(qrand_int(&rand, d.n), d.value + 1);
+        } else {
+            EXPECT_EQ(top, 0xFFFFFFFFu);
+        }
+        // Drawn of one more, the same output gives another value (for the largest value of a range
+        // drawn one wider, a value the range meant cannot give).
+        rand_test::queue_outputs(&rand, {top});
+        EXPECT_NE(qrand_int(&rand, d.n + 1), d.value);
+    }
+}
+
 } // namespace

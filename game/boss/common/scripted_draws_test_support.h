@@ -41,4 +41,16 @@ inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
         ASSERT_EQ(qrand_int(&check, d.of), d.value);
 }
 
+// As ScriptDraws, each draw made with the largest output that gives its value, so that a range
+// drawn wider than meant fails as a narrower one does.
+inline void ScriptTopDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
+{
+    ScriptDraws(a_rand, a_draws);
+    for (size_t i = 0; i < a_draws.size(); ++i)
+        a_rand->m_state[i] = rand_test::untemper(rand_test::top_output_for_int(a_draws[i].value, a_draws[i].of));
+    QRandom check = *a_rand;
+    for (const Draw& d : a_draws)
+        ASSERT_EQ(qrand_int(&check, d.of), d.value);
+}
+
 } // namespace boss_draws_test

@@ -627,25 +627,6 @@ TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
         EXPECT_EQ(Draws(), 1);
     }
 }
-
-// Sets the play generator so that its next draws are a_draws, each made by the largest output
-// that gives its value: a draw made of a larger n than named then gives more, so a widened range
-// shows too.
-void ScriptTopDraws(QRandom* a_rand, const std::vector<boss_draws_test::Draw>& a_draws)
-{
-    boss_draws_test::ScriptDraws(a_rand, a_draws);
-    for (size_t i = 0; i < a_draws.size(); ++i) {
-        const boss_draws_test::Draw& d = a_draws[i];
-        const uint64_t out = ((static_cast<uint64_t>(d.value + 1) << 32) + static_cast<uint64_t>(d.of) - 1)
-                                 / static_cast<uint64_t>(d.of)
-                             - 1;
-        a_rand->m_state[i] = boss_draws_test::Untemper(static_cast<uint32_t>(out));
-    }
-    QRandom check = *a_rand;
-    for (const boss_draws_test::Draw& d : a_draws)
-        ASSERT_EQ(qrand_int(&check, d.of), d.value);
-}
-
 // The newest shot cloud in the world; null when there is none.
 tslCShotFrontCloudEffect* NewestCloud(const TestWorld& a_world)
 {
@@ -955,7 +936,7 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
         boss->m_quickTurns = c.quickTurns;
         m_player->m_pos.x = c.player;
         if (c.top)
-            ScriptTopDraws(&m_rand, c.draws);
+            boss_draws_test::ScriptTopDraws(&m_rand, c.draws);
         else
             boss_draws_test::ScriptDraws(&m_rand, c.draws);
         const size_t puffs = boss->m_puffs.m_particles.size();
@@ -1017,7 +998,7 @@ TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
         boss->m_tokenTime = c.time;
         boss->m_tokenGap = 0;
         if (c.top)
-            ScriptTopDraws(&m_rand, c.draws);
+            boss_draws_test::ScriptTopDraws(&m_rand, c.draws);
         else
             boss_draws_test::ScriptDraws(&m_rand, c.draws);
         boss->RunTokenSpawner();
