@@ -139,7 +139,6 @@ int32_t wrap_add(int32_t a_a, int32_t a_b)
     return static_cast<int32_t>(static_cast<uint32_t>(a_a) + static_cast<uint32_t>(a_b));
 }
 
-
 // An integer attribute; the default unless the whole text is a number.
 int32_t int_attr(QXmlNode& a_node, const char* a_name, int32_t a_default)
 {
@@ -178,15 +177,6 @@ std::string where_of(const QXmlNode& a_node)
 {
     return (g_stageMap && !g_stageMap->mapName.empty() ? g_stageMap->mapName : std::string("map")) + " line "
            + std::to_string(a_node.m_line);
-}
-
-// A count of an element held to a_limit; a value above it is reported with the map, the
-// attribute and the element's line, and the limit is used.
-int32_t limited_count(QXmlNode& a_node, const char* a_name, int32_t a_value, int32_t a_limit)
-{
-    if (a_value <= a_limit)
-        return a_value;
-    return tslData_LimitCount(a_value, a_limit, where_of(a_node).c_str(), a_name);
 }
 
 std::string text_attr(QXmlNode& a_node, const char* a_name, const char* a_default = "")
@@ -466,7 +456,8 @@ tslCChara* make_mana_sprinkler(Element& e)
 {
     const int32_t deg = int_attr(e.node, "deg", 0);
     const auto angle = static_cast<float>((static_cast<double>(deg) - 90.0) * 3.14159265358979323846 / 180.0);
-    const int32_t count = limited_count(e.node, "count", int_attr(e.node, "count", 1), kMaxSprinklerCount);
+    const int32_t count
+        = tslData_LimitCount(int_attr(e.node, "count", 1), kMaxSprinklerCount, where_of(e.node).c_str(), "count");
     tslCChara* chara = s_creators.manaSprinkler(e.x, e.y, angle, count, int_attr(e.node, "interval", 1));
     if (!chara)
         return nullptr;
