@@ -38,6 +38,7 @@
 #include "game/stage/stage.h"
 #include "platform/gpu/device.h"
 #include "platform/sys/files.h"
+#include "tests/bench/bench_video.h"
 #include "tests/fuzz/fuzz_quiet.h"
 
 namespace sample_stage {
@@ -76,20 +77,7 @@ inline void setup()
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     tslData_SetExitHandler([](int32_t) { throw DataFileMissing{}; });
     static plat::GpuRef<plat::Gpu> gpu;
-    *gpu.put() = plat::Gpu::create(32);
-    plat::PresentParameters pp = g_default_present_parameters;
-    pp.back_buffer_width = 640;
-    pp.back_buffer_height = 480;
-    plat::Device* dev = nullptr;
-    if (gpu->create_device(0, plat::device_type::hal, nullptr, plat::create_flag::hardware_vertex_processing, &pp, &dev)
-        != plat::gpu_ok)
-        std::abort();
-    d3ddev_set_default_renderstates(dev);
-    d3ddev_set_default_texturestates(dev);
-    d3ddev_set_identity_transforms(dev);
-    g_qvideo = new QVideo(dev, pp);
-    dev->release();
-    qvideo_set_screen(640, 480);
+    bench_open_video(gpu);
     qfs_clear_paths();
     qfs_add_path((scratch() / "data").c_str());
     qfs_add_path(TSL_SAMPLE_DIR);
