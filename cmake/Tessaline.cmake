@@ -1,5 +1,7 @@
 # Shared build settings and the helpers every folder uses.
 
+include(${CMAKE_CURRENT_LIST_DIR}/UnityApart.cmake)
+
 add_library(tsl_options INTERFACE)
 target_include_directories(tsl_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(tsl_options INTERFACE
@@ -40,6 +42,21 @@ function(tsl_tests name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE tsl_options ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # In the Release build the test files themselves compile at -O1: the code under test keeps the
+  # build's own optimization, so what only the optimized build shows is still caught there.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+  if(TSL_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(src IN LISTS A_SOURCES)
+      get_filename_component(src ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      if(rel IN_LIST TSL_UNITY_APART)
+        set_source_files_properties(${src} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
