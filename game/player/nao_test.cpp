@@ -374,6 +374,7 @@ TEST_F(NaoTest, StanceHandlers)
         int32_t expected;
         bool b = false;      // jump pressed this frame
         bool firing = false; // the gun fires; the arm held up for 10 frames
+        int32_t facing = 0;  // afterwards; 0: not looked at
     };
     const Case cases[] = {
         {"auto slash", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, 0, true, 0, ACT_STAND_SLASH},
@@ -414,6 +415,8 @@ TEST_F(NaoTest, StanceHandlers)
         // slide from every stance that may.
         {"down and jump together slide", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_SLIDING, true,
          false},
+        {"down, left and jump together slide left", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, -1, 1,
+         false, 0, ACT_SLIDING, true, false, -1},
         {"down and jump together slide from a crouch", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_SLIDING, true,
          false},
         {"down and jump together slide from a run", ACT_RUN_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, 1, false, 0, ACT_SLIDING, true,
@@ -501,6 +504,9 @@ TEST_F(NaoTest, StanceHandlers)
         SetKeys(c.x, c.y, c.a, c.b);
         m_nao->UpdateAction(false);
         EXPECT_EQ(m_nao->m_action, c.expected) << tslActionCode_ToName(m_nao->m_action);
+        if (c.facing != 0) {
+            EXPECT_EQ(m_nao->m_facing, c.facing);
+        }
         g_demo = nullptr;
     }
 }
