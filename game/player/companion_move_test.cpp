@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "game/core/rand_test_support.h"
 #include "game/player/phase_test_support.h"
 
 using phase_test::Actor;
@@ -13,6 +16,16 @@ namespace {
 QMapLine wall_at(int32_t a_x)
 {
     return {a_x, 480, a_x, 0};
+}
+
+// The next draws of the stage generator give the chosen values, each made by the smallest or, with
+// a_top, by the largest output that gives it.
+void queue_draws(QRandom* a_rand, const std::vector<rand_test::IntDraw>& a_draws, bool a_top)
+{
+    std::vector<uint32_t> outputs;
+    for (const rand_test::IntDraw& d : a_draws)
+        outputs.push_back(a_top ? rand_test::top_output_for_int(d.value, d.n) : rand_test::output_for_int(d.value, d.n));
+    rand_test::queue_outputs(a_rand, outputs);
 }
 
 TEST(CompanionFollow, NearFarAndMarginBoundaries)
@@ -366,6 +379,107 @@ TEST(Wandering, RunsAtThePlayerAndJumpsAWall)
         EXPECT_EQ(self->LastAction(), ACT_FRONTJUMP);
         EXPECT_EQ(state(), 8);
         EXPECT_TRUE(active());
+    }
+}
+
+// The following run's length at both ends of its draw, and the partner's dash at 320 away on a
+// draw below 50; each case with its draws made by the smallest and by the largest output.
+TEST(CompanionFollow, TheRunAndTheDashDrawAtTheirNumbers)
+{
+    struct Case {
+        const char* name;
+        bool partner;
+        int32_t state;
+        float dx;
+        std::vector<rand_test::IntDraw> draws;
+        int32_t endState, runFrames;
+    };
+    const Case cases[] = {
+        {"companion, shortest run", false, 1, 200.0f, {{0, 61}}, 2, 60},
+        {"companion, longest run", false, 1, 200.0f, {{60, 61}}, 2, 120},
+        {"partner, shortest run", true, 1, 200.0f, {{0, 61}}, 2, 60},
+        {"partner, longest run", true, 1, 200.0f, {{60, 61}}, 2, 120},
+        {"partner, 320 away, 49 dashes", true, 0, 320.0f, {{49, 100}}, 3, 0},
+        {"partner, 320 away, 50 runs", true, 0, -320.0f, {{50, 100}}, 1, 0},
+        {"partner, 319 away runs", true, 0, 319.0f, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            PhaseWorld world;
+            Actor* self = world.Add(300, 400);
+            Actor* target = world.Add(300.0f + c.dx, 400);
+            queue_draws(&world.m_rand, c.draws, top);
+            const int32_t draws = world.m_rand.m_draws;
+            int32_t state = 0;
+            int32_t runFrames = 0;
+            if (c.partner) {
+                tslRieFollowState follow;
+                follow.targetX = target->m_pos.x;
+                follow.state = c.state;
+                tslRieAction_StepFollow(self, &follow);
+                state = follow.state;
+                runFrames = follow.runFrames;
+            } else {
+                tslFollowState follow;
+                follow.target = target;
+                follow.state = c.state;
+                tslAction_StepFollow(self, &follow);
+                state = follow.state;
+                runFrames = follow.runFrames;
+            }
+            EXPECT_EQ(state, c.endState);
+            EXPECT_EQ(runFrames, c.runFrames);
+            EXPECT_EQ(world.m_rand.m_draws - draws, static_cast<int32_t>(c.draws.size()));
+        }
+    }
+}
+
+// The wandering routine's waits and chances, each draw just below and at its threshold and at both
+// ends of its range. Every case runs twice: its draws made by the smallest and then by the largest
+// output that gives them, so that a draw made of a narrower or a wider range than meant shows.
+TEST(Wandering, EachDecisionSplitsAtItsNumbers)
+{
+    struct Case {
+        const char* name;
+        int32_t state, timer;
+        int32_t action; // the wanderer's action before the step
+        std::vector<rand_test::IntDraw> draws;
+        int32_t endState, endTimer;
+    };
+    const Case cases[] = {
+        {"2: shortest pause", 2, 0, ACT_STAND, {{0, 61}}, 3, 30},
+        {"2: longest pause", 2, 0, ACT_STAND, {{60, 61}}, 3, 90},
+        {"3: pausing", 3, 1, ACT_STAND, {}, 3, 0},
+        {"3: paused, 69 runs", 3, 0, ACT_STAND, {{69, 100}}, 4, 0},
+        {"3: paused, 70 jumps", 3, 0, ACT_STAND, {{70, 100}}, 7, 0},
+        {"4: shortest run", 4, 0, ACT_STAND, {{0, 31}}, 5, 30},
+        {"4: longest run", 4, 0, ACT_STAND, {{30, 31}}, 5, 60},
+        {"5: running", 5, 1, ACT_RUN, {}, 5, 0},
+        {"5: run over, 49 jumps", 5, 0, ACT_RUN, {{49, 100}}, 7, 0},
+        {"5: run over, 50 then 49 runs again", 5, 0, ACT_RUN, {{50, 100}, {49, 100}}, 4, 0},
+        {"5: run over, 50 then 50 rests", 5, 0, ACT_RUN, {{50, 100}, {50, 100}}, 9, 60},
+    };
+    for (const bool partner : {false, true}) {
+        for (const Case& c : cases) {
+            for (const bool top : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (partner ? "partner, " : "companion, ") << c.name
+                                                << (top ? ", top draws" : ""));
+                PhaseWorld world;
+                Actor* self = world.Add(300, 400);
+                self->action = c.action;
+                queue_draws(&world.m_rand, c.draws, top);
+                const int32_t draws = world.m_rand.m_draws;
+                CActionRandom companion;
+                CRieActionRandom rie;
+                companion.m_state = rie.m_state = c.state;
+                companion.m_timer = rie.m_timer = c.timer;
+                partner ? rie.Execute(self) : companion.Execute(self);
+                EXPECT_EQ(partner ? rie.m_state : companion.m_state, c.endState);
+                EXPECT_EQ(partner ? rie.m_timer : companion.m_timer, c.endTimer);
+                EXPECT_EQ(world.m_rand.m_draws - draws, static_cast<int32_t>(c.draws.size()));
+            }
+        }
     }
 }
 

@@ -354,7 +354,8 @@ TEST_F(NaoTest, ChargedAirShotLocksThePadUntilLanding)
     EXPECT_EQ(m_nao->GetPad().x, 3);
 }
 
-// The stance handlers, one call each: which action the situation leads to.
+// The stance handlers, one call each: which action the situation leads to. The pad's keys are all
+// pressed on the frame of the call, down held for one frame.
 TEST_F(NaoTest, StanceHandlers)
 {
     enum Store { kFull, kEmpty, kDownload };
@@ -371,6 +372,9 @@ TEST_F(NaoTest, StanceHandlers)
         bool a;
         float charge;
         int32_t expected;
+        bool b = false;      // jump pressed this frame
+        bool firing = false; // the gun fires; the arm held up for 10 frames
+        int32_t facing = 0;  // afterwards; 0: not looked at
     };
     const Case cases[] = {
         {"auto slash", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, 0, true, 0, ACT_STAND_SLASH},
@@ -407,6 +411,66 @@ TEST_F(NaoTest, StanceHandlers)
          ACT_NAO_STAND_SHOT},
         {"landing without a charge", ACT_JUMP_LANDING, tslGun_Wide, false, false, kFull, false, false, 0, 0, false,
          0.0f, ACT_JUMP_LANDING},
+        // Every combination of the pad on one frame that chooses an action: down and jump together
+        // slide from every stance that may.
+        {"down and jump together slide", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_SLIDING, true,
+         false},
+        {"down, left and jump together slide left", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, -1, 1,
+         false, 0, ACT_SLIDING, true, false, -1},
+        {"down and jump together slide from a crouch", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_SLIDING, true,
+         false},
+        {"down and jump together slide from a run", ACT_RUN_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, 1, false, 0, ACT_SLIDING, true,
+         false},
+        {"down and jump together slide from a shot", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_SLIDING, true,
+         true},
+        {"up and jump together: no slide", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0, ACT_STAND_LOOKUP, true,
+         false},
+        {"up looks up", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0, ACT_STAND_LOOKUP, false,
+         false},
+        {"down crouches", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_CROUCH, false,
+         false},
+        {"right runs", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 1, 0, false, 0, ACT_RUN, false,
+         false},
+        {"left runs", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, -1, 0, false, 0, ACT_RUN, false,
+         false},
+        {"shooting, up aims up", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0, ACT_NAO_ABOVE_SHOT_LOOP, false,
+         true},
+        {"shooting, down crouches", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_NAO_CROUCH_SHOT_LOOP, false,
+         true},
+        {"shooting, jump", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_VERTJUMP_UP, true,
+         true},
+        {"shooting, right and jump", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, 0, false, 0, ACT_FRONTJUMP_UP, true,
+         true},
+        {"shooting, right runs", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, 0, false, 0, ACT_RUN_LOOP, false,
+         true},
+        {"shooting, the volley over: hold", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_NAO_STAND_HOLD, false,
+         false},
+        {"shooting up, down crouches", ACT_NAO_ABOVE_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_NAO_CROUCH_SHOT_LOOP, false,
+         true},
+        {"shooting up, released", ACT_NAO_ABOVE_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_NAO_STAND_SHOT_LOOP, false,
+         true},
+        {"shooting up, still up", ACT_NAO_ABOVE_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0, ACT_NAO_ABOVE_SHOT_LOOP, false,
+         true},
+        {"shooting up, right runs", ACT_NAO_ABOVE_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, -1, false, 0, ACT_RUN_LOOP, false,
+         true},
+        {"crouch shooting, released stands", ACT_NAO_CROUCH_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_NAO_STAND_SHOT_LOOP, false,
+         true},
+        {"crouch shooting, still down", ACT_NAO_CROUCH_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_NAO_CROUCH_SHOT_LOOP, false,
+         true},
+        {"looking up, back turns", ACT_STAND_LOOKUP_LOOP, tslGun_Wide, false, false, kFull, false, false, -1, -1, false, 0, ACT_STAND_LOOKUP_TURN, false,
+         false},
+        {"looking up, forward runs", ACT_STAND_LOOKUP_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, -1, false, 0, ACT_RUN, false,
+         false},
+        {"looking up, released", ACT_STAND_LOOKUP_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_STAND_LOOKUP_END, false,
+         false},
+        {"looking up, still up", ACT_STAND_LOOKUP_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0, ACT_STAND_LOOKUP_LOOP, false,
+         false},
+        {"crouching, released stands", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_CROUCH_END, false,
+         false},
+        {"crouching, still down", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0, ACT_CROUCH_LOOP, false,
+         false},
+        {"crouching under a ceiling, released", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, true, 0, 0, false, 0, ACT_CROUCH_LOOP, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,12 +496,17 @@ TEST_F(NaoTest, StanceHandlers)
         if (c.store == kDownload)
             m_nao->m_powerUpState = 1;
         Stance(c.action);
-        if (c.action == ACT_NAO_STAND_HOLD)
+        if (c.firing)
+            gun->Reset();
+        if (c.action == ACT_NAO_STAND_HOLD || c.firing)
             m_nao->m_armTimer = 10;
         m_keys = QKeyState{};
-        SetKeys(c.x, c.y, c.a);
+        SetKeys(c.x, c.y, c.a, c.b);
         m_nao->UpdateAction(false);
         EXPECT_EQ(m_nao->m_action, c.expected) << tslActionCode_ToName(m_nao->m_action);
+        if (c.facing != 0) {
+            EXPECT_EQ(m_nao->m_facing, c.facing);
+        }
         g_demo = nullptr;
     }
 }

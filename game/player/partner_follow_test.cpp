@@ -31,17 +31,26 @@ public:
     int32_t action = 0;
 };
 
-// Where an enemy stands relative to a follower at (1000, 500) facing right.
-enum Place { kUpperFront, kLowerFront, kUpperBehind, kLowerBehind };
+// Where an enemy stands relative to a follower at (1000, 500) facing right: within the 120 the
+// controller looks ahead and behind, or 130 away, beyond it.
+enum Place { kUpperFront, kLowerFront, kUpperBehind, kLowerBehind, kUpperFarFront, kLowerFarFront, kUpperFarBehind,
+             kLowerFarBehind };
 
 constexpr float kFollowerX = 1000.0f;
 constexpr float kFollowerY = 500.0f;
 
 QVec2 place_at(Place a_place)
 {
-    const float x = a_place == kUpperFront || a_place == kLowerFront ? 1060.0f : 940.0f;
-    const float y = a_place == kUpperFront || a_place == kUpperBehind ? 410.0f : 470.0f;
-    return {x, y};
+    float x = 940.0f;
+    if (a_place == kUpperFront || a_place == kLowerFront)
+        x = 1060.0f;
+    else if (a_place == kUpperFarFront || a_place == kLowerFarFront)
+        x = 1130.0f;
+    else if (a_place == kUpperFarBehind || a_place == kLowerFarBehind)
+        x = 870.0f;
+    const bool upper = a_place == kUpperFront || a_place == kUpperBehind || a_place == kUpperFarFront
+                       || a_place == kUpperFarBehind;
+    return {x, upper ? 410.0f : 470.0f};
 }
 
 // The world of one situation: the enemies, the leader and the follower.
@@ -101,6 +110,13 @@ TEST(PartnerFollow, OneStepPerSituation)
         {"idle, not neutral, leader near", 0, 4, false, 1, 100, {}, 5, 5, 0, false, 0, 5, 0, 0, 0, 0},
         {"idle, leader just beyond 180", 0, 4, true, 1, -180.5f, {}, 0, 0, 0, false, 1, 0, 0, 0, 0, 0},
         {"idle, leader at 180", 0, 4, true, 1, 180, {}, 0, 0, 0, false, 0, 5, 0, 0, 0, 0},
+        // Enemies beyond the 120 it looks ahead and behind are not seen.
+        {"idle, enemy above beyond reach in front", 0, 4, true, 1, 0, {kUpperFarFront}, 0, 0, 0, false, 0, 5, 0, 0, 0,
+         0},
+        {"idle, enemy low beyond reach in front", 0, 4, true, 1, 0, {kLowerFarFront}, 0, 0, 0, false, 0, 5, 0, 0, 0, 0},
+        {"idle, enemy above beyond reach behind", 0, 4, true, 1, 0, {kUpperFarBehind}, 0, 0, 0, false, 0, 5, 0, 0, 0,
+         0},
+        {"idle, enemy low beyond reach behind", 0, 4, true, 1, 0, {kLowerFarBehind}, 0, 0, 0, false, 0, 5, 0, 0, 0, 0},
         // Walking: the x counter steps toward the leader; an enemy or arrival ends it.
         {"walk right", 1, 2, false, 1, 200, {}, 4, 7, 0, false, 1, 3, 5, 7, 0, 0},
         {"walk, leader now left: one step back", 1, 2, false, 1, -200, {}, 4, 0, 0, false, 1, 3, 3, 0, 0, 0},
@@ -108,6 +124,14 @@ TEST(PartnerFollow, OneStepPerSituation)
         {"walk, at 31", 1, 2, false, 1, 31, {}, 0, 0, 0, false, 1, 3, 1, 0, 0, 0},
         {"walk, enemy low behind", 1, 2, false, 1, 200, {kLowerBehind}, 4, 0, 0, false, 0, 0, 4, 0, 0, 0},
         {"walk, enemy above in front", 1, 2, true, -1, 200, {kUpperFront}, 4, 0, 0, false, 0, 0, 4, 0, 0, 0},
+        {"walk, enemy above beyond reach in front", 1, 2, false, 1, 200, {kUpperFarFront}, 4, 0, 0, false, 1, 3, 5, 0, 0,
+         0},
+        {"walk, enemy low beyond reach in front", 1, 2, false, 1, 200, {kLowerFarFront}, 4, 0, 0, false, 1, 3, 5, 0, 0,
+         0},
+        {"walk, enemy above beyond reach behind", 1, 2, false, 1, 200, {kUpperFarBehind}, 4, 0, 0, false, 1, 3, 5, 0, 0,
+         0},
+        {"walk, enemy low beyond reach behind", 1, 2, false, 1, 200, {kLowerFarBehind}, 4, 0, 0, false, 1, 3, 5, 0, 0,
+         0},
         {"walk, running against a wall: jump", 1, 2, false, 1, 200, {}, 4, 0, ACT_RUN_LOOP, true, 1, 3, 5, 0, 0, 1},
         {"walk, running freely", 1, 2, false, 1, 200, {}, 4, 0, ACT_RUN_LOOP, false, 1, 3, 5, 0, 0, 0},
         {"walk, standing at the wall, not running", 1, 2, false, 1, 200, {}, 4, 0, 0, true, 1, 3, 5, 0, 0, 0},
@@ -119,6 +143,10 @@ TEST(PartnerFollow, OneStepPerSituation)
         {"crouch watch, enemy low in front", 3, 6, true, 1, 0, {kLowerFront}, 0, 3, 0, false, 4, 0, 0, 4, 0, 0},
         {"crouch watch, enemy low behind", 3, 6, true, 1, 0, {kLowerBehind}, 0, 3, 0, false, 3, 7, -1, 4, 0, 0},
         {"crouch watch, only an enemy above", 3, 6, true, 1, 0, {kUpperFront}, 0, 3, 0, false, 0, 0, 0, 4, 0, 0},
+        {"crouch watch, enemy low beyond reach in front", 3, 6, true, 1, 0, {kLowerFarFront}, 0, 3, 0, false, 0, 0, 0, 4,
+         0, 0},
+        {"crouch watch, enemy low beyond reach behind", 3, 6, true, 1, 0, {kLowerFarBehind}, 0, 3, 0, false, 0, 0, 0, 4,
+         0, 0},
         {"crouch down, not yet neutral", 4, 1, false, 1, 0, {}, 0, 1, 0, false, 4, 2, 0, 2, 0, 0},
         {"crouch down, neutral", 4, 1, true, 1, 0, {}, 0, 1, 0, false, 5, 0, 0, 2, 0, 0},
         {"crouch shot", 5, 0, false, 1, 0, {}, 0, 2, 0, false, 6, 0, 0, 3, 1, 0},

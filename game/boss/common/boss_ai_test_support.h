@@ -91,6 +91,12 @@ protected:
     int32_t Draws() const { return static_cast<int32_t>(m_rand.m_draws); }
     // The next draws are a_draws, then zeros; the draw counter starts again at 0.
     void Script(const std::vector<boss_draws_test::Draw>& a_draws) { boss_draws_test::ScriptDraws(&m_rand, a_draws); }
+    // As Script, each draw made by the largest output that gives its value: a range drawn wider than
+    // meant shows here, where the smallest output gives the same value.
+    void ScriptTop(const std::vector<boss_draws_test::Draw>& a_draws)
+    {
+        boss_draws_test::ScriptTopDraws(&m_rand, a_draws);
+    }
     // Puts a steered watcher in the boss's not-moved slot.
     static StuckWatcher* Watch(tslCChara* a_boss)
     {

@@ -601,7 +601,8 @@ TEST_F(FolmyneAttackTest, TheSpawnerDrawsAsItsPhaseSays)
 }
 
 // The spawner's phases that set a time draw it over their whole range: 120 to 180 frames of
-// tokens, 60 to 90 of faster tokens, 30 to 120 of rest, each at both ends.
+// tokens, 60 to 90 of faster tokens, 30 to 120 of rest, each at both ends, each end made by the
+// smallest and by the largest output that gives it (a range drawn too narrow or too wide shows).
 TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
 {
     struct Case {
@@ -614,17 +615,22 @@ TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
     };
     CFolmyne* boss = Boss();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "phase " << c.phase << " draw " << c.draw.value);
-        boss->m_tokens.m_ids.clear();
-        boss->m_tokenPhase = c.phase;
-        boss->m_tokenTime = 0;
-        boss->m_tokenGap = 5;
-        boss_draws_test::ScriptDraws(&m_rand, {c.draw});
-        boss->RunTokenSpawner();
-        EXPECT_EQ(boss->m_tokenTime, c.time);
-        EXPECT_EQ(boss->m_tokenGap, 0);
-        EXPECT_EQ(boss->m_tokenPhase, c.phase + 1);
-        EXPECT_EQ(Draws(), 1);
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "phase " << c.phase << " draw " << c.draw.value << (top ? " top" : ""));
+            boss->m_tokens.m_ids.clear();
+            boss->m_tokenPhase = c.phase;
+            boss->m_tokenTime = 0;
+            boss->m_tokenGap = 5;
+            if (top)
+                boss_draws_test::ScriptTopDraws(&m_rand, {c.draw});
+            else
+                boss_draws_test::ScriptDraws(&m_rand, {c.draw});
+            boss->RunTokenSpawner();
+            EXPECT_EQ(boss->m_tokenTime, c.time);
+            EXPECT_EQ(boss->m_tokenGap, 0);
+            EXPECT_EQ(boss->m_tokenPhase, c.phase + 1);
+            EXPECT_EQ(Draws(), 1);
+        }
     }
 }
 // The newest shot cloud in the world; null when there is none.
@@ -691,6 +697,14 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
          .what = kPuffs,
          .value = 1},
         {.name = "1: timer 20, draw 4 none", .state = 1, .timer = 20, .draws = {{4, 10}}, .next = 1, .what = kPuffs},
+        {.name = "1: timer 20, draw 3 at the top of its range puffs",
+         .state = 1,
+         .timer = 20,
+         .draws = {{3, 10}},
+         .top = true,
+         .next = 1,
+         .what = kPuffs,
+         .value = 1},
         {.name = "1: timer 21 draws nothing", .state = 1, .timer = 21, .next = 1, .what = kTimer, .value = 22},
         {.name = "2 hovers", .state = 2, .next = 3},
         {.name = "3: frame 20, draw 3 puffs",
@@ -966,6 +980,8 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
 }
 
 // The spawner's token gaps at both ends of their draws, and its coin tosses just below and at 50.
+// Every case runs twice: its draws made by the smallest and then by the largest output that gives
+// them, so that a draw made of a narrower or a wider range than meant shows.
 TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
 {
     struct Case {
@@ -973,18 +989,17 @@ TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
         int32_t phase, time;
         std::vector<boss_draws_test::Draw> draws;
         int32_t next, gap;
-        int32_t made;     // draws, a token's own two included
-        bool top = false; // each draw by the largest output that gives it
+        int32_t made; // draws, a token's own two included
     };
     // A new token first draws its two offsets, as fractions of their ranges.
     const boss_draws_test::Draw kOffset{0, 1};
     const Case cases[] = {
         {"1: shortest gap", 1, 5, {kOffset, kOffset, {0, 21}}, 1, 10, 3},
-        {"1: longest gap", 1, 5, {kOffset, kOffset, {20, 21}}, 1, 30, 3, true},
+        {"1: longest gap", 1, 5, {kOffset, kOffset, {20, 21}}, 1, 30, 3},
         {"1: 49 spawns faster", 1, 0, {{49, 100}}, 2, 0, 1},
         {"1: 50 rests", 1, 0, {{50, 100}}, 4, 0, 1},
         {"3: shortest gap", 3, 5, {kOffset, kOffset, {0, 7}}, 3, 6, 3},
-        {"3: longest gap", 3, 5, {kOffset, kOffset, {6, 7}}, 3, 12, 3, true},
+        {"3: longest gap", 3, 5, {kOffset, kOffset, {6, 7}}, 3, 12, 3},
         {"3: 49 starts over", 3, 0, {{49, 100}}, 0, 0, 1},
         {"3: 50 rests", 3, 0, {{50, 100}}, 4, 0, 1},
         {"5: 49 starts over", 5, 0, {{49, 100}}, 0, 0, 1},
@@ -992,19 +1007,21 @@ TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
     };
     CFolmyne* boss = Boss();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        boss->m_tokens.m_ids.clear();
-        boss->m_tokenPhase = c.phase;
-        boss->m_tokenTime = c.time;
-        boss->m_tokenGap = 0;
-        if (c.top)
-            boss_draws_test::ScriptTopDraws(&m_rand, c.draws);
-        else
-            boss_draws_test::ScriptDraws(&m_rand, c.draws);
-        boss->RunTokenSpawner();
-        EXPECT_EQ(boss->m_tokenPhase, c.next);
-        EXPECT_EQ(boss->m_tokenGap, c.gap);
-        EXPECT_EQ(Draws(), c.made);
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            boss->m_tokens.m_ids.clear();
+            boss->m_tokenPhase = c.phase;
+            boss->m_tokenTime = c.time;
+            boss->m_tokenGap = 0;
+            if (top)
+                boss_draws_test::ScriptTopDraws(&m_rand, c.draws);
+            else
+                boss_draws_test::ScriptDraws(&m_rand, c.draws);
+            boss->RunTokenSpawner();
+            EXPECT_EQ(boss->m_tokenPhase, c.next);
+            EXPECT_EQ(boss->m_tokenGap, c.gap);
+            EXPECT_EQ(Draws(), c.made);
+        }
     }
 }
 

@@ -380,6 +380,8 @@ TEST_F(KouseiAITest, TheJumpAttackComesOnlyFromAJump)
 // for, the wait it sets and the number of draws it makes (the draws of a case are all it may
 // make). Kousei stands at x 300 (or runs) facing right unless told otherwise; the player, at rest
 // and facing right, stands dx from him. A shot, when there is one, flies left along the ground.
+// Every case runs twice: its draws made by the smallest and then by the largest output that gives
+// them, so that a draw made of a narrower or a wider range than meant shows.
 TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
 {
     struct Case {
@@ -400,6 +402,8 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         int32_t playerAction = 0; // 0: standing, or in a jump with `longAction`
         int32_t playerFacing = 1;
         int32_t endFacing = 0; // 0: not looked at
+        int32_t hold = 5;       // the guard's hold (state 7) before the run
+        int32_t waitBefore = 0; // the AI's wait before the run
     };
     const Case cases[] = {
         {"0: 200 away runs", 0, 200.0f, {}, 4, kAsked, 0},
@@ -430,6 +434,35 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         {"9: 39 away, 69 and 30 stay", 9, 39.0f, {{69, 100}, {30, 100}}, 9},
         {"9: 39 away, 70 stays", 9, 39.0f, {{70, 100}}, 9},
         {"9: 40 away stays", 9, 40.0f, {}, 9},
+        {"1: back to idle", 1, 100.0f, {}, 0},
+        {"12: back to idle", 12, 100.0f, {}, 0},
+        {"3: at rest, guards", 3, -100.0f, {}, 6, kAsked, 0, 300.0f, 1, 0.0f, 0, 0, 0, false, 0, 1, -1},
+        {"3: not at rest, waits", 3, -100.0f, {}, 3, kAsked, kAny, 300.0f, 1, 0.0f, 0, 0, ACT_RUN, false, 0, 1, 1},
+        {"6: guards", 6, -100.0f, {}, 7, ACT_GUARD, kAny, 300.0f, 1, 0.0f, 0, 0, 0, false, 0, 1, -1},
+        {"6: running, ends the run first", 6, 100.0f, {}, 6, ACT_RUN_END, kAny, 300.0f, 1, 0.0f, 0, 0, ACT_RUN},
+        // The guard's hold (state 7): a shot from above or ahead keeps it, else it ends.
+        {.name = "7: shot at from above, holds", .state = 7, .dx = 100.0f, .draws = {}, .endState = 7,
+         .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1, .hold = 0},
+        {.name = "7: a shot ahead, holds", .state = 7, .dx = 100.0f, .draws = {}, .endState = 7, .shotX = 500.0f,
+         .hold = 0},
+        {.name = "7: the hold runs out", .state = 7, .dx = 100.0f, .draws = {}, .endState = 0, .hold = 0},
+        // The counter far away: a dash with room ahead, else a back step.
+        {.name = "7: 91, 101 from the edge ahead, dashes", .state = 7, .dx = 200.0f, .draws = {{99, 100}},
+         .endState = 11, .action = tslKousei_ActDash, .kouseiX = 539.0f, .frames = 90},
+        {.name = "7: 91, 100 from the edge ahead, steps back", .state = 7, .dx = 200.0f, .draws = {{99, 100}},
+         .endState = 11, .action = tslKousei_ActBackstep, .kouseiX = 540.0f, .frames = 90},
+        {.name = "7: 91, facing left, 100 from the edge ahead, steps back", .state = 7, .dx = -200.0f,
+         .draws = {{99, 100}}, .endState = 11, .action = tslKousei_ActBackstep, .kouseiX = 100.0f, .frames = 90},
+        {"8: standing, crouches", 8, 100.0f, {}, 9, ACT_CROUCH, 0},
+        {"8: crouching already", 8, 100.0f, {}, 9, kAsked, 0, 300.0f, 1, 0.0f, 0, 0, ACT_CROUCH},
+        {"8: running, ends the run first", 8, 100.0f, {}, 8, ACT_RUN_END, kAny, 300.0f, 1, 0.0f, 0, 0, ACT_RUN},
+        {.name = "9: waiting, close, draws nothing", .state = 9, .dx = 39.0f, .draws = {}, .endState = 9, .wait = 0,
+         .frames = 40, .waitBefore = 1},
+        {.name = "10: pausing", .state = 10, .dx = 100.0f, .draws = {}, .endState = 10, .wait = 0, .waitBefore = 1},
+        {"10: paused, follows up", 10, 100.0f, {}, 11},
+        {"10: running, ends the run first", 10, 100.0f, {}, 10, ACT_RUN_END, kAny, 300.0f, 1, 0.0f, 0, 0, ACT_RUN},
+        {.name = "14: then repositions", .state = 14, .dx = 100.0f, .draws = {}, .endState = 15, .wait = 0,
+         .waitBefore = 7},
         {"13: 29 guards", 13, 100.0f, {{29, 100}}, 6, kAsked, 0},
         {"13: 30 then 79 dashes", 13, 100.0f, {{30, 100}, {79, 100}}, 11, tslKousei_ActDash, 0},
         {"13: 30 then 80 strikes", 13, 100.0f, {{30, 100}, {80, 100}}, 11, tslKousei_ActGroundAttack, 0},
@@ -533,40 +566,46 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
          .kouseiAction = 0x1056},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start(c.state);
-        m_ai.m_crouchFrames = c.frames;
-        m_ai.m_guardFrames = c.frames;
-        m_ai.m_roll = 99;
-        m_ai.m_runFrames = c.state == 7 ? 5 : 0; // the guard's hold
-        m_kousei->action = c.kouseiAction != 0 ? c.kouseiAction
-                           : c.state == 5     ? ACT_RUN
-                           : c.state == 7     ? ACT_GUARD
-                                              : ACT_STAND;
-        m_kousei->guardCount = c.guardCount;
-        m_kousei->m_pos.x = c.kouseiX;
-        m_kousei->m_facing = c.facing;
-        m_player->m_pos.x = c.kouseiX + c.dx;
-        m_player->m_facing = c.playerFacing;
-        m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
-        auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
-        airborne->m_result = c.longAction ? 17 : 0;
-        m_player->m_watchers[2] = std::move(airborne);
-        BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, 380.0f) : nullptr;
-        Script(c.draws);
-        Run();
-        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
-        EXPECT_EQ(m_ai.m_state, c.endState);
-        EXPECT_EQ(m_kousei->LastAsked(), c.action);
-        if (c.wait != kAny) {
-            EXPECT_EQ(m_ai.m_wait, c.wait);
-        }
-        if (c.endFacing != 0) {
-            EXPECT_EQ(m_kousei->m_facing, c.endFacing);
-        }
-        if (shot) {
-            shot->Kill();
-            m_world->Step();
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            Start(c.state);
+            m_ai.m_crouchFrames = c.frames;
+            m_ai.m_guardFrames = c.frames;
+            m_ai.m_roll = 99;
+            m_ai.m_runFrames = c.state == 7 ? c.hold : 0; // the guard's hold
+            m_ai.m_wait = c.waitBefore;
+            m_kousei->action = c.kouseiAction != 0 ? c.kouseiAction
+                               : c.state == 5     ? ACT_RUN
+                               : c.state == 7     ? ACT_GUARD
+                                                  : ACT_STAND;
+            m_kousei->guardCount = c.guardCount;
+            m_kousei->m_pos.x = c.kouseiX;
+            m_kousei->m_facing = c.facing;
+            m_player->m_pos.x = c.kouseiX + c.dx;
+            m_player->m_facing = c.playerFacing;
+            m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+            auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
+            airborne->m_result = c.longAction ? 17 : 0;
+            m_player->m_watchers[2] = std::move(airborne);
+            BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, 380.0f) : nullptr;
+            if (top)
+                ScriptTop(c.draws);
+            else
+                Script(c.draws);
+            Run();
+            EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+            EXPECT_EQ(m_ai.m_state, c.endState);
+            EXPECT_EQ(m_kousei->LastAsked(), c.action);
+            if (c.wait != kAny) {
+                EXPECT_EQ(m_ai.m_wait, c.wait);
+            }
+            if (c.endFacing != 0) {
+                EXPECT_EQ(m_kousei->m_facing, c.endFacing);
+            }
+            if (shot) {
+                shot->Kill();
+                m_world->Step();
+            }
         }
     }
 }

@@ -529,7 +529,9 @@ TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
 // distances either side of the limit: the state it leaves, the move it asks for, the wait or
 // counter it sets and the number of draws it makes (the draws of a case are all it may make).
 // Touya stands at x 300 facing right; the player, at rest and facing right, stands dx from him,
-// unless a case says otherwise. A running Touya's run is aimed where the player stands.
+// unless a case says otherwise. A running Touya's run is aimed where the player stands. Every case
+// runs twice: its draws made by the smallest and then by the largest output that gives them, so
+// that a draw made of a narrower or a wider range than meant shows.
 TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
 {
     struct Case {
@@ -551,6 +553,7 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         int32_t playerFacing = 1;
         float shotX = 0.0f; // 0: no shot; else a player shot flying at Touya from (shotX, shotY)
         float shotY = 380.0f;
+        int32_t counterBefore = 0; // the AI's counter before the run
     };
     const Case cases[] = {
         {"1: 200 away, no wait", 1, 200.0f, {}, 4, kAsked, 0},
@@ -581,6 +584,71 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         {"11: 39 away, 69 and 30 stay", 11, 39.0f, {{69, 100}, {30, 100}}, 11},
         {"11: 39 away, 70 stays", 11, 39.0f, {{70, 100}}, 11},
         {"11: 40 away stays", 11, 40.0f, {}, 11},
+        // Crouching under a shot from above: a draw below 80 keeps the crouch before anything else.
+        {.name = "11: shot at from above, 79 stays", .state = 11, .dx = 100.0f, .draws = {{79, 100}}, .endState = 11,
+         .crouchFrames = 40, .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
+        {.name = "11: shot at from above, 80 goes on", .state = 11, .dx = 100.0f, .draws = {{80, 100}, {29, 100}},
+         .endState = 1, .action = tslTouya_ActDash, .crouchFrames = 40, .playerAction = ACT_NAO_STAND_SHOT,
+         .playerFacing = -1},
+        {.name = "11: shot at from above, close, 80 then 69 and 29 attack", .state = 11, .dx = 39.0f,
+         .draws = {{80, 100}, {69, 100}, {29, 100}}, .endState = 1, .action = tslTouya_ActAttack1,
+         .playerAction = ACT_NAO_STAND_SHOT, .playerFacing = -1},
+        {"0: steps back", 0, 100.0f, {}, 1, tslTouya_ActBackstep},
+        {"0: running, ends the run first", 0, 100.0f, {}, 0, ACT_RUN_END, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"6: guards", 6, 100.0f, {}, 7, ACT_GUARD, kAny, 45},
+        // Waiting in the guard (state 9): every threat, the player's attack and the end of the
+        // count dash out; a player close by and facing Touya on a tenth guard frame is attacked.
+        {.name = "9: counting down", .state = 9, .dx = 200.0f, .draws = {}, .endState = 9, .counter = 4,
+         .touyaAction = ACT_GUARD, .counterBefore = 5},
+        {.name = "9: counted out, dashes", .state = 9, .dx = 200.0f, .draws = {}, .endState = 12,
+         .action = tslTouya_ActDash, .touyaAction = ACT_GUARD},
+        {.name = "9: shot at from above, dashes", .state = 9, .dx = 200.0f, .draws = {}, .endState = 12,
+         .action = tslTouya_ActDash, .counter = 4, .touyaAction = ACT_GUARD, .playerAction = ACT_NAO_STAND_SHOT,
+         .playerFacing = -1, .counterBefore = 5},
+        {.name = "9: a shot ahead, dashes", .state = 9, .dx = 300.0f, .draws = {}, .endState = 12,
+         .action = tslTouya_ActDash, .counter = 4, .touyaAction = ACT_GUARD, .shotX = 500.0f, .counterBefore = 5},
+        {.name = "9: 139 away on a tenth frame, facing Touya", .state = 9, .dx = 139.0f, .draws = {}, .endState = 13,
+         .counter = 4, .guardFrames = 10, .touyaAction = ACT_GUARD, .playerFacing = -1, .counterBefore = 5},
+        {.name = "9: 140 away on a tenth frame", .state = 9, .dx = 140.0f, .draws = {}, .endState = 9, .counter = 4,
+         .guardFrames = 10, .touyaAction = ACT_GUARD, .playerFacing = -1, .counterBefore = 5},
+        {.name = "9: 139 away on an eleventh frame", .state = 9, .dx = 139.0f, .draws = {}, .endState = 9,
+         .counter = 4, .guardFrames = 11, .touyaAction = ACT_GUARD, .playerFacing = -1, .counterBefore = 5},
+        {.name = "9: 139 away, player facing away", .state = 9, .dx = 139.0f, .draws = {}, .endState = 9,
+         .counter = 4, .guardFrames = 10, .touyaAction = ACT_GUARD, .counterBefore = 5},
+        {"10: standing, crouches", 10, 100.0f, {}, 11, ACT_CROUCH, 0, 30},
+        {"10: crouching already", 10, 100.0f, {}, 11, kAsked, 0, 30, 1, false, 0, 0, ACT_CROUCH},
+        {"10: running, ends the run first", 10, 100.0f, {}, 10, ACT_RUN_END, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"16: runs again", 16, -100.0f, {}, 17, tslTouya_ActRun2},
+        // The second run (state 17) slashes once its target is within 120.
+        {"17: 121 from the target runs on", 17, 121.0f, {}, 17, kAsked, kAny, kAny, 1, false, 0, 0,
+         tslTouya_ActRun2},
+        {"17: 120 from the target, 29 slashes", 17, 120.0f, {{29, 100}}, 20, tslTouya_ActSlash1, kAny, kAny, 1, false,
+         0, 0, tslTouya_ActRun2},
+        {"17: 120 from the target, 30 attacks", 17, 120.0f, {{30, 100}}, 20, tslTouya_ActAttack1, kAny, kAny, 1,
+         false, 0, 0, tslTouya_ActRun2},
+        {"17: standing, back to the wait", 17, 100.0f, {}, 1},
+        {.name = "17: 121 run frames, back to the wait", .state = 17, .dx = 200.0f, .draws = {}, .endState = 1,
+         .touyaAction = tslTouya_ActRun2, .counterBefore = 121},
+        {.name = "17: 120 run frames run on", .state = 17, .dx = 200.0f, .draws = {}, .endState = 17,
+         .touyaAction = tslTouya_ActRun2, .counterBefore = 120},
+        {.name = "18: pausing", .state = 18, .dx = 100.0f, .draws = {}, .endState = 18, .counter = 0,
+         .counterBefore = 1},
+        {"18: paused, attacks again", 18, 100.0f, {}, 20},
+        {"18: running, ends the run first", 18, 100.0f, {}, 18, ACT_RUN_END, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"20: then decides", 20, 100.0f, {}, 21},
+        {"22: runs at the player", 22, 100.0f, {}, 23, ACT_RUN},
+        // Running at the player's spot (state 23): beyond 120 of it, the attack choice.
+        {"23: 120 from the target runs on", 23, 120.0f, {}, 23, kAsked, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"23: 121 from the target chooses", 23, 121.0f, {}, 13, kAsked, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"23: target behind runs on", 23, 200.0f, {}, 23, kAsked, kAny, kAny, -1, false, 0, 0, ACT_RUN},
+        {"23: player jumping, target ahead chooses", 23, 50.0f, {}, 13, kAsked, kAny, kAny, 1, true, 0, 0, ACT_RUN},
+        {"23: player jumping, target behind runs on", 23, 50.0f, {}, 23, kAsked, kAny, kAny, -1, true, 0, 0, ACT_RUN},
+        {"23: standing, back to the wait", 23, 100.0f, {}, 1},
+        // The run's approach (state 5): within 120 of its target, the attack choice.
+        {"5: 119 from the target chooses", 5, 119.0f, {}, 13, kAsked, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"5: 120 from the target runs on", 5, 120.0f, {}, 5, kAsked, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"5: player jumping, target ahead chooses", 5, 200.0f, {}, 13, kAsked, kAny, kAny, 1, true, 0, 0, ACT_RUN},
+        {"5: player jumping, target behind runs on", 5, 200.0f, {}, 5, kAsked, kAny, kAny, -1, true, 0, 0, ACT_RUN},
         {"12: 200 away, no dash", 12, 200.0f, {}, 13},
         {"12: 201 away, dash", 12, 201.0f, {}, 13, tslTouya_ActDash},
         {"12: 201 away, facing away", 12, 201.0f, {}, 13, kAsked, kAny, kAny, -1},
@@ -682,37 +750,43 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
          .touyaAction = ACT_RUN, .playerAction = ACT_NAO_STAND_SHOT},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start(c.state);
-        ai().m_crouchFrames = c.crouchFrames;
-        ai().m_guardFrames = c.guardFrames;
-        m_touya->action = c.touyaAction;
-        m_touya->m_pos.x = c.touyaX;
-        m_touya->m_facing = c.facing;
-        m_player->m_pos.x = c.touyaX + c.dx;
-        m_player->m_facing = c.playerFacing;
-        m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
-        ai().m_runTargetX = tslTrunc(m_player->m_pos.x); // a run's target where the player stands
-        BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, c.shotY) : nullptr;
-        if (shot)
-            shot->m_vel.x = c.shotX < c.touyaX ? 4.0f : -4.0f; // flying at Touya
-        auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
-        airborne->m_result = c.longAction ? 17 : 0;
-        m_player->m_watchers[2] = std::move(airborne);
-        Script(c.draws);
-        Run();
-        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
-        EXPECT_EQ(ai().m_state, c.endState);
-        EXPECT_EQ(m_touya->LastAsked(), c.action);
-        if (c.wait != kAny) {
-            EXPECT_EQ(ai().m_wait, c.wait);
-        }
-        if (c.counter != kAny) {
-            EXPECT_EQ(ai().m_counter, c.counter);
-        }
-        if (shot) {
-            shot->Kill();
-            m_world->Step();
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            Start(c.state);
+            ai().m_crouchFrames = c.crouchFrames;
+            ai().m_guardFrames = c.guardFrames;
+            ai().m_counter = c.counterBefore;
+            m_touya->action = c.touyaAction;
+            m_touya->m_pos.x = c.touyaX;
+            m_touya->m_facing = c.facing;
+            m_player->m_pos.x = c.touyaX + c.dx;
+            m_player->m_facing = c.playerFacing;
+            m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+            ai().m_runTargetX = tslTrunc(m_player->m_pos.x); // a run's target where the player stands
+            BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, c.shotY) : nullptr;
+            if (shot)
+                shot->m_vel.x = c.shotX < c.touyaX ? 4.0f : -4.0f; // flying at Touya
+            auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
+            airborne->m_result = c.longAction ? 17 : 0;
+            m_player->m_watchers[2] = std::move(airborne);
+            if (top)
+                ScriptTop(c.draws);
+            else
+                Script(c.draws);
+            Run();
+            EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+            EXPECT_EQ(ai().m_state, c.endState);
+            EXPECT_EQ(m_touya->LastAsked(), c.action);
+            if (c.wait != kAny) {
+                EXPECT_EQ(ai().m_wait, c.wait);
+            }
+            if (c.counter != kAny) {
+                EXPECT_EQ(ai().m_counter, c.counter);
+            }
+            if (shot) {
+                shot->Kill();
+                m_world->Step();
+            }
         }
     }
 }
