@@ -38,10 +38,12 @@ bool QLoadFault::set_reported()
     return false;
 }
 
-void QLoadFault::stop_if_fatal() const
+void QLoadFault::stop_if_fatal(const char* a_file) const
 {
     if (kind == assertion)
-        qassert_fail(function, expr, line, "%s", "");
+        qassert_fail(function, expr, line, "%s", a_file ? a_file : "");
+    if (kind == fatal && a_file)
+        qerr_fatal("%s\n%s\n", text, a_file);
     if (kind == fatal)
         qerr_fatal("%s", text);
 }

@@ -26,8 +26,10 @@ struct QLoadFault {
     // Reports the data-format error and records that the load failed.
     bool set_data_error();
     bool set_reported();
-    // Makes the stop a fatal fault calls for; does nothing for none and reported faults.
-    void stop_if_fatal() const;
+    // Makes the stop a fatal fault calls for; does nothing for none and reported faults. A
+    // caller that knows the file gives its name, and the stop names it: as the assertion's
+    // information, or on a line of its own below the fatal text.
+    void stop_if_fatal(const char* a_file = nullptr) const;
 };
 
 // Hands a fault to the caller that asked for it, or stops here when it is fatal and the

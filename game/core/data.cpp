@@ -167,12 +167,17 @@ QStream* tslData_OpenRequired(const char* a_path)
 // ---------------------------------------------------------------------------------------------
 // Animations and backgrounds
 
+// Every reader below is given a fault record and the stop it calls for is made here, where the
+// file's name is known, so the stop names the file whichever check of the reader failed.
+
 QEdge* tslData_OpenEdgex(const char* a_name)
 {
     const std::string cooked = tslData_CookedName(a_name, ".edgex");
     QStream* file = tslData_OpenRequired(cooked.c_str());
-    QEdge* edge = QEdge::create_from_stream(file);
+    QLoadFault fault;
+    QEdge* edge = QEdge::create_from_stream(file, &fault);
     file->release();
+    fault.stop_if_fatal(cooked.c_str());
     if (!edge)
         return nullptr;
     edge->apply_palette();
@@ -188,11 +193,19 @@ QEdge* tslData_LoadEdge(const char* a_name)
     return edge;
 }
 
+QAni* tslData_ReadAni(QStream* a_file, const char* a_name)
+{
+    QLoadFault fault;
+    QAni* ani = QAni::create(a_file, a_name, &fault);
+    fault.stop_if_fatal(a_name);
+    return ani;
+}
+
 QAni* tslData_LoadAni(const char* a_name)
 {
     const std::string cooked = tslData_CookedName(a_name, ".ani");
     QStream* file = tslData_OpenRequired(cooked.c_str());
-    QAni* ani = QAni::create(file, cooked.c_str());
+    QAni* ani = tslData_ReadAni(file, cooked.c_str());
     file->release();
     return ani;
 }
@@ -201,8 +214,10 @@ QAniList* tslData_LoadStageClearAniList()
 {
     const std::string cooked = tslData_CookedName("stageclear.edg", ".anilist");
     QStream* file = tslData_OpenRequired(cooked.c_str());
-    QAniList* list = QAniList::create(file, file->getname());
+    QLoadFault fault;
+    QAniList* list = QAniList::create(file, file->getname(), &fault);
     file->release();
+    fault.stop_if_fatal(cooked.c_str());
     return list;
 }
 
@@ -218,11 +233,7 @@ QBackground* tslData_LoadBackground(const char* a_name)
         background = nullptr;
     }
     file->release();
-    // A stop names the file, below the reader's own text, as a missing file is named.
-    if (fault.kind == QLoadFault::fatal)
-        qerr_fatal("%s\n%s\n", fault.text, path);
-    if (fault.kind == QLoadFault::assertion)
-        qassert_fail(fault.function, fault.expr, fault.line, "%s", path);
+    fault.stop_if_fatal(path);
     return background;
 }
 

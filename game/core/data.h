@@ -43,6 +43,10 @@ std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name);
 // Deletes every cached document.
 void tslData_ClearXmlCache();
 
+// A stop that a damaged animation or background makes (a wrong sign, chunk or closing sign)
+// names the file it was read from, in the box and in the log: on a line below the reader's
+// message, or as the information of its assertion.
+//
 // Animations: "boss.edg" is read as "boss.edgex" with its palette and masked layers applied;
 // null when the data does not parse. tslData_LoadEdge also turns every layer image into a
 // texture, as drawing needs. The caller owns the one reference it gets.
@@ -50,10 +54,12 @@ QEdge* tslData_OpenEdgex(const char* a_name);
 QEdge* tslData_LoadEdge(const char* a_name);
 // A page animation ("x.edg" -> "x.ani"); a wrong closing sign stops the program.
 QAni* tslData_LoadAni(const char* a_name);
+// A page animation read from a file already open (the stream is left to the caller), by the
+// same rules; a_name is the file's name, for the animation and for a stop.
+QAni* tslData_ReadAni(QStream* a_file, const char* a_name);
 // The stage-clear animation list, "stageclear.anilist".
 QAniList* tslData_LoadStageClearAniList();
-// The background "<name>.bg"; null when it does not parse. A wrong sign stops the program with
-// the reader's message followed by the file's name.
+// The background "<name>.bg"; null when it does not parse.
 QBackground* tslData_LoadBackground(const char* a_name);
 
 // Opens a data file with mode "rb" through the data sources; a missing one ends the program.

@@ -12,6 +12,7 @@
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
+#include "game/player/motion_ani_set.h"
 #include "tools/datakit/anim_writer.h"
 
 namespace {
@@ -190,6 +191,84 @@ TEST_F(BrokenBackgroundDeathTest, TheStopNamesTheFile)
         const std::string logged = file_text(log);
         EXPECT_NE(logged.find(c.message.substr(0, 24)), std::string::npos) << c.what << "\n" << logged;
         EXPECT_NE(logged.find("stage1.bg\n"), std::string::npos) << c.what << "\n" << logged;
+    }
+}
+
+using DamagedDataDeathTest = DataTreeTest;
+
+// Whichever loader reads a damaged animation or background and whichever check of its reader
+// fails, the stop (exit code 1) names the file in the message box and in the log: as the
+// information of the reader's assertion, or on a line below the reader's fatal text.
+TEST_F(DamagedDataDeathTest, EveryStopNamesItsFile)
+{
+    auto cut = [](std::vector<uint8_t> a_bytes, size_t a_less) {
+        a_bytes.resize(a_bytes.size() - a_less);
+        return a_bytes;
+    };
+    datakit::AniDoc ani;
+    ani.pages.resize(2);
+    datakit::QedgDoc qedg;
+    qedg.name = "hero";
+    datakit::BgDoc bg;
+    bg.bounds = {0, 0, 640, 480};
+    bg.primary = {{0, 400, 640, 400}};
+    std::vector<uint8_t> stale_bg = datakit::bg_file(bg);
+    stale_bg[6] = '1';
+    std::vector<uint8_t> resigned = datakit::edge2_file(two_pages(8, 3));
+    resigned[4] = '3';
+    const std::string info = "情報    : ";
+
+    struct Case {
+        const char* what;
+        datakit::DataTreeFile file;
+        void (*load)();
+        std::string reader; // a line of the reader's own text
+        std::string named;  // the line that names the file
+    };
+    const Case cases[] = {
+        {"an effect's animation cut in its closing sign", file("effect12.ani", cut(datakit::ani_file(ani), 2), true),
+         [] { tslData_LoadAni("effect12.edg"); }, "発生場所: QAni::load", info + "effect12.ani"},
+        {"a motion read ahead, cut in its closing sign", file("nao_s.RUN.ani", cut(datakit::ani_file(ani), 2), false),
+         [] {
+             tslMotionAni_Nao.m_prefix = "nao_s";
+             tslMotionAni_Nao.Preload();
+             qfs_clear_paths(); // parsed from the bytes read ahead, not from the data
+             tslMotionAni_Nao.Get(3);
+         },
+         "発生場所: QAni::load", info + "nao_s.RUN.ani"},
+        {"the stage-clear list cut in its last closing sign",
+         file("stageclear.anilist", cut(datakit::anilist_file({ani}), 2), true),
+         [] { tslData_LoadStageClearAniList(); }, "発生場所: QAni::load", info + "stageclear.anilist"},
+        {"an EDGE2 document with another sign", file("hero.edgex", resigned, true),
+         [] { tslData_OpenEdgex("hero.edg"); }, "発生場所: QEdgeReader::unzip", info + "hero.edgex"},
+        {"a cached document cut in its closing sign", file("hero.edgex", cut(datakit::qedg_file(qedg), 2), false),
+         [] { tslData_LoadEdge("hero.edg"); }, "発生場所: QEdge::QEdge", info + "hero.edgex"},
+        {"a background of another version", file("stage1.bg", stale_bg, false),
+         [] { tslData_LoadBackground("stage1"); }, QBG_VERSION_MISMATCH, "stage1.bg"},
+    };
+    static std::filesystem::path box;
+    box = m_dir / "box.txt";
+    const std::filesystem::path log = m_dir / "damaged.log";
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_dir / c.file.name);
+        write({c.file});
+        std::filesystem::remove(box);
+        std::filesystem::remove(log);
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
+                    std::ofstream(box, std::ios::binary) << a_text;
+                });
+                qlog_open(log.c_str());
+                c.load();
+            },
+            ::testing::ExitedWithCode(1), "")
+            << c.what;
+        const std::string shown = file_text(box);
+        EXPECT_NE(shown.find(c.reader), std::string::npos) << c.what << "\n" << shown;
+        EXPECT_NE(shown.find("\n" + c.named + "\n"), std::string::npos) << c.what << "\n" << shown;
+        const std::string logged = file_text(log);
+        EXPECT_NE(logged.find("\t" + c.named + "\n"), std::string::npos) << c.what << "\n" << logged;
     }
 }
 

@@ -19,7 +19,7 @@ QAni* tslMotionAniSet::Get(int32_t a_id)
         const auto held = m_filesPrefix == m_prefix ? m_files.find(a_id) : m_files.end();
         if (held != m_files.end()) {
             held->second->seek(0, 0);
-            ani = QAni::create(held->second, FileName(a_id).c_str());
+            ani = tslData_ReadAni(held->second, FileName(a_id).c_str());
         } else {
             ani = tslData_LoadAni(FileName(a_id).c_str());
         }
