@@ -26,11 +26,11 @@
 #include "game/front/screens/coming_soon.h"
 #include "game/front/screens/coming_soon_ad.h"
 #include "game/player/player.h"
-#include "game/stage/demo.h"
-#include "game/stage/stage_step.h"
 #include "game/stage/camera.h"
+#include "game/stage/demo.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_step.h"
 #include "game/stage/stage_test_support.h"
 #include "tools/datakit/keyscript.h"
 
