@@ -420,8 +420,9 @@ TEST_F(Cameras, AShakeMovesTheDrawingAndNotTheViewPlayReads)
             const QRect drawn = tslCamera_GetDrawnViewRect();
             EXPECT_EQ(drawn.left, tslTrunc(still.x + s.x - 320.0f)) << player << i;
             // The narrower area closes in only as far as the still view has moved: to its edge.
-            if (player)
+            if (player) {
                 EXPECT_EQ(cam->limits.left, view.left) << i;
+            }
         }
         EXPECT_GT(moved, 30) << player;
     }

@@ -392,8 +392,9 @@ TEST_F(SampleDemo, TheEnemyRoomRepeatsItsPlayWhileTheCameraShakes)
     EXPECT_GT(*std::max_element(first.characters.begin(), first.characters.end()), 6u);
     EXPECT_EQ(first.draws, second.draws);
     EXPECT_EQ(first.player_x, second.player_x);
+    ASSERT_EQ(first.play.size(), second.play.size());
     const auto diverged = std::mismatch(first.play.begin(), first.play.end(), second.play.begin());
-    EXPECT_EQ(diverged.first, first.play.end()) << "play diverges at frame " << (diverged.first - first.play.begin());
+    EXPECT_EQ(diverged.first - first.play.begin(), std::ssize(first.play)) << "the frame where play diverges";
 }
 
 // Each sample demo's play, hashed frame by frame into a running hash written every 10 frames, is
