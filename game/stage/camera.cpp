@@ -26,6 +26,14 @@ QVec2 position_of(const tslCCamera* a_camera)
     return a_camera ? a_camera->position : QVec2{};
 }
 
+// The 640 x 480 view centred on a_centre, its left and top edges truncated to integers.
+QRect view_around(QVec2 a_centre)
+{
+    const int32_t left = tslTrunc(a_centre.x - 320.0f);
+    const int32_t top = tslTrunc(a_centre.y - 240.0f);
+    return {left, top, left + 640, top + 480};
+}
+
 QVec2 player_position()
 {
     return g_player->m_pos;
@@ -170,7 +178,7 @@ void clamp_to_limits(tslCCamera& a_camera)
 }
 
 // This frame's shake (whole units within half of each amplitude, from the engine's generator)
-// and the view centre.
+// and the view centre. The centre is the base alone: the shake only moves the drawing.
 void shake_and_place(tslCCamera& a_camera)
 {
     if (a_camera.shakeFrames > 0) {
@@ -183,7 +191,7 @@ void shake_and_place(tslCCamera& a_camera)
     } else {
         a_camera.shakeOffset = {0.0f, 0.0f};
     }
-    a_camera.position = {a_camera.base.x + a_camera.shakeOffset.x, a_camera.base.y + a_camera.shakeOffset.y};
+    a_camera.position = a_camera.base;
 }
 
 } // namespace
@@ -336,21 +344,30 @@ void tslCamera_Shake(tslCCamera* a_camera, int32_t a_frames, int32_t a_width, in
     a_camera->shakeHeight = a_height;
 }
 
+QVec2 tslCamera_DrawnCentre(const tslCCamera* a_camera)
+{
+    if (!a_camera)
+        return {};
+    return {a_camera->position.x + a_camera->shakeOffset.x, a_camera->position.y + a_camera->shakeOffset.y};
+}
+
 QVec2 tslCamera_WorldToScreen(const tslCChara* a_chara, const tslCCamera* a_camera)
 {
     if (a_chara->m_flags & TSL_CHARA_SCREEN_SPACE)
         return a_chara->m_pos;
-    const QVec2 cam = position_of(a_camera);
+    const QVec2 cam = tslCamera_DrawnCentre(a_camera);
     return {a_chara->m_pos.x + 320.0f - a_chara->m_scroll.x * cam.x,
             a_chara->m_pos.y + 240.0f - a_chara->m_scroll.y * cam.y};
 }
 
 QRect tslCamera_GetViewRectOf(const tslCCamera* a_camera)
 {
-    const QVec2 cam = position_of(a_camera);
-    const int32_t left = tslTrunc(cam.x - 320.0f);
-    const int32_t top = tslTrunc(cam.y - 240.0f);
-    return {left, top, left + 640, top + 480};
+    return view_around(position_of(a_camera));
+}
+
+QRect tslCamera_GetDrawnViewRect()
+{
+    return view_around(tslCamera_DrawnCentre(tslCamera_Current()));
 }
 
 QRect tslCamera_GetViewRect()

@@ -2,8 +2,10 @@
 // to a neutral offset, keeps within the map's scroll area and can be moved by scripts; the
 // standard camera, which stays where it is put; the holder of both and of the current one; and
 // the view queries. The view of a camera is the 640 x 480 rectangle centred on its position, its
-// left and top edges truncated to integers. Until a stage creates its cameras there is no holder;
-// the queries then treat the missing camera as one standing at the origin.
+// left and top edges truncated to integers. The shake is a look: it moves what is drawn, never the
+// view that play asks about, since it comes from the engine's generator, which a replay does not
+// repeat. Until a stage creates its cameras there is no holder; the queries then treat the missing
+// camera as one standing at the origin.
 #pragma once
 
 #include <climits>
@@ -26,8 +28,8 @@ public:
     int32_t shakeWidth = 0;  // full amplitudes
     int32_t shakeHeight = 0;
     QVec2 base; // the point the camera aims at
-    QVec2 shakeOffset;
-    QVec2 position; // the view centre: base + shake offset
+    QVec2 shakeOffset; // this frame's shake, added only where the stage is drawn
+    QVec2 position;    // the view centre: base as the last update placed it, without the shake
     bool frozen = false;
     // The player camera's mode: 0 follow, 1 return, 9 settle, 10 hold, 11 move. The standard
     // camera uses 0 and 11.
@@ -98,7 +100,10 @@ void tslCamera_ClampToMap(tslCCamera* a_camera, int32_t a_left, int32_t a_right)
 // offsets the view by a random whole number within half the amplitude); nothing without a camera.
 void tslCamera_Shake(tslCCamera* a_camera, int32_t a_frames, int32_t a_width, int32_t a_height);
 
-// The character's screen position: position + (320, 240) - scroll factors x camera position, or
+// The centre the stage is drawn around: the view centre moved by this frame's shake (the origin
+// without a camera).
+QVec2 tslCamera_DrawnCentre(const tslCCamera* a_camera);
+// The character's screen position: position + (320, 240) - scroll factors x drawn centre, or
 // the position itself for a screen-space character.
 QVec2 tslCamera_WorldToScreen(const tslCChara* a_chara, const tslCCamera* a_camera);
 // Whether (x, y) lies in the camera's view widened by the margins, bounds included.
@@ -108,6 +113,8 @@ bool tslCamera_IsOnScreen(const tslCCamera* a_camera, float a_x, float a_y, floa
 bool tslCamera_IsRectNearView(const tslCCamera* a_camera, const QRect& a_box, float a_x, float a_y);
 QRect tslCamera_GetViewRectOf(const tslCCamera* a_camera);
 QRect tslCamera_GetViewRect();
+// The current camera's view as it is drawn, moved by its shake: for drawing only, never for play.
+QRect tslCamera_GetDrawnViewRect();
 // The current camera's x - 320 and x + 320, each truncated to an integer.
 float tslCamera_ViewLeft();
 float tslCamera_ViewRight();

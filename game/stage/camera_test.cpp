@@ -363,12 +363,69 @@ TEST_F(Cameras, ShakeOfWidthNineCoversMinusFourToFour)
         frame();
         xs.insert(cam.shakeOffset.x);
         EXPECT_EQ(cam.shakeOffset.y, 0.0f);
-        EXPECT_EQ(cam.position.x, cam.base.x + cam.shakeOffset.x);
+        EXPECT_EQ(cam.position.x, cam.base.x);
+        EXPECT_EQ(tslCamera_DrawnCentre(&cam).x, cam.base.x + cam.shakeOffset.x);
     }
     EXPECT_EQ(xs, (std::set<float>{-4, -3, -2, -1, 0, 1, 2, 3, 4}));
     EXPECT_EQ(cam.shakeFrames, 0);
     frame();
     EXPECT_EQ(cam.position.x, cam.base.x);
+}
+
+// The shake comes from the engine's generator, which a replay does not repeat: it moves the
+// drawing, and every question play asks about the view (its rectangle and edges, what is on
+// screen or near it, how far a narrower scroll area closes in) is answered as without it.
+TEST_F(Cameras, AShakeMovesTheDrawingAndNotTheViewPlayReads)
+{
+    for (const bool player : {true, false}) {
+        open(kWideMap, 1000.0f, 900.0f);
+        qrand_init(&g_qrand, 99);
+        tslCCamera* cam = player ? m_holder->playerCamera : m_holder->standardCamera;
+        m_holder->current = cam;
+        frame();
+        const QVec2 still = cam->position;
+        const QRect view = tslCamera_GetViewRect();
+        if (player) // a narrower scroll area, 30 px inside the view's left edge
+            tslCamera_ClampToMap(cam, view.left + 30, INT32_MAX);
+        Held<TestChara> thing;
+        thing->m_pos = {still.x + 100.0f, still.y};
+        tslCamera_Shake(cam, 40, 100, 100);
+        int32_t moved = 0;
+        for (int32_t i = 0; i < 40; ++i) {
+            frame();
+            const QVec2 s = cam->shakeOffset;
+            moved += s.x != 0.0f || s.y != 0.0f;
+            EXPECT_EQ(cam->position.x, still.x) << player << i;
+            EXPECT_EQ(cam->position.y, still.y) << player << i;
+            const QRect got = tslCamera_GetViewRect();
+            EXPECT_TRUE(got.left == view.left && got.top == view.top && got.right == view.right
+                        && got.bottom == view.bottom)
+                << player << i;
+            EXPECT_EQ(tslCamera_ViewLeft(), static_cast<float>(view.left)) << player << i;
+            EXPECT_EQ(tslCamera_ViewRight(), static_cast<float>(tslTrunc(still.x + 320.0f))) << player << i;
+            // The view's edges, bounds included, and one pixel beyond them.
+            const auto left = static_cast<float>(view.left);
+            const auto top = static_cast<float>(view.top);
+            EXPECT_TRUE(tslCamera_IsOnScreen(cam, left, top, 0.0f, 0.0f)) << player << i;
+            EXPECT_TRUE(tslCamera_IsOnScreen(cam, left + 640.0f, top + 480.0f, 0.0f, 0.0f)) << player << i;
+            EXPECT_FALSE(tslCamera_IsOnScreen(cam, left - 1.0f, top, 0.0f, 0.0f)) << player << i;
+            EXPECT_FALSE(tslCamera_IsOnScreen(cam, left + 641.0f, top, 0.0f, 0.0f)) << player << i;
+            const QRect box{0, 0, 10, 10};
+            EXPECT_TRUE(tslCamera_IsRectNearView(cam, box, still.x + 329.0f, still.y)) << player << i;
+            EXPECT_FALSE(tslCamera_IsRectNearView(cam, box, still.x + 330.0f, still.y)) << player << i;
+            // The drawing moves with the shake.
+            const QVec2 screen = tslCamera_WorldToScreen(thing.p, cam);
+            EXPECT_EQ(screen.x, 420.0f - s.x) << player << i;
+            EXPECT_EQ(screen.y, 240.0f - s.y) << player << i;
+            const QRect drawn = tslCamera_GetDrawnViewRect();
+            EXPECT_EQ(drawn.left, tslTrunc(still.x + s.x - 320.0f)) << player << i;
+            // The narrower area closes in only as far as the still view has moved: to its edge.
+            if (player) {
+                EXPECT_EQ(cam->limits.left, view.left) << i;
+            }
+        }
+        EXPECT_GT(moved, 30) << player;
+    }
 }
 
 TEST_F(Cameras, FrozenCameraStaysPut)

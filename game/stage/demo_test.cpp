@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -24,9 +26,13 @@
 #include "game/front/screens/coming_soon.h"
 #include "game/front/screens/coming_soon_ad.h"
 #include "game/player/player.h"
+#include "game/stage/camera.h"
 #include "game/stage/demo.h"
+#include "game/stage/mana.h"
+#include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/stage_test_support.h"
+#include "tools/datakit/keyscript.h"
 
 namespace {
 
@@ -175,40 +181,60 @@ protected:
         return recorded;
     }
 
-    // What play holds after a frame, hashed (FNV-1a): every character but the effects (type code
-    // 36, drawn with the engine's generator), by type, side, position, velocity and life, in a
-    // fixed order.
-    static uint64_t PlayHash()
+    // FNV-1a over the bytes of a_data, continuing a_hash.
+    static void Mix(uint64_t* a_hash, const void* a_data, size_t a_size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(a_data);
+        for (size_t i = 0; i < a_size; ++i) {
+            *a_hash ^= bytes[i];
+            *a_hash *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    static void Mix(uint64_t* a_hash, const T& a_value)
+    {
+        Mix(a_hash, &a_value, sizeof a_value);
+    }
+
+    // What play holds after a frame, hashed: the stage's frame and tick counts, its generator's
+    // draws, the mana density, the game flags, the view play reads, and every character but the
+    // effects (type code 36, drawn with the engine's generator) by type, side, position,
+    // velocity, life, facing, action and flags, in a fixed order.
+    uint64_t PlayHash() const
     {
         struct Entry {
-            int32_t type, group, life;
+            int32_t type, group, life, facing, action;
+            uint32_t flags;
             float x, y, vx, vy;
             bool operator<(const Entry& a_other) const
             {
-                return std::tie(type, group, life, x, y, vx, vy)
+                return std::tie(type, group, life, x, y, vx, vy, facing, action, flags)
                        < std::tie(a_other.type, a_other.group, a_other.life, a_other.x, a_other.y, a_other.vx,
-                                  a_other.vy);
+                                  a_other.vy, a_other.facing, a_other.action, a_other.flags);
             }
         };
         std::vector<Entry> entries;
-        for (const tslCChara* c : g_charaManager->m_active)
+        for (tslCChara* c : g_charaManager->m_active)
             if (c->m_type != 36)
-                entries.push_back({c->m_type, c->m_collGroup, c->m_life, c->m_pos.x, c->m_pos.y, c->m_vel.x, c->m_vel.y});
+                entries.push_back({c->m_type, c->m_collGroup, c->m_life, c->m_facing, c->GetAction(), c->m_flags,
+                                   c->m_pos.x, c->m_pos.y, c->m_vel.x, c->m_vel.y});
         std::sort(entries.begin(), entries.end());
         uint64_t hash = 1469598103934665603ull;
-        const auto mix = [&hash](const void* a_data, size_t a_size) {
-            const auto* bytes = static_cast<const uint8_t*>(a_data);
-            for (size_t i = 0; i < a_size; ++i) {
-                hash ^= bytes[i];
-                hash *= 1099511628211ull;
-            }
-        };
+        Mix(&hash, m_stage->m_frameCount);
+        Mix(&hash, m_stage->m_tickCount);
+        Mix(&hash, g_stageRand ? g_stageRand->m_draws : -1);
+        Mix(&hash, g_manaDensity);
+        for (const int32_t flag : tslGameFlags)
+            Mix(&hash, flag);
+        const QRect view = tslCamera_GetViewRect();
+        Mix(&hash, view.left);
+        Mix(&hash, view.top);
         for (const Entry& e : entries) {
-            mix(&e.type, sizeof e.type);
-            mix(&e.group, sizeof e.group);
-            mix(&e.life, sizeof e.life);
+            for (const int32_t i : {e.type, e.group, e.life, e.facing, e.action})
+                Mix(&hash, i);
+            Mix(&hash, e.flags);
             for (const float f : {e.x, e.y, e.vx, e.vy})
-                mix(&f, sizeof f);
+                Mix(&hash, f);
         }
         return hash;
     }
@@ -221,6 +247,7 @@ protected:
         std::vector<QKeyState> keys; // the key state each tick played
         std::vector<float> player_x; // the player's position after each frame
         std::vector<uint32_t> tick_draws; // the draws when each tick that played a record began
+        int32_t shaking = 0; // the frames that began with the current camera shaking
     };
     int32_t m_sceneIdPlayed = -1; // the scene the last Play played
     static inline std::vector<uint32_t>* s_tickDraws = nullptr;
@@ -229,6 +256,18 @@ protected:
     // A demo stage started and played for a_frames frames, each drawn; a_turn is the number of
     // demos played before it (0: the field, 1: the grove).
     Run Play(int32_t a_frames, uint32_t a_engineSeed = 5489, int32_t a_turn = 0)
+    {
+        return PlayScene(a_frames, a_engineSeed, a_turn, -1, {});
+    }
+    // Scene a_scene played as a game plays it (not a demo) for a_frames frames, each drawn, with
+    // the keys of a_keys held frame by frame (none past its end).
+    Run PlayKeys(int32_t a_scene, const std::string& a_keys, int32_t a_frames, uint32_t a_engineSeed)
+    {
+        return PlayScene(a_frames, a_engineSeed, 0, a_scene,
+                         datakit::keyscript_frames(datakit::parse_keyscript(a_keys)));
+    }
+    Run PlayScene(int32_t a_frames, uint32_t a_engineSeed, int32_t a_turn, int32_t a_scene,
+                  const std::vector<datakit::KeyFrame>& a_keys)
     {
         Run run;
         s_tickDraws = &run.tick_draws;
@@ -241,10 +280,22 @@ protected:
         // show in the HUD's counter of this one.
         tslGameFlags_Reset();
         g_demoCounter = a_turn;
-        StartStage(5, 1);
+        if (a_scene < 0)
+            StartStage(5, 1);
+        else
+            StartStage(a_scene, 0);
         m_sceneIdPlayed = m_stage->m_sceneId;
         for (int32_t frame = 0; frame < a_frames; ++frame) {
             run.draws.push_back(g_stageRand->m_draws);
+            if (a_scene >= 0) {
+                static_assert(sizeof(datakit::KeyFrame) == sizeof(QKeyState));
+                QKeyState keys{};
+                if (static_cast<size_t>(frame) < a_keys.size())
+                    std::memcpy(&keys, &a_keys[static_cast<size_t>(frame)], sizeof keys);
+                g_keystate = keys;
+            }
+            const tslCCamera* camera = tslCamera_Current();
+            run.shaking += camera && camera->shakeFrames > 0;
             tslCScene* next = m_stage->Step();
             EXPECT_EQ(next, m_stage.get()) << frame;
             run.keys.push_back(g_keystate);
@@ -323,6 +374,74 @@ TEST_F(SampleDemo, TheGroveRepeatsItsChoicesWhateverTheEngineGeneratorHolds)
     EXPECT_EQ(first.tick_draws, recorded.users);
     // With the engine's generator seeded alike, the frames drawn are alike too.
     EXPECT_EQ(first.hashes, again.hashes);
+}
+
+// The enemy room played from the same keys with the engine's generator seeded two ways: the
+// player runs right shooting, so that shots leave the view at its edge and enemies are held
+// inside it, across the room's gallery, where the landing of a Balloon shakes the camera.
+// The shake comes from the engine's generator; play reads the view without it.
+TEST_F(SampleDemo, TheEnemyRoomRepeatsItsPlayWhileTheCameraShakes)
+{
+    std::string keys = "-*20";
+    for (int32_t i = 0; i < 40; ++i)
+        keys += " right*14 right+x*3 right+z*3";
+    const Run first = PlayKeys(2, keys, 900, 5489);
+    EXPECT_EQ(m_sceneIdPlayed, 2);
+    const Run second = PlayKeys(2, keys, 900, 123456789);
+    EXPECT_GT(first.shaking, 0);
+    EXPECT_GT(*std::max_element(first.characters.begin(), first.characters.end()), 6u);
+    EXPECT_EQ(first.draws, second.draws);
+    EXPECT_EQ(first.player_x, second.player_x);
+    ASSERT_EQ(first.play.size(), second.play.size());
+    const auto diverged = std::mismatch(first.play.begin(), first.play.end(), second.play.begin());
+    EXPECT_EQ(diverged.first - first.play.begin(), std::ssize(first.play)) << "the frame where play diverges";
+}
+
+// Each sample demo's play, hashed frame by frame into a running hash written every 10 frames, is
+// kept in tests/golden beside the golden pictures: a change of play anywhere on the demo's map
+// fails here and is looked at. TSL_UPDATE_GOLDEN=1 writes the records anew, as it does the
+// pictures.
+TEST_F(SampleDemo, EachDemoPlaysAsItsGoldenPlayRecord)
+{
+    constexpr int32_t kFrames = 700;
+    constexpr int32_t kEvery = 10;
+    const struct {
+        int32_t turn;
+        const char* record;
+    } cases[] = {{0, "demo_1_play.txt"}, {1, "demo_2_play.txt"}};
+    for (const auto& c : cases) {
+        const Run run = Play(kFrames, 5489, c.turn);
+        std::vector<std::string> lines;
+        uint64_t running = 1469598103934665603ull;
+        for (int32_t frame = 0; frame < kFrames; ++frame) {
+            Mix(&running, run.play[static_cast<size_t>(frame)]);
+            if ((frame + 1) % kEvery == 0) {
+                char line[64];
+                std::snprintf(line, sizeof line, "%d %016llx", frame, static_cast<unsigned long long>(running));
+                lines.emplace_back(line);
+            }
+        }
+        const std::string path = std::string(TSL_GOLDEN_DIR) + "/" + c.record;
+        if (gfx_test::updating_goldens()) {
+            std::ofstream out(path, std::ios::binary);
+            out << "# The play of a sample demo: after each 10th frame, its number and a running hash of\n"
+                   "# what play held after every frame so far. Written by TSL_UPDATE_GOLDEN=1.\n";
+            for (const std::string& line : lines)
+                out << line << "\n";
+            ASSERT_TRUE(out.good()) << path;
+            continue;
+        }
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << "missing golden play record " << path;
+        std::vector<std::string> want;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#')
+                want.push_back(line);
+        const auto diverged = std::mismatch(want.begin(), want.end(), lines.begin(), lines.end());
+        EXPECT_TRUE(diverged.first == want.end() && diverged.second == lines.end())
+            << c.record << ": play differs from \"" << (diverged.first == want.end() ? "" : *diverged.first)
+            << "\" on: \"" << (diverged.second == lines.end() ? "" : *diverged.second) << "\"";
+    }
 }
 
 TEST_F(SampleDemo, EndsAtItsEndFrameAndAButtonInTheFadeDoesNotRestartIt)

@@ -314,7 +314,7 @@ void tslStage_DrawLayersInView(int32_t a_first, int32_t a_last)
 void tslStage_WorldToScreen(float a_x, float a_y, const QVec2& a_factor, int32_t* a_sx, int32_t* a_sy)
 {
     const tslCCamera* camera = tslCamera_Current();
-    const QVec2 cam = camera ? camera->position : QVec2{};
+    const QVec2 cam = tslCamera_DrawnCentre(camera);
     const auto zx = static_cast<float>(tslTrunc(a_factor.x * a_x - cam.x));
     const auto zy = static_cast<float>(tslTrunc(a_factor.y * a_y - cam.y));
     const float c = std::cos(g_stageViewAngle);

@@ -79,8 +79,9 @@ void draw_group_shadows(int32_t a_group)
     int32_t count = 0;
     tslCChara** run = g_charaManager->m_byCollGroup->GetGroupRange(a_group, &count);
     const tslCCamera* camera = tslCamera_Current();
-    const float ox = 320.0f - (camera ? camera->position.x : 0.0f);
-    const float oy = 240.0f - (camera ? camera->position.y : 0.0f);
+    const QVec2 cam = tslCamera_DrawnCentre(camera);
+    const float ox = 320.0f - cam.x;
+    const float oy = 240.0f - cam.y;
     QVectorMap* floor = g_stageMap ? (g_stageMap->floorWorld ? g_stageMap->floorWorld : g_stageMap->world) : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         tslCChara* chara = run[i];

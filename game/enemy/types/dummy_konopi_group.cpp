@@ -92,8 +92,10 @@ void CDummyKonopiGroup::Draw()
 
 void CDummyKonopiGroup::DrawBand(float a_offset, float a_y)
 {
-    const float left = tslCamera_ViewLeft();
-    const float right = tslCamera_ViewRight();
+    // The band covers the view as it is drawn, shaken or not.
+    const QVec2 centre = tslCamera_DrawnCentre(tslCamera_Current());
+    const auto left = static_cast<float>(tslTrunc(centre.x - 320.0f));
+    const auto right = static_cast<float>(tslTrunc(centre.x + 320.0f));
     const float start = std::floor(left / kTile) * kTile;
     g_color = (static_cast<uint32_t>(m_alpha.m_current & 0xFF) << 24) | 0x00FFFFFFu;
     g_qvideo->setblend(1);

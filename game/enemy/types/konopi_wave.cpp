@@ -303,7 +303,7 @@ void CKonopiWave::Draw()
     // Members whose picture lies wholly outside the view are not sent to the device: the picture
     // spans from (x - w / 2, y - h / 2) twice its size to the right (the left when mirrored) and
     // down, in the stream's own coordinates.
-    const QRect view = tslCamera_GetViewRect();
+    const QRect view = tslCamera_GetDrawnViewRect();
     const float viewLeft = static_cast<float>(view.left) - m_pos.x;
     const float viewTop = static_cast<float>(view.top) - m_pos.y;
     const float spanLeft = mirrored ? -2.0f * w : 0.0f;
