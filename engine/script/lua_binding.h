@@ -43,7 +43,8 @@ class QLuaref;
 // stream as a chunk. Null for a null stream, or when the chunk fails to load or run (reported).
 lua_State* qlua_open(QStream* a_stream);
 // Loads the stream's bytes as one chunk named after the stream and runs it without arguments or
-// results. On failure the error message stays on the stack and the result is false.
+// results; the state remembers the stream's name for its stops (qlua_stop). On failure the
+// error message stays on the stack and the result is false.
 bool qlua_dostream(lua_State* a_ls, QStream* a_stream);
 // Loads the rest of the stream as one chunk named after the stream without running it: source
 // text, a precompiled chunk in the running layout, or one of another machine's layout, which is
@@ -68,6 +69,15 @@ int32_t qlua_scan_results(lua_State* a_ls, const char* a_format, va_list* a_args
 void qlua_report_error(lua_State* a_ls, const char* a_fmt, ...) __attribute__((format(printf, 2, 3)));
 // Reports that the value at a_index is not of the expected type (qis02).
 void qlua_type_error(lua_State* a_ls, int32_t a_index, const char* a_expected);
+
+// The names of the files run in the state (qlua_dostream, qlua_open), each once, in the order
+// they first ran, joined by ", "; empty when none ran.
+std::string qlua_chunk_names(lua_State* a_ls);
+// Stops the program (qassert_fail) on a value of a script that cannot be used. The assertion's
+// information is the formatted text with the names of the files the state ran on a line below
+// it, so that the stop says which script held the value.
+[[noreturn]] void qlua_stop(lua_State* a_ls, const char* a_function, const char* a_expr, int a_line, const char* a_fmt,
+                            ...) __attribute__((format(printf, 5, 6)));
 
 // Two integers read from a script (a position or a size).
 struct QLuaPoint {

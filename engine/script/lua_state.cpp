@@ -1,4 +1,5 @@
 // States, chunk loading, QLua and the error report.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,29 @@ int load_foreign_chunk(lua_State* a_ls, QStream* a_stream, const char* a_name)
     }
     WholeChunk chunk{native.data(), native.size()};
     return lua_load(a_ls, whole_chunk_reader, &chunk, a_name);
+}
+
+// The registry key under which a state keeps the names of the files it ran.
+constexpr char kChunkNames[] = "tsl.chunk_names";
+
+// Adds a_name to the names of the files the state ran, unless it is there already.
+void note_chunk(lua_State* a_ls, const char* a_name)
+{
+    const std::string name = a_name ? a_name : "";
+    std::string names = qlua_chunk_names(a_ls);
+    for (size_t at = 0; at <= names.size();) {
+        const size_t end = std::min(names.find(", ", at), names.size());
+        if (names.compare(at, end - at, name) == 0)
+            return;
+        at = end + 2;
+    }
+    if (!names.empty())
+        names += ", ";
+    names += name;
+    lua_checkstack(a_ls, 2);
+    lua_pushstring(a_ls, kChunkNames);
+    lua_pushlstring(a_ls, names.data(), names.size());
+    lua_rawset(a_ls, LUA_REGISTRYINDEX);
 }
 
 } // namespace
@@ -261,6 +285,7 @@ bool qlua_dostream(lua_State* a_ls, QStream* a_stream)
         qlua_report_error(a_ls, "qis00: '%s'\n", name);
         return false;
     }
+    note_chunk(a_ls, name);
     if (lua_pcall(a_ls, 0, 0, 0) != 0) {
         qerr_printf("LuaScanError: %s [%s]\n", name, qlua_detail::text_of(a_ls, -1).c_str());
         return false;
@@ -357,6 +382,31 @@ void qlua_report_error(lua_State* a_ls, const char* a_fmt, ...)
         text += ")\n";
     }
     qerr_handle(text.c_str());
+}
+
+std::string qlua_chunk_names(lua_State* a_ls)
+{
+    if (!a_ls)
+        return std::string();
+    lua_checkstack(a_ls, 1);
+    lua_pushstring(a_ls, kChunkNames);
+    lua_rawget(a_ls, LUA_REGISTRYINDEX);
+    std::string names = qlua_detail::text_of(a_ls, -1);
+    lua_pop(a_ls, 1);
+    return names;
+}
+
+void qlua_stop(lua_State* a_ls, const char* a_function, const char* a_expr, int a_line, const char* a_fmt, ...)
+{
+    va_list args;
+    va_start(args, a_fmt);
+    std::string info = vformat(a_fmt, args);
+    va_end(args);
+    const std::string names = qlua_chunk_names(a_ls);
+    if (!names.empty() && !info.empty() && info.back() != '\n')
+        info += '\n';
+    info += names;
+    qassert_fail(a_function, a_expr, a_line, "%s", info.c_str());
 }
 
 void qlua_type_error(lua_State* a_ls, int32_t a_index, const char* a_expected)

@@ -236,7 +236,7 @@ int32_t getglobal_int(lua_State* a_ls, const char* a_name)
 {
     GlobalScope scope(a_ls, a_name);
     if (!lua_isnumber(a_ls, -1))
-        qassert_fail("qlua::getglobal_int", "lua_isnumber(ls, -1)", 281, "LuaValueIsNotNumber: %s\n", a_name);
+        qlua_stop(a_ls, "qlua::getglobal_int", "lua_isnumber(ls, -1)", 281, "LuaValueIsNotNumber: %s\n", a_name);
     int32_t value = 0;
     if (!to_int(lua_tonumber(a_ls, -1), &value))
         qlua_report_error(a_ls, "LuaValueIsNotNumber: %s\n", a_name);
@@ -247,7 +247,7 @@ float getglobal_float(lua_State* a_ls, const char* a_name)
 {
     GlobalScope scope(a_ls, a_name);
     if (!lua_isnumber(a_ls, -1))
-        qassert_fail("qlua::getglobal_float", "lua_isnumber(ls, -1)", 297, "LuaValueIsNotNumber: %s\n", a_name);
+        qlua_stop(a_ls, "qlua::getglobal_float", "lua_isnumber(ls, -1)", 297, "LuaValueIsNotNumber: %s\n", a_name);
     // A number that is not finite as a float is reported and read as 0, without stopping.
     float value = 0.0f;
     if (!qlua_detail::to_finite_float(lua_tonumber(a_ls, -1), &value))
@@ -262,9 +262,9 @@ void getglobal_str(lua_State* a_ls, const char* a_name, char* a_buffer)
     bool has_text = false;
     const std::string text = qlua_detail::text_of(a_ls, -1, &has_text);
     if (!has_text)
-        qassert_fail("qlua::getglobal_str", "lua_isstring(ls, -1)", 329, "LuaValueIsNotString: %s\n", a_name);
+        qlua_stop(a_ls, "qlua::getglobal_str", "lua_isstring(ls, -1)", 329, "LuaValueIsNotString: %s\n", a_name);
     if (!(static_cast<int64_t>(text.size()) <= size))
-        qassert_fail("qlua::getglobal_str", "(int)l <= size", 332, "%s", "");
+        qlua_stop(a_ls, "qlua::getglobal_str", "(int)l <= size", 332, "%s", "");
     std::memcpy(a_buffer, text.c_str(), text.size() + 1);
 }
 

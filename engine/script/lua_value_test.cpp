@@ -1,4 +1,9 @@
 // The lenient QLua getters and the strict qlua:: getters over a parameter file.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/script/lua_test_support.h"
 #include "engine/script/lua_value.h"
 
@@ -362,14 +367,86 @@ function nan_result() return 0/0, 0/0, 0/0, 0/0 end
     EXPECT_EQ(lua_gettop(ls), 0);
 }
 
-TEST_F(LuaValueTest, StrictGettersStopOnTheWrongType)
+std::string file_text(const std::filesystem::path& a_path)
 {
+    std::ifstream in(a_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A strict reader that meets a value it cannot use stops the program (exit code 1), and the stop
+// names the script that held it, in the message box and in the log: on a line below the
+// reader's own text, or as the whole information when the reader has none. A state that ran
+// several files names each of them once.
+TEST_F(LuaValueTest, StrictReadersStopNamingTheirFile)
+{
+    struct Case {
+        const char* what;
+        void (*read)(lua_State*);
+        std::string reader; // a line of the reader's own text
+        std::string named;  // the line that names the file
+    };
+    const std::string info = "情報    : ";
+    const Case cases[] = {
+        {"a number key holding a text", [](lua_State* a_ls) { qlua::getglobal_int(a_ls, "word"); },
+         info + "LuaValueIsNotNumber: word", "params.lua"},
+        {"a number key holding nothing", [](lua_State* a_ls) { qlua::getglobal_float(a_ls, "missing"); },
+         info + "LuaValueIsNotNumber: missing", "params.lua"},
+        {"a text key holding a table",
+         [](lua_State* a_ls) {
+             char buf[65];
+             qlua::getglobal_str(a_ls, "tbl", buf);
+         },
+         info + "LuaValueIsNotString: tbl", "params.lua"},
+        {"a text longer than 64 characters",
+         [](lua_State* a_ls) {
+             char buf[65];
+             qlua::getglobal_str(a_ls, "s65", buf);
+         },
+         "評価式  : (int)l <= size", info + "params.lua"},
+        {"a referenced text longer than its buffer",
+         [](lua_State* a_ls) {
+             char buf[16];
+             (new QLuaref(a_ls, "s64"))->tostr(buf, sizeof buf);
+         },
+         "発生場所: QLuaref::tostr", info + "params.lua"},
+        {"a table expected but a number", [](lua_State* a_ls) { (new QLuaref(a_ls, "speed"))->getlen(); },
+         "発生場所: QLuaref::getlen", info + "params.lua"},
+        {"a state that ran two files",
+         [](lua_State* a_ls) {
+             for (const char* name : {"more.lua", "params.lua"}) {
+                 QMemoryStream* more = QMemoryStream::create_from_buffer(name, "late = {}", 9);
+                 qlua_dostream(a_ls, more);
+             }
+             qlua::getglobal_int(a_ls, "late");
+         },
+         info + "LuaValueIsNotNumber: late", "params.lua, more.lua"},
+    };
+    static std::filesystem::path box;
+    box = std::filesystem::temp_directory_path() / ("tsl_lua_box_" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path log
+        = std::filesystem::temp_directory_path() / ("tsl_lua_stop_" + std::to_string(::getpid()) + ".log");
     lua_State* ls = m_lua->state();
-    char buf[65];
-    EXPECT_EXIT(qlua::getglobal_int(ls, "word"), ::testing::ExitedWithCode(1), "LuaValueIsNotNumber: word");
-    EXPECT_EXIT(qlua::getglobal_float(ls, "missing"), ::testing::ExitedWithCode(1), "qlua::getglobal_float");
-    EXPECT_EXIT(qlua::getglobal_str(ls, "tbl", buf), ::testing::ExitedWithCode(1), "LuaValueIsNotString: tbl");
-    EXPECT_EXIT(qlua::getglobal_str(ls, "s65", buf), ::testing::ExitedWithCode(1), "\\(int\\)l <= size");
+    for (const Case& c : cases) {
+        std::filesystem::remove(box);
+        std::filesystem::remove(log);
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
+                    std::ofstream(box, std::ios::binary) << a_text;
+                });
+                qlog_open(log.c_str());
+                c.read(ls);
+            },
+            ::testing::ExitedWithCode(1), "")
+            << c.what;
+        const std::string shown = file_text(box);
+        EXPECT_NE(shown.find(c.reader + "\n"), std::string::npos) << c.what << "\n" << shown;
+        EXPECT_NE(shown.find("\n" + c.named + "\n"), std::string::npos) << c.what << "\n" << shown;
+        const std::string logged = file_text(log);
+        EXPECT_NE(logged.find("\t" + c.named + "\n"), std::string::npos) << c.what << "\n" << logged;
+    }
+    std::filesystem::remove(box);
+    std::filesystem::remove(log);
 }
 
 } // namespace

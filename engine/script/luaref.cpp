@@ -83,7 +83,7 @@ int32_t QLuaref::getlen()
 {
     if (m_type != LUA_TTABLE && m_type != LUA_TSTRING) {
         qlua_report_error(m_ls, "LuaCannotGetLen\n");
-        qassert_fail("QLuaref::getlen", "0", 2032, "%s", "");
+        qlua_stop(m_ls, "QLuaref::getlen", "0", 2032, "%s", "");
     }
     getref(m_ls);
     const int32_t len = static_cast<int32_t>(lua_objlen(m_ls, -1));
@@ -138,7 +138,7 @@ void QLuaref::tostr(char* a_buffer, int32_t a_size)
     const size_t len = text.size();
     // The text and its terminator must fit.
     if (!((int64_t)len < a_size))
-        qassert_fail("QLuaref::tostr", "(int)len < a_size", 2097, "%s", "");
+        qlua_stop(m_ls, "QLuaref::tostr", "(int)len < a_size", 2097, "%s", "");
     std::memcpy(a_buffer, text.c_str(), len + 1);
 }
 

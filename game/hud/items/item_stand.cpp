@@ -30,7 +30,7 @@ void read_rect(lua_State* a_ls, const char* a_name, QRect* a_rect)
     const bool table = lua_istable(a_ls, -1);
     lua_pop(a_ls, 1);
     if (!table)
-        qassert_fail("tslCItemStand", "lua_istable(ls, -1)", __LINE__, "LuaValueIsNotTable: %s\n", a_name);
+        qlua_stop(a_ls, "tslCItemStand", "lua_istable(ls, -1)", __LINE__, "LuaValueIsNotTable: %s\n", a_name);
     int32_t values[4] = {};
     qlua::getglobal_rect(a_ls, a_name, values);
     *a_rect = {values[0], values[1], values[2], values[3]};

@@ -137,14 +137,18 @@ TEST_F(ItemStand, MissingGlobalsStopTheProgram)
 {
     struct Case {
         const char* lua;
-        const char* message;
+        std::string message;
     };
+    // Each stop names the script below its own text.
+    const std::string file = "\n\t?item\\.luabin\n";
     const Case cases[] = {
-        {"itemstand_custom_rect = {0, 0, 1, 1}\nitemstand_rotspeed = 0.1\n", "LuaValueIsNotNumber: itemstand_interval"},
-        {"itemstand_interval = 30\nitemstand_rotspeed = 0.1\n", "LuaValueIsNotTable: itemstand_custom_rect"},
+        {"itemstand_custom_rect = {0, 0, 1, 1}\nitemstand_rotspeed = 0.1\n",
+         "LuaValueIsNotNumber: itemstand_interval" + file},
+        {"itemstand_interval = 30\nitemstand_rotspeed = 0.1\n", "LuaValueIsNotTable: itemstand_custom_rect" + file},
         {"itemstand_interval = 30\nitemstand_custom_rect = 5\nitemstand_rotspeed = 0.1\n",
-         "LuaValueIsNotTable: itemstand_custom_rect"},
-        {"itemstand_interval = 30\nitemstand_custom_rect = {0, 0, 1, 1}\n", "LuaValueIsNotNumber: itemstand_rotspeed"},
+         "LuaValueIsNotTable: itemstand_custom_rect" + file},
+        {"itemstand_interval = 30\nitemstand_custom_rect = {0, 0, 1, 1}\n",
+         "LuaValueIsNotNumber: itemstand_rotspeed" + file},
     };
     for (const Case& c : cases) {
         WriteItemLua(c.lua);
