@@ -11,6 +11,18 @@ cd "$(dirname "$0")"
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 say() { echo "test.sh: $*" >&2; }
 started=$SECONDS
+# Each step says its CPU time (user and system, in minutes): `times` gives what this script's
+# finished children used so far, and `measure` sets $cost to the growth since its last call.
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+cpu_now=0
+cost=""
+measure() {
+  local before=$cpu_now
+  times >"$cpu_file"
+  cpu_now=$(tail -n 1 "$cpu_file" | awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }')
+  cost="$(((cpu_now - before) / 60)).$(((cpu_now - before) % 60 / 6)) CPU-minutes"
+}
 jobs=$(nproc)
 say "checking the packages the build needs (scripts/deps.sh)"
 scripts/deps.sh
@@ -23,7 +35,8 @@ else
   say "building (only what changed is compiled again)"
 fi
 cmake --build build-asan --parallel "$jobs"
-say "sanitizer build done in $((SECONDS - started)) s; running the tests headless ($jobs at a time)"
+measure
+say "sanitizer build done in $((SECONDS - started)) s, $cost; running the tests headless ($jobs at a time)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -35,17 +48,22 @@ ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 # happens to hide, pictures and hashes that depend on floating-point contraction, a link that
 # holds in one configuration only.
 tests_done=$SECONDS
-say "sanitizer tests passed in $((SECONDS - started)) s; configuring the Release build in build-release/"
+measure
+say "sanitizer tests passed in $((SECONDS - started)) s, $cost; configuring the Release build in build-release/"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=ON >/dev/null
 if [ ! -x build-release/tessaline ]; then
   say "first Release build: compiling everything again without the sanitizers"
 fi
 cmake --build build-release --parallel "$jobs"
-say "Release build done in $((SECONDS - tests_done)) s; running the tests there ($jobs at a time)"
+measure
+say "Release build done in $((SECONDS - tests_done)) s, $cost; running the tests there ($jobs at a time)"
 ctest --test-dir build-release --output-on-failure --parallel "$jobs" --timeout 600
-say "Release tests passed"
+measure
+say "Release tests passed, $cost"
 release_done=$SECONDS
 say "building what ./run.sh builds, as it does (link-time optimization), in build-lto/"
 cmake -S . -B build-lto -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSL_TESTS=OFF -DTSL_LTO=ON >/dev/null
 cmake --build build-lto --parallel "$jobs" --target tessaline tsl_sample_data tsl-key
-say "link-time optimized build done in $((SECONDS - release_done)) s; all done in $((SECONDS - started)) s"
+measure
+say "link-time optimized build done in $((SECONDS - release_done)) s, $cost;" \
+  "all done in $((SECONDS - started)) s, $((cpu_now / 60)) CPU-minutes in all"
