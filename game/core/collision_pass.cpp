@@ -140,9 +140,10 @@ void reach_of_path(const QVec2& a_end, const QVec2& a_dir, float a_length, const
     // Per axis: the box at end - dir * s overlaps the union while low < end - dir * s < high.
     const float ends[2] = {a_end.x, a_end.y};
     const float dirs[2] = {a_dir.x, a_dir.y};
-    const float lows[2] = {a_union.left - static_cast<float>(a_box.right), a_union.top - static_cast<float>(a_box.bottom)};
-    const float highs[2] = {a_union.right - static_cast<float>(a_box.left),
-                            a_union.bottom - static_cast<float>(a_box.top)};
+    const float lows[2]
+        = {a_union.left - static_cast<float>(a_box.right), a_union.top - static_cast<float>(a_box.bottom)};
+    const float highs[2]
+        = {a_union.right - static_cast<float>(a_box.left), a_union.bottom - static_cast<float>(a_box.top)};
     for (int axis = 0; axis < 2; ++axis) {
         if (!(lows[axis] < highs[axis])) {
             *a_hi = -1.0f; // no victims

@@ -212,7 +212,7 @@ TEST_F(FlyingItemLight, PowderIsTriedNoFartherBackThanAScreen)
         QVec2 vel;
         int32_t tries;
     } cases[] = {
-        {{12.0f, 16.0f}, 3}, {{1119.0f, 0.0f}, 140}, {{0.0f, -1121.0f}, 140},
+        {{12.0f, 16.0f}, 3},   {{1119.0f, 0.0f}, 140},     {{0.0f, -1121.0f}, 140},
         {{1.0e5f, 0.0f}, 140}, {{-3.0e38f, 3.0e38f}, 140},
     };
     for (const auto& c : cases) {

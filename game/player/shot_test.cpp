@@ -291,7 +291,8 @@ TEST_F(ShotTest, ASpeedBeyondTheLimitIsReportedAndHeld)
         {"StdShotSpeed", "3e38", 1000.0f, "[shot.lua] 'StdShotSpeed' 3e+38 is beyond the limit 1000; 1000 is used\n"},
         {"StdShotSpeed", "-1e7", -1000.0f,
          "[shot.lua] 'StdShotSpeed' -1e+07 is beyond the limit 1000; -1000 is used\n"},
-        {"RapidShotSpeed", "2e9", 1000.0f, "[shot.lua] 'RapidShotSpeed' 2e+09 is beyond the limit 1000; 1000 is used\n"},
+        {"RapidShotSpeed", "2e9", 1000.0f,
+         "[shot.lua] 'RapidShotSpeed' 2e+09 is beyond the limit 1000; 1000 is used\n"},
         {"WideChageShotSpeed", "1001", 1000.0f,
          "[shot.lua] 'WideChageShotSpeed' 1001 is beyond the limit 1000; 1000 is used\n"},
     };
@@ -300,7 +301,7 @@ TEST_F(ShotTest, ASpeedBeyondTheLimitIsReportedAndHeld)
         LoadTable(table_text(c.key) + c.key + " = " + c.value + "\n");
         ReportWatch reports;
         const std::string key = c.key;
-        tslCShot* shot = key == "StdShotSpeed"     ? static_cast<tslCShot*>(tslShot_CreateNormalAt(nullptr, 50, 50, 1, 0))
+        tslCShot* shot = key == "StdShotSpeed" ? static_cast<tslCShot*>(tslShot_CreateNormalAt(nullptr, 50, 50, 1, 0))
                          : key == "RapidShotSpeed" ? static_cast<tslCShot*>(CRapidShot_Create(&gun))
                                                    : static_cast<tslCShot*>(CWideChageShot_Create(&gun, 0.0f));
         ASSERT_NE(shot, nullptr);
