@@ -16,19 +16,6 @@ constexpr float kTwoPi = 6.28318f;
 // huge angle cannot keep the loop busy.
 constexpr float kWrapLimitTurns = 100.0f;
 
-float wrap(float a_angle, float a_lower, float a_upper, float a_step)
-{
-    if (!std::isfinite(a_angle))
-        return a_angle;
-    if (std::fabs(a_angle) > a_step * kWrapLimitTurns)
-        a_angle = std::fmod(a_angle, a_step);
-    while (a_angle < a_lower)
-        a_angle += a_step;
-    while (a_angle >= a_upper)
-        a_angle -= a_step;
-    return a_angle;
-}
-
 float cross(const QVec2& a_u, const QVec2& a_v)
 {
     return a_u.x * a_v.y - a_u.y * a_v.x;
@@ -46,14 +33,27 @@ bool inside(const QVec2& a_min, const QVec2& a_max, const QVec2& a_p)
 
 } // namespace
 
+float qmath_wrap_f(float a_value, float a_lower, float a_upper, float a_step)
+{
+    if (!std::isfinite(a_value))
+        return a_value;
+    if (std::fabs(a_value) > a_step * kWrapLimitTurns)
+        a_value = std::fmod(a_value, a_step);
+    while (a_value < a_lower)
+        a_value += a_step;
+    while (a_value >= a_upper)
+        a_value -= a_step;
+    return a_value;
+}
+
 float qmath_normalize_deg_f(float a_angle)
 {
-    return wrap(a_angle, -180.0f, 180.0f, 360.0f);
+    return qmath_wrap_f(a_angle, -180.0f, 180.0f, 360.0f);
 }
 
 float qmath_normalize_rad_f(float a_angle)
 {
-    return wrap(a_angle, -3.14159f, 3.14159f, kTwoPi);
+    return qmath_wrap_f(a_angle, -3.14159f, 3.14159f, kTwoPi);
 }
 
 float qmath_range_normalize_i(int32_t a_value, int32_t a_upper)

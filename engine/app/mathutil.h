@@ -18,6 +18,11 @@ struct QCosineInterp {
     float t = 0.0f;
 };
 
+// A value moved by whole steps into [lower, upper) (a range one step wide), as a scrolling
+// offset or an angle is: step by step near the range, by an exact remainder first from far
+// away, so that no value keeps it busy. Infinities and NaN come back unchanged.
+float qmath_wrap_f(float a_value, float a_lower, float a_upper, float a_step);
+
 // Angles: wrapped into [-180, 180) degrees, or [-3.14159, 3.14159) radians.
 float qmath_normalize_deg_f(float a_angle);
 float qmath_normalize_rad_f(float a_angle);

@@ -130,6 +130,10 @@ TEST_F(Draw, ArcsAreOneTrianglePerStepStartedBelowTheEndPlusTheClosingOne)
         {50, 0, 1.0f, 1e-9f, 0},
         // A step at the spacing of floats there still advances: 16 steps of 1/64 from 1000.
         {50, 1000.0f, 1000.25f, 1.0f / 64, 16},
+        // A sector of more than a turn is filled for one turn, however many it spans.
+        {50, 0, 7.0f, 0.5f, 13},
+        {50, 0, 1.0e6f, 0.25f, 26},
+        {50, -2.0e9f, 2.0e9f, 512.0f, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.radius << " " << c.start << " " << c.end << " " << c.step);

@@ -300,7 +300,12 @@ tslTerrainContact tslTerrain_FreeMove(const QRectF& a_rect, const QVec2& a_d, co
         return result;
     QVec2 low{0.0f, 0.0f};
     QVec2 high = a_d;
-    for (float length_sq = a_d.x * a_d.x + a_d.y * a_d.y; length_sq >= 0.1f; length_sq *= 0.25f) {
+    // Halving any finite move takes at most about 130 rounds to get below a third of a pixel; the
+    // square of a huge one overflows to infinity, which quartering never brings down.
+    constexpr int32_t kMaxHalvings = 160;
+    int32_t halvings = 0;
+    for (float length_sq = a_d.x * a_d.x + a_d.y * a_d.y; length_sq >= 0.1f && halvings < kMaxHalvings;
+         length_sq *= 0.25f, ++halvings) {
         const QVec2 mid{(low.x + high.x) / 2.0f, (low.y + high.y) / 2.0f};
         if (tslTerrain_RectBlocks(a_rect, mid, a_line))
             high = mid;

@@ -396,6 +396,23 @@ TEST(CharaMove, SweepPrimitives)
     EXPECT_LE(far.free.y, 10.0f);
 }
 
+// A move of any finite length, down to the largest floats (an absurd speed from data), is
+// halved down to the line it meets in a bounded number of rounds: even when its square
+// overflows to infinity.
+TEST(CharaMove, AHugeMoveStopsAtTheLineItMeets)
+{
+    TestStage stage(kWorld);
+    const QVec2 moves[] = {{0, 20}, {0, 1.0e19f}, {0, 2.0e19f}, {0, 3.0e38f}, {-1.0e30f, 1.0e30f}};
+    for (const QVec2& d : moves) {
+        SCOPED_TRACE(testing::Message() << d.x << ", " << d.y);
+        const tslTerrainContact c = tslTerrain_SweepNearest({142, 358, 158, 390}, d);
+        ASSERT_TRUE(c.contact);
+        EXPECT_EQ(c.line, kWorld[0]);
+        EXPECT_NEAR(c.free.y, 10.0f, 0.4f);
+        EXPECT_LE(c.free.y, 10.0f);
+    }
+}
+
 TEST(CharaMove, WallContactRestsAgainstTheLines)
 {
     TestStage stage(kWorld);

@@ -129,6 +129,68 @@ void query_at(QColl* a_tree, QCollHook* a_hook, const QRect& a_box, float a_x, f
     a_tree->hook = nullptr;
 }
 
+// The stretch of a path, as distances back from where it ends (s from 0 to a_length along
+// -a_dir, a_dir having 1 as its larger part), where a box of a_box can reach the victims'
+// union a_union. Empty (a_lo > a_hi) when it reaches them nowhere.
+void reach_of_path(const QVec2& a_end, const QVec2& a_dir, float a_length, const QRect& a_box, const QRectF& a_union,
+                   float* a_lo, float* a_hi)
+{
+    *a_lo = 0.0f;
+    *a_hi = a_length;
+    // Per axis: the box at end - dir * s overlaps the union while low < end - dir * s < high.
+    const float ends[2] = {a_end.x, a_end.y};
+    const float dirs[2] = {a_dir.x, a_dir.y};
+    const float lows[2]
+        = {a_union.left - static_cast<float>(a_box.right), a_union.top - static_cast<float>(a_box.bottom)};
+    const float highs[2]
+        = {a_union.right - static_cast<float>(a_box.left), a_union.bottom - static_cast<float>(a_box.top)};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(lows[axis] < highs[axis])) {
+            *a_hi = -1.0f; // no victims
+            return;
+        }
+        if (dirs[axis] == 0.0f) {
+            if (!(lows[axis] < ends[axis] && ends[axis] < highs[axis]))
+                *a_hi = -1.0f;
+            continue;
+        }
+        const float s1 = (ends[axis] - lows[axis]) / dirs[axis];
+        const float s2 = (ends[axis] - highs[axis]) / dirs[axis];
+        *a_lo = std::max(*a_lo, std::min(s1, s2));
+        *a_hi = std::min(*a_hi, std::max(s1, s2));
+    }
+}
+
+// A path longer than this many steps comes only from an absurd speed (valid shots take a few
+// dozen): it is tested only where it can reach a victim, in at most this many steps.
+constexpr int32_t kMaxSweepSteps = 4096;
+
+// The sweep of a path of more than kMaxSweepSteps half-box steps: from its far end towards the
+// attacker, over the stretch that can reach a victim, with the steps widened to fit the limit.
+void sweep_long_path(QColl* a_tree, QCollHook* a_hook, tslCChara* a_attacker, const QRect& a_box, int32_t a_index,
+                     float a_half, float a_distance)
+{
+    const QCollNode* root = a_tree->root();
+    if (!root || !std::isfinite(a_distance))
+        return;
+    // The tree keeps its union as right, bottom, -left, -top.
+    const QRectF victims{-root->m_tree_box[2], -root->m_tree_box[3], root->m_tree_box[0], root->m_tree_box[1]};
+    const QVec2 pos = a_attacker->m_pos;
+    const QVec2 dir{a_attacker->m_vel.x / a_distance, a_attacker->m_vel.y / a_distance};
+    float lo = 0.0f;
+    float hi = 0.0f;
+    reach_of_path(pos, dir, a_distance, a_box, victims, &lo, &hi);
+    if (!(lo <= hi))
+        return;
+    const float stride = std::max(a_half, (hi - lo) / static_cast<float>(kMaxSweepSteps));
+    for (int32_t i = 0; i <= kMaxSweepSteps; ++i) {
+        const float s = hi - stride * static_cast<float>(i);
+        if (s < lo)
+            break;
+        query_at(a_tree, a_hook, a_box, pos.x - dir.x * s, pos.y - dir.y * s, a_attacker, a_index);
+    }
+}
+
 // One attack box against the victims' tree: once where it is when it moves less than half its
 // smaller side per frame, otherwise along its path from the previous position in steps of that
 // half, so a fast shot cannot pass through a damage box between two frames.
@@ -142,6 +204,10 @@ void sweep_attack_box(QColl* a_tree, QCollHook* a_hook, tslCChara* a_attacker, c
         return;
     }
     const float distance = std::max(std::fabs(vel.x), std::fabs(vel.y));
+    if (distance / static_cast<float>(half) > static_cast<float>(kMaxSweepSteps)) {
+        sweep_long_path(a_tree, a_hook, a_attacker, a_box, a_index, static_cast<float>(half), distance);
+        return;
+    }
     const QVec2 prev{pos.x - vel.x, pos.y - vel.y};
     for (int64_t k = 0; static_cast<float>(k) < distance; k += half) {
         const float f = static_cast<float>(k);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t kVictimFlags = TSL_CHARA_DAMAGEABLE;
+constexpr uint32_t kRehittable = TSL_CHARA_DAMAGEABLE | TSL_CHARA_REHITTABLE;
 
 // An attacker of the player side that the world step does not move (update group 9).
 BoxChara* shot(TestWorld& a_world, QVec2 a_pos, QVec2 a_vel, QRect a_box)
@@ -74,6 +75,41 @@ TEST(AttackPass, FastBoxesSweepTheirPathSlowBoxesAreTestedOnce)
         tslCollision_AttackPass(2, 1);
         EXPECT_EQ(attack_lefts(attacker), c.lefts);
         EXPECT_EQ(victim->damaged_by.size(), c.lefts.size());
+        EXPECT_EQ(world.m_manager.m_byCollGroup->m_lock, 0);
+    }
+}
+
+// A box moved farther in a frame than any valid speed takes (an absurd speed in a data file) is
+// swept only over the stretch of its path that can reach a victim, in at most 4097 steps, and
+// still hits what lies on that stretch.
+TEST(AttackPass, APathOfAnAbsurdSpeedIsSweptInALimitedNumberOfSteps)
+{
+    const QRect wide{-20000000, -50, 20000000, 50};
+    const QRect small{-5, -5, 5, 5};
+    const struct {
+        const char* name;
+        QVec2 vel;
+        QRect victim_box;
+        QVec2 victim_pos;
+        uint32_t victim_flags;
+        size_t fewest, most; // records: one for each step that reaches the victim
+    } cases[] = {
+        {"ten million a frame across a victim twice as wide", {1.0e7f, 0}, wide, {0, 100}, kRehittable, 4096, 4097},
+        {"the largest floats across it", {3.0e38f, 0}, wide, {0, 100}, kRehittable, 4096, 4097},
+        {"backwards and up", {-3.0e38f, -3.0e38f}, wide, {0, 100}, kRehittable, 1, 4097},
+        {"a small victim just behind", {3.0e38f, 0}, small, {100, 100}, kVictimFlags, 1, 1},
+        {"a small victim off the path", {3.0e38f, 0}, small, {100, 200}, kVictimFlags, 0, 0},
+        {"a small victim behind, diagonally", {3.0e38f, 3.0e38f}, small, {110, 80}, kVictimFlags, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld world;
+        BoxChara* attacker = shot(world, {130, 100}, c.vel, {-4, -4, 4, 4});
+        BoxChara* victim = target(world, c.victim_pos, {c.victim_box}, c.victim_flags);
+        tslCollision_AttackPass(2, 1);
+        EXPECT_GE(attacker->hits.size(), c.fewest);
+        EXPECT_LE(attacker->hits.size(), c.most);
+        EXPECT_EQ(victim->damaged_by.size(), attacker->hits.size());
         EXPECT_EQ(world.m_manager.m_byCollGroup->m_lock, 0);
     }
 }

@@ -8,3 +8,8 @@
 // The value held to a_limit. A value above it is reported, naming the file (or script) and the
 // key, and the limit is used instead.
 int32_t tslData_LimitCount(int32_t a_value, int32_t a_limit, const char* a_file, const char* a_key);
+
+// The same for a speed, distance or size, which may point either way: a value farther from 0
+// than a_limit is reported and the limit of its sign is used. NaN passes unchanged: the readers
+// already report it where it enters.
+float tslData_LimitMagnitude(float a_value, float a_limit, const char* a_file, const char* a_key);

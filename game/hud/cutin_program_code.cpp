@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/app/mathutil.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/video.h"
 #include "game/core/params.h"
@@ -41,6 +42,10 @@ void tslCCutinProgramCode::Step()
         m_offset += span;
     else if (m_offset > 0.0f)
         m_offset -= span;
+    // A speed of more than a span a frame leaves the offset outside after one span: it is wrapped
+    // back, so that the rows drawn from it stay a screen's worth.
+    if (m_offset < -span || m_offset > 0.0f)
+        m_offset = qmath_wrap_f(m_offset, -span, 0.0f, span);
     if (m_framesLeft > 0)
         --m_framesLeft;
     m_alpha.step();

@@ -139,7 +139,9 @@ TEST_F(Cutin, ProgramCodeScrollStaysWithinOneSpan)
         int steps;
         float offset;
     };
-    const Case cases[] = {{10.0f, 55, -5.0f}, {10.0f, 56, -550.0f}, {-8.0f, 1, -563.0f + 555.0f}};
+    // A speed of more than a span a frame, however large, is wrapped back within one.
+    const Case cases[] = {{10.0f, 55, -5.0f},   {10.0f, 56, -550.0f},   {-8.0f, 1, -563.0f + 555.0f},
+                          {1.0e6f, 1, -110.0f}, {-3.0e38f, 1, -302.0f}, {3.0e38f, 1, -253.0f}};
     for (const Case& c : cases) {
         tslCCutinProgramCode code(2, c.speed);
         for (int i = 0; i < c.steps; ++i)

@@ -23,6 +23,7 @@ constexpr int32_t kPowderAnim = 2; // "effect06.edg", pages 0 (blink) and 1
 
 // Pixels between two places along the light's last move where a grain may drop.
 constexpr int32_t kPowderSpacing = 8;
+constexpr float kMaxPowderReach = 640.0f + 480.0f;
 
 void init_hud_chara(tslCChara* a_chara, float a_x, float a_y)
 {
@@ -70,7 +71,10 @@ tslCFlyingItemLight* tslFlyingItemLight_Create(float a_x, float a_y, const tslIt
 void tslCFlyingItemLight::DropPowder()
 {
     const float d = std::sqrt(m_vel.x * m_vel.x + m_vel.y * m_vel.y);
-    for (int32_t s = 0; static_cast<float>(s) < d; s += kPowderSpacing) {
+    // Powder is strewn along the last step, but no farther back than a screen's width and
+    // height: a step longer than that (from a layout far off the screen) is off it anyway.
+    const float reach = std::min(d, kMaxPowderReach);
+    for (int32_t s = 0; static_cast<float>(s) < reach; s += kPowderSpacing) {
         if (qrand_int(&g_qrand, 100) >= 60)
             continue;
         const float back = static_cast<float>(s) / d;

@@ -203,6 +203,32 @@ TEST_F(FlyingItemLight, TwentyPixelsGiveThreePowderTries)
         EXPECT_TRUE(x == 300.0f || x == 300.0f - 12.0f * 0.4f || x == 300.0f - 12.0f * 0.8f) << x;
 }
 
+// A last move longer than a screen's width and height (a layout or an item far off the screen)
+// strews powder over its last 1120 pixels only: 140 tries at most, each one draw and two more
+// for a grain.
+TEST_F(FlyingItemLight, PowderIsTriedNoFartherBackThanAScreen)
+{
+    const struct {
+        QVec2 vel;
+        int32_t tries;
+    } cases[] = {
+        {{12.0f, 16.0f}, 3},   {{1119.0f, 0.0f}, 140},     {{0.0f, -1121.0f}, 140},
+        {{1.0e5f, 0.0f}, 140}, {{-3.0e38f, 3.0e38f}, 140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vel.x << ", " << c.vel.y);
+        TestWorld world;
+        tslCFlyingItemLight* light = world.Join(tslFlyingItemLight_Create(300.0f, 200.0f, &m_grant));
+        light->m_state = 5; // neither flying nor fading: only the trail moves
+        light->m_vel = c.vel;
+        const int32_t before = g_qrand.m_draws;
+        const size_t pending = world.m_manager.m_pending.size();
+        light->Step();
+        const auto made = static_cast<int32_t>(world.m_manager.m_pending.size() - pending);
+        EXPECT_EQ(g_qrand.m_draws - before - 2 * made, c.tries);
+    }
+}
+
 TEST_F(FlyingItemLight, PowderFadesOverItsLife)
 {
     tslCPowder grain(10.0f, 20.0f, 1.0f, 0.0f, 1.0f, 10);

@@ -49,7 +49,7 @@ CHomingLaser::CHomingLaser(tslCChara* a_owner, float a_x, float a_y, int32_t a_f
     m_damage = tslTrunc(static_cast<float>(tslShot_GetTableInt("HomingLaserAttack")) * a_factor);
     m_attr = 0x10;
     m_timeout = tslShot_GetTableInt("HomingLaserTimeOut");
-    const float speed = tslShot_GetTableFloat("HomingLaserSpeed");
+    const float speed = tslShot_GetSpeed("HomingLaserSpeed");
     m_vel = {speed * std::cos(radians), speed * std::sin(radians)};
     m_maxVertices = tslShot_GetTableInt("HomingLaserMaxVertices");
     m_lineWidth = tslShot_GetTableInt("HomingLaserLineWidth");

@@ -126,6 +126,9 @@ int32_t tslShot_GetTableInt(const char* a_key);
 int32_t tslShot_GetSparkCount(const char* a_key);
 // A float of the shot table (a missing key is reported as "qis13" and reads 0); 0 without a table.
 float tslShot_GetTableFloat(const char* a_key);
+// A shot speed of the shot table, in pixels a frame, held to a limit either way (reported when
+// beyond it).
+float tslShot_GetSpeed(const char* a_key);
 
 // A hit effect and "DisapperNumSparks" sparks at (x, y), and the sound "@shot_hitmap".
 void tslShot_CreateDisappearEffect(float a_x, float a_y);

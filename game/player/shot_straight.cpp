@@ -115,7 +115,7 @@ void tslCShot::Launch(const tslShotKind& a_kind, const tslCChara* a_owner, float
     m_drawLayer = 22;
     m_facing = sign(a_facing);
 
-    const float speed = tslShot_GetTableFloat(a_kind.speedKey);
+    const float speed = tslShot_GetSpeed(a_kind.speedKey);
     const float radians = static_cast<float>(a_degrees * 3.14159 / 180.0);
     m_vel = {speed * std::cos(radians) * static_cast<float>(m_facing), std::sin(radians) * speed};
     m_angle = radians;

@@ -18,6 +18,14 @@ int32_t tslShot_GetSparkCount(const char* a_key)
     return tslData_LimitCount(tslShot_GetTableInt(a_key), kMaxSparksPerBurst, "shot.lua", a_key);
 }
 
+float tslShot_GetSpeed(const char* a_key)
+{
+    // A shot that moves farther than this in a frame has left the view before it is drawn, and
+    // its sweep for hits would take as many steps.
+    constexpr float kMaxShotSpeed = 1000.0f;
+    return tslData_LimitMagnitude(tslShot_GetTableFloat(a_key), kMaxShotSpeed, "shot.lua", a_key);
+}
+
 void tslShot_LoadTable()
 {
     // A missing file ends the program inside the data reader.

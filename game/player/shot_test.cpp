@@ -273,6 +273,47 @@ TEST_F(ShotTest, AMissingKeyIsReportedWithItsTypesCodeAndReadsZero)
     }
 }
 
+// A shot speed beyond 1000 pixels a frame, either way, is reported with the file and the key, and
+// the shot flies at the limit of its sign.
+TEST_F(ShotTest, ASpeedBeyondTheLimitIsReportedAndHeld)
+{
+    World();
+    BareGun gun;
+    gun.m_facing = 1;
+    const struct {
+        const char* key;
+        const char* value;
+        float speed;
+        const char* report; // none when the speed is within the limit
+    } cases[] = {
+        {"StdShotSpeed", "1000", 1000.0f, nullptr},
+        {"StdShotSpeed", "-1000", -1000.0f, nullptr},
+        {"StdShotSpeed", "3e38", 1000.0f, "[shot.lua] 'StdShotSpeed' 3e+38 is beyond the limit 1000; 1000 is used\n"},
+        {"StdShotSpeed", "-1e7", -1000.0f,
+         "[shot.lua] 'StdShotSpeed' -1e+07 is beyond the limit 1000; -1000 is used\n"},
+        {"RapidShotSpeed", "2e9", 1000.0f,
+         "[shot.lua] 'RapidShotSpeed' 2e+09 is beyond the limit 1000; 1000 is used\n"},
+        {"WideChageShotSpeed", "1001", 1000.0f,
+         "[shot.lua] 'WideChageShotSpeed' 1001 is beyond the limit 1000; 1000 is used\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        LoadTable(table_text(c.key) + c.key + " = " + c.value + "\n");
+        ReportWatch reports;
+        const std::string key = c.key;
+        tslCShot* shot = key == "StdShotSpeed" ? static_cast<tslCShot*>(tslShot_CreateNormalAt(nullptr, 50, 50, 1, 0))
+                         : key == "RapidShotSpeed" ? static_cast<tslCShot*>(CRapidShot_Create(&gun))
+                                                   : static_cast<tslCShot*>(CWideChageShot_Create(&gun, 0.0f));
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->m_vel.x, c.speed);
+        EXPECT_EQ(reports.count(), c.report ? 1 : 0);
+        if (c.report) {
+            EXPECT_EQ(reports.last(), c.report);
+        }
+        shot->release();
+    }
+}
+
 TEST_F(ShotTest, AShotDiesWhenItsLifeRunsOutOrItLeavesTheWidenedView)
 {
     struct Case {

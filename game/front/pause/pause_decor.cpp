@@ -135,10 +135,7 @@ void tslPauseBackdrop_Step(tslPauseBackdrop* a_bd)
     if (QImg* img = overlay_image(a_bd)) {
         const int32_t w = img->getwidth();
         const float span = static_cast<float>((kTargetW + w - 1) / w * w);
-        if (a_bd->overlayX < -span)
-            a_bd->overlayX += span;
-        if (a_bd->overlayX >= 0.0f)
-            a_bd->overlayX -= span;
+        a_bd->overlayX = qmath_wrap_f(a_bd->overlayX, -span, 0.0f, span);
     }
     a_bd->overlayFade.step();
     a_bd->beltHeight = qmath_map_range_i(a_bd->countdown, a_bd->total, 0, a_bd->beltStart, a_bd->beltEnd);

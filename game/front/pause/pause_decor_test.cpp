@@ -163,9 +163,12 @@ TEST_F(PauseDecor, OverlayWrapsByWholeTilesCoveringTheScreen)
         uint16_t width;
         float speed, from, to;
     };
-    // 256 wide: three tiles (768) cover the screen; 640 wide: one.
-    for (const Case& c : {Case{256, -200.0f, -640.0f, -72.0f}, Case{256, 20.0f, -10.0f, -758.0f},
-                          Case{256, -1.0f, -700.0f, -701.0f}, Case{64, 5.0f, -3.0f, -638.0f}}) {
+    // 256 wide: three tiles (768) cover the screen; 640 wide: one. However fast the overlay
+    // scrolls, it comes back within them in one step.
+    for (const Case& c :
+         {Case{256, -200.0f, -640.0f, -72.0f}, Case{256, 20.0f, -10.0f, -758.0f}, Case{256, -1.0f, -700.0f, -701.0f},
+          Case{64, 5.0f, -3.0f, -638.0f}, Case{256, -1.0e6f, -640.0f, -704.0f}, Case{256, -3.0e38f, -640.0f, -512.0f},
+          Case{256, 3.0e38f, -640.0f, -256.0f}}) {
         Shared(15, sheet(1, 1, c.width, kOverlayRgb));
         Title(c.speed);
         Backdrop();

@@ -177,15 +177,11 @@ tslCTitleBG::~tslCTitleBG()
 
 void tslCTitleBG::Step()
 {
-    m_scrollX += tslTitle_ScriptFloat(m_script, "BG_SCROLL_SPEED_X");
-    m_scrollY += tslTitle_ScriptFloat(m_script, "BG_SCROLL_SPEED_Y");
-    if (m_scrollX >= 0.0f)
-        m_scrollX -= 640.0f;
-    if (m_scrollY >= 0.0f)
-        m_scrollY -= 480.0f;
-    m_overlayX += tslTitle_ScriptFloat(m_script, "overlay_speed_x");
-    if (m_overlayX >= 0.0f)
-        m_overlayX -= 640.0f;
+    // The offsets stay within a screen of their start, whichever way and however fast the
+    // script scrolls: the tiles drawn from them then cover the screen in a few quads.
+    m_scrollX = qmath_wrap_f(m_scrollX + tslTitle_ScriptFloat(m_script, "BG_SCROLL_SPEED_X"), -640.0f, 0.0f, 640.0f);
+    m_scrollY = qmath_wrap_f(m_scrollY + tslTitle_ScriptFloat(m_script, "BG_SCROLL_SPEED_Y"), -480.0f, 0.0f, 480.0f);
+    m_overlayX = qmath_wrap_f(m_overlayX + tslTitle_ScriptFloat(m_script, "overlay_speed_x"), -640.0f, 0.0f, 640.0f);
     const int32_t lo = script_int(m_script, "overlay_alpha_min");
     const int32_t hi = script_int(m_script, "overlay_alpha_max");
     const int32_t cycle = script_int(m_script, "overlay_cycle");

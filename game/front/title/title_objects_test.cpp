@@ -347,6 +347,45 @@ TEST_F(TitleObjects, NoPositiveOverlayCycleKeepsTheOverlayAtItsMinimum)
     }
 }
 
+// The background's offsets stay within a screen of their start whichever way and however fast
+// the script scrolls, so each tiling covers the screen in a few quads.
+TEST_F(TitleObjects, TheBackgroundScrollsWithinAScreenAtAnySpeed)
+{
+    WriteSheet(64, 32);
+    const struct {
+        const char* speed;
+        float x_after_three; // of the base; the overlay scrolls at the same speed
+    } cases[] = {
+        {"0.5", -638.5f}, {"-0.5", -1.5f}, {"700", -460.0f}, {"-1e6", -320.0f}, {"3e38", 0.0f}, {"-3e38", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        const std::string speed = c.speed;
+        QLua* lua = script("BG_SCROLL_SPEED_X = " + speed + "\nBG_SCROLL_SPEED_Y = " + speed
+                           + "\noverlay_speed_x = " + speed + "\n");
+        auto* bg = new tslCTitleBG(lua, 0);
+        for (int i = 0; i < 3; ++i)
+            bg->Step();
+        for (const float offset : {bg->m_scrollX, bg->m_overlayX}) {
+            ASSERT_GE(offset, -640.0f);
+            ASSERT_LT(offset, 0.0f);
+        }
+        ASSERT_GE(bg->m_scrollY, -480.0f);
+        ASSERT_LT(bg->m_scrollY, 0.0f);
+        if (c.x_after_three != 0.0f) {
+            EXPECT_EQ(bg->m_scrollX, c.x_after_three);
+        }
+        Begin();
+        const uint64_t before = qvideo_draw_calls();
+        bg->Draw();
+        // The base and the overlay at most three by three tiles each, and the shade.
+        EXPECT_LE(qvideo_draw_calls() - before, 9u + 1u + 9u);
+        End();
+        bg->release();
+        lua->release();
+    }
+}
+
 // The background, the heroine and the logo (animated logo at its halt, ray at its peak, flash
 // fading in) on the sample data, drawn as the title draws its characters.
 class TitleObjectsSample : public gfx_test::VideoFixture {
