@@ -82,23 +82,31 @@ QOggReader::QOggReader(QStream* a_source)
 
 int64_t QOggReader::decoded_frames()
 {
+    // A decoder of its own reads the stream from the start, so the reader's decoder is left
+    // where it stands; the stream goes back to where that decoder left it.
+    const int32_t at = m_source->tell();
     int64_t frames = 0;
-    int errors = 0;
-    for (;;) {
-        int section = 0;
-        const long got = ov_read(m_vf.get(), m_scratch, sizeof m_scratch, 0, 2, 1, &section);
-        if (got == 0 || got == OV_FALSE)
-            break;
-        if (got < 0) {
-            if (++errors >= kMaxErrorsInARow)
+    OggVorbis_File vf;
+    const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
+    if (m_source->seek(0, 0) && ov_open_callbacks(m_source, &vf, nullptr, 0, callbacks) == 0) {
+        int errors = 0;
+        for (;;) {
+            int section = 0;
+            const long got = ov_read(&vf, m_scratch, sizeof m_scratch, 0, 2, 1, &section);
+            if (got == 0 || got == OV_FALSE)
                 break;
-            continue;
+            if (got < 0) {
+                if (++errors >= kMaxErrorsInARow)
+                    break;
+                continue;
+            }
+            errors = 0;
+            const vorbis_info* info = ov_info(&vf, section);
+            frames += got / (2 * (info ? std::max(info->channels, 1) : 1));
         }
-        errors = 0;
-        const vorbis_info* info = ov_info(m_vf.get(), section);
-        frames += got / (2 * (info ? std::max(info->channels, 1) : 1));
+        ov_clear(&vf);
     }
-    ov_raw_seek(m_vf.get(), 0);
+    m_source->seek(at, 0);
     return frames;
 }
 

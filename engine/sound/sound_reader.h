@@ -78,7 +78,7 @@ public:
 private:
     // The length in sample frames, as the stream declares it where its bytes can hold that.
     int64_t total_samples();
-    // Decodes from the start to the end, counting the frames, and goes back to the start.
+    // The frames that decode from the start of the stream to its end.
     int64_t decoded_frames();
 
     std::unique_ptr<OggVorbis_File> m_vf;
