@@ -4,10 +4,15 @@
 # The seed corpus comes from the target's seeder (the ordinary build's CTest fixture); new inputs
 # that libFuzzer finds go to fuzz-out/TARGET, crashes to fuzz-out/TARGET-crashes.
 # TSL_JOBS limits the build's parallel jobs (default: one per core), for machines shared by builds.
+# Runs have a memory ceiling, so that a large allocation made from a small input is a finding:
+# libFuzzer's -rss_limit_mb=1024 and -malloc_limit_mb=256 by default, changed with
+# TSL_FUZZ_RSS_MB and TSL_FUZZ_MALLOC_MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
 seconds=${2:-600}
+rss_mb=${TSL_FUZZ_RSS_MB:-1024}
+malloc_mb=${TSL_FUZZ_MALLOC_MB:-256}
 scripts/deps.sh clang libclang-rt-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTSL_FUZZ=ON -DTSL_SANITIZE=ON -DTSL_TESTS=OFF >/dev/null
@@ -21,4 +26,5 @@ if cmake --build build-fuzz --parallel "$jobs" --target "seed_${target}" >/dev/n
   [ -n "$seeder" ] && "$seeder" "$seeds"
 fi
 "build-fuzz/tests/fuzz/${target}/fuzz_${target}" -max_total_time="$seconds" \
+  -rss_limit_mb="$rss_mb" -malloc_limit_mb="$malloc_mb" \
   -artifact_prefix="fuzz-out/${target}-crashes/" "fuzz-out/${target}" "$seeds"

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int64_t kMaxBody = 0x40000000;
-// Deflate codes at most 258 bytes in two bits, so no zlib stream inflates more than 1032-fold.
-constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kChunkHead = 6;
 
 // The chunk just read must hold a_count bytes from its start, within its container.
@@ -120,7 +118,7 @@ bool QEdgeReader::unzip(const uint8_t* a_buf, int32_t a_size, std::vector<uint8_
     }
     const int32_t packed = a_size - 12;
     // A body larger than the stream could inflate to would fail the size check anyway.
-    if (uzsize > static_cast<int64_t>(packed) * kMaxInflateRatio)
+    if (uzsize > static_cast<int64_t>(packed) * kQZlibMaxRatio)
         return a_fault->set_assertion("QEdgeReader::unzip", "resultsize == uzsize", 22);
     a_out->resize(static_cast<size_t>(uzsize));
     const int32_t resultsize = uzsize > 0 ? qzlib_uncompress(a_out->data(), uzsize, a_buf + 12, packed) : 0;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr char kSign[4] = {'I', 'M', 'G', '1'};
 constexpr int64_t kMaxPixelBytes = 0x40000000;
-// Deflate codes at most 258 bytes in two bits, so no zlib stream inflates more than 1032-fold.
-constexpr int64_t kMaxInflateRatio = 1032;
 
 void put32(uint8_t* a_out, uint32_t a_value)
 {
@@ -61,7 +59,7 @@ bool qimg_read_header(QStream* a_strm, int32_t* a_width, int32_t* a_height, int3
         return data_error();
     }
     // Origin, bounds marker, the smallest pixel block and the footer must still follow.
-    if (bytes_left(a_strm) < 8 + 1 + 1 + pixel_bytes / kMaxInflateRatio + 4)
+    if (bytes_left(a_strm) < 8 + 1 + 1 + pixel_bytes / kQZlibMaxRatio + 4)
         return data_error();
     *a_width = static_cast<int32_t>(w);
     *a_height = static_cast<int32_t>(h);

@@ -19,9 +19,6 @@ namespace {
 constexpr size_t kMaxPath = 259;
 constexpr int32_t kHeaderSize = 30;
 constexpr int32_t kCipherHeader = 12;
-// Deflate produces at most 1032 bytes from one byte of its data (a 258-byte match costs at
-// least two bits); more than that cannot come out of an entry.
-constexpr int64_t kMaxDeflateRatio = 1032;
 
 const char* const kDataFormatError = "データフォーマットが正しくありません。未対応のデータを読もうとしているか、データ"
                                      "のバージョンが一致していない可能性があります\n";
@@ -284,7 +281,7 @@ bool read_data(QStream* a_archive, uint8_t* a_out, int32_t a_count, QZipKeys* a_
 QMemoryStream* inflate_entry(const uint8_t* a_packed, int32_t a_count, uint32_t a_declared, const char* a_path,
                              uint32_t* a_crc)
 {
-    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(int64_t{a_count} * kMaxDeflateRatio, INT32_MAX));
+    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(int64_t{a_count} * kQZlibMaxRatio, INT32_MAX));
     if (a_declared > static_cast<uint32_t>(limit))
         return refuse(a_path, "archive entry larger than its data can hold");
     QMemoryStream* entry = QMemoryStream::create_sized(a_path, 0);

@@ -6,6 +6,10 @@
 class QMemoryStream;
 class QStream;
 
+// Deflate codes at most 258 bytes in two bits, so no zlib or raw deflate stream inflates more
+// than 1032-fold: the most a size read from a file can claim for its packed bytes.
+constexpr int64_t kQZlibMaxRatio = 1032;
+
 // zlib-format compression at level 1; the compressed length, or 0 after a report.
 int32_t qzlib_compress2(void* a_dst, int32_t a_dst_capacity, const void* a_src, int32_t a_src_len);
 // zlib-format decompression; the uncompressed length, or 0 after a report.

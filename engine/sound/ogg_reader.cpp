@@ -35,6 +35,14 @@ long ogg_tell(void* a_source)
 // error again and again without moving on.
 constexpr int kMaxErrorsInARow = 32;
 
+// A Vorbis packet decodes to at most half the largest block, 4096 sample frames, and every packet
+// costs the Ogg stream at least a byte of data and one of lacing: no stream holds more frames
+// than this per byte, whatever its last page claims.
+constexpr int64_t kMaxFramesPerByte = 4096;
+
+// Positions and sizes are 32-bit counts of PCM bytes.
+constexpr int64_t kMaxPcmBytes = INT32_MAX;
+
 } // namespace
 
 QOggReader::QOggReader(QStream* a_source)
@@ -55,10 +63,51 @@ QOggReader::QOggReader(QStream* a_source)
         qerr_printf("qsr2: %d(0x%x)\n", OV_EBADHEADER, static_cast<unsigned>(OV_EBADHEADER));
         return;
     }
-    const int64_t samples = total_samples();
-    const auto data_size = static_cast<uint32_t>(samples * info->channels * 2);
+    // The length is the last page's granule position, which nothing else backs: a length the
+    // stream's bytes cannot hold is measured by decoding instead, so no buffer is sized for
+    // samples that are not there.
+    const ogg_int64_t declared = ov_pcm_total(m_vf.get(), -1);
+    m_frames = std::max<int64_t>(declared, 0);
+    if (m_frames > int64_t{a_source->getsize()} * kMaxFramesPerByte) {
+        m_frames = decoded_frames();
+        qlog_printf("qsr2: %s: %lld samples claimed, %lld decoded\n", a_source->getname(),
+                    static_cast<long long>(declared), static_cast<long long>(m_frames));
+    }
+    const int32_t block = 2 * info->channels;
+    m_frames = std::min<int64_t>(m_frames, kMaxPcmBytes / block);
+    const auto data_size = static_cast<uint32_t>(m_frames * block);
     m_header = QWaveHeader::build(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), data_size);
     m_valid = true;
+}
+
+int64_t QOggReader::decoded_frames()
+{
+    // A decoder of its own reads the stream from the start, so the reader's decoder is left
+    // where it stands; the stream goes back to where that decoder left it.
+    const int32_t at = m_source->tell();
+    int64_t frames = 0;
+    OggVorbis_File vf;
+    const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
+    if (m_source->seek(0, 0) && ov_open_callbacks(m_source, &vf, nullptr, 0, callbacks) == 0) {
+        int errors = 0;
+        for (;;) {
+            int section = 0;
+            const long got = ov_read(&vf, m_scratch, sizeof m_scratch, 0, 2, 1, &section);
+            if (got == 0 || got == OV_FALSE)
+                break;
+            if (got < 0) {
+                if (++errors >= kMaxErrorsInARow)
+                    break;
+                continue;
+            }
+            errors = 0;
+            const vorbis_info* info = ov_info(&vf, section);
+            frames += got / (2 * (info ? std::max(info->channels, 1) : 1));
+        }
+        ov_clear(&vf);
+    }
+    m_source->seek(at, 0);
+    return frames;
 }
 
 QOggReader::~QOggReader()
@@ -69,8 +118,7 @@ QOggReader::~QOggReader()
 
 int64_t QOggReader::total_samples()
 {
-    const ogg_int64_t total = m_open ? ov_pcm_total(m_vf.get(), -1) : 0;
-    return total > 0 ? total : 0;
+    return m_frames;
 }
 
 int32_t QOggReader::read(void* a_buffer, int32_t a_bytes)

@@ -582,6 +582,46 @@ TEST_F(SoundTest, OggPlaysStaticAndStreamedAsDecoded)
     t->release();
 }
 
+TEST_F(SoundTest, LengthsAFileCannotHoldSizeNoBuffer)
+{
+    // Short sounds whose headers claim far more than their bytes hold: the reader's length and
+    // the buffer hold what decodes (an Ogg stream measured so keeps its last block whole, the
+    // end its last page would have cut), and reading ends there.
+    constexpr int32_t kFrames = 200000;
+    const auto tone = datakit::sine_tone(kFrames, 2, kRate, 440.0);
+    std::vector<uint8_t> wave_claim = datakit::wave_file(2, kRate, 16, datakit::pcm16_bytes(tone));
+    wave_claim[40] = 0, wave_claim[41] = 0, wave_claim[42] = 0, wave_claim[43] = 0x40; // 1 GiB of data
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t most_frames;
+    };
+    const Case cases[] = {
+        {"claim_billion.ogg", datakit::ogg_vorbis_file(tone, 2, kRate, 0.3f, 1, 1000000000), kFrames + 4096},
+        {"claim_far.ogg", datakit::ogg_vorbis_file(tone, 2, kRate, 0.3f, 1, int64_t{1} << 50), kFrames + 4096},
+        {"claim_huge.wav", wave_claim, kFrames},
+        {"honest.ogg", datakit::ogg_vorbis_file(tone, 2, kRate), kFrames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        QSoundReader* r = qsound_open_file(path.c_str());
+        ASSERT_NE(r, nullptr);
+        const int32_t size = r->getsize();
+        EXPECT_GE(size, kFrames * kFrame);
+        EXPECT_LE(size, c.most_frames * kFrame);
+        std::vector<uint8_t> all(static_cast<size_t>(c.most_frames) * kFrame + 4096);
+        int32_t loops = 0;
+        EXPECT_EQ(_readsound(r, all.data(), static_cast<int32_t>(all.size()), &loops, 0, 0), size);
+        EXPECT_TRUE(r->eof());
+        r->release();
+        QSoundBuffer* b = QStaticSoundBuffer::create_dupplicated(path.c_str(), false);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->getlength(), size);
+        b->release();
+    }
+}
+
 TEST_F(SoundTest, StaticBuffersShareOneWatcherAndReleasedBuffersLeaveNoThreads)
 {
     const std::string path = wave("threads.wav", ramp(2000));

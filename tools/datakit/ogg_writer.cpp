@@ -38,8 +38,15 @@ struct Encoder {
     Encoder& operator=(const Encoder&) = delete;
 };
 
-void append_page(std::vector<uint8_t>& out, const ogg_page& page)
+// Appends the page; the last page (end of stream) gets `declared_frames` as its granule
+// position when that is 0 or more, with its checksum made again.
+void append_page(std::vector<uint8_t>& out, ogg_page& page, int64_t declared_frames)
 {
+    if (declared_frames >= 0 && ogg_page_eos(&page)) {
+        for (int i = 0; i < 8; ++i)
+            page.header[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(declared_frames) >> (8 * i));
+        ogg_page_checksum_set(&page);
+    }
     out.insert(out.end(), page.header, page.header + page.header_len);
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
@@ -47,7 +54,7 @@ void append_page(std::vector<uint8_t>& out, const ogg_page& page)
 } // namespace
 
 std::vector<uint8_t> ogg_vorbis_file(const std::vector<int16_t>& samples, int channels, int rate, float quality,
-                                     int serial)
+                                     int serial, int64_t declared_frames)
 {
     std::vector<uint8_t> out;
     if (channels < 1)
@@ -70,7 +77,7 @@ std::vector<uint8_t> ogg_vorbis_file(const std::vector<int16_t>& samples, int ch
     ogg_stream_packetin(&e.stream, &code);
     ogg_page page;
     while (ogg_stream_flush(&e.stream, &page) != 0)
-        append_page(out, page);
+        append_page(out, page, declared_frames);
 
     const size_t frames = samples.size() / static_cast<size_t>(channels);
     constexpr size_t kStep = 1024;
@@ -95,7 +102,7 @@ std::vector<uint8_t> ogg_vorbis_file(const std::vector<int16_t>& samples, int ch
             while (vorbis_bitrate_flushpacket(&e.dsp, &packet) == 1) {
                 ogg_stream_packetin(&e.stream, &packet);
                 while (ogg_stream_pageout(&e.stream, &page) != 0) {
-                    append_page(out, page);
+                    append_page(out, page, declared_frames);
                     if (ogg_page_eos(&page))
                         eos = true;
                 }
@@ -103,7 +110,7 @@ std::vector<uint8_t> ogg_vorbis_file(const std::vector<int16_t>& samples, int ch
         }
         if (n == 0 && !eos) {
             while (ogg_stream_flush(&e.stream, &page) != 0) {
-                append_page(out, page);
+                append_page(out, page, declared_frames);
                 if (ogg_page_eos(&page))
                     eos = true;
             }
