@@ -49,6 +49,9 @@ function(tsl_tests name)
   endif()
   if(TSL_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A test declared outside its file's anonymous namespace on a fixture inside it is fine in
+    # its own file; in a batch, where the file is no longer the main file, the compiler warns.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     foreach(src IN LISTS A_SOURCES)
       get_filename_component(src ${src} ABSOLUTE)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})

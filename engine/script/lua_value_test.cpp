@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/app/stop_test_support.h"
 #include "engine/script/lua_test_support.h"
 #include "engine/script/lua_value.h"
 
@@ -367,12 +368,6 @@ function nan_result() return 0/0, 0/0, 0/0, 0/0 end
     EXPECT_EQ(lua_gettop(ls), 0);
 }
 
-std::string file_text(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A strict reader that meets a value it cannot use stops the program (exit code 1), and the stop
 // names the script that held it, in the message box and in the log: on a line below the
 // reader's own text, or as the whole information when the reader has none. A state that ran
@@ -421,32 +416,19 @@ TEST_F(LuaValueTest, StrictReadersStopNamingTheirFile)
          },
          info + "LuaValueIsNotNumber: late", "params.lua, more.lua"},
     };
-    static std::filesystem::path box;
-    box = std::filesystem::temp_directory_path() / ("tsl_lua_box_" + std::to_string(::getpid()) + ".txt");
-    const std::filesystem::path log
-        = std::filesystem::temp_directory_path() / ("tsl_lua_stop_" + std::to_string(::getpid()) + ".log");
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tsl_lua_stop_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
     lua_State* ls = m_lua->state();
     for (const Case& c : cases) {
-        std::filesystem::remove(box);
-        std::filesystem::remove(log);
-        EXPECT_EXIT(
-            {
-                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-                    std::ofstream(box, std::ios::binary) << a_text;
-                });
-                qlog_open(log.c_str());
-                c.read(ls);
-            },
-            ::testing::ExitedWithCode(1), "")
-            << c.what;
-        const std::string shown = file_text(box);
+        const stop_test::Seen seen = stop_test::run_to_stop([&] { c.read(ls); }, dir, c.what);
+        const std::string& shown = seen.box;
         EXPECT_NE(shown.find(c.reader + "\n"), std::string::npos) << c.what << "\n" << shown;
         EXPECT_NE(shown.find("\n" + c.named + "\n"), std::string::npos) << c.what << "\n" << shown;
-        const std::string logged = file_text(log);
+        const std::string& logged = seen.log;
         EXPECT_NE(logged.find("\t" + c.named + "\n"), std::string::npos) << c.what << "\n" << logged;
     }
-    std::filesystem::remove(box);
-    std::filesystem::remove(log);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

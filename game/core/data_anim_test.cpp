@@ -9,6 +9,7 @@
 #include "engine/anim/ani.h"
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
+#include "engine/app/stop_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
@@ -18,12 +19,6 @@
 namespace {
 
 using core_test::DataTreeTest;
-
-std::string file_text(const std::filesystem::path& a_path)
-{
-    std::ifstream in(a_path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A two-page 8-bit animation of w x h pixels whose layers hold index 1 of a grey ramp.
 datakit::EdgeRawDoc two_pages(uint16_t a_width, uint16_t a_height)
@@ -166,29 +161,15 @@ TEST_F(BrokenBackgroundDeathTest, TheStopNamesTheFile)
         {"cut before the closing sign", 64, false, version + "\nstage1.bg\n"},
         {"another version", 68, true, version + "\nstage1.bg\n"},
     };
-    static std::filesystem::path box;
-    box = m_dir / "box.txt";
-    const std::filesystem::path log = m_dir / "broken.log";
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep));
         if (c.stale)
             bytes[6] = '1';
         write({file("stage1.bg", bytes, false)});
-        std::filesystem::remove(box);
-        std::filesystem::remove(log);
-        EXPECT_EXIT(
-            {
-                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-                    std::ofstream(box, std::ios::binary) << a_text;
-                });
-                qlog_open(log.c_str());
-                tslData_LoadBackground("stage1");
-            },
-            ::testing::ExitedWithCode(1), "")
-            << c.what;
-        const std::string shown = file_text(box);
+        const stop_test::Seen seen = stop_test::run_to_stop([] { tslData_LoadBackground("stage1"); }, m_dir, c.what);
+        const std::string& shown = seen.box;
         EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << "\n" << shown;
-        const std::string logged = file_text(log);
+        const std::string& logged = seen.log;
         EXPECT_NE(logged.find(c.message.substr(0, 24)), std::string::npos) << c.what << "\n" << logged;
         EXPECT_NE(logged.find("stage1.bg\n"), std::string::npos) << c.what << "\n" << logged;
     }
@@ -246,28 +227,14 @@ TEST_F(DamagedDataDeathTest, EveryStopNamesItsFile)
         {"a background of another version", file("stage1.bg", stale_bg, false),
          [] { tslData_LoadBackground("stage1"); }, QBG_VERSION_MISMATCH, "stage1.bg"},
     };
-    static std::filesystem::path box;
-    box = m_dir / "box.txt";
-    const std::filesystem::path log = m_dir / "damaged.log";
     for (const Case& c : cases) {
         std::filesystem::remove(m_dir / c.file.name);
         write({c.file});
-        std::filesystem::remove(box);
-        std::filesystem::remove(log);
-        EXPECT_EXIT(
-            {
-                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-                    std::ofstream(box, std::ios::binary) << a_text;
-                });
-                qlog_open(log.c_str());
-                c.load();
-            },
-            ::testing::ExitedWithCode(1), "")
-            << c.what;
-        const std::string shown = file_text(box);
+        const stop_test::Seen seen = stop_test::run_to_stop(c.load, m_dir, c.what);
+        const std::string& shown = seen.box;
         EXPECT_NE(shown.find(c.reader), std::string::npos) << c.what << "\n" << shown;
         EXPECT_NE(shown.find("\n" + c.named + "\n"), std::string::npos) << c.what << "\n" << shown;
-        const std::string logged = file_text(log);
+        const std::string& logged = seen.log;
         EXPECT_NE(logged.find("\t" + c.named + "\n"), std::string::npos) << c.what << "\n" << logged;
     }
 }
