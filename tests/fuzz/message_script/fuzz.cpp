@@ -4,11 +4,12 @@
 // Checks: the interpreter ends, every script call it starts is one well-formed Lua call, and the
 // window and its log come apart cleanly.
 //
-// Face and image commands load the animation their argument names, and a missing data file ends
-// the program. Before each run the target therefore writes every animation the text could ask for
-// into its fixture data folder (found by trying the tags at every position); a text naming a file
-// that cannot exist on disk (a name too long for the file system) is not run. A missing file that
-// is still reached aborts: that would be a finding.
+// Face and image commands load the animation their argument names, "bgload" loads a map, and a
+// missing data file ends the program. Before each run the target therefore writes every file the
+// text could ask for into its fixture data folder (found by trying the tags at every position); a
+// text naming a file that cannot be there (a name too long for the file system, or one from the
+// root or climbing out of the folder) is not run. A missing file that is still reached aborts:
+// that would be a finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <lua.hpp>
 
 #include "engine/app/log.h"
+#include "engine/io/loose_files.h"
 #include "engine/io/search_paths.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
@@ -191,10 +193,10 @@ struct Fixture {
     {
         if (made.count(a_cooked))
             return true;
+        if (!fits(a_cooked))
+            return false;
         std::error_code error;
-        if (a_cooked.size() > 200 || !std::filesystem::exists(dir / a_cooked, error)) {
-            if (a_cooked.size() > 200)
-                return false;
+        if (!std::filesystem::exists(dir / a_cooked, error)) {
             try {
                 datakit::write_file_bytes(dir / a_cooked, anim);
             } catch (...) {
@@ -205,14 +207,26 @@ struct Fixture {
         return true;
     }
 
-    // The map pair a "bgload" names: a one-floor background and an empty document.
+    // A name the data folder can hold: short enough for the file system, and one the game looks
+    // up inside its data folders (not from the root, not climbing out with "..").
+    static bool fits(const std::string& a_name)
+    {
+        return a_name.size() <= 200 && qio_is_relative(a_name.c_str()) && qio_stays_inside(a_name);
+    }
+
+    // The map pair a "bgload" names: a one-floor background and an empty document. The names
+    // are made as the map loader makes them: the background is the name with ".bg" added (an
+    // extension in the name stays), the document is the name with ".xml" added, read under its
+    // cooked name (".xml" becomes ".xmlbin"). An empty name loads neither.
     bool provide_map(const std::string& a_name)
     {
-        const std::string bg = tslData_CookedName(a_name.c_str(), ".bg");
-        const std::string xml = tslData_CookedName(a_name.c_str(), ".xmlbin");
+        if (a_name.empty())
+            return true;
+        const std::string bg = a_name + ".bg";
+        const std::string xml = tslData_CookedName((a_name + ".xml").c_str(), ".xmlbin");
         if (made.count(bg))
             return true;
-        if (bg.size() > 200 || xml.size() > 200)
+        if (!fits(bg) || !fits(xml))
             return false;
         datakit::BgDoc doc;
         doc.bounds = {0, 0, 1280, 480};
@@ -247,7 +261,7 @@ struct Fixture {
             if (tslTag_ParseOpen(c, "img") && !provide(tslData_CookedName(tslTag_ArgText(c, 0, 260).c_str(), ".edgex")))
                 return false;
             c.position = static_cast<int32_t>(i);
-            if (tslTag_ParseOpen(c, "bgload") && !provide_map(tslTag_ArgText(c, 0, 64)))
+            if (tslTag_ParseOpen(c, "bgload") && !provide_map(tslTag_ArgText(c, 0, 64).c_str()))
                 return false;
         }
         return true;
