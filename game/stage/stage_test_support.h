@@ -21,6 +21,7 @@
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
+#include "game/core/globals_test_support.h"
 #include "game/core/params.h"
 #include "game/core/sample_test_support.h"
 #include "game/core/stage_sequence.h"
@@ -144,6 +145,8 @@ protected:
         g_stageScript = new RecordingScript(&m_calls);
     }
 
+    // Saves the game's globals before SetUp and puts them back after TearDown.
+    core_test::SavedGameGlobals m_globals;
     std::string m_documents;
     tslStageSequence m_sequence;
     std::unique_ptr<tslCStage> m_stage;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs every test program of a build folder whole, as one process, from its own folder as CTest
+# does: once in its own order, then shuffled with each seed given. CTest runs every test in a
+# process of its own, so a test that only passes after a fresh start (a fixture that leaves the
+# game's globals changed, or one that counts on what an earlier test left) passes there and fails
+# here. Builds nothing: build the test programs first. test.sh does not run this script.
+# Usage: scripts/whole_programs.sh [build folder] [seed ...]   (default: build-asan 1 7 42 1234)
+#   TSL_FILTER=gtest-filter runs only those tests; TSL_PROGRAMS="a b" only the programs named.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-asan}
+shift || true
+seeds=("$@")
+[ ${#seeds[@]} -gt 0 ] || seeds=(1 7 42 1234)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+mapfile -t programs < <(find "$build" -type f -perm -u+x -name 'tsl_*_test' | sort)
+[ ${#programs[@]} -gt 0 ] || { echo "no test programs in $build" >&2; exit 2; }
+failed=()
+for program in "${programs[@]}"; do
+  name=${program##*/}
+  [ -z "${TSL_PROGRAMS:-}" ] || [[ " $TSL_PROGRAMS " == *" $name "* ]] || continue
+  for seed in none "${seeds[@]}"; do
+    args=(--gtest_brief=1 --gtest_filter="${TSL_FILTER:-*}")
+    [ "$seed" = none ] || args+=(--gtest_shuffle --gtest_random_seed="$seed")
+    log="$name.whole-$seed.log"
+    if (cd "$(dirname "$program")" && "./$name" "${args[@]}" >"$log" 2>&1); then
+      echo "ok      $name (seed $seed)"
+    else
+      echo "FAILED  $name (seed $seed): $(dirname "$program")/$log"
+      grep -E '^\[  FAILED  \]|ERROR: (Address|Leak|Thread)Sanitizer|runtime error' \
+        "$(dirname "$program")/$log" | sort -u | head -n 20
+      failed+=("$name/$seed")
+    fi
+  done
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed whole runs (program/seed): ${failed[*]}" >&2
+  exit 1
+fi
+echo "every test program passed whole in $build (own order and seeds ${seeds[*]})"
