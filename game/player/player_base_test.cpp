@@ -849,6 +849,8 @@ TEST(PlayerSpace, BodySpaceAndTheGroundBelowComeFromTheMap)
 
 TEST_F(DataTreeTest, TheFirstPadVibratesWithTheTablesEntryForTheKind)
 {
+    // The table is read once and kept: another test of this program may have read its own.
+    tslVib_Release();
     write({loose("vib.luabin", "damage = {0.5, 0.25}\nlanding = {0.25, 0.125}\n")});
     player_test::RecordingPads pads;
     auto& pad = pads.pad;
