@@ -165,6 +165,7 @@ protected:
         tslSettings_Load();
         tslGameFlags_Reset();
         qrand_init(&g_qrand, 2026);
+        qcrt_srand(1); // shaking glyphs draw from the runtime generator, seeded as a new process has it
         tslMessage_Init(&m_host);
         tslMessage_SetStageHost(&m_host);
         m_ready = true;
