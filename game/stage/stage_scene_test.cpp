@@ -21,7 +21,6 @@
 #include "game/stage/camera.h"
 #include "game/stage/demo.h"
 #include "game/stage/holds.h"
-#include "game/stage/camera.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
@@ -45,6 +44,7 @@ TEST_F(StageScene, TheConstructorPicksTheSceneItPlays)
     // The demo plays the scene its settings name (the sample's demo script names scene 0, ending
     // at 12 seconds), whatever it was given.
     const Case cases[] = {{-1, 0, 0, false}, {-7, 0, 0, false}, {3, 0, 3, false}, {5, 1, 0, true}};
+    g_demoCounter = 0; // the first demo's turn, whatever demos earlier tests played
     for (const Case& c : cases) {
         tslCStage stage(c.id, c.flags);
         EXPECT_EQ(stage.m_sceneId, c.played) << c.id;
