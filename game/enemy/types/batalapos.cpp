@@ -98,6 +98,8 @@ void CBatalapos::SetAction(int32_t a_action)
 }
 
 // A state change reruns the pass in the same frame, until a pass leaves the state as it was.
+// Standing moves on only while it stands, and every way out of it starts a jump or a run, which
+// no pass of the same frame ends (both leave it rising or still), so a frame has at most three passes.
 void CBatalapos::Step()
 {
     for (;;) {

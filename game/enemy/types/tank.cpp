@@ -81,6 +81,9 @@ void CTank::SetAction(int32_t a_action)
 
 void CTank::Step()
 {
+    // A change of action runs the behaviour again in the same frame. Only the end of a reel
+    // changes it here (to standing, which nothing in the behaviour leaves), so there are at most
+    // two passes.
     for (;;) {
         const int32_t before = m_action;
         Think();
