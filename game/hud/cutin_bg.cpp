@@ -14,11 +14,13 @@ namespace {
 
 // The alpha of a fade from a_from to a_to with a_left of a_total frames to go. A phase of no
 // frames (its key missing from "cutin.lua") is over at once.
+// Worked in 64 bits, as a phase can last as long as an int holds.
 int32_t fade_alpha(int32_t a_left, int32_t a_total, bool a_in)
 {
     if (a_total == 0)
         return a_in ? 255 : 0;
-    return a_in ? 255 - a_left * 255 / a_total : a_left * 255 / a_total;
+    const auto part = static_cast<int32_t>(int64_t{a_left} * 255 / a_total);
+    return a_in ? 255 - part : part;
 }
 
 } // namespace
@@ -31,7 +33,9 @@ tslCCutinBG::tslCCutinBG()
 void tslCCutinBG::Step()
 {
     const tslParamsCutin& p = tslParams_Cutin;
-    m_scroll = (p.CUTIN_BG_SCROLL_SPEED + 640 + m_scroll) % 640;
+    // The speed is taken by whole screen widths first, so that any speed keeps the offset in
+    // 0..639, where the two quads cover the screen, and the sum cannot overflow.
+    m_scroll = (m_scroll + p.CUTIN_BG_SCROLL_SPEED % 640 + 640) % 640;
     if (m_framesLeft > 0)
         --m_framesLeft;
     switch (m_state) {

@@ -54,13 +54,17 @@ protected:
 TEST_F(Cutin, BackgroundScrollWrapsWithinTheScreenWidth)
 {
     struct Case {
-        int32_t speed;
+        int64_t speed;
         std::vector<int32_t> scrolls; // after steps 1, 2, ...
     };
     const Case cases[] = {
         {8, {8, 16, 24}},
         {-8, {632, 624, 616}},
         {-639, {1, 2, 3}},
+        // Faster than a screen a frame, either way, up to the integer limits: by whole widths.
+        {-700, {580, 520, 460}},
+        {2147483647, {127, 254, 381}},
+        {-2147483648LL, {512, 384, 256}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -117,6 +121,21 @@ TEST_F(Cutin, BackgroundFadesInWaitsFadesOutAndEnds)
         {"CUTIN_BG_WAIT_TIME = 2\n", {0, 255, 255, 255, 0}},
         {"", {0, 255, 255, 0}},
     };
+    // Phases as long as an int holds (the alphas would overflow in 32 bits).
+    const std::vector<int32_t> longest_in{0, 1, 1};
+    const std::vector<int32_t> longest_out{0, 255, 255, 254, 254};
+    load_cutin("CUTIN_BG_FADEIN_TIME = 2147483647\n");
+    tslCCutinBG fading_in;
+    for (size_t i = 0; i < longest_in.size(); ++i) {
+        fading_in.Step();
+        EXPECT_EQ(fading_in.GetAlpha(), longest_in[i]) << "fade-in step " << i + 1;
+    }
+    load_cutin("CUTIN_BG_FADEOUT_TIME = 2147483647\n");
+    tslCCutinBG fading_out;
+    for (size_t i = 0; i < longest_out.size(); ++i) {
+        fading_out.Step();
+        EXPECT_EQ(fading_out.GetAlpha(), longest_out[i]) << "fade-out step " << i + 1;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lua);
         load_cutin(c.lua);
