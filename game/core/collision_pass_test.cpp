@@ -32,6 +32,22 @@ BoxChara* target(TestWorld& a_world, QVec2 a_pos, std::vector<QRect> a_boxes, ui
     return c;
 }
 
+struct Swept {
+    BoxChara* attacker;
+    BoxChara* victim;
+};
+
+// An 8 x 8 shot moving at a_vel that is now at (130, 100), one victim, and one attack pass,
+// which leaves the collision group unlocked.
+Swept sweep(TestWorld& a_world, QVec2 a_vel, QRect a_victimBox, QVec2 a_victimPos, uint32_t a_victimFlags)
+{
+    BoxChara* attacker = shot(a_world, {130, 100}, a_vel, {-4, -4, 4, 4});
+    BoxChara* victim = target(a_world, a_victimPos, {a_victimBox}, a_victimFlags);
+    tslCollision_AttackPass(2, 1);
+    EXPECT_EQ(a_world.m_manager.m_byCollGroup->m_lock, 0);
+    return {attacker, victim};
+}
+
 std::vector<int32_t> attack_lefts(const BoxChara* a_attacker)
 {
     std::vector<int32_t> out;
@@ -70,12 +86,9 @@ TEST(AttackPass, FastBoxesSweepTheirPathSlowBoxesAreTestedOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestWorld world;
-        BoxChara* attacker = shot(world, {130, 100}, c.vel, {-4, -4, 4, 4});
-        BoxChara* victim = target(world, c.victim_pos, {c.victim_box}, c.victim_flags);
-        tslCollision_AttackPass(2, 1);
-        EXPECT_EQ(attack_lefts(attacker), c.lefts);
-        EXPECT_EQ(victim->damaged_by.size(), c.lefts.size());
-        EXPECT_EQ(world.m_manager.m_byCollGroup->m_lock, 0);
+        const Swept swept = sweep(world, c.vel, c.victim_box, c.victim_pos, c.victim_flags);
+        EXPECT_EQ(attack_lefts(swept.attacker), c.lefts);
+        EXPECT_EQ(swept.victim->damaged_by.size(), c.lefts.size());
     }
 }
 
@@ -104,13 +117,10 @@ TEST(AttackPass, APathOfAnAbsurdSpeedIsSweptInALimitedNumberOfSteps)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestWorld world;
-        BoxChara* attacker = shot(world, {130, 100}, c.vel, {-4, -4, 4, 4});
-        BoxChara* victim = target(world, c.victim_pos, {c.victim_box}, c.victim_flags);
-        tslCollision_AttackPass(2, 1);
-        EXPECT_GE(attacker->hits.size(), c.fewest);
-        EXPECT_LE(attacker->hits.size(), c.most);
-        EXPECT_EQ(victim->damaged_by.size(), attacker->hits.size());
-        EXPECT_EQ(world.m_manager.m_byCollGroup->m_lock, 0);
+        const Swept swept = sweep(world, c.vel, c.victim_box, c.victim_pos, c.victim_flags);
+        EXPECT_GE(swept.attacker->hits.size(), c.fewest);
+        EXPECT_LE(swept.attacker->hits.size(), c.most);
+        EXPECT_EQ(swept.victim->damaged_by.size(), swept.attacker->hits.size());
     }
 }
 

@@ -97,6 +97,22 @@ protected:
     {
         boss_draws_test::ScriptTopDraws(&m_rand, a_draws);
     }
+    // Script or ScriptTop, as a_top says.
+    void ScriptAt(const std::vector<boss_draws_test::Draw>& a_draws, bool a_top)
+    {
+        boss_draws_test::ScriptDrawsAt(&m_rand, a_draws, a_top);
+    }
+    // The player at x a_x facing a_facing, doing a_action; with no action, a long jump when
+    // a_longJump (its air watcher counting 17 frames in the air), else standing.
+    void PlacePlayer(float a_x, int32_t a_facing, int32_t a_action, bool a_longJump)
+    {
+        m_player->m_pos.x = a_x;
+        m_player->m_facing = a_facing;
+        m_player->action = a_action != 0 ? a_action : a_longJump ? ACT_FRONTJUMP : ACT_STAND;
+        auto airborne = std::make_unique<StuckWatcher>();
+        airborne->m_result = a_longJump ? 17 : 0;
+        m_player->m_watchers[2] = std::move(airborne);
+    }
     // Puts a steered watcher in the boss's not-moved slot.
     static StuckWatcher* Watch(tslCChara* a_boss)
     {

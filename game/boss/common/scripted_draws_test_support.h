@@ -21,7 +21,10 @@ struct Draw {
 };
 
 // The state word whose tempered output is a_y.
-inline uint32_t Untemper(uint32_t a_y) { return rand_test::untemper(a_y); }
+inline uint32_t Untemper(uint32_t a_y)
+{
+    return rand_test::untemper(a_y);
+}
 
 // Sets a_rand so that its next draws are a_draws, then zeros.
 inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
@@ -51,6 +54,15 @@ inline void ScriptTopDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
     QRandom check = *a_rand;
     for (const Draw& d : a_draws)
         ASSERT_EQ(qrand_int(&check, d.of), d.value);
+}
+
+// ScriptTopDraws when a_top, else ScriptDraws: a table of draws tried at both ends of their outputs.
+inline void ScriptDrawsAt(QRandom* a_rand, const std::vector<Draw>& a_draws, bool a_top)
+{
+    if (a_top)
+        ScriptTopDraws(a_rand, a_draws);
+    else
+        ScriptDraws(a_rand, a_draws);
 }
 
 } // namespace boss_draws_test

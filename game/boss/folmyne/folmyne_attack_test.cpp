@@ -611,7 +611,8 @@ TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
         int32_t time;
     };
     const Case cases[] = {
-        {0, {0, 61}, 120}, {0, {60, 61}, 180}, {2, {0, 31}, 60}, {2, {30, 31}, 90}, {4, {0, 91}, 30}, {4, {90, 91}, 120},
+        {0, {0, 61}, 120}, {0, {60, 61}, 180}, {2, {0, 31}, 60},
+        {2, {30, 31}, 90}, {4, {0, 91}, 30},   {4, {90, 91}, 120},
     };
     CFolmyne* boss = Boss();
     for (const Case& c : cases) {
@@ -621,10 +622,7 @@ TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
             boss->m_tokenPhase = c.phase;
             boss->m_tokenTime = 0;
             boss->m_tokenGap = 5;
-            if (top)
-                boss_draws_test::ScriptTopDraws(&m_rand, {c.draw});
-            else
-                boss_draws_test::ScriptDraws(&m_rand, {c.draw});
+            boss_draws_test::ScriptDrawsAt(&m_rand, {c.draw}, top);
             boss->RunTokenSpawner();
             EXPECT_EQ(boss->m_tokenTime, c.time);
             EXPECT_EQ(boss->m_tokenGap, 0);
@@ -1013,10 +1011,7 @@ TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
             boss->m_tokenPhase = c.phase;
             boss->m_tokenTime = c.time;
             boss->m_tokenGap = 0;
-            if (top)
-                boss_draws_test::ScriptTopDraws(&m_rand, c.draws);
-            else
-                boss_draws_test::ScriptDraws(&m_rand, c.draws);
+            boss_draws_test::ScriptDrawsAt(&m_rand, c.draws, top);
             boss->RunTokenSpawner();
             EXPECT_EQ(boss->m_tokenPhase, c.next);
             EXPECT_EQ(boss->m_tokenGap, c.gap);

@@ -581,17 +581,9 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
             m_kousei->guardCount = c.guardCount;
             m_kousei->m_pos.x = c.kouseiX;
             m_kousei->m_facing = c.facing;
-            m_player->m_pos.x = c.kouseiX + c.dx;
-            m_player->m_facing = c.playerFacing;
-            m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
-            auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
-            airborne->m_result = c.longAction ? 17 : 0;
-            m_player->m_watchers[2] = std::move(airborne);
+            PlacePlayer(c.kouseiX + c.dx, c.playerFacing, c.playerAction, c.longAction);
             BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, 380.0f) : nullptr;
-            if (top)
-                ScriptTop(c.draws);
-            else
-                Script(c.draws);
+            ScriptAt(c.draws, top);
             Run();
             EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
             EXPECT_EQ(m_ai.m_state, c.endState);

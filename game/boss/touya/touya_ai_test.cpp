@@ -759,20 +759,12 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
             m_touya->action = c.touyaAction;
             m_touya->m_pos.x = c.touyaX;
             m_touya->m_facing = c.facing;
-            m_player->m_pos.x = c.touyaX + c.dx;
-            m_player->m_facing = c.playerFacing;
-            m_player->action = c.playerAction != 0 ? c.playerAction : c.longAction ? ACT_FRONTJUMP : ACT_STAND;
+            PlacePlayer(c.touyaX + c.dx, c.playerFacing, c.playerAction, c.longAction);
             ai().m_runTargetX = tslTrunc(m_player->m_pos.x); // a run's target where the player stands
             BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, c.shotY) : nullptr;
             if (shot)
                 shot->m_vel.x = c.shotX < c.touyaX ? 4.0f : -4.0f; // flying at Touya
-            auto airborne = std::make_unique<StuckWatcher>(); // frames in the air
-            airborne->m_result = c.longAction ? 17 : 0;
-            m_player->m_watchers[2] = std::move(airborne);
-            if (top)
-                ScriptTop(c.draws);
-            else
-                Script(c.draws);
+            ScriptAt(c.draws, top);
             Run();
             EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
             EXPECT_EQ(ai().m_state, c.endState);
