@@ -31,6 +31,8 @@ long ogg_tell(void* a_source)
     return static_cast<QStream*>(a_source)->tell();
 }
 
+const ov_callbacks kCallbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
+
 // Consecutive decoding errors after which a read gives up: a damaged link can report the same
 // error again and again without moving on.
 constexpr int kMaxErrorsInARow = 32;
@@ -50,8 +52,7 @@ QOggReader::QOggReader(QStream* a_source)
       m_vf(std::make_unique<OggVorbis_File>())
 {
     QASSERT(a_source, "a_source");
-    const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
-    const int result = ov_open_callbacks(a_source, m_vf.get(), nullptr, 0, callbacks);
+    const int result = ov_open_callbacks(a_source, m_vf.get(), nullptr, 0, kCallbacks);
     if (result != 0) {
         // A stream that does not start as Ogg Vorbis is reported and gives no sound.
         qerr_printf("qsr2: %d(0x%x)\n", result, static_cast<unsigned>(result));
@@ -87,8 +88,7 @@ int64_t QOggReader::decoded_frames()
     const int32_t at = m_source->tell();
     int64_t frames = 0;
     OggVorbis_File vf;
-    const ov_callbacks callbacks = {ogg_read, ogg_seek, nullptr, ogg_tell};
-    if (m_source->seek(0, 0) && ov_open_callbacks(m_source, &vf, nullptr, 0, callbacks) == 0) {
+    if (m_source->seek(0, 0) && ov_open_callbacks(m_source, &vf, nullptr, 0, kCallbacks) == 0) {
         int errors = 0;
         for (;;) {
             int section = 0;
@@ -114,11 +114,6 @@ QOggReader::~QOggReader()
 {
     if (m_open)
         ov_clear(m_vf.get());
-}
-
-int64_t QOggReader::total_samples()
-{
-    return m_frames;
 }
 
 int32_t QOggReader::read(void* a_buffer, int32_t a_bytes)
@@ -161,7 +156,7 @@ int32_t QOggReader::tell()
 
 int32_t QOggReader::getsize()
 {
-    return static_cast<int32_t>(total_samples() * m_header.block_size());
+    return static_cast<int32_t>(m_frames * m_header.block_size());
 }
 
 bool QOggReader::seek(int32_t a_offset, int32_t a_origin)
@@ -173,7 +168,7 @@ bool QOggReader::seek(int32_t a_offset, int32_t a_origin)
     switch (a_origin) {
     case 0: target = sample; break;
     case 1: target = ov_pcm_tell(m_vf.get()) + sample; break;
-    case 2: target = total_samples() + sample; break;
+    case 2: target = m_frames + sample; break;
     default: target = 0; break;
     }
     return ov_pcm_seek(m_vf.get(), target) == 0;
@@ -183,5 +178,5 @@ bool QOggReader::eof()
 {
     if (!m_valid)
         return true;
-    return ov_pcm_tell(m_vf.get()) >= total_samples();
+    return ov_pcm_tell(m_vf.get()) >= m_frames;
 }

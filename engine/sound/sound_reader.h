@@ -76,14 +76,12 @@ public:
     bool eof() override;
 
 private:
-    // The length in sample frames, as the stream declares it where its bytes can hold that.
-    int64_t total_samples();
     // The frames that decode from the start of the stream to its end.
     int64_t decoded_frames();
 
     std::unique_ptr<OggVorbis_File> m_vf;
     bool m_open = false;
-    int64_t m_frames = 0;
+    int64_t m_frames = 0; // the length, as the stream declares it where its bytes can hold that
     char m_scratch[4096];
 };
 
