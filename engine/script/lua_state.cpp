@@ -1,5 +1,4 @@
 // States, chunk loading, QLua and the error report.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,12 +127,8 @@ void note_chunk(lua_State* a_ls, const char* a_name)
 {
     const std::string name = a_name ? a_name : "";
     std::string names = qlua_chunk_names(a_ls);
-    for (size_t at = 0; at <= names.size();) {
-        const size_t end = std::min(names.find(", ", at), names.size());
-        if (names.compare(at, end - at, name) == 0)
-            return;
-        at = end + 2;
-    }
+    if (!names.empty() && (", " + names + ", ").find(", " + name + ", ") != std::string::npos)
+        return;
     if (!names.empty())
         names += ", ";
     names += name;
