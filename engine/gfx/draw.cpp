@@ -319,13 +319,13 @@ void qvideo_fill_arc(float a_radius, float a_start, float a_end, float a_step)
     // Infinite or undefined values would never let the steps reach the end angle.
     if (!std::isfinite(a_radius) || !std::isfinite(a_start) || !std::isfinite(a_end) || !std::isfinite(a_step))
         return;
-    // Neither would a step smaller than the spacing of floats at the far end of the range: adding
-    // it to an angle there leaves the angle unchanged.
     // A sector of more than a turn covers the disc once more; its triangles beyond the first turn
     // add nothing, and a range of millions of turns would take as many.
     constexpr float kTurn = 6.2831855f;
     if (a_end - a_start > kTurn)
         a_end = a_start + kTurn;
+    // Neither would a step smaller than the spacing of floats at the far end of the range: adding
+    // it to an angle there leaves the angle unchanged.
     const float far = std::max(std::fabs(a_start), std::fabs(a_end));
     if (a_start + a_step < a_end && std::nextafter(far, HUGE_VALF) - far > a_step)
         return;
