@@ -61,12 +61,13 @@ inline void queue_outputs(QRandom* a_rand, const std::vector<uint32_t>& a_output
     a_rand->m_left = QRandom::kWords + 1; // no twist before the chosen words are read
 }
 
-// The next qrand_int draws of the generator give the chosen values, in order.
-inline void queue_ints(QRandom* a_rand, const std::vector<IntDraw>& a_draws)
+// The next qrand_int draws of the generator give the chosen values, in order: each made by the
+// smallest output that gives it, or with a_top by the largest.
+inline void queue_ints(QRandom* a_rand, const std::vector<IntDraw>& a_draws, bool a_top = false)
 {
     std::vector<uint32_t> outputs;
     for (const IntDraw& d : a_draws)
-        outputs.push_back(output_for_int(d.value, d.n));
+        outputs.push_back(a_top ? top_output_for_int(d.value, d.n) : output_for_int(d.value, d.n));
     queue_outputs(a_rand, outputs);
 }
 

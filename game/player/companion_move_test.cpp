@@ -18,16 +18,6 @@ QMapLine wall_at(int32_t a_x)
     return {a_x, 480, a_x, 0};
 }
 
-// The next draws of the stage generator give the chosen values, each made by the smallest or, with
-// a_top, by the largest output that gives it.
-void queue_draws(QRandom* a_rand, const std::vector<rand_test::IntDraw>& a_draws, bool a_top)
-{
-    std::vector<uint32_t> outputs;
-    for (const rand_test::IntDraw& d : a_draws)
-        outputs.push_back(a_top ? rand_test::top_output_for_int(d.value, d.n) : rand_test::output_for_int(d.value, d.n));
-    rand_test::queue_outputs(a_rand, outputs);
-}
-
 TEST(CompanionFollow, NearFarAndMarginBoundaries)
 {
     PhaseWorld world;
@@ -40,9 +30,9 @@ TEST(CompanionFollow, NearFarAndMarginBoundaries)
         bool needsMove;
     };
     const Case cases[] = {
-        {29.9f, false, 7, true},    {30.0f, false, 0, false}, {-29.9f, false, 7, true},
-        {10.0f, true, 0, false},    {139.9f, false, 0, false}, {140.0f, false, 0, true},
-        {169.9f, false, 0, true},   {170.0f, false, 1, true},  {-170.0f, false, 1, true},
+        {29.9f, false, 7, true},  {30.0f, false, 0, false},  {-29.9f, false, 7, true},
+        {10.0f, true, 0, false},  {139.9f, false, 0, false}, {140.0f, false, 0, true},
+        {169.9f, false, 0, true}, {170.0f, false, 1, true},  {-170.0f, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << (c.retreatBlocked ? " blocked" : ""));
@@ -70,8 +60,8 @@ TEST(CompanionFollow, RunEndsOnlyBelowFarLessMargin)
         bool ends;
     };
     // The nearest-enemy phase (far 32, margin 30) runs on until within 2.
-    const Case cases[] = {{140, 30, 110.0f, false}, {140, 30, 109.9f, true}, {32, 30, 2.0f, false},
-                          {32, 30, 1.9f, true}};
+    const Case cases[]
+        = {{140, 30, 110.0f, false}, {140, 30, 109.9f, true}, {32, 30, 2.0f, false}, {32, 30, 1.9f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
         tslFollowState follow;
@@ -409,7 +399,7 @@ TEST(CompanionFollow, TheRunAndTheDashDrawAtTheirNumbers)
             PhaseWorld world;
             Actor* self = world.Add(300, 400);
             Actor* target = world.Add(300.0f + c.dx, 400);
-            queue_draws(&world.m_rand, c.draws, top);
+            rand_test::queue_ints(&world.m_rand, c.draws, top);
             const int32_t draws = world.m_rand.m_draws;
             int32_t state = 0;
             int32_t runFrames = 0;
@@ -463,12 +453,12 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
     for (const bool partner : {false, true}) {
         for (const Case& c : cases) {
             for (const bool top : {false, true}) {
-                SCOPED_TRACE(testing::Message() << (partner ? "partner, " : "companion, ") << c.name
-                                                << (top ? ", top draws" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << (partner ? "partner, " : "companion, ") << c.name << (top ? ", top draws" : ""));
                 PhaseWorld world;
                 Actor* self = world.Add(300, 400);
                 self->action = c.action;
-                queue_draws(&world.m_rand, c.draws, top);
+                rand_test::queue_ints(&world.m_rand, c.draws, top);
                 const int32_t draws = world.m_rand.m_draws;
                 CActionRandom companion;
                 CRieActionRandom rie;

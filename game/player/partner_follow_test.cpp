@@ -33,24 +33,26 @@ public:
 
 // Where an enemy stands relative to a follower at (1000, 500) facing right: within the 120 the
 // controller looks ahead and behind, or 130 away, beyond it.
-enum Place { kUpperFront, kLowerFront, kUpperBehind, kLowerBehind, kUpperFarFront, kLowerFarFront, kUpperFarBehind,
-             kLowerFarBehind };
+enum Place {
+    kUpperFront,
+    kLowerFront,
+    kUpperBehind,
+    kLowerBehind,
+    kUpperFarFront,
+    kLowerFarFront,
+    kUpperFarBehind,
+    kLowerFarBehind
+};
 
 constexpr float kFollowerX = 1000.0f;
 constexpr float kFollowerY = 500.0f;
 
 QVec2 place_at(Place a_place)
 {
-    float x = 940.0f;
-    if (a_place == kUpperFront || a_place == kLowerFront)
-        x = 1060.0f;
-    else if (a_place == kUpperFarFront || a_place == kLowerFarFront)
-        x = 1130.0f;
-    else if (a_place == kUpperFarBehind || a_place == kLowerFarBehind)
-        x = 870.0f;
-    const bool upper = a_place == kUpperFront || a_place == kUpperBehind || a_place == kUpperFarFront
-                       || a_place == kUpperFarBehind;
-    return {x, upper ? 410.0f : 470.0f};
+    // In the order of Place.
+    constexpr QVec2 kPlaces[] = {{1060.0f, 410.0f}, {1060.0f, 470.0f}, {940.0f, 410.0f}, {940.0f, 470.0f},
+                                 {1130.0f, 410.0f}, {1130.0f, 470.0f}, {870.0f, 410.0f}, {870.0f, 470.0f}};
+    return kPlaces[a_place];
 }
 
 // The world of one situation: the enemies, the leader and the follower.

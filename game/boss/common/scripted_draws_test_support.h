@@ -26,8 +26,10 @@ inline uint32_t Untemper(uint32_t a_y)
     return rand_test::untemper(a_y);
 }
 
-// Sets a_rand so that its next draws are a_draws, then zeros.
-inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
+// Sets a_rand so that its next draws are a_draws, then zeros: each made by the smallest output
+// that gives its value, or with a_top by the largest, so that a range drawn wider than meant fails
+// as a narrower one does.
+inline void ScriptDrawsAt(QRandom* a_rand, const std::vector<Draw>& a_draws, bool a_top)
 {
     ASSERT_LT(a_draws.size(), static_cast<size_t>(QRandom::kWords));
     std::vector<rand_test::IntDraw> draws;
@@ -36,7 +38,7 @@ inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
         draws.push_back({d.value, d.of});
     }
     *a_rand = QRandom{};
-    rand_test::queue_ints(a_rand, draws);
+    rand_test::queue_ints(a_rand, draws, a_top);
     // The zero words after the scripted ones are read up to the 623rd draw; the 624th twists.
     a_rand->m_left = QRandom::kWords;
     QRandom check = *a_rand;
@@ -44,25 +46,16 @@ inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
         ASSERT_EQ(qrand_int(&check, d.of), d.value);
 }
 
-// As ScriptDraws, each draw made with the largest output that gives its value, so that a range
-// drawn wider than meant fails as a narrower one does.
-inline void ScriptTopDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
+// The draws made by their smallest outputs.
+inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
 {
-    ScriptDraws(a_rand, a_draws);
-    for (size_t i = 0; i < a_draws.size(); ++i)
-        a_rand->m_state[i] = rand_test::untemper(rand_test::top_output_for_int(a_draws[i].value, a_draws[i].of));
-    QRandom check = *a_rand;
-    for (const Draw& d : a_draws)
-        ASSERT_EQ(qrand_int(&check, d.of), d.value);
+    ScriptDrawsAt(a_rand, a_draws, false);
 }
 
-// ScriptTopDraws when a_top, else ScriptDraws: a table of draws tried at both ends of their outputs.
-inline void ScriptDrawsAt(QRandom* a_rand, const std::vector<Draw>& a_draws, bool a_top)
+// The draws made by their largest outputs.
+inline void ScriptTopDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
 {
-    if (a_top)
-        ScriptTopDraws(a_rand, a_draws);
-    else
-        ScriptDraws(a_rand, a_draws);
+    ScriptDrawsAt(a_rand, a_draws, true);
 }
 
 } // namespace boss_draws_test

@@ -261,6 +261,7 @@ struct Fixture {
             if (tslTag_ParseOpen(c, "img") && !provide(tslData_CookedName(tslTag_ArgText(c, 0, 260).c_str(), ".edgex")))
                 return false;
             c.position = static_cast<int32_t>(i);
+            // Through a C string, as the game passes the name on: it ends at a zero byte.
             if (tslTag_ParseOpen(c, "bgload") && !provide_map(tslTag_ArgText(c, 0, 64).c_str()))
                 return false;
         }
