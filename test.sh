@@ -37,10 +37,7 @@ fi
 cmake --build build-asan --parallel "$jobs"
 measure
 say "sanitizer build done in $((SECONDS - started)) s, $cost; running the tests headless ($jobs at a time)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+source scripts/test_env.sh
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
 # The Release build comes after the sanitizer run: a failing test, by far the likelier fault, is
 # reported without waiting for a second full compile. Its own run then catches what only the

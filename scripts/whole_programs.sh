@@ -12,10 +12,7 @@ build=${1:-build-asan}
 shift || true
 seeds=("$@")
 [ ${#seeds[@]} -gt 0 ] || seeds=(1 7 42 1234)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+source scripts/test_env.sh
 mapfile -t programs < <(find "$build" -type f -perm -u+x -name 'tsl_*_test' | sort)
 [ ${#programs[@]} -gt 0 ] || { echo "no test programs in $build" >&2; exit 2; }
 failed=()
