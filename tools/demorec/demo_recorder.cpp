@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "engine/app/log.h"
 #include "engine/app/random.h"
@@ -20,12 +23,14 @@
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/stage_sequence.h"
+#include "game/core/user_dir.h"
 #include "game/stage/demo.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
 #include "platform/gpu/device.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
+#include "platform/sys/files.h"
 #include "tools/datakit/data_tree.h"
 #include "tools/datakit/keyscript.h"
 
@@ -178,6 +183,26 @@ private:
     std::filesystem::path m_path;
 };
 
+// The game's user folder (its settings, save file and log) made inside a_documents for as long as
+// this lives, then the documents folder a_restore again: a recording, run by the build, neither
+// reads the player's settings nor marks a screen seen in the player's save file.
+class UserFolderIn {
+public:
+    UserFolderIn(const std::filesystem::path& a_documents, std::string a_restore)
+        : m_restore(std::move(a_restore))
+    {
+        std::filesystem::create_directories(a_documents);
+        plat::set_documents_folder_override(a_documents.string());
+        tslUserDir_Create();
+    }
+    ~UserFolderIn() { plat::set_documents_folder_override(m_restore); }
+    UserFolderIn(const UserFolderIn&) = delete;
+    UserFolderIn& operator=(const UserFolderIn&) = delete;
+
+private:
+    std::string m_restore;
+};
+
 } // namespace
 
 std::vector<uint32_t> play_demo_draws(const std::string& a_replay_name, size_t a_frames)
@@ -236,6 +261,7 @@ int run(int argc, char** argv)
         datakit::replace_file(scratch.path() / name, datakit::keyscript_replay(source.seed, source.frames, true));
         std::vector<uint32_t> users;
         {
+            UserFolderIn user(scratch.path() / "documents", plat::documents_folder());
             Mount mount(scratch.path(), argv[1]);
             users = play_demo_draws(name, source.frames.size());
         }

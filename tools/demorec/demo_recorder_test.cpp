@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/core/user_dir.h"
+#include "platform/sys/files.h"
 #include "tools/datakit/data_tree.h"
 
 namespace {
@@ -51,6 +53,33 @@ TEST_F(DemoRecorder, RecordsTheSampleReplaysAsTheBuildDid)
         ASSERT_EQ(Run(TSL_SAMPLE_SOURCE "/demo/" + name + ".txt", out), 0);
         EXPECT_EQ(datakit::read_file_bytes(out), datakit::read_file_bytes(TSL_SAMPLE_DIR "/" + name + ".rep"));
     }
+}
+
+// The build records the demos on the machine of whoever builds: the recording plays in a user
+// folder of its own, so the player's save file (which the demo's stage start would mark as seen)
+// and settings stay as they were, and nothing is added beside them.
+TEST_F(DemoRecorder, LeavesThePlayersUserFolderAsItWas)
+{
+    const fs::path documents = m_dir / "documents";
+    fs::create_directories(documents);
+    plat::set_documents_folder_override(documents.string());
+    tslUserDir_Create();
+    const fs::path save = tslUserDir_GetPath("tsl_trial.sav");
+    const std::vector<uint8_t> saved = {1, 2, 3, 4, 5, 6, 7, 8};
+    datakit::replace_file(save, saved);
+    const auto files_below = [&documents] {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(documents))
+            files.push_back(entry.path());
+        return files;
+    };
+    const std::vector<fs::path> before = files_below();
+    const int code = Run(TSL_SAMPLE_SOURCE "/demo/demo_1.txt", m_dir / "demo_1.rep");
+    EXPECT_EQ(plat::documents_folder(), documents.string());
+    plat::set_documents_folder_override("");
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(datakit::read_file_bytes(save), saved);
+    EXPECT_EQ(files_below(), before);
 }
 
 TEST_F(DemoRecorder, RefusesWhatTheDemoDoesNotPlay)
