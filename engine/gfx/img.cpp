@@ -213,13 +213,28 @@ void QImg::setline(QImg* a_img, int32_t a_y, const void* a_buf, int32_t a_len)
 // ---------------------------------------------------------------------------------------------
 // QPic
 
+namespace {
+
+// The bytes of a_height rows of a_pitch bytes. A pitch of up to 34 bits (eight bytes a pixel) times
+// a 31-bit height can pass 64 bits: such a product saturates at the end of the range its sign
+// points to, so the checks on it still see a size far too large, or negative.
+int64_t rows_size(int64_t a_pitch, int64_t a_height)
+{
+    int64_t size = 0;
+    if (__builtin_mul_overflow(a_pitch, a_height, &size))
+        return (a_pitch < 0) != (a_height < 0) ? INT64_MIN : INT64_MAX;
+    return size;
+}
+
+} // namespace
+
 QPic::QPic(int32_t a_width, int32_t a_height, int32_t a_format)
 {
     m_kind = QIMG_KIND_PIC;
     m_width = a_width;
     m_height = a_height;
     const int64_t pitch = qimg_calc_pitch(a_format, a_width);
-    const int64_t size = pitch * a_height;
+    const int64_t size = rows_size(pitch, a_height);
     m_pitch = static_cast<int32_t>(std::clamp<int64_t>(pitch, INT32_MIN, INT32_MAX));
     m_pixels.reset(static_cast<uint8_t*>(qmem_calloc(static_cast<int32_t>(std::clamp<int64_t>(size, -1, INT32_MAX)))));
     set_format(a_format);
@@ -227,8 +242,7 @@ QPic::QPic(int32_t a_width, int32_t a_height, int32_t a_format)
 
 QPic* QPic::create(int32_t a_width, int32_t a_height, int32_t a_format)
 {
-    // Pitch and height each fit in 32 bits, so their product fits in 64.
-    const int64_t size = qimg_calc_pitch(a_format, a_width) * a_height;
+    const int64_t size = rows_size(qimg_calc_pitch(a_format, a_width), a_height);
     if (a_width < 0 || a_height < 0) {
         qerr_printf("Invalid memory size: %d", static_cast<int32_t>(std::clamp<int64_t>(size, INT32_MIN, -1)));
         return nullptr;

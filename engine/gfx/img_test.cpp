@@ -2,9 +2,12 @@
 // rectangle fills and copies, colour replacement, channel copies and exports.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/app/log.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/img.h"
 #include "engine/gfx/img1_io.h"
@@ -69,6 +72,34 @@ TEST(Pic, PitchAndPaletteFollowTheFormat)
                 EXPECT_EQ(pal.m_colors[c.entries], 0u);
             }
         }
+    }
+}
+
+// A size that fits is made; a negative or oversized one is refused with the report of its size,
+// also where the pitch (up to eight bytes a pixel) times the height passes 64 bits.
+TEST(Pic, CreateRefusesNegativeAndOversizedPictures)
+{
+    const struct {
+        int32_t format, width, height;
+        const char* report; // empty: the picture is made
+    } cases[] = {
+        {QFMT_ARGB32, 4, 3, ""},
+        {QFMT_ARGB32, -4, 3, "Invalid memory size: -36"},
+        {QFMT_ARGB32, -2141192190, 1353777664, "Invalid memory size: -2147483648"},
+        {QFMT_ARGB32, 4, -3, "Invalid memory size: -48"},
+        {QFMT_ARGB32, 16385, 16384, "Require too many memory: 1073807360"},
+        {QFMT_A16B16G16R16F, INT32_MAX, INT32_MAX, "Require too many memory: 2147483647"},
+        {QFMT_ARGB32, INT32_MAX, INT32_MAX, "Require too many memory: 2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        qerr_get_thread_record()->m_last.clear();
+        QPic* pic = QPic::create(c.width, c.height, c.format);
+        EXPECT_EQ(pic != nullptr, c.report[0] == '\0');
+        EXPECT_NE(qerr_get_thread_record()->m_last.find(c.report), std::string::npos)
+            << qerr_get_thread_record()->m_last;
+        if (pic)
+            pic->release();
     }
 }
 
