@@ -28,7 +28,7 @@
 
 namespace {
 
-// The data folder of this process, registered as the only data source and removed at exit.
+// The data folder of this process, searched ahead of the sample data and removed at exit.
 const std::filesystem::path& data_folder()
 {
     // Kept for the whole run (never destroyed), so the exit handler can still name it.
@@ -38,6 +38,10 @@ const std::filesystem::path& data_folder()
         std::filesystem::create_directories(*d);
         qfs_clear_paths();
         qfs_add_path(d->c_str());
+        // Behind it the sample data, for the pictures and animations the placed objects load
+        // (a wall's glow, an enemy's motions): a missing one would end the run by design.
+        qfs_add_path(TSL_SAMPLE_DIR);
+        qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
         return d;
     }();
     static const bool cleaned_at_exit = std::atexit([] { std::filesystem::remove_all(*dir); }) == 0;
