@@ -37,6 +37,12 @@ constexpr float kTopIn = 0.0f;
 constexpr float kBottomOut = 480.0f;
 constexpr float kBottomIn = 448.0f;
 
+// The stage's time limit in frames, held to what an int holds however long the limit is.
+int32_t time_limit_frames()
+{
+    return qmath_trunc_sat(60.0 * tslParams_Stage.timelimit_sec);
+}
+
 // Every value of an integer tween set at once, idle.
 void set_tween(QTweenI* a_tween, int32_t a_value)
 {
@@ -118,7 +124,7 @@ tslCGauge::tslCGauge()
     m_offsets.mul1 = tslGaugeLua_Pair(lua, "mul_p1");
     m_timer = new tslGaugeTimer;
     tslGaugeTimer_Init(m_timer, lua);
-    m_timer->framesLeft = m_timer->total = tslParams_Stage.timelimit_sec * 60;
+    m_timer->framesLeft = m_timer->total = time_limit_frames();
     set_tween(&m_weaponA, -200);
     set_tween(&m_weaponB, -30);
     set_tween(&m_densityHide, 100);
@@ -554,7 +560,7 @@ void tslGauge_TrackManaDensity(float a_value)
 void tslGauge_ResetTimer()
 {
     if (g_gauge)
-        g_gauge->m_timer->framesLeft = g_gauge->m_timer->total = tslParams_Stage.timelimit_sec * 60;
+        g_gauge->m_timer->framesLeft = g_gauge->m_timer->total = time_limit_frames();
 }
 
 int32_t tslGauge_GetTimeLeft()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -176,6 +177,11 @@ TEST_F(GaugeTest, CountdownFromFiveMinutes)
     tslParams_Stage.timelimit_sec = 0;
     tslGauge_ResetTimer();
     EXPECT_EQ(tslGaugeTimer_WholeAngle(t), -1); // a total of 0: no whole ring
+    // A limit of more seconds than an int holds in frames counts down from the largest int.
+    tslParams_Stage.timelimit_sec = INT32_MAX / 60 + 1;
+    tslGauge_ResetTimer();
+    EXPECT_EQ(t->framesLeft, INT32_MAX);
+    EXPECT_EQ(t->total, INT32_MAX);
 }
 
 TEST_F(GaugeTest, CountdownRingsShowInsideTheirSectors)

@@ -178,7 +178,7 @@ bool CSeptum::CheckConditions()
         if (m_autoOpenTimer > 0) {
             --m_autoOpenTimer;
         } else if (m_autoOpenTimer < 0 && m_pos.x > tslCamera_ViewLeft() && m_pos.x < tslCamera_ViewRight()) {
-            m_autoOpenTimer = m_openDelay * 60;
+            m_autoOpenTimer = qmath_trunc_sat(60.0 * m_openDelay); // any delay the map gives
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -320,6 +321,18 @@ TEST_F(Septum, TimesOutTwoMinutesAfterFirstComingIntoViewAndOpensAConversation)
     EXPECT_EQ(wall->m_openState, CSeptum::OPEN_OPENED);
     EXPECT_NE(m_host.window, nullptr) << "septum_open.txt";
     EXPECT_TRUE(m_calls.empty());
+}
+
+// A delay of more seconds than an int holds in frames waits the largest int of frames.
+TEST_F(Septum, TheLongestDelayWaitsAsLongAsAnIntHolds)
+{
+    JoinEnemy(3);
+    m_world->m_stage.SetCamera(1000.0f, 400.0f);
+    CSeptum* wall = JoinWall(1000, {3}, "gate", "", INT32_MAX);
+    Frame();
+    EXPECT_EQ(wall->m_autoOpenTimer, INT32_MAX);
+    Frame();
+    EXPECT_EQ(wall->m_autoOpenTimer, INT32_MAX - 1);
 }
 
 TEST_F(Septum, ATimeOutWaitsForAnOpenConversationToClose)

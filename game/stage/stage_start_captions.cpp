@@ -1,5 +1,6 @@
 // The sliding captions of the stage-start screen: level, stage name, music title and clock.
 #include <cmath>
+#include <cstdint>
 
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
@@ -50,7 +51,8 @@ void CStageStartCaption::Slide()
     }
     const float t = kQuarterTurn * static_cast<float>(m_counter) / static_cast<float>(m_counterTotal);
     m_x = m_toX + (m_fromX - m_toX) * std::sin(t);
-    const int32_t shown = m_counter * 255 / m_counterTotal;
+    // In 64 bits: a run from data can be as long as an int holds.
+    const auto shown = static_cast<int32_t>(int64_t{m_counter} * 255 / m_counterTotal);
     m_alpha = in ? 255 - shown : shown;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,28 @@ TEST_F(StageStartObjects, ACaptionWithoutMoveFramesJumpsToTheEndsOfItsSlides)
         EXPECT_EQ(name.m_phase, f.phase) << "step " << f.step;
         EXPECT_EQ(name.m_alpha, f.alpha) << "step " << f.step;
         EXPECT_FLOAT_EQ(name.m_x, f.x) << "step " << f.step;
+    }
+}
+
+// A move as long as an int holds starts its slide in hidden and at its start (a negative one ends
+// the slide at once), and keeps its alpha within 0..255 on the way.
+TEST_F(StageStartObjects, ACaptionOfTheLongestMoveSlidesInFromHidden)
+{
+    const struct {
+        int32_t move;
+        int32_t phase; // after the first step
+    } cases[] = {{INT32_MAX, 0}, {INT32_MAX - 1, 0}, {-1431655775, 1}, {INT32_MIN, 1}};
+    for (const auto& c : cases) {
+        CLevelCaption level(100, 50, c.move, 60, 1);
+        level.Step();
+        EXPECT_EQ(level.m_phase, c.phase) << c.move;
+        EXPECT_EQ(level.m_alpha, 0) << c.move;
+        EXPECT_NEAR(level.m_x, 90.0f, 1e-3f) << c.move;
+        for (int32_t i = 0; i < 100; ++i) {
+            level.Step();
+            EXPECT_GE(level.m_alpha, 0) << c.move;
+            EXPECT_LE(level.m_alpha, 255) << c.move;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/anim/ani.h"
 #include "engine/anim/edge.h"
 #include "engine/app/log.h"
+#include "engine/app/mathutil.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
@@ -218,8 +219,9 @@ void tslCTitle::Start()
     idle_at(m_bandTop, kBandStartY);
     idle_at(m_bandBottom, kBandStartY);
     const int32_t seconds = tslTitle_ReadSeconds(m_script, "autoclose_timelen_sec");
-    m_idleTime = seconds * 60;
-    m_subMenuIdleTime = seconds * 60 + kSubMenuExtraFrames;
+    // Frames, held to what an int holds however many seconds the script asks for.
+    m_idleTime = qmath_trunc_sat(60.0 * seconds);
+    m_subMenuIdleTime = qmath_trunc_sat(60.0 * seconds + kSubMenuExtraFrames);
     m_resultMode = 0;
     m_particles = new tslManaParticleLayer;
     m_particles->m_count = kParticleCount;

@@ -3,6 +3,7 @@
 // and End, and the drawn title picture.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ TEST_F(TitleScene, StartQueuesTheLogoClosesTheBandAndSetsTheIdleTimes)
     };
     for (const Case& c : {Case{"autoclose_timelen_sec = 10", 600, 2400, ""},
                           Case{"autoclose_timelen_sec = 0", 0, 1800, ""},
+                          // In frames, held to what an int holds.
+                          Case{"autoclose_timelen_sec = 2147483647", INT32_MAX, INT32_MAX, ""},
+                          Case{"autoclose_timelen_sec = -2147483648", INT32_MIN, INT32_MIN, ""},
+                          Case{"autoclose_timelen_sec = 35791394", 2147483640, INT32_MAX, ""},
                           // Missing, it would read 0 and the demo would start the moment the menu
                           // opened: reported, it waits 30 seconds.
                           Case{"", 1800, 3600, "qis10: [title.lua] 'autoclose_timelen_sec'\n"}}) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/app/log.h"
+#include "engine/app/mathutil.h"
 #include "engine/input/keystate.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/app.h"
@@ -274,7 +275,7 @@ tslCScene* tslCTitle::StepStates()
     case kLogoFadingOut:
         if (!m_logoFade.step()) {
             m_frame = -1;
-            m_introCounter = tslTitle_ReadSeconds(m_script, "max_wait_time_sec") * 60;
+            m_introCounter = qmath_trunc_sat(60.0 * tslTitle_ReadSeconds(m_script, "max_wait_time_sec"));
             m_state = kIntro;
         }
         break;
