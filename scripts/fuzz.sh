@@ -6,7 +6,7 @@
 # TSL_JOBS limits the build's parallel jobs (default: one per core), for machines shared by builds.
 # Runs have a memory ceiling, so that a large allocation made from a small input is a finding:
 # libFuzzer's -rss_limit_mb=1024 and -malloc_limit_mb=256 by default, changed with
-# TSL_FUZZ_RSS_MB and TSL_FUZZ_MALLOC_MB.
+# TSL_FUZZ_RSS_MB and TSL_FUZZ_MALLOC_MB. TSL_FUZZ_FORK=1: see below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
@@ -25,6 +25,13 @@ if cmake --build build-fuzz --parallel "$jobs" --target "seed_${target}" >/dev/n
   seeder=$(find build-fuzz -name "seed_${target}" -type f -executable | head -n 1)
   [ -n "$seeder" ] && "$seeder" "$seeds"
 fi
-"build-fuzz/tests/fuzz/${target}/fuzz_${target}" -max_total_time="$seconds" \
+# A stop the game makes on purpose (a script value a strict reader cannot use, named with its
+# file) ends the process at once, and with it a run of the targets that play the sample stages.
+# TSL_FUZZ_FORK=1 runs the inputs in a child process instead, going on after such an end: every
+# input that ended a child is kept in the crashes folder, to be replayed and looked at (a
+# sanitizer's report there is a finding; the stop's text names its file).
+fork=()
+[ "${TSL_FUZZ_FORK:-0}" = 1 ] && fork=(-fork=1 -ignore_crashes=1)
+"build-fuzz/tests/fuzz/${target}/fuzz_${target}" "${fork[@]}" -max_total_time="$seconds" \
   -rss_limit_mb="$rss_mb" -malloc_limit_mb="$malloc_mb" \
   -artifact_prefix="fuzz-out/${target}-crashes/" "fuzz-out/${target}" "$seeds"
