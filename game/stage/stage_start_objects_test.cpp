@@ -315,6 +315,38 @@ TEST_F(StageStartObjects, BlackBarsStartClosedAndMoveToTheLetterboxAndOpen)
     EXPECT_LT(black.m_top.m_current, 240);
 }
 
+// A wipe as long as an int holds, either way, plans its tiles' and lines' starts within its
+// length, in the order of a short one.
+TEST_F(StageStartObjects, TheLongestWipePlansItsStartsWithinItsLength)
+{
+    for (const int32_t frames : {INT32_MAX, -494434425, INT32_MIN}) {
+        tslCStageStartTileAnimation wipe;
+        wipe.Start(frames);
+        const int64_t low = std::min(0, frames);
+        const int64_t high = std::max(0, frames);
+        for (const auto& row : wipe.m_tiles) {
+            for (const auto& tile : row) {
+                EXPECT_GE(tile.start, low) << frames;
+                EXPECT_LE(tile.start, high) << frames;
+            }
+        }
+        for (const auto& row : wipe.m_lines) {
+            for (const auto& cell : row) {
+                for (const int32_t start : {cell.horizontal.start, cell.vertical.start}) {
+                    EXPECT_GE(start, low * 3 / 4) << frames;
+                    EXPECT_LE(start, high * 3 / 4) << frames;
+                }
+            }
+        }
+        // The last tile of the plan starts in the last 280th of the length.
+        int32_t latest = 0;
+        for (const auto& row : wipe.m_tiles)
+            for (const auto& tile : row)
+                latest = frames > 0 ? std::max(latest, tile.start) : std::min(latest, tile.start);
+        EXPECT_EQ(latest, static_cast<int32_t>(int64_t{frames} * 279 / 280)) << frames;
+    }
+}
+
 TEST_F(StageStartObjects, TheWipeFadesItsTilesInColumnByColumn)
 {
     // Without frames it shows and changes nothing.
