@@ -147,6 +147,12 @@ float qmath_clamp_f(float a_x, float a_lo, float a_hi)
     return r;
 }
 
+int32_t qmath_muldiv_i(int32_t a_value, int32_t a_num, int32_t a_den)
+{
+    const int64_t result = int64_t{a_value} * a_num / a_den;
+    return static_cast<int32_t>(std::clamp<int64_t>(result, INT32_MIN, INT32_MAX));
+}
+
 int32_t qmath_trunc_sat(double a_value)
 {
     if (std::isnan(a_value))

@@ -43,6 +43,11 @@ int32_t qmath_ceil_multiple(int32_t a_value, int32_t a_step);
 // Toward zero like a cast, but held to the int32 range (infinities included) and 0 for NaN, so
 // that a value from data or arithmetic gone wrong converts without overflowing.
 int32_t qmath_trunc_sat(double a_value);
+// a_value * a_num / a_den worked in 64 bits and truncated toward zero, as the int expression
+// would be without overflow, then held to the int32 range: a share of a length or a life that data
+// gave (a_num at most a_den: an alpha of 255 scaled by frames left of a fade, a percentage of hit
+// points) whatever its size. a_den is not 0.
+int32_t qmath_muldiv_i(int32_t a_value, int32_t a_num, int32_t a_den);
 float qmath_length_sq_f(float a_x, float a_y);
 float qmath_hypot_f(float a_x, float a_y);
 

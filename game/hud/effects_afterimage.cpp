@@ -62,7 +62,7 @@ void CAfterImage::Step()
     m_vel.y *= 0.99f;
     m_scale += m_scaleGrowth * static_cast<float>(qrand_int(&g_qrand, 101) + 50) / 100.0f;
     if (m_lifeLeft > 0) {
-        const uint32_t alpha = static_cast<uint32_t>(m_maxAlpha * m_lifeLeft / m_life);
+        const auto alpha = static_cast<uint32_t>(qmath_muldiv_i(m_maxAlpha, m_lifeLeft, m_life)); // any life
         m_color = (m_color & 0xFFFFFFu) | (alpha << 24);
         --m_lifeLeft;
     } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -64,6 +65,20 @@ TEST(AfterImage, FadesByItsLifeWhileItSlowsAndGrows)
     EXPECT_EQ(g_qrand.m_draws, expected.m_draws + 1);
     ai->release();
     EXPECT_EQ(image->refcount(), 1);
+    image->release();
+}
+
+// A life as long as an int holds fades from the record's alpha by its share of it.
+TEST(AfterImage, TheLongestLifeFadesFromTheRecordsAlpha)
+{
+    tslCChara source;
+    QImg* image = new QPic(4, 4, 0);
+    CAfterImage* ai = CAfterImage_CreateFromChara(&source, image, record(INT32_MAX, 0xC8112233));
+    ai->Step();
+    EXPECT_EQ(ai->m_color, 0xC8112233u);
+    ai->Step();
+    EXPECT_EQ(ai->m_color, 0xC7112233u);
+    ai->release();
     image->release();
 }
 

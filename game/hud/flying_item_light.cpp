@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/mathutil.h"
 #include "engine/app/random.h"
 #include "engine/gfx/img.h"
 #include "engine/gfx/render_state.h"
@@ -116,7 +117,7 @@ void tslCFlyingItemLight::Step()
         }
     } else if (m_state == kFading) {
         if (m_framesLeft > 0) {
-            m_alpha = 255 * m_framesLeft / m_total;
+            m_alpha = qmath_muldiv_i(255, m_framesLeft, m_total); // any fade time the layout gives
             --m_framesLeft;
         } else {
             Kill();

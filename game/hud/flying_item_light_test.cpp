@@ -3,6 +3,7 @@
 // frame of the light with its powder against its golden image.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -159,6 +160,24 @@ TEST_F(FlyingItemLight, WithoutAFlightTimeItArrivesAtItsFirstStep)
         EXPECT_FALSE(world.IsActive(light));
         g_player = nullptr;
     }
+}
+
+// A fade time as long as an int holds starts the fade fully shown and goes down by its share.
+TEST_F(FlyingItemLight, TheLongestFadeStartsFullyShown)
+{
+    g_gaugeLayout.ItemLight_MoveTime = 0;
+    g_gaugeLayout.ItemLight_FadeOutTime = INT32_MAX;
+    TestWorld world;
+    Held<TestChara> player;
+    g_player = player.p;
+    tslCFlyingItemLight* light = world.Join(tslFlyingItemLight_Create(400.0f, 300.0f, &m_grant));
+    world.Step(); // arrives
+    world.Step();
+    EXPECT_EQ(light->m_alpha, 255);
+    world.Step();
+    EXPECT_EQ(light->m_alpha, 254);
+    EXPECT_TRUE(world.IsActive(light));
+    g_player = nullptr;
 }
 
 // The trail: every 8 pixels back along the last move, a 60 % chance of a grain (one draw, and two

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/app/mathutil.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
@@ -51,8 +52,7 @@ void CStageStartCaption::Slide()
     }
     const float t = kQuarterTurn * static_cast<float>(m_counter) / static_cast<float>(m_counterTotal);
     m_x = m_toX + (m_fromX - m_toX) * std::sin(t);
-    // In 64 bits: a run from data can be as long as an int holds.
-    const auto shown = static_cast<int32_t>(int64_t{m_counter} * 255 / m_counterTotal);
+    const int32_t shown = qmath_muldiv_i(m_counter, 255, m_counterTotal); // any run data gives
     m_alpha = in ? 255 - shown : shown;
 }
 

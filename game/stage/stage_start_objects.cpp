@@ -5,6 +5,7 @@
 
 #include "engine/anim/ani.h"
 #include "engine/app/log.h"
+#include "engine/app/mathutil.h"
 #include "engine/app/random.h"
 #include "engine/gfx/blur.h"
 #include "engine/gfx/draw.h"
@@ -55,13 +56,6 @@ int32_t fade_in_alpha(int32_t a_frame, int32_t a_start)
     if (a_frame < a_start)
         return (a_frame - a_start + 4) * 255 / 4;
     return 255;
-}
-
-// a_part of a_of shares of a_whole, worked in 64 bits: the wipe's length comes from a script
-// and can be as long as an int holds, and a share of it (a_part at most a_of) fits again.
-int32_t share_of(int32_t a_whole, int32_t a_part, int32_t a_of)
-{
-    return static_cast<int32_t>(int64_t{a_whole} * a_part / a_of);
 }
 
 } // namespace
@@ -165,28 +159,29 @@ void tslCStageStartTileAnimation::Start(int32_t a_frames)
     m_visible = true;
     m_duration = a_frames;
     m_frame = 0;
-    // Column by column from the left, top to bottom inside a column.
+    // Column by column from the left, top to bottom inside a column. The length comes from a
+    // script and can be as long as an int holds: its shares are worked without overflow.
     const int32_t tiles = kRows * kColumns;
     for (int32_t c = 0; c < kColumns; ++c)
         for (int32_t r = 0; r < kRows; ++r)
-            m_tiles[r][c].start = share_of(a_frames, kRows * c + r, tiles);
+            m_tiles[r][c].start = qmath_muldiv_i(a_frames, kRows * c + r, tiles);
     // Neighbours that start at nearly the same time change places now and then.
     for (int32_t c = 0; c < kColumns - 4; ++c) {
         for (int32_t r = 0; r < kRows; ++r) {
             const int32_t j = qrand_int(&g_qrand, 4);
-            const int32_t planned = share_of(a_frames, kRows * c + r, tiles);
+            const int32_t planned = qmath_muldiv_i(a_frames, kRows * c + r, tiles);
             const int32_t diff = planned - m_tiles[r][c + j].start;
             if (diff > -2 && diff < 2)
                 std::swap(m_tiles[r][c], m_tiles[r][c + j]);
         }
     }
     // The grid lines run over the first three quarters of the time.
-    const int32_t lines = share_of(a_frames, 3, 4);
+    const int32_t lines = qmath_muldiv_i(a_frames, 3, 4);
     const int32_t width = kColumns * kCell;
     for (int32_t r = 0; r < kLineRows; ++r) {
         for (int32_t c = 0; c < kColumns; ++c) {
-            m_lines[r][c].horizontal.start = share_of(lines, kCell * c + 2 * r, width);
-            m_lines[r][c].vertical.start = share_of(lines, kCell * c + 2 * r + 1, width);
+            m_lines[r][c].horizontal.start = qmath_muldiv_i(lines, kCell * c + 2 * r, width);
+            m_lines[r][c].vertical.start = qmath_muldiv_i(lines, kCell * c + 2 * r + 1, width);
         }
     }
     auto pick = [this](int32_t a_r, int32_t a_c, int32_t a_kind) -> Record& {

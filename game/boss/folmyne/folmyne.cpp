@@ -232,7 +232,7 @@ void CFolmyne::SetAction(int32_t a_action)
 
 int32_t CFolmyne::LifePercent() const
 {
-    return m_maxLife > 0 ? m_life * 100 / m_maxLife : 0;
+    return m_maxLife > 0 ? qmath_muldiv_i(m_life, 100, m_maxLife) : 0; // any hit points the script gives
 }
 
 QVec2 CFolmyne::LightningOrigin() const

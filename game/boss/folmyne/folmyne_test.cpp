@@ -56,6 +56,20 @@ TEST_F(Folmyne, IsMadeAsTheMapFactoryExpects)
     EXPECT_EQ(boss->m_turn.m_newFacing, -1);
 }
 
+// Its life as a percentage, for any hit points the script gives.
+TEST_F(Folmyne, TheLifePercentageHoldsForTheLargestLife)
+{
+    CFolmyne* boss = Spawn(400);
+    const struct {
+        int32_t life, max, percent;
+    } cases[] = {{1000, 1000, 100}, {399, 1000, 39}, {INT32_MAX, INT32_MAX, 100}, {INT32_MAX / 2, INT32_MAX, 49}};
+    for (const auto& c : cases) {
+        boss->m_life = c.life;
+        boss->m_maxLife = c.max;
+        EXPECT_EQ(boss->LifePercent(), c.percent) << c.life << " of " << c.max;
+    }
+}
+
 TEST_F(Folmyne, AMissingLifeSettingGivesALifelessBoss)
 {
     write({text("settings.luabin", enemy_test::settings_lua())});

@@ -114,7 +114,7 @@ void tslLinearFade::Step()
 {
     if (framesLeft > 0) {
         --framesLeft;
-        current = target + (start - target) * framesLeft / total;
+        current = target + qmath_muldiv_i(start - target, framesLeft, total); // any length the settings give
     } else {
         current = target;
     }

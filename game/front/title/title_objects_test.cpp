@@ -3,6 +3,7 @@
 // non-positive periods.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,21 @@ protected:
     TestWorld m_world;
     tslParamsTitle m_savedTitle;
 };
+
+// A fade as long as an int holds moves by its share of the way each step, either way.
+TEST(LinearFade, TheLongestFadeStepsByItsShare)
+{
+    const struct {
+        int32_t from, to, after_one; // the value after the first step
+    } cases[] = {{0, 255, 1}, {255, 0, 254}};
+    for (const auto& c : cases) {
+        tslLinearFade fade;
+        fade.current = c.from;
+        fade.Start(c.to, INT32_MAX);
+        fade.Step();
+        EXPECT_EQ(fade.current, c.after_one) << c.from << " to " << c.to;
+    }
+}
 
 TEST_F(TitleObjects, TilingCoversTheScreenWithOneQuadPerScreenFromTheStart)
 {
