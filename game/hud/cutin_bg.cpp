@@ -1,6 +1,7 @@
 #include "game/hud/cutin_bg.h"
 
 #include "engine/anim/ani.h"
+#include "engine/app/mathutil.h"
 #include "engine/gfx/draw.h"
 #include "engine/gfx/img.h"
 #include "engine/gfx/video.h"
@@ -14,12 +15,12 @@ namespace {
 
 // The alpha of a fade from a_from to a_to with a_left of a_total frames to go. A phase of no
 // frames (its key missing from "cutin.lua") is over at once.
-// Worked in 64 bits, as a phase can last as long as an int holds.
+// A phase can last as long as an int holds.
 int32_t fade_alpha(int32_t a_left, int32_t a_total, bool a_in)
 {
     if (a_total == 0)
         return a_in ? 255 : 0;
-    const auto part = static_cast<int32_t>(int64_t{a_left} * 255 / a_total);
+    const int32_t part = qmath_muldiv_i(a_left, 255, a_total);
     return a_in ? 255 - part : part;
 }
 
