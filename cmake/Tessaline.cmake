@@ -1,6 +1,7 @@
 # Shared build settings and the helpers every folder uses.
 
 include(${CMAKE_CURRENT_LIST_DIR}/UnityApart.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
 
 add_library(tsl_options INTERFACE)
 target_include_directories(tsl_options INTERFACE ${PROJECT_SOURCE_DIR})
@@ -60,9 +61,43 @@ function(tsl_tests name)
       endif()
     endforeach()
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  tsl_add_test_program(${name})
+endfunction()
+
+# tsl_add_test_program(program [NAME name] [ENVIRONMENT var=value ...])
+# Registers a GoogleTest program with CTest as whole processes: the program alone, or, where its
+# whole run is long (cmake/TestCosts.cmake), a few shards of it that CTest runs side by side
+# (GoogleTest's GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), so that every core stays busy to the end
+# of the run. Tests named NAME (the program's by default), NAME.1of3 and so on for shards. A death
+# test still runs in a child process of its own. tests/run_test_program.sh prints the output of
+# the failed tests only, and names the test a crash or a hang stopped in.
+function(tsl_add_test_program program)
+  cmake_parse_arguments(A "" "NAME" "ENVIRONMENT" ${ARGN})
+  if(NOT A_NAME)
+    set(A_NAME ${program})
+  endif()
+  tsl_test_cost(${A_NAME} cost)
+  # A shard takes about TSL_SHARD_SECONDS of the sanitizer build's time at most.
+  math(EXPR shards "(${cost} + ${TSL_SHARD_SECONDS} - 1) / ${TSL_SHARD_SECONDS}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  math(EXPR shard_cost "(${cost} + ${shards} - 1) / ${shards}")
+  foreach(index RANGE ${last})
+    set(test ${A_NAME})
+    set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ${A_ENVIRONMENT})
+    if(shards GREATER 1)
+      math(EXPR number "${index} + 1")
+      set(test ${A_NAME}.${number}of${shards})
+      list(APPEND env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+    endif()
+    add_test(NAME ${test}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/run_test_program.sh ${TSL_TEST_PROGRAM_SECONDS} $<TARGET_FILE:${program}>)
+    # The longest shards start first on a run with no timings of its own yet.
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" COST ${shard_cost}
+      TIMEOUT ${TSL_TEST_TIMEOUT})
+  endforeach()
 endfunction()
 
 # tsl_fuzz_target(name SOURCES fuzz.cpp ... DEPS lib ... [SEEDER target])
@@ -93,9 +128,10 @@ function(tsl_fuzz_target name)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${corpus})
     # A target must keep the engine's error reports quiet ("■■" starts every logged report):
     # a real fuzzing run would otherwise write gigabytes of them.
+    tsl_test_cost(fuzz_${name} cost)
     set_tests_properties(fuzz_${name} PROPERTIES FIXTURES_REQUIRED fuzz_${name}_corpus
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
-      FAIL_REGULAR_EXPRESSION "■■")
+      FAIL_REGULAR_EXPRESSION "■■" COST ${cost})
   endif()
 endfunction()
 

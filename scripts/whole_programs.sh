@@ -3,7 +3,8 @@
 # does: once in its own order, then shuffled with each seed given. CTest runs every test in a
 # process of its own, so a test that only passes after a fresh start (a fixture that leaves the
 # game's globals changed, or one that counts on what an earlier test left) passes there and fails
-# here. Builds nothing: build the test programs first. test.sh does not run this script.
+# here. Builds nothing: build the test programs first. test.sh does not run this script. The
+# CPU seconds each program took in its own order are the figures cmake/TestCosts.cmake keeps.
 # Usage: scripts/whole_programs.sh [build folder] [seed ...]   (default: build-asan 1 7 42 1234)
 #   TSL_FILTER=gtest-filter runs only those tests; TSL_PROGRAMS="a b" only the programs named.
 set -uo pipefail
@@ -16,6 +17,10 @@ source scripts/test_env.sh
 mapfile -t programs < <(find "$build" -type f -perm -u+x -name 'tsl_*_test' | sort)
 [ ${#programs[@]} -gt 0 ] || { echo "no test programs in $build" >&2; exit 2; }
 failed=()
+# The user and system time of each run, added up in whole seconds.
+TIMEFORMAT='%0U %0S'
+cpu=$(mktemp)
+trap 'rm -f "$cpu"' EXIT
 for program in "${programs[@]}"; do
   name=${program##*/}
   [ -z "${TSL_PROGRAMS:-}" ] || [[ " $TSL_PROGRAMS " == *" $name "* ]] || continue
@@ -23,8 +28,8 @@ for program in "${programs[@]}"; do
     args=(--gtest_brief=1 --gtest_filter="${TSL_FILTER:-*}")
     [ "$seed" = none ] || args+=(--gtest_shuffle --gtest_random_seed="$seed")
     log="$name.whole-$seed.log"
-    if (cd "$(dirname "$program")" && "./$name" "${args[@]}" >"$log" 2>&1); then
-      echo "ok      $name (seed $seed)"
+    if { time (cd "$(dirname "$program")" && "./$name" "${args[@]}" >"$log" 2>&1); } 2>"$cpu"; then
+      echo "ok      $name (seed $seed, $(awk '{ print $1 + $2 }' "$cpu") CPU-s)"
     else
       echo "FAILED  $name (seed $seed): $(dirname "$program")/$log"
       grep -E '^\[  FAILED  \]|ERROR: (Address|Leak|Thread)Sanitizer|runtime error' \
