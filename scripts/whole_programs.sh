@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test program of a build folder whole, as one process, from its own folder as CTest
-# does: once in its own order, then shuffled with each seed given. CTest runs every test in a
-# process of its own, so a test that only passes after a fresh start (a fixture that leaves the
-# game's globals changed, or one that counts on what an earlier test left) passes there and fails
-# here. Builds nothing: build the test programs first. test.sh does not run this script. The
-# CPU seconds each program took in its own order are the figures cmake/TestCosts.cmake keeps.
+# does: once in its own order, then shuffled with each seed given. CTest runs each program whole
+# too, but in its own order only and split into shards, so a test that only passes after another
+# one (a fixture that counts on what an earlier test left, or leaves the game's globals changed)
+# can pass there and fail here. Builds nothing: build the test programs first. test.sh does not
+# run this script. The CPU seconds each program took in its own order are the figures
+# cmake/TestCosts.cmake keeps.
 # Usage: scripts/whole_programs.sh [build folder] [seed ...]   (default: build-asan 1 7 42 1234)
 #   TSL_FILTER=gtest-filter runs only those tests; TSL_PROGRAMS="a b" only the programs named.
 set -uo pipefail
