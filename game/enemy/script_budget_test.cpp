@@ -59,6 +59,7 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
     const BudgetCase cases[] = {
         {"enemy script, each frame's resume",
          [this] {
+             Script("stagelib.luabin", "");
              Script("e2.luabin", "function main(me)\n  while true do end\nend\n");
              tslCEnemy2* enemy = m_world->Join(new tslCEnemy2(7));
              enemy->LoadScript("e2.lua");
@@ -149,14 +150,15 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
          "loop.luabin\"]:2: ran "},
         {"title script, the lights' check",
          [this] {
-             QLua* script = State("function __moya_light_behind_check(frame)\n  while true do end\nend\n");
+             QLua* script = State("function __moya_light_top_check(frame) return false end\n"
+                                 "function __moya_light_behind_check(frame)\n  while true do end\nend\n");
              auto* generator = new tslCTitleBlurredPointLightGenerator(script);
              generator->Step();
              EXPECT_EQ(generator->m_frame, 1);
              generator->release();
              script->release();
          },
-         "loop.luabin\"]:2: ran "},
+         "loop.luabin\"]:3: ran "},
     };
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.kind);
