@@ -18,9 +18,11 @@
 
 struct lua_State;
 
-// The most Lua instructions one call may run. The sample scripts' largest single call (a stage
-// scene script's chunk at load) runs about 30,000; a million is far above that and still ends a
-// stuck frame within about a hundredth of a second.
+// The most Lua instructions one call may run. The largest single call of the sample scripts, over
+// start-up, the title, the sample demos and the stages played, is the settings table's chunk at
+// start with 719 instructions (an enemy's resume, a stage thread's or a title function's stay
+// below 250); a million is more than a thousand times that, and at the hundred million or so
+// instructions a second Lua runs it ends a stuck frame within about a hundredth of a second.
 constexpr int64_t QLUA_BUDGET = 1000000;
 
 // lua_pcall (no message handler) and lua_resume under the budget; the same results and stacks.
