@@ -20,9 +20,9 @@ struct lua_State;
 
 // The most Lua instructions one call may run. The largest single call of the sample scripts, over
 // start-up, the title, the sample demos and the stages played, is the settings table's chunk at
-// start with 719 instructions (an enemy's resume, a stage thread's or a title function's stay
-// below 250); a million is more than a thousand times that, and at the hundred million or so
-// instructions a second Lua runs it ends a stuck frame within about a hundredth of a second.
+// start with 719 instructions; a million is more than a thousand times that, and at the hundred
+// million or so instructions a second Lua runs it ends a stuck frame within about a hundredth of
+// a second.
 constexpr int64_t QLUA_BUDGET = 1000000;
 
 // lua_pcall (no message handler) and lua_resume under the budget; the same results and stacks.
