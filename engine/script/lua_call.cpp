@@ -4,6 +4,7 @@
 
 #include "engine/app/log.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_internal.h"
 
 namespace {
@@ -220,7 +221,7 @@ bool qlua_call(lua_State* a_ls, const char* a_func, const char* a_format, va_lis
     va_list args;
     va_copy(args, a_args);
     const int32_t pushed = qlua_pushv(a_ls, arg_part, &args);
-    if (lua_pcall(a_ls, pushed, LUA_MULTRET, 0) != 0) {
+    if (qlua_pcall(a_ls, pushed, LUA_MULTRET) != 0) {
         qlua_report_error(a_ls, "qis05\n");
         lua_settop(a_ls, height);
         va_end(args);

@@ -8,6 +8,7 @@
 #include "engine/app/log.h"
 #include "engine/io/stream.h"
 #include "engine/script/chunk_translate.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_binding.h"
 #include "engine/script/lua_internal.h"
 
@@ -183,7 +184,7 @@ bool gettable(lua_State* a_ls, int a_table)
     lua_pushcfunction(a_ls, l_gettable);
     lua_pushvalue(a_ls, a_table);
     lua_pushvalue(a_ls, -3);
-    if (lua_pcall(a_ls, 2, 1, 0) == 0) {
+    if (qlua_pcall(a_ls, 2, 1) == 0) {
         lua_replace(a_ls, -2);
         return true;
     }
@@ -215,7 +216,7 @@ bool setglobal(lua_State* a_ls, const char* a_name)
     lua_pushvalue(a_ls, LUA_GLOBALSINDEX);
     lua_pushstring(a_ls, a_name);
     lua_pushvalue(a_ls, -4);
-    if (lua_pcall(a_ls, 3, 0, 0) == 0) {
+    if (qlua_pcall(a_ls, 3, 0) == 0) {
         lua_pop(a_ls, 1);
         return true;
     }
@@ -281,7 +282,7 @@ bool qlua_dostream(lua_State* a_ls, QStream* a_stream)
         return false;
     }
     note_chunk(a_ls, name);
-    if (lua_pcall(a_ls, 0, 0, 0) != 0) {
+    if (qlua_pcall(a_ls, 0, 0) != 0) {
         qerr_printf("LuaScanError: %s [%s]\n", name, qlua_detail::text_of(a_ls, -1).c_str());
         return false;
     }

@@ -6,6 +6,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "game/core/data.h"
 #include "game/enemy/enemy_stats.h"
 #include "game/stage/stage_lua.h"
@@ -125,7 +126,7 @@ void tslCEnemy2::Execute(const char* a_name)
         // The value the function's yield returns: the last one it yielded, nil when none.
         lua_pushnil(m_thread);
     }
-    const int status = lua_resume(m_thread, 1);
+    const int status = qlua_resume(m_thread, 1);
     if (status == LUA_YIELD) {
         m_yielded = true;
         return;

@@ -11,6 +11,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_internal.h"
 #include "game/core/params.h"
 #include "game/hud/effects_support.h"
@@ -315,7 +316,7 @@ tslCTitleMoyaLight::tslCTitleMoyaLight(lua_State* a_ls, const char* a_function)
         return;
     const int top = lua_gettop(a_ls);
     qlua_detail::getglobal(a_ls, a_function);
-    if (lua_pcall(a_ls, 0, 9, 0) != 0) {
+    if (qlua_pcall(a_ls, 0, 9) != 0) {
         qlua_report_error(a_ls, "%s\n", "tslCTitleMoyaLight::tslCTitleMoyaLight");
         lua_settop(a_ls, top);
         return;

@@ -8,6 +8,7 @@
 #include "engine/input/keystate.h"
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_value.h"
 #include "engine/script/matrixlib.h"
 #include "game/core/data.h"
@@ -153,7 +154,7 @@ void tslCStageClear::CallScript(const char* a_function, const char* a_where)
 {
     lua_getglobal(m_script, a_function);
     lua_pushnumber(m_script, m_scriptStep);
-    if (lua_pcall(m_script, 1, 0, 0) != 0) {
+    if (qlua_pcall(m_script, 1, 0) != 0) {
         qlua_report_error(m_script, "%s\n", a_where);
         lua_pop(m_script, 1);
     }

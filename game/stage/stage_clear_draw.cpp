@@ -15,6 +15,7 @@
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_value.h"
 #include "game/core/game_flags.h"
 #include "game/core/stage_sequence.h"
@@ -200,7 +201,7 @@ void tslCStageClear::DrawCutin()
     g_world_stack->push();
     lua_getglobal(m_script, "cutin_draw");
     lua_pushnumber(m_script, m_scriptStep);
-    if (lua_pcall(m_script, 1, 0, 0) == 0) {
+    if (qlua_pcall(m_script, 1, 0) == 0) {
         QAni* ani = m_cutin ? m_cutin->m_ani : nullptr;
         if (ani && m_cutin->m_page >= 0 && m_cutin->m_page < ani->page_count())
             ani->m_pages[static_cast<size_t>(m_cutin->m_page)]->draw(ani->m_ox, ani->m_oy, false, 0);

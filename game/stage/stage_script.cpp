@@ -8,6 +8,7 @@
 #include "engine/app/log.h"
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_internal.h"
 #include "game/core/data.h"
 #include "game/core/stage_sequence.h"
@@ -17,21 +18,9 @@ tslCStageScript* g_stageScript = nullptr;
 
 namespace {
 
-// The error an abort pass raises inside a thread; a thread ending with it is not reported.
-constexpr const char* kAbortError = "abort_thread_hook";
-
 // The first failing run of StartThread and of StartThreadTemp is reported; later ones are not.
 bool g_report_start = true;
 bool g_report_start_temp = true;
-
-// Installed on a thread for an abort pass: the thread ends at the next source line it reaches.
-void abort_thread_hook(lua_State* a_co, lua_Debug* a_ar)
-{
-    if (a_ar->event != LUA_HOOKLINE)
-        return;
-    lua_pushstring(a_co, kAbortError);
-    lua_error(a_co);
-}
 
 // The integer of the value on top of the thread's stack; 0 when there is none or it is no number.
 int32_t top_integer(lua_State* a_co)
@@ -141,7 +130,7 @@ int32_t tslCStageScript::StartThread(const char* a_source)
         Release(&thread);
         return -1;
     }
-    const int status = lua_resume(thread.co, 0);
+    const int status = qlua_resume(thread.co, 0);
     if (status == LUA_YIELD) {
         const int32_t key = top_integer(thread.co);
         lua_settop(thread.co, 0);
@@ -182,7 +171,7 @@ void tslCStageScript::StartThreadTemp(const char* a_source)
         Release(&m_temp);
         return;
     }
-    const int status = lua_resume(m_temp.co, 0);
+    const int status = qlua_resume(m_temp.co, 0);
     if (status == LUA_YIELD) {
         lua_settop(m_temp.co, 0);
         return;
@@ -203,7 +192,7 @@ void tslCStageScript::ResumeTemp()
 {
     if (!m_temp.co)
         return;
-    const int status = lua_resume(m_temp.co, 0);
+    const int status = qlua_resume(m_temp.co, 0);
     if (status == LUA_YIELD) {
         lua_settop(m_temp.co, 0);
         return;
@@ -221,17 +210,16 @@ void tslCStageScript::Resume_(bool a_abort)
         if (!thread.co)
             continue;
         if (a_abort)
-            lua_sethook(thread.co, abort_thread_hook, LUA_MASKLINE, 0);
+            qlua_abort_at_next_line(thread.co);
         lua_pushnumber(thread.co, a_abort ? 1 : 0);
-        const int status = lua_resume(thread.co, 1);
+        const int status = qlua_resume(thread.co, 1);
         if (status == LUA_YIELD) {
             lua_settop(thread.co, 0);
             continue;
         }
         if (status != 0) {
-            const bool aborted
-                = lua_type(thread.co, -1) == LUA_TSTRING && std::strcmp(lua_tostring(thread.co, -1), kAbortError) == 0;
-            if (!aborted)
+            // A thread ended by the abort pass is not reported.
+            if (!qlua_aborted(thread.co, -1))
                 qlua_report_error(thread.co, "%s\n", "tslCStageScript::Resume_");
         }
         Release(&thread);

@@ -4,6 +4,7 @@
 
 #include "engine/gfx/render_state.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/matrixlib.h"
 #include "game/core/chara_manager.h"
 #include "game/front/title/title_objects.h"
@@ -23,7 +24,7 @@ void check_and_create(lua_State* a_ls, const char* a_check, const char* a_create
     lua_settop(a_ls, 0);
     lua_getglobal(a_ls, a_check);
     lua_pushnumber(a_ls, a_frame);
-    if (lua_pcall(a_ls, 1, 1, 0) != 0) {
+    if (qlua_pcall(a_ls, 1, 1) != 0) {
         qlua_report_error(a_ls, "%s\n", kGeneratorContext);
         lua_settop(a_ls, 0);
         return;

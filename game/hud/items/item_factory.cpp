@@ -9,6 +9,7 @@
 
 #include "engine/app/log.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "game/core/chara_manager.h"
 #include "game/core/data_limits.h"
 #include "game/core/params.h"
@@ -54,7 +55,7 @@ void drop_items(lua_State* a_ls, int32_t a_x, int32_t a_y)
 {
     lua_checkstack(a_ls, 3);
     lua_getfield(a_ls, LUA_GLOBALSINDEX, "GetEnemyItem");
-    if (lua_pcall(a_ls, 0, 1, 0) != 0) {
+    if (qlua_pcall(a_ls, 0, 1) != 0) {
         qlua_report_error(a_ls, "%s\n", "tslItem_CreateByEnemy");
         return;
     }

@@ -1,8 +1,8 @@
 // Loads arbitrary bytes as a Lua source chunk through the engine's loader (qlua_dostream) and,
 // when it runs, reads its globals back through the engine's value readers and calls one of its
 // functions. The state is a sandbox: no file, OS or module access, no pattern matching or
-// string repetition (their C loops run unmetered), a memory ceiling and an instruction budget,
-// so every input ends quickly whatever it asks for.
+// string repetition (their C loops run unmetered), a memory ceiling and the engine's instruction
+// budget of every call, lowered so that every input ends quickly whatever it asks for.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,16 +11,16 @@
 
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "tests/fuzz/fuzz_quiet.h"
 
 namespace {
 
 constexpr size_t kMemoryCeiling = 16u << 20;
-constexpr int kBudget = 200000; // instructions per phase
+constexpr int64_t kBudget = 200000; // instructions per call
 
 struct Sandbox {
     size_t used = 0;
-    int budget = 0;
 };
 
 Sandbox g_box;
@@ -38,23 +38,6 @@ void* sandbox_alloc(void*, void* a_block, size_t a_old, size_t a_new)
     if (grown)
         g_box.used = g_box.used - a_old + a_new;
     return grown;
-}
-
-// Runs every 100 instructions; once the budget is spent it raises an error at every single
-// instruction, so no pcall loop can outlast it.
-void budget_hook(lua_State* a_ls, lua_Debug*)
-{
-    g_box.budget -= 100;
-    if (g_box.budget < 0) {
-        lua_sethook(a_ls, budget_hook, LUA_MASKCOUNT, 1);
-        luaL_error(a_ls, "instruction budget spent");
-    }
-}
-
-void start_phase(lua_State* a_ls)
-{
-    g_box.budget = kBudget;
-    lua_sethook(a_ls, budget_hook, LUA_MASKCOUNT, 100);
 }
 
 void open_library(lua_State* a_ls, lua_CFunction a_open, const char* a_name)
@@ -123,6 +106,7 @@ void read_values(QLua& a_lua)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tsl_fuzz_quiet();
+    qlua_set_budget(kBudget);
     // Source chunks only: a leading escape byte makes Lua take the bytes as a precompiled chunk.
     if (size > 16384 || (size > 0 && data[0] == 0x1B))
         return 0;
@@ -131,12 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     QLua* lua = QLua::create(ls, "fuzz");
     QMemoryStream* chunk = QMemoryStream::create_from_buffer("fuzz.lua", data, static_cast<int32_t>(size));
-    start_phase(ls);
     const bool ran = qlua_dostream(ls, chunk);
     lua_settop(ls, 0);
     chunk->release();
     if (ran) {
-        start_phase(ls);
         read_values(*lua);
         lua_settop(ls, 0);
     }
