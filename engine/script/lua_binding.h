@@ -42,6 +42,11 @@ class QLuaref;
 // Creates a state with the standard panic handler and all standard libraries and runs the
 // stream as a chunk. Null for a null stream, or when the chunk fails to load or run (reported).
 lua_State* qlua_open(QStream* a_stream);
+// For a caller that goes on without its script: the state qlua_open gives, or, when the chunk
+// fails to load or run, a new state with the standard libraries and nothing of the script, which
+// still remembers the stream's name, so that a stop on a key the script never set names the file
+// that did not run. Null only when no state can be made.
+lua_State* qlua_open_or_empty(QStream* a_stream);
 // Loads the stream's bytes as one chunk named after the stream and runs it without arguments or
 // results; the state remembers the stream's name for its stops (qlua_stop). On failure the
 // error message stays on the stack and the result is false.

@@ -306,6 +306,20 @@ lua_State* qlua_open(QStream* a_stream)
     return ls;
 }
 
+lua_State* qlua_open_or_empty(QStream* a_stream)
+{
+    lua_State* ls = qlua_open(a_stream);
+    if (ls)
+        return ls;
+    ls = luaL_newstate();
+    if (!ls)
+        return nullptr;
+    luaL_openlibs(ls);
+    if (a_stream)
+        note_chunk(ls, a_stream->getname());
+    return ls;
+}
+
 // ---------------------------------------------------------------------------------------------
 // QLua
 

@@ -391,8 +391,13 @@ TEST_F(Loading, EndingDuringTheLoadWaitsForTheWorkerAndReleasesTheScene)
     auto* loading = new tslCLoading(scene);
     loading->Start();
     loading->Step();
+    // The worker is let go only once End has said that it waits for it: a fixed delay could pass
+    // before End, on a busy machine, and End would then find the load already over.
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (log.text().find("ロードスレッドの終了を待っています") == std::string::npos
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gate.open = true;
     });
     // As the application's exit does when the window closes mid-load.

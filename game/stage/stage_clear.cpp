@@ -55,14 +55,11 @@ void give_back_ani_list()
 lua_State* open_script()
 {
     QStream* chunk = tslData_OpenLuabin("stageclear.lua");
-    lua_State* ls = qlua_open(chunk);
+    // A script that does not run leaves every key missing: the first read stops the program,
+    // naming the script.
+    lua_State* ls = qlua_open_or_empty(chunk);
     if (chunk)
         chunk->release();
-    if (!ls) {
-        // A script that does not run leaves every key missing: the first read stops the program.
-        ls = luaL_newstate();
-        luaL_openlibs(ls);
-    }
     tslStage_RegisterLua(ls);
     qlua::open_matrixlib(ls);
     return ls;

@@ -179,6 +179,9 @@ TEST_F(ClearScreen, AMissingOrNonNumericKeyStopsTheProgram)
     const Case cases[] = {
         {"label_xoff", "nil", "LuaValueIsNotNumber: label_xoff"},
         {"end_clock", "'soon'", "LuaValueIsNotNumber: end_clock"},
+        // A script that never ends its chunk is ended by the instruction budget and sets no key:
+        // the stop names the script that did not run.
+        {"end_clock", "1 while true do end", "LuaValueIsNotNumber: [a-z_]+.*stageclear\\.luabin"},
     };
     for (const Case& c : cases) {
         Script({{c.key, c.value}});

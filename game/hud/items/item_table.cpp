@@ -30,13 +30,8 @@ QLua* s_script = nullptr;
 lua_State* open_item_state()
 {
     QStream* chunk = tslData_OpenLuabin(kItemScript);
-    lua_State* ls = qlua_open(chunk);
+    lua_State* ls = qlua_open_or_empty(chunk);
     chunk->release();
-    if (!ls) {
-        ls = luaL_newstate();
-        if (ls)
-            luaL_openlibs(ls);
-    }
     if (ls)
         tslStage_RegisterLua(ls);
     return ls;
