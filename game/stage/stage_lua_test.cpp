@@ -338,6 +338,36 @@ TEST_F(StageLua, DelEneKillsTheEnemySideExceptOneKind)
     }
 }
 
+// l_delshot kills the shots (flag 0x4000) of the group given and nothing else; without a number
+// the group is 0.
+TEST_F(StageLua, DelShotKillsTheShotsOfOneGroup)
+{
+    struct Case {
+        const char* call;
+        int32_t group;
+    };
+    for (const Case& c : {Case{"l_delshot(3)", 3}, Case{"l_delshot('x')", 0}, Case{"l_delshot(2)", 2}}) {
+        SCOPED_TRACE(c.call);
+        std::vector<std::pair<MortalChara*, bool>> charas; // each with whether it must die
+        for (const int32_t group : {0, 2, 3}) {
+            for (const bool shot : {true, false}) {
+                auto* chara = new MortalChara;
+                chara->m_collGroup = group; // before joining: the manager lists it by its group
+                if (shot)
+                    chara->m_flags |= 0x4000;
+                g_charaManager->Add(chara);
+                g_charaManager->FlushPending();
+                charas.emplace_back(chara, shot && group == c.group);
+            }
+        }
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        for (const auto& [chara, dies] : charas)
+            EXPECT_EQ((chara->m_flags & 0x40) != 0, dies) << "group " << chara->m_collGroup << " flags " << chara->m_flags;
+        for (const auto& [chara, dies] : charas)
+            chara->Kill();
+    }
+}
+
 TEST_F(StageLua, MusicFadesWhileSoundIsOn)
 {
     tslSoundManager sound;
@@ -350,6 +380,7 @@ TEST_F(StageLua, MusicFadesWhileSoundIsOn)
     };
     const std::vector<SoundCall> all_out = {{0, -1, 30}, {1, -1, 30}, {2, -1, 30},
                                             {3, -1, 30}, {4, -1, 30}, {5, -1, 30}};
+    tslMap_SetAmbientSoundsOn(true);
     for (const Case& c : {Case{"l_bgm_fade(300, 60)", {{0, 255, 60}}, false},
                           Case{"l_bgm_fade(-5, 10)", {{0, 0, 10}}, false},
                           Case{"l_bgm_fadeout(45)", {{0, -1, 45}}, true},
@@ -360,10 +391,13 @@ TEST_F(StageLua, MusicFadesWhileSoundIsOn)
         EXPECT_EQ(g_soundCalls, c.fades) << c.call;
         EXPECT_EQ(sound.m_music.empty(), c.forgetsMusic) << c.call;
     }
+    EXPECT_FALSE(tslMap_AmbientSoundsOn()) << "the map's ambient sounds are switched off";
     sound.m_disabled = true;
     g_soundCalls.clear();
+    tslMap_SetAmbientSoundsOn(true);
     ASSERT_EQ(Run("l_bgm_fade(300, 60) l_bgm_fadeout(1) l_sound_stop(1) return 'ok'"), "ok");
     EXPECT_TRUE(g_soundCalls.empty()) << "nothing fades while sound is off";
+    EXPECT_FALSE(tslMap_AmbientSoundsOn()) << "ambient sounds go off whether sound is on or not";
 }
 
 TEST_F(StageLua, CamContainsTestsOnlyTheNumbersGiven)
