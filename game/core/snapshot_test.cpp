@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/app/log.h"
@@ -125,6 +126,61 @@ QSurf* pattern_surface()
     auto* image = new QSurf(surface);
     surface->release();
     return image;
+}
+
+// A new run's pictures never land on a file of an earlier run, whichever numbers are there: the
+// first number is the one after the highest present (a gap below it stays a gap), and a picture
+// saved next leaves the files that were there as they were.
+TEST_F(Snapshot, ANewRunNeverOverwritesAnEarlierPicture)
+{
+    struct Case {
+        std::vector<std::string> present;
+        const char* next;
+    };
+    const Case cases[] = {
+        {{"snapshot_0.bmp"}, "snapshot_1.bmp"},
+        {{"snapshot_1.bmp"}, "snapshot_2.bmp"},
+        {{"snapshot_0.bmp", "snapshot_2.bmp"}, "snapshot_3.bmp"},
+        {{"snapshot_7.bmp", "snapshot_0.bmp", "snapshot_3.bmp"}, "snapshot_8.bmp"},
+        {{"snapshot_998.bmp"}, "snapshot_999.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        std::filesystem::remove_all(tslSnapshot_Folder);
+        for (const std::string& name : c.present)
+            touch(name);
+        tslSnapshot_Count = 500; // what an earlier run in this process left
+        tslSnapshot_ContinueNumbering();
+        QSurf* image = pattern_surface();
+        tslSnapshot_Save(image);
+        image->release();
+        const std::string folder = std::string(tslSnapshot_Folder) + "/";
+        EXPECT_EQ(files_in(tslSnapshot_Folder), c.present.size() + 1);
+        EXPECT_GT(std::filesystem::file_size(folder + c.next), 54u);
+        for (const std::string& name : c.present)
+            EXPECT_EQ(read_text(folder + name), "x") << name;
+    }
+}
+
+// At start-up, a snapshot whose writing was cut short by a kill leaves its temporary file beside
+// it: those go, every other file of the folder stays.
+TEST_F(Snapshot, StartUpRemovesOnlySnapshotTemporaries)
+{
+    // A temporary named with this process's id is an earlier process's: this one wrote none yet.
+    const std::string mark = ".tmp" + std::to_string(getpid()) + "-0";
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"snapshot_0.bmp" + mark, true},  {"snapshot_12.bmp" + mark, true},  {"snapshot_0.bmp", false},
+        {"snapshot_12.bmp", false},       {"snapshot_x.bmp" + mark, false},  {"notes.txt" + mark, false},
+        {"snapshot_1000.bmp" + mark, false},
+    };
+    for (const auto& c : cases)
+        touch(c.name);
+    tslSnapshot_RemoveStaleTemporaries();
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(std::string(tslSnapshot_Folder) + "/" + c.name), !c.removed) << c.name;
 }
 
 // The snapshot is a 24-bit BMP of the surface, bottom-up; writing it leaves no other file.

@@ -169,6 +169,11 @@ TEST_F(BarrierTest, ProtectionStrikesEnemiesNearbyUntilItIsGone)
     // Point 3 is at (500, 220): the square reaches 400..600 and 120..320.
     Target* shot = AddTarget(580.0f, 220.0f);
     Target* enemy = AddTarget(440.0f, 300.0f, TSL_CHARA_DAMAGEABLE);
+    // Each of the enemy's points in its own place: the hit lands by point 0 only.
+    enemy->points[0] = {-6.0f, -10.0f};
+    enemy->points[1] = {30.0f, 30.0f};
+    enemy->points[2] = {-30.0f, 20.0f};
+    enemy->points[3] = {0.0f, -50.0f};
     Target* boxless = AddTarget(500.0f, 150.0f, TSL_CHARA_DAMAGEABLE);
     boxless->boxes[TSL_BOX_DAMAGE].clear();
     Target* ignored = AddTarget(500.0f, 200.0f, TSL_CHARA_DAMAGEABLE | kIgnoredFlag);
@@ -214,9 +219,9 @@ TEST_F(BarrierTest, ProtectionStrikesEnemiesNearbyUntilItIsGone)
     EXPECT_EQ(hit.attackerBox.right, 600);
     EXPECT_EQ(hit.attackerBox.bottom, 320);
     EXPECT_EQ(hit.attackerBoxValue, -1);
-    // Between the owner's point 0 (500, 260) and the enemy's (440, 300).
-    EXPECT_EQ(hit.hitPoint.x, 470.0f);
-    EXPECT_EQ(hit.hitPoint.y, 280.0f);
+    // Halfway between the owner's point 0 (500, 260) and the enemy's (434, 290), both in the world.
+    EXPECT_EQ(hit.hitPoint.x, 467.0f);
+    EXPECT_EQ(hit.hitPoint.y, 275.0f);
 }
 
 TEST_F(BarrierTest, DisplayOnlyProtectionFadesTheSameAndNeverTouches)
@@ -283,7 +288,7 @@ TEST_F(BarrierTest, RepulsionPushesEnemyShotsAwayFromTheCentre)
 {
     // Point 3, the square's centre, is at (500, 220); it reaches 120 each way.
     struct Case {
-        float dx, dy; // the shot's place from the centre
+        float dx, dy; // the shot's point 0 from the centre
         QVec2 vel;
         bool pushed; // the new velocity is kept
     };
@@ -295,9 +300,13 @@ TEST_F(BarrierTest, RepulsionPushesEnemyShotsAwayFromTheCentre)
         {0.5f, 0.0f, {0.0f, 0.0f}, true},    // closer than 1: d^2 taken as 1
         {119.0f, 0.0f, {0.0f, 0.0f}, false}, // a push below 0.1 is dropped
     };
+    // A shot is pushed away along its point 0, which lies off its position and its other points.
+    const QVec2 point0{3.0f, -4.0f};
     std::vector<Target*> shots;
     for (const Case& c : cases) {
-        shots.push_back(AddTarget(500.0f + c.dx, 220.0f + c.dy, 0, 5));
+        shots.push_back(AddTarget(500.0f + c.dx - point0.x, 220.0f + c.dy - point0.y, 0, 5));
+        shots.back()->points[0] = point0;
+        shots.back()->points[3] = {-20.0f, 15.0f};
         shots.back()->m_vel = c.vel;
     }
     Target* pushed_param = AddTarget(510.0f, 220.0f, 0, 32);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,18 +15,28 @@
 #include <lua.hpp>
 
 #include "engine/app/random.h"
+#include "engine/input/keystate.h"
 #include "game/core/app.h"
 #include "game/core/chara_manager.h"
+#include "game/core/game_flags.h"
+#include "game/core/save_store.h"
 #include "game/core/sound.h"
 #include "game/front/title/title.h"
+#include "game/hud/message/message.h"
+#include "game/player/action_codes.h"
+#include "game/player/input_record.h"
+#include "game/player/player.h"
 #include "game/stage/camera.h"
+#include "game/stage/fade_screen.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
 #include "game/stage/map_objects.h"
 #include "game/stage/map_objects_test_support.h"
+#include "game/stage/septum.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_lua.h"
 #include "game/stage/stage_lua_args.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/stage_test_support.h"
@@ -57,6 +70,30 @@ struct ItemCall {
     bool clamp;
     bool operator==(const ItemCall&) const = default;
 };
+// Numbers as Lua's tostring writes them, joined by commas: what the fixtures' sig() gives.
+std::string numbers(std::initializer_list<double> a_values)
+{
+    std::string out;
+    for (const double value : a_values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14g", value);
+        out += (out.empty() ? "" : ",") + std::string(text);
+    }
+    return out;
+}
+
+// The results of a Lua call as the fixtures compare them: each through tostring, joined by
+// commas; "-" for none.
+constexpr const char* kSig = R"(
+    local function sig(...)
+        local n = select('#', ...)
+        if n == 0 then return '-' end
+        local out = {}
+        for i = 1, n do out[i] = tostring((select(i, ...))) end
+        return table.concat(out, ',')
+    end
+)";
+
 std::vector<SoundCall> g_soundCalls;
 std::vector<ItemCall> g_itemCalls;
 
@@ -301,6 +338,36 @@ TEST_F(StageLua, DelEneKillsTheEnemySideExceptOneKind)
     }
 }
 
+// l_delshot kills the shots (flag 0x4000) of the group given and nothing else; without a number
+// the group is 0.
+TEST_F(StageLua, DelShotKillsTheShotsOfOneGroup)
+{
+    struct Case {
+        const char* call;
+        int32_t group;
+    };
+    for (const Case& c : {Case{"l_delshot(3)", 3}, Case{"l_delshot('x')", 0}, Case{"l_delshot(2)", 2}}) {
+        SCOPED_TRACE(c.call);
+        std::vector<std::pair<MortalChara*, bool>> charas; // each with whether it must die
+        for (const int32_t group : {0, 2, 3}) {
+            for (const bool shot : {true, false}) {
+                auto* chara = new MortalChara;
+                chara->m_collGroup = group; // before joining: the manager lists it by its group
+                if (shot)
+                    chara->m_flags |= 0x4000;
+                g_charaManager->Add(chara);
+                g_charaManager->FlushPending();
+                charas.emplace_back(chara, shot && group == c.group);
+            }
+        }
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        for (const auto& [chara, dies] : charas)
+            EXPECT_EQ((chara->m_flags & 0x40) != 0, dies) << "group " << chara->m_collGroup << " flags " << chara->m_flags;
+        for (const auto& [chara, dies] : charas)
+            chara->Kill();
+    }
+}
+
 TEST_F(StageLua, MusicFadesWhileSoundIsOn)
 {
     tslSoundManager sound;
@@ -313,6 +380,7 @@ TEST_F(StageLua, MusicFadesWhileSoundIsOn)
     };
     const std::vector<SoundCall> all_out = {{0, -1, 30}, {1, -1, 30}, {2, -1, 30},
                                             {3, -1, 30}, {4, -1, 30}, {5, -1, 30}};
+    tslMap_SetAmbientSoundsOn(true);
     for (const Case& c : {Case{"l_bgm_fade(300, 60)", {{0, 255, 60}}, false},
                           Case{"l_bgm_fade(-5, 10)", {{0, 0, 10}}, false},
                           Case{"l_bgm_fadeout(45)", {{0, -1, 45}}, true},
@@ -323,10 +391,13 @@ TEST_F(StageLua, MusicFadesWhileSoundIsOn)
         EXPECT_EQ(g_soundCalls, c.fades) << c.call;
         EXPECT_EQ(sound.m_music.empty(), c.forgetsMusic) << c.call;
     }
+    EXPECT_FALSE(tslMap_AmbientSoundsOn()) << "the map's ambient sounds are switched off";
     sound.m_disabled = true;
     g_soundCalls.clear();
+    tslMap_SetAmbientSoundsOn(true);
     ASSERT_EQ(Run("l_bgm_fade(300, 60) l_bgm_fadeout(1) l_sound_stop(1) return 'ok'"), "ok");
     EXPECT_TRUE(g_soundCalls.empty()) << "nothing fades while sound is off";
+    EXPECT_FALSE(tslMap_AmbientSoundsOn()) << "ambient sounds go off whether sound is on or not";
 }
 
 TEST_F(StageLua, CamContainsTestsOnlyTheNumbersGiven)
@@ -408,6 +479,32 @@ TEST_F(StageLua, AddEnemyKnowsItsOwnNamesWithoutCaseAndQueuesWhatItMakes)
     EXPECT_EQ(map_test::recorder().calls.back().args, "0, 1, 2, 7");
 }
 
+// Names other than the library's own go to the map's enemy table facing left, with the enter
+// and motion operands and the kind id; a motion given as nil is -2, one left out 0.
+TEST_F(StageLua, AddEnemyHandsOtherNamesToTheMapTable)
+{
+    tslMap_Creators() = map_test::recording_creators();
+    struct Case {
+        const char* call;
+        const char* args;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{"l_addenemy('ENE2', 30, 40.6, 6, 1, 4)", "30, 41, -1, enemy02.lua, 1, 4", 6},
+                          Case{"l_addenemy('ene3', -30, 40, 8, 0, nil)", "-30, 40, -1, enemy03.lua, 0, -2", 8},
+                          Case{"l_addenemy('ENE4', 5, 6, 2, 3)", "5, 6, -1, enemy04.lua, 3, 0", 2}}) {
+        SCOPED_TRACE(c.call);
+        map_test::recorder() = {};
+        ASSERT_EQ(Run(std::string("made = ") + c.call + " return 'ok'"), "ok");
+        ASSERT_EQ(map_test::recorder().calls.size(), 1u);
+        EXPECT_EQ(map_test::recorder().calls[0].creator, "presetEnemy");
+        EXPECT_EQ(map_test::recorder().calls[0].args, c.args);
+        tslCChara* made = GetChara("made");
+        ASSERT_EQ(made, map_test::recorder().calls[0].chara);
+        EXPECT_EQ(made->m_kind, c.kind);
+        EXPECT_EQ(tslStage_CountCharas(c.kind, -1, 0), 1) << "queued into the manager";
+    }
+}
+
 TEST_F(StageLua, ManaDensityIncrementIsAmountPerFrame)
 {
     struct Case {
@@ -485,6 +582,179 @@ TEST_F(StageLua, AreaRecordsTheFightAreaOnlyWhileTheViewIsKept)
         EXPECT_EQ(tslCameraArea().right, c.right) << c.call;
     }
     tslCameraArea() = tslCameraAreaLimits{};
+}
+
+// The functions that change what the game holds, each with its operands in their places: the
+// value the game then holds, and what the library's own reader of that value gives back. The
+// rows run in order, each changing what the row before left.
+TEST_F(StageLua, SettersLeaveTheirOperandsWhereTheGameReadsThem)
+{
+    struct Case {
+        const char* call;
+        std::function<std::string()> held; // what the game holds afterwards
+        std::string want;
+        const char* reader = nullptr; // the library's reader of the same value
+        std::string read = {};
+    };
+    ASSERT_NE(g_player, nullptr);
+    ASSERT_NE(g_stageFadeScreen, nullptr);
+    tslCameraHolder* holder = g_cameraHolder;
+    const auto position = [] { return numbers({g_player->m_pos.x, g_player->m_pos.y}); };
+    const auto camera = [holder] {
+        const char* which = holder->current == holder->standardCamera ? "standard"
+                            : holder->current == holder->playerCamera ? "player"
+                                                                      : "other";
+        return std::string(which) + "," + std::to_string(holder->currentId);
+    };
+    const auto frozen = [] { return std::to_string(tslCamera_Current()->frozen); };
+    const auto base = [] { return numbers({tslCamera_Current()->base.x, tslCamera_Current()->base.y}); };
+    const auto move = [] {
+        const tslCCamera* c = tslCamera_Current();
+        return numbers({c->moveX.m_target, c->moveY.m_target, static_cast<double>(c->motionFrames)});
+    };
+    const auto keys = [] {
+        const QKeyState& key = g_player->GetInputRecord()->key;
+        return numbers({static_cast<double>(qin_keystate_pack(key)), static_cast<double>(key.x),
+                        static_cast<double>(key.counter[0]), static_cast<double>(g_keystate.x),
+                        static_cast<double>(g_keystate.counter[0])});
+    };
+    const auto fade = [] {
+        const QTweenI& alpha = g_stageFadeScreen->m_alpha;
+        char color[16];
+        std::snprintf(color, sizeof color, "%08x", g_stageFadeScreen->m_color);
+        return color + ("," + numbers({static_cast<double>(alpha.m_target), static_cast<double>(alpha.m_frames_left)}));
+    };
+    const auto mana = [] {
+        const QTweenF& effect = g_manaDensityEffect;
+        return numbers({effect.m_start, effect.m_target, static_cast<double>(effect.m_frames_left)});
+    };
+    const auto action = [] { return std::string(tslActionCode_ToName(g_player->GetAction())); };
+    const auto gate = [] {
+        const auto* wall = dynamic_cast<const CSeptum*>(tslSeptum_FindByName("gate"));
+        return wall ? std::to_string(wall->m_openState) : "no wall";
+    };
+    const Case cases[] = {
+        {"l_playerpos(120.5, -40)", position, "120.5,-40", "l_playerpos()", "120.5,-40"},
+        {"l_playerpos('64', 7)", position, "64,7", "l_playerpos()", "64,7"},
+        {"l_key(false)", [] { return std::to_string(g_holds.keyLock); }, "1"},
+        {"l_key(1)", [] { return std::to_string(g_holds.keyLock); }, "0"},
+        {"l_timer(false)", [] { return std::to_string(g_holds.timerStopped); }, "1"},
+        {"l_timer(true)", [] { return std::to_string(g_holds.timerStopped); }, "0"},
+        {"l_setmuki(-3)", [] { return std::to_string(g_player->m_facing); }, "-1"},
+        {"l_setmuki(2)", [] { return std::to_string(g_player->m_facing); }, "1"},
+        // The player answers the new action at once, with no key held: a guard ends.
+        {"l_setact('ACT_GUARD')", action, "ACT_GUARD_END", "l_getact()", "ACT_GUARD_END"},
+        {"l_setact('ACT_STAND')", action, "ACT_STAND", "l_getact()", "ACT_STAND"},
+        {"l_setact('ACT_NONESUCH')", action, "ACT_STAND", "l_getact()", "ACT_STAND"},
+        // Right and button 0 held: the hold counters count on from the record's last state.
+        {"l_setkey(0x12)", keys, "18,1,1,1,1", "l_getkey()", "18"},
+        {"l_setkey(0x12)", keys, "18,2,2,2,2", "l_getkey()", "18"},
+        {"l_setkey(0x4)", keys, "4,0,0,0,0", "l_getkey()", "4"},
+        {"l_rollingfall_mode(true)", [] { return std::to_string(g_player->m_flags & 0x1000); }, "4096"},
+        {"l_rollingfall_mode(false)", [] { return std::to_string(g_player->m_flags & 0x1000); }, "0"},
+        {"l_cam_change(1)", camera, "standard,1", "l_cam_getid()", "1"},
+        {"l_cam(1, 0)", camera, "player,0", "l_cam(2)", "0"},
+        {"l_cam(1, 1)", camera, "standard,1", "l_cam_getid()", "1"},
+        {"l_cam_change(2)", camera, "standard,1"},
+        {"l_cam_freeze()", frozen, "1"},
+        {"l_cam(7)", frozen, "0"},
+        {"l_cam(6)", frozen, "1"},
+        {"l_cam_unfreeze()", frozen, "0"},
+        {"l_cam_move(300, -20.5, 0)", base, "300,-20.5", "l_cam_getbasepos()", "300,-20.5"},
+        {"l_cam(3, -50, 75, 0)", base, "-50,75", "l_cam(4)", "-50,75"},
+        {"l_cam_move(640, 90, 45)", move, "640,90,45"},
+        {"l_bgblack_setalpha(128)", [] { return std::to_string(g_scriptBlackAlpha); }, "128"},
+        {"l_bgblack_setalpha('dark')", [] { return std::to_string(g_scriptBlackAlpha); }, "0"},
+        {"l_fade(200, 0, 1)", fade, "ffffffff,200,-1"},
+        {"l_fade(90, 30, 0)", fade, "ff000000,90,30"},
+        // The offset starts from where it stands plus the amount added.
+        {"l_manadensity_starteffect(0.25, 0.75, 60)", mana, "0.25,0.75,60"},
+        {"l_manadensity_starteffect(0.5, 0, 10)", mana, "0.75,0,10"},
+        {"l_manadensity_cleareffect()", mana, "0,0,-1"},
+        {"l_delwall('gate', 'far')", gate, "0"},
+        {"l_delwall('far', 'gate')", gate, std::to_string(CSeptum::OPEN_FLASH_START)},
+    };
+    g_manaDensityEffect = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
+    g_charaManager->FlushPending(); // the map's wall joins
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        EXPECT_EQ(c.held(), c.want);
+        if (c.reader) {
+            EXPECT_EQ(Run(std::string(kSig) + "return sig(" + c.reader + ")"), c.read);
+        }
+    }
+}
+
+// A conversation opens with the flags its switches stand for (the file read before, so that
+// the quick forms are kept), and the window is there for the library's own query.
+TEST_F(StageLua, MessageOpensWithTheFlagsOfItsSwitches)
+{
+    constexpr const char* kFile = "sample_talk.txt";
+    tslSaveStore_Set(kFile, 1);
+    struct Case {
+        const char* args;
+        bool quick; // hurry and compact, flags 1 and 2
+        int32_t mode; // game flag 34: 2 while the stage is held for it
+    };
+    for (const Case& c : {Case{"true", true, 2}, Case{"false, true", true, 1}, Case{"nil, false", false, 1}}) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(Run(std::string("l_msg('") + kFile + "', " + c.args + ") return 'ok'"), "ok");
+        tslMessageHost* host = tslMessage_StageHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_NE(host->window, nullptr);
+        EXPECT_EQ(host->window->hurry, c.quick);
+        EXPECT_EQ(host->window->compact, c.quick);
+        EXPECT_EQ(tslGameFlags[34], c.mode);
+        EXPECT_EQ(g_holds.messageOpen, c.mode == 2);
+        EXPECT_EQ(Run("return tostring(l_msgprocessing())"), "true");
+        ASSERT_EQ(Run("l_msgend() return tostring(l_msgprocessing())"), "false");
+        EXPECT_EQ(tslGameFlags[34], 0);
+        g_holds.messageOpen = false;
+    }
+}
+
+// The readers of places: a named anchor of the map (the name is the last argument), the camera's
+// position, a new trooper where the script put it.
+TEST_F(StageLua, PlacesReadBackAsTheMapAndTheCameraHoldThem)
+{
+    struct Case {
+        const char* call;
+        const char* read;
+    };
+    tslCamera_Current()->position = {812.5f, -36.0f};
+    for (const Case& c : {Case{"l_ancher('goal')", "1900,400"}, Case{"l_ancher('anc-rie')", "200,400"},
+                          Case{"l_ancher('far', 'goal')", "1900,400"}, Case{"l_ancher('nowhere')", "-"},
+                          Case{"l_cam_getpos()", "812.5,-36"}, Case{"l_cam(5)", "812.5,-36"}}) {
+        EXPECT_EQ(Run(std::string(kSig) + "return sig(" + c.call + ")"), c.read) << c.call;
+    }
+}
+
+// l_newobj makes a trooper at the place given, in the collision group and with the kind id given
+// (a negative one keeps the trooper's own), queued into the manager; other types make nothing.
+TEST_F(StageLua, NewObjPlacesATrooperWithItsGroupAndKind)
+{
+    struct Case {
+        const char* call;
+        std::string want; // x, y, group, kind
+    };
+    const tslCChara* plain = nullptr;
+    ASSERT_EQ(Run("plain = l_newobj(26, 0, 0, -1, -1) return 'ok'"), "ok");
+    plain = GetChara("plain");
+    ASSERT_NE(plain, nullptr);
+    const std::string own = "," + std::to_string(plain->m_collGroup) + "," + std::to_string(plain->m_kind);
+    for (const Case& c : {Case{"l_newobj(26, 300, 250.5, 4, 9)", "300,250.5,4,9"},
+                          Case{"l_newobj(26, -12, 40, -1, -1)", "-12,40" + own},
+                          Case{"l_newobj(26, 5, 6, 0, 0)", "5,6,0,0"}}) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(Run(std::string("obj = ") + c.call + " return 'ok'"), "ok");
+        const tslCChara* obj = GetChara("obj");
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(numbers({obj->m_pos.x, obj->m_pos.y, static_cast<double>(obj->m_collGroup),
+                           static_cast<double>(obj->m_kind)}),
+                  c.want);
+    }
+    EXPECT_EQ(Run("return l_newobj(25, 1, 2) == null and 'ok' or 'made'"), "ok");
 }
 
 } // namespace
