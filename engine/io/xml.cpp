@@ -23,6 +23,9 @@ constexpr size_t kMaxAttrName = sizeof(QXmlAttr::m_name) - 1;
 constexpr size_t kMaxAttrValue = sizeof(QXmlAttr::m_value) - 1;
 // Elements nested deeper than this are refused rather than risking the stack.
 constexpr int kMaxDepth = 256;
+// The notes that name these limits for a caller are written out.
+static_assert(kMaxStartTag == 259 && kMaxEndTag == 79 && kMaxAttrName == 79 && kMaxAttrValue == 255
+              && kMaxDepth == 256);
 
 // Copies a text into a record of a_size bytes, cut to fit and always terminated.
 void copy_cut(char* a_dst, size_t a_size, const char* a_src)
@@ -123,6 +126,8 @@ public:
     }
 
     std::unique_ptr<QXmlNode> document();
+    // Why the parse failed, for the caller.
+    QXmlError& error() { return m_error; }
     // Moves the stream back over what was read but not used, so it stands right after the last
     // character the document used.
     void give_back()
@@ -143,12 +148,36 @@ private:
     uint8_t c2() const { return m_text.at(m_pos + 2); }
     bool at_end() const { return m_pos >= m_text.count(); }
 
-    // Ends the parse for input the reader cannot take (report qix01 once).
-    void fail()
+    // Ends the parse for input the reader cannot take (report qix01 once); a_why is what it
+    // found, for the caller.
+    void fail(const char* a_why)
     {
-        if (!m_failed)
+        if (!m_failed) {
             qerr_printf("qix01 [LINE: %d]\n", m_line);
+            keep("qix01 [LINE: " + std::to_string(m_line) + "]", a_why);
+        }
         m_failed = true;
+    }
+
+    // Keeps the first report of the parse for the caller, with a note of what was found and the
+    // line of the text it was found on. The report's own line counter passes over the line feeds
+    // of comments, values and the declaration; this one counts them all.
+    void keep(const std::string& a_report, const std::string& a_why = {})
+    {
+        if (!m_error.message.empty())
+            return;
+        const char* chars = m_text.chars(0);
+        m_error.line = 1 + static_cast<int32_t>(std::count(chars, chars + std::min(m_pos, m_text.count()), '\n'));
+        m_error.at_end = at_end();
+        m_error.message
+            = a_report + " (" + (a_why.empty() ? "" : a_why + ", ") + "at line " + std::to_string(m_error.line) + ")";
+    }
+
+    // A report's character as the caller reads it: quoted, or "end of file" for the end value
+    // the text holds past its last character.
+    std::string shown(uint8_t a_ch) const
+    {
+        return at_end() ? std::string("end of file") : "'" + std::string(1, static_cast<char>(a_ch)) + "'";
     }
 
     void skip_space()
@@ -168,7 +197,7 @@ private:
             advance();
             while (!(c0() == '-' && c1() == '-' && c2() == '>')) {
                 if (at_end()) {
-                    fail();
+                    fail("end of file inside a comment");
                     return;
                 }
                 advance();
@@ -205,6 +234,7 @@ private:
     }
 
     enum class Attr { ok, bad, stop };
+    // Sets m_stop_why for a "stop".
     Attr attribute(QXmlNode& a_node);
     std::unique_ptr<QXmlNode> element(int a_depth);
     std::unique_ptr<QXmlNode> end_tag(std::unique_ptr<QXmlNode> a_node);
@@ -218,6 +248,8 @@ private:
     std::string m_name;
     std::string m_value;
     size_t m_attr_hint = 0; // attributes of the element read last
+    const char* m_stop_why = "";
+    QXmlError m_error;
 };
 
 std::unique_ptr<QXmlNode> Reader::document()
@@ -226,6 +258,9 @@ std::unique_ptr<QXmlNode> Reader::document()
     for (int i = 0; i < 5; ++i) {
         if (c0() != static_cast<uint8_t>(kDecl[i]) || at_end()) {
             qerr_handle("qix07\n");
+            keep("qix07", m_text.count() == 0 ? "an empty file"
+                          : at_end()          ? "end of file inside the declaration"
+                                              : "no XML declaration at the start");
             return nullptr;
         }
         advance();
@@ -233,6 +268,7 @@ std::unique_ptr<QXmlNode> Reader::document()
     while (c0() != '>') {
         if (at_end()) {
             qerr_handle("qix07\n");
+            keep("qix07", "end of file inside the declaration");
             return nullptr;
         }
         advance();
@@ -242,6 +278,8 @@ std::unique_ptr<QXmlNode> Reader::document()
     if (m_failed)
         return nullptr;
     std::unique_ptr<QXmlNode> root = element(0);
+    if (!root)
+        keep(at_end() ? "end of file before the root element" : "no root element after the declaration");
     return m_failed ? nullptr : std::move(root);
 }
 
@@ -249,22 +287,29 @@ std::unique_ptr<QXmlNode> Reader::document()
 // the input or a name or value longer than a record holds is "stop" (the parse ends).
 Reader::Attr Reader::attribute(QXmlNode& a_node)
 {
+    static constexpr char kEnd[] = "end of file inside a start tag";
+    auto stop = [this](const char* a_why) {
+        m_stop_why = a_why;
+        return Attr::stop;
+    };
     std::string& key = m_name;
     if (!name(key, kMaxAttrName))
-        return Attr::stop;
+        return stop("an attribute name longer than 79 characters");
     skip_space();
     if (c0() != '=')
-        return at_end() ? Attr::stop : Attr::bad;
+        return at_end() ? stop(kEnd) : Attr::bad;
     advance();
     skip_space();
     if (c0() != '"' && c0() != '\'')
-        return at_end() ? Attr::stop : Attr::bad;
+        return at_end() ? stop(kEnd) : Attr::bad;
     advance();
     std::string& value = m_value;
     value_run(value, kMaxAttrValue);
     if (c0() != '"' && c0() != '\'') {
-        if (at_end() || value.size() == kMaxAttrValue)
-            return Attr::stop;
+        if (at_end())
+            return stop(kEnd);
+        if (value.size() == kMaxAttrValue)
+            return stop("an attribute value longer than 255 characters");
         return Attr::bad; // a 0xFF
     }
     a_node.setattr(key.c_str(), value.c_str());
@@ -278,13 +323,13 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
     if (m_failed || c0() != '<' || c1() == '/')
         return nullptr;
     if (a_depth >= kMaxDepth) {
-        fail();
+        fail("elements nested deeper than 256");
         return nullptr;
     }
     advance();
     skip_space();
     if (!name(m_name, kMaxStartTag)) {
-        fail();
+        fail("a tag name longer than 259 characters");
         return nullptr;
     }
     auto node = std::make_unique<QXmlNode>(m_name.c_str());
@@ -301,11 +346,12 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
         }
         const Attr got = attribute(*node);
         if (got == Attr::stop) {
-            fail();
+            fail(m_stop_why);
             return nullptr;
         }
         if (got == Attr::bad) {
             qerr_printf("qix01 [LINE: %d]\n", m_line);
+            keep("qix01 [LINE: " + std::to_string(m_line) + "]", "a malformed attribute in <" + node->m_tag + ">");
             return nullptr;
         }
     }
@@ -323,13 +369,21 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
 
 std::unique_ptr<QXmlNode> Reader::end_tag(std::unique_ptr<QXmlNode> a_node)
 {
+    // A report that shows the character, kept for the caller: where the text has ended, the
+    // element it ended inside.
+    auto keep_char = [&](const char* a_code) {
+        keep(std::string(a_code) + ": " + shown(c0()) + " [" + std::to_string(m_line) + "]",
+             at_end() ? "inside <" + a_node->m_tag + ">" : std::string());
+    };
     if (c0() != '<') {
         qerr_printf("qix03: '%c' [%d]\n", c0(), m_line);
+        keep_char("qix03");
         return nullptr;
     }
     advance();
     if (c0() != '/') {
         qerr_printf("qix04: '%c' [%d]\n", c0(), m_line);
+        keep_char("qix04");
         return nullptr;
     }
     advance();
@@ -338,11 +392,14 @@ std::unique_ptr<QXmlNode> Reader::end_tag(std::unique_ptr<QXmlNode> a_node)
     const bool whole = name(closing, kMaxEndTag);
     if (!whole || !same_ignoring_case(closing.c_str(), a_node->m_tag.c_str())) {
         qerr_printf("qix05: <%s> ... <%s/> [%d]\n", a_node->m_tag.c_str(), closing.c_str(), m_line);
+        keep("qix05: <" + a_node->m_tag + "> ... <" + closing + "/> [" + std::to_string(m_line) + "]",
+             whole ? std::string() : "an end tag name longer than 79 characters");
         return nullptr;
     }
     skip_space();
     if (c0() != '>') {
         qerr_printf("qix06: '%c' [%d]\n", c0(), m_line);
+        keep_char("qix06");
         return nullptr;
     }
     advance();
@@ -351,13 +408,18 @@ std::unique_ptr<QXmlNode> Reader::end_tag(std::unique_ptr<QXmlNode> a_node)
 
 } // namespace
 
-std::unique_ptr<QXmlNode> qxml_parse_stream(QStream* a_stream)
+std::unique_ptr<QXmlNode> qxml_parse_stream(QStream* a_stream, QXmlError* a_error)
 {
-    if (!a_stream)
+    if (!a_stream) {
+        if (a_error)
+            *a_error = QXmlError{"no stream", 0, false};
         return nullptr;
+    }
     Reader reader(a_stream);
     std::unique_ptr<QXmlNode> root = reader.document();
     reader.give_back();
+    if (a_error)
+        *a_error = root ? QXmlError{} : std::move(reader.error());
     return root;
 }
 

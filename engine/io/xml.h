@@ -56,6 +56,22 @@ public:
     int32_t m_line = 0;
 };
 
-// Parses one document from the stream's position; null (after a report) when it is malformed.
-// The stream is left right after the last character the document used.
-std::unique_ptr<QXmlNode> qxml_parse_stream(QStream* a_stream);
+// Why a parse gave no document, for a caller that names the failure itself: the reader's reports
+// are only counted where the error switches say so.
+struct QXmlError {
+    // The first report the parse made, without its line feed, then in brackets a note of what
+    // the reader found there and the line: "qix03: end of file [8] (inside <obj_list>, at line
+    // 19)". A report that shows a character says "end of file" in its place when the text ended
+    // there (a stream's end value cannot be shown). A document without a root element is refused
+    // without a report; the message then says so in words.
+    std::string message;
+    // The line of the text the reader stood on (from 1, every line feed counted; the reports'
+    // own line leaves out those inside comments, values and the declaration).
+    int32_t line = 0;
+    bool at_end = false; // the text ended before the document did
+};
+
+// Parses one document from the stream's position; null (after a report) when it is malformed,
+// and then *a_error (when given) says why. The stream is left right after the last character the
+// document used.
+std::unique_ptr<QXmlNode> qxml_parse_stream(QStream* a_stream, QXmlError* a_error = nullptr);

@@ -345,3 +345,75 @@ TEST(XmlReader, RunsEndWhereTheRecordsDo)
         }
     }
 }
+
+// A caller learns why a document was refused, in words its log can show: the first report of
+// the parse (the root cause of a chain of them), what the reader found there, the line of the
+// text and whether the text had ended. The end of the text is named the same on both stream
+// kinds.
+TEST(XmlReader, TheCallerLearnsWhyADocumentWasRefused)
+{
+    struct Case {
+        std::string doc;
+        std::string message;
+        int32_t line;
+        bool at_end;
+    };
+    std::string deep = "<?xml?>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    const Case cases[] = {
+        {"<?xml?>\n<map>\n <ext>\n  <obj_list>\n   <obj x='1'/>\n   <obj x='2'/>",
+         "qix03: end of file [6] (inside <obj_list>, at line 6)", 6, true},
+        {"<?xml?><a>t</a>", "qix03: 't' [1] (at line 1)", 1, false},
+        {"<?xml?><a></c>", "qix05: <a> ... <c/> [1] (at line 1)", 1, false},
+        {"<?xml?>\n<a><b x=1/></a>", "qix01 [LINE: 2] (a malformed attribute in <b>, at line 2)", 2, false},
+        {"<?xml?><a></a", "qix06: end of file [1] (inside <a>, at line 1)", 1, true},
+        // The reports' lines leave out the line feeds of comments, values and the declaration.
+        {"<?xml\n?>\n<!-- two\nlines -->\n<a v='x\ny'>t</a>", "qix03: 't' [3] (at line 6)", 6, false},
+        {"\x89PNG\r\n\x1a\n", "qix07 (no XML declaration at the start, at line 1)", 1, false},
+        {"", "qix07 (an empty file, at line 1)", 1, true},
+        {"<?xml version='1.0'", "qix07 (end of file inside the declaration, at line 1)", 1, true},
+        {"<?xml?>\n", "end of file before the root element (at line 2)", 2, true},
+        {"<?xml?>\nplain text", "no root element after the declaration (at line 2)", 2, false},
+        {"<?xml?><a><!-- never closed", "qix01 [LINE: 1] (end of file inside a comment, at line 1)", 1, true},
+        {"<?xml?><a x='never closed", "qix01 [LINE: 1] (end of file inside a start tag, at line 1)", 1, true},
+        // The limits of the format.
+        {deep, "qix01 [LINE: 1] (elements nested deeper than 256, at line 1)", 1, false},
+        {"<?xml?><" + std::string(300, 't') + "/>",
+         "qix01 [LINE: 1] (a tag name longer than 259 characters, at line 1)", 1, false},
+        {"<?xml?><a " + std::string(80, 'n') + "='1'/>",
+         "qix01 [LINE: 1] (an attribute name longer than 79 characters, at line 1)", 1, false},
+        {"<?xml?><a v='" + std::string(256, 'v') + "'/>",
+         "qix01 [LINE: 1] (an attribute value longer than 255 characters, at line 1)", 1, false},
+        {"<?xml?><a></" + std::string(80, 'e') + ">",
+         "qix05: <a> ... <" + std::string(79, 'e') + "/> [1] (an end tag name longer than 79 characters, at line 1)", 1,
+         false},
+    };
+    const auto path = std::filesystem::temp_directory_path() / ("tsl_xml_why_" + std::to_string(::getpid()) + ".xml");
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.doc;
+        QStream* streams[] = {
+            QMemoryStream::create_from_buffer("doc", c.doc.data(), static_cast<int32_t>(c.doc.size())),
+            QFileStream::create(path.c_str(), "rb", false),
+        };
+        for (QStream* s : streams) {
+            ASSERT_NE(s, nullptr);
+            QXmlError error;
+            EXPECT_EQ(qxml_parse_stream(s, &error), nullptr) << c.doc.substr(0, 40);
+            EXPECT_EQ(error.message, c.message) << c.doc.substr(0, 40);
+            EXPECT_EQ(error.line, c.line) << c.doc.substr(0, 40);
+            EXPECT_EQ(error.at_end, c.at_end) << c.doc.substr(0, 40);
+            s->release();
+        }
+    }
+    std::filesystem::remove(path);
+
+    // A document that parses leaves nothing behind from an earlier failure.
+    const std::string good = "<?xml?><a/>";
+    QMemoryStream* s = QMemoryStream::create_from_buffer("doc", good.data(), static_cast<int32_t>(good.size()));
+    QXmlError error{"stale", 9, true};
+    EXPECT_NE(qxml_parse_stream(s, &error), nullptr);
+    EXPECT_EQ(error.message, "");
+    EXPECT_FALSE(error.at_end);
+    s->release();
+}

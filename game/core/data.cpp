@@ -14,6 +14,7 @@
 #include "engine/anim/ani.h"
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
+#include "engine/anim/load_fault.h"
 #include "engine/app/log.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/search_paths.h"
@@ -302,10 +303,19 @@ std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name)
         hold.unlock();
         tslData_FileNotFound(cooked.c_str());
     }
-    std::unique_ptr<QXmlNode> document = qxml_parse_stream(file);
+    QXmlError error;
+    std::unique_ptr<QXmlNode> document = qxml_parse_stream(file, &error);
     file->release();
-    if (document)
-        cache.documents.emplace(key, std::make_unique<QXmlNode>(*document));
+    if (!document) {
+        // Every caller needs its document: one that cannot be read is never handed on as an
+        // empty one. The reader's reports are only counted, so the stop says what it found.
+        hold.unlock();
+        const std::string text = QERR_DATA_FORMAT + error.message;
+        QLoadFault fault;
+        fault.set_fatal(text.c_str());
+        fault.stop_if_fatal(cooked.c_str());
+    }
+    cache.documents.emplace(key, std::make_unique<QXmlNode>(*document));
     return document;
 }
 

@@ -37,8 +37,10 @@ void tslData_ClearLuabinCache();
 QLua* tslData_LoadDebugLua();
 
 // A document ("map/a.xml" -> "map/a.xmlbin") owned by the caller: the first request parses the
-// file and caches a deep copy, later ones get deep copies of the cached document. Null when the
-// file does not parse (nothing is cached then). A missing file ends the program.
+// file and caches a deep copy, later ones get deep copies of the cached document. A missing file
+// ends the program; so does one that does not parse, with a stop (exit code 1) whose text is
+// the engine's data-format message and what the reader found (its report and where), and below
+// it the file's name on a line of its own, as a damaged background's stop.
 std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name);
 // Deletes every cached document.
 void tslData_ClearXmlCache();

@@ -9,11 +9,15 @@
 #include <optional>
 #include <thread>
 
+#include "engine/app/stop_test_support.h"
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/app.h"
 #include "game/core/core_test_support.h"
+#include "game/core/stage_sequence.h"
+#include "game/stage/stage_map.h"
+#include "tools/datakit/anim_writer.h"
 
 namespace {
 
@@ -115,14 +119,56 @@ TEST_F(DataTreeTest, DocumentIsParsedOnceAndHandedOutAsCopies)
     EXPECT_STREQ(second->m_children[0]->getattr("id"), "1");
 }
 
-TEST_F(DataTreeTest, DocumentThatDoesNotParseIsNotCached)
+using UnreadableDocumentDeathTest = DataTreeTest;
+
+// A document of the game that cannot be read is never handed on as an empty one: whoever loads
+// it (the map, the stage sequence, a character) and whatever the reader found (a cut, bytes of
+// something else, a limit of the format passed), the program stops with exit code 1, and the
+// message box and the log give the data-format message, what the reader found and, on a line
+// of its own, the file.
+TEST_F(UnreadableDocumentDeathTest, EveryStopNamesItsFileAndWhatTheReaderFound)
 {
-    write({packed("bad.xmlbin", "<?xml?><map name=\"x\"")});
-    EXPECT_EQ(tslData_LoadXmlbin("bad.jml"), nullptr);
-    write({loose("bad.xmlbin", "<?xml?><map name=\"fixed\"/>")});
-    std::unique_ptr<QXmlNode> fixed = tslData_LoadXmlbin("bad.jml");
-    ASSERT_TRUE(fixed);
-    EXPECT_STREQ(fixed->getattr("name"), "fixed");
+    const std::string map = "<?xml version=\"1.0\"?>\n<map>\n  <ext>\n    <obj_list>\n"
+                            "      <obj type=\"ANCHER\" x=\"120\" y=\"400\"/>\n"
+                            "      <obj type=\"ANCHER\" name=\"anc-rie\" x=\"200\" y=\"400\"/>\n"
+                            "      <obj type=\"ANCHER\" name=\"goal\" x=\"1900\" y=\"400\"/>\n";
+    std::string deep = "<?xml?>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<action>";
+    datakit::BgDoc bg;
+    bg.bounds = {0, 0, 640, 480};
+    bg.primary = {{0, 400, 640, 400}};
+    write({{"field_a.bg", datakit::bg_file(bg), false}});
+
+    struct Case {
+        const char* what;
+        datakit::DataTreeFile file;
+        void (*load)();
+        std::string reader; // what the reader found
+    };
+    const Case cases[] = {
+        {"a map cut after its third object", packed("field_a.xmlbin", map), [] { tslStageMap stage_map("field_a"); },
+         "qix03: end of file [8] (inside <obj_list>, at line 8)"},
+        {"the stage sequence holding a picture's bytes", loose("stageseq_trial.xmlbin", "\x89PNG\r\n\x1a\n"),
+         [] { tslData_LoadXmlbin(tslStageSeq_FileName); }, "qix07 (no XML declaration at the start, at line 1)"},
+        {"a character document cut inside a value", packed("amavi.xmlbin", "<?xml?><chara>\n<action name='ST"),
+         [] { tslData_LoadXmlbin("amavi.jml"); }, "qix01 [LINE: 2] (end of file inside a start tag, at line 2)"},
+        {"an empty character document", loose("tou.xmlbin", ""), [] { tslData_LoadXmlbin("tou.jml"); },
+         "qix07 (an empty file, at line 1)"},
+        {"a character document nested past the reader's depth", packed("slime.xmlbin", deep),
+         [] { tslData_LoadXmlbin("slime.jml"); }, "qix01 [LINE: 1] (elements nested deeper than 256, at line 1)"},
+        {"a character document with a value past the reader's record",
+         loose("nao.xmlbin", "<?xml?><a v='" + std::string(300, 'v') + "'/>"), [] { tslData_LoadXmlbin("nao.jml"); },
+         "qix01 [LINE: 1] (an attribute value longer than 255 characters, at line 1)"},
+    };
+    for (const Case& c : cases) {
+        write({c.file});
+        const stop_test::Seen seen = stop_test::run_to_stop(c.load, m_dir, c.what);
+        const std::string stop = std::string(QERR_DATA_FORMAT) + c.reader + "\n" + c.file.name + "\n";
+        EXPECT_NE(seen.box.find(stop), std::string::npos) << c.what << "\n" << seen.box;
+        EXPECT_NE(seen.log.find(c.reader), std::string::npos) << c.what << "\n" << seen.log;
+        EXPECT_NE(seen.log.find("\t" + c.file.name + "\n"), std::string::npos) << c.what << "\n" << seen.log;
+    }
 }
 
 TEST_F(DataTreeTest, DebugScriptRunsWithLibrariesOrGivesABareState)

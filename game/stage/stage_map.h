@@ -17,9 +17,9 @@ class VwLINELIST;
 class tslCChara;
 
 struct tslStageMap {
-    // Reads "<name>.bg" and "<name>.xml" and builds the worlds; a null or empty name, or a
-    // background that does not parse, gives the default 4096 x 1024 map with its floor at y 900.
-    // A missing file ends the program.
+    // Reads "<name>.bg" and "<name>.xml" and builds the worlds; a null or empty name gives the
+    // default 4096 x 1024 map with its floor at y 900. A missing file, or one that cannot be
+    // read, ends the program naming it.
     explicit tslStageMap(const char* a_name);
     // Releases whatever tslStageMap_Release has not (it does not touch the characters).
     ~tslStageMap();

@@ -155,7 +155,6 @@ TEST_F(StageMapFiles, ADocumentWithoutItsElementsGivesDefaults)
         {"ext without obj_list", "<map><ext><obj type=\"ANCHER\"/></ext></map>", 0},
         {"only the first ext counts", "<map><ext/><ext><obj_list><obj/></obj_list></ext></map>", 0},
         {"a proj inside ext is not the map's", "<map><ext><obj_list><obj/></obj_list><proj muki=\"-1\"/></ext></map>", 1},
-        {"not a document", "<map><ext>", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

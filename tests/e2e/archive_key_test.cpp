@@ -106,12 +106,15 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     EXPECT_FALSE(std::filesystem::exists(data / "data_t.key"));
 
     // With the key the archive opens: start-up gets past it and the window comes up. The archive
-    // holds only the entries the key is recovered from, so the title then stops at its first
-    // missing data file (a whole re-keyed data set playing is the sample's test below).
+    // holds only the entries the key is recovered from, with four bytes of filler each, so the
+    // game then stops at the first of them it reads, the stage sequence, naming it (a whole
+    // re-keyed data set playing is the sample's test below).
     ASSERT_TRUE(game.start(data));
     ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game); }, seconds(60))) << game.read_log();
     EXPECT_NE(game.wait(seconds(60)), 0);
-    EXPECT_NE(game.read_log().find("DATA FILE NOT FOUND"), std::string::npos) << game.read_log();
+    const std::string log = game.read_log();
+    EXPECT_NE(log.find("qix07 (no XML declaration at the start, at line 1)"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tstageseq_trial.xmlbin\n"), std::string::npos) << log;
 }
 
 // A key file cut short is named with its size and the command that writes a whole key over it.

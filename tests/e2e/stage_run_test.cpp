@@ -5,11 +5,13 @@
 // passed, the callbacks the script noted (its global "called") and a clean shut-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "engine/app/log.h"
 #include "engine/coll/vectormap.h"
 #include "game/core/app.h"
 #include "game/front/title/title.h"
@@ -20,6 +22,7 @@
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_script.h"
 #include "game/stage/stage_sequence_states.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
@@ -208,6 +211,57 @@ TEST(StageRun, WalksThroughTheFirstMapsEventBoxOpenedWallAndWarp)
 
     e2e::expect_log_free_of(game.read_log(), {"DATA FILE NOT FOUND", "■■", "qis0", "qis1", "qix",
                                               "tslCStageScript::Start", "ファイルが見つかりません"});
+}
+
+// A map whose document cannot be read stops the game on the loading worker, naming the file and
+// what the reader found, instead of opening an empty map: field_a's document cut after its third
+// object (nothing closed), read before the archive's whole copy.
+TEST(StageRun, ACutMapStopsTheGameNamingIt)
+{
+    GameProcess game;
+    const std::filesystem::path data = game.sample_data();
+    const std::string source = file_text(TSL_SAMPLE_SOURCE "/map/field_a.xml");
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i)
+        at = source.find("<obj ", at) + 1;
+    ASSERT_NE(at, 0u);
+    const std::string cut = source.substr(0, source.find("/>", at) + 2);
+    std::ofstream(data / "field_a.xmlbin", std::ios::binary) << cut;
+    const auto lines = std::count(cut.begin(), cut.end(), '\n') + 1;
+
+    static std::filesystem::path boxes;
+    static std::filesystem::path trace;
+    boxes = game.home() / "boxes.txt";
+    trace = game.home() / "trace.txt";
+    ASSERT_TRUE(game.start_scripted(data, [] {
+        plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
+            std::ofstream(boxes, std::ios::binary | std::ios::app) << a_text;
+        });
+        e2e::run_each_frame([pressed = false](tslCApp* a_app) mutable {
+            auto* stage = e2e::enter_stage(a_app, &pressed);
+            if (!stage || stage->m_state != 24)
+                return true;
+            std::ofstream(trace, std::ios::binary)
+                << "played on " << g_stageMap->mapName << " with " << (g_player ? "a player" : "no player") << "\n";
+            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+            return false;
+        });
+    }));
+    ASSERT_EQ(game.wait(seconds(240)), 1) << game.read_log() << file_text(trace);
+
+    // The box: the data-format message, the reader's report (whose own line passes over the
+    // comment at the top) with what it found and the line of the file, then the file.
+    const std::string box = file_text(boxes);
+    const std::string head = std::string(QERR_DATA_FORMAT) + "qix03: end of file [";
+    const std::string tail = "] (inside <obj_list>, at line " + std::to_string(lines) + ")\nfield_a.xmlbin\n";
+    EXPECT_EQ(box.rfind(head, 0), 0u) << box;
+    ASSERT_GE(box.size(), tail.size()) << box;
+    EXPECT_EQ(box.substr(box.size() - tail.size()), tail) << box;
+    const std::string log = game.read_log();
+    EXPECT_NE(log.find("qix03: end of file ["), std::string::npos) << log;
+    EXPECT_NE(log.find(tail.substr(0, tail.find('\n'))), std::string::npos) << log;
+    EXPECT_NE(log.find("\tfield_a.xmlbin\n"), std::string::npos) << log;
+    EXPECT_EQ(file_text(trace), "");
 }
 
 } // namespace

@@ -185,6 +185,18 @@ inline void put_map_objects(int32_t a_scene, std::string_view a_objects, bool a_
     put_file(name, doc);
 }
 
+// Whether the data layer reads the map of scene a_scene as served now without stopping the game,
+// as it does for a document the XML reader refuses.
+inline bool map_readable(int32_t a_scene)
+{
+    const std::filesystem::path path = scratch() / "data" / (std::string(kSceneMaps[a_scene & 3]) + ".xmlbin");
+    QFileStream* stream = QFileStream::create(path.c_str(), "rb", false);
+    const bool readable = stream && qxml_parse_stream(stream) != nullptr;
+    if (stream)
+        stream->release();
+    return readable;
+}
+
 // Scenes 0 to 3 of the sample maps, without their start screens (a_withStart gives scene 0 its
 // start screen), each followed by the next.
 inline std::string sequence(bool a_withStart)

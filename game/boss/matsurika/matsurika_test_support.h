@@ -58,7 +58,7 @@ protected:
         // cube textures of the Konopi rings, the water band of the pillars).
         SetUpWorld(
             {core_test::loose("matsuri.xmlbin", kDoc),
-             core_test::loose("chalazi.xmlbin", "<chara name=\"chalazi\"/>"),
+             core_test::loose("chalazi.xmlbin", "<?xml?><chara name=\"chalazi\"/>"),
              {"cube.png",
               cell_test::cube_sheet({0xFFE04040, 0xFF40E040, 0xFF4040E0, 0xFFE0E040, 0xFFE040E0, 0xFF40E0E0}), false},
              {"folmyne_water.edgex", boss_fx_test::water_anim(), false},

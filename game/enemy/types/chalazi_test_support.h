@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         EnemyTest::SetUp();
-        write({text("chalazi.xmlbin", "<chara name=\"chalazi\"/>")});
+        write({text("chalazi.xmlbin", "<?xml?><chara name=\"chalazi\"/>")});
         write(item_test::item_animations()); // the gems of defeats
         Shared(2, arrow_doc(6, 1, 16, 0xFFD040, Points::Left));
         Shared(55, arrow_doc(4, 1, 16, 0xFF6060, Points::Left));

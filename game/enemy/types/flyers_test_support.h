@@ -130,7 +130,7 @@ protected:
         // The Chalazis it ejects and bursts into, their pictures and their particles.
         using chalazi_test::arrow_doc;
         using chalazi_test::Points;
-        write({text("chalazi.xmlbin", "<chara name=\"chalazi\"/>"),
+        write({text("chalazi.xmlbin", "<?xml?><chara name=\"chalazi\"/>"),
                {shared_file(55), datakit::edge2_file(arrow_doc(4, 1, 16, 0xFF6060, Points::Left)), false},
                {shared_file(168), datakit::edge2_file(arrow_doc(6, 2, 16, 0xE0A0FF, Points::Up)), false}});
         write({{shared_file(0), glow_anim({0xFF4040}, 8), false},

@@ -112,7 +112,7 @@ protected:
                {shared_file(23), glow_anim({0xC08040}, 32), false},
                {shared_file(27), glow_anim(std::vector<uint32_t>(17, 0x40FF80), 16), false},
                {shared_file(55), glow_anim({0xFF6060, 0xFF8080}, 16), false},
-               text("chalazi.xmlbin", "<chara name=\"chalazi\"/>"),
+               text("chalazi.xmlbin", "<?xml?><chara name=\"chalazi\"/>"),
                {shared_file(69), sheet(4, 0, 1, walker(0x8060C0)), false},
                {shared_file(70), sheet(4, 0, 1, walker(0x40C0A0)), false},
                {shared_file(71), sheet(6, 0, 1, balloon_art), false},

@@ -233,7 +233,7 @@ struct Fixture {
         doc.primary = {{0, 400, 1280, 400}};
         try {
             datakit::write_file_bytes(dir / bg, datakit::bg_file(doc));
-            datakit::write_file_bytes(dir / xml, datakit::text_bytes("<map/>"));
+            datakit::write_file_bytes(dir / xml, datakit::text_bytes("<?xml?><map/>"));
         } catch (...) {
             return false;
         }

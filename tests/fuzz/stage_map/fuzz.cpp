@@ -4,7 +4,8 @@
 //
 // A background with a wrong sign stops the game with the stale-cache message (the data layer
 // reads it that way); such an input is given a plain background instead, so its document is
-// still read.
+// still read. A document the XML reader refuses stops the game too; its map is built from an
+// empty document instead, so its background is still read.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "engine/anim/background.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "engine/io/xml.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/data.h"
 #include "game/stage/map_data.h"
@@ -25,6 +27,7 @@
 #include "tests/fuzz/anim_fuzz_support.h"
 #include "tests/fuzz/stage_map/stage_map_input.h"
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/data_tree.h"
 
 namespace {
 
@@ -66,6 +69,16 @@ bool background_readable(std::vector<uint8_t>& a_bytes)
     background->release();
     stream->release();
     return fault.kind != QLoadFault::assertion && fault.kind != QLoadFault::fatal;
+}
+
+// Whether the data layer would read the document in that file without stopping the program.
+bool document_readable(const std::filesystem::path& a_path)
+{
+    QFileStream* stream = QFileStream::create(a_path.c_str(), "rb", false);
+    const bool readable = stream && qxml_parse_stream(stream) != nullptr;
+    if (stream)
+        stream->release();
+    return readable;
 }
 
 std::vector<uint8_t> plain_background()
@@ -127,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<uint8_t> plain = plain_background();
     write_file(dir / "fz.bg", background_readable(parts.background) ? parts.background : plain);
     write_file(dir / "fz.xmlbin", parts.document);
+    if (!document_readable(dir / "fz.xmlbin"))
+        write_file(dir / "fz.xmlbin", datakit::text_bytes("<?xml?><map/>"));
     tslData_ClearXmlCache();
 
     auto* map = new tslStageMap("fz");

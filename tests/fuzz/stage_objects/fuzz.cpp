@@ -15,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t head = data[0];
     const int32_t scene = head & 3;
     sample_stage::put_map_objects(scene, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), true);
+    // A map document the XML reader refuses ends the game by design (the reader has a target of
+    // its own).
+    if (!sample_stage::map_readable(scene)) {
+        sample_stage::clear_files();
+        return 0;
+    }
     {
         sample_stage::Stage stage(scene);
         try {

@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QMemoryStream* s = QMemoryStream::create_from_buffer("fuzz", data, static_cast<int32_t>(size));
     for (int doc = 0; doc < 3 && !s->eof(); ++doc) {
         const int32_t before = s->tell();
-        auto root = qxml_parse_stream(s);
+        QXmlError error;
+        auto root = qxml_parse_stream(s, &error);
+        // A refused document always comes with a reason for its caller, and only then.
+        if (root ? !error.message.empty() : error.message.empty())
+            __builtin_trap();
         if (root) {
             walk(*root, 0);
             QXmlNode copy(*root);
