@@ -171,6 +171,11 @@ QStream* tslData_OpenRequired(const char* a_path)
 // Every reader below is given a fault record and the stop it calls for is made here, where the
 // file's name is known, so the stop names the file whichever check of the reader failed.
 
+void tslData_LogUnreadable(const char* a_file)
+{
+    qlog_printf("DATA FILE NOT READABLE, going on without it: %s\n", a_file ? a_file : "");
+}
+
 QEdge* tslData_OpenEdgex(const char* a_name)
 {
     const std::string cooked = tslData_CookedName(a_name, ".edgex");
@@ -179,8 +184,10 @@ QEdge* tslData_OpenEdgex(const char* a_name)
     QEdge* edge = QEdge::create_from_stream(file, &fault);
     file->release();
     fault.stop_if_fatal(cooked.c_str());
-    if (!edge)
+    if (!edge) {
+        tslData_LogUnreadable(cooked.c_str());
         return nullptr;
+    }
     edge->apply_palette();
     edge->apply_mask_layers();
     return edge;
@@ -199,6 +206,8 @@ QAni* tslData_ReadAni(QStream* a_file, const char* a_name)
     QLoadFault fault;
     QAni* ani = QAni::create(a_file, a_name, &fault);
     fault.stop_if_fatal(a_name);
+    if (!ani)
+        tslData_LogUnreadable(a_name);
     return ani;
 }
 
@@ -219,6 +228,8 @@ QAniList* tslData_LoadStageClearAniList()
     QAniList* list = QAniList::create(file, file->getname(), &fault);
     file->release();
     fault.stop_if_fatal(cooked.c_str());
+    if (!list)
+        tslData_LogUnreadable(cooked.c_str());
     return list;
 }
 

@@ -64,6 +64,11 @@ QAniList* tslData_LoadStageClearAniList();
 // The background "<name>.bg"; null when it does not parse.
 QBackground* tslData_LoadBackground(const char* a_name);
 
+// An animation, an animation list or a picture whose reader refused it reaches its caller as
+// null, and the caller draws without it; the readers' own reports are only counted, so the log
+// says so here, naming the file: "DATA FILE NOT READABLE, going on without it: <file>".
+void tslData_LogUnreadable(const char* a_file);
+
 // Opens a data file with mode "rb" through the data sources; a missing one ends the program.
 QStream* tslData_OpenRequired(const char* a_path);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "engine/anim/background.h"
 #include "engine/anim/edge.h"
 #include "engine/app/stop_test_support.h"
+#include "engine/gfx/gfx_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
+#include "game/core/png_texture.h"
 #include "game/player/motion_ani_set.h"
 #include "tools/datakit/anim_writer.h"
 
@@ -131,6 +134,31 @@ TEST_F(DataTreeTest, AnimationLoadersReadTheCookedFiles)
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(stage->m_right, 640.0f);
     stage->release();
+}
+
+// A file that is there but that its reader refuses reaches its caller as null, which draws
+// without it; the readers' reports are only counted, so the log names the file.
+TEST_F(DataTreeTest, AFileItsReaderRefusesIsNamedInTheLog)
+{
+    const std::vector<uint8_t> junk = {'n', 'o', 'p', 'e', 0, 1, 2, 3};
+    write({file("broken.edgex", datakit::edge2_wrap({1, 2, 3}), false), file("broken.ani", junk, true),
+           file("broken.png", junk, false)});
+    struct Case {
+        const char* file;
+        std::function<bool()> load; // whether the loader gave null
+    };
+    const Case cases[] = {
+        {"broken.edgex", [] { return tslData_OpenEdgex("broken.edg") == nullptr; }},
+        {"broken.ani", [] { return tslData_LoadAni("broken.edg") == nullptr; }},
+        {"broken.png", [] { return tslData_LoadPngTexture("broken.png") == nullptr; }},
+    };
+    for (const Case& c : cases) {
+        gfx_test::LogCapture log;
+        EXPECT_TRUE(c.load()) << c.file;
+        EXPECT_NE(log.text().find(std::string("DATA FILE NOT READABLE, going on without it: ") + c.file),
+                  std::string::npos)
+            << log.text();
+    }
 }
 
 using BrokenBackgroundDeathTest = DataTreeTest;

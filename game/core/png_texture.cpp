@@ -212,5 +212,7 @@ QTex* tslData_LoadPngTexture(const char* a_path)
     QStream* stream = tslData_OpenRequired(a_path);
     QTex* tex = tslData_DecodePngTexture(stream);
     stream->release();
+    if (!tex)
+        tslData_LogUnreadable(a_path);
     return tex;
 }
