@@ -30,7 +30,7 @@ say "configuring the sanitizer build in build-asan/"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSL_SANITIZE=ON -DTSL_TESTS=ON >/dev/null
 if [ ! -x build-asan/tessaline ]; then
   say "first build: compiling everything and every test with the sanitizers;" \
-    "this takes a while (without a compiler cache, about 190 CPU-minutes for the whole run: 50 minutes on 4 cores)"
+    "this takes a while (without a compiler cache, about 120 CPU-minutes for the whole run: 30 minutes on 4 cores)"
 else
   say "building (only what changed is compiled again)"
 fi
