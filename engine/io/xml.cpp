@@ -152,11 +152,16 @@ private:
     // found, for the caller.
     void fail(const char* a_why)
     {
-        if (!m_failed) {
-            qerr_printf("qix01 [LINE: %d]\n", m_line);
-            keep("qix01 [LINE: " + std::to_string(m_line) + "]", a_why);
-        }
+        if (!m_failed)
+            report_qix01(a_why);
         m_failed = true;
+    }
+
+    // Reports qix01 at the current line and keeps it, with what was found, for the caller.
+    void report_qix01(const std::string& a_why)
+    {
+        qerr_printf("qix01 [LINE: %d]\n", m_line);
+        keep("qix01 [LINE: " + std::to_string(m_line) + "]", a_why);
     }
 
     // Keeps the first report of the parse for the caller, with a note of what was found and the
@@ -350,8 +355,7 @@ std::unique_ptr<QXmlNode> Reader::element(int a_depth)
             return nullptr;
         }
         if (got == Attr::bad) {
-            qerr_printf("qix01 [LINE: %d]\n", m_line);
-            keep("qix01 [LINE: " + std::to_string(m_line) + "]", "a malformed attribute in <" + node->m_tag + ">");
+            report_qix01("a malformed attribute in <" + node->m_tag + ">");
             return nullptr;
         }
     }

@@ -20,7 +20,7 @@ struct Budget {
     int64_t limit = QLUA_BUDGET;
     int64_t used = 0;
     bool spent = false;
-        // The states of the calls under way, outermost first.
+    // The states of the calls under way, outermost first.
     std::vector<lua_State*> calls;
 };
 
