@@ -41,6 +41,7 @@ set(TSL_UNITY_APART
   game/player/player_logic_test.cpp
   game/player/rie_test.cpp
   game/player/shot_test.cpp
+  game/stage/stage_lua_effects_test.cpp
   platform/gpu/depth_bounds_test.cpp
   platform/gpu/target_bounds_test.cpp
   tests/e2e/amavi_run_test.cpp
