@@ -4,12 +4,12 @@
 // (and, where the library has one, what its own reader answers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -102,7 +102,10 @@ public:
 // A sign that writes down what it is told: "show" with the first a_shown arguments, or "hide".
 class RecordingSign : public tslISign {
 public:
-    explicit RecordingSign(int a_shown) : m_shown(a_shown) {}
+    explicit RecordingSign(int a_shown)
+        : m_shown(a_shown)
+    {
+    }
     void Show(int32_t a_id, int32_t a_a, int32_t a_b, int32_t a_c) override
     {
         const int32_t args[] = {a_id, a_a, a_b, a_c};
@@ -133,7 +136,12 @@ private:
 // Puts a sign in the stage's place for one test and gives the stage its own back.
 class SignSwap {
 public:
-    SignSwap(tslISign*& a_slot, tslISign* a_sign) : m_slot(a_slot), m_saved(a_slot) { m_slot = a_sign; }
+    SignSwap(tslISign*& a_slot, tslISign* a_sign)
+        : m_slot(a_slot),
+          m_saved(a_slot)
+    {
+        m_slot = a_sign;
+    }
     ~SignSwap() { m_slot = m_saved; }
     SignSwap(const SignSwap&) = delete;
     SignSwap& operator=(const SignSwap&) = delete;
@@ -206,8 +214,11 @@ protected:
         lua_close(m_ls);
         m_app.m_scene = nullptr;
         g_app = m_previousApp;
+        // What the stage's end does not reset, put back for the tests that follow.
         tslAmaviCostume = 0;
         g_septumTimedOut = false;
+        g_playerRange = tslPlayerRange{};
+        g_rain.rate = QTweenI{0, 0, 0, 0, -1, 0, 0};
         StageFixture::TearDown();
     }
 
@@ -286,8 +297,8 @@ TEST_F(StageLuaEffects, SettingOpsLeaveTheirOperandsWhereTheGameReadsThem)
                         double(rate.m_frames_left)});
     };
     const auto boxes = [] {
-        return numbers({double(tslEventBox_FindByName("talk")->m_enabled),
-                        double(tslEventBox_FindByName("walkers")->m_enabled)});
+        return numbers(
+            {double(tslEventBox_FindByName("talk")->m_enabled), double(tslEventBox_FindByName("walkers")->m_enabled)});
     };
     const auto range = [] { return numbers({double(g_playerRange.left), double(g_playerRange.right)}); };
     const auto level = [] {
@@ -295,13 +306,18 @@ TEST_F(StageLuaEffects, SettingOpsLeaveTheirOperandsWhereTheGameReadsThem)
         return numbers({l.m_start, l.m_target, double(l.m_frames_left), double(l.m_curve)});
     };
     const auto partner_state = [partner] {
-        return numbers({double(partner->m_flags & 0x4000000u), double(partner->action),
-                        double(tslPartner_FollowState), double(tslPartner_FollowFrames)});
+        return numbers({double(partner->m_flags & 0x4000000u), double(partner->action), double(tslPartner_FollowState),
+                        double(tslPartner_FollowFrames)});
     };
     const std::string stand = std::to_string(ACT_STAND);
     RunRows({
         // The rate moves over the whole seconds; the rain's debt of drops starts again.
-        {"l_stage(49, 300, 2.9)", rain, "0,0,0,300,120", nullptr, {}, [] {
+        {"l_stage(49, 300, 2.9)",
+         rain,
+         "0,0,0,300,120",
+         nullptr,
+         {},
+         [] {
              g_rain.rate = QTweenI{0, 0, 0, 0, -1, 0, 0};
              g_rain.accumulator = 77;
          }},
@@ -319,7 +335,12 @@ TEST_F(StageLuaEffects, SettingOpsLeaveTheirOperandsWhereTheGameReadsThem)
         {"l_stage(96, 2)", [] { return std::to_string(tslAmaviCostume); }, "1"},
         {"l_stage(96, 0)", [] { return std::to_string(tslAmaviCostume); }, "0"},
         // The draw-mode level runs linearly for 120 frames from where it stands.
-        {"l_stage(101, 1)", level, "0.25,1,120,0", nullptr, {}, [] {
+        {"l_stage(101, 1)",
+         level,
+         "0.25,1,120,0",
+         nullptr,
+         {},
+         [] {
              g_drawMode.level.start(0.25f, 0);
              g_drawMode.level.m_curve = QTWEEN_SMOOTH;
          }},
@@ -328,7 +349,12 @@ TEST_F(StageLuaEffects, SettingOpsLeaveTheirOperandsWhereTheGameReadsThem)
         {"l_stage(102, boss)", [] { return std::to_string(g_gauge->m_bossBar->m_bound); }, std::to_string(boss_id)},
         {"l_stage(102, 5)", [] { return std::to_string(g_gauge->m_bossBar->m_bound); }, "0"},
         // The partner is let go: its own control again, standing, no longer following.
-        {"l_stage(61)", partner_state, "0," + stand + ",0,0", nullptr, {}, [partner] {
+        {"l_stage(61)",
+         partner_state,
+         "0," + stand + ",0,0",
+         nullptr,
+         {},
+         [partner] {
              g_partner = partner;
              partner->m_flags |= 0x4000000u | 0x20u;
              partner->action = ACT_RUN;
@@ -355,7 +381,10 @@ TEST_F(StageLuaEffects, ReadingOpsAnswerWhatTheStageHolds)
         std::function<void()> prepare = {};
     };
     const Case cases[] = {
-        {"l_stage(59)", "-300,2200", [] { g_cameraHolder->playerCamera->limits = {-300, -50, 2200, 600}; }},
+        {"l_stage(59)", "-300,2200",
+         [] {
+             g_cameraHolder->playerCamera->limits = {-300, -50, 2200, 600};
+         }},
         {"l_stage(63, 'goal')", "1900,400"},
         {"l_stage(63, 'anc-rie')", "200,400"},
         {"l_stage(63, 'nowhere')", "-"},
@@ -425,10 +454,8 @@ TEST_F(StageLuaEffects, UsergroupObjectsAreMadeFromThePendingListOrTheDocument)
         int32_t left;                   // usergroup 1's objects still pending
     };
     const Case cases[] = {
-        {"l_stage(2, 1, 1, 0)", "1100", 3, {}, 3},
-        {"l_stage(2, 1, 0, 1)", "1100", 1, {4, 8}, 0},
-        {"l_stage(2, 1, 0, 0)", "-", 0, {4, 8}, 0},
-        {"l_stage(2, 7, 0, 0)", "480", 1, {4, 8}, 0},
+        {"l_stage(2, 1, 1, 0)", "1100", 3, {}, 3},   {"l_stage(2, 1, 0, 1)", "1100", 1, {4, 8}, 0},
+        {"l_stage(2, 1, 0, 0)", "-", 0, {4, 8}, 0},  {"l_stage(2, 7, 0, 0)", "480", 1, {4, 8}, 0},
         {"l_stage(2, 55, 1, 1)", "-", 0, {4, 8}, 0},
     };
     ASSERT_TRUE(g_charaManager->m_schedule->entries.empty());
@@ -483,8 +510,8 @@ TEST_F(StageLuaEffects, ItemOpsPutAnItemOnAStand)
         tslCChara* stand = GetChara("stand");
         ASSERT_NE(item, nullptr);
         ASSERT_NE(stand, nullptr);
-        EXPECT_EQ(numbers({double(item->m_itemId), item->m_pos.x, item->m_pos.y}) + "," + item->m_message + "; " +
-                      numbers({stand->m_pos.x, stand->m_pos.y}),
+        EXPECT_EQ(numbers({double(item->m_itemId), item->m_pos.x, item->m_pos.y}) + "," + item->m_message + "; "
+                      + numbers({stand->m_pos.x, stand->m_pos.y}),
                   c.want);
         EXPECT_EQ(item->m_state, 0) << "it arrives on its stand";
         EXPECT_EQ(g_charaManager->m_pending, (std::vector<tslCChara*>{item, stand}));
@@ -531,8 +558,8 @@ TEST_F(StageLuaEffects, ConversationOpsOpenReadAndCloseTheWindow)
         const tslCMessage* w = host->window;
         if (!w)
             return std::string("none");
-        return w->fileName + "," + numbers({double(w->hurry), double(w->compact), double(tslGameFlags[34]),
-                                            double(w->flagValue)});
+        return w->fileName + ","
+               + numbers({double(w->hurry), double(w->compact), double(tslGameFlags[34]), double(w->flagValue)});
     };
     const std::string file = kFile;
     RunRows({
@@ -558,8 +585,9 @@ TEST_F(StageLuaEffects, AmbientSoundOpsDriveGroupThree)
     const auto group3 = [&ambient] {
         std::string out = std::to_string(ambient.size());
         for (QSoundBuffer* b : ambient)
-            out += ";" + numbers({std::round(b->getlength_sec() * 100.0) / 100.0, double(b->get_loop_count()),
-                                  double(b->m_fade_left), double(b->m_stop_at_fade_end)});
+            out += ";"
+                   + numbers({std::round(b->getlength_sec() * 100.0) / 100.0, double(b->get_loop_count()),
+                              double(b->m_fade_left), double(b->m_stop_at_fade_end)});
         return out + ";volume " + std::to_string(tslSound_Groups[3].m_volume);
     };
     ambient.clear();
@@ -568,11 +596,19 @@ TEST_F(StageLuaEffects, AmbientSoundOpsDriveGroupThree)
         {"l_stage(20, '@menu_ok')", group3, "1;0.12,-1,-1,0;volume 255"},
         {"l_stage(21, 45)", group3, "1;0.12,-1,45,1;volume 255"},
         {"l_stage(22, 90)", group3, "1;0.12,-1,45,1;volume 90"},
-        {"l_stage(20, '@menu_ok')", group3, "1;0.12,-1,45,1;volume 90", nullptr, {},
+        {"l_stage(20, '@menu_ok')",
+         group3,
+         "1;0.12,-1,45,1;volume 90",
+         nullptr,
+         {},
          [&sound] { sound.m_manager.m_disabled = true; }},
         {"l_stage(21, 10)", group3, "1;0.12,-1,45,1;volume 90"},
-        {"l_sound_clear()", [&] { return group3() + ";music '" + sound.m_manager.m_music + "'"; },
-         "0;volume 128;music ''", nullptr, {}, [&sound] {
+        {"l_sound_clear()",
+         [&] { return group3() + ";music '" + sound.m_manager.m_music + "'"; },
+         "0;volume 128;music ''",
+         nullptr,
+         {},
+         [&sound] {
              sound.m_manager.m_disabled = false;
              sound.m_manager.m_effects_volume = 128;
              sound.m_manager.m_music = "bgm/stage.ogg";
@@ -623,9 +659,9 @@ TEST_F(StageLuaEffects, GunOpsReadAndResetPlayerOnesGun)
     ASSERT_EQ(Run("l_stage(95) return 'ok'"), "ok");
     ASSERT_NE(g_player->m_gun, nullptr);
     EXPECT_EQ(g_player->m_gun->m_weapon, tslGun_Standard);
-    EXPECT_EQ(numbers({double(g_player->m_powerUpState), double(g_player->m_powerUpTimer),
-                       double(g_player->m_powerUpIcon)}),
-              "0,-1,-1");
+    EXPECT_EQ(
+        numbers({double(g_player->m_powerUpState), double(g_player->m_powerUpTimer), double(g_player->m_powerUpIcon)}),
+        "0,-1,-1");
     EXPECT_EQ(recorder.take(), (std::vector<sound_test::PlayedSound>{{1, "@change_weapon"}}));
     EXPECT_EQ(Run("return sig(l_stage(92))"), "false");
 }
@@ -644,15 +680,32 @@ TEST_F(StageLuaEffects, PlayerAreaStopsAtTheNearestBlockerAhead)
     waiting->m_pos = {700.8f, 0.0f};
     const auto range = [] { return std::to_string(g_playerRange.left) + "," + std::to_string(g_playerRange.right); };
     RunRows({
-        {"l_area_pl()", range, left + ",1400", nullptr, {}, [] { g_playerRange = {5, 6}; }},
+        {"l_area_pl()",
+         range,
+         left + ",1400",
+         nullptr,
+         {},
+         [] {
+             g_playerRange = {5, 6};
+         }},
         // One still waiting to join does not count.
-        {"l_stage(81)", range, left + ",1400", nullptr, {}, [waiting] {
+        {"l_stage(81)",
+         range,
+         left + ",1400",
+         nullptr,
+         {},
+         [waiting] {
              g_playerRange = {5, 6};
              g_charaManager->Add(waiting);
          }},
         {"l_stage(81)", range, left + ",700", nullptr, {}, [] { g_charaManager->FlushPending(); }},
         {"l_stage(56, -1) l_area_pl()", range, "1400," + right},
-        {"l_stage(81)", range, numbers({double(INT32_MIN), double(INT32_MAX)}), nullptr, {}, [waiting] {
+        {"l_stage(81)",
+         range,
+         numbers({double(INT32_MIN), double(INT32_MAX)}),
+         nullptr,
+         {},
+         [waiting] {
              waiting->Kill();
              Gate()->Kill();
          }},
