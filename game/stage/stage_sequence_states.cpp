@@ -78,9 +78,10 @@ void world_effects()
     tslStage_StepDrawEffects();
     if (g_rain.on)
         tslRain_Step(false);
+    // Kind 1 first: the two kinds take the cosmetic generator's draws in this order.
     if (tslGameFlags[16] != 0) {
-        tslStageManaParticle_Fill(0);
         tslStageManaParticle_Fill(1);
+        tslStageManaParticle_Fill(0);
     }
     tslStage_StepUpdateGroup(3);
 }

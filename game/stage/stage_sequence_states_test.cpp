@@ -13,6 +13,7 @@
 #include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/hud/gauge.h"
+#include "game/hud/items/mana_particle.h"
 #include "game/hud/message/message.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
@@ -145,6 +146,28 @@ TEST_F(StageSequence, AMapOfAnotherSceneSwitchesTheScene)
     EXPECT_NE(g_stageScript, nullptr);
     EXPECT_EQ(g_stageMap->mapName, "works_a");
     EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN), 0u);
+}
+
+// A map with the mana effect tops its stage particles up every running frame, the kind-1
+// sparkles before the kind-0 ones: the kinds take the cosmetic generator's draws in that order.
+TEST_F(StageSequence, TheManaEffectFillsKindOneBeforeKindZero)
+{
+    Play();
+    tslGameFlags[16] = 1;
+    const size_t before = g_charaManager->m_pending.size();
+    auto missing = [](int32_t a_kind) {
+        const int32_t target = static_cast<unsigned char>(tslStageManaParticle_Letter(a_kind));
+        return static_cast<size_t>(target - tslStageManaParticle_Live[a_kind]);
+    };
+    std::vector<int32_t> expected(missing(1), 1);
+    expected.insert(expected.end(), missing(0), 0);
+    ASSERT_FALSE(expected.empty());
+    tslStage_Sequence(m_stage.get());
+    std::vector<int32_t> kinds;
+    for (size_t i = before; i < g_charaManager->m_pending.size(); ++i)
+        if (const auto* particle = dynamic_cast<const CStageManaParticle*>(g_charaManager->m_pending[i]))
+            kinds.push_back(particle->m_particleKind);
+    EXPECT_EQ(kinds, expected);
 }
 
 TEST_F(StageSequence, AChangeRequestedInPlayBecomesState13BeforeAnyCollision)
