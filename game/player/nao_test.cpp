@@ -2,6 +2,7 @@
 // table of situations, and her frame control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -50,7 +51,8 @@ NaoLightingPowderLookingUpPos = { 8, -64 }
 NaoLightingPowderCrouchPos = { 24, -20 }
 )";
 
-// Her shooting motions: the shots reach loop 0 on their second page.
+// Her shooting motions: the shots reach loop 0 on their second page. Thrown (and dying) she is
+// airborne from the first page of the throw until the landing.
 const std::string kKit = std::string(player_test::kDefaultKit) + R"(
 motion SHOOT pages 3 delay 3 loops 1:2
 motion SHOOT_LOOP pages 2 delay 3
@@ -65,6 +67,7 @@ motion SLASH_H pages 3 delay 3
 motion CROUCH_SLASH_H pages 3 delay 3
 motion HIGHJUMP pages 3 delay 3 loops 1:1 floating
 motion JUMP_DOWNSHOT pages 3 delay 3 loops 1:1 floating
+motion DAMAGE_THREW pages 5 delay 4 loops 1:1 3:1 floating 0-1
 )";
 
 // A gun whose report, charge and spent state the test sets; it counts its trigger pulls.
@@ -647,6 +650,88 @@ TEST_F(NaoTest, ParamsFiringAndFormatterInvincibility)
     EXPECT_EQ(m_nao->m_invincibleTimer, -1);
     EXPECT_EQ(m_nao->m_blink, 1);
     EXPECT_EQ(m_nao->m_armTimer, 30);
+}
+
+// A hit below her life hurts her with a damage voice; damage up to her life, or attribute 0x1,
+// kills her with "@nao_dead": life 0, the gun released, thrown back against her facing. An
+// invincible Nao, and a crouching one under a hit that passes over crouchers, take nothing.
+TEST_F(NaoTest, HitsBelowHerLifeHurtAndALethalOneKillsHer)
+{
+    struct Case {
+        const char* name;
+        int32_t action;
+        int32_t attributes;
+        int32_t damage;
+        int32_t invincible;
+        bool taken;
+        int32_t life; // after the hit, from 100
+        bool voice;
+    };
+    const Case cases[] = {
+        {"a hit below her life hurts", ACT_STAND, 0, 10, 0, true, 90, true},
+        {"0x10000 hurts without a voice", ACT_STAND, 0x10000, 10, 0, true, 90, false},
+        {"damage one below her life leaves her 1", ACT_STAND, 0, 99, 0, true, 1, true},
+        {"damage equal to her life kills", ACT_STAND, 0, 100, 0, true, 0, false},
+        {"attribute 0x1 kills whatever the damage", ACT_STAND, 0x1, 1, 0, true, 0, false},
+        {"0x10001 kills too", ACT_STAND, 0x10001, 1, 0, true, 0, false},
+        {"0x4000 kills her standing", ACT_STAND, 0x4000, 500, 0, true, 0, false},
+        {"0x4000 passes over her crouching", ACT_CROUCH, 0x4000, 500, 0, false, 100, false},
+        {"invincible she takes nothing", ACT_STAND, 0x1, 500, 5, false, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        gun->Reset();
+        m_nao->SetDirection(-1);
+        m_nao->SetAction(c.action);
+        m_nao->m_life = 100;
+        m_nao->m_comboStartTick = -1000; // the first hit of a combo takes its full damage
+        m_nao->m_invincibleTimer = c.invincible;
+        m_nao->m_vel = {0.0f, 0.0f};
+        tslHitRecord hit;
+        hit.damage = c.damage;
+        hit.attributes = c.attributes;
+        hit.hitPoint = {100.0f, 330.0f};
+        sound_test::SoundRecorder sounds;
+        EXPECT_EQ(m_nao->OnDamaged(&hit), c.taken);
+        EXPECT_EQ(m_nao->m_life, c.life);
+        const bool dead = c.taken && c.life == 0;
+        EXPECT_EQ(m_nao->m_action == ACT_DEAD, dead) << std::hex << m_nao->m_action;
+        EXPECT_EQ(sounds.count("@nao_dead"), dead ? 1 : 0);
+        int32_t voices = 0;
+        for (const char* name : {"@nao_damage0", "@nao_damage1", "@nao_damage2", "@nao_damage3"})
+            voices += sounds.count(name);
+        EXPECT_EQ(voices, c.voice ? 1 : 0);
+        EXPECT_EQ(gun->m_state, c.taken ? 0 : 1) << "a hit taken stops the gun";
+        if (dead) {
+            EXPECT_FLOAT_EQ(m_nao->m_vel.x, 3.0f) << "DEAD_VX against her facing";
+            EXPECT_FLOAT_EQ(m_nao->m_vel.y, -8.0f);
+            EXPECT_EQ(m_nao->m_mana->amount, 0);
+        }
+    }
+}
+
+// Once dead she is thrown up, falls, lands and stays down, and the death sound is not heard again.
+TEST_F(NaoTest, DeadSheIsThrownUpLandsAndStaysDown)
+{
+    tslHitRecord hit;
+    hit.damage = 1000;
+    sound_test::SoundRecorder sounds;
+    ASSERT_TRUE(m_nao->OnDamaged(&hit));
+    std::vector<int32_t> actions{m_nao->m_action};
+    float highest = m_nao->m_pos.y;
+    for (int frame = 0; frame < 120; ++frame) {
+        Frame(m_nao);
+        highest = std::min(highest, m_nao->m_pos.y);
+        if (m_nao->m_action != actions.back())
+            actions.push_back(m_nao->m_action);
+    }
+    EXPECT_EQ(actions, (std::vector<int32_t>{ACT_DEAD, ACT_DEAD_END})) << "the landing passes within its frame";
+    EXPECT_LT(highest, 400.0f - 10.0f) << "thrown up first";
+    EXPECT_EQ(m_nao->m_pos.y, 400.0f) << "down on the floor";
+    EXPECT_EQ(m_nao->m_life, 0);
+    EXPECT_EQ(sounds.count("@nao_dead"), 1);
 }
 
 } // namespace

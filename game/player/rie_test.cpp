@@ -2,6 +2,7 @@
 // throw and the reflection of shots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/core/sound_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_table.h"
 #include "game/player/player_test_support.h"
@@ -24,7 +26,8 @@
 namespace {
 
 // Her own motions with the frame commands that chain them: each check runs on the pages after the
-// first, so the press that started the motion does not chain at once.
+// first, so the press that started the motion does not chain at once. Looking up ends by playing
+// back to the first page from the loop; thrown (and dying) she is airborne until the landing.
 const std::string kRieMotions = R"(
 motion RIE_ATTACK1 pages 6 delay 2 attack 1 22 14 40 50 10
 frame RIE_ATTACK1 1 call0=CheckFromAttack1
@@ -43,6 +46,8 @@ motion RIE_ATTACK_THROW1 pages 3 delay 2
 frame RIE_ATTACK_THROW1 1 callonce0=CreateKnife
 motion RIE_ATTACK_JUMP pages 3 delay 2 floating
 motion RIE_BACKSTEP pages 3 delay 2
+motion LOOKUP pages 3 delay 3 loops 2:1
+motion DAMAGE_THREW pages 5 delay 4 loops 1:1 3:1 floating 0-1
 )";
 
 const std::string kKit = std::string(player_test::kDefaultKit) + kRieMotions;
@@ -301,12 +306,14 @@ TEST_F(RieTest, GuardAndDamage)
 
 TEST_F(RieTest, AttributeOneOrFullDamageKills)
 {
-    for (const tslHitRecord& h0 : {hit(3.0f, 0x1, 1), hit(3.0f, 0, 1000)}) {
+    for (const tslHitRecord& h0 : {hit(3.0f, 0x1, 1), hit(3.0f, 0, 1000), hit(3.0f, 0, 100)}) {
         NewRie();
+        sound_test::SoundRecorder sounds;
         tslHitRecord h = h0;
         EXPECT_TRUE(m_rie->OnDamaged(&h));
         EXPECT_EQ(m_rie->m_action, ACT_DEAD);
         EXPECT_EQ(m_rie->m_life, 0);
+        EXPECT_EQ(sounds.take_names(), "@nao_dead") << "no damage voice";
     }
 }
 
@@ -401,6 +408,94 @@ TEST_F(RieTest, ReflectionAnglesFromTheStageGenerator)
     EXPECT_FALSE(tslShot_ReflectInAttackBox(m_rie, nullptr, nullptr));
     std::vector<tslCChara*> list;
     EXPECT_FALSE(tslShot_CollectInAttackBox(&list, m_rie, nullptr));
+}
+
+// Her actions from standing, as the pad leads her into them and as each one ends: the distinct
+// actions she passes through, in order. The jumping attack starts only while she is more than
+// PlayerJumpAttackMinHeight (40) above the ground; one that reaches the ground lands at once.
+TEST_F(RieTest, HerActionsEndWhereTheyBelong)
+{
+    struct Case {
+        const char* name;
+        std::string frames;
+        std::vector<int32_t> actions;
+    };
+    auto rest = [](const char* a_word, int a_count) {
+        std::string out;
+        for (int i = 0; i < a_count; ++i)
+            out += std::string(" ") + a_word;
+        return out;
+    };
+    // A jump from standing lands 36 frames after B; an A that follows 32 empty frames finds her
+    // falling 48 above the ground, one that follows 33 only 37 above it.
+    const std::vector<int32_t> jump{ACT_STAND, ACT_VERTJUMP, ACT_VERTJUMP_UP};
+    auto then = [](std::vector<int32_t> a_first, std::initializer_list<int32_t> a_more) {
+        a_first.insert(a_first.end(), a_more);
+        return a_first;
+    };
+    const Case cases[] = {
+        {"the first slash ends standing", "A" + rest(".", 20), {ACT_STAND, ACT_RIE_ATTACK1, ACT_STAND}},
+        {"the crouching slash ends crouching; without down she gets up", "2 2A" + rest(".", 20),
+         {ACT_STAND, ACT_CROUCH_LOOP, ACT_CROUCH_SLASH, ACT_CROUCH_END}},
+        {"the crouching slash ends crouching; down held keeps her there", "2 2A" + rest("2", 20),
+         {ACT_STAND, ACT_CROUCH_LOOP, ACT_CROUCH_SLASH, ACT_CROUCH_LOOP}},
+        {"the upward slash ends looking up",
+         "A . . 8A" + rest("8", 20),
+         {ACT_STAND, ACT_RIE_ATTACK1, ACT_RIE_ATTACK_UP, ACT_STAND_LOOKUP_LOOP}},
+        {"a jumping attack that ends in the air falls", "B . . . A" + rest(".", 60),
+         then(jump, {ACT_RIE_JUMP_SLASH, ACT_VERTJUMP_FALL, ACT_JUMP_LANDING, ACT_STAND})},
+        {"a jumping attack that reaches the ground lands", "B" + rest(".", 32) + " A" + rest(".", 30),
+         then(jump, {ACT_VERTJUMP_FALL, ACT_RIE_JUMP_SLASH, ACT_JUMP_LANDING, ACT_STAND})},
+        {"too low for a jumping attack", "B" + rest(".", 33) + " A" + rest(".", 30),
+         then(jump, {ACT_VERTJUMP_FALL, ACT_JUMP_LANDING, ACT_STAND})},
+        {"the throw ends standing", "C" + rest(".", 20), {ACT_STAND, ACT_RIE_ATTACK_THROW1, ACT_STAND}},
+        {"the back step ends standing",
+         "A 4 . 4" + rest(".", 30),
+         {ACT_STAND, ACT_RIE_ATTACK1, ACT_RIE_BACKSTEP, ACT_STAND}},
+        {"A while running slashes", "6 6 6A" + rest(".", 20), {ACT_STAND, ACT_RUN, ACT_RIE_ATTACK1, ACT_STAND}},
+        {"up looks up until released",
+         "8" + rest("8", 10) + rest(".", 20),
+         {ACT_STAND, ACT_STAND_LOOKUP, ACT_STAND_LOOKUP_LOOP, ACT_STAND_LOOKUP_END, ACT_STAND}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRie();
+        std::vector<int32_t> seen{m_rie->m_action};
+        size_t at = 0;
+        while (at < c.frames.size()) {
+            size_t end = c.frames.find(' ', at);
+            if (end == std::string::npos)
+                end = c.frames.size();
+            Play(c.frames.substr(at, end - at));
+            if (m_rie->m_action != seen.back())
+                seen.push_back(m_rie->m_action);
+            if (m_rie->m_action == ACT_RIE_JUMP_SLASH)
+                EXPECT_LT(m_rie->m_pos.y, 400.0f) << "the jumping attack ends where she lands";
+            at = end + 1;
+        }
+        EXPECT_EQ(seen, c.actions);
+    }
+}
+
+// Dead she is thrown up, falls, lands and stays down; the death sound is heard once.
+TEST_F(RieTest, DeadSheIsThrownUpLandsAndStaysDown)
+{
+    sound_test::SoundRecorder sounds;
+    tslHitRecord h = hit(3.0f, 0, 1000);
+    ASSERT_TRUE(m_rie->OnDamaged(&h));
+    std::vector<int32_t> actions{m_rie->m_action};
+    float highest = m_rie->m_pos.y;
+    for (int frame = 0; frame < 120; ++frame) {
+        Frame(m_rie);
+        highest = std::min(highest, m_rie->m_pos.y);
+        if (m_rie->m_action != actions.back())
+            actions.push_back(m_rie->m_action);
+    }
+    EXPECT_EQ(actions, (std::vector<int32_t>{ACT_DEAD, ACT_DEAD_END})) << "the landing passes within its frame";
+    EXPECT_LT(highest, 400.0f - 10.0f) << "thrown up first";
+    EXPECT_EQ(m_rie->m_pos.y, 400.0f) << "down on the floor";
+    EXPECT_EQ(m_rie->m_life, 0);
+    EXPECT_EQ(sounds.count("@nao_dead"), 1);
 }
 
 } // namespace
