@@ -1,7 +1,10 @@
 #include "engine/io/archive_scan.h"
 
+#include <cstring>
+
 #include "engine/io/le_bytes.h"
 #include "engine/io/stream.h"
+#include "platform/sys/files.h"
 
 namespace {
 
@@ -49,7 +52,89 @@ QZipScanError walk_headers(QStream* a_archive, uint32_t* a_error_offset, Visit a
     }
 }
 
+// An ASCII byte that may stand as a character of a file name.
+bool file_name_ascii(uint8_t a_b)
+{
+    return a_b >= 0x20 && a_b != 0x7F && std::strchr("<>:\"|?*", a_b) == nullptr;
+}
+
+bool reads_as_cp932(std::string_view a_name)
+{
+    for (size_t i = 0; i < a_name.size(); ++i) {
+        const auto b = static_cast<uint8_t>(a_name[i]);
+        if (b < 0x80) {
+            if (!file_name_ascii(b))
+                return false;
+        } else if (plat::cp932_is_lead_byte(b)) {
+            if (++i == a_name.size())
+                return false;
+            const auto second = static_cast<uint8_t>(a_name[i]);
+            if (second < 0x40 || second == 0x7F || second > 0xFC)
+                return false;
+        } else if (b < 0xA1 || b > 0xDF) { // 0x80, 0xA0 and 0xFD-0xFF are no character
+            return false;
+        }
+    }
+    return true;
+}
+
+bool reads_as_utf8(std::string_view a_name)
+{
+    for (size_t i = 0; i < a_name.size();) {
+        const auto b = static_cast<uint8_t>(a_name[i++]);
+        if (b < 0x80) {
+            if (!file_name_ascii(b))
+                return false;
+            continue;
+        }
+        int more = 0;
+        uint32_t code = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            code = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            code = b & 0x07;
+        } else {
+            return false;
+        }
+        for (; more > 0; --more) {
+            if (i == a_name.size() || (static_cast<uint8_t>(a_name[i]) & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (static_cast<uint8_t>(a_name[i++]) & 0x3F);
+        }
+        // Control characters, long forms of shorter ones, surrogates and code points past Unicode.
+        const bool three = b >= 0xE0 && b <= 0xEF;
+        const bool four = b >= 0xF0;
+        if (code < 0xA0 || (three && code < 0x800) || (code >= 0xD800 && code <= 0xDFFF) || (four && code < 0x10000)
+            || code > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool qzip_is_file_name(std::string_view a_name)
+{
+    return reads_as_cp932(a_name) || reads_as_utf8(a_name);
+}
+
+bool qzip_key_reads_names(const std::vector<QZipScanEntry>& a_entries, const std::string& a_key)
+{
+    for (const QZipScanEntry& entry : a_entries) {
+        if (!entry.own())
+            continue;
+        std::string name = entry.m_name;
+        qzip_scramble_name(name, a_key);
+        if (!qzip_is_file_name(name))
+            return false;
+    }
+    return true;
+}
 
 QZipScan qzip_scan_headers(QStream* a_archive, bool a_own_only)
 {

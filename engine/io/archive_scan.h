@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/io/archive.h"
@@ -39,3 +40,15 @@ QZipScan qzip_scan_headers(QStream* a_archive, bool a_own_only = false);
 bool qzip_has_own_entries(QStream* a_archive);
 // A short English description of a scan error.
 const char* qzip_scan_error_text(QZipScanError a_error);
+
+// True when a_name can be the name of a file: it holds no control character and reads as code
+// page 932 text (the game's own names) or as UTF-8 text (names packed from a folder of this
+// system), in which no character stands alone that Windows keeps out of file names
+// (< > : " | ? *). The second byte of a double-byte character may be any byte code page 932
+// allows there, '\' and '|' included. The empty name is a file name here: it says nothing about
+// a key.
+bool qzip_is_file_name(std::string_view a_name);
+// True when a_key unscrambles the name of every own-signature entry of a_entries into a file name
+// (qzip_is_file_name). The key of another archive, or one changed by hand, unscrambles names
+// into bytes no file name holds: this tells such a key from the archive's own.
+bool qzip_key_reads_names(const std::vector<QZipScanEntry>& a_entries, const std::string& a_key);

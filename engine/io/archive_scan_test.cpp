@@ -10,6 +10,7 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "tools/datakit/archive_writer.h"
+#include "tools/datakit/data_tree.h"
 
 namespace {
 
@@ -172,4 +173,74 @@ TEST_F(ArchiveKeyFolder, KeyFileFoundBesideTheArchiveOrInAKeyFolder)
     std::filesystem::remove("data_t.key");
     qfs_clear_paths();
     EXPECT_TRUE(qfs_archive_needs_key("./data_t.dat"));
+}
+
+// Names as a right key gives them, in the game's code page and in UTF-8, against the bytes that a
+// name read with a wrong key shows.
+TEST(ArchiveNames, FileNamesAndWhatNoFileNameHolds)
+{
+    const struct {
+        std::string name;
+        bool file;
+    } cases[] = {
+        {"settings.luabin", true},
+        {"Script\\Settings.luabin", true},
+        {"data/sub dir/a-b (1)~[x]@{y}.png", true},
+        {"3f2a9c01", true},
+        {"", true},
+        // Code page 932: second bytes that are '\', '|' or a byte of half-width katakana.
+        {"\x83\x58\x83\x65\x81\x5B\x83\x57\\\x95\x5C\x8E\xA6.xmlbin", true}, // ステージ\表示.xmlbin
+        {"\x83\x7C\x83\x5C.txt", true},                                      // ポソ.txt
+        {"\xB1\xB2.bin", true},                                              // half-width katakana
+        // UTF-8 names that are no code page 932 text.
+        {"\xE3\x81\x82.png", true}, // あ.png
+        {"\xC3\x80.txt", true},     // À.txt
+        {std::string("a\0b", 3), false},
+        {"tab\there", false},
+        {"del\x7F", false},
+        {"a:b", false},
+        {"what?.png", false},
+        {"a|b", false},
+        {"x*y", false},
+        {"\"q\"", false},
+        {"<a>", false},
+        {"name\x83", false}, // a first byte at the end
+        {"\x83.txt", false}, // a first byte before a byte that cannot follow it
+        {"\xFF\xFE.bin", false},
+        {"\x80.bin", false},
+        {"\xC2\x85.bin", false},     // a UTF-8 control character
+        {"\xED\xA0\x80.bin", false}, // a UTF-8 surrogate, no code page 932 text either
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qzip_is_file_name(c.name), c.file) << "\"" << c.name << "\"";
+}
+
+// Only the archive's own key reads its scrambled names as file names; where no name reaches,
+// any key byte serves, and names that are not scrambled are not read with the key at all.
+TEST(ArchiveNames, OnlyTheArchivesOwnKeyReadsItsNames)
+{
+    ArchiveWriter w(kScanKey);
+    w.add(entry("settings.luabin", 1, true));
+    w.add(entry("stage01.xmlbin", 1, true));
+    w.add(entry("\x83\x58\x83\x65\x81\x5B\x83\x57\\\x95\x5C\x8E\xA6.xmlbin", 1, true));
+    w.add(entry("plain\x01.txt", 1, false));
+    const std::vector<QZipScanEntry> entries = scan_bytes(w.finish()).m_entries;
+    ASSERT_EQ(entries.size(), 4u);
+    auto changed = [](size_t a_at, char a_value) {
+        std::string key = kScanKey;
+        key[a_at] = a_value;
+        return key;
+    };
+    const struct {
+        const char* what;
+        std::string key;
+        bool reads;
+    } cases[] = {
+        {"its own key", kScanKey, true},
+        {"a byte changed where no name reaches", changed(40, '#'), true},
+        {"another archive's key", datakit::test_name_key(), false},
+        {"one letter's case changed", changed(5, 'T'), false}, // "stage01": '0' becomes a control character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qzip_key_reads_names(entries, c.key), c.reads) << c.what;
 }

@@ -205,6 +205,20 @@ bool qfs_archive_needs_key(const char* a_archive)
     return own;
 }
 
+bool qfs_archive_key_misfits(const char* a_archive)
+{
+    std::lock_guard guard(qfs_lock());
+    const std::string key = a_archive && *a_archive ? read_key_file(qfs_find_key_file(a_archive)) : std::string();
+    if (key.empty())
+        return false;
+    QFileStream* archive = QFileStream::create_from_file(qio_fopen(a_archive, "rb"), a_archive);
+    if (!archive)
+        return false;
+    const bool fits = qzip_key_reads_names(qzip_scan_headers(archive, true).m_entries, key);
+    archive->release();
+    return !fits;
+}
+
 std::vector<std::string> qfs_get_paths()
 {
     std::lock_guard guard(qfs_lock());

@@ -31,6 +31,10 @@ std::string qfs_find_key_file(const char* a_archive);
 // True when the archive can be read, has own-signature entries and no usable key file is found
 // (none, or one shorter than a key).
 bool qfs_archive_needs_key(const char* a_archive);
+// True when the archive can be read and its key file holds a whole key that is not the archive's
+// own: a scrambled name of the archive does not read as a file name under it (the key of
+// another archive, or one changed by hand; qzip_key_reads_names).
+bool qfs_archive_key_misfits(const char* a_archive);
 // Opens a relative path through the search paths, or an absolute path (or any path while the
 // list is empty) directly. The stream belongs to the caller.
 bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out);

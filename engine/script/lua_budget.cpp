@@ -3,14 +3,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <lua.hpp>
 
+#include "engine/app/log.h"
+
 namespace {
 
 constexpr const char* kAbortError = "abort_thread_hook";
+// Ends the budget's error, after "ran N".
+constexpr std::string_view kSpentText = " instructions without giving the frame back";
 
 std::atomic<int64_t> g_limit{QLUA_BUDGET};
 
@@ -22,6 +29,8 @@ struct Budget {
     bool spent = false;
     // The states of the calls under way, outermost first.
     std::vector<lua_State*> calls;
+    // Where the budget's error was last raised.
+    std::string place;
 };
 
 thread_local Budget t_budget;
@@ -35,12 +44,42 @@ void set_step(lua_State* a_ls, int a_step)
 }
 
 // Pushes "<script>:<line>: ran N instructions without giving the frame back"; the place is the
-// function running at a_level, left out when there is none.
+// function running at a_level, left out when there is none. The place is kept for the log.
 void push_spent_error(lua_State* a_ls, int a_level)
 {
     luaL_where(a_ls, a_level);
-    lua_pushfstring(a_ls, "ran %d instructions without giving the frame back", static_cast<int>(t_budget.limit));
+    size_t len = 0;
+    const char* where = lua_tolstring(a_ls, -1, &len);
+    t_budget.place.assign(where, len >= 2 ? len - 2 : 0); // without the ": " after the line
+    lua_pushfstring(a_ls, "ran %d%s", static_cast<int>(t_budget.limit), kSpentText.data());
     lua_concat(a_ls, 2);
+}
+
+// The places whose end the log has named, for both threads that run scripts.
+std::mutex g_logged_lock;
+std::set<std::string> g_logged;
+
+// After a call that failed: when its error is the budget's, names the place where the budget's
+// error last ended a function ("<script>:<line>", as the report names it) in the log, the first
+// time that place is ended only, so that a script ended every frame (an enemy's loop) is named
+// once. The error itself is left to the caller.
+void log_ended(lua_State* a_ls, int a_status)
+{
+    if (a_status == 0 || a_status == LUA_YIELD || !t_budget.spent || lua_type(a_ls, -1) != LUA_TSTRING)
+        return;
+    size_t len = 0;
+    const char* text = lua_tolstring(a_ls, -1, &len);
+    const std::string_view error(text, len);
+    if (error.size() < kSpentText.size() || error.substr(error.size() - kSpentText.size()) != kSpentText)
+        return;
+    const std::string place = t_budget.place.empty() ? "(no script line)" : t_budget.place;
+    {
+        std::lock_guard guard(g_logged_lock);
+        if (!g_logged.insert(place).second)
+            return;
+    }
+    qlog_printf("SCRIPT ENDED, it ran %lld%s: %s\n", static_cast<long long>(t_budget.limit), kSpentText.data(),
+                place.c_str());
 }
 
 // Spends the budget: from now on every instruction of the calls under way raises the error.
@@ -118,10 +157,12 @@ int qlua_pcall(lua_State* a_ls, int a_nargs, int a_nresults)
     if (!enter(a_ls)) {
         lua_pop(a_ls, a_nargs + 1);
         push_spent_error(a_ls, 1);
+        log_ended(a_ls, LUA_ERRRUN);
         return LUA_ERRRUN;
     }
     const int status = lua_pcall(a_ls, a_nargs, a_nresults, 0);
     leave(a_ls);
+    log_ended(a_ls, status);
     return status;
 }
 
@@ -129,10 +170,12 @@ int qlua_resume(lua_State* a_co, int a_nargs)
 {
     if (!enter(a_co)) {
         push_spent_error(a_co, 1);
+        log_ended(a_co, LUA_ERRRUN);
         return LUA_ERRRUN;
     }
     const int status = lua_resume(a_co, a_nargs);
     leave(a_co);
+    log_ended(a_co, status);
     return status;
 }
 
@@ -159,4 +202,10 @@ int64_t qlua_budget()
 void qlua_set_budget(int64_t a_instructions)
 {
     g_limit.store(a_instructions, std::memory_order_relaxed);
+}
+
+void qlua_forget_logged_ends()
+{
+    std::lock_guard guard(g_logged_lock);
+    g_logged.clear();
 }

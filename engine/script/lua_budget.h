@@ -10,6 +10,11 @@
 // Once it is spent every Lua instruction of the calls under way raises the error again, and a
 // nested call fails without running, so a script that catches the error with pcall cannot go on.
 //
+// The game's error reports are only counted, so the log names each place (script and line) where
+// a call was ended so: "SCRIPT ENDED, it ran N instructions without giving the frame back:
+// <script>:<line>", the first time that place is ended only, so that a script ended every frame
+// does not fill the log.
+//
 // One hook function serves each Lua thread: besides counting it ends a thread marked with
 // qlua_abort_at_next_line at the next source line that thread reaches.
 #pragma once
@@ -39,3 +44,7 @@ bool qlua_aborted(lua_State* a_co, int a_index);
 int64_t qlua_budget();
 void qlua_set_budget(int64_t a_instructions);
 constexpr int QLUA_BUDGET_STEP = 1000;
+
+// Forgets which places the log has named as ended, so that each is named again (for tests that
+// check the log).
+void qlua_forget_logged_ends();

@@ -2,6 +2,9 @@
 // line, however they try to go on, and scripts that do give it back are left alone.
 #include "engine/script/lua_budget.h"
 
+#include <cstring>
+
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/script/lua_test_support.h"
 
 namespace {
@@ -91,22 +94,25 @@ TEST_F(LuaBudgetTest, EndlessCallsAreEndedWithTheScriptAndItsLine)
         const char* line; // where the report places the loop
     };
     const BudgetCase cases[] = {
-        {"spin", "loops.lua\"]:3: "},
-        {"catches", "loops.lua\"]:6: "},
-        {"catches_twice", "loops.lua\"]:9: "},
-        {"handles", "loops.lua\"]:12: "},
-        {"in_coroutine", "loops.lua\"]:3: "},
-        {"coroutine_catches", "loops.lua\"]:19: "},
-        {"reenters", "loops.lua\"]:23: "},
-        {"reenters_endless", "loops.lua\"]:27: "},
+        {"spin", "loops.lua\"]:3: "},          {"catches", "loops.lua\"]:6: "},
+        {"catches_twice", "loops.lua\"]:9: "}, {"handles", "loops.lua\"]:12: "},
+        {"in_coroutine", "loops.lua\"]:3: "},  {"coroutine_catches", "loops.lua\"]:19: "},
+        {"reenters", "loops.lua\"]:23: "},     {"reenters_endless", "loops.lua\"]:27: "},
     };
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.function);
+        qlua_forget_logged_ends();
+        gfx_test::LogCapture log;
         ReportWatch watch;
         EXPECT_FALSE(qlua_callf(m_ls, c.function, ""));
         ASSERT_GE(watch.count(), 1);
         const std::string report = watch.last();
         EXPECT_NE(report.find(std::string(c.line) + spent_text()), std::string::npos) << report;
+        // The log names the place the report names, where the call was ended.
+        const std::string place = std::string(c.line).substr(0, std::strlen(c.line) - 2);
+        EXPECT_NE(log.text().find("SCRIPT ENDED, it " + spent_text() + ": [string \"" + place + "\n"),
+                  std::string::npos)
+            << log.text();
         EXPECT_EQ(lua_gettop(m_ls), 0);
         // The next call has its budget again and runs as usual, counting in steps again.
         int32_t sum = 0;

@@ -13,8 +13,20 @@ void tslDataKey_AddUserFolder()
     qfs_add_key_folder(tslUserDir_GetPath("").c_str());
 }
 
-std::string tslDataKey_MissingMessage(const char* a_archive)
+std::string tslDataKey_KeyMessage(const char* a_archive)
 {
+    if (qfs_archive_key_misfits(a_archive)) {
+        const std::string archive = qio_full_path(a_archive);
+        const std::string found = qio_full_path(qfs_find_key_file(a_archive));
+        return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + found
+               + "\" does not belong to it: the names it unscrambles are not file names (it is the key of another "
+                 "archive, or it was changed).\n"
+                 "Recover the key again with the command\n"
+                 "    tsl-key \""
+               + archive + "\" -o \"" + found
+               + "\"\n"
+                 "then start the game again.\n";
+    }
     if (!qfs_archive_needs_key(a_archive))
         return {};
     const std::string archive = qio_full_path(a_archive);

@@ -13,9 +13,9 @@ inline constexpr const char* kTslDataArchive = "./data_t.dat";
 // before any data is read.
 void tslDataKey_AddUserFolder();
 // Empty when a_archive can be read as it is (no archive, no scrambled names, or a key file that
-// holds a whole key found); otherwise the message that says what is wrong with the key file
-// (none, or too short) and which command recovers the key.
-std::string tslDataKey_MissingMessage(const char* a_archive);
+// holds the archive's whole key); otherwise the message that says what is wrong with the key file
+// (none, too short, or the key of another archive) and which command recovers the key.
+std::string tslDataKey_KeyMessage(const char* a_archive);
 // Empty when a_archive is there and holds entries; otherwise the message that says what is
 // wrong with it (missing, or empty) and what to do. Data may be all loose files, so this is
 // said only when a data file is not found.

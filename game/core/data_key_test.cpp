@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
@@ -38,11 +39,13 @@ protected:
     static void write_archive(bool a_scrambled)
     {
         datakit::ArchiveWriter w(kKey);
-        datakit::ArchiveEntry e;
-        e.name = "settings.luabin";
-        e.data = {'s'};
-        e.own_signature = a_scrambled;
-        w.add(e);
+        for (const char* name : {"settings.luabin", "stage01.xmlbin"}) {
+            datakit::ArchiveEntry e;
+            e.name = name;
+            e.data = {'s'};
+            e.own_signature = a_scrambled;
+            w.add(e);
+        }
         ASSERT_TRUE(w.write_file("data_t.dat"));
     }
     static bool opens_settings()
@@ -63,16 +66,16 @@ protected:
 TEST_F(DataKey, NoArchiveOrNothingScrambledNeedsNoKey)
 {
     tslDataKey_AddUserFolder();
-    EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
+    EXPECT_EQ(tslDataKey_KeyMessage(kTslDataArchive), "");
     write_archive(false);
-    EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
+    EXPECT_EQ(tslDataKey_KeyMessage(kTslDataArchive), "");
 }
 
 TEST_F(DataKey, MissingKeyNamesTheCommandAndTheArchive)
 {
     write_archive(true);
     tslDataKey_AddUserFolder();
-    const std::string message = tslDataKey_MissingMessage(kTslDataArchive);
+    const std::string message = tslDataKey_KeyMessage(kTslDataArchive);
     const std::string archive = (m_dir / "game" / "data_t.dat").string();
     EXPECT_NE(message.find("tsl-key \"" + archive + "\"\n"), std::string::npos) << message;
     EXPECT_NE(message.find("-o \"" + (m_dir / "docs" / "VELM WORKS" / "Tessaline" / "data_t.key").string() + "\""),
@@ -86,7 +89,7 @@ TEST_F(DataKey, KeyInTheUserFolderIsUsed)
     write_archive(true);
     ASSERT_TRUE(datakit::write_key_file((m_dir / "docs" / "VELM WORKS" / "Tessaline" / "data_t.key").string(), kKey));
     tslDataKey_AddUserFolder();
-    EXPECT_EQ(tslDataKey_MissingMessage(kTslDataArchive), "");
+    EXPECT_EQ(tslDataKey_KeyMessage(kTslDataArchive), "");
     EXPECT_TRUE(opens_settings());
 }
 
@@ -114,7 +117,7 @@ TEST_F(DataKey, ShortKeyFileNamesItsSizeAndTheCommand)
         std::filesystem::remove(beside);
         std::filesystem::remove(in_user);
         ASSERT_TRUE(datakit::write_key_file(c.file.string(), kKey.substr(0, c.size)));
-        const std::string message = tslDataKey_MissingMessage(kTslDataArchive);
+        const std::string message = tslDataKey_KeyMessage(kTslDataArchive);
         if (!c.said) {
             EXPECT_EQ(message, "");
             EXPECT_TRUE(opens_settings());
@@ -124,6 +127,56 @@ TEST_F(DataKey, ShortKeyFileNamesItsSizeAndTheCommand)
         EXPECT_NE(message.find("tsl-key \"" + archive + "\" -o \"" + c.file.string() + "\"\n"), std::string::npos)
             << message;
         EXPECT_FALSE(opens_settings());
+        qfs_clear_paths();
+        tslDataKey_AddUserFolder();
+    }
+}
+
+// A key file of the right length that holds another key: the names it unscrambles are not file
+// names, and the message names the key file and the command that writes the archive's key over it.
+TEST_F(DataKey, KeyOfAnotherArchiveNamesTheKeyFileAndTheCommand)
+{
+    write_archive(true);
+    tslDataKey_AddUserFolder();
+    const std::filesystem::path beside = m_dir / "game" / "data_t.key";
+    const std::filesystem::path in_user = m_dir / "docs" / "VELM WORKS" / "Tessaline" / "data_t.key";
+    auto changed = [](size_t a_at, char a_value) {
+        std::string key = kKey;
+        key[a_at] = a_value;
+        return key;
+    };
+    std::mt19937 rng(7);
+    std::string other(kKey.size(), '\0');
+    for (char& c : other)
+        c = static_cast<char>(rng());
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        std::string key;
+        bool fits;
+    } cases[] = {
+        {"another archive's key", beside, other, false},
+        {"another archive's key in the user folder", in_user, other, false},
+        // 'k' to 'K': the '0' of "stage01" becomes a control character.
+        {"one byte changed", beside, changed(5, 'K'), false},
+        {"one byte changed where no name reaches", beside, changed(50, '!'), true},
+    };
+    const std::string archive = (m_dir / "game" / "data_t.dat").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(beside);
+        std::filesystem::remove(in_user);
+        ASSERT_TRUE(datakit::write_key_file(c.file.string(), c.key));
+        const std::string message = tslDataKey_KeyMessage(kTslDataArchive);
+        if (c.fits) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(opens_settings());
+        } else {
+            EXPECT_NE(message.find("its key file \"" + c.file.string() + "\" does not belong to it"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("tsl-key \"" + archive + "\" -o \"" + c.file.string() + "\"\n"), std::string::npos)
+                << message;
+        }
         qfs_clear_paths();
         tslDataKey_AddUserFolder();
     }

@@ -50,9 +50,9 @@ int tslProgram_Main()
     qlog_unindent();
     std::atexit(close_program);
 
-    // Without its key file the archive's scrambled names cannot be read: say how to recover it.
+    // Without its own key file the archive's scrambled names cannot be read: say how to recover it.
     tslDataKey_AddUserFolder();
-    const std::string key_message = tslDataKey_MissingMessage(kTslDataArchive);
+    const std::string key_message = tslDataKey_KeyMessage(kTslDataArchive);
     if (!key_message.empty())
         qerr_fatal("%s", key_message.c_str());
 

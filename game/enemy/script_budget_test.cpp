@@ -1,6 +1,7 @@
 // Scripts that never give the frame back, in each kind of call the game makes into Lua: each call
 // is ended under the instruction budget with a report naming the script and the line of its loop,
-// and the game goes on as after any other error of that script.
+// the log names that place once however often it is ended, and the game goes on as after any
+// other error of that script.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -8,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/gfx/gfx_test_support.h"
 #include "engine/io/stream.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "game/core/data.h"
 #include "game/enemy/enemy2.h"
 #include "game/enemy/enemy_stats.h"
@@ -51,7 +54,8 @@ struct BudgetCase {
     const char* kind;
     // Runs the looping script in its kind of call, then checks that the game can go on from there.
     std::function<void()> run;
-    const char* place; // the script and the line its report names
+    const char* script; // the script and the line its report names
+    int line;
 };
 
 TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
@@ -68,7 +72,7 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              EXPECT_NE(enemy->m_thread, nullptr);
              EXPECT_FALSE(enemy->m_yielded);
          },
-         "e2.luabin\"]:2: ran "},
+         "e2.luabin", 2},
         {"parameter table, its chunk at start",
          [this] {
              QLua* table = State("speed = 3\nwhile true do end\n");
@@ -76,7 +80,7 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              EXPECT_EQ(table->state(), nullptr);
              table->release();
          },
-         "loop.luabin\"]:2: ran "},
+         "loop.luabin", 2},
         {"stage script, a thread's start",
          [] {
              QMemoryStream* code = budget_stream("t.lua", "function go() while true do end end\n");
@@ -85,11 +89,11 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              tslStageScript_ResetReportSwitches();
              EXPECT_EQ(host.StartThread("go()"), -1);
          },
-         "t.lua\"]:1: ran "},
+         "t.lua", 1},
         {"stage script, a held thread's resume",
          [] {
-             QMemoryStream* code = budget_stream(
-                 "t.lua", "function go()\n  coroutine.yield(1)\n  while true do end\nend\n");
+             QMemoryStream* code
+                 = budget_stream("t.lua", "function go()\n  coroutine.yield(1)\n  while true do end\nend\n");
              tslCStageScript host(code);
              code->release();
              EXPECT_EQ(host.StartThread("go()"), 0);
@@ -97,11 +101,11 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              // The thread was dropped: the next frame resumes nothing.
              host.Resume_(false);
          },
-         "t.lua\"]:3: ran "},
+         "t.lua", 3},
         {"stage script, the temporary thread",
          [] {
-             QMemoryStream* code = budget_stream(
-                 "t.lua", "function talk()\n  coroutine.yield()\n  while true do end\nend\n");
+             QMemoryStream* code
+                 = budget_stream("t.lua", "function talk()\n  coroutine.yield()\n  while true do end\nend\n");
              tslCStageScript host(code);
              code->release();
              host.StartThreadTemp("talk()");
@@ -109,18 +113,17 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              host.ResumeTemp();
              EXPECT_FALSE(host.HasTempThread());
          },
-         "t.lua\"]:3: ran "},
+         "t.lua", 3},
         {"stage script, the per-frame callback",
          [] {
-             QMemoryStream* code
-                 = budget_stream("t.lua", "function onFrameStep()\n  while true do end\nend\n");
+             QMemoryStream* code = budget_stream("t.lua", "function onFrameStep()\n  while true do end\nend\n");
              tslCStageScript host(code);
              code->release();
              g_stageScript = &host;
              tslStageScript_OnFrameStep();
              g_stageScript = nullptr;
          },
-         "t.lua\"]:2: ran "},
+         "t.lua", 2},
         {"item script, the drops of a defeat",
          [this] {
              tslItem_ReleaseTable();
@@ -129,7 +132,7 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              tslItem_CreateByEnemy(100, 400);
              EXPECT_EQ(lua_gettop(tslItem_RawState()), 0);
          },
-         "item.luabin\"]:2: ran "},
+         "item.luabin", 2},
         {"effect script, a light's values",
          [this] {
              QLua* script = State("function make()\n  while true do end\nend\n");
@@ -137,7 +140,7 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              EXPECT_EQ(lua_gettop(script->state()), 0);
              script->release();
          },
-         "loop.luabin\"]:2: ran "},
+         "loop.luabin", 2},
         {"title script, a flare's step",
          [this] {
              QLua* script = State("function __flare_step(kind, frame)\n  while true do end\nend\n");
@@ -147,26 +150,37 @@ TEST_F(ScriptBudget, AnEndlessScriptIsEndedNamedAndTheGameGoesOn)
              flare->release();
              script->release();
          },
-         "loop.luabin\"]:2: ran "},
+         "loop.luabin", 2},
         {"title script, the lights' check",
          [this] {
              QLua* script = State("function __moya_light_top_check(frame) return false end\n"
-                                 "function __moya_light_behind_check(frame)\n  while true do end\nend\n");
+                                  "function __moya_light_behind_check(frame)\n  while true do end\nend\n");
              auto* generator = new tslCTitleBlurredPointLightGenerator(script);
              generator->Step();
              EXPECT_EQ(generator->m_frame, 1);
              generator->release();
              script->release();
          },
-         "loop.luabin\"]:3: ran "},
+         "loop.luabin", 3},
     };
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.kind);
-        ReportWatch reports;
-        c.run();
-        ASSERT_GE(reports.count(), 1);
-        const std::string report = reports.last();
-        EXPECT_NE(report.find(std::string(c.place) + "1000000" + kBudgetSpent), std::string::npos) << report;
+        qlua_forget_logged_ends();
+        gfx_test::LogCapture log;
+        const std::string place = std::string("[string \"") + c.script + "\"]:" + std::to_string(c.line);
+        // Frame after frame: each call is ended and reported.
+        for (int frame = 0; frame < 3; ++frame) {
+            ReportWatch reports;
+            c.run();
+            ASSERT_GE(reports.count(), 1);
+            const std::string report = reports.last();
+            EXPECT_NE(report.find(place + ": ran 1000000" + kBudgetSpent), std::string::npos) << report;
+        }
+        const std::string text = log.text();
+        const std::string line = "SCRIPT ENDED, it ran 1000000" + std::string(kBudgetSpent) + ": " + place + "\n";
+        const size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
     }
 }
 

@@ -117,22 +117,44 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     EXPECT_NE(log.find("\tstageseq_trial.xmlbin\n"), std::string::npos) << log;
 }
 
-// A key file cut short is named with its size and the command that writes a whole key over it.
-TEST(ArchiveKey, ShortKeyFileIsNamedWithTheCommand)
+// A key file that cannot serve the archive, cut short or holding another key, is named with what
+// is wrong with it and the command that writes the archive's key over it; the game stops before
+// it looks for any data file.
+TEST(ArchiveKey, KeyFileThatCannotServeIsNamedWithTheCommand)
 {
-    GameProcess game;
-    const std::filesystem::path data = game.sample_data({"data_t.key"});
-    std::ofstream(data / "data_t.key", std::ios::binary) << "short";
-    ASSERT_TRUE(game.start(data));
-    EXPECT_EQ(game.wait(seconds(60)), 1);
-    const std::string output = read_text(game.home() / "stdout.txt");
-    const std::string archive = (data / "data_t.dat").string();
-    const std::string key = (data / "data_t.key").string();
-    EXPECT_NE(output.find("its key file \"" + key + "\" holds 5 bytes instead of the 58 of a key.\n"),
-              std::string::npos)
-        << output;
-    EXPECT_NE(output.find("tsl-key \"" + archive + "\" -o \"" + key + "\"\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("DATA FILE NOT FOUND"), std::string::npos) << output;
+    std::ifstream in(TSL_SAMPLE_DIR "/data_t.key", std::ios::binary);
+    std::string sample_key(58, '\0');
+    ASSERT_TRUE(in.read(sample_key.data(), static_cast<std::streamsize>(sample_key.size())));
+    std::string case_changed = sample_key;
+    case_changed[5] ^= 0x20; // a letter's case: the '.' of "title.luabin" becomes a control character
+    std::mt19937 rng(5);
+    std::string other(58, '\0');
+    for (char& c : other)
+        c = static_cast<char>(rng());
+    const struct {
+        const char* what;
+        std::string key;
+        const char* said;
+    } cases[] = {
+        {"cut short", "short", "holds 5 bytes instead of the 58 of a key.\n"},
+        {"another archive's key", other, "does not belong to it"},
+        {"one byte changed", case_changed, "does not belong to it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameProcess game;
+        const std::filesystem::path data = game.sample_data({"data_t.key"});
+        std::ofstream(data / "data_t.key", std::ios::binary) << c.key;
+        ASSERT_TRUE(game.start(data));
+        EXPECT_EQ(game.wait(seconds(60)), 1);
+        const std::string output = read_text(game.home() / "stdout.txt");
+        const std::string archive = (data / "data_t.dat").string();
+        const std::string key = (data / "data_t.key").string();
+        EXPECT_NE(output.find("its key file \"" + key + "\" " + c.said), std::string::npos) << output;
+        EXPECT_NE(output.find("tsl-key \"" + archive + "\" -o \"" + key + "\"\n"), std::string::npos) << output;
+        EXPECT_NE(game.read_log().find("tsl-key \"" + archive + "\" -o \"" + key + "\"\n"), std::string::npos);
+        EXPECT_EQ(output.find("DATA FILE NOT FOUND"), std::string::npos) << output;
+    }
 }
 
 // Beside the archive by default; nothing at all when a key byte cannot be told.
