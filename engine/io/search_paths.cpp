@@ -247,7 +247,7 @@ std::FILE* qfs_fopen(std::string* a_full, const char* a_path, const char* a_mode
     }
     if (a_full)
         *a_full = full;
-    return std::fopen(full.c_str(), a_mode);
+    return plat::open_file(full, a_mode);
 }
 
 bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out)
