@@ -22,6 +22,15 @@ std::string tslDataKey_MissingMessage(const char* a_archive)
     const std::string found_path = qfs_find_key_file(a_archive);
     if (!found_path.empty()) {
         const std::string found = qio_full_path(found_path);
+        if (const std::string cause = qio_open_failure(found_path); !cause.empty())
+            return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + found
+                   + "\" cannot be opened: " + cause
+                   + "\n"
+                     "Make the key file readable, or recover the key again with the command\n"
+                     "    tsl-key \""
+                   + archive + "\" -o \"" + found
+                   + "\"\n"
+                     "then start the game again.\n";
         std::error_code error;
         const uintmax_t size = std::filesystem::file_size(found, error);
         return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + found
@@ -58,6 +67,11 @@ std::string tslDataKey_ArchiveMessage(const char* a_archive)
                + "\" does not exist.\n"
                  "Start the game in the folder that holds the game's data and its archive \""
                + qio_file_name(archive) + "\".\n";
+    if (const std::string cause = qio_open_failure(existing); !cause.empty())
+        return "The data archive \"" + archive + "\" cannot be opened: " + cause
+               + "\n"
+                 "Make it readable, or copy the game's \""
+               + qio_file_name(archive) + "\" there again, then start the game again.\n";
     QFileStream* file = QFileStream::create_from_file(qio_fopen(existing, "rb"), a_archive);
     const int64_t size = file ? file->getsize() : 0;
     const bool entries = file && !qzip_scan_headers(file).m_entries.empty();
