@@ -71,11 +71,18 @@ std::string read_key_file(const std::string& a_path)
 // one, own-signature names cannot be unscrambled; that is logged once per archive.
 std::string archive_key(const std::string& a_archive)
 {
-    std::string key = read_key_file(qfs_find_key_file(a_archive.c_str()));
+    const std::string key_file = qfs_find_key_file(a_archive.c_str());
+    std::string key = read_key_file(key_file);
     if (!key.empty())
         return key;
     static std::set<std::string> reported;
-    if (reported.insert(a_archive).second)
+    if (!reported.insert(a_archive).second)
+        return {};
+    // A key file that is there but does not open is named with the cause, not taken for none.
+    if (const std::string cause = key_file.empty() ? std::string() : qio_open_failure(key_file); !cause.empty())
+        qlog_printf("%s: the key file \"%s\" cannot be opened: %s; entries with scrambled names are skipped\n",
+                    a_archive.c_str(), key_file.c_str(), cause.c_str());
+    else
         qlog_printf("%s: no usable key file \"%s\"; entries with scrambled names are skipped\n", a_archive.c_str(),
                     key_file_beside(a_archive).c_str());
     return {};
