@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sys/debug.h"
+#include "platform/sys/files.h"
 
 // Written by the diagnostics module; every newly opened log starts with it.
 void qsys_report();
@@ -132,9 +133,11 @@ void qlog_open(const char* a_path)
     }
     auto* log = new QLog;
     if (a_path && *a_path) {
-        log->m_file = std::fopen(a_path, "w");
+        log->m_file = plat::open_file(a_path, "w");
         if (!log->m_file) {
-            const std::string text = "ログファイルを開けません: '" + cut(plat::full_path_name(a_path), 259) + "' \n";
+            // The line that names the file, then the cause (a full disk, a folder in the way).
+            const std::string text = "ログファイルを開けません: '" + cut(plat::full_path_name(a_path), 259) + "' \n"
+                                     + qerr_code_text(plat::last_error()) + "\n";
             plat::debug_output(text.c_str());
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);

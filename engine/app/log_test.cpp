@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/sys/debug.h"
+#include "platform/sys/files.h"
 
 namespace {
 
@@ -92,6 +94,38 @@ TEST_F(LogFile, SilencedLogWritesNothing)
     EXPECT_EQ(written(), "");
     qlog_printf("seen\n");
     EXPECT_EQ(written(), "seen\n");
+}
+
+// A log that cannot be opened is named on standard output, with the cause as the platform's code
+// text: a folder in the log's place for real, a full disk injected at the open.
+TEST(LogUnopened, NamesTheFileAndTheCause)
+{
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("tsl_log_unopened_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "in the way.log");
+    const struct {
+        std::filesystem::path path;
+        int injected;
+        const char* cause;
+    } cases[] = {
+        {folder / "in the way.log", 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'\n"},
+        {folder / "full.log", ENOSPC, "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'\n"},
+        {folder / "missing" / "x.log", 0,
+         "3(0x3) 'ERROR_PATH_NOT_FOUND' 'The system cannot find the path specified.\n'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        plat::set_file_fault_hook([&c](plat::FileStep, const std::string&) { return c.injected; });
+        ::testing::internal::CaptureStdout();
+        qlog_open(c.path.c_str());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        plat::set_file_fault_hook(nullptr);
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+        EXPECT_EQ(out.rfind("ログファイルを開けません: '" + c.path.string() + "' \n" + c.cause, 0), 0u) << out;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LogFile, OpeningWritesTheSystemReportFirst)

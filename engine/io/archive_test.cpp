@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "engine/io/le_bytes.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "platform/sys/files.h"
 #include "tools/datakit/archive_writer.h"
 
 namespace {
@@ -261,6 +264,49 @@ TEST_F(DataSources, WithoutKeyFileScrambledNamesAreSkipped)
     // A short key file counts as none.
     write_text("data_t.key", "short");
     EXPECT_EQ(open_text("settings.luabin"), "<none>");
+}
+
+// A key file that is there but does not open leaves the scrambled names out as none would, and
+// the log says why it did not open: a folder in its place for real, too many open files injected.
+TEST_F(DataSources, KeyFileThatDoesNotOpenIsLoggedWithTheCause)
+{
+    const struct {
+        const char* archive;
+        int injected; // 0: a folder in the key file's place
+        const char* cause;
+    } cases[] = {
+        {"folder_key.dat", 0, "Access is denied. (ERROR_ACCESS_DENIED)"},
+        {"busy_key.dat", EMFILE, "The system cannot open the file. (ERROR_TOO_MANY_OPEN_FILES)"},
+    };
+    const std::filesystem::path log = m_dir / "key.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::filesystem::path archive = m_dir / c.archive;
+        const std::filesystem::path key = std::filesystem::path(archive).replace_extension(".key");
+        std::filesystem::copy_file("data_t.dat", archive);
+        if (c.injected)
+            ASSERT_TRUE(datakit::write_key_file(key.string(), kKey));
+        else
+            std::filesystem::create_directory(key);
+        qfs_clear_paths();
+        qfs_add_path(archive.c_str());
+        qlog_open(log.c_str());
+        plat::set_file_fault_hook([&](plat::FileStep a_step, const std::string& a_path) {
+            return a_step == plat::FileStep::Open && a_path.ends_with(".key") ? c.injected : 0;
+        });
+        const std::string opened = open_text("settings.luabin");
+        plat::set_file_fault_hook(nullptr);
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+        EXPECT_EQ(opened, "<none>");
+        std::ifstream in(log, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(archive.string() + ": the key file \"" + key.string() + "\" cannot be opened: " + c.cause
+                            + "; entries with scrambled names are skipped\n"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST_F(DataSources, ThreadsOpeningEntriesAtOnceGetTheirBytes)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/sys/debug.h"
 #include "platform/sys/files.h"
 
 namespace {
@@ -54,16 +55,24 @@ std::FILE* qio_fopen(const std::string& a_path, const char* a_mode)
 {
     if (a_path.empty() || !a_mode)
         return nullptr;
+    // A name found in another case is opened as found; any other is opened as written, so that
+    // a failure leaves the platform's code for its cause (a folder in the way is refused).
     const std::string found = qio_existing_path(a_path);
-    if (!found.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(found, ec))
-            return nullptr;
-        return std::fopen(found.c_str(), a_mode);
+    return plat::open_file(found.empty() ? slashes(a_path) : found, a_mode);
+}
+
+std::string qio_open_failure(const std::string& a_path)
+{
+    std::FILE* file = qio_fopen(a_path, "rb");
+    if (file) {
+        std::fclose(file);
+        return {};
     }
-    if (a_mode[0] == 'r')
-        return nullptr;
-    return std::fopen(slashes(a_path).c_str(), a_mode);
+    const int32_t code = plat::last_error();
+    std::string text = plat::error_text(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text + " (" + plat::error_name(code) + ")";
 }
 
 std::string qio_file_name(const std::string& a_path)

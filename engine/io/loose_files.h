@@ -16,8 +16,12 @@ bool qio_is_directory(const std::string& a_path);
 // The absolute, normalised form of a path.
 std::string qio_full_path(const std::string& a_path);
 // fopen through the lookup; a path that does not exist yet is opened as written (with '/'
-// separators) so write modes can create it.
+// separators) so write modes can create it. A folder is never opened. On failure the platform's
+// last error names the cause (plat::open_file).
 std::FILE* qio_fopen(const std::string& a_path, const char* a_mode);
+// Why a file that is there cannot be opened for reading, as the platform names the cause
+// ("Access is denied. (ERROR_ACCESS_DENIED)"); "" when it opens.
+std::string qio_open_failure(const std::string& a_path);
 // The part after the last separator of either kind (code page 932: a double-byte character
 // whose second byte is 0x5C is part of a name).
 std::string qio_file_name(const std::string& a_path);

@@ -71,11 +71,18 @@ std::string read_key_file(const std::string& a_path)
 // one, own-signature names cannot be unscrambled; that is logged once per archive.
 std::string archive_key(const std::string& a_archive)
 {
-    std::string key = read_key_file(qfs_find_key_file(a_archive.c_str()));
+    const std::string key_file = qfs_find_key_file(a_archive.c_str());
+    std::string key = read_key_file(key_file);
     if (!key.empty())
         return key;
     static std::set<std::string> reported;
-    if (reported.insert(a_archive).second)
+    if (!reported.insert(a_archive).second)
+        return {};
+    // A key file that is there but does not open is named with the cause, not taken for none.
+    if (const std::string cause = key_file.empty() ? std::string() : qio_open_failure(key_file); !cause.empty())
+        qlog_printf("%s: the key file \"%s\" cannot be opened: %s; entries with scrambled names are skipped\n",
+                    a_archive.c_str(), key_file.c_str(), cause.c_str());
+    else
         qlog_printf("%s: no usable key file \"%s\"; entries with scrambled names are skipped\n", a_archive.c_str(),
                     key_file_beside(a_archive).c_str());
     return {};
@@ -261,7 +268,7 @@ std::FILE* qfs_fopen(std::string* a_full, const char* a_path, const char* a_mode
     }
     if (a_full)
         *a_full = full;
-    return std::fopen(full.c_str(), a_mode);
+    return plat::open_file(full, a_mode);
 }
 
 bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out)

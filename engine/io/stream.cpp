@@ -7,6 +7,7 @@
 #include "engine/app/log.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/search_paths.h"
+#include "platform/sys/files.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ QFileStream* QFileStream::create(const char* a_path, const char* a_mode, bool a_
     if (a_search) {
         file = qfs_fopen(&full, a_path, a_mode);
     } else if (a_path && *a_path) {
-        file = std::fopen(a_path, a_mode);
+        file = plat::open_file(a_path, a_mode);
         full = qio_full_path(a_path);
     }
     if (!file)

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "game/player/vibration.h"
 #include "platform/audio/audio.h"
 #include "platform/sys/debug.h"
+#include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
@@ -427,6 +430,39 @@ TEST_F(App, UnwritableIniIsLogged)
     const std::string log = read_text(log_path);
     EXPECT_NE(log.find("設定ファイルを書き込めません"), std::string::npos) << log;
     EXPECT_NE(log.find("セーブデータを書き込めません"), std::string::npos) << log;
+}
+
+// The log names what kept the ini from being written: a folder in its place for real, a full
+// disk injected at the platform's writes.
+TEST_F(App, IniWriteFailureNamesItsCause)
+{
+    const struct {
+        const char* what;
+        int full_disk; // 0: a folder in the way
+        const char* cause;
+    } cases[] = {
+        {"a folder in the way", 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'"},
+        {"a full disk", ENOSPC, "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
+    };
+    const std::string log_path = m_root + "/test.log";
+    const std::string ini = tslUserDir_GetPath("tsl_trial.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(ini);
+        if (!c.full_disk)
+            std::filesystem::create_directory(ini);
+        plat::set_file_fault_hook([&c](plat::FileStep a_step, const std::string&) {
+            return a_step == plat::FileStep::Write ? c.full_disk : 0;
+        });
+        qlog_open(log_path.c_str());
+        m_app->SaveIni();
+        plat::set_file_fault_hook(nullptr);
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+        const std::string log = read_text(log_path);
+        EXPECT_NE(log.find("設定ファイルを書き込めません '" + ini + "': " + c.cause), std::string::npos) << log;
+    }
 }
 
 // The window goes where the ini puts it, unless no display would show it there.

@@ -142,12 +142,20 @@ void tslData_FileNotFound(const char* a_name)
     const std::string name = a_name ? a_name : "";
     const std::string places = searched_places();
     const std::string problems = archive_problems();
+    // A loose file that is there but does not open is named with the cause (no permission, a
+    // folder of that name, too many open files).
+    std::string found;
+    std::string cause = qfs_find(name.c_str(), &found) ? qio_open_failure(found) : std::string();
+    if (!cause.empty())
+        cause = "cannot be opened: " + cause + "\n";
     if (running_windowed())
-        plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n\nlooked for in:\n" + places
+        plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n" + cause + "\nlooked for in:\n" + places
                                   + (problems.empty() ? "" : "\n" + problems));
     qlog_printf("DATA FILE NOT FOUND\n");
     qlog_indent();
     qlog_printf("file: %s\n", name.c_str());
+    if (!cause.empty())
+        qlog_printf("%s", cause.c_str());
     qlog_printf("looked for in:\n%s", places.c_str());
     if (!problems.empty())
         qlog_printf("%s", problems.c_str());

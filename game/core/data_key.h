@@ -14,9 +14,10 @@ inline constexpr const char* kTslDataArchive = "./data_t.dat";
 void tslDataKey_AddUserFolder();
 // Empty when a_archive can be read as it is (no archive, no scrambled names, or a key file that
 // holds the archive's whole key); otherwise the message that says what is wrong with the key file
-// (none, too short, or the key of another archive) and which command recovers the key.
+// (none, too short, there but not to be opened, with the cause, or the key of another archive) and
+// which command recovers the key.
 std::string tslDataKey_KeyMessage(const char* a_archive);
 // Empty when a_archive is there and holds entries; otherwise the message that says what is
-// wrong with it (missing, or empty) and what to do. Data may be all loose files, so this is
-// said only when a data file is not found.
+// wrong with it (missing, empty, or there but not to be opened, with the cause) and what to do. Data may be all loose
+// files, so this is said only when a data file is not found.
 std::string tslDataKey_ArchiveMessage(const char* a_archive);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -196,4 +197,56 @@ TEST_F(DataKey, ArchiveMessageSaysWhenTheArchiveIsMissingOrEmpty)
                     "Copy the game's \"data_t.dat\" there again, then start the game again.\n");
     write_archive(true);
     EXPECT_EQ(tslDataKey_ArchiveMessage(kTslDataArchive), "");
+}
+
+// A key file or an archive that is there but does not open is named with the cause, not taken
+// for a short key or an empty archive: a folder in the key file's place for real, the causes a
+// test cannot make injected at the open of that one file.
+TEST_F(DataKey, KeyFileOrArchiveThatDoesNotOpenIsNamedWithTheCause)
+{
+    write_archive(true);
+    tslDataKey_AddUserFolder();
+    const std::string archive = (m_dir / "game" / "data_t.dat").string();
+    const std::string key = (m_dir / "game" / "data_t.key").string();
+    const struct {
+        const char* what;
+        const char* failing; // the file name whose opens fail, or null
+        int error;
+        bool folder_for_key;
+        std::string said;
+    } cases[] = {
+        {"a folder as the key file", nullptr, 0, true,
+         "its key file \"" + key + "\" cannot be opened: Access is denied. (ERROR_ACCESS_DENIED)\n"},
+        {"too many open files at the key", "data_t.key", EMFILE, false,
+         "its key file \"" + key
+             + "\" cannot be opened: The system cannot open the file. (ERROR_TOO_MANY_OPEN_FILES)\n"},
+        {"an unreadable key", "data_t.key", EACCES, false,
+         "its key file \"" + key + "\" cannot be opened: Access is denied. (ERROR_ACCESS_DENIED)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(key);
+        if (c.folder_for_key)
+            std::filesystem::create_directory(key);
+        else
+            ASSERT_TRUE(datakit::write_key_file(key, kKey));
+        const std::string failing = c.failing ? c.failing : "";
+        plat::set_file_fault_hook([&](plat::FileStep a_step, const std::string& a_path) {
+            return a_step == plat::FileStep::Open && !failing.empty() && a_path.ends_with("/" + failing) ? c.error : 0;
+        });
+        const std::string message = tslDataKey_KeyMessage(kTslDataArchive);
+        plat::set_file_fault_hook(nullptr);
+        EXPECT_NE(message.find(c.said), std::string::npos) << message;
+        EXPECT_NE(message.find("tsl-key \"" + archive + "\" -o \"" + key + "\"\n"), std::string::npos) << message;
+    }
+
+    plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {
+        return a_step == plat::FileStep::Open && a_path.ends_with("/data_t.dat") ? EACCES : 0;
+    });
+    const std::string message = tslDataKey_ArchiveMessage(kTslDataArchive);
+    plat::set_file_fault_hook(nullptr);
+    EXPECT_EQ(message, "The data archive \"" + archive
+                           + "\" cannot be opened: Access is denied. (ERROR_ACCESS_DENIED)\n"
+                             "Make it readable, or copy the game's \"data_t.dat\" there again, then start the game "
+                             "again.\n");
 }

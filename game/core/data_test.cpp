@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "game/core/core_test_support.h"
 #include "game/core/stage_sequence.h"
 #include "game/stage/stage_map.h"
+#include "platform/sys/files.h"
 #include "tools/datakit/anim_writer.h"
 
 namespace {
@@ -287,6 +289,56 @@ TEST_F(MissingFileDeathTest, SaysWhatIsWrongWithTheArchive)
                 EXPECT_EQ(text.find("The data archive"), std::string::npos) << text;
             }
         }
+    }
+}
+
+// A data file that is there but does not open stops the game as a missing one does, and the
+// report says why it did not open: a folder of its name for real, too many open files injected
+// at its open.
+TEST_F(MissingFileDeathTest, AFileThatDoesNotOpenIsNamedWithTheCause)
+{
+    static std::filesystem::path box;
+    box = m_dir / "box.txt";
+    const std::filesystem::path log = m_dir / "missing.log";
+    write({packed("other.luabin", "x")});
+    const struct {
+        const char* what;
+        int injected; // 0: a folder of the file's name
+        const char* said;
+    } cases[] = {
+        {"a folder of its name", 0, "cannot be opened: Access is denied. (ERROR_ACCESS_DENIED)\n"},
+        {"too many open files", EMFILE,
+         "cannot be opened: The system cannot open the file. (ERROR_TOO_MANY_OPEN_FILES)\n"},
+    };
+    static int s_injected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_injected = c.injected;
+        std::filesystem::remove(log);
+        std::filesystem::remove(box);
+        std::filesystem::remove_all(m_dir / "scripts");
+        std::filesystem::create_directories(m_dir / "scripts");
+        if (c.injected)
+            std::ofstream(m_dir / "scripts" / "there.luabin") << "x";
+        else
+            std::filesystem::create_directories(m_dir / "scripts" / "there.luabin");
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook(
+                    [](const std::string&, const std::string& a_text) { std::ofstream(box) << a_text; });
+                plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {
+                    return a_step == plat::FileStep::Open && a_path.ends_with("/there.luabin") ? s_injected : 0;
+                });
+                qlog_open(log.c_str());
+                tslData_OpenLuabin("scripts/there.lua");
+            },
+            ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
+        const std::string text = file_text(log);
+        EXPECT_NE(text.find("file: scripts/there.luabin\n\t" + std::string(c.said)), std::string::npos) << text;
+        EXPECT_EQ(file_text(box).rfind(
+                      "DATA FILE NOT FOUND\n\nscripts/there.luabin\n" + std::string(c.said) + "\nlooked for in:\n", 0),
+                  0u)
+            << file_text(box);
     }
 }
 

@@ -25,7 +25,7 @@ uint32_t tslSaveStore_Hash(const char* a_name)
 void tslSaveStore_Read(tslSaveStoreMap& a_map)
 {
     const std::string path = tslUserDir_GetPath(tslSaveStore_FileName);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = plat::open_file(path, "rb");
     if (!file)
         return;
     uint8_t record[kRecordSize];

@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "engine/app/log.h"
 #include "game/core/user_folder_test_support.h"
+#include "platform/sys/files.h"
 #include "tools/datakit/save_store_writer.h"
 
 namespace {
@@ -71,6 +75,52 @@ TEST_F(SaveStore, FailedWriteKeepsTheOldFileAndIsLogged)
     EXPECT_EQ(read_bytes(user_path("tsl_trial.sav")), old);
     EXPECT_EQ(files_in(tslUserDir_GetPath("")), 1u) << "no temporary file is left behind";
     EXPECT_NE(read_text(log_path).find("セーブデータを書き込めません"), std::string::npos);
+}
+
+// A store that cannot be written is named in the log with the cause, as the desktop system gives
+// it: a folder in the store's place for real, the causes a test cannot make injected at the
+// platform's file calls.
+TEST_F(SaveStore, FailedWriteNamesItsCause)
+{
+    using plat::FileStep;
+    const struct {
+        const char* what;
+        FileStep step;
+        int error; // 0: made for real
+        const char* cause;
+    } cases[] = {
+        {"a folder where the store should be", FileStep::Open, 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'"},
+        {"a full disk", FileStep::Write, ENOSPC,
+         "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
+        {"a full disk found at the flush", FileStep::Flush, ENOSPC,
+         "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
+        {"too many open files", FileStep::Open, EMFILE,
+         "4(0x4) 'ERROR_TOO_MANY_OPEN_FILES' 'The system cannot open the file.\n'"},
+        {"a read-only file system", FileStep::Open, EROFS,
+         "19(0x13) 'ERROR_WRITE_PROTECT' 'The media is write protected.\n'"},
+        {"a device error", FileStep::Write, EIO,
+         "1117(0x45D) 'ERROR_IO_DEVICE' 'The request could not be performed because of an I/O device error.\n'"},
+        {"a stale network handle", FileStep::Rename, ESTALE, "536871028(0x20000074) 'ESTALE' 'Stale file handle\n'"},
+    };
+    const std::string store = user_path("tsl_trial.sav");
+    const std::string log_path = m_root + "/test.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(store);
+        if (!c.error)
+            std::filesystem::create_directory(store);
+        qlog_open(log_path.c_str());
+        plat::set_file_fault_hook([&c, &store](FileStep a_step, const std::string& a_path) {
+            return a_step == c.step && a_path.starts_with(store) ? c.error : 0;
+        });
+        tslSaveStore_Set("GameClearedLevel", 3);
+        plat::set_file_fault_hook(nullptr);
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+        const std::string expected = "セーブデータを書き込めません '" + store + "': " + c.cause;
+        EXPECT_NE(read_text(log_path).find(expected), std::string::npos) << read_text(log_path);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
 #include "game/front/logo.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 
@@ -74,8 +75,10 @@ void tslSnapshot_Save(QSurf* a_surface)
     // The picture is composed in memory and then replaces the file in one step.
     auto* bytes = new QMemoryStream;
     qbmp_save(bytes, a_surface);
+    // A failure is named with its cause: the folder may be missing, but the disk may as well be
+    // full or the folder read-only.
     if (!plat::write_file_replacing(path, bytes->data(), static_cast<size_t>(bytes->getsize())))
-        qlog_printf("ファイルが見つかりません: '%s'\n", path.c_str());
+        qlog_printf_win32(plat::last_error(), "スナップショットを書き込めません '%s'", path.c_str());
     bytes->release();
     tslSnapshot_Flash = tslSnapshot_FlashFrames;
 }

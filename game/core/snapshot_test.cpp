@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/user_folder_test_support.h"
 #include "platform/gpu/surface.h"
+#include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 
 namespace {
@@ -228,6 +230,43 @@ TEST_F(Snapshot, UnwritableSnapshotIsLoggedAndLeavesTheOldFile)
         EXPECT_NE(read_text(log_path).find("snapshot_0.bmp"), std::string::npos) << read_text(log_path);
         EXPECT_EQ(read_text(std::string(tslSnapshot_Folder) + "/snapshot_0.bmp"), "x");
         EXPECT_EQ(files_in(tslSnapshot_Folder), 1u);
+    }
+}
+
+// The log names what kept a snapshot from being written, not a missing file: a folder in the
+// picture's place for real, a full disk injected at the platform's writes.
+TEST_F(Snapshot, UnwritableSnapshotIsLoggedWithItsCause)
+{
+    const struct {
+        const char* what;
+        int full_disk; // 0: a folder in the way
+        const char* cause;
+    } cases[] = {
+        {"a folder in the way", 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'"},
+        {"a full disk", ENOSPC, "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
+    };
+    const std::string log_path = m_root + "/test.log";
+    const std::string picture = std::string(tslSnapshot_Folder) + "/snapshot_0.bmp";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tslSnapshot_Folder);
+        if (!c.full_disk)
+            std::filesystem::create_directories(picture);
+        plat::set_file_fault_hook([&c](plat::FileStep a_step, const std::string&) {
+            return a_step == plat::FileStep::Write ? c.full_disk : 0;
+        });
+        tslSnapshot_Count = 0;
+        qlog_open(log_path.c_str());
+        QSurf* image = pattern_surface();
+        tslSnapshot_Save(image);
+        image->release();
+        plat::set_file_fault_hook(nullptr);
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+        const std::string log = read_text(log_path);
+        EXPECT_NE(log.find("スナップショットを書き込めません '" + picture + "': " + c.cause), std::string::npos) << log;
+        EXPECT_EQ(log.find("ファイルが見つかりません"), std::string::npos) << log;
     }
 }
 

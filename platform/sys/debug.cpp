@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,13 +42,36 @@ std::map<int32_t, ErrorEntry>& error_table()
     // library, the sound device and the pads.
     static std::map<int32_t, ErrorEntry> table = {
         {0, {"S_OK", "The operation completed successfully.\n"}},
-        {ERR_FILE_NOT_FOUND, {"ERROR_FILE_NOT_FOUND", "The file was not found.\n"}},
-        {ERR_PATH_NOT_FOUND, {"ERROR_PATH_NOT_FOUND", "The path was not found.\n"}},
+        {ERR_FILE_NOT_FOUND, {"ERROR_FILE_NOT_FOUND", "The system cannot find the file specified.\n"}},
+        {ERR_PATH_NOT_FOUND, {"ERROR_PATH_NOT_FOUND", "The system cannot find the path specified.\n"}},
+        {ERR_TOO_MANY_OPEN_FILES, {"ERROR_TOO_MANY_OPEN_FILES", "The system cannot open the file.\n"}},
         {ERR_ACCESS_DENIED, {"ERROR_ACCESS_DENIED", "Access is denied.\n"}},
-        {ERR_NOT_ENOUGH_MEMORY, {"ERROR_NOT_ENOUGH_MEMORY", "Not enough memory.\n"}},
-        {ERR_INVALID_PARAMETER, {"ERROR_INVALID_PARAMETER", "A parameter is not valid.\n"}},
-        {ERR_ALREADY_EXISTS, {"ERROR_ALREADY_EXISTS", "The file or folder exists already.\n"}},
-        {ERR_FILENAME_TOO_LONG, {"ERROR_FILENAME_EXCED_RANGE", "The file name is too long.\n"}},
+        {ERR_INVALID_HANDLE, {"ERROR_INVALID_HANDLE", "The handle is invalid.\n"}},
+        {ERR_NOT_ENOUGH_MEMORY,
+         {"ERROR_NOT_ENOUGH_MEMORY", "Not enough memory resources are available to process this command.\n"}},
+        {ERR_NOT_SAME_DEVICE,
+         {"ERROR_NOT_SAME_DEVICE", "The system cannot move the file to a different disk drive.\n"}},
+        {ERR_WRITE_PROTECT, {"ERROR_WRITE_PROTECT", "The media is write protected.\n"}},
+        {ERR_NOT_READY, {"ERROR_NOT_READY", "The device is not ready.\n"}},
+        {ERR_SHARING_VIOLATION,
+         {"ERROR_SHARING_VIOLATION",
+          "The process cannot access the file because it is being used by another process.\n"}},
+        {ERR_LOCK_VIOLATION,
+         {"ERROR_LOCK_VIOLATION",
+          "The process cannot access the file because another process has locked a portion of the file.\n"}},
+        {ERR_NOT_SUPPORTED, {"ERROR_NOT_SUPPORTED", "The request is not supported.\n"}},
+        {ERR_INVALID_PARAMETER, {"ERROR_INVALID_PARAMETER", "The parameter is incorrect.\n"}},
+        {ERR_DISK_FULL, {"ERROR_DISK_FULL", "There is not enough space on the disk.\n"}},
+        {ERR_DIR_NOT_EMPTY, {"ERROR_DIR_NOT_EMPTY", "The directory is not empty.\n"}},
+        {ERR_ALREADY_EXISTS, {"ERROR_ALREADY_EXISTS", "Cannot create a file when that file already exists.\n"}},
+        {ERR_FILENAME_TOO_LONG, {"ERROR_FILENAME_EXCED_RANGE", "The filename or extension is too long.\n"}},
+        {ERR_FILE_TOO_LARGE,
+         {"ERROR_FILE_TOO_LARGE", "The file size exceeds the limit allowed and cannot be saved.\n"}},
+        {ERR_IO_DEVICE, {"ERROR_IO_DEVICE", "The request could not be performed because of an I/O device error.\n"}},
+        {ERR_FILE_CORRUPT, {"ERROR_FILE_CORRUPT", "The file or directory is corrupted and unreadable.\n"}},
+        {ERR_TIMEOUT, {"ERROR_TIMEOUT", "This operation returned because the timeout period expired.\n"}},
+        {ERR_CANT_RESOLVE_FILENAME,
+         {"ERROR_CANT_RESOLVE_FILENAME", "The name of the file cannot be resolved by the system.\n"}},
         {static_cast<int32_t>(0x80004005u), {"E_FAIL", "Unspecified failure.\n"}},
         {static_cast<int32_t>(0x8007000Eu), {"E_OUTOFMEMORY", "Out of memory.\n"}},
         {static_cast<int32_t>(0x80070057u), {"E_INVALIDARG", "An argument is not valid.\n"}},
@@ -71,6 +95,12 @@ std::map<int32_t, ErrorEntry>& error_table()
          {"DIERR_OLDDIRECTINPUTVERSION", "The input interface version is too old.\n"}},
     };
     return table;
+}
+
+// The C library error number a code of ERR_C_LIBRARY stands for, else 0.
+int c_library_number(int32_t code)
+{
+    return (code & ~0xFFFF) == ERR_C_LIBRARY ? (code & 0xFFFF) : 0;
 }
 
 // -1 until the environment has been read, then 0 or 1.
@@ -176,18 +206,73 @@ void set_last_error(int32_t code)
     t_last_error = code;
 }
 
+int32_t error_from_errno(int number)
+{
+    switch (number) {
+    case 0: return ERR_OK;
+    case ENOENT: return ERR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return ERR_TOO_MANY_OPEN_FILES;
+    // The desktop system refuses to open a folder as a file with "access denied".
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ERR_ACCESS_DENIED;
+    case EBADF: return ERR_INVALID_HANDLE;
+    case ENOMEM: return ERR_NOT_ENOUGH_MEMORY;
+    case EXDEV: return ERR_NOT_SAME_DEVICE;
+    case EROFS: return ERR_WRITE_PROTECT;
+    case ENXIO:
+    case ENODEV: return ERR_NOT_READY;
+    case EBUSY:
+    case ETXTBSY: return ERR_SHARING_VIOLATION;
+    case EAGAIN: return ERR_LOCK_VIOLATION;
+    case EOPNOTSUPP: return ERR_NOT_SUPPORTED;
+    case EINVAL: return ERR_INVALID_PARAMETER;
+    // A user over the disk quota is told the disk is full, as on the desktop system.
+    case ENOSPC:
+    case EDQUOT: return ERR_DISK_FULL;
+    case ENOTEMPTY: return ERR_DIR_NOT_EMPTY;
+    case EEXIST: return ERR_ALREADY_EXISTS;
+    case ENAMETOOLONG: return ERR_FILENAME_TOO_LONG;
+    case EFBIG: return ERR_FILE_TOO_LARGE;
+    case EIO: return ERR_IO_DEVICE;
+    case EUCLEAN: return ERR_FILE_CORRUPT;
+    case ETIMEDOUT: return ERR_TIMEOUT;
+    case ELOOP: return ERR_CANT_RESOLVE_FILENAME;
+    default: return number > 0 && number <= 0xFFFF ? (ERR_C_LIBRARY | number) : ERR_INVALID_PARAMETER;
+    }
+}
+
 std::string error_name(int32_t code)
 {
-    std::lock_guard<std::mutex> guard(error_table_lock());
-    const auto it = error_table().find(code);
-    return it == error_table().end() ? "Unknown" : it->second.name;
+    {
+        std::lock_guard<std::mutex> guard(error_table_lock());
+        const auto it = error_table().find(code);
+        if (it != error_table().end())
+            return it->second.name;
+    }
+    if (const int number = c_library_number(code)) {
+        if (const char* name = strerrorname_np(number))
+            return name;
+    }
+    return "Unknown";
 }
 
 std::string error_text(int32_t code)
 {
-    std::lock_guard<std::mutex> guard(error_table_lock());
-    const auto it = error_table().find(code);
-    return it == error_table().end() ? "" : it->second.text;
+    {
+        std::lock_guard<std::mutex> guard(error_table_lock());
+        const auto it = error_table().find(code);
+        if (it != error_table().end())
+            return it->second.text;
+    }
+    if (const int number = c_library_number(code)) {
+        char buffer[256];
+        // The GNU form: the text may be a constant, not the buffer.
+        return std::string(strerror_r(number, buffer, sizeof buffer)) + "\n";
+    }
+    return "";
 }
 
 void register_error_code(int32_t code, const std::string& name, const std::string& text)

@@ -43,11 +43,36 @@ uint32_t current_thread_id();
 constexpr int32_t ERR_OK = 0;
 constexpr int32_t ERR_FILE_NOT_FOUND = 2;
 constexpr int32_t ERR_PATH_NOT_FOUND = 3;
+constexpr int32_t ERR_TOO_MANY_OPEN_FILES = 4;
 constexpr int32_t ERR_ACCESS_DENIED = 5;
+constexpr int32_t ERR_INVALID_HANDLE = 6;
 constexpr int32_t ERR_NOT_ENOUGH_MEMORY = 8;
+constexpr int32_t ERR_NOT_SAME_DEVICE = 17;
+constexpr int32_t ERR_WRITE_PROTECT = 19;
+constexpr int32_t ERR_NOT_READY = 21;
+constexpr int32_t ERR_SHARING_VIOLATION = 32;
+constexpr int32_t ERR_LOCK_VIOLATION = 33;
+constexpr int32_t ERR_NOT_SUPPORTED = 50;
 constexpr int32_t ERR_INVALID_PARAMETER = 87;
-constexpr int32_t ERR_FILENAME_TOO_LONG = 206;
+constexpr int32_t ERR_DISK_FULL = 112;
+constexpr int32_t ERR_DIR_NOT_EMPTY = 145;
 constexpr int32_t ERR_ALREADY_EXISTS = 183;
+constexpr int32_t ERR_FILENAME_TOO_LONG = 206;
+constexpr int32_t ERR_FILE_TOO_LARGE = 223;
+constexpr int32_t ERR_IO_DEVICE = 1117;
+constexpr int32_t ERR_FILE_CORRUPT = 1392;
+constexpr int32_t ERR_TIMEOUT = 1460;
+constexpr int32_t ERR_CANT_RESOLVE_FILENAME = 1921;
+
+// Codes of C library errors that have no platform code for their cause: the error number with
+// bit 29 set, the bit that marks codes outside the platform's own. error_name gives the error
+// number's symbolic name ("ESTALE") and error_text the C library's own text for it.
+constexpr int32_t ERR_C_LIBRARY = 0x20000000;
+
+// The platform code for the cause behind a C library error number (errno): the code the desktop
+// system reports for that cause (ENOSPC: ERR_DISK_FULL, EISDIR: ERR_ACCESS_DENIED, EMFILE:
+// ERR_TOO_MANY_OPEN_FILES, ...), else ERR_C_LIBRARY | number. 0 gives ERR_OK.
+int32_t error_from_errno(int number);
 
 // The calling thread's last platform error code (set by the calls that document it), and a
 // way to set it.
@@ -57,7 +82,7 @@ void set_last_error(int32_t code);
 // Symbolic name of a platform error or result code, as the original platform names it
 // ("ERROR_ALREADY_EXISTS", "D3DERR_DEVICELOST", ...); "Unknown" when the code has none.
 std::string error_name(int32_t code);
-// A short human-readable text for the code, ending with a line feed; "" when there is none.
+// The system's text for the code, ending with a line feed; "" when there is none.
 std::string error_text(int32_t code);
 // Lets another platform library add names for its own result codes (an existing entry is replaced).
 void register_error_code(int32_t code, const std::string& name, const std::string& text);

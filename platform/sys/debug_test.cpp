@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,65 @@ TEST(ErrorCodes, NamesAndTexts)
     plat::register_error_code(0x7777, "OWN_CODE", "own text\n");
     EXPECT_EQ(plat::error_name(0x7777), "OWN_CODE");
     EXPECT_EQ(plat::error_text(0x7777), "own text\n");
+}
+
+// Each C library error of the file calls becomes the code the desktop system reports for the same
+// cause, with that system's name and text; one without such a code keeps the C library's text.
+TEST(ErrorCodes, CLibraryErrorsGetTheDesktopCodeForTheirCause)
+{
+    struct Case {
+        int number;
+        int32_t code;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, plat::ERR_OK, "S_OK", "The operation completed successfully.\n"},
+        {ENOENT, 2, "ERROR_FILE_NOT_FOUND", "The system cannot find the file specified.\n"},
+        {ENOTDIR, 3, "ERROR_PATH_NOT_FOUND", "The system cannot find the path specified.\n"},
+        {EMFILE, 4, "ERROR_TOO_MANY_OPEN_FILES", "The system cannot open the file.\n"},
+        {ENFILE, 4, "ERROR_TOO_MANY_OPEN_FILES", "The system cannot open the file.\n"},
+        {EACCES, 5, "ERROR_ACCESS_DENIED", "Access is denied.\n"},
+        {EPERM, 5, "ERROR_ACCESS_DENIED", "Access is denied.\n"},
+        {EISDIR, 5, "ERROR_ACCESS_DENIED", "Access is denied.\n"},
+        {EBADF, 6, "ERROR_INVALID_HANDLE", "The handle is invalid.\n"},
+        {ENOMEM, 8, "ERROR_NOT_ENOUGH_MEMORY", "Not enough memory resources are available to process this command.\n"},
+        {EXDEV, 17, "ERROR_NOT_SAME_DEVICE", "The system cannot move the file to a different disk drive.\n"},
+        {EROFS, 19, "ERROR_WRITE_PROTECT", "The media is write protected.\n"},
+        {ENXIO, 21, "ERROR_NOT_READY", "The device is not ready.\n"},
+        {ENODEV, 21, "ERROR_NOT_READY", "The device is not ready.\n"},
+        {EBUSY, 32, "ERROR_SHARING_VIOLATION",
+         "The process cannot access the file because it is being used by another process.\n"},
+        {ETXTBSY, 32, "ERROR_SHARING_VIOLATION",
+         "The process cannot access the file because it is being used by another process.\n"},
+        {EAGAIN, 33, "ERROR_LOCK_VIOLATION",
+         "The process cannot access the file because another process has locked a portion of the file.\n"},
+        {EOPNOTSUPP, 50, "ERROR_NOT_SUPPORTED", "The request is not supported.\n"},
+        {EINVAL, 87, "ERROR_INVALID_PARAMETER", "The parameter is incorrect.\n"},
+        {ENOSPC, 112, "ERROR_DISK_FULL", "There is not enough space on the disk.\n"},
+        {EDQUOT, 112, "ERROR_DISK_FULL", "There is not enough space on the disk.\n"},
+        {ENOTEMPTY, 145, "ERROR_DIR_NOT_EMPTY", "The directory is not empty.\n"},
+        {EEXIST, 183, "ERROR_ALREADY_EXISTS", "Cannot create a file when that file already exists.\n"},
+        {ENAMETOOLONG, 206, "ERROR_FILENAME_EXCED_RANGE", "The filename or extension is too long.\n"},
+        {EFBIG, 223, "ERROR_FILE_TOO_LARGE", "The file size exceeds the limit allowed and cannot be saved.\n"},
+        {EIO, 1117, "ERROR_IO_DEVICE", "The request could not be performed because of an I/O device error.\n"},
+        {EUCLEAN, 1392, "ERROR_FILE_CORRUPT", "The file or directory is corrupted and unreadable.\n"},
+        {ETIMEDOUT, 1460, "ERROR_TIMEOUT", "This operation returned because the timeout period expired.\n"},
+        {ELOOP, 1921, "ERROR_CANT_RESOLVE_FILENAME", "The name of the file cannot be resolved by the system.\n"},
+        // No desktop code fits: the C library's own name and text.
+        {ESTALE, 0x20000000 | ESTALE, "ESTALE", "Stale file handle\n"},
+        {ENOLINK, 0x20000000 | ENOLINK, "ENOLINK", "Link has been severed\n"},
+        {EOVERFLOW, 0x20000000 | EOVERFLOW, "EOVERFLOW", "Value too large for defined data type\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const int32_t code = plat::error_from_errno(c.number);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(plat::error_name(code), c.name);
+        EXPECT_EQ(plat::error_text(code), c.text);
+    }
+    // A number outside the C library's is not taken for one of its errors.
+    EXPECT_EQ(plat::error_name(0x2000FFFF), "Unknown");
 }
 
 TEST(ErrorCodes, LastErrorIsPerThread)

@@ -76,21 +76,18 @@ std::string xdg_documents(const std::string& home)
     return found;
 }
 
-// The platform error code for a C library error number.
-void set_error_from_errno(int error)
+std::mutex g_fault_lock;
+FileFaultHook g_fault_hook;
+
+// The error number the test hook gives a step, 0 when it lets the step run (or there is none).
+int injected_fault(FileStep step, const std::string& path)
 {
-    switch (error) {
-    case EEXIST: set_last_error(ERR_ALREADY_EXISTS); break;
-    case ENOENT:
-    case ENOTDIR: set_last_error(ERR_PATH_NOT_FOUND); break;
-    case EACCES:
-    case EPERM:
-    case EROFS: set_last_error(ERR_ACCESS_DENIED); break;
-    case ENAMETOOLONG: set_last_error(ERR_FILENAME_TOO_LONG); break;
-    case ENOMEM:
-    case ENOSPC: set_last_error(ERR_NOT_ENOUGH_MEMORY); break;
-    default: set_last_error(ERR_INVALID_PARAMETER); break;
+    FileFaultHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_fault_lock);
+        hook = g_fault_hook;
     }
+    return hook ? hook(step, path) : 0;
 }
 
 bool exists(const std::string& path)
@@ -312,6 +309,45 @@ void set_documents_folder_override(const std::string& path)
     g_documents_override = strip_trailing_slashes(path);
 }
 
+void set_file_fault_hook(FileFaultHook hook)
+{
+    std::lock_guard<std::mutex> guard(g_fault_lock);
+    g_fault_hook = std::move(hook);
+}
+
+std::FILE* open_file(const std::string& path, const char* mode)
+{
+    if (path.empty() || !mode) {
+        set_last_error(path.empty() ? ERR_PATH_NOT_FOUND : ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    int error = injected_fault(FileStep::Open, path);
+    std::FILE* file = error ? nullptr : std::fopen(path.c_str(), mode);
+    if (!file && !error)
+        error = errno ? errno : EIO;
+    struct stat st {};
+    if (file && ::fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        error = EISDIR;
+    }
+    if (file) {
+        set_last_error(ERR_OK);
+        return file;
+    }
+    // A missing name is a missing file when its folder is there, else a missing path.
+    if (error == ENOENT) {
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+        struct stat parent {};
+        set_last_error(::stat(folder.c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) ? ERR_FILE_NOT_FOUND
+                                                                                       : ERR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    set_last_error(error_from_errno(error));
+    return nullptr;
+}
+
 bool create_directory(const std::string& path)
 {
     const std::string p = cp932_slashes(path);
@@ -319,11 +355,15 @@ bool create_directory(const std::string& path)
         set_last_error(ERR_PATH_NOT_FOUND);
         return false;
     }
-    if (::mkdir(p.c_str(), 0777) == 0) {
+    int error = injected_fault(FileStep::CreateDirectory, p);
+    if (!error && ::mkdir(p.c_str(), 0777) == 0) {
         set_last_error(ERR_OK);
         return true;
     }
-    set_error_from_errno(errno);
+    if (!error)
+        error = errno;
+    // mkdir gives ENOENT for a missing parent folder.
+    set_last_error(error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error));
     return false;
 }
 
@@ -415,9 +455,8 @@ bool split_temporary_name(std::string_view name, std::string_view* file, pid_t* 
     const size_t dash = rest.find('-');
     if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size())
         return false;
-    auto all_digits = [](std::string_view text) {
-        return text.find_first_not_of("0123456789") == std::string_view::npos;
-    };
+    auto all_digits
+        = [](std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; };
     if (!all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
         return false;
     pid_t pid = 0;
@@ -472,37 +511,46 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
     static std::atomic<unsigned> s_serial{0};
     const std::string temp = target + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-"
                              + std::to_string(s_serial.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int error = injected_fault(FileStep::Open, temp);
+    const int fd = error ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        set_error_from_errno(errno);
+        error = error ? error : errno;
+        // The temporary file is new: a missing name means its folder is missing.
+        set_last_error(error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error));
         return false;
     }
+    // Each step keeps the error number of its own failure: a later call may change errno.
     const auto* bytes = static_cast<const char*>(data);
-    bool ok = true;
-    while (ok && size > 0) {
+    while (!error && size > 0) {
+        error = injected_fault(FileStep::Write, temp);
+        if (error)
+            break;
         const ssize_t written = ::write(fd, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
-        ok = written > 0;
-        if (ok) {
-            bytes += written;
-            size -= static_cast<size_t>(written);
+        if (written <= 0) {
+            // A write that takes nothing without an error is a full disk.
+            error = written < 0 ? errno : ENOSPC;
+            break;
         }
+        bytes += written;
+        size -= static_cast<size_t>(written);
     }
     // The new contents must be on the disk before the name points at them.
-    ok = ok && ::fsync(fd) == 0;
-    int error = ok ? 0 : (errno ? errno : EIO);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    if (!error && ((error = injected_fault(FileStep::Flush, temp)) == 0) && ::fsync(fd) != 0)
         error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
+    const int close_fault = injected_fault(FileStep::Close, temp);
+    if (::close(fd) != 0 && !error)
         error = errno;
-    }
-    if (!ok) {
+    if (!error)
+        error = close_fault;
+    if (!error && ((error = injected_fault(FileStep::Rename, target)) == 0)
+        && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temp.c_str());
-        set_error_from_errno(error);
+        // A name that vanished on the way means its folder went away.
+        set_last_error(error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error));
         return false;
     }
     set_last_error(ERR_OK);

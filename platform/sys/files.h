@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,19 @@ namespace plat {
 std::string documents_folder();
 // Test hook: a folder used instead of the documents folder; "" restores.
 void set_documents_folder_override(const std::string& path);
+
+// Opens a file as std::fopen does, except that a folder is never opened as a file. On failure
+// returns null with last_error set to the platform code of the cause (ERR_FILE_NOT_FOUND when the
+// folder is there but the file is not, ERR_PATH_NOT_FOUND when the folder is missing,
+// ERR_ACCESS_DENIED for a folder in the file's place, error_from_errno otherwise).
+std::FILE* open_file(const std::string& path, const char* mode);
+
+// Test hook: the file calls of this library ask it before each step, and a step it gives a C
+// library error number for fails with that number as if the system had returned it (a full disk,
+// too many open files: causes a test cannot make for real). 0 lets the step run. nullptr restores.
+enum class FileStep { Open, CreateDirectory, Write, Flush, Close, Rename };
+using FileFaultHook = std::function<int(FileStep step, const std::string& path)>;
+void set_file_fault_hook(FileFaultHook hook);
 
 // Creates one directory (the parent must exist). False with last_error set on failure,
 // ERR_ALREADY_EXISTS when it exists already, ERR_PATH_NOT_FOUND when the parent is missing.

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/sys/debug.h"
 
@@ -183,6 +186,107 @@ TEST_F(Directories, CreateReportsExistingAndMissingParents)
     EXPECT_EQ(plat::last_error(), plat::ERR_PATH_NOT_FOUND);
     EXPECT_TRUE(plat::create_directory(m_root + "\\VELM WORKS\\Tessaline"));
     EXPECT_TRUE(fs::is_directory(folder + "/Tessaline"));
+}
+
+// Fails the given step of the file calls on every path with an error number while it lives.
+class FileFault {
+public:
+    FileFault(plat::FileStep a_step, int a_error)
+    {
+        plat::set_file_fault_hook(
+            [a_step, a_error](plat::FileStep step, const std::string&) { return step == a_step ? a_error : 0; });
+    }
+    ~FileFault() { plat::set_file_fault_hook(nullptr); }
+};
+
+std::string contents(const std::string& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A replacement that fails at any step, for real or with the error number injected where a test
+// cannot make the cause (a full disk), names the cause with the desktop system's code, keeps the
+// old file and leaves no temporary file.
+TEST_F(Directories, FailedReplacementNamesItsCauseAndKeepsTheOldFile)
+{
+    using plat::FileStep;
+    const struct {
+        const char* what;
+        FileStep step;
+        int error; // 0: the cause is made for real by the path
+        const char* path;
+        int32_t code;
+    } cases[] = {
+        {"too many open files", FileStep::Open, EMFILE, "game.ini", plat::ERR_TOO_MANY_OPEN_FILES},
+        {"a read-only file system", FileStep::Open, EROFS, "game.ini", plat::ERR_WRITE_PROTECT},
+        {"a full disk while writing", FileStep::Write, ENOSPC, "game.ini", plat::ERR_DISK_FULL},
+        {"over the disk quota", FileStep::Write, EDQUOT, "game.ini", plat::ERR_DISK_FULL},
+        {"past the file size limit", FileStep::Write, EFBIG, "game.ini", plat::ERR_FILE_TOO_LARGE},
+        {"a device error while flushing", FileStep::Flush, EIO, "game.ini", plat::ERR_IO_DEVICE},
+        {"a full disk found at closing", FileStep::Close, ENOSPC, "game.ini", plat::ERR_DISK_FULL},
+        {"the file in use", FileStep::Rename, EBUSY, "game.ini", plat::ERR_SHARING_VIOLATION},
+        {"a stale network handle", FileStep::Write, ESTALE, "game.ini", plat::ERR_C_LIBRARY | ESTALE},
+        {"a folder where the file should be", FileStep::Open, 0, "folder", plat::ERR_ACCESS_DENIED},
+        {"a missing folder", FileStep::Open, 0, "missing/game.ini", plat::ERR_PATH_NOT_FOUND},
+        {"a file where the folder should be", FileStep::Open, 0, "game.ini/game.ini", plat::ERR_PATH_NOT_FOUND},
+    };
+    fs::create_directory(m_root + "/folder");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(m_root + "/game.ini") << "old";
+        const std::string path = m_root + "/" + c.path;
+        bool written = false;
+        if (c.error) {
+            FileFault fault(c.step, c.error);
+            written = plat::write_file_replacing(path, "new", 3);
+        } else {
+            written = plat::write_file_replacing(path, "new", 3);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(plat::last_error(), c.code) << plat::error_name(plat::last_error());
+        EXPECT_EQ(contents(m_root + "/game.ini"), "old");
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_root))
+            ++entries;
+        EXPECT_EQ(entries, 2u) << "the old file and the folder, no temporary file";
+    }
+    EXPECT_TRUE(plat::write_file_replacing(m_root + "/game.ini", "new", 3));
+    EXPECT_EQ(plat::last_error(), plat::ERR_OK);
+    EXPECT_EQ(contents(m_root + "/game.ini"), "new");
+}
+
+// A file that does not open gives the desktop system's code for the cause; a folder never opens
+// as a file, for reading either.
+TEST_F(Directories, OpenFileNamesTheCause)
+{
+    fs::create_directory(m_root + "/folder");
+    std::ofstream(m_root + "/there") << "x";
+    const struct {
+        const char* path;
+        const char* mode;
+        int injected; // an error number injected at the open, or 0
+        int32_t code;
+    } cases[] = {
+        {"there", "rb", 0, plat::ERR_OK},
+        {"missing", "rb", 0, plat::ERR_FILE_NOT_FOUND},
+        {"missing/file", "rb", 0, plat::ERR_PATH_NOT_FOUND},
+        {"missing/file", "wb", 0, plat::ERR_PATH_NOT_FOUND},
+        {"there/file", "rb", 0, plat::ERR_PATH_NOT_FOUND},
+        {"folder", "rb", 0, plat::ERR_ACCESS_DENIED},
+        {"folder", "w", 0, plat::ERR_ACCESS_DENIED},
+        {"there", "rb", EMFILE, plat::ERR_TOO_MANY_OPEN_FILES},
+        {"there", "wb", ENOSPC, plat::ERR_DISK_FULL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.mode + " " + std::to_string(c.injected));
+        FileFault fault(plat::FileStep::Open, c.injected);
+        std::FILE* file = plat::open_file(m_root + "/" + c.path, c.mode);
+        EXPECT_EQ(file != nullptr, c.code == plat::ERR_OK);
+        EXPECT_EQ(plat::last_error(), c.code) << plat::error_name(plat::last_error());
+        if (file)
+            std::fclose(file);
+    }
 }
 
 class DocumentsFolder : public TempFolder {
