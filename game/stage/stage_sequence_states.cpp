@@ -76,11 +76,17 @@ bool has_start(const tslCStage* a_stage)
 void world_effects()
 {
     tslStage_StepDrawEffects();
-    if (g_rain.on)
+    if (g_rain.on) {
+        // A scripted change of the rate fades in over its frames before the spawner reads it.
+        g_rain.rate.step();
         tslRain_Step(false);
+    }
     if (tslGameFlags[16] != 0) {
-        tslStageManaParticle_Fill(0);
+        // A boss that blows the mana about sets drift multiplier B again in its own step; the
+        // map's particles start every frame without it.
+        tslStageManaWindB = 0;
         tslStageManaParticle_Fill(1);
+        tslStageManaParticle_Fill(0);
     }
     tslStage_StepUpdateGroup(3);
 }
