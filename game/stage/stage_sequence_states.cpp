@@ -76,10 +76,16 @@ bool has_start(const tslCStage* a_stage)
 void world_effects()
 {
     tslStage_StepDrawEffects();
-    if (g_rain.on)
+    if (g_rain.on) {
+        // A scripted change of the rate fades in over its frames before the spawner reads it.
+        g_rain.rate.step();
         tslRain_Step(false);
-    // Kind 1 first: the two kinds take the cosmetic generator's draws in this order.
+    }
+    // A boss that blows the mana about sets drift multiplier B again in its own step; the map's
+    // particles start every frame without it. Kind 1 is filled first: the two kinds take the
+    // cosmetic generator's draws in this order.
     if (tslGameFlags[16] != 0) {
+        tslStageManaWindB = 0;
         tslStageManaParticle_Fill(1);
         tslStageManaParticle_Fill(0);
     }

@@ -13,8 +13,10 @@
 #include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/hud/gauge.h"
+#include "game/hud/gauge_timer.h"
 #include "game/hud/items/mana_particle.h"
 #include "game/hud/message/message.h"
+#include "game/hud/rain.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
@@ -219,6 +221,86 @@ TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
     RunTo(24);
     EXPECT_EQ(m_stage->m_gameover, nullptr);
     EXPECT_EQ(AnsweringGameover::alive, 0);
+}
+
+// A scripted change of the rain's rate with a fade time fades in frame by frame in play, and only
+// while the rain is on.
+TEST_F(StageSequence, TheRainFadesToAScriptedRateWhileItIsOn)
+{
+    Play();
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        g_rain.on = on ? 1 : 0;
+        tslRain_SetRate(0, 0);
+        tslRain_SetRate(600, 1);
+        for (int frame = 1; frame <= 60; ++frame) {
+            tslStage_Sequence(m_stage.get());
+            if (frame == 30) {
+                EXPECT_EQ(g_rain.rate.m_current, on ? 300 : 0);
+            }
+        }
+        EXPECT_EQ(g_rain.rate.m_current, on ? 600 : 0);
+    }
+    g_rain = tslRainState{};
+}
+
+// While the map asks for its mana particles, every frame of play tops up kind 1 and then kind 0
+// and clears the drift that a boss's wind left behind; without them the drift is left alone.
+TEST_F(StageSequence, TheMapsManaParticlesClearABossesDriftEveryFrame)
+{
+    Play();
+    for (bool particles : {false, true}) {
+        SCOPED_TRACE(particles);
+        tslGameFlags[16] = particles ? 1 : 0;
+        tslStageManaWindB = -1;
+        tslStage_Sequence(m_stage.get());
+        EXPECT_EQ(tslStageManaWindB, particles ? 0 : -1);
+        EXPECT_EQ(tslStageManaParticle_Live[1] > 0, particles);
+        EXPECT_EQ(tslStageManaParticle_Live[0] > 0, particles);
+    }
+    // The first particle made is one of kind 1.
+    const CStageManaParticle* first = nullptr;
+    for (const std::vector<tslCChara*>* list : {&g_charaManager->m_active, &g_charaManager->m_pending})
+        for (tslCChara* chara : *list)
+            if (auto* particle = dynamic_cast<CStageManaParticle*>(chara))
+                if (!first || particle->m_id < first->m_id)
+                    first = particle;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_particleKind, 1);
+    tslGameFlags[16] = 0;
+    tslStageManaWindB = 0;
+}
+
+// The countdown runs on across the maps of a stage, so that the time the stage took is the time
+// limit less what is left at its end; only a retry and a change that asks for it start it again.
+TEST_F(StageSequence, TheCountdownRunsOnAcrossMapsUntilARetryOrAResetChange)
+{
+    Play();
+    ASSERT_NE(g_gauge, nullptr);
+    tslGauge_ResetTimer();
+    const int32_t full = g_gauge->m_timer->total;
+    ASSERT_GT(full, 1234);
+    const struct {
+        const char* path;
+        bool reset;
+    } cases[] = {{"change", false}, {"change with reset", true}, {"retry", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_gauge->m_timer->framesLeft = g_gauge->m_timer->total = 1234;
+        if (std::string(c.path) == "retry") {
+            AnsweringGameover::answer = 1;
+            tslStage_StartGameOver(m_stage.get(), 0);
+        } else {
+            tslStage_RequestMapChange("field_a", "", c.reset, false);
+            m_stage->m_state = 13;
+        }
+        RunTo(24, 400);
+        ASSERT_EQ(m_stage->m_state, 24);
+        EXPECT_EQ(g_gauge->m_timer->total, c.reset ? full : 1234);
+        // It has run on while the map opened, for less than a second.
+        EXPECT_LE(tslGauge_GetTimeLeft(), c.reset ? full : 1234);
+        EXPECT_GT(tslGauge_GetTimeLeft(), (c.reset ? full : 1234) - 60);
+    }
 }
 
 TEST_F(StageSequence, QuittingTheGameOverGoesToTheTitle)

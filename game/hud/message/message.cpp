@@ -354,6 +354,9 @@ bool tslCMessage::Interpret()
     pageWait = 0;
     page = std::make_unique<QLayout>();
     page->m_default_color = 0xFFFFFFFF; // text outside colour tags is white
+    // A word's characters and its reading are spread over the word's width, as print sets them,
+    // rather than bunched in its middle. The log keeps these pages and draws them the same way.
+    page->m_body_spread = page->m_ruby_spread = true;
     ++page->m_locked;
 
     bool counted = false;

@@ -9,7 +9,9 @@
 
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
+#include "engine/gfx/font.h"
 #include "engine/gfx/layout.h"
+#include "engine/io/stream.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/hud/gauge_test_support.h"
@@ -322,6 +324,94 @@ TEST_F(MessageDraw, LogEntries)
         y += tslMessageLog[i].layout ? 88 : 32;
     }
     gfx_test::expect_golden(target(), "msg_log.png");
+}
+
+// A font whose every glyph is a solid white square cell, so that the cells show as runs of pure
+// white.
+QFont* solid_font(const std::u16string& a_codes, int32_t a_cell)
+{
+    datakit::Fm1Font f;
+    f.cell_width = f.cell_height = a_cell;
+    f.page_width = f.page_height = 64;
+    f.codes.assign(a_codes.begin(), a_codes.end());
+    f.pages = datakit::fm1_pages(
+        std::vector<std::vector<uint8_t>>(a_codes.size(), std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
+        f.page_width, f.page_height, a_cell, a_cell);
+    const std::vector<uint8_t> bytes = datakit::fm1_file(f);
+    QMemoryStream* s
+        = QMemoryStream::create_from_buffer("solid.font", bytes.data(), static_cast<int32_t>(bytes.size()));
+    QFont* font = QFont::create(s);
+    s->release();
+    return font;
+}
+
+// A word of two 24-pixel characters, 96 pixels wide with the pitch, and a two-character reading
+// of 12-pixel cells: in the window and in the log the characters and the reading stand at the
+// word's left edge and halfway along it, not bunched in its middle.
+TEST_F(MessageDraw, ReadingsAreSpreadOverTheirWordInTheWindowAndTheLog)
+{
+    // The host's fonts, swapped for solid ones while the test runs.
+    struct SolidFonts {
+        explicit SolidFonts(tslMessageHost& a_host) : host(a_host)
+        {
+            std::swap(host.bodyFont, body);
+            std::swap(host.rubyFont, ruby);
+        }
+        ~SolidFonts()
+        {
+            std::swap(host.bodyFont, body);
+            std::swap(host.rubyFont, ruby);
+            qref_release(body);
+            qref_release(ruby);
+        }
+        tslMessageHost& host;
+        QFont* body = solid_font(u"ab", 24);
+        QFont* ruby = solid_font(u"ab", 12);
+    };
+    const SolidFonts fonts(m_host);
+    ASSERT_NE(m_host.bodyFont, nullptr);
+    ASSERT_NE(m_host.rubyFont, nullptr);
+    using Runs = std::vector<std::pair<int, int>>;
+    // [start, end) of each run of pure white along row a_y, from a_x.
+    auto white_runs = [&](int a_x, int a_y) {
+        Runs runs;
+        for (int x = a_x - 30; x < a_x + 126; ++x) {
+            if (pixel(x, a_y) != 0xFFFFFFFFu)
+                continue;
+            if (runs.empty() || runs.back().second != x - a_x)
+                runs.emplace_back(x - a_x, x - a_x + 1);
+            else
+                runs.back().second = x - a_x + 1;
+        }
+        return runs;
+    };
+    // The reading's and the word's cells along a row through each, for the word at (a_x, a_y).
+    auto cells = [&](int a_x, int a_y) { return std::make_pair(white_runs(a_x, a_y + 6), white_runs(a_x, a_y + 24)); };
+    const Runs reading{{0, 12}, {48, 60}};
+    const Runs word{{0, 24}, {48, 72}};
+
+    // The first page turns after a frame and goes into the log; the second waits for the key.
+    tslMessageLog_Clear();
+    auto w = window(u"<open>(ab|ab)<p 1>(ab|ab)<p key>", 0, 200);
+    ASSERT_TRUE(w->keyWait);
+    ASSERT_NE(w->page, nullptr);
+    ASSERT_FALSE(w->page->m_items.empty());
+    const QLayoutItem& item = *w->page->m_items[0];
+    ASSERT_EQ(item.m_width, 96);
+    draw(w.get());
+    const int x = w->layoutRect[0] + item.m_x;
+    const auto [windowReading, windowWord] = cells(x, w->layoutRect[1] + item.m_y);
+    EXPECT_EQ(windowReading, reading);
+    EXPECT_EQ(windowWord, word);
+
+    ASSERT_EQ(tslMessageLog.size(), 1u);
+    ASSERT_NE(tslMessageLog[0].layout, nullptr);
+    const QLayoutItem& logged = *tslMessageLog[0].layout->m_items[0];
+    fill(0xFF101018);
+    tslMessageLog_DrawEntry(0, 255, 100);
+    const auto [logReading, logWord] = cells(140 + logged.m_x, 100 + logged.m_y);
+    EXPECT_EQ(logReading, reading);
+    EXPECT_EQ(logWord, word);
 }
 
 TEST_F(MessageDraw, BothSigns)
