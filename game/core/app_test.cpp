@@ -30,6 +30,7 @@
 #include "game/player/vibration.h"
 #include "platform/audio/audio.h"
 #include "platform/sys/debug.h"
+#include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
@@ -436,27 +437,18 @@ TEST_F(App, UnwritableIniIsLogged)
 // disk injected at the platform's writes.
 TEST_F(App, IniWriteFailureNamesItsCause)
 {
-    const struct {
-        const char* what;
-        int full_disk; // 0: a folder in the way
-        const char* cause;
-    } cases[] = {
-        {"a folder in the way", 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'"},
-        {"a full disk", ENOSPC, "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
-    };
     const std::string log_path = m_root + "/test.log";
     const std::string ini = tslUserDir_GetPath("tsl_trial.ini");
-    for (const auto& c : cases) {
+    for (const auto& c : plat_test::kWriteFaults) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(ini);
-        if (!c.full_disk)
+        if (!c.error)
             std::filesystem::create_directory(ini);
-        plat::set_file_fault_hook([&c](plat::FileStep a_step, const std::string&) {
-            return a_step == plat::FileStep::Write ? c.full_disk : 0;
-        });
         qlog_open(log_path.c_str());
-        m_app->SaveIni();
-        plat::set_file_fault_hook(nullptr);
+        {
+            const plat_test::ScopedFileFault fault(plat::FileStep::Write, c.error);
+            m_app->SaveIni();
+        }
         qlog_close(g_qlog);
         delete g_qlog;
         g_qlog = nullptr;

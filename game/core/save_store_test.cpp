@@ -8,6 +8,7 @@
 
 #include "engine/app/log.h"
 #include "game/core/user_folder_test_support.h"
+#include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
 #include "tools/datakit/save_store_writer.h"
 
@@ -89,11 +90,11 @@ TEST_F(SaveStore, FailedWriteNamesItsCause)
         int error; // 0: made for real
         const char* cause;
     } cases[] = {
-        {"a folder where the store should be", FileStep::Open, 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'"},
+        {"a folder where the store should be", FileStep::Open, 0, plat_test::kAccessDeniedCause},
         {"a full disk", FileStep::Write, ENOSPC,
-         "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
+         plat_test::kDiskFullCause},
         {"a full disk found at the flush", FileStep::Flush, ENOSPC,
-         "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
+         plat_test::kDiskFullCause},
         {"too many open files", FileStep::Open, EMFILE,
          "4(0x4) 'ERROR_TOO_MANY_OPEN_FILES' 'The system cannot open the file.\n'"},
         {"a read-only file system", FileStep::Open, EROFS,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/user_folder_test_support.h"
 #include "platform/gpu/surface.h"
+#include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 
@@ -237,30 +239,20 @@ TEST_F(Snapshot, UnwritableSnapshotIsLoggedAndLeavesTheOldFile)
 // picture's place for real, a full disk injected at the platform's writes.
 TEST_F(Snapshot, UnwritableSnapshotIsLoggedWithItsCause)
 {
-    const struct {
-        const char* what;
-        int full_disk; // 0: a folder in the way
-        const char* cause;
-    } cases[] = {
-        {"a folder in the way", 0, "5(0x5) 'ERROR_ACCESS_DENIED' 'Access is denied.\n'"},
-        {"a full disk", ENOSPC, "112(0x70) 'ERROR_DISK_FULL' 'There is not enough space on the disk.\n'"},
-    };
     const std::string log_path = m_root + "/test.log";
     const std::string picture = std::string(tslSnapshot_Folder) + "/snapshot_0.bmp";
-    for (const auto& c : cases) {
+    for (const auto& c : plat_test::kWriteFaults) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(tslSnapshot_Folder);
-        if (!c.full_disk)
+        if (!c.error)
             std::filesystem::create_directories(picture);
-        plat::set_file_fault_hook([&c](plat::FileStep a_step, const std::string&) {
-            return a_step == plat::FileStep::Write ? c.full_disk : 0;
-        });
+        std::optional<plat_test::ScopedFileFault> fault(std::in_place, plat::FileStep::Write, c.error);
         tslSnapshot_Count = 0;
         qlog_open(log_path.c_str());
         QSurf* image = pattern_surface();
         tslSnapshot_Save(image);
         image->release();
-        plat::set_file_fault_hook(nullptr);
+        fault.reset();
         qlog_close(g_qlog);
         delete g_qlog;
         g_qlog = nullptr;

@@ -47,32 +47,11 @@
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
+#include "game/stage/stage_commands_test_support.h"
 #include "game/stage/stage_test_support.h"
 #include "platform/audio/audio.h"
 
 namespace {
-
-// The id a light userdata carries (0 for anything else).
-int lua_id_of(lua_State* a_ls)
-{
-    const bool light = lua_type(a_ls, 1) == LUA_TLIGHTUSERDATA;
-    lua_pushinteger(a_ls, light ? static_cast<lua_Integer>(reinterpret_cast<intptr_t>(lua_touserdata(a_ls, 1))) : 0);
-    return 1;
-}
-
-// sig(...) writes results as text joined by commas: "-" for none, characters as "c<id>".
-constexpr const char* kPrelude = R"(
-function sig(...)
-  local n = select('#', ...)
-  if n == 0 then return '-' end
-  local out = {}
-  for i = 1, n do
-    local v = select(i, ...)
-    if type(v) == 'userdata' then out[i] = 'c' .. idof(v) else out[i] = tostring(v) end
-  end
-  return table.concat(out, ',')
-end
-)";
 
 // Numbers as "%.10g" writes them (whole 32-bit integers in full), joined by commas.
 std::string numbers(std::initializer_list<double> a_values)
@@ -206,8 +185,8 @@ protected:
         m_ls = luaL_newstate();
         luaL_openlibs(m_ls);
         tslStage_RegisterLua(m_ls);
-        lua_register(m_ls, "idof", lua_id_of);
-        ASSERT_EQ(luaL_dostring(m_ls, kPrelude), 0);
+        lua_register(m_ls, "idof", stage_test::lua_id_of);
+        ASSERT_EQ(luaL_dostring(m_ls, stage_test::kCommandsPrelude), 0);
     }
     void TearDown() override
     {

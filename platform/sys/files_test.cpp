@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "platform/sys/debug.h"
+#include "platform/sys/file_fault_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -188,16 +189,7 @@ TEST_F(Directories, CreateReportsExistingAndMissingParents)
     EXPECT_TRUE(fs::is_directory(folder + "/Tessaline"));
 }
 
-// Fails the given step of the file calls on every path with an error number while it lives.
-class FileFault {
-public:
-    FileFault(plat::FileStep a_step, int a_error)
-    {
-        plat::set_file_fault_hook(
-            [a_step, a_error](plat::FileStep step, const std::string&) { return step == a_step ? a_error : 0; });
-    }
-    ~FileFault() { plat::set_file_fault_hook(nullptr); }
-};
+using FileFault = plat_test::ScopedFileFault;
 
 std::string contents(const std::string& a_path)
 {
