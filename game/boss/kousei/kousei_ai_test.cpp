@@ -414,6 +414,9 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         {"5: a shot ahead, 59 ducks", 5, 500.0f, {{59, 100}}, 8, ACT_CROUCH, kAny, 100.0f, 1, 400.0f},
         {"5: a shot ahead, 60 runs on", 5, 500.0f, {{60, 100}}, 5, kAsked, kAny, 100.0f, 1, 400.0f},
         {"5: the shot behind", 5, 500.0f, {}, 5, kAsked, kAny, 100.0f, -1, 400.0f},
+        // Its reach: 600 ahead (the shot's box 4 either side of it).
+        {"5: a shot 600 ahead, 59 ducks", 5, 500.0f, {{59, 100}}, 8, ACT_CROUCH, kAny, 20.0f, 1, 623.0f},
+        {"5: a shot past 600 ahead", 5, 500.0f, {}, 5, kAsked, kAny, 20.0f, 1, 624.0f},
         {"7: 90 guard frames hold", 7, 100.0f, {}, 7, kAsked, kAny, 300.0f, 1, 0.0f, 89},
         {"7: 91, 179 away strikes", 7, 179.0f, {}, 11, tslKousei_ActGroundAttack, kAny, 300.0f, 1, 0.0f, 90},
         {"7: 91, 180 away dashes", 7, 180.0f, {{99, 100}}, 11, tslKousei_ActDash, kAny, 300.0f, 1, 0.0f, 90},
