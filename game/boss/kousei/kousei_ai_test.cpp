@@ -295,10 +295,14 @@ TEST_F(KouseiAITest, RepositionFollowsThePlayersWalk)
     const Case cases[] = {
         {"right, coming closer", 200, 2, 400, ACT_RUN, true, 0, 0, 0, -1},
         {"right, coming closer by the edge", 40, 2, 100, ACT_RUN, false, 0, kAsked, 15, -1},
+        {"right, coming closer, 150 of room", 100, 2, 150, ACT_RUN, false, 0, kAsked, 15, -1},
+        {"right, coming closer, 151 of room", 101, 2, 151, ACT_RUN, true, 0, 0, 0, -1},
         {"right, going away", 400, 2, 200, ACT_RUN, false, 0, tslKousei_ActBackstep, 15, 1},
         {"right, going away by the edge", 380, 2, 90, ACT_RUN, false, 0, kAsked, 15, 1},
         {"left, coming closer", 400, -2, 200, ACT_RUN, true, 0, 0, 0, 1},
         {"left, coming closer by the edge", 600, -2, 560, ACT_RUN, false, 15, kAsked, 0, 1},
+        {"left, coming closer, 150 of room", 540, -2, 490, ACT_RUN, false, 15, kAsked, 0, 1},
+        {"left, coming closer, 151 of room", 539, -2, 489, ACT_RUN, true, 0, 0, 0, 1},
         {"left, going away", 200, -2, 400, ACT_RUN, false, 15, tslKousei_ActBackstep, 0, -1},
         {"hurt", 400, 0, 200, ACT_STAND_DAMAGE, false, 15, tslKousei_ActBackJump, -1, 1},
     };
@@ -411,6 +415,13 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         {"0: 201 away, 80 runs", 0, 201.0f, {{80, 100}}, 4, kAsked, 0},
         {"4: 69 runs", 4, 100.0f, {{69, 100}, {5, 100}}, 5, ACT_RUN},
         {"4: 70 jumps", 4, 100.0f, {{70, 100}, {5, 100}}, 5, ACT_FRONTJUMP},
+        // Right on the player with less than 200 of room ahead he turns about first.
+        {.name = "4: 29 away, 199 of room, turns about", .state = 4, .dx = 29.0f, .draws = {{69, 100}, {5, 100}},
+         .endState = 5, .action = ACT_RUN, .kouseiX = 441.0f, .endFacing = -1},
+        {.name = "4: 29 away, 200 of room", .state = 4, .dx = 29.0f, .draws = {{69, 100}, {5, 100}}, .endState = 5,
+         .action = ACT_RUN, .kouseiX = 440.0f, .endFacing = 1},
+        {.name = "4: 30 away, 199 of room", .state = 4, .dx = 30.0f, .draws = {{69, 100}, {5, 100}}, .endState = 5,
+         .action = ACT_RUN, .kouseiX = 441.0f, .endFacing = 1},
         {"5: a shot ahead, 59 ducks", 5, 500.0f, {{59, 100}}, 8, ACT_CROUCH, kAny, 100.0f, 1, 400.0f},
         {"5: a shot ahead, 60 runs on", 5, 500.0f, {{60, 100}}, 5, kAsked, kAny, 100.0f, 1, 400.0f},
         {"5: the shot behind", 5, 500.0f, {}, 5, kAsked, kAny, 100.0f, -1, 400.0f},
