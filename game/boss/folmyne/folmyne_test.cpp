@@ -185,6 +185,8 @@ TEST_F(Folmyne, OnAttackHitDealsByWhatHit)
         {26, 1, false, 20, 0x1000}, {26, -1, true, 20, 0x2000}, {31, 1, true, 8, 0},
         {3, 1, true, 20, 0x200},    {3, 1, false, 7, 0}, // nothing of its own: the record stays
     };
+    // Every hit it lands flashes and plays "@shot_attack", whatever hit.
+    sound_test::SoundRecorder sounds;
     for (const auto& r : rows) {
         CFolmyne* boss = Spawn();
         boss->m_state = r.state;
@@ -193,9 +195,13 @@ TEST_F(Folmyne, OnAttackHitDealsByWhatHit)
             boss->AddWater();
         tslHitRecord hit = hit_of(7);
         hit.attributes = 0x55;
+        const size_t flashes = Queued<CHitEffect>().size();
+        sounds.clear();
         boss->OnAttackHit(&hit);
         EXPECT_EQ(hit.damage, r.damage) << r.state;
         EXPECT_EQ(hit.attributes, r.attributes) << r.state;
+        EXPECT_EQ(Queued<CHitEffect>().size() - flashes, 1u) << r.state;
+        EXPECT_EQ(sounds.take_names(), "@shot_attack") << r.state;
         boss->Kill();
     }
 }
