@@ -19,6 +19,7 @@
 #include "game/core/edge_res.h"
 #include "game/core/edge_res_files.h"
 #include "game/core/params.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
@@ -53,6 +54,18 @@ inline tslHitRecord Hit(int32_t a_damage, float a_vx, int32_t a_attributes = 0)
     hit.direction = {a_vx > 0.0f ? 1.0f : -1.0f, 0.0f};
     hit.hitPoint = {300.0f, 330.0f};
     return hit;
+}
+
+// The sounds asked for since the last take, in order and joined by spaces, with each of the
+// player's four damage voices written "voice" (which of them plays is a draw of its own).
+inline std::string sounds_of(sound_test::SoundRecorder& a_sounds)
+{
+    std::string out;
+    for (const sound_test::PlayedSound& sound : a_sounds.take()) {
+        const bool voice = sound.name.rfind("@nao_damage", 0) == 0;
+        out += (out.empty() ? "" : " ") + (voice ? std::string("voice") : sound.name);
+    }
+    return out;
 }
 
 class HumanBossTest : public core_test::DataTreeVideoTest {

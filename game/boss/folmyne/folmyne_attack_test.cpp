@@ -20,9 +20,11 @@
 #include "game/core/edge_res.h"
 #include "game/core/hit_record.h"
 #include "game/core/params.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_stats.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/types/token.h"
+#include "game/hud/effects.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/effects_test_support.h"
 #include "game/hud/hud_test_support.h"
@@ -203,6 +205,18 @@ std::vector<Trace> attacks(const Trace& a_trace)
             out.back().push_back(state);
     }
     return out;
+}
+
+// The newest character of type T in the world; null when there is none.
+template <class T>
+T* Newest(const TestWorld& a_world)
+{
+    T* newest = nullptr;
+    for (const auto* list : {&a_world.m_manager.m_active, &a_world.m_manager.m_pending})
+        for (tslCChara* c : *list)
+            if (auto* t = dynamic_cast<T*>(c); t && (!newest || t->m_id > newest->m_id))
+                newest = t;
+    return newest;
 }
 
 TEST_F(FolmyneAttackTest, AttacksComeInTheRotationWaterWindDash)
@@ -517,6 +531,36 @@ TEST_F(FolmyneAttackTest, TheWindPushesThePlayerHarderWhileFloating)
     }
 }
 
+// As its bob passes the top of its swing (phase 2 across a quarter turn, 0.04 a frame, so first
+// on frame 40 and then every 157 frames or so) the boss plays its floating sound and raises a ring
+// of dust on the floor under its front, whichever way it faces.
+TEST_F(FolmyneAttackTest, TheBobPlaysTheFloatingSoundWithDustUnderTheFront)
+{
+    for (const int32_t facing : {-1, 1}) {
+        SCOPED_TRACE(facing);
+        CFolmyne* boss = Boss();
+        boss->SetDirection(facing);
+        Enter(1);
+        sound_test::SoundRecorder sounds;
+        Trace frames;
+        std::vector<float> dust;
+        for (int frame = 1; frame <= 400; ++frame) {
+            const CRingDustEffect* before = Newest<CRingDustEffect>(*m_world);
+            Frames(1);
+            const std::string played = sounds.take_names();
+            if (played.find("@SeFolmyneFloating") != std::string::npos)
+                frames.push_back(frame);
+            const CRingDustEffect* after = Newest<CRingDustEffect>(*m_world);
+            if (after && after != before) {
+                dust.push_back(after->m_pos.x);
+                EXPECT_FLOAT_EQ(after->m_pos.y, 400.0f);
+            }
+        }
+        EXPECT_EQ(frames, (Trace{40, 197, 354}));
+        EXPECT_EQ(dust, std::vector<float>(3, 500.0f + 130.0f * static_cast<float>(facing)));
+    }
+}
+
 // The death as (state, frames in it): the flash, then the wreck falling apart until its fade
 // has run out and the boss kills itself; the wreck's 20 frames of sparks and smoke draw four
 // numbers for each of their three effects.
@@ -631,17 +675,6 @@ TEST_F(FolmyneAttackTest, TheSpawnerTimesSpanTheirRanges)
         }
     }
 }
-// The newest shot cloud in the world; null when there is none.
-tslCShotFrontCloudEffect* NewestCloud(const TestWorld& a_world)
-{
-    tslCShotFrontCloudEffect* newest = nullptr;
-    for (const auto* list : {&a_world.m_manager.m_active, &a_world.m_manager.m_pending})
-        for (tslCChara* c : *list)
-            if (auto* cloud = dynamic_cast<tslCShotFrontCloudEffect*>(c);
-                cloud && (!newest || cloud->m_id > newest->m_id))
-                newest = cloud;
-    return newest;
-}
 
 // One frame of the fight from each state with its timer, distances, life or draws just below and
 // at each number that decides it. The boss is fresh for every row: at (500, 250) facing left unless
@@ -661,7 +694,9 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
         kNewFacing,
         kDash,
         kQuickTurns,
-        kCloudX
+        kCloudX,
+        kArmTarget,
+        kBlastX // the death blast's x; its y is always 170, 80 above the boss
     };
     struct Case {
         const char* name;
@@ -685,6 +720,7 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
         float value = 0.0f;
         int32_t made = -1; // draws made; the scripted ones unless told
         bool killed = false;
+        const char* sounds = ""; // the sounds the frame plays, in order
     };
     const Case cases[] = {
         {.name = "1: timer 20, draw 3 puffs",
@@ -738,21 +774,39 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
         {.name = "5: 39 percent, barrage", .state = 5, .life = 399, .next = 11},
         {.name = "5: wind after the water", .state = 5, .rotation = 10, .next = 14},
         {.name = "5: dash after the wind", .state = 5, .rotation = 20, .next = 18},
-        {.name = "6: draw 2 repeats", .state = 6, .draws = {{2, 3}}, .next = 7, .what = kRepeats, .value = 2},
-        {.name = "6: draw 0 repeats", .state = 6, .draws = {{0, 3}}, .next = 7, .what = kRepeats, .value = 0},
+        {.name = "6: draw 2 repeats",
+         .state = 6,
+         .draws = {{2, 3}},
+         .next = 7,
+         .what = kRepeats,
+         .value = 2,
+         .sounds = "@SeFolmyneRotateDisc"},
+        {.name = "6: draw 0 repeats",
+         .state = 6,
+         .draws = {{0, 3}},
+         .next = 7,
+         .what = kRepeats,
+         .value = 0,
+         .sounds = "@SeFolmyneRotateDisc"},
         {.name = "6: draw 2, top of its range",
          .state = 6,
          .draws = {{2, 3}},
          .top = true,
          .next = 7,
          .what = kRepeats,
-         .value = 2},
+         .value = 2,
+         .sounds = "@SeFolmyneRotateDisc"},
         {.name = "7 spins up", .state = 7, .timer = 9, .next = 8, .what = kTimer, .value = 0},
         {.name = "8: timer 39", .state = 8, .timer = 39, .next = 8, .what = kTimer, .value = 40},
         {.name = "8: timer 40", .state = 8, .timer = 40, .next = 9, .what = kTimer, .value = 40},
         {.name = "9: timer 1", .state = 9, .timer = 1, .next = 9, .what = kWaters, .value = 0},
-        {.name = "9: timer 0 raises a water", .state = 9, .next = 10, .what = kWaters, .value = 1},
-        {.name = "9: timer 0 waits 80", .state = 9, .next = 10, .what = kTimer, .value = 80},
+        {.name = "9: timer 0 raises a water",
+         .state = 9,
+         .next = 10,
+         .what = kWaters,
+         .value = 1,
+         .sounds = "@enemy_noise"},
+        {.name = "9: timer 0 waits 80", .state = 9, .next = 10, .what = kTimer, .value = 80, .sounds = "@enemy_noise"},
         {.name = "10: timer 1", .state = 10, .timer = 1, .repeats = 1, .next = 10},
         {.name = "10: one repeat ends", .state = 10, .repeats = 1, .next = 2},
         {.name = "10: two repeats again", .state = 10, .repeats = 2, .next = 7},
@@ -765,11 +819,17 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
          .repeats = 1,
          .next = 13,
          .what = kWaters,
-         .value = 1},
+         .value = 1,
+         .sounds = "@enemy_noise"},
         {.name = "13: timer 51, none", .state = 13, .timer = 51, .repeats = 1, .next = 13, .what = kWaters, .value = 0},
         {.name = "13: timer 50, none left", .state = 13, .timer = 50, .next = 13, .what = kWaters, .value = 0},
-        {.name = "13: timer 0 ends", .state = 13, .repeats = 1, .next = 2},
-        {.name = "14 steps forward", .state = 14, .next = 15, .what = kXTarget, .value = 440.0f},
+        {.name = "13: timer 0 ends", .state = 13, .repeats = 1, .next = 2, .sounds = "@enemy_noise"},
+        {.name = "14 steps forward",
+         .state = 14,
+         .next = 15,
+         .what = kXTarget,
+         .value = 440.0f,
+         .sounds = "@SeFolmyneAttack"},
         {.name = "15: left, 59 past the right",
          .state = 15,
          .x = 559.0f,
@@ -836,15 +896,28 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
          .what = kNewFacing,
          .value = 1},
         {.name = "20: turned", .state = 20, .next = 21},
-        {.name = "21 winds up", .state = 21, .next = 22, .what = kTimer, .value = 60},
+        {.name = "21 raises the ring",
+         .state = 21,
+         .next = 22,
+         .what = kArmTarget,
+         .value = 1.570795f,
+         .sounds = "@SeFolmyneRotateDisc"},
+        {.name = "21 winds up", .state = 21, .next = 22, .what = kTimer, .value = 60, .sounds = "@SeFolmyneRotateDisc"},
         {.name = "22: timer 1", .state = 22, .timer = 1, .next = 22},
         {.name = "22: timer 0", .state = 22, .next = 23},
         {.name = "23 backs off", .state = 23, .next = 24, .what = kTimer, .value = 60},
         {.name = "24: timer 1", .state = 24, .timer = 1, .next = 24},
         {.name = "24: timer 0", .state = 24, .next = 25},
-        {.name = "25 charges", .state = 25, .timer = 7, .next = 26, .what = kXTarget, .value = 100.0f},
+        {.name = "25 charges",
+         .state = 25,
+         .timer = 7,
+         .next = 26,
+         .what = kXTarget,
+         .value = 100.0f,
+         .sounds = "@SeFolmyneTossin"},
         {.name = "26: arrived", .state = 26, .next = 27},
         {.name = "27 recovers", .state = 27, .next = 28, .what = kTimer, .value = 90},
+        {.name = "27 lowers the ring", .state = 27, .next = 28, .what = kArmTarget, .value = 0.314159f},
         {.name = "28: timer 1", .state = 28, .timer = 1, .next = 28},
         {.name = "28: timer 0, eye open", .state = 28, .next = 2},
         {.name = "29: left, 120 past the middle",
@@ -915,7 +988,14 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
          .value = 0},
         {.name = "39: turned", .state = 39, .next = 40},
         {.name = "40: arrived", .state = 40, .next = 2},
-        {.name = "41 dies", .state = 41, .next = 42},
+        {.name = "41 dies", .state = 41, .next = 42, .what = kBlastX, .value = 370.0f, .sounds = "@boss_dead"},
+        {.name = "41 dies facing right",
+         .state = 41,
+         .facing = 1,
+         .next = 42,
+         .what = kBlastX,
+         .value = 630.0f,
+         .sounds = "@boss_dead"},
         {.name = "42: flash over", .state = 42, .next = 43, .what = kTimer, .value = 20},
         {.name = "43: timer 1, three effects",
          .state = 43,
@@ -926,6 +1006,7 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
          .made = 12,
          .killed = true},
     };
+    sound_test::SoundRecorder sounds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFolmyne* boss = Boss();
@@ -952,7 +1033,9 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
         else
             boss_draws_test::ScriptDraws(&m_rand, c.draws);
         const size_t puffs = boss->m_puffs.m_particles.size();
+        sounds.clear();
         Frames(1);
+        EXPECT_EQ(sounds.take_names(), c.sounds);
         EXPECT_EQ(Draws(), c.made >= 0 ? c.made : static_cast<int32_t>(c.draws.size()));
         EXPECT_EQ(boss->m_state, c.next);
         EXPECT_EQ(tslChara_IsKilled(boss), c.killed);
@@ -968,9 +1051,17 @@ TEST_F(FolmyneAttackTest, EachDecisionSplitsAtItsThreshold)
         case kDash: EXPECT_EQ(boss->m_dashDistance, static_cast<int32_t>(c.value)); break;
         case kQuickTurns: EXPECT_EQ(boss->m_quickTurns, static_cast<int32_t>(c.value)); break;
         case kCloudX: {
-            const tslCShotFrontCloudEffect* cloud = NewestCloud(*m_world);
+            const tslCShotFrontCloudEffect* cloud = Newest<tslCShotFrontCloudEffect>(*m_world);
             ASSERT_NE(cloud, nullptr);
             EXPECT_FLOAT_EQ(cloud->m_pos.x, c.value);
+            break;
+        }
+        case kArmTarget: EXPECT_FLOAT_EQ(boss->m_armAngle.m_target, c.value); break;
+        case kBlastX: {
+            const CBossDeadEffect* blast = Newest<CBossDeadEffect>(*m_world);
+            ASSERT_NE(blast, nullptr);
+            EXPECT_FLOAT_EQ(blast->m_pos.x, c.value);
+            EXPECT_FLOAT_EQ(blast->m_pos.y, 170.0f);
             break;
         }
         }

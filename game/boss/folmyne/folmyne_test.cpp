@@ -9,6 +9,8 @@
 #include "game/boss/folmyne/folmyne_test_support.h"
 #include "game/core/data.h"
 #include "game/core/hit_record.h"
+#include "game/core/sound_test_support.h"
+#include "game/hud/effects.h"
 #include "game/stage/camera.h"
 
 namespace {
@@ -83,26 +85,42 @@ TEST_F(Folmyne, AMissingLifeSettingGivesALifelessBoss)
 
 TEST_F(Folmyne, DamageDoublesWhileTheEyeBlinksAndHalvesOtherwise)
 {
+    // flashes: the hit's flashes (a second one for a critical hit); sounds: "@shot_attack" unless
+    // the hit kills.
     const struct {
         bool blinking;
         int32_t life, hit;
         int32_t lifeAfter, state, blink;
+        size_t flashes;
+        const char* sounds;
     } rows[] = {
-        {true, 100, 1, 98, 0, 20}, {false, 100, 1, 99, 0, 4}, // 0.5 raised to the least damage
-        {false, 100, 3, 99, 0, 4}, {false, 100, 10, 95, 0, 4}, {true, 100, 0, 100, 0, 20},
-        {false, 5, 10, 0, 41, 4},  {true, 4, 2, 0, 41, 20}, // lethal: the death
+        {true, 100, 1, 98, 0, 20, 2, "@shot_attack"},
+        {false, 100, 1, 99, 0, 4, 1, "@shot_attack"}, // 0.5 raised to the least damage
+        {false, 100, 3, 99, 0, 4, 1, "@shot_attack"},
+        {false, 100, 10, 95, 0, 4, 1, "@shot_attack"},
+        {true, 100, 0, 100, 0, 20, 2, "@shot_attack"},
+        {false, 5, 10, 0, 41, 4, 1, ""}, // lethal: the death
+        {true, 4, 2, 0, 41, 20, 2, ""},
     };
+    sound_test::SoundRecorder sounds;
     for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.life << " " << r.hit << (r.blinking ? " blinking" : ""));
         CFolmyne* boss = Spawn();
         boss->m_life = r.life;
         if (r.blinking)
             tslFolmyneEye_LeaveLoop(&boss->m_eye);
         ASSERT_EQ(tslFolmyneEye_IsOutsideLoop(&boss->m_eye), r.blinking);
         tslHitRecord hit = hit_of(r.hit);
+        const size_t flashes = Queued<CHitEffect>().size();
+        const size_t marks = Queued<tslCDamageEffect>().size();
+        sounds.clear();
         EXPECT_TRUE(boss->OnDamaged(&hit));
-        EXPECT_EQ(boss->m_life, r.lifeAfter) << r.life << " " << r.hit;
-        EXPECT_EQ(boss->m_state, r.state) << r.life << " " << r.hit;
-        EXPECT_EQ(boss->m_blink.blink, r.blink) << r.life << " " << r.hit;
+        EXPECT_EQ(boss->m_life, r.lifeAfter);
+        EXPECT_EQ(boss->m_state, r.state);
+        EXPECT_EQ(boss->m_blink.blink, r.blink);
+        EXPECT_EQ(Queued<CHitEffect>().size() - flashes, r.flashes);
+        EXPECT_EQ(Queued<tslCDamageEffect>().size() - marks, 1u);
+        EXPECT_EQ(sounds.take_names(), r.sounds);
         boss->Kill();
     }
 }
@@ -167,6 +185,8 @@ TEST_F(Folmyne, OnAttackHitDealsByWhatHit)
         {26, 1, false, 20, 0x1000}, {26, -1, true, 20, 0x2000}, {31, 1, true, 8, 0},
         {3, 1, true, 20, 0x200},    {3, 1, false, 7, 0}, // nothing of its own: the record stays
     };
+    // Every hit it lands flashes and plays "@shot_attack", whatever hit.
+    sound_test::SoundRecorder sounds;
     for (const auto& r : rows) {
         CFolmyne* boss = Spawn();
         boss->m_state = r.state;
@@ -175,9 +195,13 @@ TEST_F(Folmyne, OnAttackHitDealsByWhatHit)
             boss->AddWater();
         tslHitRecord hit = hit_of(7);
         hit.attributes = 0x55;
+        const size_t flashes = Queued<CHitEffect>().size();
+        sounds.clear();
         boss->OnAttackHit(&hit);
         EXPECT_EQ(hit.damage, r.damage) << r.state;
         EXPECT_EQ(hit.attributes, r.attributes) << r.state;
+        EXPECT_EQ(Queued<CHitEffect>().size() - flashes, 1u) << r.state;
+        EXPECT_EQ(sounds.take_names(), "@shot_attack") << r.state;
         boss->Kill();
     }
 }

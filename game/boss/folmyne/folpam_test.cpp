@@ -7,7 +7,9 @@
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/video.h"
+#include "game/core/game_flags.h"
 #include "game/core/screen_draw.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/types/token.h"
@@ -15,6 +17,7 @@
 #include "game/hud/effects_art_support.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_fixture_data.h"
+#include "game/stage/mana.h"
 #include "game/stage/stage_step.h"
 
 namespace {
@@ -206,9 +209,19 @@ TEST_F(Folpam, VulnerabilityDependsOnItsKind)
             f->SetAction(CFOLPAM_ACT_BLINK);
         ASSERT_EQ(tslFolmyneEye_IsOutsideLoop(&f->m_eye), c.eyeOut);
         const int32_t defeated = tslEnemyCounts.defeated;
+        // A defeat credits its score (1000, or 2000 for kinds 1 and 3) and its mana gain, none
+        // for a slash, with the enemies' defeat sound.
+        f->SetParam(13, 0.25f);
+        const int32_t score = tslGameFlags[35];
+        const float mana = g_manaDensity;
+        sound_test::SoundRecorder sounds;
         tslHitRecord h = hit(c.damage, c.attributes);
         EXPECT_EQ(f->OnDamaged(&h), c.taken);
         EXPECT_EQ(f->m_life, c.life);
+        const bool defeat = c.life == 0;
+        EXPECT_EQ(tslGameFlags[35] - score, defeat ? (c.kind % 2 == 0 ? 1000 : 2000) : 0);
+        EXPECT_FLOAT_EQ(g_manaDensity - mana, defeat && c.attributes != kSlash ? 0.25f : 0.0f);
+        EXPECT_EQ(sounds.count("@enemy_dead_S"), defeat ? 1 : 0);
         EXPECT_EQ(f->m_blink.blink, c.taken ? 20 : 0);
         EXPECT_EQ(Queued<tslCDamageEffect>().size(), c.taken ? 1u : 0u);
         EXPECT_EQ((f->m_flags & TSL_CHARA_KILLED) != 0, c.life == 0);

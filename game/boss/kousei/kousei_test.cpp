@@ -232,6 +232,8 @@ TEST_F(Kousei, EndsOfMotionsLeadOnAsTheActionSays)
 
 TEST_F(Kousei, TakesHitsByGuardFacingAndLife)
 {
+    // sounds: what the hit plays ("voice" the damage voice, "@shot_hitmap" the guard's sparks);
+    // flashes: hit flashes queued (the guard's sparks or the hit's).
     const struct {
         const char* name;
         int32_t action, life;
@@ -239,19 +241,25 @@ TEST_F(Kousei, TakesHitsByGuardFacingAndLife)
         uint32_t flags;
         bool taken;
         int32_t lifeAfter, actionAfter, facingAfter, guards;
+        const char* sounds;
+        size_t flashes;
     } cases[] = {
         // A guarded hit leaves the AI's state alone; every other hit taken sets it to 3.
-        {"guarded", ACT_GUARD, 150, Hit(30, -1.0f), 0, true, 149, ACT_GUARD, 1, 1},
-        {"guarded at life 1", ACT_GUARD_END, 1, Hit(30, -1.0f), 0, true, 0, ACT_DEAD, 1, 1},
-        {"instant kill", ACT_STAND, 150, Hit(1, -1.0f, 0x1), 0, true, 0, ACT_DEAD, 1, 0},
-        {"damage to the last point", ACT_STAND, 10, Hit(10, -1.0f), 0, true, 0, ACT_DEAD, 1, 0},
-        {"from the front", ACT_STAND, 150, Hit(10, -1.0f), 0, true, 140, ACT_STAND_DAMAGE, 1, 0},
-        {"turned by the hit", ACT_STAND, 150, Hit(10, 2.0f), 0, true, 140, ACT_STAND_DAMAGE, -1, 0},
-        {"a weak push turns to 0", ACT_STAND, 150, Hit(10, 0.5f), 0, true, 140, ACT_STAND_DAMAGE_BEHIND, 0, 0},
-        {"invincible", ACT_STAND, 150, Hit(10, -1.0f), TSL_CHARA_INVINCIBLE, false, 150, ACT_STAND, 1, 0},
-        {"unblockable bit", ACT_STAND, 150, Hit(10, -1.0f, 0x8000), 0, false, 150, ACT_STAND, 1, 0},
-        {"in the air, from the front", ACT_FRONTJUMP, 150, Hit(10, -1.0f), 0, true, 140, ACT_DEAD, 1, 0},
+        {"guarded", ACT_GUARD, 150, Hit(30, -1.0f), 0, true, 149, ACT_GUARD, 1, 1, "@shot_hitmap", 1},
+        {"guarded at life 1", ACT_GUARD_END, 1, Hit(30, -1.0f), 0, true, 0, ACT_DEAD, 1, 1, "@shot_hitmap @nao_dead",
+         1},
+        {"instant kill", ACT_STAND, 150, Hit(1, -1.0f, 0x1), 0, true, 0, ACT_DEAD, 1, 0, "@nao_dead", 0},
+        {"damage to the last point", ACT_STAND, 10, Hit(10, -1.0f), 0, true, 0, ACT_DEAD, 1, 0, "@nao_dead", 0},
+        {"from the front", ACT_STAND, 150, Hit(10, -1.0f), 0, true, 140, ACT_STAND_DAMAGE, 1, 0, "voice", 1},
+        {"without sparks", ACT_STAND, 150, Hit(10, -1.0f, 0x10000), 0, true, 140, ACT_STAND_DAMAGE, 1, 0, "", 0},
+        {"turned by the hit", ACT_STAND, 150, Hit(10, 2.0f), 0, true, 140, ACT_STAND_DAMAGE, -1, 0, "voice", 1},
+        {"a weak push turns to 0", ACT_STAND, 150, Hit(10, 0.5f), 0, true, 140, ACT_STAND_DAMAGE_BEHIND, 0, 0, "voice",
+         1},
+        {"invincible", ACT_STAND, 150, Hit(10, -1.0f), TSL_CHARA_INVINCIBLE, false, 150, ACT_STAND, 1, 0, "", 0},
+        {"unblockable bit", ACT_STAND, 150, Hit(10, -1.0f, 0x8000), 0, false, 150, ACT_STAND, 1, 0, "", 0},
+        {"in the air, from the front", ACT_FRONTJUMP, 150, Hit(10, -1.0f), 0, true, 140, ACT_DEAD, 1, 0, "voice", 1},
     };
+    sound_test::SoundRecorder sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tslCKousei* kousei = Spawn();
@@ -259,12 +267,21 @@ TEST_F(Kousei, TakesHitsByGuardFacingAndLife)
         kousei->m_life = c.life;
         kousei->m_flags |= c.flags;
         tslHitRecord hit = c.hit;
+        const size_t flashes = Queued<CHitEffect>().size();
+        sounds.clear();
         EXPECT_EQ(kousei->OnDamaged(&hit), c.taken);
         EXPECT_EQ(kousei->m_life, c.lifeAfter);
         EXPECT_EQ(kousei->GetAction(), c.actionAfter);
         EXPECT_EQ(kousei->m_facing, c.facingAfter);
         EXPECT_EQ(kousei->GetParam(51), static_cast<float>(c.guards));
         EXPECT_EQ(kousei->m_ai.m_state, c.taken && c.actionAfter != ACT_GUARD ? 3 : 0);
+        EXPECT_EQ(human_frame_test::sounds_of(sounds), c.sounds);
+        EXPECT_EQ(Queued<CHitEffect>().size() - flashes, c.flashes);
+        if (c.guards && c.actionAfter != ACT_DEAD) {
+            // Pushed back against the way he faces, 4 a frame for 6 frames.
+            EXPECT_EQ(kousei->m_knockX.m_current, -4.0f);
+            EXPECT_EQ(kousei->m_knockX.m_frames_left, 6);
+        }
         if (c.actionAfter == ACT_DEAD) {
             EXPECT_EQ(kousei->m_vel.x, -4.0f);
             EXPECT_EQ(kousei->m_vel.y, -8.0f);

@@ -3,9 +3,11 @@
 // tests' headless world whose view is (0, 0)-(640, 480) and whose player stands at x 100.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "engine/gfx/video.h"
 #include "game/boss/presetboss/preset_boss.h"
 #include "game/core/data.h"
+#include "game/core/hit_record.h"
 #include "game/core/screen_draw.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_part.h"
 #include "game/enemy/enemy_shot.h"
@@ -196,12 +200,16 @@ TEST_F(PresetBoss, TheEighthPartDestroyedStartsSpinUpSweepAndSpinDown)
     CBoss* boss = Boss();
     KillParts(boss, 8);
     std::vector<std::pair<int32_t, int32_t>> entered; // (frame, state)
+    std::vector<int32_t> noises;                      // frames with the spin-up's noise burst
+    sound_test::SoundRecorder sounds;
     float spinAtSweep = 0.0f;
     float angle = boss->m_ringAngle;
     for (int32_t frame = 1; frame <= 400; ++frame) {
         const int32_t before = boss->m_bossState;
         const float spin = boss->m_spin.m_current;
         Frames(1);
+        if (sounds.take_names().find("@enemy_noise") != std::string::npos)
+            noises.push_back(frame);
         // The ring turns by the spin as it stood before the state's own step.
         EXPECT_FLOAT_EQ(boss->m_ringAngle, angle + spin) << frame;
         angle = boss->m_ringAngle;
@@ -215,6 +223,7 @@ TEST_F(PresetBoss, TheEighthPartDestroyedStartsSpinUpSweepAndSpinDown)
         = {{2, CBOSS_SPIN_UP},     {3, CBOSS_SPINNING_UP},     {65, CBOSS_SWEEP},      {66, CBOSS_SWEEPING},
            {128, CBOSS_SPIN_DOWN}, {129, CBOSS_SPINNING_DOWN}, {191, CBOSS_WAIT_EMPTY}};
     EXPECT_EQ(entered, want);
+    EXPECT_EQ(noises, std::vector<int32_t>{3}); // as the spin-up starts
     EXPECT_FLOAT_EQ(spinAtSweep, 5.0f);
     EXPECT_FLOAT_EQ(boss->m_spin.m_current, 2.0f);
     EXPECT_FLOAT_EQ(boss->m_pos.x, 120.0f);
@@ -289,6 +298,58 @@ TEST_F(PresetBoss, ADeadCoreOffersNoBoxAtAll)
     boss->SetParam(4, 0.0f);
     for (int32_t kind : {TSL_BOX_DAMAGE, TSL_BOX_ATTACK, TSL_BOX_BODY})
         EXPECT_FALSE(boss->GetBox(nullptr, kind, 0)) << kind;
+}
+
+// Opened, the core falls to a lethal hit like any enemy: the enemies' defeat sound (the defeat
+// never asks for the boss's own dead sound) and the boss kills itself.
+TEST_F(PresetBoss, ALethalHitOnTheOpenCoreDefeatsItAsAnEnemy)
+{
+    CBoss* boss = Boss();
+    KillParts(boss, 16);
+    RunTo(boss, CBOSS_OPENING, 300);
+    sound_test::SoundRecorder sounds;
+    tslHitRecord hit;
+    hit.damage = 100000;
+    hit.hitPoint = {boss->m_pos.x, boss->m_pos.y};
+    boss->OnDamaged(&hit);
+    EXPECT_EQ(boss->GetParam(4), 0.0f);
+    EXPECT_TRUE(tslChara_IsKilled(boss));
+    EXPECT_EQ(sounds.count("@enemy_dead_S"), 1);
+    EXPECT_EQ(sounds.count("@boss_dead"), 0);
+}
+
+// Until its base point has come within the view shrunk by 48 pixels (x 48 to 592 here) the boss
+// may move anywhere; from then on its movement area is the view, following the camera.
+TEST_F(PresetBoss, OnceSeenTheBossIsHeldInTheView)
+{
+    const struct {
+        float x;
+        bool seen;
+    } cases[] = {{47.0f, false}, {48.0f, true}, {592.0f, true}, {593.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        m_world->m_stage.SetCamera(320.0f, 240.0f);
+        CBoss* boss = Boss(c.x, 240.0f);
+        Frames(1);
+        EXPECT_EQ(boss->m_bossSeen, c.seen);
+        const QRect want = c.seen ? QRect{0, 0, 640, 480}
+                                  : QRect{INT32_MIN, boss->m_areaRect.top, INT32_MAX, boss->m_areaRect.bottom};
+        EXPECT_EQ(boss->m_areaRect.left, want.left);
+        EXPECT_EQ(boss->m_areaRect.right, want.right);
+        if (c.seen) {
+            EXPECT_EQ(boss->m_areaRect.top, 0);
+            EXPECT_EQ(boss->m_areaRect.bottom, 480);
+            // The camera moves on: the area goes with it, the boss no longer in view.
+            m_world->m_stage.SetCamera(1320.5f, 240.0f);
+            Frames(1);
+            EXPECT_EQ(boss->m_areaRect.left, 1000);
+            EXPECT_EQ(boss->m_areaRect.right, 1640);
+        }
+        boss->Kill();
+        for (tslCEnemyPart* part : Parts(boss))
+            part->Kill();
+        Frames(1);
+    }
 }
 
 // Ring dust under the boss: first after 120 frames, then after a draw of 0..180 from the play

@@ -339,6 +339,49 @@ TEST_F(RieBossAITest, AFailedDeflectLocksDeflectsOutUntilTheNextRun)
     }
 }
 
+// While she runs, facing right at x 20 with the player 250 away: a player shot flying at her
+// along the ground within 600 ahead may make her crouch, and one within 300 ahead (here flying
+// away) may be turned back by the upper attack D; beyond those reaches nothing is drawn. The
+// shot's box reaches 4 either side of it.
+TEST_F(RieBossAITest, ShotsCountOnlyWithinTheirReach)
+{
+    struct Case {
+        const char* name;
+        float shotX, shotVx;
+        std::vector<Draw> draws;
+        int32_t endState;
+        int32_t action;
+        int32_t deflectCounter;
+    };
+    const Case cases[] = {
+        {"600 ahead, coming, 59 crouches", 623.0f, -4.0f, {{59, 100}}, 7, ACT_CROUCH, 0},
+        {"past 600 ahead", 624.0f, -4.0f, {}, 4, kAsked, 0},
+        {"300 ahead, 69 and 69 deflect", 323.0f, 4.0f, {{69, 100}, {69, 100}}, 4, tslRieBoss_ActUpperD, 40},
+        {"past 300 ahead", 324.0f, 4.0f, {}, 4, kAsked, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(3);
+        m_rie->m_pos.x = 20.0f;
+        m_rie->m_facing = 1;
+        PlayerAt(250.0f);
+        Run(); // starts the run: state 4, deflect counter 0
+        ASSERT_EQ(m_ai.m_state, 4);
+        m_rie->action = ACT_RUN_LOOP;
+        m_rie->asked.clear();
+        BoxChara* shot = Shot(c.shotX, 380.0f);
+        shot->m_vel.x = c.shotVx;
+        Script(c.draws);
+        Run();
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+        EXPECT_EQ(m_ai.m_deflectCounter, c.deflectCounter);
+        shot->Kill();
+        m_world->Step();
+    }
+}
+
 // After damage she waits until she stands, then faces the player and decides: with closeness
 // the string, the attack choice, or a slide, roll or guard jump that keeps state 2; without it
 // a guard, crouching when her action is a crouch.
@@ -408,7 +451,8 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         int32_t guardFrames = 0;   // before the run's own +1
         int32_t counter = 0;
         bool playerCrouches = false;
-        int32_t wait = 0; // after the run
+        int32_t wait = 0;      // after the run
+        int32_t rieAction = 0; // hers before the run; 0: guarding in 6 and 8, else standing
     };
     const Case cases[] = {
         {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
@@ -443,6 +487,8 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"8: 41, 59 slides", 8, 150.0f, {{59, 100}}, 13, ACT_SLIDING, 0, 40, 5},
         {"8: 41, 60 rolls", 8, 150.0f, {{60, 100}}, 13, ACT_ROLLING, 0, 40, 5},
         {"8: over", 8, 150.0f, {}, 0},
+        {"4: run 120 goes on", 4, 250.0f, {{10, 100}}, 4, kAsked, 0, 0, 119, false, 0, ACT_RUN_LOOP},
+        {"4: run 121 stops", 4, 250.0f, {}, 0, kAsked, 0, 0, 120, false, 0, ACT_RUN_LOOP},
         {"13: 9 starts the string", 13, 150.0f, {{9, 100}}, 16},
         {"13: 39 away, 69 leaves it", 13, 39.0f, {{10, 100}, {69, 100}}, 19},
         {"13: 40 away, 69 attacks", 13, 40.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
@@ -463,7 +509,10 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         PlayerAt(c.dx);
         m_player->action = c.playerCrouches ? ACT_CROUCH : ACT_STAND;
         Start(c.state);
-        m_rie->action = c.state == 8 ? ACT_GUARD_CROUCH_KEEP : c.state == 6 ? ACT_GUARD : ACT_STAND;
+        m_rie->action = c.rieAction != 0 ? c.rieAction
+                        : c.state == 8   ? ACT_GUARD_CROUCH_KEEP
+                        : c.state == 6   ? ACT_GUARD
+                                         : ACT_STAND;
         m_rie->m_facing = 1;
         m_ai.m_closeness = c.closeness;
         m_ai.m_guardFrames = c.guardFrames;

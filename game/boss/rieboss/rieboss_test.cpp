@@ -19,10 +19,11 @@
 
 namespace {
 
-// The kit's default motions plus her first attack and a jumping attack that floats on every
-// page.
+// The kit's default motions plus her first attack, the upper attack B and a jumping attack that
+// floats on every page.
 const std::string kKit = std::string(player_test::kDefaultKit) + R"(
 motion RIE_ATTACK1 pages 6 delay 2
+motion RIE_ATTACK_UPPER_B pages 4 delay 2
 motion RIE_ATTACK_JUMP pages 3 delay 2 floating
 )";
 
@@ -167,6 +168,32 @@ TEST_F(RieBoss, HitTakenLeavesTenFramesOfInvincibilityWithoutBlink)
     h = frontal_hit();
     EXPECT_TRUE(m_boss->OnDamaged(&h));
     EXPECT_LT(m_boss->m_life, 90);
+}
+
+// Out of the guard jump (AI states 11 and 12) she lands in the upper attack B, turned to the
+// player and invincible for 10 frames without blinking; while still in the jump she waits.
+TEST_F(RieBoss, TheGuardJumpLandsInTheUpperAttackBInvincibleWithoutBlink)
+{
+    struct Case {
+        int32_t state;
+        int32_t action; // hers before the run
+        bool lands;
+    };
+    const Case cases[] = {{11, ACT_JUMP_GUARD, false}, {11, ACT_STAND, true}, {12, ACT_STAND, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << (c.lands ? " landed" : " in the jump"));
+        m_boss->release();
+        m_boss = NewBoss();
+        m_boss->SetAction(c.action);
+        m_boss->m_ai.m_state = c.state;
+        m_boss->m_blink = 1;
+        m_boss->RunAI();
+        EXPECT_EQ(m_boss->m_action, c.lands ? tslRieBoss_ActUpperB : c.action);
+        EXPECT_EQ(m_boss->m_ai.m_state, c.lands ? 13 : c.state);
+        EXPECT_EQ(m_boss->m_invincibleTimer, c.lands ? 10 : 0);
+        EXPECT_EQ(m_boss->m_blink, c.lands ? 0 : 1);
+        EXPECT_EQ(m_boss->m_facing, c.lands ? -1 : 1);
+    }
 }
 
 // A hit landing while the player floats restarts the no-attack timer at 90, taken or not; the

@@ -9,6 +9,7 @@
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/boss/setsu/lightning_ring.h"
 #include "game/core/hit_record.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects_dust.h"
 
 namespace {
@@ -59,8 +60,10 @@ TEST_F(LightningRing, GathersAfterItsDelayAndWaitsReady)
         int32_t delay;
         bool muzzle;
     } cases[] = {{0, false}, {40, false}, {40, true}};
+    sound_test::SoundRecorder sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.delay * 10 + c.muzzle);
+        sounds.clear();
         CLightningRingChara* ring = Ring(c.delay, 90, c.muzzle);
         int32_t spreadAt = 0;
         int32_t step = 0;
@@ -77,6 +80,8 @@ TEST_F(LightningRing, GathersAfterItsDelayAndWaitsReady)
         EXPECT_EQ(ring->m_muzzle != nullptr, c.muzzle);
         EXPECT_FLOAT_EQ(ring->m_glow.m_current, c.muzzle ? 1.0f : 0.0f);
         EXPECT_EQ(ring->m_emitter.m_particles.empty(), !c.muzzle);
+        // It spun up once, with its sound, on its way to ready.
+        EXPECT_EQ(sounds.take_names(), "@SeIzuminusRotateRing");
         // Ready waits for a command.
         for (int32_t i = 0; i < 100; ++i)
             ring->Step();
@@ -91,16 +96,19 @@ TEST_F(LightningRing, EachCommandRunsItsCourseAndOnlyItsDangerousStatesHaveBoxes
         std::vector<int32_t> states; // as first seen after a step
         std::vector<int32_t> boxed;  // the states seen with attack boxes
         bool killed;
+        int32_t beams, breaks; // the beam's and the break's sounds played
     } cases[] = {
-        {tslLightningRing_ActStrike, {5, 6, 7, 17, 18, 19}, {6}, true},
-        {tslLightningRing_ActShortStrike, {8, 9, 2}, {9}, false},
-        {tslLightningRing_ActBeam, {10, 11, 12, 13, 14, 17, 18, 19}, {12}, true},
-        {tslLightningRing_ActBreak, {17, 18, 19}, {}, true},
+        {tslLightningRing_ActStrike, {5, 6, 7, 17, 18, 19}, {6}, true, 0, 1},
+        {tslLightningRing_ActShortStrike, {8, 9, 2}, {9}, false, 0, 0},
+        {tslLightningRing_ActBeam, {10, 11, 12, 13, 14, 17, 18, 19}, {12}, true, 1, 1},
+        {tslLightningRing_ActBreak, {17, 18, 19}, {}, true, 0, 1},
     };
+    sound_test::SoundRecorder sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         CLightningRingChara* ring = Ring();
         StepTo(ring, 2);
+        sounds.clear();
         ring->SetAction(c.command);
         std::vector<int32_t> states = {ring->m_state};
         std::vector<int32_t> boxed;
@@ -117,6 +125,8 @@ TEST_F(LightningRing, EachCommandRunsItsCourseAndOnlyItsDangerousStatesHaveBoxes
         EXPECT_EQ(boxed, c.boxed);
         EXPECT_EQ((ring->m_flags & TSL_CHARA_KILLED) != 0, c.killed);
         EXPECT_EQ(ring->m_muzzle, nullptr);
+        EXPECT_EQ(sounds.count("@SeIzuminusBeam"), c.beams);
+        EXPECT_EQ(sounds.count("@SeIzuminusBreak"), c.breaks);
     }
 }
 

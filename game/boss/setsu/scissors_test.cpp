@@ -9,6 +9,7 @@
 #include "game/boss/setsu/scissors_test_support.h"
 #include "game/core/app.h"
 #include "game/core/hit_record.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/noise.h"
 #include "game/player/action_codes.h"
@@ -127,6 +128,7 @@ TEST_F(Scissors, ACopyHoversThenThrowsItselfAtItsPointAndLeavesTheScreen)
             // Stepped alone up to its launch, then handed to the world to fly.
             auto* copy = new CCopyScissors(c.x, 150.0f, delay, c.offset, c.mode, 1);
             const size_t flashesBefore = Queued<tslCEff2>().size();
+            sound_test::SoundRecorder sounds;
             int32_t step = 0;
             while (copy->m_state != 5 && step < 500) {
                 ExpectBox(copy);
@@ -134,6 +136,7 @@ TEST_F(Scissors, ACopyHoversThenThrowsItselfAtItsPointAndLeavesTheScreen)
                 ++step;
             }
             launches[delay ? 1 : 0] = step;
+            EXPECT_EQ(sounds.take_names(), "@SeFolmyneTossin"); // as it throws itself
             const QVec2 target = copy->TargetPoint();
             EXPECT_EQ(target.x, c.x > 320.0f ? 320.0f + c.offset : 320.0f - c.offset);
             EXPECT_FALSE(copy->m_trail);

@@ -436,6 +436,44 @@ TEST_F(Setsu, QuickGroundHitsAlternateBetweenTheTwoDamageMotions)
     EXPECT_EQ(setsu->m_flash, 0);
 }
 
+// A ground hit plays the damage voice with its sparks unless it says not to; only a heavy hit
+// (bit 0x08 or 0x20) pushes her, sideways only, 10 a frame for 15 frames.
+TEST_F(Setsu, AGroundHitSparksUnlessToldAndOnlyAHeavyOnePushesHer)
+{
+    const struct {
+        const char* name;
+        int32_t attributes;
+        const char* sounds;
+        size_t flashes;
+        bool pushed;
+    } cases[] = {
+        {"plain", 0, "voice", 1, false},
+        {"without sparks", 0x10000, "", 0, false},
+        {"heavy", 0x08, "voice", 1, true},
+        {"heavy, the other bit", 0x20, "voice", 1, true},
+    };
+    sound_test::SoundRecorder sounds;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        tslHitRecord hit = Hit(10, -1.0f, c.attributes);
+        const size_t flashes = Queued<CHitEffect>().size();
+        sounds.clear();
+        ASSERT_TRUE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(setsu->m_life, 470);
+        EXPECT_EQ(setsu->GetAction(), ACT_STAND_DAMAGE);
+        EXPECT_EQ(human_frame_test::sounds_of(sounds), c.sounds);
+        EXPECT_EQ(Queued<CHitEffect>().size() - flashes, c.flashes);
+        EXPECT_EQ(setsu->m_knockXActive != 0, c.pushed);
+        EXPECT_EQ(setsu->m_knockYActive, 0);
+        if (c.pushed) {
+            EXPECT_EQ(std::fabs(setsu->m_knockX.m_current), 10.0f);
+            EXPECT_EQ(setsu->m_knockX.m_frames_left, 15);
+        }
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
 TEST_F(Setsu, AnAirHitKnocksHerDownAndGettingUpRaisesTheUnbrokenWallsAgain)
 {
     for (bool raised : {true, false}) {
@@ -481,11 +519,14 @@ TEST_F(Setsu, AnAirHitKnocksHerDownAndGettingUpRaisesTheUnbrokenWallsAgain)
 
 TEST_F(Setsu, DeathStopsTheRainAndLeavesHerDown)
 {
+    sound_test::SoundRecorder sounds;
     for (const tslHitRecord& lethal : {Hit(480, -1.0f), Hit(1, -1.0f, 0x1)}) {
         tslCSetsu* setsu = Spawn();
         tslGameFlags[25] = 1;
         tslHitRecord hit = lethal;
+        sounds.clear();
         ASSERT_TRUE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(human_frame_test::sounds_of(sounds), "@boss_dead");
         EXPECT_EQ(setsu->m_life, 0);
         EXPECT_EQ(setsu->GetAction(), ACT_DEAD);
         EXPECT_EQ(tslGameFlags[25], 0);

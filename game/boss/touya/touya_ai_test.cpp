@@ -504,6 +504,13 @@ TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
         {"walking right, at Touya", 300.0f, 100.0f, 2.0f, -1, 0, {tslTouya_ActDash, 1, 15}, {tslTouya_ActDash, 1, 15}},
         {"walking away left", 300.0f, 100.0f, -2.0f, -1, 1, {tslTouya_ActBackstep, 21, 0}, {kAsked, 22, 0}},
         {"walking left, at Touya", 100.0f, 300.0f, -2.0f, 1, 1, {tslTouya_ActDash, 1, 15}, {tslTouya_ActDash, 1, 0}},
+        // The dash past the player wants more than 150 of room ahead.
+        {"walking right, at Touya, 150 ahead", 150.0f, -50.0f, 2.0f, -1, 0, {kAsked, 1, 15}, {kAsked, 1, 15}},
+        {"walking right, at Touya, 151 ahead", 151.0f, -49.0f, 2.0f, -1, 0, {tslTouya_ActDash, 1, 15},
+         {tslTouya_ActDash, 1, 15}},
+        {"walking left, at Touya, 150 ahead", 490.0f, 690.0f, -2.0f, 1, 0, {kAsked, 21, 0}, {kAsked, 21, 0}},
+        {"walking left, at Touya, 151 ahead", 489.0f, 689.0f, -2.0f, 1, 1, {tslTouya_ActDash, 1, 15},
+         {tslTouya_ActDash, 1, 0}},
     };
     for (const Case& c : cases) {
         for (uint32_t seed = 1; seed <= 10; ++seed) {

@@ -10,6 +10,7 @@
 #include "engine/anim/edge_player.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/human_frame_test_support.h"
+#include "game/hud/effects.h"
 #include "game/player/action_codes.h"
 #include "game/stage/map_objects.h"
 
@@ -263,20 +264,31 @@ TEST_F(Touya, TakesHitsByGuardInvulnerabilityAndLife)
         uint32_t flags;
         bool taken;
         int32_t lifeAfter, actionAfter, facingAfter, guards, state;
+        // What the hit plays ("voice" the damage voice, "@shot_hitmap" the guard's sparks) and
+        // the hit flashes it queues (the guard's sparks or the hit's).
+        const char* sounds;
+        size_t flashes;
     } cases[] = {
-        {"invincible flag", ACT_STAND, 200, Hit(10, -1.0f), TSL_CHARA_INVINCIBLE, true, 200, ACT_STAND, 1, 0, 0},
-        {"muteki frame", ACT_GETUP_BACK, 200, Hit(10, -1.0f), 0, true, 200, ACT_GETUP_BACK, 1, 0, 0},
-        {"unblockable bit", ACT_STAND, 200, Hit(10, -1.0f, 0x8000), 0, false, 200, ACT_STAND, 1, 0, 0},
-        {"guarded", ACT_GUARD, 200, Hit(30, -1.0f), 0, true, 199, ACT_GUARD, 1, 1, 0},
-        {"guarded, turned", ACT_GUARD_END, 200, Hit(30, 1.0f), 0, true, 199, ACT_GUARD_END, -1, 1, 0},
-        {"guarded crouching", ACT_GUARD_CROUCH_KEEP, 200, Hit(30, 1.0f), 0, true, 199, ACT_GUARD_CROUCH_KEEP, -1, 1, 0},
-        {"guarded at life 1", ACT_GUARD, 1, Hit(30, -1.0f), 0, true, 0, ACT_DEAD, 1, 1, 3},
-        {"instant kill", ACT_STAND, 200, Hit(1, -1.0f, 0x1), 0, true, 0, ACT_DEAD, 1, 0, 3},
-        {"damage to the last point", ACT_STAND, 10, Hit(10, -1.0f), 0, true, 0, ACT_DEAD, 1, 0, 3},
-        {"hurt", ACT_STAND, 200, Hit(10, -1.0f), 0, true, 190, ACT_STAND_DAMAGE, 1, 0, 3},
-        {"hurt from behind, not turned", ACT_STAND, 200, Hit(10, 2.0f), 0, true, 190, ACT_STAND_DAMAGE, 1, 0, 3},
-        {"floating: knocked down", ACT_FRONTJUMP, 200, Hit(10, -1.0f), 0, true, 190, ACT_DEAD, 1, 0, 3},
+        {"invincible flag", ACT_STAND, 200, Hit(10, -1.0f), TSL_CHARA_INVINCIBLE, true, 200, ACT_STAND, 1, 0, 0, "", 0},
+        {"muteki frame", ACT_GETUP_BACK, 200, Hit(10, -1.0f), 0, true, 200, ACT_GETUP_BACK, 1, 0, 0, "", 0},
+        {"unblockable bit", ACT_STAND, 200, Hit(10, -1.0f, 0x8000), 0, false, 200, ACT_STAND, 1, 0, 0, "", 0},
+        {"guarded", ACT_GUARD, 200, Hit(30, -1.0f), 0, true, 199, ACT_GUARD, 1, 1, 0, "@shot_hitmap", 1},
+        {"guarded, turned", ACT_GUARD_END, 200, Hit(30, 1.0f), 0, true, 199, ACT_GUARD_END, -1, 1, 0, "@shot_hitmap",
+         1},
+        {"guarded crouching", ACT_GUARD_CROUCH_KEEP, 200, Hit(30, 1.0f), 0, true, 199, ACT_GUARD_CROUCH_KEEP, -1, 1, 0,
+         "@shot_hitmap", 1},
+        {"guarded at life 1", ACT_GUARD, 1, Hit(30, -1.0f), 0, true, 0, ACT_DEAD, 1, 1, 3, "@shot_hitmap @boss_dead",
+         1},
+        {"instant kill", ACT_STAND, 200, Hit(1, -1.0f, 0x1), 0, true, 0, ACT_DEAD, 1, 0, 3, "@boss_dead", 0},
+        {"damage to the last point", ACT_STAND, 10, Hit(10, -1.0f), 0, true, 0, ACT_DEAD, 1, 0, 3, "@boss_dead", 0},
+        {"hurt", ACT_STAND, 200, Hit(10, -1.0f), 0, true, 190, ACT_STAND_DAMAGE, 1, 0, 3, "voice", 1},
+        {"hurt without sparks", ACT_STAND, 200, Hit(10, -1.0f, 0x10000), 0, true, 190, ACT_STAND_DAMAGE, 1, 0, 3, "",
+         0},
+        {"hurt from behind, not turned", ACT_STAND, 200, Hit(10, 2.0f), 0, true, 190, ACT_STAND_DAMAGE, 1, 0, 3,
+         "voice", 1},
+        {"floating: knocked down", ACT_FRONTJUMP, 200, Hit(10, -1.0f), 0, true, 190, ACT_DEAD, 1, 0, 3, "voice", 1},
     };
+    sound_test::SoundRecorder sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tslCTouya* touya = Spawn();
@@ -284,7 +296,11 @@ TEST_F(Touya, TakesHitsByGuardInvulnerabilityAndLife)
         touya->m_life = c.life;
         touya->m_flags |= c.flags;
         tslHitRecord hit = c.hit;
+        const size_t flashes = Queued<CHitEffect>().size();
+        sounds.clear();
         EXPECT_EQ(touya->OnDamaged(&hit), c.taken);
+        EXPECT_EQ(human_frame_test::sounds_of(sounds), c.sounds);
+        EXPECT_EQ(Queued<CHitEffect>().size() - flashes, c.flashes);
         EXPECT_EQ(touya->m_life, c.lifeAfter);
         EXPECT_EQ(touya->GetAction(), c.actionAfter);
         EXPECT_EQ(touya->m_facing, c.facingAfter);
