@@ -540,6 +540,59 @@ TEST_F(ClocksTest, RelocationFollowsThePlayerBehindInTheFullFight)
     EXPECT_EQ(clocks->m_homeX, 100.0f);
 }
 
+// After each arm's sweep: that arm recovers (pose 8 over 20, a wait of 20), all arms turn back
+// (pose 11 over 20, a wait of 20), and after the third arm all rest (pose 1 over 20, a wait of 60).
+// A wait set to n lasts n + 1 runs.
+TEST_F(ClocksTest, SweepRecoveriesHoldTheirFrames)
+{
+    struct Case {
+        int32_t state;
+        int32_t arm;  // current arm on entry
+        int32_t runs; // of the state that waits
+        int32_t next;
+        std::vector<int32_t> armsPosed; // the arms ordered into the same pose on the way
+        int32_t pose;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {35, 1, 1 + 21, 37, {1}, 8, 20},       // 35 orders the recovery, 36 waits
+        {36, 1, 21, 37, {0, 1, 2}, 11, 20},    // 36's last run orders the turn back
+        {37, 1, 21, 33, {}, 0, 0},             // 37 waits, then the next arm
+        {37, 2, 21, 38, {}, 0, 0},             // after the third arm, the rest
+        {38, 3, 1 + 61, 40, {0, 1, 2}, 1, 20}, // 38 orders the rest, 39 waits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.arm);
+        CStellarClocks* clocks = Clocks();
+        clocks->m_state = c.state;
+        clocks->m_timer = 20;
+        clocks->m_curArm = c.arm;
+        for (tslClockArm* arm : clocks->m_arms)
+            tslClockArm_SetPose(arm, 0, -1);
+        int32_t runs = 0;
+        bool posed = false;
+        for (;
+             runs < 200 && (clocks->m_state == c.state || clocks->m_state == c.state + 1) && clocks->m_state != c.next;
+             ++runs) {
+            clocks->RunAttack();
+            if (!posed && !c.armsPosed.empty() && clocks->m_arms[static_cast<size_t>(c.armsPosed[0])]->pose != 0) {
+                posed = true;
+                for (int32_t a : c.armsPosed) {
+                    SCOPED_TRACE(a);
+                    EXPECT_EQ(clocks->m_arms[static_cast<size_t>(a)]->pose, c.pose);
+                    EXPECT_EQ(clocks->m_arms[static_cast<size_t>(a)]->poseTimer, c.frames);
+                }
+            }
+        }
+        EXPECT_EQ(clocks->m_state, c.next);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(posed, !c.armsPosed.empty());
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
 TEST_F(ClocksTest, CogVolleyDoublesBelowHalfLife)
 {
     for (int32_t life : {1800, 900, 899}) {
