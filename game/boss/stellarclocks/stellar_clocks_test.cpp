@@ -19,9 +19,11 @@
 #include "game/boss/stellarclocks/clock_objects.h"
 #include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/hud/effects.h"
+#include "game/hud/items/coin_gem.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/nao.h"
@@ -793,6 +795,112 @@ TEST_F(ClocksTest, DefeatTumbleBouncesOffTheViewAndTheGround)
     EXPECT_GE(wallBounces, 1);
     EXPECT_GE(groundBounces, 1);
     EXPECT_LE(maxX, 600.0f + 4.0f);
+}
+
+// An arm breaking: "@SeStellarClocksDestroyArm", five joint pieces scattered up to 20 about the
+// body point along the arm (play generator, x drawn first), three face pieces beside it, and, when
+// its cog broke, eight gems thrown by where they stand: out of the view's left edge at 6, right of
+// it at -6 unless the player is more than 100 away, toward a player more than 100 away at a
+// random speed, else at their own speed. The last break of the defeat has no arm and no gems.
+TEST_F(ClocksTest, ABreakingArmScattersItsPiecesAndGems)
+{
+    struct Case {
+        const char* name;
+        float bossX;
+        int32_t arm;
+        bool gems;
+        float playerDx;     // from the body point
+        float lo, hi;       // the gems' speed lies in [lo, hi)
+        int32_t speedDraws; // of the play generator for each gem, besides the gem's own
+    };
+    const Case cases[] = {
+        {"the player far to the right", 320.0f, 1, true, 101.0f, -0.5f, 4.0f, 1},
+        {"the player far to the left", 320.0f, 2, true, -101.0f, -4.0f, 0.5f, 1},
+        {"the player near", 320.0f, 0, true, 100.0f, -2.0f, 2.0001f, 0},
+        {"left of the view", -100.0f, 0, true, 300.0f, 6.0f, 6.0001f, 0},
+        {"right of the view", 800.0f, 0, true, 0.0f, -6.0f, -5.9999f, 0},
+        {"the defeat's last break", 320.0f, -1, false, 0.0f, 0.0f, 0.0f, 0},
+    };
+    // What making a gem and a piece draws of it themselves.
+    int32_t gemDraws = m_rand.m_draws;
+    tslGemItem_Create(0.0f, 0.0f, false)->release();
+    gemDraws = m_rand.m_draws - gemDraws;
+    int32_t pieceDraws = m_rand.m_draws;
+    (new CArmEffect(0.0f, 0.0f, 0, 1))->release();
+    pieceDraws = m_rand.m_draws - pieceDraws;
+    const auto pending = [this]<class T>(T*) {
+        std::vector<T*> found;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* t = dynamic_cast<T*>(c))
+                found.push_back(t);
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStellarClocks* clocks = Clocks(true, false, c.bossX);
+        ClearPending();
+        QVec2 p;
+        ASSERT_TRUE(clocks->GetPoint(&p, 0, TSL_SPACE_WORLD));
+        m_player->m_pos.x = p.x + c.playerDx;
+        sound_test::SoundRecorder played;
+        const int32_t draws = m_rand.m_draws;
+        clocks->BreakArm(c.arm, c.gems);
+        const int32_t armDraws = c.arm >= 0 ? 5 * (2 + pieceDraws) : 0;
+        EXPECT_EQ(m_rand.m_draws - draws, armDraws + 3 * pieceDraws + (c.gems ? 8 * (gemDraws + c.speedDraws) : 0));
+        EXPECT_EQ(played.take_names(), "@SeStellarClocksDestroyArm");
+        std::vector<int32_t> joints;
+        int32_t faces = 0;
+        for (const CArmEffect* piece : pending(static_cast<CArmEffect*>(nullptr))) {
+            if (piece->m_kindIndex == 1) {
+                const float along = p.x + 10.0f * static_cast<float>(piece->m_piece);
+                EXPECT_LE(std::fabs(piece->m_pos.x - along), 20.0f);
+                EXPECT_LE(std::fabs(piece->m_pos.y - p.y), 20.0f);
+                joints.push_back(piece->m_piece);
+            } else {
+                EXPECT_EQ(piece->m_pos.x, p.x + 10.0f * static_cast<float>(faces));
+                EXPECT_EQ(piece->m_pos.y, p.y);
+                EXPECT_TRUE(piece->m_piece >= 1 && piece->m_piece <= 13) << piece->m_piece;
+                ++faces;
+            }
+        }
+        EXPECT_EQ(joints, c.arm >= 0 ? (std::vector<int32_t>{0, 1, 2, 3, 4}) : std::vector<int32_t>{});
+        EXPECT_EQ(faces, 3);
+        const std::vector<tslCGemItem*> gems = pending(static_cast<tslCGemItem*>(nullptr));
+        ASSERT_EQ(gems.size(), c.gems ? 8u : 0u);
+        for (const tslCGemItem* gem : gems) {
+            EXPECT_EQ(gem->m_pos.x, p.x);
+            EXPECT_EQ(gem->m_pos.y, p.y);
+            EXPECT_GE(gem->m_vel.x, c.lo);
+            EXPECT_LT(gem->m_vel.x, c.hi);
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+// The defeat's last step bursts at the boss's position and breaks the face without an arm or gems.
+TEST_F(ClocksTest, TheDefeatEndsInABurstAndTheFacesPieces)
+{
+    CStellarClocks* clocks = Clocks();
+    clocks->m_cogs.clear();
+    clocks->m_state = 79;
+    clocks->m_timer = 0;
+    ClearPending();
+    sound_test::SoundRecorder played;
+    clocks->RunAttack();
+    EXPECT_EQ(played.take_names(), "@boss_dead @SeStellarClocksDestroyArm");
+    ASSERT_EQ(Pending<CBossDeadEffect>(), 1);
+    for (tslCChara* c : m_world->m_manager.m_pending)
+        if (auto* burst = dynamic_cast<CBossDeadEffect*>(c)) {
+            EXPECT_EQ(burst->m_pos.x, clocks->m_pos.x);
+            EXPECT_EQ(burst->m_pos.y, clocks->m_pos.y);
+        }
+    EXPECT_EQ(Pending<CArmEffect>(), 3 + 1) << "the face's three and the tumble's debris";
+    EXPECT_EQ(Pending<tslCGemItem>(), 0);
+    EXPECT_TRUE(clocks->m_flags & TSL_CHARA_KILLED);
+    m_world->Step();
+    ClearPending();
 }
 
 } // namespace
