@@ -903,4 +903,109 @@ TEST_F(ClocksTest, TheDefeatEndsInABurstAndTheFacesPieces)
     ClearPending();
 }
 
+// Each attack of the full fight run alone from its entry with every cog whole and the player in
+// front: the states it walks through with the runs it spends in each (a wait set to n lasts n + 1
+// runs; 0 for a run whose length the motion decides), and the pose orders it gives the arms in
+// order (arm, pose, frames). Each order is taken off the arm once seen, so a state that waits for
+// an arm's pose to end moves on at its next run.
+TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
+{
+    using Trace = std::vector<std::pair<int32_t, int32_t>>;
+    struct Order {
+        int32_t arm, pose, frames;
+        bool operator==(const Order&) const = default;
+    };
+    using Orders = std::vector<Order>;
+    const auto all = [](int32_t a_pose, int32_t a_frames) {
+        return Orders{{0, a_pose, a_frames}, {1, a_pose, a_frames}, {2, a_pose, a_frames}};
+    };
+    const auto join = [](std::initializer_list<Orders> a_parts) {
+        Orders out;
+        for (const Orders& part : a_parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Orders spread{{0, 8, 50}, {1, 8, 55}, {2, 8, 60}};
+    const Orders chops = join({{{0, 4, 3}, {0, 3, 3}}, {{0, 4, 3}, {0, 3, 3}}, {{0, 4, 3}, {0, 3, 3}}, {{0, 4, 3}}});
+    Orders sweep;
+    Trace sweepTrace{{32, 1}};
+    for (int32_t arm = 0; arm < 3; ++arm) {
+        sweep = join({sweep, {{arm, 12, 20}, {arm, 8, 20}}, all(11, 20)});
+        sweepTrace.insert(sweepTrace.end(), {{33, 1}, {34, 1}, {35, 1}, {36, 21}, {37, 21}});
+    }
+    sweep = join({sweep, {{0, 1, 20}, {1, 1, 20}, {2, 1, 20}}});
+    sweepTrace.insert(sweepTrace.end(), {{38, 1}, {39, 61}, {40, 1}});
+    struct Case {
+        const char* name;
+        int32_t entry;
+        Trace trace;
+        Orders orders;
+    };
+    const Case cases[] = {
+        {"recovery", 1, {{1, 1}, {2, 31}, {3, 1}, {4, 31}}, all(1, 30)},
+        {"chop",
+         16,
+         {{16, 1}, {17, 31}, {18, 1}, {19, 61}, {20, 1}, {21, 4}, {19, 4}, {20, 1}, {21, 4}, {19, 4}, {20, 1},
+          {21, 4}, {19, 4}, {20, 1}, {21, 4}, {22, 1}, {23, 31}, {24, 1}},
+         join({{{0, 3, 30}, {0, 6, 60}}, chops, {{0, 1, 30}}})},
+        {"sweep", 32, sweepTrace, sweep},
+        {"cog volley", 44, {{44, 1}, {45, 61}, {46, 1}, {47, 181}, {48, 1}, {49, 61}, {50, 1}},
+         join({spread, all(10, 360), spread})},
+        {"charge", 51, {{51, 1}, {52, 61}, {53, 1}, {54, 91}, {55, 1}, {56, 0}, {57, 0}, {58, 1}, {59, 61}, {60, 1}},
+         join({spread, all(10, 240), spread})},
+        {"time stop", 61, {{61, 1}, {62, 0}, {63, 1}, {64, 41}, {65, 11}, {66, 0}, {67, 11}, {68, 41}, {69, 1},
+                            {70, 0}, {71, 1}},
+         join({all(21, 40), all(1, 40)})},
+        {"spiral", 72, {{72, 1}, {73, 31}, {74, 396}, {75, 181}}, {}},
+        {"Chalazi rain", 76, {{76, 1}, {77, 241}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStellarClocks* clocks = Clocks();
+        m_player->m_pos.x = clocks->m_pos.x + static_cast<float>(clocks->m_facing) * 400.0f;
+        for (tslClockArm* arm : clocks->m_arms)
+            tslClockArm_SetPose(arm, 0, -1);
+        clocks->m_state = c.entry;
+        Trace trace;
+        Orders orders;
+        for (int32_t run = 0; run < 3000; ++run) {
+            // Back to the recovery, or out of it into the next attack.
+            if (run > 0 && (clocks->m_state == 1 || (c.entry == 1 && clocks->m_state > 4)))
+                break;
+            if (trace.empty() || trace.back().first != clocks->m_state)
+                trace.push_back({clocks->m_state, 0});
+            ++trace.back().second;
+            clocks->RunAttack();
+            for (tslClockArm* arm : clocks->m_arms)
+                if (arm->pose != 0) {
+                    orders.push_back({arm->index, arm->pose, arm->poseTimer});
+                    tslClockArm_SetPose(arm, 0, -1);
+                }
+        }
+        ASSERT_EQ(trace.size(), c.trace.size());
+        for (size_t i = 0; i < trace.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(trace[i].first, c.trace[i].first);
+            if (c.trace[i].second != 0) {
+                EXPECT_EQ(trace[i].second, c.trace[i].second);
+            }
+        }
+        if (c.entry == 51) {
+            // The way back counts down the frames of the charge.
+            EXPECT_EQ(trace[6].second, trace[5].second + 1);
+        }
+        EXPECT_EQ(orders.size(), c.orders.size());
+        for (size_t i = 0; i < std::min(orders.size(), c.orders.size()); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(orders[i].arm, c.orders[i].arm);
+            EXPECT_EQ(orders[i].pose, c.orders[i].pose);
+            EXPECT_EQ(orders[i].frames, c.orders[i].frames);
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+        g_stageViewAngle = 0.0f;
+    }
+}
+
 } // namespace
