@@ -23,6 +23,7 @@
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_dust.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_ani_set.h"
@@ -945,16 +946,37 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
         {"recovery", 1, {{1, 1}, {2, 31}, {3, 1}, {4, 31}}, all(1, 30)},
         {"chop",
          16,
-         {{16, 1}, {17, 31}, {18, 1}, {19, 61}, {20, 1}, {21, 4}, {19, 4}, {20, 1}, {21, 4}, {19, 4}, {20, 1},
-          {21, 4}, {19, 4}, {20, 1}, {21, 4}, {22, 1}, {23, 31}, {24, 1}},
+         {{16, 1},
+          {17, 31},
+          {18, 1},
+          {19, 61},
+          {20, 1},
+          {21, 4},
+          {19, 4},
+          {20, 1},
+          {21, 4},
+          {19, 4},
+          {20, 1},
+          {21, 4},
+          {19, 4},
+          {20, 1},
+          {21, 4},
+          {22, 1},
+          {23, 31},
+          {24, 1}},
          join({{{0, 3, 30}, {0, 6, 60}}, chops, {{0, 1, 30}}})},
         {"sweep", 32, sweepTrace, sweep},
-        {"cog volley", 44, {{44, 1}, {45, 61}, {46, 1}, {47, 181}, {48, 1}, {49, 61}, {50, 1}},
+        {"cog volley",
+         44,
+         {{44, 1}, {45, 61}, {46, 1}, {47, 181}, {48, 1}, {49, 61}, {50, 1}},
          join({spread, all(10, 360), spread})},
-        {"charge", 51, {{51, 1}, {52, 61}, {53, 1}, {54, 91}, {55, 1}, {56, 0}, {57, 0}, {58, 1}, {59, 61}, {60, 1}},
+        {"charge",
+         51,
+         {{51, 1}, {52, 61}, {53, 1}, {54, 91}, {55, 1}, {56, 0}, {57, 0}, {58, 1}, {59, 61}, {60, 1}},
          join({spread, all(10, 240), spread})},
-        {"time stop", 61, {{61, 1}, {62, 0}, {63, 1}, {64, 41}, {65, 11}, {66, 0}, {67, 11}, {68, 41}, {69, 1},
-                            {70, 0}, {71, 1}},
+        {"time stop",
+         61,
+         {{61, 1}, {62, 0}, {63, 1}, {64, 41}, {65, 11}, {66, 0}, {67, 11}, {68, 41}, {69, 1}, {70, 0}, {71, 1}},
          join({all(21, 40), all(1, 40)})},
         {"spiral", 72, {{72, 1}, {73, 31}, {74, 396}, {75, 181}}, {}},
         {"Chalazi rain", 76, {{76, 1}, {77, 241}}, {}},
@@ -1006,6 +1028,43 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
         m_world->Step();
         g_stageViewAngle = 0.0f;
     }
+}
+
+// An arm's swing, its timer counting up from 0 on the first run of state 34: "@SeStellarClocksAttack"
+// at timer 55 and the three front clouds at 124, 126 and 128 (-80, 80 and 240 ahead), while the
+// arm's pose runs.
+TEST_F(ClocksTest, TheSwingSoundsAndRaisesItsFrontCloudsOnTime)
+{
+    CStellarClocks* clocks = Clocks();
+    m_player->m_pos.x = clocks->m_pos.x + static_cast<float>(clocks->m_facing) * 400.0f;
+    clocks->m_state = 33;
+    clocks->RunAttack();
+    ASSERT_EQ(clocks->m_state, 34);
+    ClearPending();
+    sound_test::SoundRecorder played;
+    std::vector<int32_t> sounded;
+    std::vector<std::pair<int32_t, float>> clouds; // the timer of the run, the cloud's x ahead
+    for (int32_t timer = 0; timer < 140; ++timer) {
+        clocks->RunAttack();
+        if (played.count("@SeStellarClocksAttack") > 0)
+            sounded.push_back(timer);
+        played.clear();
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (dynamic_cast<tslCShotFrontCloudEffect*>(c))
+                clouds.push_back({timer, (c->m_pos.x - clocks->m_pos.x - clocks->m_offset.x)
+                                             * static_cast<float>(clocks->m_facing)});
+        ClearPending();
+    }
+    EXPECT_EQ(clocks->m_state, 34) << "the arm's pose has not ended";
+    EXPECT_EQ(sounded, (std::vector<int32_t>{55}));
+    ASSERT_EQ(clouds.size(), 3u);
+    const std::pair<int32_t, float> want[] = {{124, -80.0f}, {126, 80.0f}, {128, 240.0f}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(clouds[i].first, want[i].first);
+        EXPECT_NEAR(clouds[i].second, want[i].second, 40.0f) << "a cloud stands on the ground near its place";
+    }
+    clocks->Kill();
+    m_world->Step();
 }
 
 } // namespace
