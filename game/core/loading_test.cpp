@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <thread>
 
 #include "engine/anim/edge.h"
@@ -576,6 +577,89 @@ TEST_F(Loading, APromptAndButtonAreDrawnFromTheScreensOwnPicturesWhileTheLoadEmp
     draw();
     EXPECT_EQ(pixel(465, 405), 0xFF20FF60u);
     finish(loading); // and the scene it never handed over
+}
+
+// The screen's fades, each in its own number of frames: once the load is over the bar and the
+// disc fade out and the disc zooms to 1.8 while the prompt fades in, over 30 frames; once a
+// button is taken the tip zooms to 2.0 and fades out with the prompt over 10. The tip scrolls up
+// from 160 to 10 over 1320 frames from the start.
+TEST_F(Loading, EachFadeRunsItsFrames)
+{
+    auto* loading = start_loading();
+    loading->Step();
+    wait_for_worker();
+    int32_t steps = 1;
+    for (; loading->m_state == 10; ++steps)
+        loading->Step();
+    ASSERT_EQ(loading->m_state, 40);
+    struct Fade {
+        const char* name;
+        std::function<float()> value;
+        float target;
+        int32_t frames;
+    };
+    const auto run = [&](const std::vector<Fade>& a_fades) {
+        std::vector<float> before(a_fades.size());
+        for (int32_t frame = 1; frame <= 30; ++frame, ++steps) {
+            for (size_t i = 0; i < a_fades.size(); ++i)
+                before[i] = a_fades[i].value();
+            loading->Step();
+            for (size_t i = 0; i < a_fades.size(); ++i) {
+                SCOPED_TRACE(a_fades[i].name);
+                if (frame < a_fades[i].frames) {
+                    EXPECT_NE(a_fades[i].value(), a_fades[i].target) << frame;
+                } else {
+                    EXPECT_FLOAT_EQ(a_fades[i].value(), a_fades[i].target) << frame;
+                }
+                if (frame == a_fades[i].frames) {
+                    EXPECT_NE(before[i], a_fades[i].target);
+                }
+            }
+        }
+    };
+    run({{"bar alpha", [&] { return static_cast<float>(loading->m_baralpha.m_current); }, 0.0f, 30},
+         {"disc alpha", [&] { return static_cast<float>(loading->m_discalpha.m_current); }, 0.0f, 30},
+         {"disc zoom", [&] { return loading->m_disczoom.m_current; }, 1.8f, 30},
+         {"prompt alpha in", [&] { return static_cast<float>(loading->m_promptalpha.m_current); }, 255.0f, 30}});
+    for (; steps < 660; ++steps)
+        loading->Step();
+    EXPECT_FLOAT_EQ(loading->m_tippos.m_current, 160.0f - 150.0f * 660.0f / 1320.0f);
+    g_keystate.counter[1] = 1;
+    ASSERT_EQ(loading->Step(), loading);
+    g_keystate.counter[1] = 2;
+    ASSERT_EQ(loading->m_state, 50);
+    run({{"tip zoom", [&] { return loading->m_tipzoom.m_current; }, 2.0f, 10},
+         {"tip alpha", [&] { return static_cast<float>(loading->m_tipalpha.m_current); }, 0.0f, 10},
+         {"prompt alpha out", [&] { return static_cast<float>(loading->m_promptalpha.m_current); }, 0.0f, 10}});
+    ASSERT_TRUE(loading->m_handedover);
+    finish(loading);
+    delete m_scene;
+}
+
+// The button picture of the prompt turns over every 20 frames of the wait.
+TEST_F(Loading, TheButtonTurnsEveryTwentyFrames)
+{
+    auto* loading = start_loading();
+    loading->Step();
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    for (int i = 0; i < 30; ++i)
+        loading->Step();
+    ASSERT_EQ(loading->m_promptalpha.m_current, 255);
+    const uint32_t green = 0xFF20FF60u; // page 0 added to the wallpaper
+    const uint32_t blue = 0xFF2040FFu;  // page 1
+    for (const auto& [frame, colour] : {std::pair{19, green}, {20, blue}, {39, blue}, {40, green}, {60, blue}}) {
+        SCOPED_TRACE(frame);
+        loading->m_frame = frame;
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_open_scene(g_qvideo);
+        loading->Draw();
+        qvideo_close_scene(g_qvideo);
+        EXPECT_EQ(pixel(465, 405), colour);
+    }
+    finish(loading);
 }
 
 TEST_F(Loading, TheSampleDataHoldsTheWallpaper)

@@ -1,6 +1,7 @@
 // A recorder of the sounds the game asks for: while one exists, every tslSound_Play call is kept
 // in order (kind and name), whether or not a sound manager runs. For tests of code that must play
-// a named sound at a given moment.
+// a named sound at a given moment. And a silent sound in each group, to see the fades that code
+// gives the groups.
 #pragma once
 
 #include <algorithm>
@@ -60,6 +61,56 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<PlayedSound> m_played;
+};
+
+// A sound that plays nothing and needs no device.
+class SilentBuffer : public QSoundBuffer {
+public:
+    QSoundReader* getreader() override { return nullptr; }
+    void play() override { m_playing = true; }
+    void stop() override { m_playing = false; }
+    bool is_playing() override { return m_playing; }
+    void set_raw_volume(int32_t a_volume) override { m_raw = a_volume; }
+    int32_t get_raw_volume() override { return m_raw; }
+    void set_position(int32_t) override {}
+    int32_t get_position() override { return 0; }
+    int32_t getlength() override { return 0; }
+
+private:
+    bool m_playing = false;
+    int32_t m_raw = 0;
+};
+
+// While one exists each of the six groups plays one silent sound; the groups are emptied after.
+class GroupSounds {
+public:
+    GroupSounds()
+    {
+        for (QSoundChannel& group : tslSound_Groups) {
+            group.clear();
+            auto* sound = new SilentBuffer;
+            group.play(sound);
+            sound->release();
+        }
+    }
+    ~GroupSounds()
+    {
+        for (QSoundChannel& group : tslSound_Groups)
+            group.clear();
+    }
+    GroupSounds(const GroupSounds&) = delete;
+    GroupSounds& operator=(const GroupSounds&) = delete;
+
+    // For each group, the frames of the fade-out its sound was given, or -1 when none was.
+    std::vector<int32_t> fadeouts() const
+    {
+        std::vector<int32_t> out;
+        for (const QSoundChannel& group : tslSound_Groups) {
+            const QSoundBuffer* sound = group.m_buffers.empty() ? nullptr : group.m_buffers.front();
+            out.push_back(sound && sound->m_stop_at_fade_end ? sound->m_fade_length : -1);
+        }
+        return out;
+    }
 };
 
 } // namespace sound_test

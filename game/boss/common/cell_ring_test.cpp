@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/boss/common/cell_test_support.h"
 
@@ -142,6 +143,32 @@ TEST_F(CellRing, ScatteredCellWithoutDelayFadesBySevenAndFliesOut)
     EXPECT_GT(ring.m_cells[0].m_radiusFactor, 1.9f);
     EXPECT_NEAR(std::hypot(ring.m_cells[0].m_posX, ring.m_cells[0].m_posY), 100.0f * ring.m_cells[0].m_radiusFactor,
                 1e-3f);
+}
+
+// The scatter spreads the cells' starts and the spin's slowdown over half its frames: each delay is
+// the play generator's next draw below n / 2, and the spin still turns on step n / 2 - 1 and has
+// stopped on step n / 2. The lengths are those of the Izuminus rings and beams (80) and of Setsu's
+// lightning ring (50), and an odd one.
+TEST_F(CellRing, ScatterSpreadsTheStartsAndTheSlowdownOverHalfItsFrames)
+{
+    for (const int32_t frames : {80, 50, 15}) {
+        SCOPED_TRACE(frames);
+        const int32_t half = frames / 2;
+        tslCCellRingElement ring(20, 100);
+        tslCellRing_SpinUp(&ring, 0);
+        tslCellRing_Step(&ring);
+        QRandom expected = m_stageRand;
+        tslCellRing_Scatter(&ring, frames);
+        for (const tslCell& c : ring.m_cells)
+            EXPECT_EQ(c.m_delay, qrand_int(&expected, half));
+        std::vector<float> spins;
+        for (int32_t step = 1; step <= half; ++step) {
+            tslCellRing_Step(&ring);
+            spins.push_back(ring.m_spinSpeed.m_current);
+        }
+        EXPECT_NEAR(spins[static_cast<size_t>(half - 2)], 0.1f / static_cast<float>(half), 1e-5f);
+        EXPECT_FLOAT_EQ(spins.back(), 0.0f);
+    }
 }
 
 TEST_F(CellRing, PulseSettlesFromAWidenedRingWithASmallWobble)

@@ -2,7 +2,7 @@
 // animation as six one-tick pages of a small square (pages 1-2 and page 4 the two loop sections)
 // and an "effect.lua" with the after-image keys, on a video device; a headless world over a floor
 // at y 400 with a wall at x 1200, the view at (0, 0)-(640, 480); both generators seeded; a
-// player double in group 1; and hit records.
+// player double in group 1; hit records; and what a hit leaves behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/core/edge_res_files.h"
 #include "game/core/params.h"
 #include "game/core/sound_test_support.h"
+#include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
@@ -62,11 +64,27 @@ inline std::string sounds_of(sound_test::SoundRecorder& a_sounds)
 {
     std::string out;
     for (const sound_test::PlayedSound& sound : a_sounds.take()) {
-        const bool voice = sound.name.rfind("@nao_damage", 0) == 0;
+        const bool voice = sound.name.rfind("@nao_damage", 0) == 0 && sound.name.size() == 12;
         out += (out.empty() ? "" : " ") + (voice ? std::string("voice") : sound.name);
     }
     return out;
 }
+
+// What one call left behind: the sounds it called, in order and joined by spaces (the damage voice,
+// drawn at random, as "voice"), and the hit flashes, damage effects and other effects (the guard
+// sparks) it queued at the hit point.
+struct Aftermath {
+    std::string sounds;
+    size_t flashes = 0;
+    size_t damages = 0;
+    size_t sparks = 0;
+    bool operator==(const Aftermath&) const = default;
+    friend std::ostream& operator<<(std::ostream& a_out, const Aftermath& a_after)
+    {
+        return a_out << "{\"" << a_after.sounds << "\", " << a_after.flashes << " flashes, " << a_after.damages
+                     << " damages, " << a_after.sparks << " sparks}";
+    }
+};
 
 class HumanBossTest : public core_test::DataTreeVideoTest {
 protected:
@@ -119,6 +137,28 @@ protected:
     std::vector<T*> Queued() const
     {
         return m_world->Queued<T>();
+    }
+    // What a_call leaves behind around the point a_at.
+    template <class F>
+    Aftermath AftermathOf(const QVec2& a_at, F a_call)
+    {
+        const auto at = [&]<class T>(T*) {
+            const std::vector<T*> queued = Queued<T>();
+            return static_cast<size_t>(std::count_if(queued.begin(), queued.end(), [&](const T* a_effect) {
+                return a_effect->m_pos.x == a_at.x && a_effect->m_pos.y == a_at.y;
+            }));
+        };
+        const size_t flashes = at(static_cast<CHitEffect*>(nullptr));
+        const size_t damages = at(static_cast<tslCDamageEffect*>(nullptr));
+        const size_t sparks = at(static_cast<tslCEff2*>(nullptr));
+        sound_test::SoundRecorder played;
+        a_call();
+        Aftermath after;
+        after.sounds = sounds_of(played);
+        after.flashes = at(static_cast<CHitEffect*>(nullptr)) - flashes;
+        after.damages = at(static_cast<tslCDamageEffect*>(nullptr)) - damages;
+        after.sparks = at(static_cast<tslCEff2*>(nullptr)) - sparks;
+        return after;
     }
 
     QRandom m_stageRand;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "engine/anim/edge_player.h"
 #include "game/boss/folmyne/folmyne_test_support.h"
 #include "game/core/data.h"
 #include "game/core/hit_record.h"
+#include "game/core/sound.h"
 #include "game/core/sound_test_support.h"
 #include "game/hud/effects.h"
 #include "game/stage/camera.h"
@@ -270,6 +272,63 @@ TEST_F(Folmyne, SetActionAndSetParamDriveTheScriptOperations)
         boss->SetDirection(dir);
         EXPECT_EQ(boss->m_facing, facing);
         EXPECT_FLOAT_EQ(boss->m_flipAngle.m_current, angle);
+    }
+}
+
+// What a hit and the defeat leave behind: a hit flash at the hit point (two on a critical hit), a
+// damage effect at its integer part and "@shot_attack"; the lethal hit instead fades the effect
+// groups 1 to 4 out over 10 frames while sound is on, and calls no sound.
+TEST_F(Folmyne, HitsAndTheDefeatMakeTheirSoundsAndEffects)
+{
+    struct Case {
+        const char* name;
+        bool critical;
+        int32_t life;
+        bool soundOn;
+        const char* sounds;
+        size_t flashes;
+        std::vector<int32_t> fadeouts;
+    };
+    const std::vector<int32_t> none(6, -1);
+    const Case cases[] = {
+        {"a hit", false, 100, true, "@shot_attack", 1, none},
+        {"a critical hit", true, 100, true, "@shot_attack", 2, none},
+        {"the lethal hit", false, 5, true, "", 1, {-1, 10, 10, 10, 10, -1}},
+        {"the lethal critical hit", true, 4, true, "", 2, {-1, 10, 10, 10, 10, -1}},
+        {"the lethal hit with the sound off", false, 5, false, "", 1, none},
+    };
+    struct Sound {
+        Sound() { g_sound = &manager; }
+        ~Sound() { g_sound = nullptr; }
+        tslSoundManager manager;
+    } sound;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFolmyne* boss = Spawn();
+        boss->m_life = c.life;
+        if (c.critical)
+            tslFolmyneEye_LeaveLoop(&boss->m_eye);
+        m_world->m_manager.FlushPending();
+        sound.manager.m_disabled = !c.soundOn;
+        sound_test::GroupSounds groups;
+        sound_test::SoundRecorder played;
+        tslHitRecord hit = hit_of(10);
+        hit.hitPoint = {300.75f, 250.5f};
+        boss->OnDamaged(&hit);
+        EXPECT_EQ(played.take_names(), c.sounds);
+        const std::vector<CHitEffect*> flashes = Queued<CHitEffect>();
+        EXPECT_EQ(flashes.size(), c.flashes);
+        for (const CHitEffect* flash : flashes) {
+            EXPECT_EQ(flash->m_pos.x, 300.75f);
+            EXPECT_EQ(flash->m_pos.y, 250.5f);
+        }
+        const std::vector<tslCDamageEffect*> damage = Queued<tslCDamageEffect>();
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_EQ(damage[0]->m_pos.x, 300.0f);
+        EXPECT_EQ(damage[0]->m_pos.y, 250.0f);
+        EXPECT_EQ(groups.fadeouts(), c.fadeouts);
+        boss->Kill();
+        Frames(1);
     }
 }
 

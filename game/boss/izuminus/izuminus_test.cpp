@@ -1,7 +1,7 @@
 // Izuminus: the fight's cycle of phases, the wall that soaks up hits, death, boxes, the orbital
 // shots kept full, the repulsion pushes on the player and on items, the knock-back and pull-back
-// of the illusion burst, the gems of a broken wall, and each decision of a step tried just below
-// and at its number.
+// of the illusion burst, the gems of a broken wall, each decision of a step tried just below and
+// at its number, the sounds and effects of hits and of the defeat, and what each phase draws.
 #include "game/boss/izuminus/izuminus.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "game/boss/common/cube_fx_holder.h"
 #include "game/boss/common/scripted_draws_test_support.h"
@@ -26,6 +27,8 @@
 #include "game/core/data.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
+#include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/player/action_codes.h"
@@ -765,6 +768,154 @@ TEST_F(Izuminus, EachDecisionSplitsAtItsThreshold)
         case kItemX: EXPECT_FLOAT_EQ(item->m_pos.x, c.value); break;
         }
     }
+}
+
+// What a hit and the defeat leave behind. The hit point (310.75, 205.5) shows where the damage
+// flash takes the integer part; the core point is (565, 290).
+TEST_F(Izuminus, HitsAndTheDefeatMakeTheirSoundsAndEffects)
+{
+    struct Case {
+        const char* name;
+        int32_t wallMode;
+        bool openLoop; // the core stands in its open loop
+        int32_t damage;
+        int32_t attributes;
+        bool soundOn;
+        const char* sounds;
+        size_t flashes;                // hit flashes at the hit point
+        size_t damageFlashes;          // damage effects at (310, 205)
+        size_t deadEffects;            // boss death effects at the core point
+        std::vector<int32_t> fadeouts; // of the six groups
+    };
+    const std::vector<int32_t> none(6, -1);
+    const std::vector<int32_t> effectsOut{-1, 10, 10, 10, 10, -1};
+    const Case cases[] = {
+        {"the closed wall soaks it up", tslCCellWall::kClosed, false, 30, 0, true, "", 0, 0, 0, none},
+        {"the shut core takes it quietly", tslCCellWall::kGone, false, 30, 0, true, "", 0, 0, 0, none},
+        {"the open core flashes", tslCCellWall::kGone, true, 30, 0, true, "", 1, 1, 0, none},
+        {"a marked hit passes by", tslCCellWall::kGone, true, 30, 0x8000, true, "", 0, 0, 0, none},
+        {"defeat", tslCCellWall::kGone, false, 400, 0, true, "@boss_dead", 0, 0, 1, effectsOut},
+        {"defeat on the open core", tslCCellWall::kGone, true, 1, 0x1, true, "@boss_dead", 1, 1, 1, effectsOut},
+        {"defeat with the sound off", tslCCellWall::kGone, false, 400, 0, false, "@boss_dead", 0, 0, 1, none},
+    };
+    struct Sound {
+        Sound() { g_sound = &manager; }
+        ~Sound() { g_sound = nullptr; }
+        tslSoundManager manager;
+    } sound;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        if (c.openLoop) {
+            tslIzuminusBlockAttack_OpenCore(&m_boss->m_core);
+            for (int32_t i = 0; i < 200 && !tslIzuminusBlockAttack_InOpenLoop(&m_boss->m_core); ++i)
+                m_boss->Step();
+            ASSERT_TRUE(tslIzuminusBlockAttack_InOpenLoop(&m_boss->m_core));
+        }
+        m_boss->m_wall->m_mode = c.wallMode;
+        sound.manager.m_disabled = !c.soundOn;
+        sound_test::GroupSounds groups;
+        sound_test::SoundRecorder played;
+        const size_t flashes = Queued<CHitEffect>().size();
+        const size_t damageFlashes = Queued<tslCDamageEffect>().size();
+        const size_t deadEffects = Queued<CBossDeadEffect>().size();
+        tslHitRecord hit = Hit(c.damage, c.attributes);
+        hit.hitPoint = {310.75f, 205.5f};
+        m_boss->OnDamaged(&hit);
+        EXPECT_EQ(played.take_names(), c.sounds);
+        const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
+        ASSERT_EQ(flash.size() - flashes, c.flashes);
+        if (c.flashes) {
+            EXPECT_EQ(flash.back()->m_pos.x, 310.75f);
+            EXPECT_EQ(flash.back()->m_pos.y, 205.5f);
+        }
+        const std::vector<tslCDamageEffect*> damage = Queued<tslCDamageEffect>();
+        ASSERT_EQ(damage.size() - damageFlashes, c.damageFlashes);
+        if (c.damageFlashes) {
+            EXPECT_EQ(damage.back()->m_pos.x, 310.0f);
+            EXPECT_EQ(damage.back()->m_pos.y, 205.0f);
+        }
+        const std::vector<CBossDeadEffect*> dead = Queued<CBossDeadEffect>();
+        ASSERT_EQ(dead.size() - deadEffects, c.deadEffects);
+        if (c.deadEffects) {
+            EXPECT_EQ(dead.back()->m_pos.x, kBossX + 65.0f);
+            EXPECT_EQ(dead.back()->m_pos.y, kBossY - 10.0f);
+        }
+        EXPECT_EQ(groups.fadeouts(), c.fadeouts);
+    }
+}
+
+// The boss's touch: ten points of damage without attributes, a hit flash and "@shot_attack".
+TEST_F(Izuminus, ItsTouchHurtsTenWithAFlashAndASound)
+{
+    sound_test::SoundRecorder played;
+    tslHitRecord hit = Hit(1, 0x42);
+    hit.hitPoint = {120.0f, 380.0f};
+    m_boss->OnAttackHit(&hit);
+    EXPECT_EQ(hit.damage, 10);
+    EXPECT_EQ(hit.attributes, 0);
+    EXPECT_EQ(played.take_names(), "@shot_attack");
+    const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
+    ASSERT_EQ(flash.size(), 1u);
+    EXPECT_EQ(flash[0]->m_pos.x, 120.0f);
+    EXPECT_EQ(flash[0]->m_pos.y, 380.0f);
+}
+
+// An illusion that notes where it is drawn.
+class WatchedIllusion : public CIllusionalBlocks {
+public:
+    void Draw() override
+    {
+        ++draws;
+        const plat::Matrix& top = *g_world_stack->get_top();
+        at = {top(3, 0), top(3, 1), top(3, 2)};
+    }
+    int32_t draws = 0;
+    std::vector<float> at;
+};
+
+// Each phase draws the core and the burst, and the attack it fights with: the wall while it stands
+// and is fought (4, 5, 7), the ring (9), the beams (11); the illusion whenever there is one, at the
+// core point.
+TEST_F(Izuminus, EachPhaseDrawsItsAttack)
+{
+    // Every piece brought to where it shows.
+    m_boss->m_wall->Reset(false, false);
+    for (int32_t i = 0; i < 30; ++i) {
+        m_boss->m_wall->Step();
+        tslIzuminusRing_Step(m_boss->m_ring);
+        tslIzuminusBeam_Step(m_boss->m_beams);
+    }
+    const auto draws = [](auto a_draw) {
+        const uint64_t before = qvideo_draw_calls();
+        a_draw();
+        return qvideo_draw_calls() - before;
+    };
+    const uint64_t wall = draws([&] { m_boss->m_wall->Draw(); });
+    const uint64_t ring = draws([&] { tslIzuminusRing_Draw(m_boss->m_ring); });
+    const uint64_t beams = draws([&] { tslIzuminusBeam_Draw(m_boss->m_beams); });
+    ASSERT_GT(wall, 0u);
+    ASSERT_GT(ring, 0u);
+    ASSERT_GT(beams, 0u);
+    ASSERT_TRUE(wall != ring && ring != beams && wall != beams);
+
+    g_world_stack->load_identity();
+    m_boss->m_phase = CIzuminus::kIdle;
+    const uint64_t body = draws([&] { m_boss->Draw(); });
+    ASSERT_GT(body, 0u);
+    const uint64_t byPhase[] = {0, 0, 0, 0, wall, wall, 0, wall, 0, ring, 0, beams, 0, 0, 0, 0, 0};
+    for (int32_t phase = 0; phase <= CIzuminus::kDead; ++phase) {
+        SCOPED_TRACE(phase);
+        m_boss->m_phase = phase;
+        EXPECT_EQ(draws([&] { m_boss->Draw(); }), body + byPhase[phase]);
+    }
+    auto* illusion = new WatchedIllusion;
+    m_boss->m_illusion = illusion;
+    m_boss->m_phase = CIzuminus::kPullBack;
+    m_boss->Draw();
+    EXPECT_EQ(illusion->draws, 1);
+    EXPECT_EQ(illusion->at, (std::vector<float>{65.0f, -10.0f, 0.0f}));
+    EXPECT_EQ(g_world_stack->depth(), 1u);
 }
 
 } // namespace

@@ -8,12 +8,19 @@
 #include <vector>
 
 #include "engine/anim/edge_player.h"
+#include "engine/gfx/draw.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/video.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/human_frame_test_support.h"
+#include "game/core/edge_res.h"
+#include "game/core/sound_test_support.h"
+#include "game/hud/effects.h"
 #include "game/player/action_codes.h"
 #include "game/player/ribbon.h"
 #include "game/stage/fade_screen.h"
 #include "game/stage/map_objects.h"
+#include "tools/datakit/anim_writer.h"
 
 using human_frame_test::Hit;
 using human_frame_test::HumanBossTest;
@@ -568,6 +575,187 @@ TEST_F(Matsurika, WithTheAiOnSheRisesBehindHerBarrierAndDarkensOnlyWhileAlive)
     Frames(1);
     EXPECT_EQ(g_secondBlackAlpha, 10);
     g_secondBlackAlpha = 0;
+}
+
+// What a hit leaves behind: behind the barrier "@shot_hitmap", exposed one of the player's damage
+// voices; either way a hit flash and a damage effect at the hit point, unless the hit is marked
+// 0x10000. The defeat only calls "@boss_dead"; a refused hit or one on her while invincible leaves
+// nothing.
+TEST_F(Matsurika, HitsAndTheDefeatMakeTheirSoundsAndEffects)
+{
+    const struct {
+        const char* name;
+        int32_t phase; // 0 behind the barrier, 1 exposed
+        int32_t life;
+        int32_t attributes;
+        bool invincible;
+        const char* sound; // the one sound called, by the start of its name; none when empty
+        size_t effects;    // hit flashes and damage effects at the hit point, of each
+        int32_t lifeAfter;
+    } cases[] = {
+        {"behind the barrier", 0, 100, 0, false, "@shot_hitmap", 1, 90},
+        {"exposed", 1, 100, 0, false, "@nao_damage", 1, 90},
+        {"quiet behind the barrier", 0, 100, 0x10000, false, "", 0, 90},
+        {"quiet exposed", 1, 100, 0x10000, false, "", 0, 90},
+        {"defeat", 1, 10, 0, false, "@boss_dead", 0, 0},
+        {"quiet defeat behind the barrier", 0, 10, 0x10000, false, "@boss_dead", 0, 0},
+        {"invincible", 1, 100, 0, true, "", 0, 100},
+        {"refused", 1, 100, 0x8000, false, "", 0, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCMatsurika* boss = Spawn();
+        boss->SetAction(tslMatsurika_ActHover);
+        boss->m_ai.m_phase = c.phase;
+        boss->m_ai.m_invincible = c.invincible;
+        boss->m_life = c.life;
+        const size_t flashes = Queued<CHitEffect>().size();
+        const size_t damages = Queued<tslCDamageEffect>().size();
+        sound_test::SoundRecorder played;
+        tslHitRecord hit = Hit(10, -1.0f, c.attributes);
+        hit.hitPoint = {310.75f, 335.5f};
+        boss->OnDamaged(&hit);
+        const std::vector<sound_test::PlayedSound> sounds = played.take();
+        if (*c.sound) {
+            ASSERT_EQ(sounds.size(), 1u);
+            EXPECT_EQ(sounds[0].kind, 1);
+            EXPECT_EQ(sounds[0].name.rfind(c.sound, 0), 0u) << sounds[0].name;
+        } else {
+            EXPECT_TRUE(sounds.empty());
+        }
+        const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
+        const std::vector<tslCDamageEffect*> damage = Queued<tslCDamageEffect>();
+        ASSERT_EQ(flash.size() - flashes, c.effects);
+        ASSERT_EQ(damage.size() - damages, c.effects);
+        if (c.effects) {
+            EXPECT_EQ(flash.back()->m_pos.x, 310.75f);
+            EXPECT_EQ(flash.back()->m_pos.y, 335.5f);
+            EXPECT_EQ(damage.back()->m_pos.x, 310.75f);
+            EXPECT_EQ(damage.back()->m_pos.y, 335.5f);
+        }
+        EXPECT_EQ(boss->m_life, c.lifeAfter);
+        boss->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+// Seven layers a page, layer k filling only the k-th four-pixel band across a 28 x 8 page in a
+// colour of its own, so that a frame shows which layers were drawn and in which order across.
+constexpr int32_t kBands = 7;
+
+uint32_t band_colour(int32_t a_k)
+{
+    return 0xFF000000u | static_cast<uint32_t>(0x20 + 0x20 * a_k) << 16 | 0x00C000u
+           | static_cast<uint32_t>(0xF0 - 0x20 * a_k);
+}
+
+datakit::EdgeRawDoc banded_pages()
+{
+    datakit::EdgeRawDoc doc = human_frame_test::motion_pages(0);
+    for (int32_t k = 0; k < kBands; ++k)
+        doc.palettes[0][static_cast<size_t>(k + 1)] = band_colour(k) & 0xFFFFFFu;
+    for (datakit::EdgeRawPage& page : doc.pages) {
+        page.width = 4 * kBands;
+        page.height = 8;
+        const datakit::EdgeRawLayer model = page.layers[0];
+        page.layers.clear();
+        for (int32_t k = 0; k < kBands; ++k) {
+            datakit::EdgeRawLayer layer = model;
+            layer.name = "band" + std::to_string(k);
+            layer.pixels.assign(size_t{page.width} * page.height, 0);
+            for (uint32_t y = 0; y < page.height; ++y)
+                for (int32_t x = 4 * k; x < 4 * k + 4; ++x)
+                    layer.pixels[y * page.width + static_cast<uint32_t>(x)] = static_cast<uint8_t>(k + 1);
+            page.layers.push_back(layer);
+        }
+    }
+    return doc;
+}
+
+class MatsurikaDrawing : public HumanBossTest {
+protected:
+    void SetUp() override
+    {
+        HumanBossTest::SetUp();
+        // The idle motion, the talk and the first hurt motion in bands.
+        std::vector<datakit::DataTreeFile> files{core_test::loose("matsuri.xmlbin", kDoc)};
+        for (int32_t id : {161, 166, 163})
+            files.push_back({std::string(tslEdgeRes_FileName(id)) + "ex", datakit::edge2_file(banded_pages()), false});
+        SetUpWorld(files);
+        qvideo_set_screen(640, 480);
+    }
+    static constexpr QVec2 kDrawnAt{320.0f, 300.0f};
+    // Draws her at her position; the bands seen from left to right, and the draws it took.
+    std::pair<std::vector<int32_t>, uint64_t> Drawn(tslCMatsurika* a_boss)
+    {
+        fill(0xFF000000);
+        const uint64_t before = qvideo_draw_calls();
+        g_world_stack->push();
+        qvideo_translate(a_boss->m_pos.x, a_boss->m_pos.y, 0.0f);
+        a_boss->Draw();
+        qvideo_pop_world();
+        const uint64_t draws = qvideo_draw_calls() - before;
+        std::vector<int32_t> bands;
+        // Around kDrawnAt.
+        for (int x = 200; x < 440; ++x)
+            for (int y = 200; y < 400; ++y)
+                for (int32_t k = 0; k < kBands; ++k)
+                    if (pixel(x, y) == band_colour(k) && (bands.empty() || bands.back() != k))
+                        bands.push_back(k);
+        return {bands, draws};
+    }
+};
+
+// The idle motions (ACT_STAND and hovering) are put together from three layers of the page: the
+// pose's (3 + pose), layer 2 and the upper body's (0 or 1); every other action draws its whole
+// page. The artwork faces left: she is drawn mirrored when facing right, except in the talk,
+// which mirrors the other way. Hovering, the ribbon is drawn from her hand as well.
+TEST_F(MatsurikaDrawing, EachActionDrawsItsLayersFacingItsWay)
+{
+    const std::vector<int32_t> whole{0, 1, 2, 3, 4, 5, 6};
+    const std::vector<int32_t> mirrored{6, 5, 4, 3, 2, 1, 0};
+    const struct {
+        const char* name;
+        int32_t action;
+        int32_t facing;
+        int32_t pose, upper;
+        std::vector<int32_t> bands;
+        bool ribbon;
+    } cases[] = {
+        {"standing at rest", ACT_STAND, -1, 3, 0, {0, 2, 6}, false},
+        {"standing at rest facing right", ACT_STAND, 1, 3, 0, {6, 2, 0}, false},
+        {"standing, arm half raised", ACT_STAND, -1, 1, 1, {1, 2, 4}, false},
+        {"hovering, arm raised", tslMatsurika_ActHover, -1, 0, 1, {1, 2, 3}, true},
+        {"hovering facing right", tslMatsurika_ActHover, 1, 2, 0, {5, 2, 0}, true},
+        {"talking", ACT_TALK, -1, 3, 0, mirrored, false},
+        {"talking facing right", ACT_TALK, 1, 3, 0, whole, false},
+        {"turning in the talk", ACT_TALK_TURN, -1, 3, 0, mirrored, false},
+        {"hurt", ACT_STAND_DAMAGE, -1, 0, 1, whole, false},
+        {"hurt facing right", ACT_STAND_DAMAGE, 1, 3, 0, mirrored, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* boss = static_cast<tslCMatsurika*>(tslMatsurika_Create());
+        m_world->Join(boss);
+        boss->m_pos = kDrawnAt;
+        boss->SetDirection(c.facing);
+        boss->SetAction(c.action);
+        Frames(3);
+        boss->SetDirection(c.facing);
+        boss->SetAction(c.action);
+        boss->m_pose.m_current = c.pose;
+        boss->m_upper.m_current = c.upper;
+        boss->m_hoverX = boss->m_hoverY = 0.0f;
+        const auto [bands, draws] = Drawn(boss);
+        EXPECT_EQ(bands, c.bands);
+        // One draw a layer; the ribbon adds its own.
+        if (c.ribbon) {
+            EXPECT_GT(draws, c.bands.size());
+        } else {
+            EXPECT_EQ(draws, c.bands.size());
+        }
+        boss->m_flags |= TSL_CHARA_KILLED;
+        Frames(1);
+    }
 }
 
 } // namespace

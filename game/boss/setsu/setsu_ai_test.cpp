@@ -480,6 +480,26 @@ TEST_F(SetsuAITest, VolleyStrikesReadyRingsOneEveryThirtyFrames)
     EXPECT_EQ(g_secondBlackAlpha, 0);
 }
 
+// The darkening before a volley holds 60 frames; the volley then draws its first ring in its very
+// first frame and the next 30 frames later.
+TEST_F(SetsuAITest, TheVolleyStartsDrawingOnItsFirstFrame)
+{
+    Seed(7);
+    Enter(10);
+    RingDoubles(2);
+    m_orders.clear();
+    ASSERT_TRUE(FramesUntil(11, 100));
+    EXPECT_EQ(m_trace.back(), "60:11");
+    EXPECT_EQ(m_orders.size(), 1u) << "the first strike comes in the frame the volley starts";
+    Frames(30);
+    ASSERT_EQ(m_orders.size(), 2u);
+    EXPECT_EQ(m_orders[0].counter, 0);
+    EXPECT_EQ(m_orders[1].counter, 30);
+    for (const RingOrder& order : m_orders)
+        EXPECT_EQ(order.action, tslLightningRing_ActStrike);
+    m_ai.m_rings.clear();
+}
+
 // The carousel: four rings on an ellipse 260 by 50 round the view's centre, 300 above Setsu, in
 // 90-degree slots (a gone ring keeps its slot), fired by the timeline and broken up at 440.
 TEST_F(SetsuAITest, CarouselPlacesTheRingsAndFiresThemByTheTimeline)

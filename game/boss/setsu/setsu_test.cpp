@@ -948,4 +948,37 @@ TEST_F(Setsu, AMaskTargetWithoutASurfaceIsReportedAndNeitherPushedNorDrawn)
     EXPECT_GT(draw(), 0);
 }
 
+// What a hit leaves behind: a taken hit the damage voice, a hit flash and a damage effect at the
+// hit point, none of them when marked 0x10000, on the ground or in the air; the defeat
+// "@boss_dead"; a refused hit nothing.
+TEST_F(Setsu, HitsAndTheDefeatMakeTheirSoundsAndEffects)
+{
+    using human_frame_test::Aftermath;
+    const struct {
+        const char* name;
+        int32_t action, life;
+        tslHitRecord hit;
+        int32_t invulnerable;
+        Aftermath after;
+    } cases[] = {
+        {"hurt", ACT_STAND, 480, Hit(10, -1.0f), 0, {"voice", 1, 1, 0}},
+        {"hurt quietly", ACT_STAND, 480, Hit(10, -1.0f, 0x10000), 0, {}},
+        {"knocked down in the air", ACT_FRONTJUMP, 480, Hit(10, -1.0f), 0, {"voice", 1, 1, 0}},
+        {"defeat", ACT_STAND, 10, Hit(10, -1.0f), 0, {"@boss_dead", 0, 0, 0}},
+        {"instant kill, quiet", ACT_STAND, 480, Hit(1, -1.0f, 0x10001), 0, {"@boss_dead", 0, 0, 0}},
+        {"invulnerable after three hits", ACT_STAND, 480, Hit(10, -1.0f), 30, {}},
+        {"unblockable bit", ACT_STAND, 480, Hit(10, -1.0f, 0x8000), 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn();
+        setsu->SetAction(c.action);
+        setsu->m_life = c.life;
+        setsu->m_invulnerable = c.invulnerable;
+        tslHitRecord hit = c.hit;
+        EXPECT_EQ(AftermathOf(hit.hitPoint, [&] { setsu->OnDamaged(&hit); }), c.after);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
 } // namespace

@@ -19,9 +19,12 @@
 #include "game/boss/stellarclocks/clock_objects.h"
 #include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_dust.h"
+#include "game/hud/items/coin_gem.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/nao.h"
@@ -540,6 +543,59 @@ TEST_F(ClocksTest, RelocationFollowsThePlayerBehindInTheFullFight)
     EXPECT_EQ(clocks->m_homeX, 100.0f);
 }
 
+// After each arm's sweep: that arm recovers (pose 8 over 20, a wait of 20), all arms turn back
+// (pose 11 over 20, a wait of 20), and after the third arm all rest (pose 1 over 20, a wait of 60).
+// A wait set to n lasts n + 1 runs.
+TEST_F(ClocksTest, SweepRecoveriesHoldTheirFrames)
+{
+    struct Case {
+        int32_t state;
+        int32_t arm;  // current arm on entry
+        int32_t runs; // of the state that waits
+        int32_t next;
+        std::vector<int32_t> armsPosed; // the arms ordered into the same pose on the way
+        int32_t pose;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {35, 1, 1 + 21, 37, {1}, 8, 20},       // 35 orders the recovery, 36 waits
+        {36, 1, 21, 37, {0, 1, 2}, 11, 20},    // 36's last run orders the turn back
+        {37, 1, 21, 33, {}, 0, 0},             // 37 waits, then the next arm
+        {37, 2, 21, 38, {}, 0, 0},             // after the third arm, the rest
+        {38, 3, 1 + 61, 40, {0, 1, 2}, 1, 20}, // 38 orders the rest, 39 waits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.arm);
+        CStellarClocks* clocks = Clocks();
+        clocks->m_state = c.state;
+        clocks->m_timer = 20;
+        clocks->m_curArm = c.arm;
+        for (tslClockArm* arm : clocks->m_arms)
+            tslClockArm_SetPose(arm, 0, -1);
+        int32_t runs = 0;
+        bool posed = false;
+        for (;
+             runs < 200 && (clocks->m_state == c.state || clocks->m_state == c.state + 1) && clocks->m_state != c.next;
+             ++runs) {
+            clocks->RunAttack();
+            if (!posed && !c.armsPosed.empty() && clocks->m_arms[static_cast<size_t>(c.armsPosed[0])]->pose != 0) {
+                posed = true;
+                for (int32_t a : c.armsPosed) {
+                    SCOPED_TRACE(a);
+                    EXPECT_EQ(clocks->m_arms[static_cast<size_t>(a)]->pose, c.pose);
+                    EXPECT_EQ(clocks->m_arms[static_cast<size_t>(a)]->poseTimer, c.frames);
+                }
+            }
+        }
+        EXPECT_EQ(clocks->m_state, c.next);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(posed, !c.armsPosed.empty());
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
 TEST_F(ClocksTest, CogVolleyDoublesBelowHalfLife)
 {
     for (int32_t life : {1800, 900, 899}) {
@@ -740,6 +796,275 @@ TEST_F(ClocksTest, DefeatTumbleBouncesOffTheViewAndTheGround)
     EXPECT_GE(wallBounces, 1);
     EXPECT_GE(groundBounces, 1);
     EXPECT_LE(maxX, 600.0f + 4.0f);
+}
+
+// An arm breaking: "@SeStellarClocksDestroyArm", five joint pieces scattered up to 20 about the
+// body point along the arm (play generator, x drawn first), three face pieces beside it, and, when
+// its cog broke, eight gems thrown by where they stand: out of the view's left edge at 6, right of
+// it at -6 unless the player is more than 100 away, toward a player more than 100 away at a
+// random speed, else at their own speed. The last break of the defeat has no arm and no gems.
+TEST_F(ClocksTest, ABreakingArmScattersItsPiecesAndGems)
+{
+    struct Case {
+        const char* name;
+        float bossX;
+        int32_t arm;
+        bool gems;
+        float playerDx;     // from the body point
+        float lo, hi;       // the gems' speed lies in [lo, hi)
+        int32_t speedDraws; // of the play generator for each gem, besides the gem's own
+    };
+    const Case cases[] = {
+        {"the player far to the right", 320.0f, 1, true, 101.0f, -0.5f, 4.0f, 1},
+        {"the player far to the left", 320.0f, 2, true, -101.0f, -4.0f, 0.5f, 1},
+        {"the player near", 320.0f, 0, true, 100.0f, -2.0f, 2.0001f, 0},
+        {"left of the view", -100.0f, 0, true, 300.0f, 6.0f, 6.0001f, 0},
+        {"right of the view", 800.0f, 0, true, 0.0f, -6.0f, -5.9999f, 0},
+        {"the defeat's last break", 320.0f, -1, false, 0.0f, 0.0f, 0.0f, 0},
+    };
+    // What making a gem and a piece draws of it themselves.
+    int32_t gemDraws = m_rand.m_draws;
+    tslGemItem_Create(0.0f, 0.0f, false)->release();
+    gemDraws = m_rand.m_draws - gemDraws;
+    int32_t pieceDraws = m_rand.m_draws;
+    (new CArmEffect(0.0f, 0.0f, 0, 1))->release();
+    pieceDraws = m_rand.m_draws - pieceDraws;
+    const auto pending = [this]<class T>(T*) {
+        std::vector<T*> found;
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* t = dynamic_cast<T*>(c))
+                found.push_back(t);
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStellarClocks* clocks = Clocks(true, false, c.bossX);
+        ClearPending();
+        QVec2 p;
+        ASSERT_TRUE(clocks->GetPoint(&p, 0, TSL_SPACE_WORLD));
+        m_player->m_pos.x = p.x + c.playerDx;
+        sound_test::SoundRecorder played;
+        const int32_t draws = m_rand.m_draws;
+        clocks->BreakArm(c.arm, c.gems);
+        const int32_t armDraws = c.arm >= 0 ? 5 * (2 + pieceDraws) : 0;
+        EXPECT_EQ(m_rand.m_draws - draws, armDraws + 3 * pieceDraws + (c.gems ? 8 * (gemDraws + c.speedDraws) : 0));
+        EXPECT_EQ(played.take_names(), "@SeStellarClocksDestroyArm");
+        std::vector<int32_t> joints;
+        int32_t faces = 0;
+        for (const CArmEffect* piece : pending(static_cast<CArmEffect*>(nullptr))) {
+            if (piece->m_kindIndex == 1) {
+                const float along = p.x + 10.0f * static_cast<float>(piece->m_piece);
+                EXPECT_LE(std::fabs(piece->m_pos.x - along), 20.0f);
+                EXPECT_LE(std::fabs(piece->m_pos.y - p.y), 20.0f);
+                joints.push_back(piece->m_piece);
+            } else {
+                EXPECT_EQ(piece->m_pos.x, p.x + 10.0f * static_cast<float>(faces));
+                EXPECT_EQ(piece->m_pos.y, p.y);
+                EXPECT_TRUE(piece->m_piece >= 1 && piece->m_piece <= 13) << piece->m_piece;
+                ++faces;
+            }
+        }
+        EXPECT_EQ(joints, c.arm >= 0 ? (std::vector<int32_t>{0, 1, 2, 3, 4}) : std::vector<int32_t>{});
+        EXPECT_EQ(faces, 3);
+        const std::vector<tslCGemItem*> gems = pending(static_cast<tslCGemItem*>(nullptr));
+        ASSERT_EQ(gems.size(), c.gems ? 8u : 0u);
+        for (const tslCGemItem* gem : gems) {
+            EXPECT_EQ(gem->m_pos.x, p.x);
+            EXPECT_EQ(gem->m_pos.y, p.y);
+            EXPECT_GE(gem->m_vel.x, c.lo);
+            EXPECT_LT(gem->m_vel.x, c.hi);
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+// The defeat's last step bursts at the boss's position and breaks the face without an arm or gems.
+TEST_F(ClocksTest, TheDefeatEndsInABurstAndTheFacesPieces)
+{
+    CStellarClocks* clocks = Clocks();
+    clocks->m_cogs.clear();
+    clocks->m_state = 79;
+    clocks->m_timer = 0;
+    ClearPending();
+    sound_test::SoundRecorder played;
+    clocks->RunAttack();
+    EXPECT_EQ(played.take_names(), "@boss_dead @SeStellarClocksDestroyArm");
+    ASSERT_EQ(Pending<CBossDeadEffect>(), 1);
+    for (tslCChara* c : m_world->m_manager.m_pending)
+        if (auto* burst = dynamic_cast<CBossDeadEffect*>(c)) {
+            EXPECT_EQ(burst->m_pos.x, clocks->m_pos.x);
+            EXPECT_EQ(burst->m_pos.y, clocks->m_pos.y);
+        }
+    EXPECT_EQ(Pending<CArmEffect>(), 3 + 1) << "the face's three and the tumble's debris";
+    EXPECT_EQ(Pending<tslCGemItem>(), 0);
+    EXPECT_TRUE(clocks->m_flags & TSL_CHARA_KILLED);
+    m_world->Step();
+    ClearPending();
+}
+
+// Each attack of the full fight run alone from its entry with every cog whole and the player in
+// front: the states it walks through with the runs it spends in each (a wait set to n lasts n + 1
+// runs; 0 for a run whose length the motion decides), and the pose orders it gives the arms in
+// order (arm, pose, frames). Each order is taken off the arm once seen, so a state that waits for
+// an arm's pose to end moves on at its next run.
+TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
+{
+    using Trace = std::vector<std::pair<int32_t, int32_t>>;
+    struct Order {
+        int32_t arm, pose, frames;
+        bool operator==(const Order&) const = default;
+    };
+    using Orders = std::vector<Order>;
+    const auto all = [](int32_t a_pose, int32_t a_frames) {
+        return Orders{{0, a_pose, a_frames}, {1, a_pose, a_frames}, {2, a_pose, a_frames}};
+    };
+    const auto join = [](std::initializer_list<Orders> a_parts) {
+        Orders out;
+        for (const Orders& part : a_parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Orders spread{{0, 8, 50}, {1, 8, 55}, {2, 8, 60}};
+    const Orders chops = join({{{0, 4, 3}, {0, 3, 3}}, {{0, 4, 3}, {0, 3, 3}}, {{0, 4, 3}, {0, 3, 3}}, {{0, 4, 3}}});
+    Orders sweep;
+    Trace sweepTrace{{32, 1}};
+    for (int32_t arm = 0; arm < 3; ++arm) {
+        sweep = join({sweep, {{arm, 12, 20}, {arm, 8, 20}}, all(11, 20)});
+        sweepTrace.insert(sweepTrace.end(), {{33, 1}, {34, 1}, {35, 1}, {36, 21}, {37, 21}});
+    }
+    sweep = join({sweep, {{0, 1, 20}, {1, 1, 20}, {2, 1, 20}}});
+    sweepTrace.insert(sweepTrace.end(), {{38, 1}, {39, 61}, {40, 1}});
+    struct Case {
+        const char* name;
+        int32_t entry;
+        Trace trace;
+        Orders orders;
+    };
+    const Case cases[] = {
+        {"recovery", 1, {{1, 1}, {2, 31}, {3, 1}, {4, 31}}, all(1, 30)},
+        {"chop",
+         16,
+         {{16, 1},
+          {17, 31},
+          {18, 1},
+          {19, 61},
+          {20, 1},
+          {21, 4},
+          {19, 4},
+          {20, 1},
+          {21, 4},
+          {19, 4},
+          {20, 1},
+          {21, 4},
+          {19, 4},
+          {20, 1},
+          {21, 4},
+          {22, 1},
+          {23, 31},
+          {24, 1}},
+         join({{{0, 3, 30}, {0, 6, 60}}, chops, {{0, 1, 30}}})},
+        {"sweep", 32, sweepTrace, sweep},
+        {"cog volley",
+         44,
+         {{44, 1}, {45, 61}, {46, 1}, {47, 181}, {48, 1}, {49, 61}, {50, 1}},
+         join({spread, all(10, 360), spread})},
+        {"charge",
+         51,
+         {{51, 1}, {52, 61}, {53, 1}, {54, 91}, {55, 1}, {56, 0}, {57, 0}, {58, 1}, {59, 61}, {60, 1}},
+         join({spread, all(10, 240), spread})},
+        {"time stop",
+         61,
+         {{61, 1}, {62, 0}, {63, 1}, {64, 41}, {65, 11}, {66, 0}, {67, 11}, {68, 41}, {69, 1}, {70, 0}, {71, 1}},
+         join({all(21, 40), all(1, 40)})},
+        {"spiral", 72, {{72, 1}, {73, 31}, {74, 396}, {75, 181}}, {}},
+        {"Chalazi rain", 76, {{76, 1}, {77, 241}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStellarClocks* clocks = Clocks();
+        m_player->m_pos.x = clocks->m_pos.x + static_cast<float>(clocks->m_facing) * 400.0f;
+        for (tslClockArm* arm : clocks->m_arms)
+            tslClockArm_SetPose(arm, 0, -1);
+        clocks->m_state = c.entry;
+        Trace trace;
+        Orders orders;
+        for (int32_t run = 0; run < 3000; ++run) {
+            // Back to the recovery, or out of it into the next attack.
+            if (run > 0 && (clocks->m_state == 1 || (c.entry == 1 && clocks->m_state > 4)))
+                break;
+            if (trace.empty() || trace.back().first != clocks->m_state)
+                trace.push_back({clocks->m_state, 0});
+            ++trace.back().second;
+            clocks->RunAttack();
+            for (tslClockArm* arm : clocks->m_arms)
+                if (arm->pose != 0) {
+                    orders.push_back({arm->index, arm->pose, arm->poseTimer});
+                    tslClockArm_SetPose(arm, 0, -1);
+                }
+        }
+        ASSERT_EQ(trace.size(), c.trace.size());
+        for (size_t i = 0; i < trace.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(trace[i].first, c.trace[i].first);
+            if (c.trace[i].second != 0) {
+                EXPECT_EQ(trace[i].second, c.trace[i].second);
+            }
+        }
+        if (c.entry == 51) {
+            // The way back counts down the frames of the charge.
+            EXPECT_EQ(trace[6].second, trace[5].second + 1);
+        }
+        EXPECT_EQ(orders.size(), c.orders.size());
+        for (size_t i = 0; i < std::min(orders.size(), c.orders.size()); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(orders[i].arm, c.orders[i].arm);
+            EXPECT_EQ(orders[i].pose, c.orders[i].pose);
+            EXPECT_EQ(orders[i].frames, c.orders[i].frames);
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+        g_stageViewAngle = 0.0f;
+    }
+}
+
+// An arm's swing, its timer counting up from 0 on the first run of state 34: "@SeStellarClocksAttack"
+// at timer 55 and the three front clouds at 124, 126 and 128 (-80, 80 and 240 ahead), while the
+// arm's pose runs.
+TEST_F(ClocksTest, TheSwingSoundsAndRaisesItsFrontCloudsOnTime)
+{
+    CStellarClocks* clocks = Clocks();
+    m_player->m_pos.x = clocks->m_pos.x + static_cast<float>(clocks->m_facing) * 400.0f;
+    clocks->m_state = 33;
+    clocks->RunAttack();
+    ASSERT_EQ(clocks->m_state, 34);
+    ClearPending();
+    sound_test::SoundRecorder played;
+    std::vector<int32_t> sounded;
+    std::vector<std::pair<int32_t, float>> clouds; // the timer of the run, the cloud's x ahead
+    for (int32_t timer = 0; timer < 140; ++timer) {
+        clocks->RunAttack();
+        if (played.count("@SeStellarClocksAttack") > 0)
+            sounded.push_back(timer);
+        played.clear();
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (dynamic_cast<tslCShotFrontCloudEffect*>(c))
+                clouds.push_back({timer, (c->m_pos.x - clocks->m_pos.x - clocks->m_offset.x)
+                                             * static_cast<float>(clocks->m_facing)});
+        ClearPending();
+    }
+    EXPECT_EQ(clocks->m_state, 34) << "the arm's pose has not ended";
+    EXPECT_EQ(sounded, (std::vector<int32_t>{55}));
+    ASSERT_EQ(clouds.size(), 3u);
+    const std::pair<int32_t, float> want[] = {{124, -80.0f}, {126, 80.0f}, {128, 240.0f}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(clouds[i].first, want[i].first);
+        EXPECT_NEAR(clouds[i].second, want[i].second, 40.0f) << "a cloud stands on the ground near its place";
+    }
+    clocks->Kill();
+    m_world->Step();
 }
 
 } // namespace

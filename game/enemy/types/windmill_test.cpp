@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "game/core/rand_test_support.h"
+#include "game/core/sound_test_support.h"
+#include "game/enemy/enemy_part.h"
+#include "game/enemy/orbit.h"
+#include "game/hud/effects.h"
 #include "game/enemy/types/types_test_support.h"
 #include "game/enemy/types/windmill.h"
 
@@ -257,6 +261,123 @@ TEST_F(Windmill, TakesFiveHitsOfTwoAndIsKnockedBackByTheFirstOnly)
     EXPECT_FALSE(Active(windmill));
     EXPECT_EQ(tslEnemyCounts.defeated, 1);
     EXPECT_EQ(tslGameFlags[35], 500);
+}
+
+// The states a reaction walks through until the windmill is active again. A hit (6, or 7 once it
+// has bounced off the view's edge) always ends paralysed (8) with its speed gone, then returns (9);
+// its attack landing on the player (4, or 5 once bounced) ends returning
+// while the restore time is not negative, else active at once, bounced or not.
+TEST_F(Windmill, ReactionsEndAsTheirStatesSay)
+{
+    const struct {
+        const char* name;
+        bool attackLanded; // else a hit from the player
+        bool bounces;      // knocked out past the view's left edge, moving left
+        int32_t restore;   // the attack's restore frames; -1 none
+        std::vector<int32_t> states;
+    } cases[] = {
+        {"hit", false, false, 0, {6, 8, 9, 10}},
+        {"hit, bounced", false, true, 0, {6, 7, 8, 9, 10}},
+        {"attack landed", true, false, 5, {4, 9, 10}},
+        {"attack landed, bounced", true, true, 5, {4, 5, 9, 10}},
+        {"attack landed, no return", true, false, -1, {4, 10}},
+        {"attack landed, bounced, no return", true, true, -1, {4, 5, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWindmill* windmill = Make(400.0f, 250.0f);
+        Frames(2);
+        ASSERT_EQ(windmill->m_state, TSL_ENEMY_ACTIVE);
+        tslHitRecord hit = HitFromLeft(2);
+        hit.hitPoint = {400.0f, 250.0f};
+        if (c.attackLanded) {
+            hit.vector = {1.0f, 0.0f};
+            windmill->OnAttackResult(&hit, m_player, true);
+            windmill->m_restoreLeft = c.restore;
+        } else {
+            windmill->OnDamaged(&hit);
+        }
+        if (c.bounces) {
+            // Out of sight, so that nothing holds it in the view.
+            windmill->m_seen = 0;
+            windmill->m_pos = windmill->m_base = windmill->m_restorePos = {-40.0f, 250.0f};
+            windmill->m_vel = {-1.0f, 0.0f};
+        }
+        std::vector<int32_t> states{windmill->m_state};
+        for (int32_t i = 0; i < 300 && windmill->m_state != TSL_ENEMY_ACTIVE; ++i) {
+            Frames(1);
+            if (windmill->m_state != states.back()) {
+                states.push_back(windmill->m_state);
+                if (windmill->m_state == TSL_ENEMY_PARALYSED) {
+                    EXPECT_EQ(windmill->m_vel.x, 0.0f);
+                    EXPECT_EQ(windmill->m_vel.y, 0.0f);
+                }
+            }
+        }
+        EXPECT_EQ(states, c.states);
+        windmill->Kill();
+        Frames(1);
+    }
+}
+
+// A slashing hit paralyses it for "paralyze_time" frames, shaking by up to "paralyze_vibration",
+// its satellites held still; then it is still again.
+TEST_F(Windmill, ASlashParalysesItShakingAndHoldsItsSatellites)
+{
+    write({{"enemy01.ani", orbit_ani(), false}, text("enemypart.luabin", enemypart_lua())});
+    CWindmill* windmill = Make(400.0f, 250.0f);
+    windmill->m_orbits.reset(new tslOrbitSet(6, 2, false));
+    Frames(2);
+    tslHitRecord hit = HitFromLeft(2, 0x20); // a slash
+    hit.hitPoint = {400.0f, 250.0f};
+    windmill->OnDamaged(&hit);
+    for (int32_t i = 0; i < 100 && windmill->m_state != TSL_ENEMY_PARALYSED; ++i)
+        Frames(1);
+    ASSERT_EQ(windmill->m_state, TSL_ENEMY_PARALYSED);
+    const int32_t orbitFrame = windmill->m_orbits->m_frame;
+    int32_t frames = 0;
+    bool shook = false;
+    for (; frames < 100 && windmill->m_state == TSL_ENEMY_PARALYSED; ++frames) {
+        Frames(1);
+        EXPECT_LE(std::abs(windmill->m_vibrationX), 2);
+        EXPECT_LE(std::abs(windmill->m_vibrationY), 1);
+        shook = shook || windmill->m_vibrationX != 0 || windmill->m_vibrationY != 0;
+    }
+    EXPECT_EQ(frames, 3 + 1);
+    EXPECT_TRUE(shook);
+    EXPECT_EQ(windmill->m_vibrationX, 0);
+    EXPECT_EQ(windmill->m_vibrationY, 0);
+    EXPECT_EQ(windmill->m_orbits->m_frame, orbitFrame);
+    EXPECT_EQ(windmill->m_state, TSL_ENEMY_RETURNING);
+}
+
+// Its defeat: "@enemy_dead_S", a white burst where it was drifting a fifth of the hit's push, an
+// item asked of the item script, a part flung from every satellite, and no boss death effect.
+TEST_F(Windmill, ItsDefeatMakesTheEnemyEffectsAndNoBossBurst)
+{
+    write({{"enemy01.ani", orbit_ani(), false}, text("enemypart.luabin", enemypart_lua())});
+    CWindmill* windmill = Make(400.0f, 250.0f);
+    windmill->m_orbits.reset(new tslOrbitSet(6, 2, false));
+    Frames(2);
+    m_world->m_manager.FlushPending();
+    const int32_t drops = Drops();
+    sound_test::SoundRecorder played;
+    tslHitRecord hit = HitFromLeft(10);
+    hit.vector = {5.0f, -10.0f};
+    windmill->OnDamaged(&hit);
+    EXPECT_EQ(played.take_names(), "@enemy_dead_S");
+    const std::vector<tslCDeadEffect*> burst = Queued<tslCDeadEffect>();
+    ASSERT_EQ(burst.size(), 1u);
+    EXPECT_EQ(burst[0]->m_pos.x, windmill->m_pos.x);
+    EXPECT_EQ(burst[0]->m_pos.y, windmill->m_pos.y);
+    EXPECT_FLOAT_EQ(burst[0]->m_vel.x, 1.0f);
+    EXPECT_FLOAT_EQ(burst[0]->m_vel.y, -2.0f);
+    EXPECT_EQ(Drops(), drops + 1);
+    EXPECT_EQ(Queued<tslCEnemyPart>().size(), 2u);
+    EXPECT_TRUE(Queued<CBossDeadEffect>().empty());
+    EXPECT_EQ(tslEnemyCounts.defeated, 1);
+    Frames(1);
+    EXPECT_FALSE(Active(windmill));
 }
 
 #ifdef TSL_GOLDEN_DIR
