@@ -17,12 +17,14 @@
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
 #include "game/core/core_test_support.h"
+#include "game/core/chara.h"
 #include "game/core/edge_res.h"
 #include "game/core/edge_res_files.h"
 #include "game/core/params.h"
 #include "game/core/sound_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
+#include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
@@ -85,6 +87,37 @@ struct Aftermath {
                      << " damages, " << a_after.sparks << " sparks}";
     }
 };
+
+// A hit on a guarding human boss and what it leaves behind.
+struct HitAftermathRow {
+    const char* name;
+    int32_t action, life;
+    tslHitRecord hit;
+    uint32_t flags;
+    Aftermath after;
+};
+
+// What a hit leaves behind on a human boss that guards, at a_life life with a_death the sound of
+// its defeat: a taken hit the damage voice, a hit flash and a damage effect at the hit point, none
+// of them when marked 0x10000; a guarded one a guard spark and the shot's vanishing flash with
+// "@shot_hitmap", marked or not; a refused hit nothing.
+inline std::vector<HitAftermathRow> guarding_hit_rows(int32_t a_life, const std::string& a_death,
+                                                      int32_t a_quiet_guard_action)
+{
+    const Aftermath death{a_death, 0, 0, 0};
+    return {
+        {"hurt", ACT_STAND, a_life, Hit(10, -1.0f), 0, {"voice", 1, 1, 0}},
+        {"hurt quietly", ACT_STAND, a_life, Hit(10, -1.0f, 0x10000), 0, {}},
+        {"knocked down in the air", ACT_FRONTJUMP, a_life, Hit(10, -1.0f), 0, {"voice", 1, 1, 0}},
+        {"guarded", ACT_GUARD, a_life, Hit(30, -1.0f), 0, {"@shot_hitmap", 1, 0, 1}},
+        {"guarded, marked quiet", a_quiet_guard_action, a_life, Hit(30, -1.0f, 0x10000), 0, {"@shot_hitmap", 1, 0, 1}},
+        {"guarded at life 1", ACT_GUARD, 1, Hit(30, -1.0f), 0, {"@shot_hitmap " + a_death, 1, 0, 1}},
+        {"defeat", ACT_STAND, 10, Hit(10, -1.0f), 0, death},
+        {"instant kill, quiet", ACT_STAND, a_life, Hit(1, -1.0f, 0x10001), 0, death},
+        {"invincible", ACT_STAND, a_life, Hit(10, -1.0f), TSL_CHARA_INVINCIBLE, {}},
+        {"unblockable bit", ACT_STAND, a_life, Hit(10, -1.0f, 0x8000), 0, {}},
+    };
+}
 
 class HumanBossTest : public core_test::DataTreeVideoTest {
 protected:

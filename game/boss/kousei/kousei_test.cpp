@@ -459,31 +459,10 @@ TEST_F(Kousei, TheMapCharacterNeitherHitsNorIsHitButPlaysItsMotions)
     }
 }
 
-// What a hit leaves behind: a taken hit the damage voice, a hit flash and a damage effect at the
-// hit point, none of them when marked 0x10000; a guarded one a guard spark and the shot's vanishing
-// flash with "@shot_hitmap", marked or not; the defeat "@nao_dead".
+// What a hit leaves behind, and that the defeat calls "@nao_dead".
 TEST_F(Kousei, HitsAndTheDefeatMakeTheirSoundsAndEffects)
 {
-    using human_frame_test::Aftermath;
-    const struct {
-        const char* name;
-        int32_t action, life;
-        tslHitRecord hit;
-        uint32_t flags;
-        Aftermath after;
-    } cases[] = {
-        {"hurt", ACT_STAND, 150, Hit(10, -1.0f), 0, {"voice", 1, 1, 0}},
-        {"hurt quietly", ACT_STAND, 150, Hit(10, -1.0f, 0x10000), 0, {}},
-        {"knocked down in the air", ACT_FRONTJUMP, 150, Hit(10, -1.0f), 0, {"voice", 1, 1, 0}},
-        {"guarded", ACT_GUARD, 150, Hit(30, -1.0f), 0, {"@shot_hitmap", 1, 0, 1}},
-        {"guarded, marked quiet", ACT_GUARD_END, 150, Hit(30, -1.0f, 0x10000), 0, {"@shot_hitmap", 1, 0, 1}},
-        {"guarded at life 1", ACT_GUARD, 1, Hit(30, -1.0f), 0, {"@shot_hitmap @nao_dead", 1, 0, 1}},
-        {"defeat", ACT_STAND, 10, Hit(10, -1.0f), 0, {"@nao_dead", 0, 0, 0}},
-        {"instant kill, quiet", ACT_STAND, 150, Hit(1, -1.0f, 0x10001), 0, {"@nao_dead", 0, 0, 0}},
-        {"invincible", ACT_STAND, 150, Hit(10, -1.0f), TSL_CHARA_INVINCIBLE, {}},
-        {"unblockable bit", ACT_STAND, 150, Hit(10, -1.0f, 0x8000), 0, {}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : human_frame_test::guarding_hit_rows(150, "@nao_dead", ACT_GUARD_END)) {
         SCOPED_TRACE(c.name);
         tslCKousei* kousei = Spawn();
         kousei->SetAction(c.action);
