@@ -113,4 +113,13 @@ public:
     }
 };
 
+// A sound manager that is the game's while it lives.
+struct ScopedSoundManager {
+    ScopedSoundManager() { g_sound = &manager; }
+    ~ScopedSoundManager() { g_sound = nullptr; }
+    ScopedSoundManager(const ScopedSoundManager&) = delete;
+    ScopedSoundManager& operator=(const ScopedSoundManager&) = delete;
+    tslSoundManager manager;
+};
+
 } // namespace sound_test

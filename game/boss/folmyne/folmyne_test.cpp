@@ -297,11 +297,7 @@ TEST_F(Folmyne, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         {"the lethal critical hit", true, 4, true, "", 2, {-1, 10, 10, 10, 10, -1}},
         {"the lethal hit with the sound off", false, 5, false, "", 1, none},
     };
-    struct Sound {
-        Sound() { g_sound = &manager; }
-        ~Sound() { g_sound = nullptr; }
-        tslSoundManager manager;
-    } sound;
+    sound_test::ScopedSoundManager sound;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFolmyne* boss = Spawn();

@@ -798,11 +798,7 @@ TEST_F(Izuminus, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         {"defeat on the open core", tslCCellWall::kGone, true, 1, 0x1, true, "@boss_dead", 1, 1, 1, effectsOut},
         {"defeat with the sound off", tslCCellWall::kGone, false, 400, 0, false, "@boss_dead", 0, 0, 1, none},
     };
-    struct Sound {
-        Sound() { g_sound = &manager; }
-        ~Sound() { g_sound = nullptr; }
-        tslSoundManager manager;
-    } sound;
+    sound_test::ScopedSoundManager sound;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
