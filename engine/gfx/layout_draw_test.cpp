@@ -15,6 +15,7 @@
 
 #include "engine/app/random.h"
 #include "engine/gfx/font.h"
+#include "engine/gfx/font_test_support.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/layout.h"
 #include "engine/io/stream.h"
@@ -24,30 +25,8 @@
 
 namespace {
 
+using gfx_test::solid_font;
 using gfx_test::VideoFixture;
-
-// A font whose every glyph is a solid square cell.
-QFont* solid_font(const std::u16string& a_codes, int32_t a_cell)
-{
-    datakit::Fm1Font f;
-    f.cell_width = f.cell_height = a_cell;
-    // Power-of-two pages, as a device may require them.
-    f.page_width = f.page_height = 1;
-    while (f.page_width < a_cell * static_cast<int32_t>(a_codes.size()))
-        f.page_width *= 2;
-    while (f.page_height < a_cell)
-        f.page_height *= 2;
-    f.codes.assign(a_codes.begin(), a_codes.end());
-    f.pages = datakit::fm1_pages(
-        std::vector<std::vector<uint8_t>>(a_codes.size(), std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
-        f.page_width, f.page_height, a_cell, a_cell);
-    const std::vector<uint8_t> bytes = datakit::fm1_file(f);
-    QMemoryStream* s
-        = QMemoryStream::create_from_buffer("solid.font", bytes.data(), static_cast<int32_t>(bytes.size()));
-    QFont* font = QFont::create(s);
-    s->release();
-    return font;
-}
 
 QFont* load_font_file(const std::string& a_path)
 {

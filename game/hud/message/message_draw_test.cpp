@@ -10,6 +10,7 @@
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
 #include "engine/gfx/font.h"
+#include "engine/gfx/font_test_support.h"
 #include "engine/gfx/layout.h"
 #include "engine/io/stream.h"
 #include "game/core/game_flags.h"
@@ -326,24 +327,7 @@ TEST_F(MessageDraw, LogEntries)
     gfx_test::expect_golden(target(), "msg_log.png");
 }
 
-// A font whose every glyph is a solid white square cell, so that the cells show as runs of pure
-// white.
-QFont* solid_font(const std::u16string& a_codes, int32_t a_cell)
-{
-    datakit::Fm1Font f;
-    f.cell_width = f.cell_height = a_cell;
-    f.page_width = f.page_height = 64;
-    f.codes.assign(a_codes.begin(), a_codes.end());
-    f.pages = datakit::fm1_pages(
-        std::vector<std::vector<uint8_t>>(a_codes.size(), std::vector<uint8_t>(size_t(a_cell) * a_cell, 255)),
-        f.page_width, f.page_height, a_cell, a_cell);
-    const std::vector<uint8_t> bytes = datakit::fm1_file(f);
-    QMemoryStream* s
-        = QMemoryStream::create_from_buffer("solid.font", bytes.data(), static_cast<int32_t>(bytes.size()));
-    QFont* font = QFont::create(s);
-    s->release();
-    return font;
-}
+using gfx_test::solid_font;
 
 // A word of two 24-pixel characters, 96 pixels wide with the pitch, and a two-character reading
 // of 12-pixel cells: in the window and in the log the characters and the reading stand at the
