@@ -29,6 +29,7 @@
 #include "game/front/screens/gameover.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_script.h"
+#include "game/stage/stage_step.h"
 #include "platform/sys/files.h"
 
 namespace stage_test {
@@ -93,6 +94,8 @@ protected:
     void TearDown() override
     {
         EndStage();
+        // A started stage bounds the player by the nearest blocker; the bound outlives the stage.
+        g_playerRange = {};
         delete g_charaManager;
         g_charaManager = nullptr;
         tslStage_SetSequence(nullptr);

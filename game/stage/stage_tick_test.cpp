@@ -92,6 +92,7 @@ protected:
         m_player->m_pos = {320.0f, 240.0f};
         g_player = m_player;
         g_playerAreaMode = 0;
+        g_playerRange = {};
         g_holds = {};
         g_mapChange = {};
         g_manaDensity = 1.0f;
