@@ -29,6 +29,7 @@
 #include "game/front/screens/gameover.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_script.h"
+#include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
 #include "platform/sys/files.h"
 
@@ -94,8 +95,10 @@ protected:
     void TearDown() override
     {
         EndStage();
-        // A started stage bounds the player by the nearest blocker; the bound outlives the stage.
+        // What a stage sets for the frames to come outlives it: the player's bounds by the nearest
+        // blocker and a map change asked for and not yet made.
         g_playerRange = {};
+        tslMapChange_Clear();
         delete g_charaManager;
         g_charaManager = nullptr;
         tslStage_SetSequence(nullptr);

@@ -777,6 +777,7 @@ protected:
     void SetUp() override
     {
         DataTreeOn::SetUp();
+        g_mapChange = {}; // a pending change would end the frame step before the conversation
         datakit::EdgeRawDoc doc;
         doc.palettes.push_back({});
         datakit::EdgeRawPage page;
