@@ -28,6 +28,7 @@
 #include "game/core/user_dir.h"
 #include "game/front/screens/gameover.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_script.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
@@ -96,9 +97,11 @@ protected:
     {
         EndStage();
         // What a stage sets for the frames to come outlives it: the player's bounds by the nearest
-        // blocker and a map change asked for and not yet made.
+        // blocker, a map change asked for and not yet made, and the screen transition of a fade
+        // out that handed over to the next scene.
         g_playerRange = {};
         tslMapChange_Clear();
+        tslStage_ClearTransition();
         delete g_charaManager;
         g_charaManager = nullptr;
         tslStage_SetSequence(nullptr);
