@@ -96,6 +96,8 @@ protected:
         g_holds = {};
         g_mapChange = {};
         g_manaDensity = 1.0f;
+        g_manaDensityInc = 0.0f;
+        g_manaDensityEffect = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
         g_keystate = QKeyState{};
         g_causes.clear();
         g_pauseSteps = 0;
