@@ -10,6 +10,7 @@
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
 #include "engine/gfx/layout.h"
+#include "engine/input/keystate.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/hud/gauge_test_support.h"
@@ -164,6 +165,7 @@ protected:
         tslSettings_Release();
         tslSettings_Load();
         tslGameFlags_Reset();
+        g_keystate = QKeyState{}; // the windows step with no key held
         qrand_init(&g_qrand, 2026);
         qcrt_srand(1); // shaking glyphs draw from the runtime generator, seeded as a new process has it
         tslMessage_Init(&m_host);
