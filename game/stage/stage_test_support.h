@@ -98,11 +98,13 @@ protected:
     {
         EndStage();
         // What a stage sets for the frames to come outlives it: the player's bounds by the nearest
-        // blocker, a map change asked for and not yet made, the screen transition of a fade out
-        // that handed over to the next scene, and the map's mana density with its drift and
-        // the effect an enemy started on it. They go back to what a stage starts from.
+        // blocker, a map change asked for and not yet made, the screen fade a script asked for
+        // and the transition of a fade out that handed over to the next scene, and the map's
+        // mana density with its drift and the effect an enemy started on it. They go back to
+        // what a stage starts from.
         g_playerRange = {};
         tslMapChange_Clear();
+        tslStage_ResetScreenFade();
         tslStage_ClearTransition();
         tslManaDensity_SetLevel(1.0f);
         g_manaDensityInc = 0.0f;

@@ -25,6 +25,7 @@
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
@@ -98,6 +99,8 @@ protected:
         g_manaDensity = 1.0f;
         g_manaDensityInc = 0.0f;
         g_manaDensityEffect = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
+        tslStage_ResetScreenFade(); // the demo's end waits for a mode-0 fade of 20 frames
+        tslStage_ClearTransition();
         g_keystate = QKeyState{};
         g_causes.clear();
         g_pauseSteps = 0;
