@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/app/log.h"
 #include "engine/input/input.h"
@@ -70,7 +72,9 @@ protected:
 
 TEST_F(PadInputFixture, DevicePadsAreDetectedWithTheirLogSections)
 {
-    const std::filesystem::path log = std::filesystem::temp_directory_path() / "tsl_input_pads.log";
+    // Named after the process: another run of these tests may be writing its own log meanwhile.
+    const std::filesystem::path log
+        = std::filesystem::temp_directory_path() / ("tsl_input_pads_" + std::to_string(getpid()) + ".log");
     qlog_open(log.string().c_str());
     plat::VirtualPad one("Pad One", false, 2, 8, 1);
     plat::VirtualPad two("Pad Two", true);

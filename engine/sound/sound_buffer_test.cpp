@@ -4,10 +4,15 @@
 
 #include <thread>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 #include "engine/sound/sound_test_support.h"
@@ -49,15 +54,43 @@ std::vector<int16_t> concat(std::initializer_list<std::vector<int16_t>> parts)
     return out;
 }
 
-size_t count_threads()
+// The ids of the program's threads as the system lists them. A joined thread can stay listed
+// for a moment after the join returns (the join wakes when the thread lets go of its memory, a
+// little before the system forgets it), so counts taken at one instant are not to be trusted:
+// the tests look for the ids that appeared and wait for them to leave.
+std::set<std::string> thread_ids()
 {
-    size_t n = 0;
+    std::set<std::string> ids;
     if (DIR* d = opendir("/proc/self/task")) {
         while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
+            if (e->d_name[0] != '.')
+                ids.insert(e->d_name);
         closedir(d);
     }
-    return n;
+    return ids;
+}
+
+std::set<std::string> ids_not_in(const std::set<std::string>& a_ids, const std::set<std::string>& a_old)
+{
+    std::set<std::string> out;
+    std::set_difference(a_ids.begin(), a_ids.end(), a_old.begin(), a_old.end(),
+                        std::inserter(out, out.end()));
+    return out;
+}
+
+// The ids of `a_ids` still listed once none of them is, or 10 seconds have passed.
+std::set<std::string> wait_threads_gone(const std::set<std::string>& a_ids)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::set<std::string> left;
+        const std::set<std::string> now = thread_ids();
+        std::set_intersection(a_ids.begin(), a_ids.end(), now.begin(), now.end(),
+                              std::inserter(left, left.end()));
+        if (left.empty() || std::chrono::steady_clock::now() >= deadline)
+            return left;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 class SoundTest : public ::testing::Test {
@@ -628,7 +661,7 @@ TEST_F(SoundTest, StaticBuffersShareOneWatcherAndReleasedBuffersLeaveNoThreads)
     // A sanitizer may start a thread of its own with the first thread the program makes: let
     // it do so before counting.
     std::thread([] {}).join();
-    const size_t before = count_threads();
+    const std::set<std::string> before = thread_ids();
     std::vector<QSoundBuffer*> buffers;
     for (int i = 0; i < 4; ++i) {
         buffers.push_back(QStaticSoundBuffer::create_dupplicated(path.c_str(), false));
@@ -640,11 +673,12 @@ TEST_F(SoundTest, StaticBuffersShareOneWatcherAndReleasedBuffersLeaveNoThreads)
     }
     // The four streams run a refill thread each; the cached source and its four duplicates
     // share one watcher.
-    EXPECT_EQ(count_threads(), before + 5);
+    const std::set<std::string> started = ids_not_in(thread_ids(), before);
+    EXPECT_EQ(started.size(), 5u);
     for (QSoundBuffer* b : buffers)
         b->release();
     qsound_cache_clear(m_cache);
-    EXPECT_EQ(count_threads(), before);
+    EXPECT_EQ(wait_threads_gone(started), std::set<std::string>{});
 }
 
 // ---- channels ----

@@ -125,6 +125,9 @@ protected:
         for (int32_t id : {5, 7})
             m_tree->add_shared(id, effects_test::square_pages({1}, 4, 0x808080));
         m_tree->write({core_test::loose("vib.luabin", "damage = {10, 1}\ndown = {11, 1}\nlanding = {12, 1}\n")});
+        // The vibrations must come from this table, not one an earlier test left loaded.
+        tslVib_Release();
+        tslData_ClearLuabinCache();
         m_sound.m_disabled = false;
         g_sound = &m_sound;
         g_pads = &m_pads;

@@ -22,6 +22,7 @@
 #include "game/hud/effects_art_support.h"
 #include "game/player/input_record.h"
 #include "game/player/motion_ani_set.h"
+#include "game/player/vibration.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
@@ -211,6 +212,7 @@ protected:
         g_inputRecords[1] = tslInputRecord{};
         tslParams_Effect = tslParamsEffect{};
         tslSettings_Release();
+        tslVib_Release(); // loaded from the kit's table by the first vibration, and kept
         Base::TearDown();
     }
 

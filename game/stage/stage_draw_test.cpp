@@ -75,6 +75,7 @@ protected:
         g_drawMode.maskPhase = 0.3f;
         g_drawMode.mode3Light = {320.0f, 240.0f};
         tslStage_ResetScreenFade();
+        tslStage_ClearTransition(); // a transition left running would cover the frames
         // A soft round light: full alpha at the centre, none from 32 pixels out.
         g_stageMaskTex = make_tex(64, 64, [](uint32_t a_x, uint32_t a_y) {
             const float r = std::hypot(static_cast<float>(a_x) - 31.5f, static_cast<float>(a_y) - 31.5f);

@@ -27,8 +27,12 @@
 #include "game/core/stage_sequence.h"
 #include "game/core/user_dir.h"
 #include "game/front/screens/gameover.h"
+#include "game/stage/mana.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_script.h"
+#include "game/stage/stage_sequence_states.h"
+#include "game/stage/stage_step.h"
 #include "platform/sys/files.h"
 
 namespace stage_test {
@@ -93,6 +97,18 @@ protected:
     void TearDown() override
     {
         EndStage();
+        // What a stage sets for the frames to come outlives it: the player's bounds by the nearest
+        // blocker, a map change asked for and not yet made, the screen fade a script asked for
+        // and the transition of a fade out that handed over to the next scene, and the map's
+        // mana density with its drift and the effect an enemy started on it. They go back to
+        // what a stage starts from.
+        g_playerRange = {};
+        tslMapChange_Clear();
+        tslStage_ResetScreenFade();
+        tslStage_ClearTransition();
+        tslManaDensity_SetLevel(1.0f);
+        g_manaDensityInc = 0.0f;
+        g_manaDensityEffect = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
         delete g_charaManager;
         g_charaManager = nullptr;
         tslStage_SetSequence(nullptr);

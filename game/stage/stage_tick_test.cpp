@@ -25,6 +25,7 @@
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
 #include "game/stage/stage.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/world_test_support.h"
@@ -92,9 +93,14 @@ protected:
         m_player->m_pos = {320.0f, 240.0f};
         g_player = m_player;
         g_playerAreaMode = 0;
+        g_playerRange = {};
         g_holds = {};
         g_mapChange = {};
         g_manaDensity = 1.0f;
+        g_manaDensityInc = 0.0f;
+        g_manaDensityEffect = QTweenF{0.0f, 0.0f, 0.0f, 0.0f, -1, 0, 0};
+        tslStage_ResetScreenFade(); // the demo's end waits for a mode-0 fade of 20 frames
+        tslStage_ClearTransition();
         g_keystate = QKeyState{};
         g_causes.clear();
         g_pauseSteps = 0;
@@ -776,6 +782,7 @@ protected:
     void SetUp() override
     {
         DataTreeOn::SetUp();
+        g_mapChange = {}; // a pending change would end the frame step before the conversation
         datakit::EdgeRawDoc doc;
         doc.palettes.push_back({});
         datakit::EdgeRawPage page;

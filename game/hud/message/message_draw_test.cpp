@@ -12,6 +12,7 @@
 #include "engine/gfx/font.h"
 #include "engine/gfx/font_test_support.h"
 #include "engine/gfx/layout.h"
+#include "engine/input/keystate.h"
 #include "engine/io/stream.h"
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
@@ -167,6 +168,7 @@ protected:
         tslSettings_Release();
         tslSettings_Load();
         tslGameFlags_Reset();
+        g_keystate = QKeyState{}; // the windows step with no key held
         qrand_init(&g_qrand, 2026);
         qcrt_srand(1); // shaking glyphs draw from the runtime generator, seeded as a new process has it
         tslMessage_Init(&m_host);

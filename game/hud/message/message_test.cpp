@@ -119,6 +119,7 @@ protected:
         tslMessage_Release(&m_host);
         g_stageScript = nullptr;
         tslStageHolds_Reset();
+        g_keystate = QKeyState{}; // a key a test pressed would answer the next test's windows
         plat::set_documents_folder_override("");
         std::filesystem::remove_all(m_user);
         DataTreeTest::TearDown();
