@@ -1,5 +1,6 @@
 // Scans the local headers of an arbitrary archive through a memory stream and through a file
-// stream (a C stream over the same bytes), and recovers a name key from what the scan read.
+// stream (a C stream over the same bytes), recovers a name key from what the scan read, and asks
+// whether that key reads every scrambled name as a file name, as the game does at start-up.
 #include <cstdint>
 #include <cstdio>
 
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QZipScan scan = qzip_scan_headers(archive);
     qzip_has_own_entries(archive);
     archive->release();
-    namekey::recover_key(scan.m_entries);
+    const namekey::KeyRecovery recovered = namekey::recover_key(scan.m_entries);
+    qzip_key_reads_names(scan.m_entries, recovered.key);
     if (size > 0) {
         if (QFileStream* file
             = QFileStream::create_from_file(fmemopen(const_cast<uint8_t*>(data), size, "rb"), "fuzz")) {
