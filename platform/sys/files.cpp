@@ -90,6 +90,13 @@ int injected_fault(FileStep step, const std::string& path)
     return hook ? hook(step, path) : 0;
 }
 
+// The code for a failed call that makes or renames a name in a folder (mkdir, a new temporary
+// file, a rename): there a missing name means its folder is missing.
+int32_t folder_call_error(int error)
+{
+    return error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error);
+}
+
 bool exists(const std::string& path)
 {
     struct stat st {};
@@ -362,8 +369,7 @@ bool create_directory(const std::string& path)
     }
     if (!error)
         error = errno;
-    // mkdir gives ENOENT for a missing parent folder.
-    set_last_error(error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error));
+    set_last_error(folder_call_error(error));
     return false;
 }
 
@@ -515,8 +521,7 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
     const int fd = error ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = error ? error : errno;
-        // The temporary file is new: a missing name means its folder is missing.
-        set_last_error(error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error));
+        set_last_error(folder_call_error(error));
         return false;
     }
     // Each step keeps the error number of its own failure: a later call may change errno.
@@ -549,8 +554,7 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
         error = errno;
     if (error) {
         ::unlink(temp.c_str());
-        // A name that vanished on the way means its folder went away.
-        set_last_error(error == ENOENT ? ERR_PATH_NOT_FOUND : error_from_errno(error));
+        set_last_error(folder_call_error(error));
         return false;
     }
     set_last_error(ERR_OK);
