@@ -39,6 +39,8 @@ TEST(PlayerKitDescription, WrongStatementsNameTheirLine)
         {"chara a p\nmotion RUN arms pages 2", "2: 'arms' needs at least one angle"},
         {"chara a p\nmotion RUN arms 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", "2: more than 16 arm angles"},
         {"chara a p\nmotion RUN arms 10 -", "2: '-' is no number"},
+        {"chara a p\nmotion DAMAGE floating action\nframe DAMAGE 1 se=@hit",
+         "2: DAMAGE has frame keys but no action in the document"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -186,11 +188,14 @@ TEST_F(PlayerKitTest, TheDocumentHasOneFrameAPageWithItsKeys)
 motion VERTJUMP pages 4 loops 1:1 2:1 floating 1-2
 motion HIGHJUMP pages 3 loops 1:1 floating 1
 motion FALL_SUDDENLY floating
+motion DAMAGE pages 3 loops 1:1 floating action
 frame SLIDING 1 call0=EndSlidingBySpeed vec=12,0 se=@step
 )");
     std::unique_ptr<QXmlNode> doc = tslData_LoadXmlbin("nao.jml");
     ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->m_children.size(), 44u);
+    // Every shared motion but the one whose airborne frames its action code decides.
+    ASSERT_EQ(doc->m_children.size(), 43u);
+    EXPECT_EQ(doc->find_child("action", "name", "DAMAGE"), nullptr);
     auto frames = [&](const char* a_name) {
         QXmlNode* action = doc->find_child("action", "name", a_name);
         EXPECT_NE(action, nullptr) << a_name;

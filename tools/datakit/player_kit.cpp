@@ -32,6 +32,8 @@ struct MotionDesc {
     int32_t origin_y = 0;
     int32_t floating_first = -1; // -1: no airborne page
     int32_t floating_last = -1;  // -1: to the last page
+    // No action in the document: whether the character is airborne is her action code's say.
+    bool floating_by_action = false;
     std::vector<std::pair<int32_t, std::array<int32_t, 6>>> attacks;
     std::map<int32_t, std::vector<std::pair<std::string, std::string>>> frames; // page -> keys
     std::vector<float> arms; // the arm layer variants' angles, degrees; empty: the arm in the body
@@ -324,7 +326,7 @@ std::string chara_document(const std::string& a_name, const std::vector<MotionDe
     std::string xml = "<?xml version=\"1.0\"?>\n<chara name=\"" + a_name + "\">\n";
     for (int id = 0; id < TSL_MOTION_COUNT; ++id) {
         const MotionDesc& motion = a_motions[static_cast<size_t>(id)];
-        if (!written(motion, id))
+        if (!written(motion, id) || motion.floating_by_action)
             continue;
         xml += std::string("  <action name=\"") + kMotionTable[id].name + "\">\n";
         for (int32_t p = 0; p < motion.pages; ++p) {
@@ -389,7 +391,11 @@ void read_motion(const DescriptionLine& a_st, MotionDesc& a_motion)
         } else if (key == "floating") {
             a_motion.floating_first = 0;
             a_motion.floating_last = -1;
-            if (i + 1 < w.size() && std::isdigit(static_cast<unsigned char>(w[i + 1][0]))) {
+            if (i + 1 < w.size() && w[i + 1] == "action") {
+                ++i;
+                a_motion.floating_first = -1;
+                a_motion.floating_by_action = true;
+            } else if (i + 1 < w.size() && std::isdigit(static_cast<unsigned char>(w[i + 1][0]))) {
                 const std::string& range = w[++i];
                 const size_t dash = range.find('-');
                 a_motion.floating_first = integer(line, range.substr(0, dash));
@@ -472,6 +478,11 @@ std::vector<DataTreeFile> player_kit_files(const std::string& a_desc)
     }
     if (name.empty())
         throw std::runtime_error("the description names no chara");
+    for (int id = 0; id < TSL_MOTION_COUNT; ++id) {
+        const MotionDesc& motion = motions[static_cast<size_t>(id)];
+        if (motion.floating_by_action && !motion.frames.empty())
+            fail(motion.line, std::string(kMotionTable[id].name) + " has frame keys but no action in the document");
+    }
     for (int id = 0; id < TSL_MOTION_COUNT; ++id)
         if (written(motions[static_cast<size_t>(id)], id))
             settle(motions[static_cast<size_t>(id)], id);

@@ -9,13 +9,16 @@
 //   colour RRGGBB
 //              the figure's colour (default 3070D0)
 //   motion NAME [pages N] [delay D] [loops S:L ...] [velocity VX VY] [origin X Y]
-//              [floating [FIRST[-LAST]]] [attack PAGE LEFT TOP RIGHT BOTTOM VALUE]...
+//              [floating [FIRST[-LAST] | action]] [attack PAGE LEFT TOP RIGHT BOTTOM VALUE]...
 //              [arms DEGREES...]
 //              one motion: N pages (1 to 64) of D ticks, loop sections of L pages from page S
 //              (up to four), the header's velocity pair, the animation's origin in the picture's
 //              pixels (default the figure's feet, 20 80; a cut-in picture drawn from the screen's
 //              corner sets it off the picture), the airborne pages (every page, or FIRST
-//              to LAST, or FIRST to the end) whose frames carry "floating", and attack data on a
+//              to LAST, or FIRST to the end) whose frames carry "floating" ("floating action":
+//              the motion gets no action in the document, so a character playing it is airborne
+//              when its action code says so; for a motion played both on the ground and in the
+//              air; it takes no frame keys), and attack data on a
 //              page (its info entry 0: a rectangle in the picture's pixels, from its top left
 //              corner, and the attack value), and the arm's layer variants (up to 16): every page
 //              is then the figure without its front arm over one variant per angle, the arm
