@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/anim/ani.h"
 #include "engine/io/xml.h"
 #include "game/core/sample_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_table.h"
+#include "game/player/nao.h"
 #include "game/player/player_test_support.h"
+#include "game/player/rie.h"
+#include "game/player/shot.h"
+#include "game/player/vibration.h"
+#include "game/stage/world_test_support.h"
 #include "tools/datakit/player_kit.h"
 
 namespace {
@@ -324,9 +333,13 @@ TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
                 if (tslMotion_LoopSections(id) != kMotionLoopsAny) {
                     EXPECT_EQ(ani->m_loop_count, tslMotion_LoopSections(id));
                 }
+                // The damage motion, played on the ground and in the air, has no action: her
+                // action code says which.
                 QXmlNode* action = doc->find_child("action", "name", tslMotion_Name(id));
-                ASSERT_NE(action, nullptr);
-                EXPECT_EQ(action->m_children.size(), static_cast<size_t>(ani->page_count()));
+                EXPECT_EQ(action == nullptr, id == MOTION_DAMAGE);
+                if (action) {
+                    EXPECT_EQ(action->m_children.size(), static_cast<size_t>(ani->page_count()));
+                }
             }
             EXPECT_EQ(reports.count(), 0) << reports.last();
             set.Clear();
@@ -372,6 +385,122 @@ TEST_F(SampleMotions, EveryMotionHasItsLoopSectionsAndItsFrames)
             EXPECT_EQ(page->m_variants, arms.variants);
     }
     nao.Clear();
+}
+
+} // namespace
+
+namespace {
+
+// The sample's two players on the sample's own motions and parameters, each standing on a floor
+// at y 400 that ends at x 300 above a lower floor at y 600 (the world's terrain and its camera),
+// as g_player.
+class SamplePlayers : public player_test::PlayerFixtureOn<core_test::SampleVideoTest> {
+protected:
+    void SetUp() override
+    {
+        player_test::PlayerFixtureOn<core_test::SampleVideoTest>::SetUp();
+        tslSettings_Load();
+        tslShot_LoadTable();
+        m_world = std::make_unique<TestWorld>(std::vector<QMapLine>{{-2000, 400, 300, 400}, {-2000, 600, 2000, 600}});
+    }
+    void TearDown() override
+    {
+        Drop();
+        m_world.reset();
+        tslShot_ReleaseTable();
+        tslVib_Release();
+        player_test::PlayerFixtureOn<core_test::SampleVideoTest>::TearDown();
+    }
+
+    // A new player of the kind (0 Nao, 1 Rie) standing at x on the upper floor, facing right.
+    tslCPlayer* Stand(int32_t a_kind, float a_x)
+    {
+        Drop();
+        m_player = a_kind == 0 ? tslNao_Create() : CRiePlayer_Create();
+        g_player = m_player;
+        m_player->m_pos = {a_x, 400.0f};
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_STAND);
+        return m_player;
+    }
+    void Drop()
+    {
+        if (m_player)
+            m_player->release();
+        m_player = nullptr;
+        g_player = nullptr;
+    }
+
+    std::unique_ptr<TestWorld> m_world;
+    tslCPlayer* m_player = nullptr;
+};
+
+// Thrown, knocked down or killed on the floor, a player flies and lands lying down, and one that
+// rolls off the ledge falls forward and lands lying on the floor below: every page of those
+// motions that she spends in the air is an airborne one. A page that is not would be taken for a
+// walk off an edge, which turns the flight into a plain fall that ends on her feet.
+TEST_F(SamplePlayers, ThrownKnockedDownOrKilledSheFliesAndLandsLyingDown)
+{
+    constexpr int kDeath = -1;
+    constexpr int kRollOffTheLedge = -2;
+    const struct {
+        const char* name;
+        int start; // a damage reaction, or one of the two above
+        int32_t landing;
+    } cases[] = {
+        {"thrown back", 0, ACT_JUMP_DAMAGE_LANDING},
+        {"knocked down forward", 1, ACT_DOWN_FRONT_LANDING},
+        {"thrown to the left", 6, ACT_JUMP_DAMAGE_LANDING},
+        {"killed", kDeath, ACT_DEAD_END},
+        {"rolled off the ledge", kRollOffTheLedge, ACT_DOWN_FRONT_LANDING},
+    };
+    for (int32_t kind : {0, 1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind == 0 ? "Nao " : "Rie ") + c.name);
+            tslCPlayer* p = Stand(kind, c.start == kRollOffTheLedge ? 260.0f : 100.0f);
+            if (c.start == kDeath)
+                p->StartDeath();
+            else if (c.start == kRollOffTheLedge)
+                p->SetAction(ACT_ROLLING);
+            else
+                p->StartDamageReaction(c.start);
+            std::vector<std::string> actions{tslActionCode_ToName(p->m_action)};
+            float highest = p->m_pos.y;
+            for (int frame = 0; frame < 240 && p->m_action != c.landing; ++frame) {
+                Frame(p);
+                highest = std::min(highest, p->m_pos.y);
+                if (actions.back() != tslActionCode_ToName(p->m_action))
+                    actions.push_back(tslActionCode_ToName(p->m_action));
+            }
+            std::string seen;
+            for (const std::string& a : actions)
+                seen += a + " ";
+            EXPECT_EQ(p->m_action, c.landing) << seen;
+            for (const char* walked_off : {"ACT_FALL", "ACT_VERTJUMP_FALL", "ACT_JUMP_LANDING"})
+                EXPECT_EQ(std::find(actions.begin(), actions.end(), walked_off), actions.end()) << seen;
+            if (c.start != kRollOffTheLedge) {
+                EXPECT_LT(highest, 400.0f - 20.0f) << "thrown up first";
+            }
+        }
+    }
+}
+
+// A flinch on the floor shares its motion with the start of a throw, but she is on the ground
+// throughout it (what the bosses and the hit reactions ask).
+TEST_F(SamplePlayers, AFlinchOnTheFloorIsNotAirborne)
+{
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "Nao" : "Rie");
+        tslCPlayer* p = Stand(kind, 100.0f);
+        p->SetAction(ACT_STAND_DAMAGE);
+        int frames = 0;
+        for (; frames < 120 && (p->m_action == ACT_STAND_DAMAGE || p->m_action == ACT_STAND_DAMAGE_END); ++frames) {
+            EXPECT_EQ(p->GetParam(17), 0.0f) << "frame " << frames;
+            Frame(p);
+        }
+        EXPECT_GT(frames, 5);
+        EXPECT_EQ(p->m_action, ACT_STAND);
+    }
 }
 
 } // namespace

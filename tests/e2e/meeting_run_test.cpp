@@ -16,6 +16,7 @@
 #include "game/core/chara_manager.h"
 #include "game/enemy/types/covered_core.h"
 #include "game/enemy/types/hornet.h"
+#include "game/player/action_codes.h"
 #include "game/player/amavi.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
@@ -33,6 +34,8 @@ constexpr float kShotY = -92.0f;  // the height of her standing shot above her f
 constexpr float kChestY = 70.0f;  // how far below a target Nao's feet are put to touch it
 constexpr int kTapEvery = 10;     // frames from one tap of the shot button to the next
 constexpr int kPhaseLimit = 300;  // frames one step of the run may take
+
+constexpr int32_t kDamaged = 0x400; // the action bit of the damage reactions
 
 enum Phase { Going, Touching, Shooting, AmaviStrikes, Done };
 
@@ -165,6 +168,10 @@ struct Meetings {
         if (!a_target)
             return false;
         const QVec2 feet{a_target->m_pos.x, a_target->m_pos.y + kChestY};
+        // Thrown or knocked down by the last hit, she is put there on her feet: held in the air,
+        // a throw would never land.
+        if (a_nao->m_action & kDamaged)
+            a_nao->SetAction(ACT_STAND);
         a_nao->SetPosition(feet);
         a_nao->ResetGroundContact();
         if (a_amavi)

@@ -4,10 +4,11 @@
 // lets the falling blocks rise, and she cannot be hurt until it is over; the rain stops for the
 // countdown of the blocks and comes back for the first attack the selector picks. Nao stands at
 // the entry and shoots three times a second, losing no life (game flag 24) so that the hall is not
-// restarted; her shots wear Setsu down (should Setsu still stand when the selector comes round a
-// second time, the test finishes her with one blow). Setsu falls, her death stops the rain and the
-// script clears the stage. The log stays free of missing keys and data faults, and a second run
-// draws the same frames with as many draws on the play generator.
+// restarted, and invincible, so that no hit knocks her down and keeps her from shooting; her shots
+// wear Setsu down (should Setsu still stand when the selector comes round a second time, the test
+// finishes her with one blow). Setsu falls, her death stops the rain and the script clears the
+// stage. The log stays free of missing keys and data faults, and a second run draws the same
+// frames with as many draws on the play generator.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/hit_record.h"
 #include "game/player/action_codes.h"
+#include "game/player/player.h"
 #include "platform/sys/keys.h"
 #include "tests/e2e/boss_run.h"
 #include "tests/e2e/frame_hook.h"
@@ -49,6 +51,8 @@ TEST(SetsuRun, TheHallRunsTheOpeningAndAnAttackAndClearsOnceSetsuFallsTheSameEac
     hall.watch = [last = -1, selections = 0, rain = 0, fell = false](tslCChara* a_boss, int32_t,
                                                                      std::ostream& a_trace) mutable {
         tslGameFlags[kFlagNoLifeLoss] = 1;
+        if (g_player)
+            g_player->m_invincibleTimer = -1; // for good
         auto* setsu = static_cast<tslCSetsu*>(a_boss);
         const int32_t state = setsu->m_ai.m_state;
         if (state != last) {
