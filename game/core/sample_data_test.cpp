@@ -4,6 +4,8 @@
 #include <lua.hpp>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/anim/ani.h"
 #include "engine/anim/background.h"
@@ -11,6 +13,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/font.h"
 #include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/layout.h"
 #include "engine/gfx/texpack.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
@@ -668,6 +671,68 @@ TEST_F(SampleFontTest, MessageFontsLoadWithTheirCharacters)
             EXPECT_NE(page, nullptr);
         font->release();
     }
+}
+
+// Two characters of the body font ("one", a stroke nearly as wide as the font's size) typed side
+// by side as the message window arranges a page, with the cells, pitch and row height of the
+// sample's message.lua: they stand apart as two characters of a text do, by a gap of less than
+// half a character (a pitch that spreads the characters out or one that lays them over each
+// other fails).
+TEST_F(SampleFontTest, ConversationCharactersStandSideBySide)
+{
+    QStream* stream = tslData_OpenLuabin("message.lua");
+    lua_State* ls = qlua_open(stream);
+    stream->release();
+    ASSERT_NE(ls, nullptr);
+    const QLuaPoint body = qlua::getglobal_point(ls, "textlayout_bodycell");
+    const QLuaPoint ruby = qlua::getglobal_point(ls, "textlayout_rubycell");
+    const int32_t pitch = qlua::getglobal_int(ls, "textlayout_bodypitch");
+    const int32_t row = qlua::getglobal_int(ls, "textlayout_rowheight");
+    lua_close(ls);
+    QStream* s = nullptr;
+    ASSERT_TRUE(qfs_open("msg_body.font", "rb", &s));
+    QFont* font = QFont::create(s);
+    s->release();
+    ASSERT_NE(font, nullptr);
+
+    const int32_t saved_mode = qlayout_glyph_mode;
+    qlayout_glyph_mode = 3; // the game's
+    qvideo_set_screen(640, 480);
+    fill(0xFF000000);
+    g_qvideo->setblend(1);
+    QLayout layout;
+    layout.m_default_color = 0xFFFFFFFF;
+    layout.m_body_spread = layout.m_ruby_spread = true;
+    ++layout.m_locked;
+    layout.add_word(u"\u4E00", 1, nullptr, 0); // one word a character, as the window adds them
+    layout.add_word(u"\u4E00", 1, nullptr, 0);
+    --layout.m_locked;
+    layout.arrange(body.x, body.y, ruby.x, ruby.y, pitch, row);
+    layout.start_typing();
+    while (layout.update()) {
+    }
+    layout.draw(100, 100, font, nullptr);
+    qlayout_glyph_mode = saved_mode;
+    font->release();
+
+    // The runs of columns that hold any of the strokes' white.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 60; x < 400; ++x) {
+        bool ink = false;
+        for (int y = 60; y < 200 && !ink; ++y)
+            ink = (pixel(x, y) & 0xFF) >= 0x80;
+        if (!ink)
+            continue;
+        if (runs.empty() || runs.back().second != x)
+            runs.emplace_back(x, x + 1);
+        else
+            runs.back().second = x + 1;
+    }
+    ASSERT_EQ(runs.size(), 2u) << "the characters run together";
+    const int width = runs[0].second - runs[0].first;
+    const int gap = runs[1].first - runs[0].second;
+    EXPECT_GE(width, body.x / 2) << "the stroke is drawn at the font's size";
+    EXPECT_LE(gap, width / 2) << "the characters are spread apart";
 }
 
 } // namespace

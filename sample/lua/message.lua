@@ -10,10 +10,13 @@ textlayout_rect2 = {48, 402, 0, 0}
 textwindow_open_time = 10
 textwindow_close_time = 10
 
--- Glyph cells of the body text and of the ruby above it, the pitch and the row height.
+-- Glyph cells of the body text and of the ruby above it, the pitch and the row height. The cells
+-- are those of msg_body.font and msg_ruby.font, so glyphs are drawn at their own size; the pitch
+-- is added to the body cell for every character, so 0 sets the characters a cell apart (a row
+-- from the text origin to the screen's edge then holds 27 of them).
 textlayout_bodycell = {20, 20}
 textlayout_rubycell = {10, 10}
-textlayout_bodypitch = 20
+textlayout_bodypitch = 0
 textlayout_rowheight = 32
 
 -- Name plates (the left one's y also places the centre plate).
