@@ -260,4 +260,3 @@ TEST_F(MovieGraphTest, APausedMovieHoldsItsPositionAndDestructionJoinsTheThread)
 }
 
 } // namespace
-

@@ -113,14 +113,14 @@ TEST(MemoryRun, MemoryThatRunsOutEndsTheProgramWithAMessageAndLeavesTheFilesAsTh
         // An exit code, so no death by a signal (that gives -1).
         EXPECT_EQ(game.wait(seconds(120)), 1) << game.read_log();
 
-        const std::string message = std::string("NOT ENOUGH MEMORY\n\nwhile ") + c.doing
-                                    + "\n8(0x8) 'ERROR_NOT_ENOUGH_MEMORY' ";
+        const std::string message
+            = std::string("NOT ENOUGH MEMORY\n\nwhile ") + c.doing + "\n8(0x8) 'ERROR_NOT_ENOUGH_MEMORY' ";
         EXPECT_EQ(file_text(boxes).rfind("[Tessaline]\n" + message, 0), 0u) << file_text(boxes);
         // The log too (its lines of another thread than the main one carry the thread's tag).
         const std::string log = game.read_log();
         size_t at = 0;
-        EXPECT_TRUE(e2e::find_in_order(log, {"[メッセージボックスを表示]\n", "NOT ENOUGH MEMORY\n",
-                                             std::string("while ") + c.doing + "\n"}, &at));
+        EXPECT_TRUE(e2e::find_in_order(
+            log, {"[メッセージボックスを表示]\n", "NOT ENOUGH MEMORY\n", std::string("while ") + c.doing + "\n"}, &at));
         EXPECT_EQ(file_text(game.user_folder() / "tsl_trial.ini"), ini);
         EXPECT_EQ(file_text(game.user_folder() / "tsl_trial.sav"), save);
     }
