@@ -55,7 +55,8 @@ lua_State* qlua_open(QStream* a_stream);
 // For a caller that goes on without its script: the state qlua_open gives, or, when the chunk
 // fails to load or run, a new state with the standard libraries and nothing of the script, which
 // still remembers the stream's name, so that a stop on a key the script never set names the file
-// that did not run. Null only when no state can be made.
+// that did not run. Never null: a state that cannot be made throws as qlua_newstate_with_libs
+// does.
 lua_State* qlua_open_or_empty(QStream* a_stream);
 // Loads the stream's bytes as one chunk named after the stream and runs it without arguments or
 // results; the state remembers the stream's name for its stops (qlua_stop). On failure the
