@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <system_error>
 
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
+#include "engine/app/memory.h"
 #include "engine/app/video_base.h"
 #include "engine/app/window.h"
 #include "platform/sys/clock.h"
@@ -163,11 +166,24 @@ QApp::~QApp()
 void QApp::run()
 {
     QApp* app = g_app;
-    if (app->init(0, 0)) {
-        while (qwin_pump_messages(app->m_waitmessage) && !app->m_quit)
-            app->frame();
+    // Memory (or room for a thread) that runs out on this thread ends the program with a message
+    // saying so, never with an abort.
+    const char* doing = "starting the game";
+    try {
+        if (app->init(0, 0)) {
+            doing = "running the game";
+            while (qwin_pump_messages(app->m_waitmessage) && !app->m_quit)
+                app->frame();
+        }
+        doing = "ending the game";
+        app->exit();
+    } catch (const std::bad_alloc&) {
+        qerr_out_of_memory(doing);
+    } catch (const std::system_error& e) {
+        if (!qthread_out_of_room(e))
+            throw;
+        qerr_out_of_memory(doing);
     }
-    app->exit();
 }
 
 void QApp::frame()

@@ -353,6 +353,19 @@ void qerr_fatal(const char* a_fmt, ...)
     end_process();
 }
 
+void qerr_out_of_memory(const char* a_doing)
+{
+    try {
+        qerr_fatal("NOT ENOUGH MEMORY\n\nwhile %s\n%s\n", a_doing ? a_doing : "",
+                   qerr_code_text(plat::ERR_NOT_ENOUGH_MEMORY).c_str());
+    } catch (...) {
+        // Too little left even to put the message together: a fixed line, then the same end.
+        static constexpr char kText[] = "NOT ENOUGH MEMORY\n";
+        std::fwrite(kText, 1, sizeof kText - 1, stderr);
+        end_process();
+    }
+}
+
 void qsys_library_missing(const char* a_library)
 {
     qlog_message_box(

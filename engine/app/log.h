@@ -71,6 +71,10 @@ inline constexpr char QERR_DATA_FORMAT[] = "データフォーマットが正し
 [[noreturn]] void qassert_fail(const char* a_function, const char* a_expr, int a_line, const char* a_fmt, ...)
     __attribute__((format(printf, 4, 5)));
 [[noreturn]] void qerr_fatal(const char* a_fmt, ...) __attribute__((format(printf, 1, 2)));
+// Memory, or room for another thread, ran out while the program was doing a_doing ("loading the
+// stage"): the fatal stop with "NOT ENOUGH MEMORY", what was being done and the platform's code
+// for it, exit code 1. Also when there is too little memory left for the message itself.
+[[noreturn]] void qerr_out_of_memory(const char* a_doing);
 // A required system library failed to load: explain, then stop.
 [[noreturn]] void qsys_library_missing(const char* a_library);
 

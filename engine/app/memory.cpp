@@ -1,8 +1,10 @@
 #include "engine/app/memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "engine/app/log.h"
 
@@ -31,17 +33,65 @@ void* checked(void* a_block)
     return a_block;
 }
 
+// A test hook and the flag that spares the lock while none is set.
+template <class Hook>
+struct FaultHook {
+    std::mutex lock;
+    std::atomic<bool> set{false};
+    Hook hook;
+
+    void install(Hook a_hook)
+    {
+        std::lock_guard hold(lock);
+        hook = std::move(a_hook);
+        set = static_cast<bool>(hook);
+    }
+    template <class... Args>
+    bool fails(Args... a_args)
+    {
+        if (!set.load())
+            return false;
+        Hook copy;
+        {
+            std::lock_guard hold(lock);
+            copy = hook;
+        }
+        return copy && copy(a_args...);
+    }
+};
+
+FaultHook<std::function<bool(int32_t)>>& block_faults()
+{
+    static FaultHook<std::function<bool(int32_t)>> faults;
+    return faults;
+}
+
+FaultHook<std::function<bool(const char*)>>& thread_faults()
+{
+    static FaultHook<std::function<bool(const char*)>> faults;
+    return faults;
+}
+
+// A block of a_size is refused by the test hook.
+void check_fault(int32_t a_size)
+{
+    if (block_faults().fails(a_size))
+        throw std::bad_alloc();
+}
+
 } // namespace
 
 void* qmem_alloc(int32_t a_size)
 {
     check_size(a_size);
+    check_fault(a_size);
     return checked(std::malloc(a_size > 0 ? static_cast<size_t>(a_size) : 1));
 }
 
 void* qmem_calloc(int32_t a_size)
 {
     check_size(a_size);
+    check_fault(a_size);
     return checked(std::calloc(1, a_size > 0 ? static_cast<size_t>(a_size) : 1));
 }
 
@@ -52,6 +102,7 @@ void* qmem_realloc(void* a_block, int32_t a_size)
         std::free(a_block);
         return nullptr;
     }
+    check_fault(a_size);
     return checked(std::realloc(a_block, static_cast<size_t>(a_size)));
 }
 
@@ -63,9 +114,49 @@ void* qmem_dup(const void* a_source, int32_t a_size)
     return block;
 }
 
+void qmem_set_fault_hook(std::function<bool(int32_t a_size)> a_hook)
+{
+    block_faults().install(std::move(a_hook));
+}
+
 uint32_t qthread_join(std::thread& a_thread)
 {
     if (a_thread.joinable())
         a_thread.join();
     return 0;
+}
+
+void qthread_start(std::thread& a_thread, const char* a_starting, const char* a_running, std::function<void()> a_body)
+{
+    try {
+        if (thread_faults().fails(a_starting))
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        a_thread = std::thread([running = a_running, body = std::move(a_body)] {
+            try {
+                body();
+            } catch (const std::bad_alloc&) {
+                qerr_out_of_memory(running);
+            } catch (const std::system_error& e) {
+                // A thread the body starts on its own that the system has no room for.
+                if (qthread_out_of_room(e))
+                    qerr_out_of_memory(running);
+                throw;
+            }
+        });
+    } catch (const std::system_error&) {
+        qerr_out_of_memory(a_starting);
+    } catch (const std::bad_alloc&) {
+        qerr_out_of_memory(a_starting);
+    }
+}
+
+bool qthread_out_of_room(const std::system_error& a_error)
+{
+    return a_error.code() == std::errc::resource_unavailable_try_again
+           || a_error.code() == std::errc::not_enough_memory;
+}
+
+void qthread_set_start_fault_hook(std::function<bool(const char* a_starting)> a_hook)
+{
+    thread_faults().install(std::move(a_hook));
 }

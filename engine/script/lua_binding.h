@@ -30,6 +30,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,13 +40,23 @@ struct lua_State;
 class QStream;
 class QLuaref;
 
-// Creates a state with the standard panic handler and all standard libraries and runs the
-// stream as a chunk. Null for a null stream, or when the chunk fails to load or run (reported).
+// A new state with the standard panic handler and all standard libraries, opened under
+// protection: a state or a library that finds no memory throws std::bad_alloc (after closing
+// the state) instead of a panic, for the thread's own stop to name.
+lua_State* qlua_newstate_with_libs();
+// Test hook: while set, a state made by qlua_newstate_with_libs asks it before each allocation
+// that grows a block, and a true answer refuses it as a full heap does. States made while it is
+// not set never ask. Null restores.
+void qlua_set_alloc_fault_hook(std::function<bool()> a_hook);
+
+// Creates a state with qlua_newstate_with_libs and runs the stream as a chunk. Null for a null
+// stream, or when the chunk fails to load or run (reported).
 lua_State* qlua_open(QStream* a_stream);
 // For a caller that goes on without its script: the state qlua_open gives, or, when the chunk
 // fails to load or run, a new state with the standard libraries and nothing of the script, which
 // still remembers the stream's name, so that a stop on a key the script never set names the file
-// that did not run. Null only when no state can be made.
+// that did not run. Never null: a state that cannot be made throws as qlua_newstate_with_libs
+// does.
 lua_State* qlua_open_or_empty(QStream* a_stream);
 // Loads the stream's bytes as one chunk named after the stream and runs it without arguments or
 // results; the state remembers the stream's name for its stops (qlua_stop). On failure the

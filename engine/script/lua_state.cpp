@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "engine/app/log.h"
@@ -289,15 +291,74 @@ bool qlua_dostream(lua_State* a_ls, QStream* a_stream)
     return true;
 }
 
+namespace {
+
+std::mutex g_alloc_fault_lock;
+std::function<bool()> g_alloc_fault;
+
+// The allocator of a state made while the test hook was set: the state's own, after the hook.
+struct FaultyAlloc {
+    lua_Alloc alloc;
+    void* ud;
+    std::function<bool()> fails;
+};
+
+void* faulty_alloc(void* a_ud, void* a_block, size_t a_old, size_t a_new)
+{
+    auto* faulty = static_cast<FaultyAlloc*>(a_ud);
+    if (a_new > a_old && faulty->fails())
+        return nullptr;
+    return faulty->alloc(faulty->ud, a_block, a_old, a_new);
+}
+
+int open_libs(lua_State* a_ls)
+{
+    luaL_openlibs(a_ls);
+    return 0;
+}
+
+} // namespace
+
+void qlua_set_alloc_fault_hook(std::function<bool()> a_hook)
+{
+    std::lock_guard hold(g_alloc_fault_lock);
+    g_alloc_fault = std::move(a_hook);
+}
+
+lua_State* qlua_newstate_with_libs()
+{
+    std::function<bool()> fails;
+    {
+        std::lock_guard hold(g_alloc_fault_lock);
+        fails = g_alloc_fault;
+    }
+    // The new state comes with the standard panic handler installed.
+    lua_State* ls = luaL_newstate();
+    if (!ls)
+        throw std::bad_alloc();
+    if (fails) {
+        // Kept for the rest of the process: the state may outlive the test that made it.
+        static auto* kept = new std::vector<std::unique_ptr<FaultyAlloc>>;
+        void* ud = nullptr;
+        const lua_Alloc alloc = lua_getallocf(ls, &ud);
+        std::lock_guard hold(g_alloc_fault_lock);
+        kept->push_back(std::make_unique<FaultyAlloc>(FaultyAlloc{alloc, ud, std::move(fails)}));
+        lua_setallocf(ls, faulty_alloc, kept->back().get());
+    }
+    // A library that finds no memory raises a Lua error: caught here instead of a panic, which
+    // would end the process from the middle of the thread.
+    if (lua_cpcall(ls, open_libs, nullptr) != 0) {
+        lua_close(ls);
+        throw std::bad_alloc();
+    }
+    return ls;
+}
+
 lua_State* qlua_open(QStream* a_stream)
 {
     if (!a_stream)
         return nullptr;
-    // The new state comes with the standard panic handler installed.
-    lua_State* ls = luaL_newstate();
-    if (!ls)
-        return nullptr;
-    luaL_openlibs(ls);
+    lua_State* ls = qlua_newstate_with_libs();
     if (!qlua_dostream(ls, a_stream)) {
         qlua_report_error(ls, "qis00: '%s'\n", a_stream->getname());
         lua_close(ls);
@@ -311,10 +372,7 @@ lua_State* qlua_open_or_empty(QStream* a_stream)
     lua_State* ls = qlua_open(a_stream);
     if (ls)
         return ls;
-    ls = luaL_newstate();
-    if (!ls)
-        return nullptr;
-    luaL_openlibs(ls);
+    ls = qlua_newstate_with_libs();
     if (a_stream)
         note_chunk(ls, a_stream->getname());
     return ls;

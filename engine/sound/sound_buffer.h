@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/memory.h"
 #include "engine/app/ref.h"
 #include "engine/sound/sound_reader.h"
 #include "platform/audio/audio.h"
@@ -276,7 +277,7 @@ public:
 template <class Poll>
 void QSoundThread::start(std::recursive_mutex& a_lock, Poll a_poll)
 {
-    m_thread = std::thread([this, &a_lock, a_poll]() {
+    qthread_start(m_thread, "starting a sound", "playing a sound", [this, &a_lock, a_poll]() {
         std::unique_lock<std::recursive_mutex> hold(a_lock);
         while (!m_stop) {
             a_poll();

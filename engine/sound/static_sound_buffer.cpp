@@ -114,7 +114,7 @@ void QStaticSoundWatcher::add(QStaticSoundBuffer* a_buffer)
     m_buffers.push_back(a_buffer);
     if (!m_thread.joinable()) {
         m_stop = false;
-        m_thread = std::thread([this] { run(); });
+        qthread_start(m_thread, "starting a sound", "playing a sound", [this] { run(); });
     }
 }
 

@@ -211,7 +211,8 @@ tslCScene* tslCLoading::Step()
     case 0:
         if (!tslLoading_Thread.joinable()) {
             tslLoading_Running = 1;
-            tslLoading_Thread = std::thread([this] { tslLoading_ThreadProc(this); });
+            qthread_start(tslLoading_Thread, "loading the stage", "loading the stage",
+                          [this] { tslLoading_ThreadProc(this); });
         }
         m_state = 10;
         break;

@@ -83,14 +83,11 @@ bool copy_field(const std::string& a_text, char* a_out, const char* a_what)
 lua_State* run_sound_table()
 {
     QStream* stream = tslData_OpenLuabin("sound.lua");
-    lua_State* ls = luaL_newstate();
-    if (ls) {
-        luaL_openlibs(ls);
-        if (!qlua_dostream(ls, stream)) {
-            qlua_report_error(ls, "qis00: '%s'\n", stream->getname());
-            lua_close(ls);
-            ls = nullptr;
-        }
+    lua_State* ls = qlua_newstate_with_libs();
+    if (!qlua_dostream(ls, stream)) {
+        qlua_report_error(ls, "qis00: '%s'\n", stream->getname());
+        lua_close(ls);
+        ls = nullptr;
     }
     stream->release();
     return ls;

@@ -4,6 +4,7 @@
 #include "engine/gfx/video.h"
 #include "engine/io/loose_files.h"
 #include "engine/movie/movtex.h"
+#include "game/core/data.h"
 
 tslCMovieChara::tslCMovieChara(float a_x, float a_y, const std::string& a_file)
     : m_file(a_file)
@@ -15,8 +16,13 @@ tslCMovieChara::tslCMovieChara(float a_x, float a_y, const std::string& a_file)
     m_pos = {a_x, a_y};
     // Names from data written on a case-insensitive system are looked up ignoring case.
     const std::string found = qio_existing_path(m_file);
+    const std::string& path = found.empty() ? m_file : found;
     m_movie = new QMovTex;
-    if (!m_movie->open((found.empty() ? m_file : found).c_str())) {
+    if (!m_movie->open(path.c_str())) {
+        // The stage plays on without the picture (a movie that is missing, broken, or larger
+        // than the device can show); the log names it.
+        if (!path.empty())
+            tslData_LogUnreadable(path.c_str());
         qref_release(m_movie);
         return;
     }

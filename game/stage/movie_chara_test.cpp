@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,17 +86,41 @@ protected:
     std::unique_ptr<TestWorld> m_world;
 };
 
-TEST_F(MovieChara, AMovieThatDoesNotOpenLeavesTheCharacterWithout)
+// The process's peak resident memory so far, in kilobytes.
+long peak_memory_kb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(MovieChara, AMovieThatDoesNotOpenLeavesTheCharacterWithoutAndTheLogNamesIt)
 {
     {
         std::ofstream(m_dir + "/broken.avi") << "RIFF and nothing more";
     }
-    for (const std::string& name : {m_dir + "/missing.avi", m_dir + "/broken.avi", std::string()}) {
+    // A few kilobytes whose headers declare a frame of 16000 x 16000, more than the device shows.
+    datakit::MovieSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.codec = "rawvideo";
+    spec.declared_width = spec.declared_height = 16000;
+    ASSERT_TRUE(datakit::write_movie(m_dir + "/huge.avi", spec, {std::vector<uint32_t>(8, 0x123456)}));
+    gfx_test::LogCapture log;
+    for (const std::string& name :
+         {m_dir + "/missing.avi", m_dir + "/broken.avi", m_dir + "/huge.avi", std::string()}) {
         SCOPED_TRACE(name);
         const int32_t before = gfx_test::report_count();
+        const long peak = peak_memory_kb();
+        const auto start = std::chrono::steady_clock::now();
         auto* chara = static_cast<tslCMovieChara*>(m_world->Join(tslMovieChara_Create(10.0f, 20.0f, name)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(peak_memory_kb() - peak, 64 * 1024) << "kB more at the peak";
         EXPECT_EQ(chara->m_movie, nullptr);
         EXPECT_EQ(gfx_test::report_count(), before + 1);
+        EXPECT_EQ(log.text().find("DATA FILE NOT READABLE, going on without it: " + name + "\n") != std::string::npos,
+                  !name.empty())
+            << log.text();
         EXPECT_EQ(DrawLayer5(), 0u);
         EXPECT_EQ(pixel(10, 10), kBackground);
         chara->Kill();

@@ -220,7 +220,6 @@ MovieResult MovieGraph::connect()
     if (d.width <= 0 || d.height <= 0 || d.width > 16384 || d.height > 16384)
         return mov_e_cannot_connect;
     d.pitch = movie_rgb24_pitch(d.width);
-    d.rgb.assign(static_cast<size_t>(d.pitch) * d.height, 0);
     d.frame.reset(av_frame_alloc());
     d.packet.reset(av_packet_alloc());
     if (!d.frame || !d.packet)
@@ -248,6 +247,9 @@ MovieResult MovieGraph::connect()
     const MovieResult r = renderer_->set_media_type(&mt);
     if (mov_failed(r))
         return r;
+    // The frame buffer is made only for a size the renderer took: a header may declare a frame
+    // far larger than its file (and than any device shows).
+    d.rgb.assign(static_cast<size_t>(d.pitch) * d.height, 0);
     connected_ = true;
     return mov_ok;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -167,15 +168,42 @@ TEST_F(MovieGraphTest, SourcesThatAreNoMovieAreRefused)
     }
 }
 
-TEST_F(MovieGraphTest, ARefusedMediaTypeFailsTheConnection)
+// The process's peak resident memory so far, in kilobytes.
+long peak_memory_kb()
 {
-    const std::string path = make_movie("refused.avi", 4, 2, 1, 25);
-    RecordingRenderer renderer;
-    renderer.refuse = true;
-    plat::MovieGraph graph;
-    graph.add_filter(&renderer, "TextureRenderer");
-    ASSERT_EQ(graph.add_source_filter(path.c_str(), "SOURCE"), plat::mov_ok);
-    EXPECT_EQ(graph.connect(), plat::mov_e_type_not_accepted);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(MovieGraphTest, ARefusedMediaTypeFailsTheConnectionBeforeAFrameBufferIsMade)
+{
+    const struct {
+        const char* name;
+        int declared; // the size the headers declare, 0 for the frames' own
+    } cases[] = {
+        {"refused.avi", 0},
+        // A few kilobytes whose headers declare 16000 x 16000: a frame buffer of 768 MB.
+        {"huge.avi", 16000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        datakit::MovieSpec spec;
+        spec.width = 4;
+        spec.height = 2;
+        spec.codec = "rawvideo";
+        spec.declared_width = spec.declared_height = c.declared;
+        const std::string path = m_dir + "/" + c.name;
+        ASSERT_TRUE(datakit::write_movie(path, spec, {std::vector<uint32_t>(8, 0x123456)}));
+        RecordingRenderer renderer;
+        renderer.refuse = true;
+        plat::MovieGraph graph;
+        graph.add_filter(&renderer, "TextureRenderer");
+        ASSERT_EQ(graph.add_source_filter(path.c_str(), "SOURCE"), plat::mov_ok);
+        const long before = peak_memory_kb();
+        EXPECT_EQ(graph.connect(), plat::mov_e_type_not_accepted);
+        EXPECT_LT(peak_memory_kb() - before, 64 * 1024) << "kB more at the peak";
+    }
 }
 
 TEST_F(MovieGraphTest, TheEndIsSignalledAndPuttingPositionZeroLoops)

@@ -1,6 +1,8 @@
 #include "tools/datakit/movie_writer.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 extern "C" {
@@ -184,12 +186,41 @@ int write_movie_file(const std::string& a_path, const MovieSpec& a_spec,
     return avio_closep(&fmt->pb);
 }
 
+// Makes the written file's headers declare another frame size: the main header ("avih": width
+// and height at bytes 32 and 36 of its data) and the first stream format ("strf", the video's
+// bitmap header: width and height at bytes 4 and 8). False when the file has neither.
+bool declare_size(const std::string& a_path, int a_width, int a_height)
+{
+    std::fstream file(a_path, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t avih = text.find("avih");
+    const size_t strf = text.find("strf");
+    if (!file || avih == std::string::npos || strf == std::string::npos || strf + 20 > text.size())
+        return false;
+    const auto put = [&](size_t a_at, int a_value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[a_at + i] = static_cast<char>(static_cast<uint32_t>(a_value) >> (8 * i));
+    };
+    put(avih + 8 + 32, a_width);
+    put(avih + 8 + 36, a_height);
+    put(strf + 8 + 4, a_width);
+    put(strf + 8 + 8, a_height);
+    file.clear();
+    file.seekp(0);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file.flush());
+}
+
 } // namespace
 
 bool write_movie(const std::string& a_path, const MovieSpec& a_spec, const std::vector<std::vector<uint32_t>>& a_frames,
                  std::string* a_error)
 {
-    const int result = write_movie_file(a_path, a_spec, a_frames);
+    int result = write_movie_file(a_path, a_spec, a_frames);
+    if (result >= 0 && a_spec.declared_width > 0 && a_spec.declared_height > 0
+        && !declare_size(a_path, a_spec.declared_width, a_spec.declared_height))
+        result = AVERROR_INVALIDDATA;
     if (result < 0 && a_error) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(result, text, sizeof text);

@@ -16,6 +16,10 @@ struct MovieSpec {
     std::string codec = "ffv1";
     // Adds a sound stream of 16-bit mono PCM (a quiet tone) beside the video.
     bool with_sound = false;
+    // When above 0: the file's headers (the main header and the video stream's format) declare
+    // this size instead of the frames' own, as a damaged or hostile file may.
+    int declared_width = 0;
+    int declared_height = 0;
 };
 
 // frames: each holds width x height pixels 0x00RRGGBB, top row first. False when the file
