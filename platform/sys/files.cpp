@@ -616,6 +616,14 @@ int remove_stale_replacing_files(const std::string& folder, const std::function<
     return removed;
 }
 
+std::string replaced_file(const std::string& path)
+{
+    std::string named = path;
+    std::replace(named.begin(), named.end(), '\\', '/');
+    std::string end;
+    return follow_links(named, &end) == 0 ? end : named;
+}
+
 bool write_file_replacing(const std::string& path, const void* data, size_t size)
 {
     std::string named = path;

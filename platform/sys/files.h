@@ -45,6 +45,10 @@ bool create_directory(const std::string& path);
 // ERR_CANT_ACCESS_FILE. False (last_error set, the temporary file removed) on failure.
 bool write_file_replacing(const std::string& path, const void* data, size_t size);
 
+// The file write_file_replacing replaces for a path: the end of the chain of symbolic links the
+// path names, or the path itself (with '/' separators) when it is no link or its chain is broken.
+std::string replaced_file(const std::string& path);
+
 // Removes the temporary files that write_file_replacing leaves in a folder when its process is
 // killed while writing: "NAME.tmpPID-N" where is_own_file(NAME) holds and process PID is not
 // running (or is this process, which has nothing in writing when it starts). Every other entry is

@@ -131,8 +131,8 @@ TEST(Startup, IniThatCannotBeReadGivesTheDefaults)
 }
 
 // A kill while the ini, the save store or a snapshot was being written leaves the temporary file
-// it was written through ("NAME.tmpPID-N"). The next start removes those of a process that is
-// gone, and leaves every other file.
+// it was written through ("NAME.tmpPID-N"), beside the file a link leads to. The next start
+// removes those of a process that is gone, and leaves every other file.
 TEST(Startup, StartRemovesWhatAKilledRunWasWriting)
 {
     GameProcess game;
@@ -154,9 +154,14 @@ TEST(Startup, StartRemovesWhatAKilledRunWasWriting)
         {game.user_folder() / "tsl_trial.ini.tmp", false},
         {snapshots / ("picture.bmp.tmp" + ended + "-0"), false},
         {snapshots / "snapshot_7.bmp", false},
+        // The save store a link into a folder of dotfiles: its temporary files are written there.
+        {game.home() / "dotfiles" / ("tessaline.sav.tmp" + ended + "-2"), true},
+        {game.home() / "dotfiles" / ("notes.txt.tmp" + ended + "-0"), false},
     };
     std::filesystem::create_directories(game.user_folder());
     std::filesystem::create_directories(snapshots);
+    std::filesystem::create_directories(game.home() / "dotfiles");
+    std::filesystem::create_symlink(game.home() / "dotfiles" / "tessaline.sav", game.user_folder() / "tsl_trial.sav");
     for (const auto& f : files)
         std::ofstream(f.path) << "x";
     run_and_close(game);
