@@ -35,6 +35,19 @@ std::string format_cut(size_t a_size, const char* a_fmt, va_list a_args)
     return std::string(buffer.data());
 }
 
+// Formats the whole text. Messages that tell the player what to do (a message box, a fatal stop)
+// are never cut: a command or a path at their end must reach the player whole.
+std::string format_whole(const char* a_fmt, va_list a_args)
+{
+    va_list copy;
+    va_copy(copy, a_args);
+    const int n = std::vsnprintf(nullptr, 0, a_fmt, copy);
+    va_end(copy);
+    if (n <= 0)
+        return {};
+    return format_cut(static_cast<size_t>(n) + 1, a_fmt, a_args);
+}
+
 std::string cut(const std::string& a_text, size_t a_max)
 {
     return a_text.size() > a_max ? a_text.substr(0, a_max) : a_text;
@@ -235,7 +248,7 @@ void qlog_message_box(const char* a_fmt, ...)
 {
     va_list args;
     va_start(args, a_fmt);
-    std::string text = format_cut(1024, a_fmt, args);
+    std::string text = format_whole(a_fmt, args);
     va_end(args);
     qlog_puts("[メッセージボックスを表示]\n");
     qlog_indent();
@@ -347,7 +360,7 @@ void qerr_fatal(const char* a_fmt, ...)
 {
     va_list args;
     va_start(args, a_fmt);
-    const std::string text = format_cut(1024, a_fmt, args);
+    const std::string text = format_whole(a_fmt, args);
     va_end(args);
     qlog_message_box("%s", text.c_str());
     end_process();

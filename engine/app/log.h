@@ -45,6 +45,8 @@ void qlog_vprintf(const char* a_fmt, va_list a_args);
 void qlog_indent();
 void qlog_unindent();
 void qlog_printf_win32(int32_t a_code, const char* a_fmt, ...) __attribute__((format(printf, 2, 3)));
+// Logs the text and shows it in a box. Unlike the log's lines (cut at 1023 characters), the
+// text of a box and of a fatal stop is never cut.
 void qlog_message_box(const char* a_fmt, ...) __attribute__((format(printf, 1, 2)));
 // While set, the log writes nothing anywhere (the file, the standard output, the debugger
 // output). Off by default; fuzz targets, which feed broken data on purpose millions of times,

@@ -285,6 +285,31 @@ TEST_F(LogFile, MessageBoxTextIsLoggedUnchanged)
               "[メッセージボックスを表示]\n\tfirst 1\n\tsecond went on\n[メッセージボックスを表示]\n\tends\n");
 }
 
+// A box and a fatal stop tell the player what to do: a long text reaches the box and the log
+// whole, with the command at its end.
+TEST_F(LogFile, BoxAndFatalTextsAreNeverCut)
+{
+    const std::string advice = "The archive \"" + std::string(1500, 'p') + "\" needs its key:\n    tsl-key \""
+                               + std::string(1500, 'p') + "\"\nthen start the game again.\n";
+    std::string shown;
+    plat::set_message_box_hook([&](const std::string&, const std::string& text) { shown = text; });
+    qlog_message_box("%s", advice.c_str());
+    plat::set_message_box_hook(nullptr);
+    EXPECT_EQ(shown, advice);
+    EXPECT_NE(written().find("\tthen start the game again.\n"), std::string::npos);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::set_message_box_hook([](const std::string&, const std::string& text) {
+                std::fprintf(stderr, "BOX[%zu]%s", text.size(), text.c_str());
+            });
+            qerr_fatal("%s", advice.c_str());
+        },
+        ::testing::ExitedWithCode(1),
+        "BOX\\[" + std::to_string(advice.size()) + "\\]The archive .*then start the game again");
+}
+
 TEST(LogFatal, AssertionShowsItsBoxAndEndsWithCode1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -454,6 +455,71 @@ TEST_F(App, IniWriteFailureNamesItsCause)
         g_qlog = nullptr;
         const std::string log = read_text(log_path);
         EXPECT_NE(log.find("設定ファイルを書き込めません '" + ini + "': " + c.cause), std::string::npos) << log;
+    }
+}
+
+// The player's ini and save store where the player made them a link or froze them: a link is
+// written through (the file it leads to gets the settings and the link stays), a file without
+// its owner's write permission is left byte for byte and mode for mode and the log names it, and
+// a file that is replaced keeps its mode.
+TEST_F(App, LinkedAndFrozenPlayerFilesAreWrittenThroughOrLeftAlone)
+{
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    const std::string log_path = m_root + "/test.log";
+    const std::string dotfiles = m_root + "/dotfiles";
+    fs::create_directories(dotfiles);
+    const struct {
+        const char* name;
+        const char* said; // the log's words for a failed write
+    } files[] = {{"tsl_trial.ini", "設定ファイルを書き込めません"}, {"tsl_trial.sav", "セーブデータを書き込めません"}};
+    const struct {
+        const char* what;
+        bool linked;
+        P mode;
+        bool written;
+    } kinds[] = {
+        {"a link into a folder of dotfiles", true, P::owner_read | P::owner_write | P::group_read, true},
+        {"read-only", false, P::owner_read | P::group_read | P::others_read, false},
+        {"read-only behind a link", true, P::owner_read, false},
+        {"private", false, P::owner_read | P::owner_write, true},
+    };
+    tslGameFlags[10] = 3;
+    for (const auto& f : files) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(f.name) + ": " + k.what);
+            const std::string named = user_path(f.name);
+            const std::string file = k.linked ? dotfiles + "/" + f.name : named;
+            fs::remove(named);
+            fs::remove(file);
+            // Seven bytes: no whole record of a save store, one line of an ini.
+            std::ofstream(file, std::ios::binary) << "old set";
+            fs::permissions(file, k.mode);
+            if (k.linked)
+                fs::create_symlink(file, named);
+            qlog_open(log_path.c_str());
+            m_app->SaveIni();
+            qlog_close(g_qlog);
+            delete g_qlog;
+            g_qlog = nullptr;
+            EXPECT_EQ(fs::is_symlink(named), k.linked);
+            EXPECT_EQ(fs::status(file).permissions(), k.mode);
+            fs::permissions(file, P::owner_read, fs::perm_options::add);
+            const std::string after = read_text(file);
+            const std::string log = read_text(log_path);
+            if (k.written) {
+                if (f.name == std::string("tsl_trial.ini"))
+                    EXPECT_NE(after.find("[Game]\r\nGameAutoSlash="), std::string::npos) << after;
+                else
+                    EXPECT_EQ(after.size(), 8u) << "one record, the cleared level";
+                EXPECT_EQ(log.find(f.said), std::string::npos) << log;
+            } else {
+                EXPECT_EQ(after, "old set");
+                EXPECT_NE(log.find(std::string(f.said) + " '" + named + "': " + plat_test::kAccessDeniedCause),
+                          std::string::npos)
+                    << log;
+            }
+        }
     }
 }
 

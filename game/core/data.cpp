@@ -151,14 +151,16 @@ void tslData_FileNotFound(const char* a_name)
     if (running_windowed())
         plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n" + cause + "\nlooked for in:\n" + places
                                   + (problems.empty() ? "" : "\n" + problems));
+    // What may run long (the folders' paths, the archives' advice) is written whole, never cut
+    // at the length of one formatted line.
     qlog_printf("DATA FILE NOT FOUND\n");
     qlog_indent();
     qlog_printf("file: %s\n", name.c_str());
     if (!cause.empty())
-        qlog_printf("%s", cause.c_str());
-    qlog_printf("looked for in:\n%s", places.c_str());
+        qlog_puts(cause.c_str());
+    qlog_puts(("looked for in:\n" + places).c_str());
     if (!problems.empty())
-        qlog_printf("%s", problems.c_str());
+        qlog_puts(problems.c_str());
     qlog_unindent();
     if (tslDataExitHandler handler = g_exit_handler.load())
         handler(tslData_MissingFileExitCode);

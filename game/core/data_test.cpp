@@ -1,5 +1,8 @@
 #include "game/core/data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <lua.hpp>
 
 #include <atomic>
@@ -249,20 +252,29 @@ TEST_F(MissingFileDeathTest, SaysWhatIsWrongWithTheArchive)
     static std::filesystem::path box;
     box = m_dir / "box.txt";
     const std::filesystem::path log = m_dir / "missing.log";
-    const std::string archive = (m_dir / "data_t.dat").string();
+    // A data folder deep in the player's folders, started in as the game starts in its folder: the
+    // archive's path is longer than a formatted line.
+    std::filesystem::path deep = m_dir;
+    for (int level = 0; level < 11; ++level)
+        deep /= std::string(100, static_cast<char>('a' + level));
+    std::filesystem::create_directories(deep);
     const struct {
         const char* what;
+        bool deep;
         std::optional<std::string> bytes; // the archive's bytes; none: no archive
         const char* said;                 // null: nothing said about the archive
         const char* advice;
     } cases[] = {
-        {"missing", std::nullopt, "does not exist.", "Start the game in the folder that holds the game's data"},
-        {"empty", "", "holds no entries (it is 0 bytes long).", "Copy the game's \"data_t.dat\" there again"},
-        {"not an archive", "0123456789", "holds no entries (it is 10 bytes long).", "Copy the game's"},
-        {"sound", std::nullopt, nullptr, nullptr},
+        {"missing", false, std::nullopt, "does not exist.", "Start the game in the folder that holds the game's data"},
+        {"empty", false, "", "holds no entries (it is 0 bytes long).", "Copy the game's \"data_t.dat\" there again"},
+        {"not an archive", false, "0123456789", "holds no entries (it is 10 bytes long).", "Copy the game's"},
+        {"sound", false, std::nullopt, nullptr, nullptr},
+        {"missing, under a path of over 1,100 characters", true, std::nullopt, "does not exist.",
+         "Start the game in the folder that holds the game's data and its archive \"data_t.dat\".\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string archive = ((c.deep ? deep : m_dir) / "data_t.dat").string();
         std::filesystem::remove(log);
         std::filesystem::remove(box);
         std::filesystem::remove(archive);
@@ -272,10 +284,14 @@ TEST_F(MissingFileDeathTest, SaysWhatIsWrongWithTheArchive)
             write({packed("other.luabin", "x")});
         EXPECT_EXIT(
             {
-                plat::set_message_box_hook([](const std::string&, const std::string& a_text) {
-                    std::ofstream(box) << a_text;
-                });
+                plat::set_message_box_hook(
+                    [](const std::string&, const std::string& a_text) { std::ofstream(box) << a_text; });
                 qlog_open(log.c_str());
+                if (c.deep && chdir(deep.c_str()) == 0) {
+                    qfs_clear_paths();
+                    qfs_add_path(".");
+                    qfs_add_path("./data_t.dat");
+                }
                 tslData_OpenLuabin("scripts/nothere.lua");
             },
             ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
@@ -293,21 +309,28 @@ TEST_F(MissingFileDeathTest, SaysWhatIsWrongWithTheArchive)
 }
 
 // A data file that is there but does not open stops the game as a missing one does, and the
-// report says why it did not open: a folder of its name for real, too many open files injected
-// at its open.
+// report says why it did not open: a folder of its name, a named pipe and a device behind a link
+// for real (refused at once: a pipe never waits for a writer, a device is never read), too many
+// open files injected at its open.
 TEST_F(MissingFileDeathTest, AFileThatDoesNotOpenIsNamedWithTheCause)
 {
     static std::filesystem::path box;
     box = m_dir / "box.txt";
     const std::filesystem::path log = m_dir / "missing.log";
     write({packed("other.luabin", "x")});
+    enum class Kind { Injected, Folder, Pipe, DeviceLink };
+    constexpr const char* kCantAccess = "cannot be opened: The file cannot be accessed by the system. "
+                                        "(ERROR_CANT_ACCESS_FILE)\n";
     const struct {
         const char* what;
-        int injected; // 0: a folder of the file's name
+        Kind kind;
+        int injected;
         const char* said;
     } cases[] = {
-        {"a folder of its name", 0, "cannot be opened: Access is denied. (ERROR_ACCESS_DENIED)\n"},
-        {"too many open files", EMFILE,
+        {"a folder of its name", Kind::Folder, 0, "cannot be opened: Access is denied. (ERROR_ACCESS_DENIED)\n"},
+        {"a named pipe", Kind::Pipe, 0, kCantAccess},
+        {"a link to an endless device", Kind::DeviceLink, 0, kCantAccess},
+        {"too many open files", Kind::Injected, EMFILE,
          "cannot be opened: The system cannot open the file. (ERROR_TOO_MANY_OPEN_FILES)\n"},
     };
     static int s_injected;
@@ -318,12 +341,17 @@ TEST_F(MissingFileDeathTest, AFileThatDoesNotOpenIsNamedWithTheCause)
         std::filesystem::remove(box);
         std::filesystem::remove_all(m_dir / "scripts");
         std::filesystem::create_directories(m_dir / "scripts");
-        if (c.injected)
-            std::ofstream(m_dir / "scripts" / "there.luabin") << "x";
-        else
-            std::filesystem::create_directories(m_dir / "scripts" / "there.luabin");
+        const std::filesystem::path file = m_dir / "scripts" / "there.luabin";
+        switch (c.kind) {
+        case Kind::Injected: std::ofstream(file) << "x"; break;
+        case Kind::Folder: std::filesystem::create_directories(file); break;
+        case Kind::Pipe: ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); break;
+        case Kind::DeviceLink: std::filesystem::create_symlink("/dev/zero", file); break;
+        }
         EXPECT_EXIT(
             {
+                // A stop that does not come at once is ended as a failure, never waited for.
+                alarm(20);
                 plat::set_message_box_hook(
                     [](const std::string&, const std::string& a_text) { std::ofstream(box) << a_text; });
                 plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {

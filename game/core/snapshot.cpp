@@ -59,9 +59,11 @@ void tslSnapshot_RemoveStaleTemporaries()
                                        [](std::string_view a_name) { return snapshot_number(a_name) >= 0; });
 }
 
-std::string tslSnapshot_NextPath()
+std::string tslSnapshot_NextPath(int32_t* a_folder_error)
 {
-    plat::create_directory(tslSnapshot_Folder);
+    const bool made = plat::create_directory(tslSnapshot_Folder);
+    if (a_folder_error)
+        *a_folder_error = made || plat::last_error() == plat::ERR_ALREADY_EXISTS ? plat::ERR_OK : plat::last_error();
     std::string path = std::string(tslSnapshot_Folder) + "/snapshot_" + std::to_string(tslSnapshot_Count) + ".bmp";
     tslSnapshot_Count = (tslSnapshot_Count + 1) % kNumbers;
     return path;
@@ -71,14 +73,16 @@ void tslSnapshot_Save(QSurf* a_surface)
 {
     if (!a_surface)
         return;
-    const std::string path = tslSnapshot_NextPath();
+    int32_t folder_error = plat::ERR_OK;
+    const std::string path = tslSnapshot_NextPath(&folder_error);
     // The picture is composed in memory and then replaces the file in one step.
     auto* bytes = new QMemoryStream;
     qbmp_save(bytes, a_surface);
-    // A failure is named with its cause: the folder may be missing, but the disk may as well be
-    // full or the folder read-only.
+    // A failure is named with its cause: the disk may be full or the folder read-only. Where the
+    // folder could not be made, why is the cause, not the missing folder the file then meets.
     if (!plat::write_file_replacing(path, bytes->data(), static_cast<size_t>(bytes->getsize())))
-        qlog_printf_win32(plat::last_error(), "スナップショットを書き込めません '%s'", path.c_str());
+        qlog_printf_win32(folder_error != plat::ERR_OK ? folder_error : plat::last_error(),
+                          "スナップショットを書き込めません '%s'", path.c_str());
     bytes->release();
     tslSnapshot_Flash = tslSnapshot_FlashFrames;
 }

@@ -26,8 +26,10 @@ void tslSnapshot_ContinueNumbering();
 // Removes the temporary files of snapshots whose writing a kill cut short in an earlier run; no
 // other file of the folder is touched.
 void tslSnapshot_RemoveStaleTemporaries();
-// The path of the next snapshot file (the folder is created first); the counter moves on.
-std::string tslSnapshot_NextPath();
+// The path of the next snapshot file (the folder is created first); the counter moves on. The
+// platform's code of a folder that could not be made goes to *a_folder_error (ERR_OK when it was
+// made or is there).
+std::string tslSnapshot_NextPath(int32_t* a_folder_error = nullptr);
 // Saves the surface as the next snapshot (a BMP file written beside the old one and renamed over
 // it, so an interrupted write never leaves half a picture) and starts the flash; nothing for a
 // null surface.

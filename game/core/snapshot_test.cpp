@@ -262,6 +262,40 @@ TEST_F(Snapshot, UnwritableSnapshotIsLoggedWithItsCause)
     }
 }
 
+// A data folder where the snapshot folder cannot be made (a read-only file system, no right to
+// write there): the log names that cause, not the missing folder the picture then meets.
+TEST_F(Snapshot, FolderThatCannotBeMadeIsTheCauseLogged)
+{
+    const std::string log_path = m_root + "/test.log";
+    const std::string picture = std::string(tslSnapshot_Folder) + "/snapshot_0.bmp";
+    const struct {
+        const char* what;
+        int error;
+        const char* cause;
+    } cases[] = {
+        {"a read-only file system", EROFS, "19(0x13) 'ERROR_WRITE_PROTECT'"},
+        {"no right to write in the data folder", EACCES, plat_test::kAccessDeniedCause},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tslSnapshot_Folder);
+        std::optional<plat_test::ScopedFileFault> fault(std::in_place, plat::FileStep::CreateDirectory, c.error);
+        tslSnapshot_Count = 0;
+        qlog_open(log_path.c_str());
+        QSurf* image = pattern_surface();
+        tslSnapshot_Save(image);
+        image->release();
+        fault.reset();
+        qlog_close(g_qlog);
+        delete g_qlog;
+        g_qlog = nullptr;
+        const std::string log = read_text(log_path);
+        EXPECT_NE(log.find("スナップショットを書き込めません '" + picture + "': " + c.cause), std::string::npos) << log;
+        EXPECT_EQ(log.find("ERROR_PATH_NOT_FOUND"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(tslSnapshot_Folder));
+    }
+}
+
 TEST_F(Snapshot, NoSurfaceSavesNothingAndStartsNoFlash)
 {
     tslSnapshot_Save(nullptr);

@@ -70,6 +70,7 @@ std::map<int32_t, ErrorEntry>& error_table()
         {ERR_IO_DEVICE, {"ERROR_IO_DEVICE", "The request could not be performed because of an I/O device error.\n"}},
         {ERR_FILE_CORRUPT, {"ERROR_FILE_CORRUPT", "The file or directory is corrupted and unreadable.\n"}},
         {ERR_TIMEOUT, {"ERROR_TIMEOUT", "This operation returned because the timeout period expired.\n"}},
+        {ERR_CANT_ACCESS_FILE, {"ERROR_CANT_ACCESS_FILE", "The file cannot be accessed by the system.\n"}},
         {ERR_CANT_RESOLVE_FILENAME,
          {"ERROR_CANT_RESOLVE_FILENAME", "The name of the file cannot be resolved by the system.\n"}},
         {static_cast<int32_t>(0x80004005u), {"E_FAIL", "Unspecified failure.\n"}},

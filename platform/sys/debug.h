@@ -62,6 +62,8 @@ constexpr int32_t ERR_FILE_TOO_LARGE = 223;
 constexpr int32_t ERR_IO_DEVICE = 1117;
 constexpr int32_t ERR_FILE_CORRUPT = 1392;
 constexpr int32_t ERR_TIMEOUT = 1460;
+// A name that is there but is no file data can be read from: a named pipe, a device, a socket.
+constexpr int32_t ERR_CANT_ACCESS_FILE = 1920;
 constexpr int32_t ERR_CANT_RESOLVE_FILENAME = 1921;
 
 // Codes of C library errors that have no platform code for their cause: the error number with

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -322,27 +324,12 @@ void set_file_fault_hook(FileFaultHook hook)
     g_fault_hook = std::move(hook);
 }
 
-std::FILE* open_file(const std::string& path, const char* mode)
+namespace {
+
+// Sets last_error for an open that failed with a C library error number. A missing name is a
+// missing file when its folder is there, else a missing path.
+std::FILE* open_failed(const std::string& path, int error)
 {
-    if (path.empty() || !mode) {
-        set_last_error(path.empty() ? ERR_PATH_NOT_FOUND : ERR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    int error = injected_fault(FileStep::Open, path);
-    std::FILE* file = error ? nullptr : std::fopen(path.c_str(), mode);
-    if (!file && !error)
-        error = errno ? errno : EIO;
-    struct stat st {};
-    if (file && ::fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        file = nullptr;
-        error = EISDIR;
-    }
-    if (file) {
-        set_last_error(ERR_OK);
-        return file;
-    }
-    // A missing name is a missing file when its folder is there, else a missing path.
     if (error == ENOENT) {
         const size_t slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -353,6 +340,73 @@ std::FILE* open_file(const std::string& path, const char* mode)
     }
     set_last_error(error_from_errno(error));
     return nullptr;
+}
+
+// Sets last_error for a name that is there but is not a regular file: a folder is refused as the
+// desktop system refuses it, anything else (a named pipe, a device, a socket) as a file that
+// cannot be accessed.
+std::FILE* not_a_file(const struct stat& st)
+{
+    set_last_error(S_ISDIR(st.st_mode) ? ERR_ACCESS_DENIED : ERR_CANT_ACCESS_FILE);
+    return nullptr;
+}
+
+// Reading takes a regular file only, whose size is known before a byte is read. The name is
+// looked at before it is opened, so a device is never opened at all, and opened without waiting,
+// so a named pipe put there meanwhile cannot block the open until a writer comes; what was opened
+// is looked at again before it is handed out.
+std::FILE* open_for_reading(const std::string& path, const char* mode)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return not_a_file(st);
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return open_failed(path, errno ? errno : EIO);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno ? errno : EIO;
+        ::close(fd);
+        return open_failed(path, error);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return not_a_file(opened);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* file = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, mode);
+    if (!file) {
+        const int error = errno ? errno : EIO;
+        ::close(fd);
+        return open_failed(path, error);
+    }
+    set_last_error(ERR_OK);
+    return file;
+}
+
+} // namespace
+
+std::FILE* open_file(const std::string& path, const char* mode)
+{
+    if (path.empty() || !mode) {
+        set_last_error(path.empty() ? ERR_PATH_NOT_FOUND : ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (const int error = injected_fault(FileStep::Open, path))
+        return open_failed(path, error);
+    if (mode[0] == 'r')
+        return open_for_reading(path, mode);
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (!file)
+        return open_failed(path, errno ? errno : EIO);
+    struct stat st {};
+    if (::fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        return not_a_file(st);
+    }
+    set_last_error(ERR_OK);
+    return file;
 }
 
 bool create_directory(const std::string& path)
@@ -479,6 +533,60 @@ bool process_running(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// The end of the chain of symbolic links a path names (a relative link is read from the link's
+// folder), or the path itself when it is no link. 0, or the error number of a link that cannot
+// be read or a chain that does not end.
+int follow_links(std::string path, std::string* a_end)
+{
+    // As many links as the system follows in one lookup.
+    constexpr int kMaxLinks = 40;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *a_end = path;
+            return 0;
+        }
+        if (links == kMaxLinks)
+            return ELOOP;
+        std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t got = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (got < 0)
+            return errno ? errno : EIO;
+        if (got == 0 || static_cast<size_t>(got) >= buffer.size())
+            return ENOENT;
+        std::string next(buffer.data(), static_cast<size_t>(got));
+        const size_t slash = path.find_last_of('/');
+        if (next.front() != '/' && slash != std::string::npos)
+            next = path.substr(0, slash + 1) + next;
+        path = next;
+    }
+}
+
+// The file write_file_replacing writes for a path, in *a_target, and the mode bits it keeps, in
+// *a_mode (0 for a new file). A link is written through: the file at the end of its chain is
+// replaced and the link stays. A file the player may not write (no write permission for its
+// owner, which also holds for a program that runs with every right) is not replaced, and neither
+// is a name that is not a regular file. 0 to go on; an error number for the cause; -1 for a name
+// that is no regular file.
+int replacing_target(const std::string& path, std::string* a_target, mode_t* a_mode)
+{
+    if (const int error = follow_links(path, a_target))
+        return error;
+    struct stat st {};
+    if (::stat(a_target->c_str(), &st) != 0)
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return EACCES;
+    if (::faccessat(AT_FDCWD, a_target->c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+        return errno;
+    *a_mode = st.st_mode & 07777;
+    return 0;
+}
+
 } // namespace
 
 int remove_stale_replacing_files(const std::string& folder, const std::function<bool(std::string_view)>& is_own_file)
@@ -508,22 +616,38 @@ int remove_stale_replacing_files(const std::string& folder, const std::function<
     return removed;
 }
 
+std::string replaced_file(const std::string& path)
+{
+    std::string named = path;
+    std::replace(named.begin(), named.end(), '\\', '/');
+    std::string end;
+    return follow_links(named, &end) == 0 ? end : named;
+}
+
 bool write_file_replacing(const std::string& path, const void* data, size_t size)
 {
-    std::string target = path;
-    std::replace(target.begin(), target.end(), '\\', '/');
+    std::string named = path;
+    std::replace(named.begin(), named.end(), '\\', '/');
+    std::string target;
+    mode_t keep_mode = 0;
+    if (const int refused = replacing_target(named, &target, &keep_mode)) {
+        set_last_error(refused < 0 ? ERR_CANT_ACCESS_FILE : folder_call_error(refused));
+        return false;
+    }
     // A name of our own beside the file (so the rename stays on one file system), created
-    // exclusively with the usual permissions.
+    // exclusively with the usual permissions, or with those of the file it replaces.
     static std::atomic<unsigned> s_serial{0};
     const std::string temp = target + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-"
                              + std::to_string(s_serial.fetch_add(1));
     int error = injected_fault(FileStep::Open, temp);
-    const int fd = error ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = error ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep_mode ? 0600 : 0666);
     if (fd < 0) {
         error = error ? error : errno;
         set_last_error(folder_call_error(error));
         return false;
     }
+    if (keep_mode && ::fchmod(fd, keep_mode) != 0)
+        error = errno;
     // Each step keeps the error number of its own failure: a later call may change errno.
     const auto* bytes = static_cast<const char*>(data);
     while (!error && size > 0) {

@@ -16,10 +16,13 @@ std::string documents_folder();
 // Test hook: a folder used instead of the documents folder; "" restores.
 void set_documents_folder_override(const std::string& path);
 
-// Opens a file as std::fopen does, except that a folder is never opened as a file. On failure
+// Opens a file as std::fopen does, except that a folder is never opened as a file, and that a
+// mode of reading ("r...") opens only a regular file (after following links), at once: a named
+// pipe, a device or a socket is refused without waiting and without a byte read. On failure
 // returns null with last_error set to the platform code of the cause (ERR_FILE_NOT_FOUND when the
 // folder is there but the file is not, ERR_PATH_NOT_FOUND when the folder is missing,
-// ERR_ACCESS_DENIED for a folder in the file's place, error_from_errno otherwise).
+// ERR_ACCESS_DENIED for a folder in the file's place, ERR_CANT_ACCESS_FILE for a name that is no
+// regular file, error_from_errno otherwise).
 std::FILE* open_file(const std::string& path, const char* mode);
 
 // Test hook: the file calls of this library ask it before each step, and a step it gives a C
@@ -34,9 +37,17 @@ void set_file_fault_hook(FileFaultHook hook);
 bool create_directory(const std::string& path);
 
 // Replaces a file's contents: the bytes go to a new file beside it, which is flushed to the disk
-// and renamed over the old one, so a failure at any point leaves the old file as it was. False
-// (last_error set, the temporary file removed) on failure.
+// and renamed over the old one, so a failure at any point leaves the old file as it was. The new
+// file keeps the old one's mode. A symbolic link is written through: the file at the end of its
+// chain is replaced and the link stays. A file whose owner may not write it (its mode has no
+// owner write bit, whoever runs the program) is left as it is and refused with
+// ERR_ACCESS_DENIED; so is a folder, and a name that is no regular file with
+// ERR_CANT_ACCESS_FILE. False (last_error set, the temporary file removed) on failure.
 bool write_file_replacing(const std::string& path, const void* data, size_t size);
+
+// The file write_file_replacing replaces for a path: the end of the chain of symbolic links the
+// path names, or the path itself (with '/' separators) when it is no link or its chain is broken.
+std::string replaced_file(const std::string& path);
 
 // Removes the temporary files that write_file_replacing leaves in a folder when its process is
 // killed while writing: "NAME.tmpPID-N" where is_own_file(NAME) holds and process PID is not

@@ -1,15 +1,20 @@
 #include "platform/sys/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "platform/sys/debug.h"
 #include "platform/sys/file_fault_test_support.h"
@@ -248,12 +253,159 @@ TEST_F(Directories, FailedReplacementNamesItsCauseAndKeepsTheOldFile)
     EXPECT_EQ(contents(m_root + "/game.ini"), "new");
 }
 
+fs::perms mode_of(const std::string& a_path)
+{
+    return fs::status(a_path).permissions();
+}
+
+// A link is written through: the file at the end of its chain (relative links read from the
+// link's folder) gets the new bytes and keeps its mode, and every link stays a link. A link to a
+// name that is not there yet makes the file there.
+TEST_F(Directories, ReplacementWritesThroughLinksAndKeepsTheMode)
+{
+    using P = fs::perms;
+    fs::create_directories(m_root + "/dotfiles/deeper");
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // link name, its text
+        const char* file;                                       // where the bytes go
+        P mode;                                                 // the file's mode before (none: missing)
+    } cases[] = {
+        {"a plain file of mode 0600", {}, "game.ini", P::owner_read | P::owner_write},
+        {"a plain file of mode 0664",
+         {},
+         "game.ini",
+         P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read},
+        {"a relative link", {{"game.ini", "dotfiles/game.ini"}}, "dotfiles/game.ini", P::owner_read | P::owner_write},
+        {"a chain: absolute, then relative to its own folder",
+         {{"game.ini", m_root + "/dotfiles/step"}, {"dotfiles/step", "deeper/game.ini"}},
+         "dotfiles/deeper/game.ini",
+         P::owner_read | P::owner_write | P::group_read},
+        {"a link to a file not made yet", {{"game.ini", "dotfiles/new.ini"}}, "dotfiles/new.ini", P::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"game.ini", "dotfiles/step", "dotfiles/game.ini", "dotfiles/deeper/game.ini", "dotfiles/new.ini"})
+            fs::remove(m_root + "/" + name);
+        const std::string file = m_root + "/" + c.file;
+        if (c.mode != P::none) {
+            std::ofstream(file) << "old";
+            fs::permissions(file, c.mode);
+        }
+        for (const auto& [name, text] : c.links)
+            fs::create_symlink(text, m_root + "/" + name);
+        ASSERT_TRUE(plat::write_file_replacing(m_root + "/game.ini", "new", 3)) << plat::error_name(plat::last_error());
+        EXPECT_EQ(contents(file), "new");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        if (c.mode != P::none)
+            EXPECT_EQ(mode_of(file), c.mode);
+        for (const auto& [name, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(m_root + "/" + name)) << name;
+            EXPECT_EQ(fs::read_symlink(m_root + "/" + name), text) << name;
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(m_root))
+            ++entries;
+        EXPECT_EQ(entries, 3 + c.links.size()) << "the two folders, the file and the links: no temporary file";
+    }
+}
+
+// A file the player may not write is left as it is, byte for byte and mode for mode, also behind
+// a link and also when the program runs with every right (it reads the mode, not what the system
+// would allow it); so is a name that is no regular file, without waiting for a named pipe.
+TEST_F(Directories, FileThePlayerFrozeIsLeftAsItIs)
+{
+    using P = fs::perms;
+    const P read_only = P::owner_read | P::group_read | P::others_read;
+    ASSERT_EQ(::mkfifo((m_root + "/pipe").c_str(), 0644), 0);
+    const struct {
+        const char* what;
+        const char* asked;
+        const char* file;
+        P mode; // none: not a file made by the case
+        int32_t code;
+    } cases[] = {
+        {"a file of mode 0444", "frozen.ini", "frozen.ini", read_only, plat::ERR_ACCESS_DENIED},
+        {"a file of mode 0400 behind a link", "linked.ini", "frozen.ini", P::owner_read, plat::ERR_ACCESS_DENIED},
+        {"a file others may write but not its owner", "frozen.ini", "frozen.ini",
+         P::owner_read | P::group_write | P::others_write, plat::ERR_ACCESS_DENIED},
+        {"a named pipe", "pipe", "pipe", P::none, plat::ERR_CANT_ACCESS_FILE},
+    };
+    fs::create_symlink("frozen.ini", m_root + "/linked.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = m_root + "/" + c.file;
+        if (c.mode != P::none) {
+            fs::remove(file);
+            std::ofstream(file) << "old settings";
+            fs::permissions(file, c.mode);
+        }
+        const auto before = fs::symlink_status(file).type();
+        EXPECT_FALSE(plat::write_file_replacing(m_root + "/" + c.asked, "new", 3));
+        EXPECT_EQ(plat::last_error(), c.code) << plat::error_name(plat::last_error());
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+        if (c.mode != P::none) {
+            EXPECT_EQ(mode_of(file), c.mode);
+            fs::permissions(file, P::owner_read | P::owner_write, fs::perm_options::add);
+            EXPECT_EQ(contents(file), "old settings");
+        }
+        EXPECT_TRUE(fs::is_symlink(m_root + "/linked.ini"));
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_root))
+            ++entries;
+        EXPECT_EQ(entries, 3u) << "no temporary file left";
+    }
+}
+
+// What plat::open_file gave, run on a thread of its own with a deadline: an open that waits (for
+// the writer of a named pipe) is let go by opening the pipe's other end, and counts as blocked.
+struct DeadlineOpen {
+    bool blocked = false;
+    bool opened = false;
+    int32_t code = plat::ERR_OK;
+    std::string first; // the first bytes read, when it opened
+};
+
+DeadlineOpen open_with_deadline(const std::string& a_path, const char* a_mode)
+{
+    DeadlineOpen result;
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread opener([&] {
+        std::FILE* file = plat::open_file(a_path, a_mode);
+        result.code = plat::last_error();
+        result.opened = file != nullptr;
+        if (file) {
+            char bytes[4] = {};
+            result.first.assign(bytes, std::fread(bytes, 1, sizeof bytes, file));
+            std::fclose(file);
+        }
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        result.blocked = true;
+        const int other_end = ::open(a_path.c_str(), O_WRONLY | O_NONBLOCK);
+        finished.wait();
+        if (other_end >= 0)
+            ::close(other_end);
+    }
+    opener.join();
+    return result;
+}
+
 // A file that does not open gives the desktop system's code for the cause; a folder never opens
-// as a file, for reading either.
+// as a file, for reading either. Reading takes a regular file only, also through a link, and a
+// name that is something else is refused at once, before a byte is read.
 TEST_F(Directories, OpenFileNamesTheCause)
 {
     fs::create_directory(m_root + "/folder");
     std::ofstream(m_root + "/there") << "x";
+    ASSERT_EQ(::mkfifo((m_root + "/pipe").c_str(), 0644), 0);
+    fs::create_symlink(m_root + "/there", m_root + "/linked");
+    fs::create_symlink("/dev/zero", m_root + "/zeros");
+    fs::create_symlink(m_root + "/pipe", m_root + "/linked pipe");
+    fs::create_symlink(m_root + "/folder", m_root + "/linked folder");
     const struct {
         const char* path;
         const char* mode;
@@ -261,24 +413,33 @@ TEST_F(Directories, OpenFileNamesTheCause)
         int32_t code;
     } cases[] = {
         {"there", "rb", 0, plat::ERR_OK},
+        {"there", "r+b", 0, plat::ERR_OK},
+        {"linked", "rb", 0, plat::ERR_OK},
         {"missing", "rb", 0, plat::ERR_FILE_NOT_FOUND},
         {"missing/file", "rb", 0, plat::ERR_PATH_NOT_FOUND},
         {"missing/file", "wb", 0, plat::ERR_PATH_NOT_FOUND},
         {"there/file", "rb", 0, plat::ERR_PATH_NOT_FOUND},
         {"folder", "rb", 0, plat::ERR_ACCESS_DENIED},
+        {"linked folder", "rb", 0, plat::ERR_ACCESS_DENIED},
         {"folder", "w", 0, plat::ERR_ACCESS_DENIED},
+        {"pipe", "rb", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"pipe", "r+b", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"linked pipe", "rb", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"zeros", "rb", 0, plat::ERR_CANT_ACCESS_FILE},
         {"there", "rb", EMFILE, plat::ERR_TOO_MANY_OPEN_FILES},
         {"there", "wb", ENOSPC, plat::ERR_DISK_FULL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.mode + " " + std::to_string(c.injected));
         FileFault fault(plat::FileStep::Open, c.injected);
-        std::FILE* file = plat::open_file(m_root + "/" + c.path, c.mode);
-        EXPECT_EQ(file != nullptr, c.code == plat::ERR_OK);
-        EXPECT_EQ(plat::last_error(), c.code) << plat::error_name(plat::last_error());
-        if (file)
-            std::fclose(file);
+        const DeadlineOpen open = open_with_deadline(m_root + "/" + c.path, c.mode);
+        EXPECT_FALSE(open.blocked);
+        EXPECT_EQ(open.opened, c.code == plat::ERR_OK);
+        EXPECT_EQ(open.code, c.code) << plat::error_name(open.code);
+        if (open.opened && c.mode[0] == 'r')
+            EXPECT_EQ(open.first, "x");
     }
+    EXPECT_EQ(plat::error_name(plat::ERR_CANT_ACCESS_FILE), "ERROR_CANT_ACCESS_FILE");
 }
 
 class DocumentsFolder : public TempFolder {

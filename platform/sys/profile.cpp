@@ -95,11 +95,12 @@ int32_t parse_profile_int(const std::string& text)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-// The whole file, or "" when it is missing or cannot be read to its end (a folder in its place,
-// no permission, a read error): such a file holds no settings, so every key gives its default.
+// The whole file, or "" when it is missing or cannot be read to its end (a folder or a named pipe
+// in its place, no permission, a read error): such a file holds no settings, so every key gives
+// its default.
 std::string read_text_or_nothing(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = open_file(path, "rb");
     if (!file)
         return {};
     std::string text;

@@ -117,6 +117,31 @@ TEST(ArchiveKey, MessageLeadsFromNoKeyToARunningGame)
     EXPECT_NE(log.find("\tstageseq_trial.xmlbin\n"), std::string::npos) << log;
 }
 
+// Data kept deep in the player's folders: the message under a path of more than 600 characters
+// still reaches the player whole, in the box and in the log, down to the command's last line.
+TEST(ArchiveKey, MessageUnderALongPathIsWhole)
+{
+    GameProcess game;
+    std::filesystem::path data = game.home();
+    for (int level = 0; level < 6; ++level)
+        data /= std::string(100, static_cast<char>('a' + level));
+    std::filesystem::create_directories(data);
+    ASSERT_GT(data.string().size(), 600u);
+    write_player_archive(data);
+
+    ASSERT_TRUE(game.start(data));
+    EXPECT_EQ(game.wait(seconds(60)), 1);
+    const std::string archive = (data / "data_t.dat").string();
+    const std::string user_key = (game.user_folder() / "data_t.key").string();
+    const std::string ending = "    tsl-key \"" + archive + "\" -o \"" + user_key + "\"\nthen start the game again.\n";
+    const std::string output = read_text(game.home() / "stdout.txt");
+    EXPECT_NE(output.find("[Tessaline]\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(ending), std::string::npos) << output;
+    std::string logged = "\t" + ending;
+    logged.insert(logged.find("\nthen") + 1, "\t");
+    EXPECT_NE(game.read_log().find(logged), std::string::npos) << game.read_log();
+}
+
 // A key file that cannot serve the archive, cut short or holding another key, is named with what
 // is wrong with it and the command that writes the archive's key over it; the game stops before
 // it looks for any data file.

@@ -2,6 +2,7 @@
 // ends within seconds through its normal shut-down, with the failure code and the message naming
 // the file, as a file missing on the main thread does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,28 +74,39 @@ void script_stage_load(const std::filesystem::path& a_boxes)
     });
 }
 
+// The map's background missing, or a named pipe in its place, which the worker refuses at once
+// instead of waiting for a writer that never comes.
 TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
 {
-    GameProcess game;
-    const std::filesystem::path data = game.sample_data({"works_a.bg"});
-    const std::filesystem::path boxes = game.home() / "boxes.txt";
-    ASSERT_TRUE(game.start_scripted(data, [&] { script_stage_load(boxes); }));
-    ASSERT_TRUE(GameProcess::wait_until(
-        [&] { return game.read_log().find("DATA FILE NOT FOUND\n") != std::string::npos; }, seconds(120)))
-        << game.read_log();
-    // From here the shut-down takes moments, not a wait for a worker that never comes back.
-    ASSERT_EQ(game.wait(seconds(20)), tslData_MissingFileExitCode) << game.read_log();
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "missing");
+        GameProcess game;
+        const std::filesystem::path data = game.sample_data({"works_a.bg"});
+        if (pipe)
+            ASSERT_EQ(::mkfifo((data / "works_a.bg").c_str(), 0644), 0);
+        const std::filesystem::path boxes = game.home() / "boxes.txt";
+        ASSERT_TRUE(game.start_scripted(data, [&] { script_stage_load(boxes); }));
+        ASSERT_TRUE(GameProcess::wait_until(
+            [&] { return game.read_log().find("DATA FILE NOT FOUND\n") != std::string::npos; }, seconds(120)))
+            << game.read_log();
+        // From here the shut-down takes moments, not a wait for a worker that never comes back.
+        ASSERT_EQ(game.wait(seconds(20)), tslData_MissingFileExitCode) << game.read_log();
 
-    const std::string log = game.read_log();
-    const size_t missing = log.find("DATA FILE NOT FOUND\n");
-    EXPECT_NE(log.find("file: works_a.bg\n", missing), std::string::npos) << log;
-    // The message box, shown in window mode.
-    EXPECT_EQ(file_text(boxes).rfind("[]\nDATA FILE NOT FOUND\n\nworks_a.bg\n", 0), 0u) << file_text(boxes);
-    // The loading screen was ended while its worker was out, then the normal shut-down ran to its
-    // end and saved the ini.
-    EXPECT_NE(log.find("ロード中にアプリケーションを終了しました", missing), std::string::npos) << log;
-    EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", missing), std::string::npos) << log;
-    EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, (game.user_folder() / "tsl_trial.ini").string()), 1);
+        const std::string log = game.read_log();
+        const size_t missing = log.find("DATA FILE NOT FOUND\n");
+        const std::string cause
+            = pipe ? "cannot be opened: The file cannot be accessed by the system. (ERROR_CANT_ACCESS_FILE)\n" : "";
+        EXPECT_NE(log.find("file: works_a.bg\n", missing), std::string::npos) << log;
+        EXPECT_NE(log.find(cause, missing), std::string::npos) << log;
+        // The message box, shown in window mode.
+        EXPECT_EQ(file_text(boxes).rfind("[]\nDATA FILE NOT FOUND\n\nworks_a.bg\n" + cause, 0), 0u) << file_text(boxes);
+        // The loading screen was ended while its worker was out, then the normal shut-down ran to
+        // its end and saved the ini.
+        EXPECT_NE(log.find("ロード中にアプリケーションを終了しました", missing), std::string::npos) << log;
+        EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", missing), std::string::npos) << log;
+        EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, (game.user_folder() / "tsl_trial.ini").string()),
+                  1);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,8 +131,8 @@ TEST(Startup, IniThatCannotBeReadGivesTheDefaults)
 }
 
 // A kill while the ini, the save store or a snapshot was being written leaves the temporary file
-// it was written through ("NAME.tmpPID-N"). The next start removes those of a process that is
-// gone, and leaves every other file.
+// it was written through ("NAME.tmpPID-N"), beside the file a link leads to. The next start
+// removes those of a process that is gone, and leaves every other file.
 TEST(Startup, StartRemovesWhatAKilledRunWasWriting)
 {
     GameProcess game;
@@ -153,9 +154,14 @@ TEST(Startup, StartRemovesWhatAKilledRunWasWriting)
         {game.user_folder() / "tsl_trial.ini.tmp", false},
         {snapshots / ("picture.bmp.tmp" + ended + "-0"), false},
         {snapshots / "snapshot_7.bmp", false},
+        // The save store a link into a folder of dotfiles: its temporary files are written there.
+        {game.home() / "dotfiles" / ("tessaline.sav.tmp" + ended + "-2"), true},
+        {game.home() / "dotfiles" / ("notes.txt.tmp" + ended + "-0"), false},
     };
     std::filesystem::create_directories(game.user_folder());
     std::filesystem::create_directories(snapshots);
+    std::filesystem::create_directories(game.home() / "dotfiles");
+    std::filesystem::create_symlink(game.home() / "dotfiles" / "tessaline.sav", game.user_folder() / "tsl_trial.sav");
     for (const auto& f : files)
         std::ofstream(f.path) << "x";
     run_and_close(game);
@@ -180,33 +186,42 @@ TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
 }
 
-// A data file that is missing: the log names it and where it was looked for, and what is wrong
-// with the archive when that is why; the program shuts down as usual (its threads are ended)
-// and exits with a failure code. The start-up that was cut short leaves the player's ini alone.
+// A data file that is missing, or a named pipe in its place: the log names it (and why it does
+// not open) and where it was looked for, and what is wrong with the archive when that is why; the
+// program shuts down as usual (its threads are ended) and exits with a failure code, at once: a
+// pipe is never waited on. The start-up that was cut short leaves the player's ini alone.
 TEST(Startup, MissingDataFileExitsNonZeroNamingIt)
 {
+    enum class Instead { Nothing, EmptyFile, NamedPipe };
     const struct {
         const char* leave_out;
-        bool empty_instead; // an empty file of that name instead
+        Instead instead; // what takes the file's place
         const char* file;
+        const char* cause;        // the line on why it does not open; null: none
         const char* archive_said; // what the log says about the archive; null: nothing
     } cases[] = {
-        {"sound.luabin", false, "sound.luabin", nullptr},
-        {"data_t.dat", false, "settings.luabin", "\" does not exist.\n"},
-        {"data_t.dat", true, "settings.luabin", "\" holds no entries (it is 0 bytes long).\n"},
+        {"sound.luabin", Instead::Nothing, "sound.luabin", nullptr, nullptr},
+        {"sound.luabin", Instead::NamedPipe, "sound.luabin",
+         "cannot be opened: The file cannot be accessed by the system. (ERROR_CANT_ACCESS_FILE)\n", nullptr},
+        {"data_t.dat", Instead::Nothing, "settings.luabin", nullptr, "\" does not exist.\n"},
+        {"data_t.dat", Instead::EmptyFile, "settings.luabin", nullptr, "\" holds no entries (it is 0 bytes long).\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.leave_out) + (c.empty_instead ? " empty" : ""));
+        SCOPED_TRACE(std::string(c.leave_out) + " instead " + std::to_string(static_cast<int>(c.instead)));
         GameProcess game;
         const std::filesystem::path data = game.sample_data({c.leave_out});
-        if (c.empty_instead)
+        if (c.instead == Instead::EmptyFile)
             std::ofstream(data / c.leave_out, std::ios::binary).flush();
+        if (c.instead == Instead::NamedPipe)
+            ASSERT_EQ(::mkfifo((data / c.leave_out).c_str(), 0644), 0);
         ASSERT_TRUE(game.start(data));
         EXPECT_EQ(game.wait(seconds(60)), 2);
         const std::string log = game.read_log();
         const size_t missing = log.find("DATA FILE NOT FOUND\n");
         ASSERT_NE(missing, std::string::npos) << log;
         EXPECT_NE(log.find(std::string("file: ") + c.file + "\n", missing), std::string::npos) << log;
+        if (c.cause)
+            EXPECT_NE(log.find(std::string("file: ") + c.file + "\n\t" + c.cause, missing), std::string::npos) << log;
         EXPECT_NE(log.find(data.string(), missing), std::string::npos) << log;
         const std::string archive = "The data archive \"" + (data / "data_t.dat").string();
         if (c.archive_said)
