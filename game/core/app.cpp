@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/app/diag.h"
@@ -38,6 +39,7 @@
 #include "game/front/title/title.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/vibration.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 
@@ -106,7 +108,12 @@ bool tslCApp::init(int, int)
     tslGameFlags_Reset();
     tslSettings_Load();
     if (!ReadWindowIni()) {
-        qlog_message_box("ウィンドウを作成できません\n");
+        // The window system's cause (no display, a driver that cannot be started) under the
+        // message, and its code in the log.
+        const int32_t code = plat::last_error();
+        const std::string cause = plat::video_failure();
+        qlog_printf("FailedToCreateWindow: %s\n", qerr_code_text(code).c_str());
+        qlog_message_box("ウィンドウを作成できません\n%s", cause.empty() ? "" : (cause + "\n").c_str());
         m_exitcode = 1;
         return false;
     }
