@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/audio/audio.h"
 #include "platform/sys/profile.h"
 #include "tests/e2e/process.h"
 
@@ -107,6 +108,39 @@ TEST(Startup, APipeOrATerminalThatGoesAwayNeverEndsTheProgramBeforeItsShutDown)
         std::error_code ignored;
         EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
     }
+}
+
+// Without a sound device the game plays silent, and its log says once why.
+TEST(Startup, WithoutASoundDeviceTheGamePlaysSilentAndSaysWhyOnce)
+{
+    GameProcess game;
+    game.set_env("SDL_AUDIODRIVER", "no-such-driver");
+    run_and_close(game);
+    const std::string log = game.read_log();
+    const std::string line = "NO SOUND DEVICE, playing without sound: driver \"no-such-driver\" chosen in "
+                             "SDL_AUDIODRIVER: Audio target 'no-such-driver' not available\n";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+// A sound server that stopped answering keeps the sound device from closing: the shut-down
+// after Ctrl+C still ends within seconds, with the player's files written and the cause logged.
+TEST(Startup, ASoundDeviceThatDoesNotCloseDoesNotHoldUpTheShutDown)
+{
+    GameProcess game;
+    ASSERT_TRUE(game.start_scripted(game.sample_data(), [] { plat::audio_hold_close(true); }));
+    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game) || game.ended(); }, seconds(60)));
+    game.signal(SIGINT);
+    EXPECT_EQ(game.wait(seconds(30)), 0);
+    const std::string log = game.read_log();
+    const size_t abandoned = log.find("SOUND DEVICE NOT ANSWERING, going on without closing it");
+    ASSERT_NE(abandoned, std::string::npos) << log;
+    EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", abandoned), std::string::npos) << log;
+    const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+    EXPECT_EQ(plat::get_profile_int("Sound", "SoundBGMVolume", -999, ini), 255);
+    std::error_code ignored;
+    EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
 }
 
 TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
