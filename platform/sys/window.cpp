@@ -68,13 +68,19 @@ public:
     SdlErrors& operator=(const SdlErrors&) = delete;
 
     // The first error set; "" when there was none.
-    std::string first() const { return m_errors.empty() ? std::string() : m_errors.front(); }
+    std::string first() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_errors.empty() ? std::string() : m_errors.front();
+    }
 
 private:
     static void SDLCALL collect(void* a_self, int a_category, SDL_LogPriority a_priority, const char* a_message)
     {
         auto* self = static_cast<SdlErrors*>(a_self);
+        // Another thread's errors may come here too while this one waits for SDL.
         if (a_category == SDL_LOG_CATEGORY_ERROR && a_priority == SDL_LOG_PRIORITY_DEBUG) {
+            std::lock_guard<std::mutex> guard(self->m_lock);
             if (a_message && *a_message)
                 self->m_errors.emplace_back(a_message);
         } else if (self->m_output) {
@@ -85,6 +91,7 @@ private:
     SDL_LogOutputFunction m_output = nullptr;
     void* m_output_data = nullptr;
     SDL_LogPriority m_priority = SDL_LOG_PRIORITY_CRITICAL;
+    mutable std::mutex m_lock;
     std::vector<std::string> m_errors;
 };
 
@@ -545,14 +552,10 @@ std::unique_ptr<Window> Window::create(const std::string& class_name, const std:
     const int sy = y == USE_DEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
     const int sw = width == USE_DEFAULT || width <= 0 ? 640 : width;
     const int sh = height == USE_DEFAULT || height <= 0 ? 480 : height;
-    std::string reason;
-    SDL_Window* sdl = nullptr;
-    {
-        SdlErrors errors;
-        sdl = SDL_CreateWindow(caption.c_str(), sx, sy, sw, sh, flags);
-        reason = errors.first();
-    }
+    SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), sx, sy, sw, sh, flags);
     if (!sdl) {
+        const char* error = SDL_GetError();
+        const std::string reason = error ? error : "";
         set_last_error(reason == "Out of memory" ? ERR_NOT_ENOUGH_MEMORY : ERR_NOT_READY);
         set_video_failure("The window system refused the window: " + (reason.empty() ? "no reason given" : reason));
         return nullptr;

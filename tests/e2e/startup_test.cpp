@@ -269,6 +269,8 @@ TEST(Startup, NoDisplayOrNoWindowSystemIsReportedWithAFailureCode)
     } cases[] = {
         {"an unknown driver", "no-such-driver", unset, unset,
          "The video driver \"no-such-driver\" chosen in SDL_VIDEODRIVER could not be started: no-such-driver "},
+        {"a chosen driver that fails", "x11", ":4711", unset,
+         "The video driver \"x11\" chosen in SDL_VIDEODRIVER could not be started: x11 "},
         {"no display at all", unset, unset, unset, "No display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not set)"},
         {"a display with no server", unset, ":4711", unset, "No display could be opened (DISPLAY=\":4711\": x11 "},
         {"a Wayland session without its compositor", unset, unset, "tsl-no-compositor",
