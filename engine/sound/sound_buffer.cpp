@@ -21,6 +21,9 @@ bool ds_create(plat::Window* window)
     }
     if (device->set_cooperative_level(window, plat::kCoopPriority) != plat::kAudioOk)
         qerr_printf("SetCooperativeLevel\n");
+    // The game plays on in silence without a sound device; the log says why.
+    if (!device->silence_reason().empty())
+        qlog_printf("NO SOUND DEVICE, playing without sound: %s\n", device->silence_reason().c_str());
     ds_release();
     g_qsound_ds = device;
     return true;
@@ -29,8 +32,11 @@ bool ds_create(plat::Window* window)
 void ds_release()
 {
     if (g_qsound_ds) {
-        g_qsound_ds->release();
+        const bool closed = g_qsound_ds->release() == 0;
         g_qsound_ds = nullptr;
+        if (closed && plat::audio_close_abandoned())
+            qlog_printf("SOUND DEVICE NOT ANSWERING, going on without closing it: it did not close within %d ms\n",
+                        plat::kAudioCloseDeadlineMs);
     }
 }
 

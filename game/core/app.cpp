@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/app/diag.h"
@@ -38,6 +40,7 @@
 #include "game/front/title/title.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/vibration.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 
@@ -106,7 +109,12 @@ bool tslCApp::init(int, int)
     tslGameFlags_Reset();
     tslSettings_Load();
     if (!ReadWindowIni()) {
-        qlog_message_box("ウィンドウを作成できません\n");
+        // The window system's cause (no display, a driver that cannot be started) under the
+        // message, and its code in the log.
+        const int32_t code = plat::last_error();
+        const std::string cause = plat::video_failure();
+        qlog_printf("FailedToCreateWindow: %s\n", qerr_code_text(code).c_str());
+        qlog_message_box("ウィンドウを作成できません\n%s", cause.empty() ? "" : (cause + "\n").c_str());
         m_exitcode = 1;
         return false;
     }
@@ -357,6 +365,8 @@ namespace {
 std::thread::id g_main_thread;
 // The exit code asked for by a missing data file on another thread; 0 when none.
 std::atomic<int32_t> g_requested_exit{0};
+// The exit code of a shut-down for a missing data file on the main thread; 0 when none.
+std::atomic<int32_t> g_ending_exit{0};
 // Held by a thread that asks for the exit while it reaches the application, and by the main
 // thread while it lets go of the application: the request never meets a deleted one.
 std::mutex g_request_lock;
@@ -392,11 +402,27 @@ void exit_for_missing_file(int32_t a_code)
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+    g_ending_exit = a_code;
     shut_down_app();
     std::exit(a_code);
 }
 
 } // namespace
+
+void tslApp_EndLeavingThread()
+{
+    int32_t code = g_requested_exit.load();
+    if (code == 0)
+        code = g_ending_exit.load();
+    if (code == 0) {
+        std::lock_guard hold(g_request_lock);
+        if (auto* app = dynamic_cast<tslCApp*>(g_app))
+            code = app->m_exitcode;
+    }
+    // Every log line is flushed as it is written; the log file is whole.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 
 int32_t tslApp_RequestedExitCode()
 {
@@ -407,6 +433,7 @@ int tslCApp_Run()
 {
     g_main_thread = std::this_thread::get_id();
     g_requested_exit = 0;
+    g_ending_exit = 0;
     auto* app = new tslCApp;
     g_app = app;
     tslData_SetExitHandler(&exit_for_missing_file);

@@ -99,6 +99,12 @@ int tslCApp_Run();
 // at shut-down must not.
 int32_t tslApp_RequestedExitCode();
 
+// Ends the process at once, for a shut-down that meets a thread it cannot end (a loading worker
+// blocked in a read): that thread may still use everything the shut-down would free, so nothing
+// more is freed. The application's exit has written the ini and the save store before it ends
+// any scene. The code is the one the shut-down was ending the program with.
+[[noreturn]] void tslApp_EndLeavingThread();
+
 // The scene start-up opens on: null (the default) for the title. Tests of the application's own
 // start-up and shut-down set it to a scene that loads nothing.
 extern tslCScene* (*tslApp_FirstSceneHook)();

@@ -35,16 +35,28 @@ constexpr float kPi = 3.14159265358979f;
 // the worker never comes back from that start, so the scene stays with it and is never deleted.
 tslCScene* g_parked_scene = nullptr;
 
-// Waits until the worker has finished the scene's start: true. False once the worker has asked
-// the program to end instead: it never finishes, and waiting for it would hang the shut-down.
-bool wait_for_worker()
+// How long the shut-down waits for a worker that is still starting its scene.
+constexpr int32_t kWorkerDeadlineSeconds = 5;
+
+enum class WorkerEnd {
+    Finished,
+    AskedToEnd,   // the worker asked the program to end instead: it never finishes
+    NotAnswering, // still under way at the deadline (blocked in a read that does not return)
+};
+
+// Waits until the worker has finished the scene's start, or no longer: waiting for a worker that
+// never finishes would hang the shut-down.
+WorkerEnd wait_for_worker()
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWorkerDeadlineSeconds);
     while (tslLoading_Running.load() == 1) {
         if (tslApp_RequestedExitCode() != 0)
-            return false;
+            return WorkerEnd::AskedToEnd;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return WorkerEnd::NotAnswering;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
+    return WorkerEnd::Finished;
 }
 
 // A tween standing still at a value.
@@ -281,13 +293,20 @@ void tslCLoading::End()
     m_deco = nullptr;
     if (tslLoading_Running.load() == 1) {
         qlog_puts("ロード中にアプリケーションを終了しました. ロードスレッドの終了を待っています\n");
-        if (wait_for_worker()) {
+        switch (wait_for_worker()) {
+        case WorkerEnd::Finished:
             qthread_join(tslLoading_Thread);
             qlog_puts("ロードスレッドを終了しました\n");
-        } else {
+            break;
+        case WorkerEnd::AskedToEnd:
             tslLoading_Thread.detach();
             g_parked_scene = m_scene;
             m_scene = nullptr;
+            break;
+        case WorkerEnd::NotAnswering:
+            qlog_printf("LOADING WORKER NOT ANSWERING, ending without it: the scene's start did not finish within %d s\n",
+                        kWorkerDeadlineSeconds);
+            tslApp_EndLeavingThread();
         }
     }
     // A worker that finished in this very frame has not been joined by a step yet.

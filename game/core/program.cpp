@@ -9,6 +9,7 @@
 #include "game/core/data_key.h"
 #include "game/core/user_dir.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/window.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ void close_program()
 
 int tslProgram_Main()
 {
+    // Before the first line goes to standard output: a pipe or a terminal that goes away never
+    // ends the program before its shut-down.
+    plat::handle_process_signals();
     qtime_sleep_test();
     tslUserDir_Create();
     qlog_open(tslUserDir_GetPath("tsl_trial.log").c_str());

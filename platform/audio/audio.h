@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -108,6 +109,10 @@ public:
 
     AudioOutput output() const;
     int32_t output_rate() const;
+    // Why the device plays nothing although sound was asked for: the driver tried and SDL's
+    // reason (no sound card, no sound server, an unknown SDL_AUDIODRIVER). "" when it plays, and
+    // when silence was chosen (SDL's dummy driver, capture).
+    const std::string& silence_reason() const { return m_silence; }
     // Capture mode: mixes `frames` stereo frames and returns them interleaved (left, right).
     std::vector<int16_t> capture(int32_t frames);
 
@@ -120,7 +125,15 @@ private:
 
     std::shared_ptr<MixerCore> m_core;
     std::atomic<uint32_t> m_refs{1};
+    std::string m_silence;
 };
+
+// The last reference's release closes the output device. A sound server that stopped answering
+// would keep that close from returning, so the release waits for it this long at most and then
+// goes on without it, leaving the close to finish (or not) on its own.
+constexpr int32_t kAudioCloseDeadlineMs = 2000;
+// True when the last device close was left behind at its deadline.
+bool audio_close_abandoned();
 
 // Creates the device: the speakers when an SDL audio device opens, otherwise the clock.
 int32_t audio_create_device(AudioDevice** out);
@@ -134,5 +147,9 @@ void audio_use_capture(int32_t rate);
 void audio_fail_next_create(int32_t code);
 // Buffers whose duplication fails next (test hook for the duplicate failure path).
 void audio_fail_next_duplicate(int32_t code);
+// Test hook for a sound server that stops answering: while held, the close of a device (any
+// output) stands in for the output device's close and does not return. Letting go lets every
+// held close return and waits (up to a deadline) until they have.
+void audio_hold_close(bool hold);
 
 } // namespace plat

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,6 +105,89 @@ TEST(AudioDeviceCreate, PlatformRefusalIsReported)
     // The refusal applies once.
     ASSERT_EQ(audio_create_device(&d), kAudioOk);
     d->release();
+}
+
+// Sets environment variables for its lifetime and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> a_values)
+    {
+        for (const auto& [name, value] : a_values) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// No sound card, no sound server, an unknown driver: the device plays silent on the clock and
+// says which driver it tried and SDL's reason. Silence that was chosen needs no reason.
+TEST(AudioDeviceCreate, WithoutAnOutputDeviceItSaysWhy)
+{
+    const struct {
+        const char* driver;
+        const char* setting; // a variable that makes the driver fail
+        const char* value;
+        const char* reason;  // how the reason begins; "" for none
+    } cases[] = {
+        {"no-such-driver", nullptr, nullptr,
+         "driver \"no-such-driver\" chosen in SDL_AUDIODRIVER: Audio target 'no-such-driver'"},
+        {"alsa", "AUDIODEV", "tsl-no-such-card", "driver \"alsa\": ALSA: "},
+        {"pulseaudio", "PULSE_SERVER", "unix:/nonexistent/tsl-no-such-server",
+         "driver \"pulseaudio\" chosen in SDL_AUDIODRIVER: "},
+        {"disk", "SDL_DISKAUDIOFILE", "/nonexistent/tsl-sound.raw", "driver \"disk\": Couldn't open /nonexistent/"},
+        {"dummy", nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const ScopedEnv env{{"SDL_AUDIODRIVER", c.driver}, {c.setting ? c.setting : "TSL_UNUSED", c.value}};
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(audio_create_device(&d), kAudioOk);
+        EXPECT_EQ(d->output(), AudioOutput::Clock);
+        const std::string& reason = d->silence_reason();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        if (*c.reason)
+            EXPECT_GT(reason.size(), std::strlen(c.reason)) << "SDL's reason follows: " << reason;
+        else
+            EXPECT_EQ(reason, "");
+        d->release();
+    }
+}
+
+// A sound server that stops answering keeps the output device's close from returning: the last
+// release goes on without it at the deadline, and says so. A close that returns is waited for.
+TEST(AudioDeviceClose, AReleaseWaitsForTheCloseUntilItsDeadlineOnly)
+{
+    for (const bool hung : {true, false}) {
+        SCOPED_TRACE(hung ? "the close does not return" : "the close returns");
+        AudioDevice* d = nullptr;
+        ASSERT_EQ(audio_create_device(&d), kAudioOk);
+        audio_hold_close(hung);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(d->release(), 0u);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(audio_close_abandoned(), hung);
+        EXPECT_LT(took, std::chrono::milliseconds(kAudioCloseDeadlineMs + 3000));
+        if (hung)
+            EXPECT_GE(took, std::chrono::milliseconds(kAudioCloseDeadlineMs));
+        // The close left behind returns now, before the next row.
+        audio_hold_close(false);
+    }
 }
 
 TEST(AudioDeviceCreate, WithoutSoundCardCursorsFollowTheClock)

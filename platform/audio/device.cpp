@@ -8,7 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace plat {
 
@@ -17,6 +23,78 @@ namespace {
 std::atomic<int32_t> g_capture_rate{0};
 std::atomic<int32_t> g_fail_create{0};
 std::atomic<int32_t> g_fail_duplicate{0};
+std::atomic<bool> g_close_abandoned{false};
+
+// The closes held by the test hook. Never destroyed: a close left behind may still wait on it
+// while the process ends.
+struct HeldCloses {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool hold = false;
+    int waiting = 0;
+};
+
+HeldCloses& held_closes()
+{
+    static auto* held = new HeldCloses;
+    return *held;
+}
+
+bool close_is_held()
+{
+    HeldCloses& held = held_closes();
+    std::lock_guard<std::mutex> guard(held.lock);
+    return held.hold;
+}
+
+// Stands in for an output device's close that waits on a server that does not answer.
+void held_close()
+{
+    HeldCloses& held = held_closes();
+    std::unique_lock<std::mutex> guard(held.lock);
+    ++held.waiting;
+    held.changed.wait(guard, [&] { return !held.hold; });
+    --held.waiting;
+    held.changed.notify_all();
+}
+
+// A close under way, shared by the closing thread and the release that waits for it.
+struct Closing {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+// Closes the output device and ends SDL's audio (or stands in for that while the hook holds).
+void close_output(MixerCore& a_core, bool a_held)
+{
+    if (a_held) {
+        held_close();
+        return;
+    }
+    SDL_CloseAudioDevice(a_core.device_id);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// SDL's names of the audio drivers it tries of its own accord, for a start that found none.
+std::string tried_drivers()
+{
+    std::string names;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        // Only ever used when chosen.
+        if (name == "disk" || name == "dummy")
+            continue;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
+std::string sdl_reason()
+{
+    const char* error = SDL_GetError();
+    return error && *error ? error : "no reason given";
+}
 
 // The platform clock (the manual clock under tests), widened across its 32-bit wrap.
 int64_t clock_now_ms()
@@ -77,6 +155,21 @@ void audio_fail_next_duplicate(int32_t code)
     g_fail_duplicate = code;
 }
 
+void audio_hold_close(bool hold)
+{
+    HeldCloses& held = held_closes();
+    std::unique_lock<std::mutex> guard(held.lock);
+    held.hold = hold;
+    held.changed.notify_all();
+    if (!hold)
+        held.changed.wait_for(guard, std::chrono::seconds(10), [&] { return held.waiting == 0; });
+}
+
+bool audio_close_abandoned()
+{
+    return g_close_abandoned.load();
+}
+
 void MixerCore::catch_up()
 {
     const int64_t now = clock_now_ms();
@@ -103,9 +196,37 @@ AudioDevice::AudioDevice()
 
 AudioDevice::~AudioDevice()
 {
-    if (m_core->device_id != 0) {
-        SDL_CloseAudioDevice(m_core->device_id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_close_abandoned = false;
+    const bool held = close_is_held();
+    if (m_core->device_id == 0 && !held)
+        return;
+    // The close runs on a thread of its own so that a sound server that stopped answering cannot
+    // keep the program from ending. The thread holds the mixer, which SDL's audio thread mixes
+    // from until the close returns; one left behind is never waited for again.
+    auto closing = std::make_shared<Closing>();
+    std::thread closer;
+    try {
+        closer = std::thread([core = m_core, closing, held] {
+            close_output(*core, held);
+            std::lock_guard<std::mutex> guard(closing->lock);
+            closing->done = true;
+            closing->finished.notify_all();
+        });
+    } catch (const std::system_error&) {
+        close_output(*m_core, held);
+        return;
+    }
+    bool done = false;
+    {
+        std::unique_lock<std::mutex> guard(closing->lock);
+        done = closing->finished.wait_for(guard, std::chrono::milliseconds(kAudioCloseDeadlineMs),
+                                          [&] { return closing->done; });
+    }
+    if (done) {
+        closer.join();
+    } else {
+        closer.detach();
+        g_close_abandoned = true;
     }
 }
 
@@ -121,7 +242,13 @@ int32_t audio_create_device(AudioDevice** out)
     if (const int32_t rate = g_capture_rate.load(); rate > 0) {
         core.output = AudioOutput::Capture;
         core.rate = rate;
-    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        const char* chosen = std::getenv("SDL_AUDIODRIVER");
+        if (chosen && *chosen)
+            device->m_silence = "driver \"" + std::string(chosen) + "\" chosen in SDL_AUDIODRIVER: " + sdl_reason();
+        else
+            device->m_silence = "no driver could be started (" + tried_drivers() + "): " + sdl_reason();
+    } else {
         const char* driver = SDL_GetCurrentAudioDriver();
         SDL_AudioSpec want{};
         want.freq = 44100;
@@ -140,6 +267,8 @@ int32_t audio_create_device(AudioDevice** out)
             core.rate = have.freq;
             SDL_PauseAudioDevice(id, 0);
         } else {
+            if (!driver || std::strcmp(driver, "dummy") != 0)
+                device->m_silence = "driver \"" + std::string(driver ? driver : "") + "\": " + sdl_reason();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }

@@ -35,7 +35,123 @@ namespace {
 std::mutex g_video_lock;
 bool g_video_tried = false;
 std::atomic<bool> g_video_ok{false}; // read from any thread (message boxes, key state)
+std::atomic<bool> g_no_display{false};
 bool g_screensaver_allowed = true;
+std::mutex g_failure_lock;
+std::string g_video_failure; // why the last window could not be made
+
+void set_video_failure(const std::string& a_text)
+{
+    std::lock_guard<std::mutex> guard(g_failure_lock);
+    g_video_failure = a_text;
+}
+
+// Collects the errors SDL sets while it lives. A failed start of the video subsystem sets more
+// errors as it tears down what it had started, so SDL_GetError no longer tells why; the first
+// error set does.
+class SdlErrors {
+public:
+    SdlErrors()
+    {
+        SDL_LogGetOutputFunction(&m_output, &m_output_data);
+        m_priority = SDL_LogGetPriority(SDL_LOG_CATEGORY_ERROR);
+        SDL_LogSetOutputFunction(&SdlErrors::collect, this);
+        // SDL hands every error it sets to its log at this priority.
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_ERROR, SDL_LOG_PRIORITY_DEBUG);
+    }
+    ~SdlErrors()
+    {
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_ERROR, m_priority);
+        SDL_LogSetOutputFunction(m_output, m_output_data);
+    }
+    SdlErrors(const SdlErrors&) = delete;
+    SdlErrors& operator=(const SdlErrors&) = delete;
+
+    // The first error set; "" when there was none.
+    std::string first() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_errors.empty() ? std::string() : m_errors.front();
+    }
+
+private:
+    static void SDLCALL collect(void* a_self, int a_category, SDL_LogPriority a_priority, const char* a_message)
+    {
+        auto* self = static_cast<SdlErrors*>(a_self);
+        // Another thread's errors may come here too while this one waits for SDL.
+        if (a_category == SDL_LOG_CATEGORY_ERROR && a_priority == SDL_LOG_PRIORITY_DEBUG) {
+            std::lock_guard<std::mutex> guard(self->m_lock);
+            if (a_message && *a_message)
+                self->m_errors.emplace_back(a_message);
+        } else if (self->m_output) {
+            self->m_output(self->m_output_data, a_category, a_priority, a_message);
+        }
+    }
+
+    SDL_LogOutputFunction m_output = nullptr;
+    void* m_output_data = nullptr;
+    SDL_LogPriority m_priority = SDL_LOG_PRIORITY_CRITICAL;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_errors;
+};
+
+// Video drivers that show nothing to a person.
+bool headless_name(const char* a_driver)
+{
+    const std::string driver = a_driver ? a_driver : "";
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Starts the video and events subsystems with the driver (SDL's own choice when null). False
+// with SDL's reason when it cannot.
+bool start_video(const char* a_driver, std::string* a_reason)
+{
+    if (a_driver)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, a_driver);
+    bool ok = false;
+    {
+        SdlErrors errors;
+        ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (a_reason)
+            *a_reason = errors.first();
+    }
+    if (a_driver)
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return ok;
+}
+
+// Without a driver chosen in SDL_VIDEODRIVER, SDL falls back to one that shows nothing when no
+// display answers, and the game would play unseen. Tries the displays the environment names,
+// each with its own driver, for SDL's reason; true when one answers after all. *a_failure then
+// names every display and why it could not be opened (a_fallback_reason, SDL's first error of
+// the fallback, when the environment names none).
+bool open_named_display(const std::string& a_fallback_reason, std::string* a_failure)
+{
+    static const struct {
+        const char* variable;
+        const char* driver;
+    } displays[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    std::string named;
+    bool any = false;
+    for (const auto& d : displays) {
+        if (!named.empty())
+            named += ", ";
+        const char* value = std::getenv(d.variable);
+        if (!value || !*value) {
+            named += std::string(d.variable) + " is not set";
+            continue;
+        }
+        any = true;
+        std::string reason;
+        if (start_video(d.driver, &reason))
+            return true;
+        named += std::string(d.variable) + "=\"" + value + "\": " + (reason.empty() ? "no reason given" : reason);
+    }
+    *a_failure = "No display could be opened (" + named + ")";
+    if (!any && !a_fallback_reason.empty())
+        *a_failure += ": " + a_fallback_reason;
+    return false;
+}
 
 void apply_screensaver()
 {
@@ -92,8 +208,16 @@ void install_signal_handlers()
         struct sigaction action {};
         action.sa_handler = on_terminate_signal;
         sigemptyset(&action.sa_mask);
+        // Ctrl+C, a kill, and the terminal the program was started from going away.
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+        // Standard output may be a pipe whose reader has gone (a pager that was left, a tee ended
+        // by the same Ctrl+C): a write there fails and the line is dropped, the program goes on.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
     });
 }
 
@@ -299,7 +423,25 @@ bool ensure_video()
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        g_video_ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        std::string reason;
+        bool ok = start_video(nullptr, &reason);
+        if (chosen && *chosen) {
+            if (!ok)
+                set_video_failure("The video driver \"" + std::string(chosen)
+                                  + "\" chosen in SDL_VIDEODRIVER could not be started: "
+                                  + (reason.empty() ? "no reason given" : reason));
+        } else if (!ok || headless_name(SDL_GetCurrentVideoDriver())) {
+            if (ok)
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            std::string failure;
+            ok = open_named_display(reason, &failure);
+            if (!ok) {
+                g_no_display = true;
+                set_video_failure(failure);
+            }
+        }
+        g_video_ok = ok;
         if (g_video_ok) {
             apply_screensaver();
             apply_cursor_visibility();
@@ -315,6 +457,8 @@ bool video_running()
 
 bool headless_driver()
 {
+    if (g_no_display)
+        return true;
     const char* configured = std::getenv("SDL_VIDEODRIVER");
     std::string driver = configured ? configured : "";
     if (g_video_ok && SDL_GetCurrentVideoDriver())
@@ -337,6 +481,17 @@ void apply_cursor_visibility()
 bool video_available()
 {
     return detail::ensure_video();
+}
+
+std::string video_failure()
+{
+    std::lock_guard<std::mutex> guard(g_failure_lock);
+    return g_video_failure;
+}
+
+void handle_process_signals()
+{
+    install_signal_handlers();
 }
 
 // ---- classes ------------------------------------------------------------------------------
@@ -383,8 +538,9 @@ std::unique_ptr<Window> Window::create(const std::string& class_name, const std:
         set_last_error(ERR_INVALID_PARAMETER);
         return nullptr;
     }
+    // The cause stays in video_failure: no display, or a driver that cannot be started.
     if (!detail::ensure_video()) {
-        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        set_last_error(ERR_NOT_READY);
         return nullptr;
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -398,7 +554,10 @@ std::unique_ptr<Window> Window::create(const std::string& class_name, const std:
     const int sh = height == USE_DEFAULT || height <= 0 ? 480 : height;
     SDL_Window* sdl = SDL_CreateWindow(caption.c_str(), sx, sy, sw, sh, flags);
     if (!sdl) {
-        set_last_error(ERR_NOT_ENOUGH_MEMORY);
+        const char* error = SDL_GetError();
+        const std::string reason = error ? error : "";
+        set_last_error(reason == "Out of memory" ? ERR_NOT_ENOUGH_MEMORY : ERR_NOT_READY);
+        set_video_failure("The window system refused the window: " + (reason.empty() ? "no reason given" : reason));
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();

@@ -1,8 +1,9 @@
 // Top-level windows, their classes and procedures, and the message queue with its pump, timers
 // and message hooks. Window-system events (close button, focus, keys, mouse movement) arrive as
 // messages with the classic desktop numbers, so window procedures keep their familiar shape.
-// SIGINT and SIGTERM are turned into a close request of the main window (or a quit message when
-// there is no window), so a terminated program still shuts down normally.
+// SIGINT, SIGTERM and SIGHUP are turned into a close request of the main window (or a quit message
+// when there is no window), so a terminated program still shuts down normally; SIGPIPE is
+// ignored, so a write to a pipe whose reader has gone fails instead of ending the program.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +101,8 @@ class Window {
 public:
     // Creates a hidden window of a registered class. x, y, width, height may be USE_DEFAULT;
     // width and height are the outer size (use set_client_size for the client area). Null when
-    // the class is unknown (last_error ERR_INVALID_PARAMETER) or the window system fails.
+    // the class is unknown (last_error ERR_INVALID_PARAMETER) or the window system fails
+    // (ERR_NOT_READY, or ERR_NOT_ENOUGH_MEMORY when it ran out of memory; video_failure says why).
     static std::unique_ptr<Window> create(const std::string& class_name, const std::string& caption, uint32_t style,
                                           int32_t x, int32_t y, int32_t width, int32_t height);
     ~Window();
@@ -221,7 +223,17 @@ void override_display_modes(bool on, const std::vector<ScreenMode>& modes, int32
 void set_screensaver_allowed(bool allowed);
 bool screensaver_allowed();
 
-// True when windows can be shown (a video driver could be started).
+// True when windows can be shown (a video driver could be started). Unless SDL_VIDEODRIVER
+// chooses a driver, a driver that shows nothing (offscreen, dummy) does not count: without a
+// display that answers, windows cannot be shown.
 bool video_available();
+// Why windows cannot be shown, or why the last window could not be made: a sentence that names
+// the cause (no display, naming DISPLAY and WAYLAND_DISPLAY; the chosen driver) and the window
+// system's reason. "" while nothing failed.
+std::string video_failure();
+
+// Takes over the signals above for the whole process. Creating a window and pumping messages do
+// it too; a program calls it first, so that nothing it writes before its window is up can end it.
+void handle_process_signals();
 
 } // namespace plat

@@ -111,10 +111,13 @@ TEST_F(WindowTest, TerminationSignalClosesTheMainWindow)
     EXPECT_FALSE(plat::pump_messages(false));
     EXPECT_TRUE(seen(plat::WM_CLOSE));
     EXPECT_TRUE(seen(plat::WM_DESTROY));
-    std::raise(SIGTERM); // without a window left: a plain quit
-    plat::Message msg;
-    EXPECT_FALSE(plat::get_message(&msg));
-    EXPECT_EQ(msg.message, plat::WM_QUIT);
+    // Without a window left: a plain quit, also when the terminal went away.
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        std::raise(sig);
+        plat::Message msg;
+        EXPECT_FALSE(plat::get_message(&msg)) << sig;
+        EXPECT_EQ(msg.message, plat::WM_QUIT) << sig;
+    }
 }
 
 TEST_F(WindowTest, WaitBlocksUntilAMessageAndLeavesItQueued)

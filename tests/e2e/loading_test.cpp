@@ -9,7 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "engine/anim/background.h"
+#include "engine/app/log.h"
 #include "game/core/app.h"
 #include "game/core/data.h"
 #include "game/core/scene.h"
@@ -107,6 +111,59 @@ TEST(Loading, FileMissingOnTheLoadingWorkerEndsTheProgramNamingIt)
         EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, (game.user_folder() / "tsl_trial.ini").string()),
                   1);
     }
+}
+
+// A stage whose start blocks in a read that never returns (a pipe nobody writes to).
+class BlockedStage : public tslCStage {
+public:
+    BlockedStage()
+        : tslCStage(1, 0)
+    {
+    }
+    void Start() override
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        qlog_puts("the stage's start waits for a read\n");
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = read(fds[0], &byte, 1);
+    }
+};
+
+class ToBlockedStage : public ToStage {
+public:
+    tslCScene* Step() override { return new BlockedStage; }
+};
+
+// Ctrl+C while the loading worker is blocked: the shut-down writes the player's files, waits for
+// the worker a few seconds only and ends the program, with the worker named in the log.
+TEST(Loading, ShutDownDoesNotWaitForEverForAWorkerThatDoesNotAnswer)
+{
+    GameProcess game;
+    ASSERT_TRUE(game.start_scripted(game.sample_data(), [] {
+        e2e::run_each_frame([](tslCApp* a_app) {
+            if (!dynamic_cast<tslCTitle*>(a_app->m_scene))
+                return true;
+            e2e::replace_scene(a_app, new ToBlockedStage);
+            return false;
+        });
+    }));
+    ASSERT_TRUE(GameProcess::wait_until(
+        [&] { return game.read_log().find("the stage's start waits for a read\n") != std::string::npos || game.ended(); },
+        seconds(120)))
+        << game.read_log();
+    game.signal(SIGINT);
+    EXPECT_EQ(game.wait(seconds(30)), 0) << game.read_log();
+    EXPECT_EQ(game.ended_by_signal(), 0);
+    const std::string log = game.read_log();
+    const size_t waiting = log.find("ロード中にアプリケーションを終了しました");
+    ASSERT_NE(waiting, std::string::npos) << log;
+    EXPECT_NE(log.find("LOADING WORKER NOT ANSWERING, ending without it", waiting), std::string::npos) << log;
+    const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+    EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 1);
+    std::error_code ignored;
+    EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +23,11 @@ GameProcess::GameProcess()
 
 GameProcess::~GameProcess()
 {
-    if (m_pid > 0) {
+    if (m_pid > 0 && !m_reaped) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    close_output_pipe();
     std::error_code ignored;
     if (!m_home.empty())
         std::filesystem::remove_all(m_home, ignored);
@@ -39,19 +41,73 @@ bool GameProcess::enter_child(const std::filesystem::path& a_workdir)
     unsetenv("XDG_DOCUMENTS_DIR");
     setenv("SDL_VIDEODRIVER", m_videodriver.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& [name, value] : m_env) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
     if (chdir(workdir.c_str()) != 0)
         return false;
     // The log is also written to standard output and error; keep the test output readable. Both
     // streams append to one emptied file, so neither writes over what the other wrote.
     const std::string out = (m_home / "stdout.txt").string();
-    return freopen(out.c_str(), "w", stdout) && freopen(out.c_str(), "a", stdout)
-        && freopen(out.c_str(), "a", stderr);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stdout) || !freopen(out.c_str(), "a", stderr))
+        return false;
+    if (m_outwrite >= 0) {
+        if (dup2(m_outwrite, STDOUT_FILENO) < 0)
+            return false;
+        close(m_outwrite);
+        close(m_outread);
+    }
+    return true;
+}
+
+void GameProcess::close_output_pipe()
+{
+    for (int* fd : {&m_outread, &m_outwrite}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+bool GameProcess::reap(int a_options)
+{
+    if (m_reaped)
+        return true;
+    if (m_pid <= 0 || waitpid(m_pid, &m_status, a_options) != m_pid)
+        return false;
+    m_reaped = true;
+    return true;
+}
+
+bool GameProcess::ended()
+{
+    return reap(WNOHANG);
+}
+
+// Makes the output pipe of the next start when one is asked for; false when it cannot be made.
+static bool open_pipe(bool a_on, int* a_read, int* a_write)
+{
+    if (!a_on)
+        return true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    *a_read = fds[0];
+    *a_write = fds[1];
+    return true;
 }
 
 bool GameProcess::start(const std::filesystem::path& a_workdir)
 {
     if (m_home.empty())
         return false;
+    close_output_pipe();
+    if (!open_pipe(m_outpipe, &m_outread, &m_outwrite))
+        return false;
+    m_reaped = false;
     m_pid = fork();
     if (m_pid < 0)
         return false;
@@ -61,6 +117,9 @@ bool GameProcess::start(const std::filesystem::path& a_workdir)
         execl(TSL_PROGRAM, TSL_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (m_outwrite >= 0)
+        close(m_outwrite);
+    m_outwrite = -1;
     return true;
 }
 
@@ -68,6 +127,10 @@ bool GameProcess::start_scripted(const std::filesystem::path& a_workdir, const s
 {
     if (m_home.empty())
         return false;
+    close_output_pipe();
+    if (!open_pipe(m_outpipe, &m_outread, &m_outwrite))
+        return false;
+    m_reaped = false;
     std::fflush(nullptr);
     m_pid = fork();
     if (m_pid < 0)
@@ -81,23 +144,28 @@ bool GameProcess::start_scripted(const std::filesystem::path& a_workdir, const s
         // The test's own exit handlers belong to the parent.
         _exit(code);
     }
+    if (m_outwrite >= 0)
+        close(m_outwrite);
+    m_outwrite = -1;
     return true;
 }
 
 void GameProcess::signal(int a_signal)
 {
-    if (m_pid > 0)
+    if (m_pid > 0 && !m_reaped)
         kill(m_pid, a_signal);
 }
 
 int GameProcess::wait(std::chrono::seconds a_timeout)
 {
-    int status = 0;
-    const bool ended = wait_until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, a_timeout);
-    if (!ended)
+    m_signal = 0;
+    if (!wait_until([&] { return reap(WNOHANG); }, a_timeout))
         return -1;
     m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_reaped = false;
+    if (WIFSIGNALED(m_status))
+        m_signal = WTERMSIG(m_status);
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
 bool GameProcess::wait_until(const std::function<bool()>& a_condition, std::chrono::seconds a_timeout)

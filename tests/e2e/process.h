@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -34,13 +36,26 @@ public:
     // Sends a signal to the program.
     void signal(int a_signal);
     // Waits for the program to end; its exit code, or -1 when it did not end in time or died by
-    // a signal.
+    // a signal (then ended_by_signal names it).
     int wait(std::chrono::seconds a_timeout);
+    // The signal that ended the program at the last wait that saw it end; 0 when it exited.
+    int ended_by_signal() const { return m_signal; }
+    // True once the program has ended (its status is kept for wait).
+    bool ended();
     // Polls until the condition holds or the time runs out.
     static bool wait_until(const std::function<bool()>& a_condition, std::chrono::seconds a_timeout);
 
     // The window system's video driver for the next start ("offscreen" unless set).
     void set_video_driver(const std::string& a_driver) { m_videodriver = a_driver; }
+    // An environment variable for the next start, set over the defaults (the drivers above
+    // included); no value unsets it.
+    void set_env(const std::string& a_name, std::optional<std::string> a_value) { m_env[a_name] = std::move(a_value); }
+    // The next start's standard output is a pipe whose read end this object holds (its standard
+    // error still goes to the output file); -1 until then and once closed.
+    void set_output_pipe(bool a_on) { m_outpipe = a_on; }
+    int output_pipe() const { return m_outread; }
+    // Closes the read end: the reader has gone.
+    void close_output_pipe();
 
     std::filesystem::path home() const { return m_home; }
     std::filesystem::path user_folder() const { return m_home / "Documents" / "VELM WORKS" / "Tessaline"; }
@@ -50,7 +65,17 @@ private:
     // In the child: the environment, working folder and output files of a run; false on failure.
     bool enter_child(const std::filesystem::path& a_workdir);
 
+    // Takes the child's status when it has ended; true then.
+    bool reap(int a_options);
+
     std::filesystem::path m_home;
     pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_reaped = false;
+    int m_signal = 0;
     std::string m_videodriver = "offscreen";
+    std::map<std::string, std::optional<std::string>> m_env;
+    bool m_outpipe = false;
+    int m_outread = -1;
+    int m_outwrite = -1;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,7 +8,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "platform/audio/audio.h"
 #include "platform/sys/profile.h"
 #include "tests/e2e/process.h"
 
@@ -41,6 +44,106 @@ TEST(Startup, RunsUntilInterruptedAndLeavesItsLog)
     EXPECT_NE(log.find("FPS計測スレッドを終了しました\n"), std::string::npos);
 }
 
+// Runs the program on the sample data until its window is up, then closes it as the desktop
+// would.
+void run_and_close(GameProcess& a_game)
+{
+    ASSERT_TRUE(a_game.start(a_game.sample_data()));
+    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(a_game); }, seconds(60)));
+    a_game.signal(SIGINT);
+    ASSERT_EQ(a_game.wait(seconds(60)), 0);
+}
+
+// Reads standard output up to its first line feed: false when none came in time.
+bool read_first_line(int a_fd, std::string* a_line)
+{
+    const auto end = std::chrono::steady_clock::now() + seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd ready{a_fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char c = 0;
+        if (read(a_fd, &c, 1) != 1)
+            return false;
+        if (c == '\n')
+            return true;
+        *a_line += c;
+    }
+    return false;
+}
+
+// A terminal that goes away (SIGHUP), and standard output a pipe whose reader has gone (from the
+// start, or after the first line as a pager left early): the program plays on, answers the
+// request to end with its normal shut-down and writes its files; the log file keeps every line.
+TEST(Startup, APipeOrATerminalThatGoesAwayNeverEndsTheProgramBeforeItsShutDown)
+{
+    enum class Output { File, PipeNobodyReads, PipeReaderLeavesAfterALine };
+    const struct {
+        const char* name;
+        Output output;
+        int signal;
+    } cases[] = {
+        {"output a pipe nobody reads, Ctrl+C", Output::PipeNobodyReads, SIGINT},
+        {"the pipe's reader leaves after a line, kill", Output::PipeReaderLeavesAfterALine, SIGTERM},
+        {"the terminal goes away", Output::File, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game;
+        game.set_output_pipe(c.output != Output::File);
+        ASSERT_TRUE(game.start(game.sample_data()));
+        if (c.output == Output::PipeReaderLeavesAfterALine) {
+            std::string line;
+            EXPECT_TRUE(read_first_line(game.output_pipe(), &line));
+            EXPECT_NE(line.find("SLEEP(1) = "), std::string::npos) << line;
+        }
+        game.close_output_pipe();
+        ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game) || game.ended(); }, seconds(60)));
+        game.signal(c.signal);
+        EXPECT_EQ(game.wait(seconds(60)), 0);
+        EXPECT_EQ(game.ended_by_signal(), 0);
+        EXPECT_NE(game.read_log().find("FPS計測スレッドを終了しました\n"), std::string::npos) << game.read_log();
+        const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+        EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 1);
+        EXPECT_EQ(plat::get_profile_int("Sound", "SoundSEVolume", -999, ini), 255);
+        std::error_code ignored;
+        EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
+    }
+}
+
+// Without a sound device the game plays silent, and its log says once why.
+TEST(Startup, WithoutASoundDeviceTheGamePlaysSilentAndSaysWhyOnce)
+{
+    GameProcess game;
+    game.set_env("SDL_AUDIODRIVER", "no-such-driver");
+    run_and_close(game);
+    const std::string log = game.read_log();
+    const std::string line = "NO SOUND DEVICE, playing without sound: driver \"no-such-driver\" chosen in "
+                             "SDL_AUDIODRIVER: Audio target 'no-such-driver' not available\n";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+// A sound server that stopped answering keeps the sound device from closing: the shut-down
+// after Ctrl+C still ends within seconds, with the player's files written and the cause logged.
+TEST(Startup, ASoundDeviceThatDoesNotCloseDoesNotHoldUpTheShutDown)
+{
+    GameProcess game;
+    ASSERT_TRUE(game.start_scripted(game.sample_data(), [] { plat::audio_hold_close(true); }));
+    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game) || game.ended(); }, seconds(60)));
+    game.signal(SIGINT);
+    EXPECT_EQ(game.wait(seconds(30)), 0);
+    const std::string log = game.read_log();
+    const size_t abandoned = log.find("SOUND DEVICE NOT ANSWERING, going on without closing it");
+    ASSERT_NE(abandoned, std::string::npos) << log;
+    EXPECT_NE(log.find("FPS計測スレッドを終了しました\n", abandoned), std::string::npos) << log;
+    const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+    EXPECT_EQ(plat::get_profile_int("Sound", "SoundBGMVolume", -999, ini), 255);
+    std::error_code ignored;
+    EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
+}
+
 TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
 {
     GameProcess game;
@@ -61,16 +164,6 @@ TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
         ++count;
     EXPECT_GE(count, 2u) << text.substr(0, 2000);
-}
-
-// Runs the program on the sample data until its window is up, then closes it as the desktop
-// would.
-void run_and_close(GameProcess& a_game)
-{
-    ASSERT_TRUE(a_game.start(a_game.sample_data()));
-    ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(a_game); }, seconds(60)));
-    a_game.signal(SIGINT);
-    ASSERT_EQ(a_game.wait(seconds(60)), 0);
 }
 
 TEST(Startup, FirstStartWritesTheIniWithItsDefaultsAtExit)
@@ -169,21 +262,48 @@ TEST(Startup, StartRemovesWhatAKilledRunWasWriting)
         EXPECT_EQ(std::filesystem::exists(f.path), !f.removed) << f.path;
 }
 
-// Without a window system the program says so and ends with a failure code, leaving the
-// player's settings as they were.
-TEST(Startup, NoWindowSystemIsReportedWithAFailureCode)
+// Without a display, or with a video driver that cannot be started, the program says so, naming
+// the cause and the window system's reason, and ends with a failure code, leaving the player's
+// settings as they were. Only a driver chosen in SDL_VIDEODRIVER may show nothing.
+TEST(Startup, NoDisplayOrNoWindowSystemIsReportedWithAFailureCode)
 {
-    GameProcess game;
-    std::filesystem::create_directories(game.user_folder());
-    const std::string settings = "[Window]\r\nWinDoubleSize=1\r\n[Game]\r\nGamePadImage=2\r\n";
-    std::ofstream(game.user_folder() / "tsl_trial.ini") << settings;
-    game.set_video_driver("no-such-driver");
-    ASSERT_TRUE(game.start(game.sample_data()));
-    EXPECT_EQ(game.wait(seconds(60)), 1);
-    EXPECT_NE(game.read_log().find("[メッセージボックスを表示]\n\tウィンドウを作成できません\n"), std::string::npos)
-        << game.read_log();
-    std::ifstream in(game.user_folder() / "tsl_trial.ini");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), settings);
+    const std::optional<std::string> unset;
+    const struct {
+        const char* name;
+        std::optional<std::string> driver, display, wayland;
+        const char* cause;
+    } cases[] = {
+        {"an unknown driver", "no-such-driver", unset, unset,
+         "The video driver \"no-such-driver\" chosen in SDL_VIDEODRIVER could not be started: no-such-driver "},
+        {"a chosen driver that fails", "x11", ":4711", unset,
+         "The video driver \"x11\" chosen in SDL_VIDEODRIVER could not be started: x11 "},
+        {"no display at all", unset, unset, unset, "No display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not set)"},
+        {"a display with no server", unset, ":4711", unset, "No display could be opened (DISPLAY=\":4711\": x11 "},
+        {"a Wayland session without its compositor", unset, unset, "tsl-no-compositor",
+         "No display could be opened (DISPLAY is not set, WAYLAND_DISPLAY=\"tsl-no-compositor\": wayland "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game;
+        std::filesystem::create_directories(game.user_folder());
+        const std::string settings = "[Window]\r\nWinDoubleSize=1\r\n[Game]\r\nGamePadImage=2\r\n";
+        std::ofstream(game.user_folder() / "tsl_trial.ini") << settings;
+        game.set_env("SDL_VIDEODRIVER", c.driver);
+        game.set_env("DISPLAY", c.display);
+        game.set_env("WAYLAND_DISPLAY", c.wayland);
+        game.set_env("XDG_RUNTIME_DIR", game.home().string());
+        ASSERT_TRUE(game.start(game.sample_data()));
+        EXPECT_EQ(game.wait(seconds(60)), 1);
+        const std::string log = game.read_log();
+        const std::string box = "[メッセージボックスを表示]\n\tウィンドウを作成できません\n\t" + std::string(c.cause);
+        EXPECT_NE(log.find(box), std::string::npos) << log;
+        EXPECT_EQ(log.find("no reason given"), std::string::npos) << log;
+        EXPECT_NE(log.find("FailedToCreateWindow: 21(0x15) 'ERROR_NOT_READY'"), std::string::npos) << log;
+        // With no display to show a box on, the player reads it on the terminal.
+        EXPECT_NE(file_text(game.home() / "stdout.txt").find("[Tessaline]\nウィンドウを作成できません\n" + std::string(c.cause)),
+                  std::string::npos);
+        EXPECT_EQ(file_text(game.user_folder() / "tsl_trial.ini"), settings);
+    }
 }
 
 // A data file that is missing, or a named pipe in its place: the log names it (and why it does
