@@ -249,10 +249,13 @@ TEST(CharaManager, RemovalTeardownAndClear)
     EXPECT_EQ(run_of(m.m_byDrawLayer, 0), (std::vector<tslCChara*>{plain_active}));
 
     bool destroyed = false;
+    bool scheduled_destroyed = false; // still waiting for its frame
     plain_active->destroyed = &destroyed;
+    plain_scheduled->destroyed = &scheduled_destroyed;
     m.m_blockerChanged = 1;
     m.Clear();
     EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(scheduled_destroyed);
     EXPECT_EQ(m.m_blockerChanged, 0);
     EXPECT_EQ(m.m_schedule->frame, 0);
     EXPECT_TRUE(m.m_schedule->entries.empty() && m.m_pending.empty() && m.m_removed.empty() && m.m_active.empty());

@@ -353,8 +353,10 @@ TEST_F(EnemyMotion, KeepAboveGroundHoldsTheBase80AboveALineInReach)
 TEST_F(EnemyMotion, TheCannonOpensFiresClosesAndRetreats)
 {
     TestEnemy* e = Enemy({400.0f, 100.0f});
-    // Closed on page 0, opening through pages 1 and 2, open on page 3; pages 4 and 5 follow.
-    e->m_ani = Animation(6, {{0, 1}, {3, 1}});
+    // An opening page 0 before the closed section on page 1, opening through pages 2 and 3, open
+    // on page 4; pages 5 and 6 follow. It opens while still on page 0: put on the closed
+    // section's first page, it leaves that section all the same.
+    e->m_ani = Animation(7, {{1, 1}, {4, 1}});
     tslCFloatingCannonEnemyMotion cannon;
     cannon.m_phase = 5;
     std::vector<int32_t> phases{5};
@@ -371,10 +373,10 @@ TEST_F(EnemyMotion, TheCannonOpensFiresClosesAndRetreats)
             phases.push_back(cannon.m_phase);
     }
     EXPECT_EQ(phases, (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12}));
-    EXPECT_EQ(turning, (std::vector<int32_t>{2, 3, 1, 0}));
+    EXPECT_EQ(turning, (std::vector<int32_t>{3, 4, 2, 1}));
     EXPECT_TRUE(noisedOnOpening);
     EXPECT_GE(cannon.m_counter, 180);
-    EXPECT_EQ(e->m_ani->m_page, 0);
+    EXPECT_EQ(e->m_ani->m_page, 1);
     EXPECT_FALSE(e->m_ani->m_backward);
 
     // A wall ends the retreat, and only the retreat.

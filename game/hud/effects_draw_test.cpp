@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/anim/ani.h"
@@ -228,6 +229,48 @@ TEST_F(HitEffectFrame, EveryEffectDrawsTheSameFrameEveryRun)
     gfx_test::expect_golden(target(), "hud_effects_hits_frame.png");
     const std::vector<uint32_t> second = run_scene();
     EXPECT_TRUE(first == second);
+}
+
+// The hit flash, the item-get flash and the spark add their light to what lies behind them,
+// whatever blending was set before: over grey each channel is the grey plus what the effect
+// shows over black (at most 255).
+TEST_F(HitEffectFrame, HitFlashesAndSparksAddToWhatLiesBehindThem)
+{
+    qrand_init(&g_qrand, 99);
+    tslEffect_LoadResources();
+    Held<TestChara> item;
+    struct Case {
+        const char* what;
+        tslCChara* effect;
+    };
+    const Case cases[] = {
+        {"hit flash", tslHitEffect_CreateShort(0, 0)},
+        {"item-get flash", tslItemGetEffect_Create(item.p)},
+        {"spark", tslSpark_Create(0, 0, 0, 0)},
+    };
+    const uint32_t grey = 0x40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t shown[2] = {};
+        for (int over = 0; over < 2; ++over) {
+            fill(over == 0 ? 0xFF000000u : 0xFF000000u | grey * 0x010101u);
+            qvideo_open_scene(g_qvideo);
+            g_world_stack->push();
+            qvideo_translate(320, 240, 0);
+            g_qvideo->setblend(1);
+            c.effect->Draw();
+            qvideo_pop_world();
+            qvideo_close_scene(g_qvideo);
+            shown[over] = pixel(320, 240);
+        }
+        ASSERT_NE(shown[0], 0xFF000000u);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t alone = (shown[0] >> shift) & 0xFF;
+            EXPECT_EQ((shown[1] >> shift) & 0xFF, std::min(alone + grey, 255u)) << "channel at bit " << shift;
+        }
+        c.effect->release();
+    }
+    tslEffect_ReleaseResources();
 }
 
 // A screen-space effect keeps its place on the screen as the camera moves; a world one moves.

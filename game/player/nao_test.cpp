@@ -574,6 +574,31 @@ TEST_F(NaoTest, RunShotWaitsForTheArm)
     EXPECT_EQ(m_nao->m_arm.Shown(), 2); // raised
 }
 
+// Running, the arm stays raised (up, level or down by the pad) while the arm timer lasts, and
+// comes down on the frame it has run out.
+TEST_F(NaoTest, RunningTheArmStaysRaisedWhileTheArmTimerLasts)
+{
+    GiveScriptedGun();
+    const struct {
+        int y;
+        int32_t raised; // the arm's target
+    } cases[] = {{-1, 2}, {0, 4}, {1, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        Stance(ACT_RUN_LOOP);
+        m_nao->m_arm.Clear();
+        m_nao->m_armTimer = 3;
+        std::vector<int32_t> targets;
+        for (int frame = 0; frame < 5; ++frame) {
+            SetKeys(1, c.y);
+            m_nao->UpdateAction(false);
+            ASSERT_EQ(m_nao->m_action, ACT_RUN_LOOP) << tslActionCode_ToName(m_nao->m_action);
+            targets.push_back(m_nao->m_arm.target);
+        }
+        EXPECT_EQ(targets, (std::vector<int32_t>{c.raised, c.raised, c.raised, 0, 0}));
+    }
+}
+
 // Down with A held in the air switches to the straight-down shot and its muzzle; releasing down
 // switches back.
 TEST_F(NaoTest, DownShotSwitch)

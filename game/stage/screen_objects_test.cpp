@@ -143,7 +143,7 @@ TEST_F(ScreenObjects, TheBlackScreenTakesTheLargerAlphaAndFrontLayersFadeWithIt)
         int32_t script;
         int32_t second;
         int32_t screenGrey; // the black screen over white
-        int32_t frontGrey;  // a white front layer over black
+        int32_t frontGrey;  // a white front layer (and a back one drawn before the play) over black
     };
     const Case cases[] = {
         {200, 100, 55, 55},
@@ -157,6 +157,11 @@ TEST_F(ScreenObjects, TheBlackScreenTakesTheLargerAlphaAndFrontLayersFadeWithIt)
     EXPECT_EQ(black->m_collGroup, 7);
     JoinLayer(true, 0, MakeLayer(1, 1))->m_pos = {100.0f, 100.0f};
     JoinLayer(false, 0, MakeLayer(1, 1))->m_pos = {300.0f, 100.0f};
+    QBGLayer* beforePlay = MakeLayer(1, 1);
+    beforePlay->m_depth = -1; // a back layer ordered in front of the play: draw layer 23
+    tslCBGLayerChara* layer23 = JoinLayer(false, 0, beforePlay);
+    ASSERT_EQ(layer23->m_drawLayer, 23);
+    layer23->m_pos = {500.0f, 100.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.script << ", " << c.second);
         g_scriptBlackAlpha = c.script;
@@ -164,11 +169,14 @@ TEST_F(ScreenObjects, TheBlackScreenTakesTheLargerAlphaAndFrontLayersFadeWithIt)
         DrawLayers(6, 6, kWhite);
         EXPECT_NEAR(grey(pixel(10, 10)), c.screenGrey, 1);
         EXPECT_NEAR(grey(pixel(600, 470)), c.screenGrey, 1);
-        DrawLayers(33, 33, kBlack);
-        if (c.frontGrey < 0)
-            EXPECT_EQ(pixel(108, 108), kBlack);
-        else
-            EXPECT_NEAR(grey(pixel(108, 108)), c.frontGrey, 1);
+        for (const auto& [layer, x] : {std::pair{33, 108}, std::pair{23, 508}}) {
+            SCOPED_TRACE(layer);
+            DrawLayers(layer, layer, kBlack);
+            if (c.frontGrey < 0)
+                EXPECT_EQ(pixel(x, 108), kBlack);
+            else
+                EXPECT_NEAR(grey(pixel(x, 108)), c.frontGrey, 1);
+        }
         DrawLayers(5, 5, kBlack); // a back layer keeps its alpha
         EXPECT_EQ(pixel(308, 108), kWhite);
     }

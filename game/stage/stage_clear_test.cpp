@@ -29,6 +29,8 @@
 #include "game/stage/stage.h"
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_start_objects.h"
+#include "tools/datakit/anim_writer.h"
+#include "tools/datakit/img1_writer.h"
 
 namespace {
 
@@ -311,6 +313,28 @@ TEST_F(ClearScreen, LabelsShowTimeRateFragmentsAndScore)
     fill(0xFF000000u);
     g_stageClear->Draw();
     gfx_test::expect_golden(target(), "stage_clear_labels.png");
+}
+
+// Labels keep their pictures' own colour: white, no specular light added. The fixture's label
+// pictures are of one colour below white in every channel.
+TEST_F(ClearScreen, TheLabelsShowTheirPicturesOwnColour)
+{
+    constexpr uint32_t kLabelRgb = 0x806040;
+    datakit::AniDoc labels;
+    for (int32_t i = 0; i < 4; ++i) {
+        datakit::AniPage page;
+        page.name = "label" + std::to_string(i);
+        page.layers.push_back({-1, "l0", datakit::img1_solid(16, 16, kLabelRgb)});
+        labels.pages.push_back(page);
+    }
+    write({{"stageclear.anilist", datakit::anilist_file({labels}), false}});
+    Script({{"resttime_label_clock", "0"}, {"label_fade_timelen", "2"}, {"label_xoff", "0"}});
+    Create(false, 3725, 0.8f);
+    for (int32_t i = 0; i < 4; ++i)
+        g_stageClear->Step();
+    fill(0xFF000000u);
+    g_stageClear->Draw();
+    EXPECT_EQ(pixel(208, 308), 0xFF000000u | kLabelRgb);
 }
 
 TEST_F(ClearScreen, TheTallyShowsEveryScene)

@@ -50,6 +50,11 @@ TEST(StageMapLines, TrimmingToTheBoundsAndKeepingRightwardLines)
         {"both ends below 999", trim, {{10, 1000, 20, 1000}}, {}},
         {"on the right limit: kept, not run on", trim, {{999, 100, 999, 600}}, {{999, 100, 999, 600}}},
         {"on the left limit: kept, not run on", trim, {{1, 0, 1, 600}}, {{1, 0, 1, 600}}},
+        // A line that only reaches a limit does not pass through it.
+        {"ending on the left limit", trim, {{-100, 500, 1, 500}}, {{-100, 500, 1, 500}}},
+        {"ending on the left limit, right to left", trim, {{1, 500, -100, 500}}, {{1, 500, -100, 500}}},
+        {"starting on the right limit", trim, {{999, 500, 1100, 500}}, {{999, 500, 1100, 500}}},
+        {"starting on the right limit, right to left", trim, {{1100, 500, 999, 500}}, {{1100, 500, 999, 500}}},
         {"through the top or bottom: left alone", trim, {{500, -1200, 500, 1200}}, {{500, -1200, 500, 1200}}},
         {"the others keep their order", trim, {{5, 5, 6, 6}, {-9, 0, -8, 0}, {7, 7, 8, 8}}, {{5, 5, 6, 6}, {7, 7, 8, 8}}},
         // Coordinates of a damaged file, at the integer limits: clamped, never wrapped.

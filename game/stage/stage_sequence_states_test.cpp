@@ -13,6 +13,7 @@
 #include "game/front/screens/intermission.h"
 #include "game/front/title/title.h"
 #include "game/hud/gauge.h"
+#include "game/hud/gauge_radar.h"
 #include "game/hud/gauge_timer.h"
 #include "game/hud/items/mana_particle.h"
 #include "game/hud/message/message.h"
@@ -148,6 +149,17 @@ TEST_F(StageSequence, AMapOfAnotherSceneSwitchesTheScene)
     EXPECT_NE(g_stageScript, nullptr);
     EXPECT_EQ(g_stageMap->mapName, "works_a");
     EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN), 0u);
+    // The HUD's radar shows the new map's lines.
+    ASSERT_NE(g_gauge, nullptr);
+    const std::vector<QMapLine>& lines = tslStageMap_World()->lines();
+    const std::vector<QVertex>& shown = g_gauge->m_radar->lines;
+    ASSERT_EQ(shown.size(), 2 * lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(shown[2 * i].x, static_cast<float>(lines[i].x1)) << i;
+        EXPECT_EQ(shown[2 * i].y, static_cast<float>(lines[i].y1)) << i;
+        EXPECT_EQ(shown[2 * i + 1].x, static_cast<float>(lines[i].x2)) << i;
+        EXPECT_EQ(shown[2 * i + 1].y, static_cast<float>(lines[i].y2)) << i;
+    }
 }
 
 // A map with the mana effect tops its stage particles up every running frame, the kind-1

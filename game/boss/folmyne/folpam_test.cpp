@@ -276,12 +276,15 @@ TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheVie
         if (c.aiOff)
             f->m_flags |= 0x4000000u;
         std::vector<int32_t> trace;
+        std::vector<int> shotFrames;
         size_t shots = 0;
         size_t tokens = 0;
         bool blinked = false;
         for (int frame = 0; frame < 90 && (trace.empty() || trace.back() != 0x1001 || frame < 2); ++frame) {
             f->Step();
             blinked = blinked || tslFolmyneEye_IsOutsideLoop(&f->m_eye);
+            if (!Shots().empty())
+                shotFrames.push_back(frame);
             shots += Shots().size();
             tokens += Tokens().size();
             m_world->m_manager.FlushPending();
@@ -295,6 +298,10 @@ TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheVie
             EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1001}));
         else
             EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1005, 0x1006}));
+        // The token after a wait of 10, the blink 60 later, the first shot on the next frame and
+        // the second after a wait of 10 (each wait ends on its following frame).
+        if (c.shots == 2)
+            EXPECT_EQ(shotFrames, (std::vector<int>{73, 84}));
         f->Kill();
         Frames(2);
     }

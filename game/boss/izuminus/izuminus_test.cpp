@@ -326,6 +326,22 @@ TEST_F(Izuminus, BoxesByKindAndPhase)
         EXPECT_EQ(Box(kind, 0), 0) << kind;
 }
 
+// A player's shot inside the shut core's box is thrown back up and away from the core point: left
+// of it here, though right of the boss's own position. (The boxes test pins that an open core has
+// no such box.)
+TEST_F(Izuminus, ShotsReachingTheShutCoreAreThrownBackFromTheCorePoint)
+{
+    auto* shot = m_world->Join(new BoxChara(1));
+    shot->m_type = 3;
+    shot->boxes[TSL_BOX_ATTACK].push_back(QRect{-4, -4, 4, 4});
+    shot->m_pos = {kBossX + 50.0f, kBossY - 10.0f}; // the core at (565, 290), its box 24 around it
+    shot->m_vel = {8.0f, 0.0f};
+    m_boss->Step();
+    ASSERT_FALSE(tslIzuminusBlockAttack_IsCoreOpen(&m_boss->m_core));
+    EXPECT_LT(shot->m_vel.x, 0.0f);
+    EXPECT_LT(shot->m_vel.y, 0.0f);
+}
+
 TEST_F(Izuminus, ALostOrbitalShotIsReplacedInTheSameStep)
 {
     m_boss->Step();

@@ -268,6 +268,27 @@ TEST_F(PauseDecor, ThePoseFollowsTheCostumeTheCoffeeChanceAndThePageCount)
     }
 }
 
+// The coffee pose comes when the engine generator's draw out of 100 lies below the percentage:
+// with the percentage at the draw itself, the next draw picks one of the random poses instead.
+TEST_F(PauseDecor, TheCoffeePoseComesWhenTheDrawOutOf100IsBelowThePercent)
+{
+    Shared(94, sheet(6, 2, 32, 0xFFFFFF));
+    tslGameFlags[15] = 0;
+    for (int i = 0; i < 20; ++i) {
+        const QRandom start = g_qrand;
+        QRandom copy = start;
+        const int32_t draw = qrand_int(&copy, 100);
+        const int32_t randomPose = 1 + qrand_int(&copy, 4);
+        for (const int32_t percent : {draw, draw + 1}) {
+            SCOPED_TRACE(testing::Message() << "draw " << draw << " percent " << percent);
+            g_qrand = start;
+            tslParams_Pause.amavi_caffe_percent = percent;
+            CPauseAmavi figure;
+            EXPECT_EQ(figure.pose, percent > draw ? 0 : randomPose);
+        }
+    }
+}
+
 TEST_F(PauseDecor, TheFigureApproachesItsTargetAndSnapsWithinOnePixel)
 {
     tslParams_Pause.amavi_x0 = 0;
