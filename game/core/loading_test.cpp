@@ -378,6 +378,27 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
     }
 }
 
+// The tip fades in over the screen's first 20 frames, added in white to the wallpaper.
+TEST_F(Loading, TheTipFadesInOverTwentyFrames)
+{
+    auto* loading = start_loading(false);
+    int32_t steps = 0;
+    for (const auto& [frames, red] : {std::pair{0, 0x20u}, {10, 0x20u + 127}, {20, 0xFFu}}) {
+        SCOPED_TRACE(frames);
+        for (; steps < frames; ++steps)
+            loading->Step();
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_open_scene(g_qvideo);
+        loading->Draw();
+        qvideo_close_scene(g_qvideo);
+        const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
+        EXPECT_EQ(pixel(2, y) >> 16 & 0xFF, red);
+    }
+    m_gate.open = true;
+    finish(loading);
+}
+
 TEST_F(Loading, TheBarShowsTheProgressOverItsDimBackground)
 {
     auto* loading = start_loading(false);
@@ -767,6 +788,40 @@ TEST_F(Loading, ThePromptPulsesEveryTwoSeconds)
         qvideo_close_scene(g_qvideo);
         EXPECT_EQ(pixel(300, 390) & 0xFFFFFF, red << 16);
     }
+    finish(loading);
+}
+
+// Once a button is taken the tip and the prompt zoom out from the screen's centre while they
+// fade: five frames in, at 1.5 times their size, the prompt's text lies below its place and the
+// tip has left the screen's left edge.
+TEST_F(Loading, TheTipAndThePromptZoomOutAsTheScreenLeaves)
+{
+    auto* loading = start_loading();
+    loading->Step();
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    for (int i = 0; i < 30; ++i)
+        loading->Step();
+    loading->m_frame = 29; // the pulse near its height when the fade begins
+    g_keystate.counter[0] = 1;
+    loading->Step();
+    g_keystate.counter[0] = 2;
+    ASSERT_EQ(loading->m_state, 50);
+    for (int i = 0; i < 5; ++i)
+        loading->Step();
+    ASSERT_FLOAT_EQ(loading->m_tipzoom.m_current, 1.5f);
+    fill(0xFF000000);
+    qvideo_set_screen(640, 480);
+    qvideo_open_scene(g_qvideo);
+    loading->Draw();
+    qvideo_close_scene(g_qvideo);
+    // The text's rows 142..158 about the centre: 453..477 at 1.5, from x 140 to 524.
+    EXPECT_GT(pixel(150, 465) >> 16 & 0xFF, 0x60u) << "the text, added to the wallpaper";
+    EXPECT_GT(pixel(515, 475) >> 16 & 0xFF, 0x60u);
+    EXPECT_EQ(pixel(300, 390) & 0xFFFFFF, 0x204060u) << "nothing where the text stood";
+    const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
+    EXPECT_EQ(pixel(2, y) & 0xFFFFFF, 0x204060u) << "the tip has gone off the left edge";
     finish(loading);
 }
 
