@@ -27,6 +27,8 @@
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
+#include "game/stage/fade_screen.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
 #include "game/front/pause/pause.h"
@@ -284,6 +286,51 @@ TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
     EXPECT_EQ(AnsweringGameover::alive, 0);
 }
 
+// The continue stops the HUD's download rings and gives a new repulsion barrier to a player who
+// has bought one (game flag 13), outside a demo.
+TEST_F(StageSequence, AContinueGivesTheRepulsionBarrierOnlyWhenBought)
+{
+    for (const bool bought : {false, true}) {
+        SCOPED_TRACE(bought);
+        Play();
+        tslGameFlags[13] = bought ? 1 : 0;
+        g_gauge->m_downloadRings = true;
+        AnsweringGameover::answer = 1;
+        tslStage_StartGameOver(m_stage.get(), 0);
+        EXPECT_EQ(RunTo(13), (std::vector<int32_t>{27, 28, 13}));
+        EXPECT_EQ(tslPlayer_HasRepulsionBarrier(), bought);
+        EXPECT_FALSE(g_gauge->m_downloadRings);
+        EndStage();
+    }
+    tslGameFlags[13] = 0;
+}
+
+// A map change fades the screen out while the world and the player are held, and opens the new
+// map only once the fade-out has ended; the new map then fades in.
+TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
+{
+    Play();
+    tslStage_RequestMapChange("field_a", "goal", false, false);
+    m_stage->m_state = 13;
+    tslStage_Sequence(m_stage.get());
+    ASSERT_EQ(m_stage->m_state, 14);
+    EXPECT_TRUE(g_holds.worldHold);
+    EXPECT_TRUE(g_holds.gameOver);
+    EXPECT_EQ(g_qtransition_active, &g_stageTransition);
+    EXPECT_EQ(g_stageTransition.m_to, 1.0f);
+    int32_t fading = 0;
+    for (; m_stage->m_state == 14 && fading < 100; ++fading) {
+        EXPECT_EQ(g_stageMap->anchorName, "");
+        tslStage_Sequence(m_stage.get());
+    }
+    EXPECT_GE(fading, 20);
+    ASSERT_EQ(m_stage->m_state, 15);
+    tslStage_Sequence(m_stage.get());
+    EXPECT_EQ(m_stage->m_state, 16);
+    EXPECT_EQ(g_stageMap->anchorName, "goal");
+    EXPECT_EQ(g_stageTransition.m_to, 0.0f);
+}
+
 // With sound on, the game over fades every sound group out over 60 frames and the continue over
 // 30, each forgetting the music's name, so that the retried map's music starts again.
 TEST_F(StageSequence, TheGameOverAndItsContinueFadeOutTheSoundAndForgetTheMusic)
@@ -465,6 +512,8 @@ TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
         EXPECT_TRUE(g_holds.worldHold);
         // The sample screen plays its timeline and closes; then the fade-out's 20 frames and the
         // coming-soon scene with argument 0.
+        tslStage_Sequence(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, 29) << "the stage waits while the screen runs";
         EXPECT_EQ(RunTo(30, 400), (std::vector<int32_t>{30}));
         int32_t steps = 0;
         std::unique_ptr<tslCScene> next(HandOver(&steps));
@@ -500,15 +549,37 @@ TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
         // Without its screen the scene's time is still recorded.
         EXPECT_EQ(tslStageClearStats.frames[0], frames + 36000 - left) << c.scene;
         if (c.first == 3) {
-            // The next scene of the sequence: the intermission of id 100.
+            // The events let go, the screen fades out for 20 frames and then the next scene of
+            // the sequence follows: the intermission of id 100.
             RunTo(4);
+            EXPECT_FALSE(g_holds.eventHold);
+            EXPECT_EQ(g_qtransition_active, &g_stageTransition);
+            EXPECT_EQ(g_stageTransition.m_to, 1.0f);
             int32_t steps = 0;
             std::unique_ptr<tslCScene> next(HandOver(&steps));
+            EXPECT_EQ(steps, 21);
             EXPECT_NE(dynamic_cast<tslCIntermission*>(next.get()), nullptr);
             EXPECT_EQ(tslStageSeq_GetSceneId(&m_sequence), 100);
         } else {
+            // The screen fades out over the stage's map; then the backdrop opens, cleared of what
+            // a script left on the fade screen, and fades in.
+            ASSERT_NE(g_stageFadeScreen, nullptr);
+            g_stageFadeScreen->Start(0xFF000000, 255, 0);
+            tslStage_Sequence(m_stage.get());
+            ASSERT_EQ(m_stage->m_state, 12);
+            EXPECT_EQ(g_stageTransition.m_to, 1.0f);
+            int32_t fading = 0;
+            for (; m_stage->m_state == 12 && fading < 100; ++fading) {
+                EXPECT_EQ(g_stageMap->mapName, "field_a");
+                tslStage_Sequence(m_stage.get());
+            }
+            EXPECT_GE(fading, 20);
+            EXPECT_EQ(m_stage->m_state, 9);
+            tslStage_Sequence(m_stage.get());
+            ASSERT_EQ(m_stage->m_state, 10);
+            EXPECT_EQ(g_stageTransition.m_to, 0.0f);
+            EXPECT_EQ(g_stageFadeScreen->GetAlpha(), 0);
             // The intermission plays its conversation over its backdrop map, the player hidden.
-            EXPECT_EQ(RunTo(10), (std::vector<int32_t>{12, 9, 10}));
             EXPECT_EQ(g_stageMap->mapName, "works_a");
             EXPECT_EQ(m_stage->m_sceneId, 0);
             EXPECT_NE(tslMessage_StageHost()->window, nullptr);
