@@ -285,6 +285,7 @@ TEST_F(GaugeTest, PlayerValuesFeedThePieces)
     EXPECT_FLOAT_EQ(m_gauge->m_shield->lifeRatio, 0.6f);
     EXPECT_FLOAT_EQ(m_gauge->m_mana.ratio, 0.25f);
     EXPECT_TRUE(m_gauge->m_mana.empty);
+    EXPECT_EQ(m_gauge->m_mana.blinkCounter, 1) << "the empty mana gauge blinks";
     // Maxima of 0 give ratios of 0.
     p->m_maxLife = 0;
     p->m_mana->maximum = 0;
