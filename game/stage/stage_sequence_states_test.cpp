@@ -331,6 +331,30 @@ TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
     EXPECT_EQ(g_stageTransition.m_to, 0.0f);
 }
 
+// A map with rain opens with its rain already falling: the drops of 20 frames at the map's rate
+// (180 a second, 3 a frame) are on the screen as it fades in.
+TEST_F(StageSequence, ARainyMapOpensWithItsRainFalling)
+{
+    Play();
+    EditMap("field_a", [](std::string& a_text) {
+        const size_t at = a_text.find("<proj ");
+        ASSERT_NE(at, std::string::npos);
+        a_text.insert(at + 6, R"(rain="1" rain_per_second="180" )");
+    });
+    tslStage_RequestMapChange("field_a", "", false, false);
+    m_stage->m_state = 13;
+    for (int i = 0; i < 100 && m_stage->m_state != 16; ++i)
+        tslStage_Sequence(m_stage.get());
+    ASSERT_EQ(m_stage->m_state, 16);
+    ASSERT_TRUE(g_rain.on);
+    int32_t drops = 0;
+    for (const int32_t layer : {4, 5, 23})
+        drops += tslRain_GetLayer(layer)->m_dropCount;
+    EXPECT_EQ(drops, 60);
+    EndStage();
+    g_rain = tslRainState{};
+}
+
 // With sound on, the game over fades every sound group out over 60 frames and the continue over
 // 30, each forgetting the music's name, so that the retried map's music starts again.
 TEST_F(StageSequence, TheGameOverAndItsContinueFadeOutTheSoundAndForgetTheMusic)
