@@ -121,6 +121,40 @@ void write_loading_animations(const std::filesystem::path& a_dir)
     write_edge(a_dir / "button.edgex", {solid_page(32, 32, {0x00FF00}), solid_page(32, 32, {0x0000FF})});
 }
 
+// A 254 x 254 disc whose layers show which way it is turned and how each is blended: layer 0
+// (multiplied, turning) darkens the top-left quarter; layer 1 (added, still) a green band on the
+// right; layer 2 (turning) a disc of orange on its left half and blue on its right, with layer 3's
+// red as its alpha: opaque on the top half, half-transparent below, clear outside the disc.
+datakit::EdgeRawPage structured_disc_page()
+{
+    constexpr int kSize = 254;
+    datakit::EdgeRawPage page;
+    page.width = kSize;
+    page.height = kSize;
+    for (int l = 0; l < 4; ++l) {
+        datakit::EdgeRawLayer layer;
+        layer.name = "l";
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int dx = x - 127;
+                const int dy = y - 127;
+                const bool inside = dx * dx + dy * dy < 120 * 120;
+                uint32_t c = 0;
+                switch (l) {
+                case 0: c = x < 127 && y < 127 ? 0x606060 : 0xFFFFFF; break;
+                case 1: c = x >= 190 ? 0x006000 : 0x000000; break;
+                case 2: c = !inside ? 0x000000 : x < 127 ? 0xE08020 : 0x2040E0; break;
+                default: c = !inside ? 0x000000 : y < 127 ? 0xFF0000 : 0x800000; break;
+                }
+                layer.pixels.insert(layer.pixels.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                                                         static_cast<uint8_t>(c >> 16)});
+            }
+        }
+        page.layers.push_back(layer);
+    }
+    return page;
+}
+
 // The texel at (0, 0) of a texture, 0xAARRGGBB.
 uint32_t first_texel(QTex* a_tex)
 {
@@ -342,6 +376,27 @@ TEST_F(Loading, TheTipIsDrawnOutsideADemoOnly)
         m_gate.open = true;
         finish(loading); // joins the worker and deletes the scene it never handed over
     }
+}
+
+// The tip fades in over the screen's first 20 frames, added in white to the wallpaper.
+TEST_F(Loading, TheTipFadesInOverTwentyFrames)
+{
+    auto* loading = start_loading(false);
+    int32_t steps = 0;
+    for (const auto& [frames, red] : {std::pair{0, 0x20u}, {10, 0x20u + 127}, {20, 0xFFu}}) {
+        SCOPED_TRACE(frames);
+        for (; steps < frames; ++steps)
+            loading->Step();
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_open_scene(g_qvideo);
+        loading->Draw();
+        qvideo_close_scene(g_qvideo);
+        const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
+        EXPECT_EQ(pixel(2, y) >> 16 & 0xFF, red);
+    }
+    m_gate.open = true;
+    finish(loading);
 }
 
 TEST_F(Loading, TheBarShowsTheProgressOverItsDimBackground)
@@ -659,6 +714,146 @@ TEST_F(Loading, TheButtonTurnsEveryTwentyFrames)
         qvideo_close_scene(g_qvideo);
         EXPECT_EQ(pixel(465, 405), colour);
     }
+    finish(loading);
+}
+
+// The disc stands still until the load runs, then turns half a degree a frame faster each frame
+// up to twenty degrees a frame, and turns on while the screen waits for the player; once a
+// button is taken it stops. A screen starts with the disc at rest whatever the last one left.
+TEST_F(Loading, TheDiscSpinsUpToTwentyDegreesAFrame)
+{
+    constexpr float kDeg = 180.0f / 3.14159265f;
+    tslLoading_Disc.angle = 3.0f;
+    tslLoading_Disc.speed = 0.2f;
+    auto* loading = start_loading(false);
+    EXPECT_EQ(tslLoading_Disc.angle, 0.0f);
+    EXPECT_EQ(tslLoading_Disc.speed, 0.0f);
+    loading->Step(); // starts the worker
+    EXPECT_EQ(tslLoading_Disc.angle, 0.0f);
+    EXPECT_EQ(tslLoading_Disc.speed, 0.0f);
+    struct Row {
+        int32_t frames; // frames of loading
+        float angle;    // degrees
+        float speed;    // degrees a frame
+    };
+    const Row rows[] = {{1, 0.0f, 0.5f},      {2, 0.5f, 1.0f},      {10, 22.5f, 5.0f},
+                        {40, 390.0f, 20.0f}, {41, 410.0f, 20.0f}, {100, 1590.0f, 20.0f}};
+    int32_t frames = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frames);
+        for (; frames < row.frames; ++frames)
+            ASSERT_EQ(loading->Step(), loading);
+        ASSERT_EQ(loading->m_state, 10);
+        EXPECT_NEAR(tslLoading_Disc.angle * kDeg, row.angle, 0.05f);
+        EXPECT_NEAR(tslLoading_Disc.speed * kDeg, row.speed, 0.01f);
+    }
+    m_gate.open = true;
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    float before = tslLoading_Disc.angle;
+    loading->Step();
+    EXPECT_EQ(loading->m_state, 40);
+    EXPECT_NEAR((tslLoading_Disc.angle - before) * kDeg, 20.0f, 0.01f) << "it turns on while the screen waits";
+    g_keystate.counter[0] = 1;
+    loading->Step();
+    ASSERT_EQ(loading->m_state, 50);
+    before = tslLoading_Disc.angle;
+    loading->Step();
+    EXPECT_EQ(tslLoading_Disc.angle, before) << "it stops with the fade-out";
+    finish(loading);
+}
+
+// The prompt's text pulses over 120 frames of the wait, from clear to the prompt's alpha (the
+// product truncated), added to what is below it.
+TEST_F(Loading, ThePromptPulsesEveryTwoSeconds)
+{
+    auto* loading = start_loading();
+    loading->Step();
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    for (int i = 0; i < 30; ++i)
+        loading->Step();
+    ASSERT_EQ(loading->m_promptalpha.m_current, 255);
+    const std::pair<int32_t, uint32_t> rows[] = {{0, 127}, {10, 191}, {20, 237}, {30, 255},
+                                                 {45, 217}, {90, 0},   {100, 17},  {120, 127}};
+    for (const auto& [frame, red] : rows) {
+        SCOPED_TRACE(frame);
+        loading->m_frame = frame;
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_open_scene(g_qvideo);
+        tslLoading_DrawTipAndPrompt(loading);
+        qvideo_close_scene(g_qvideo);
+        EXPECT_EQ(pixel(300, 390) & 0xFFFFFF, red << 16);
+    }
+    finish(loading);
+}
+
+// Once a button is taken the tip and the prompt zoom out from the screen's centre while they
+// fade: five frames in, at 1.5 times their size, the prompt's text lies below its place and the
+// tip has left the screen's left edge.
+TEST_F(Loading, TheTipAndThePromptZoomOutAsTheScreenLeaves)
+{
+    auto* loading = start_loading();
+    loading->Step();
+    wait_for_worker();
+    while (loading->m_state == 10)
+        loading->Step();
+    for (int i = 0; i < 30; ++i)
+        loading->Step();
+    loading->m_frame = 29; // the pulse near its height when the fade begins
+    g_keystate.counter[0] = 1;
+    loading->Step();
+    g_keystate.counter[0] = 2;
+    ASSERT_EQ(loading->m_state, 50);
+    for (int i = 0; i < 5; ++i)
+        loading->Step();
+    ASSERT_FLOAT_EQ(loading->m_tipzoom.m_current, 1.5f);
+    fill(0xFF000000);
+    qvideo_set_screen(640, 480);
+    qvideo_open_scene(g_qvideo);
+    loading->Draw();
+    qvideo_close_scene(g_qvideo);
+    // The text's rows 142..158 about the centre: 453..477 at 1.5, from x 140 to 524.
+    EXPECT_GT(pixel(150, 465) >> 16 & 0xFF, 0x60u) << "the text, added to the wallpaper";
+    EXPECT_GT(pixel(515, 475) >> 16 & 0xFF, 0x60u);
+    EXPECT_EQ(pixel(300, 390) & 0xFFFFFF, 0x204060u) << "nothing where the text stood";
+    const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
+    EXPECT_EQ(pixel(2, y) & 0xFFFFFF, 0x204060u) << "the tip has gone off the left edge";
+    finish(loading);
+}
+
+// A whole frame of the screen half way through the fades that follow the load: the tilted disc
+// 80 frames into its spin, each layer blended its own way, zoomed and faded half way; the bar
+// fading out and the prompt fading in; the wallpaper grown and turned.
+TEST_F(Loading, AFrameOfTheScreenAfterTheLoad)
+{
+    write_edge(m_dir / "cd.edgex", {structured_disc_page()});
+    qrand_init(&g_qrand, 5489);
+    auto* loading = start_loading(false);
+    loading->Step();
+    while (m_scene->GetProgress() != 75)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60; ++i)
+        loading->Step();
+    ASSERT_EQ(loading->m_progress.m_current, 75);
+    m_gate.open = true;
+    wait_for_worker();
+    int32_t steps = 0;
+    for (; loading->m_state == 10; ++steps)
+        loading->Step();
+    ASSERT_EQ(steps, 6);
+    for (int i = 0; i < 15; ++i)
+        loading->Step();
+    ASSERT_EQ(loading->m_frame, 15);
+    fill(0xFF000000);
+    qvideo_set_screen(640, 480);
+    qvideo_open_scene(g_qvideo);
+    loading->Draw();
+    qvideo_close_scene(g_qvideo);
+    gfx_test::expect_golden(target(), "loading_frame.png");
     finish(loading);
 }
 

@@ -28,6 +28,7 @@
 #include "game/stage/stage_start.h"
 
 tslCGauge* g_gauge = nullptr;
+int32_t tslGauge_StandHighlightFrame = 0;
 QEdge* g_gaugeWindow = nullptr;
 
 namespace {
@@ -305,8 +306,7 @@ void tslCGauge::DrawStandHighlight()
 {
     if (!m_standHighlight)
         return;
-    static int32_t counter = 0;
-    const int32_t a = qmath_wave_i(counter++, 60, 0, 255);
+    const int32_t a = qmath_wave_i(tslGauge_StandHighlightFrame++, 60, 0, 255);
     g_qvideo->setblend(3);
     g_color = (static_cast<uint32_t>(a & 0xFF) << 24) | 0x00FFFFFF;
     tslGauge_DrawImage(tslGauge_SheetImage(0, 2), g_gaugeLayout.SHIELD_X + m_weaponB.m_current, g_gaugeLayout.SHIELD_Y);

@@ -78,6 +78,8 @@ private:
 
 // The gauge of the running stage, or null.
 extern tslCGauge* g_gauge;
+// Frames of the item stand's highlight drawn in the program so far: its pulse runs on it.
+extern int32_t tslGauge_StandHighlightFrame;
 
 // Draws into a texture render target from here on, in its own pixels (origin at its top left), white,
 // blend mode 2; false (reported once through a_reported) when its surface cannot be had, and then

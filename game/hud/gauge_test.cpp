@@ -150,6 +150,79 @@ TEST_F(GaugeTest, DownloadDoneFlashesForAbout65Steps)
     EXPECT_EQ(m_gauge->m_flash.m_current, 0);
 }
 
+// After a download the flash adds the weapon badge (layers 3 and 4 of page 2, greys 179 and 180)
+// and the lights of the shield and mana gauges (layer 2 of page 0 and of the mana page, grey 162)
+// in white at the flash's alpha to the screen under the top panel. The gauges' lights move with
+// the weapon panel's offset B; the badge stays.
+TEST_F(GaugeTest, TheDownloadFlashLightsTheBadgeAndBothGauges)
+{
+    AddPlayer();
+    tslGauge_Show();
+    Steps(10);
+    struct Case {
+        int32_t flash;
+        int32_t offset; // offset B
+        int32_t badge;  // grey of the badge's light
+        int32_t light;  // grey of each gauge's light
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {100, 0, 141, 64}, {100, -30, 141, 64}, {255, -12, 255, 162}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flash " << c.flash << " offset " << c.offset);
+        m_gauge->m_flash.m_current = c.flash;
+        m_gauge->m_weaponB.m_current = c.offset;
+        fill(0xFF000000);
+        m_gauge->Draw();
+        EXPECT_EQ(grey(20, 20), c.badge);
+        EXPECT_EQ(grey(31, 31), c.badge);
+        EXPECT_EQ(grey(32, 20), 0);
+        // The lights' rows below the gauges' frames (at SHIELD_Y 40 and MANA_Y 60) end 120 pixels
+        // after SHIELD_X and MANA_X (both 8) plus the offset.
+        const int32_t end = 8 + c.offset + 120;
+        for (const int32_t y : {42, 62}) {
+            EXPECT_EQ(grey(end - 1, y), c.light) << y;
+            EXPECT_EQ(grey(end - 1, y + 1), c.light) << y;
+            EXPECT_EQ(grey(end, y), 0) << y;
+            EXPECT_EQ(grey(end - 1, y + 2), 0) << y << ": the lights are four rows high";
+        }
+    }
+}
+
+// While the player stands at an item stand the shield gauge's light pulses, white at an alpha
+// that rises from 0 to 255 and falls back over 60 drawn frames, added under the top panel where
+// the flash lights the shield gauge. Frames drawn without it leave the pulse where it was.
+TEST_F(GaugeTest, TheItemStandsHighlightPulsesOverSixtyDrawnFrames)
+{
+    AddPlayer();
+    tslGauge_Show();
+    Steps(10);
+    const int32_t saved = tslGauge_StandHighlightFrame;
+    tslGauge_StandHighlightFrame = 0;
+    tslGauge_SetStandHighlight(true);
+    m_gauge->m_weaponB.m_current = -12;
+    const int32_t end = 8 - 12 + 120;
+    const std::pair<int32_t, int32_t> rows[] = {{0, 0},    {5, 11},   {10, 40}, {15, 81}, {20, 121},
+                                                {25, 151}, {30, 162}, {45, 81}, {60, 0}};
+    int32_t drawn = 0;
+    for (const auto& [frame, light] : rows) {
+        SCOPED_TRACE(frame);
+        for (; drawn <= frame; ++drawn) {
+            fill(0xFF000000);
+            m_gauge->Draw();
+        }
+        EXPECT_EQ(grey(end - 1, 42), light);
+        EXPECT_EQ(grey(end - 1, 43), light);
+        EXPECT_EQ(grey(end, 42), 0);
+        EXPECT_EQ(grey(end - 1, 44), 0);
+        EXPECT_EQ(grey(end - 1, 62), 0) << "the mana gauge is not lit";
+    }
+    tslGauge_SetStandHighlight(false);
+    fill(0xFF000000);
+    m_gauge->Draw();
+    EXPECT_EQ(grey(end - 1, 42), 0);
+    EXPECT_EQ(tslGauge_StandHighlightFrame, 61);
+    tslGauge_StandHighlightFrame = saved;
+}
+
 TEST_F(GaugeTest, EachHoldStopsTheCountdownButNotTheRest)
 {
     AddPlayer();
@@ -212,6 +285,7 @@ TEST_F(GaugeTest, PlayerValuesFeedThePieces)
     EXPECT_FLOAT_EQ(m_gauge->m_shield->lifeRatio, 0.6f);
     EXPECT_FLOAT_EQ(m_gauge->m_mana.ratio, 0.25f);
     EXPECT_TRUE(m_gauge->m_mana.empty);
+    EXPECT_EQ(m_gauge->m_mana.blinkCounter, 1) << "the empty mana gauge blinks";
     // Maxima of 0 give ratios of 0.
     p->m_maxLife = 0;
     p->m_mana->maximum = 0;

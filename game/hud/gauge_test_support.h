@@ -122,6 +122,9 @@ inline datakit::EdgeRawDoc gauge_sheet()
             } else if ((p == 0 || p == kManaPage) && l == 1) {
                 // The bar fills: opaque over columns 10 to 109.
                 fill_rect(px, 10, 0, 110, 16, plain(p, l));
+            } else if ((p == 0 || p == kManaPage) && l == 2) {
+                // The gauges' lights, two rows taller than the frames they light.
+                fill_rect(px, 0, 0, 120, 4, plain(p, l));
             } else if (p == 0 || p == kManaPage) {
                 fill_rect(px, 0, 0, 120, 2, plain(p, l));
             } else if (((p == 2 || p == 3) && l >= 1 && l <= 2) || (p == 6 && l == 1)) {

@@ -2,11 +2,18 @@
 // its continue, the stage clear with and without its screen and intermission, the end of a demo.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/gfx/transition.h"
+#include "engine/input/keystate.h"
 #include "game/core/game_flags.h"
+#include "game/core/save_store.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_stats.h"
 #include "game/front/screens/coming_soon.h"
 #include "game/front/screens/coming_soon_ad.h"
@@ -21,6 +28,8 @@
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
+#include "game/stage/fade_screen.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
 #include "game/front/pause/pause.h"
@@ -96,16 +105,68 @@ protected:
         ASSERT_EQ(m_stage->m_state, 24);
         m_calls.clear();
     }
+    // A sample map with its text changed, found before the sample's own.
+    void EditMap(const std::string& a_map, const std::function<void(std::string&)>& a_edit)
+    {
+        const std::filesystem::path dir = OwnFolder();
+        const std::string file = a_map + ".xmlbin";
+        std::filesystem::remove(dir / file);
+        QStream* stream = nullptr;
+        ASSERT_TRUE(qfs_open(file.c_str(), "rb", &stream) && stream);
+        std::string text(static_cast<size_t>(stream->getsize()), '\0');
+        stream->read(text.data(), static_cast<int32_t>(text.size()));
+        stream->release();
+        a_edit(text);
+        std::ofstream(dir / file, std::ios::binary) << text;
+        tslData_ClearXmlCache();
+    }
+    // A folder of the test's own data files, searched before the sample's.
+    std::filesystem::path OwnFolder()
+    {
+        const std::filesystem::path dir = std::filesystem::path(m_documents) / "maps";
+        if (!std::filesystem::exists(dir)) {
+            std::filesystem::create_directories(dir);
+            const std::vector<std::string> paths = qfs_get_paths();
+            qfs_clear_paths();
+            qfs_add_path(dir.c_str());
+            for (const std::string& path : paths)
+                qfs_add_path(path.c_str());
+        }
+        return dir;
+    }
 };
 
+// A character of a collision group that only has to be seen killed or not.
+class Marker : public tslCChara {
+public:
+    explicit Marker(int32_t a_group) { m_collGroup = a_group; }
+};
+
+// The opening also starts the map's music, ends the fade and shows the HUD's mana density
+// meter at once when play begins.
 TEST_F(StageSequence, TheOpeningRunsToPlayWithItsCallbacks)
 {
     StartStage(0);
     RecordScript();
-    EXPECT_EQ(RunTo(24), (std::vector<int32_t>{17, 18, 19, 20, 21, 22, 23, 24}));
+    sound_test::SoundRecorder played;
+    EXPECT_EQ(RunTo(21), (std::vector<int32_t>{17, 18, 19, 20, 21}));
+    // The screen comes up once the HUD has slid in.
+    ASSERT_NE(g_gauge, nullptr);
+    EXPECT_TRUE(g_gauge->m_shown);
+    EXPECT_TRUE(tslGauge_SlidesDone());
+    EXPECT_EQ(g_gauge->m_top.current, 0.0f);
+    EXPECT_EQ(RunTo(24), (std::vector<int32_t>{22, 23, 24}));
     EXPECT_EQ(m_calls, (std::vector<std::string>{"onMapOpen('field_a')", "onMapStart('field_a')"}));
     EXPECT_EQ(all_holds(), std::vector<int32_t>(10, 0));
     EXPECT_EQ(m_stage->m_screenTween.m_target, 255);
+    std::vector<sound_test::PlayedSound> music;
+    for (const sound_test::PlayedSound& sound : played.take())
+        if (sound.kind == 0)
+            music.push_back(sound);
+    EXPECT_EQ(music, (std::vector<sound_test::PlayedSound>{{0, "stage1"}}));
+    EXPECT_EQ(g_qtransition_active, nullptr);
+    ASSERT_NE(g_gauge, nullptr);
+    EXPECT_EQ(g_gauge->m_densityHide.m_current, 0);
 }
 
 TEST_F(StageSequence, TheStageStartScreenHoldsTheWorldWhileItRuns)
@@ -129,9 +190,11 @@ TEST_F(StageSequence, TheStageStartScreenHoldsTheWorldWhileItRuns)
 TEST_F(StageSequence, AMapChangeClosesAndReopensWithItsCallbacks)
 {
     Play();
+    tslGauge_Hide(); // as a script may have hidden it
     tslStage_RequestMapChange("field_a", "goal", false, false);
     m_stage->m_state = 13;
     EXPECT_EQ(RunTo(24), (std::vector<int32_t>{14, 15, 16, 21, 22, 23, 24}));
+    EXPECT_TRUE(g_gauge->m_shown) << "play begins with the HUD shown";
     EXPECT_EQ(m_calls, (std::vector<std::string>{"onMapCloseBegin('field_a')", "onMapCloseEnd('field_a')",
                                                  "onMapOpen('field_a')", "onMapStart('field_a')"}));
     EXPECT_FALSE(g_mapChange.pending);
@@ -233,6 +296,100 @@ TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
     RunTo(24);
     EXPECT_EQ(m_stage->m_gameover, nullptr);
     EXPECT_EQ(AnsweringGameover::alive, 0);
+}
+
+// The continue stops the HUD's download rings and gives a new repulsion barrier to a player who
+// has bought one (game flag 13), outside a demo.
+TEST_F(StageSequence, AContinueGivesTheRepulsionBarrierOnlyWhenBought)
+{
+    for (const bool bought : {false, true}) {
+        SCOPED_TRACE(bought);
+        Play();
+        tslGameFlags[13] = bought ? 1 : 0;
+        g_gauge->m_downloadRings = true;
+        AnsweringGameover::answer = 1;
+        tslStage_StartGameOver(m_stage.get(), 0);
+        EXPECT_EQ(RunTo(13), (std::vector<int32_t>{27, 28, 13}));
+        EXPECT_EQ(tslPlayer_HasRepulsionBarrier(), bought);
+        EXPECT_FALSE(g_gauge->m_downloadRings);
+        EndStage();
+    }
+    tslGameFlags[13] = 0;
+}
+
+// A map change fades the screen out while the world and the player are held, and opens the new
+// map only once the fade-out has ended; the new map then fades in.
+TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
+{
+    Play();
+    tslStage_RequestMapChange("field_a", "goal", false, false);
+    m_stage->m_state = 13;
+    tslStage_Sequence(m_stage.get());
+    ASSERT_EQ(m_stage->m_state, 14);
+    EXPECT_TRUE(g_holds.worldHold);
+    EXPECT_TRUE(g_holds.gameOver);
+    EXPECT_EQ(g_qtransition_active, &g_stageTransition);
+    EXPECT_EQ(g_stageTransition.m_to, 1.0f);
+    int32_t fading = 0;
+    for (; m_stage->m_state == 14 && fading < 100; ++fading) {
+        EXPECT_EQ(g_stageMap->anchorName, "");
+        tslStage_Sequence(m_stage.get());
+    }
+    EXPECT_GE(fading, 20);
+    ASSERT_EQ(m_stage->m_state, 15);
+    tslStage_Sequence(m_stage.get());
+    EXPECT_EQ(m_stage->m_state, 16);
+    EXPECT_EQ(g_stageMap->anchorName, "goal");
+    EXPECT_EQ(g_stageTransition.m_to, 0.0f);
+}
+
+// A map with rain opens with its rain already falling: the drops of 20 frames at the map's rate
+// (180 a second, 3 a frame) are on the screen as it fades in.
+TEST_F(StageSequence, ARainyMapOpensWithItsRainFalling)
+{
+    Play();
+    EditMap("field_a", [](std::string& a_text) {
+        const size_t at = a_text.find("<proj ");
+        ASSERT_NE(at, std::string::npos);
+        a_text.insert(at + 6, R"(rain="1" rain_per_second="180" )");
+    });
+    tslStage_RequestMapChange("field_a", "", false, false);
+    m_stage->m_state = 13;
+    for (int i = 0; i < 100 && m_stage->m_state != 16; ++i)
+        tslStage_Sequence(m_stage.get());
+    ASSERT_EQ(m_stage->m_state, 16);
+    ASSERT_TRUE(g_rain.on);
+    int32_t drops = 0;
+    for (const int32_t layer : {4, 5, 23})
+        drops += tslRain_GetLayer(layer)->m_dropCount;
+    EXPECT_EQ(drops, 60);
+    EndStage();
+    g_rain = tslRainState{};
+}
+
+// With sound on, the game over fades every sound group out over 60 frames and the continue over
+// 30, each forgetting the music's name, so that the retried map's music starts again.
+TEST_F(StageSequence, TheGameOverAndItsContinueFadeOutTheSoundAndForgetTheMusic)
+{
+    Play();
+    sound_test::ScopedSoundManager sound;
+    sound.manager.m_disabled = false;
+    AnsweringGameover::answer = 1;
+    {
+        sound_test::GroupSounds groups;
+        sound.manager.m_music = "bgm/stage.ogg";
+        tslStage_StartGameOver(m_stage.get(), 0);
+        EXPECT_EQ(groups.fadeouts(), std::vector<int32_t>(6, 60));
+        EXPECT_TRUE(sound.manager.m_music.empty());
+    }
+    tslStage_Sequence(m_stage.get());
+    ASSERT_EQ(m_stage->m_state, 27);
+    sound_test::GroupSounds groups;
+    sound.manager.m_music = "bgm/stage.ogg";
+    tslStage_Sequence(m_stage.get());
+    EXPECT_EQ(m_stage->m_state, 28);
+    EXPECT_EQ(groups.fadeouts(), std::vector<int32_t>(6, 30));
+    EXPECT_TRUE(sound.manager.m_music.empty());
 }
 
 // A scripted change of the rain's rate with a fade time fades in frame by frame in play, and only
@@ -391,6 +548,8 @@ TEST_F(StageSequence, TheClearScreenGetsTheDefeatRate)
         EXPECT_TRUE(g_holds.worldHold);
         // The sample screen plays its timeline and closes; then the fade-out's 20 frames and the
         // coming-soon scene with argument 0.
+        tslStage_Sequence(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, 29) << "the stage waits while the screen runs";
         EXPECT_EQ(RunTo(30, 400), (std::vector<int32_t>{30}));
         int32_t steps = 0;
         std::unique_ptr<tslCScene> next(HandOver(&steps));
@@ -426,21 +585,226 @@ TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
         // Without its screen the scene's time is still recorded.
         EXPECT_EQ(tslStageClearStats.frames[0], frames + 36000 - left) << c.scene;
         if (c.first == 3) {
-            // The next scene of the sequence: the intermission of id 100.
+            // The events let go, the screen fades out for 20 frames and then the next scene of
+            // the sequence follows: the intermission of id 100.
             RunTo(4);
+            EXPECT_FALSE(g_holds.eventHold);
+            EXPECT_EQ(g_qtransition_active, &g_stageTransition);
+            EXPECT_EQ(g_stageTransition.m_to, 1.0f);
             int32_t steps = 0;
             std::unique_ptr<tslCScene> next(HandOver(&steps));
+            EXPECT_EQ(steps, 21);
             EXPECT_NE(dynamic_cast<tslCIntermission*>(next.get()), nullptr);
             EXPECT_EQ(tslStageSeq_GetSceneId(&m_sequence), 100);
         } else {
+            // The screen fades out over the stage's map; then the backdrop opens, cleared of what
+            // a script left on the fade screen, and fades in.
+            ASSERT_NE(g_stageFadeScreen, nullptr);
+            g_stageFadeScreen->Start(0xFF000000, 255, 0);
+            tslStage_Sequence(m_stage.get());
+            ASSERT_EQ(m_stage->m_state, 12);
+            EXPECT_EQ(g_stageTransition.m_to, 1.0f);
+            int32_t fading = 0;
+            for (; m_stage->m_state == 12 && fading < 100; ++fading) {
+                EXPECT_EQ(g_stageMap->mapName, "field_a");
+                tslStage_Sequence(m_stage.get());
+            }
+            EXPECT_GE(fading, 20);
+            EXPECT_EQ(m_stage->m_state, 9);
+            tslStage_Sequence(m_stage.get());
+            ASSERT_EQ(m_stage->m_state, 10);
+            EXPECT_EQ(g_stageTransition.m_to, 0.0f);
+            EXPECT_EQ(g_stageFadeScreen->GetAlpha(), 0);
             // The intermission plays its conversation over its backdrop map, the player hidden.
-            EXPECT_EQ(RunTo(10), (std::vector<int32_t>{12, 9, 10}));
             EXPECT_EQ(g_stageMap->mapName, "works_a");
             EXPECT_EQ(m_stage->m_sceneId, 0);
             EXPECT_NE(tslMessage_StageHost()->window, nullptr);
             EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN),
                       TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN);
         }
+        EndStage();
+    }
+}
+
+// Once the clear screen closes towards the intermission, state 7 sets the intermission up: over
+// its backdrop map, opened at once without objects, the player frozen and hidden, the clear
+// screen left to finish; or, without a backdrop, over the current map with every character but
+// the player side's killed. Its conversation opens without holding the stage. State 8 holds the
+// events while the clear screen finishes, and state 5 then waits for the conversation.
+TEST_F(StageSequence, TheClearScreenHandsOverToTheIntermission)
+{
+    struct Case {
+        const char* name;
+        const char* backdrop; // the scene's attribute
+        const char* map;      // the map the intermission plays over
+    };
+    const Case cases[] = {{"over its backdrop", R"( intermission_bg="works_a")", "works_a"},
+                          {"over the current map", "", "field_a"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseSequence((std::string(R"(<stageseq><seq><scene id="0" map="field_a" script="t01" hasstart="0")")
+                     + R"( intermission="intermission0.txt")" + c.backdrop
+                     + R"(/><scene id="100"/></seq></stageseq>)")
+                        .c_str());
+        Play();
+        // Read before: the window keeps the flags it is opened with.
+        tslSaveStore_Set("intermission0.txt", 1);
+        std::vector<Marker*> markers;
+        for (int32_t group = 0; group < 8; ++group) {
+            markers.push_back(new Marker(group));
+            markers.back()->addref(); // the test's own, whatever the stage does with the lists
+            g_charaManager->Add(markers.back());
+        }
+        g_charaManager->FlushPending();
+        tslStage_StartClear(m_stage.get());
+        ASSERT_EQ(m_stage->m_state, 29);
+        ASSERT_NE(g_stageClear, nullptr);
+        ASSERT_TRUE(g_stageClear->m_intermission);
+        g_stageClear->m_state = 8; // the player has closed the tally
+        EXPECT_EQ(RunTo(8, 3), (std::vector<int32_t>{7, 8}));
+        EXPECT_EQ(g_stageMap->mapName, c.map);
+        EXPECT_EQ(m_stage->m_sceneId, 0);
+        EXPECT_FALSE(g_mapChange.pending);
+        EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN), TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN);
+        EXPECT_FALSE(g_gauge->m_shown);
+        ASSERT_NE(g_stageClear, nullptr) << "the clear screen finishes over the intermission";
+        if (!*c.backdrop) {
+            EXPECT_EQ(g_player->m_flags, TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN);
+            for (Marker* marker : markers)
+                EXPECT_EQ((marker->m_flags & TSL_CHARA_KILLED) != 0, marker->m_collGroup != 1)
+                    << "group " << marker->m_collGroup;
+        }
+        const tslCMessage* talk = tslMessage_StageHost()->window;
+        ASSERT_NE(talk, nullptr);
+        EXPECT_TRUE(talk->hurry);
+        EXPECT_TRUE(talk->compact);
+        EXPECT_FALSE(g_holds.messageOpen);
+        EXPECT_EQ(tslGameFlags[34], 1);
+
+        tslStage_Sequence(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, 8) << "the clear screen is still closing";
+        EXPECT_TRUE(g_holds.eventHold);
+        EXPECT_EQ(RunTo(5, 400), (std::vector<int32_t>{5}));
+        ASSERT_NE(g_stageClear, nullptr);
+        EXPECT_EQ(g_stageClear->m_state, 10) << "state 8 ends when the clear screen has finished";
+        for (int i = 0; i < 5; ++i)
+            tslStage_Sequence(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, 5) << "the conversation is still open";
+        tslMessage_Close(tslMessage_StageHost());
+        tslStage_Sequence(m_stage.get());
+        EXPECT_EQ(m_stage->m_state, 3);
+        EXPECT_EQ(g_stageClear, nullptr);
+        EndStage();
+        for (Marker* marker : markers)
+            marker->release();
+    }
+}
+
+// The anchor the player enters a map at may carry a conversation: state 21 opens it holding the
+// stage, and the world stays held until it closes; at the opening and after a map change alike.
+// An anchor without one opens none.
+TEST_F(StageSequence, TheEntryAnchorsConversationOpensBeforePlay)
+{
+    std::ofstream(OwnFolder() / "entry_talk.txt", std::ios::binary) << "<open>\nWelcome.<p key>\n<close>\n";
+    EditMap("field_a", [](std::string& a_text) {
+        const std::string entry = R"(<obj type="ANCHER" x="120" y="400")";
+        const size_t at = a_text.find(entry);
+        ASSERT_NE(at, std::string::npos);
+        a_text.insert(at + entry.size(), R"( message="entry_talk.txt")");
+    });
+    tslSaveStore_Set("entry_talk.txt", 1);
+    StartStage(0);
+    RecordScript();
+    EXPECT_EQ(RunTo(22), (std::vector<int32_t>{17, 18, 19, 20, 21, 22}));
+    struct Case {
+        const char* anchor; // where the player enters; "" at the start
+        bool talk;
+    };
+    const Case cases[] = {{"", true}, {"goal", false}, {"", true}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("anchor '") + c.anchor + "'" + (first ? " at the opening" : ""));
+        if (!first) {
+            tslStage_RequestMapChange("field_a", c.anchor, false, false);
+            m_stage->m_state = 13;
+            RunTo(22);
+        }
+        first = false;
+        ASSERT_EQ(m_stage->m_state, 22);
+        const tslCMessage* talk = tslMessage_StageHost()->window;
+        ASSERT_EQ(talk != nullptr, c.talk);
+        if (talk) {
+            EXPECT_TRUE(talk->hurry);
+            EXPECT_TRUE(talk->compact);
+            EXPECT_TRUE(g_holds.messageOpen);
+            EXPECT_EQ(tslGameFlags[34], 2);
+            for (int i = 0; i < 5; ++i)
+                tslStage_Sequence(m_stage.get());
+            EXPECT_EQ(m_stage->m_state, 22) << "play waits for the conversation";
+            EXPECT_TRUE(g_holds.worldHold);
+            // The player skips the conversation (button 7 of a window read before): it runs to
+            // its end and closes in the steps of state 22.
+            g_keystate.counter[7] = 1;
+            tslStage_Sequence(m_stage.get());
+            g_keystate.counter[7] = 0;
+            EXPECT_EQ(RunTo(23, 5), (std::vector<int32_t>{23}));
+        }
+        RunTo(24);
+        EXPECT_EQ(m_stage->m_state, 24);
+        EXPECT_FALSE(g_holds.worldHold);
+    }
+}
+
+// Once the fade-in after a map change has ended, the map's music starts: its "bgm" by name; with
+// sound on, a map that names none fades the music out over 30 frames and forgets it; a map
+// without its "proj" element leaves the music as it is.
+TEST_F(StageSequence, AMapChangeStartsTheNewMapsMusicOnceTheFadeHasEnded)
+{
+    struct Case {
+        const char* name;
+        const char* proj; // the map's "proj" element
+        const char* played;
+        int32_t fade;      // frames of the music group's fade-out, -1 none
+        bool forgotten;    // the current music's name
+    };
+    const Case cases[] = {
+        {"a map's own music", R"(<proj muki="1" bgm="stage2"/>)", "stage2", -1, false},
+        {"a map without music", R"(<proj muki="1" bgm=""/>)", "", 30, true},
+        {"a map without its proj element", "", "", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play();
+        EditMap("field_a", [&](std::string& a_text) {
+            const size_t at = a_text.find("<proj ");
+            ASSERT_NE(at, std::string::npos);
+            a_text.replace(at, a_text.find("/>", at) + 2 - at, c.proj);
+        });
+        sound_test::ScopedSoundManager sound;
+        sound.manager.m_disabled = false;
+        sound.manager.m_music = "bgm/before.ogg";
+        sound_test::GroupSounds groups;
+        sound_test::SoundRecorder played;
+        tslStage_RequestMapChange("field_a", "", false, false);
+        m_stage->m_state = 13;
+        int32_t fading = 0; // frames of state 16
+        while (m_stage->m_state != 21) {
+            const int32_t state = m_stage->m_state;
+            ASSERT_EQ(played.take_names(), "") << "state " << state;
+            ASSERT_EQ(groups.fadeouts()[0], -1) << "state " << state;
+            fading += state == 16;
+            ASSERT_LT(fading, 200);
+            tslStage_Sequence(m_stage.get());
+        }
+        EXPECT_GT(fading, 10) << "the fade-in runs first";
+        EXPECT_EQ(g_qtransition_active, nullptr) << "the fade is ended";
+        const std::vector<sound_test::PlayedSound> music = played.take();
+        EXPECT_EQ(music.size(), *c.played ? 1u : 0u);
+        for (const sound_test::PlayedSound& sound : music)
+            EXPECT_EQ(sound, (sound_test::PlayedSound{0, c.played}));
+        EXPECT_EQ(groups.fadeouts()[0], c.fade);
+        EXPECT_EQ(sound.manager.m_music.empty(), c.forgotten);
+        EXPECT_EQ(g_player->GetAction(), ACT_STAND);
         EndStage();
     }
 }
