@@ -442,6 +442,8 @@ class Runner:
         if p.returncode != 0:
             if failed:
                 return False, ", ".join(failed)
+            if "ERROR: LeakSanitizer" in text:
+                return False, "leak reported"
             how = f"signal {-p.returncode}" if p.returncode < 0 else f"status {p.returncode}"
             return False, f"ended with {how}" + (f" in {running}" if running else "")
         return True, ""
@@ -484,6 +486,20 @@ class Runner:
 # ---------------------------------------------------------------------------------------------
 # One break.
 
+def first_error(log):
+    """What failed in a build log: ninja's FAILED step and the first line after it that reads as
+    an error."""
+    lines = log.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("FAILED: "):
+            step = line[8:].strip()
+            for after in lines[i + 1:]:
+                if re.search(r"error|Error|ERROR|abort|Segmentation|Killed|terminate", after):
+                    return f"{step}: {after.strip()}"[:240]
+            return step[:240]
+    return ""
+
+
 def digest(path):
     try:
         with open(path, "rb") as f:
@@ -506,8 +522,9 @@ class Sweep:
         self.touched = set()
 
     def build(self, *targets):
+        self.touched.update(targets)
         r = self.tree.ninja(f"-j{self.args.jobs}", *targets)
-        return r.returncode == 0, r.stdout[-3000:]
+        return r.returncode == 0, r.stdout[-20000:]
 
     def own_programs(self, source, programs):
         folder = os.path.dirname(source)
@@ -533,13 +550,13 @@ class Sweep:
         broken = list(lines)
         broken[number - 1] = new_text
         result, failing = None, ""
-        self.touched.update(objects)
         try:
             with open(path, "wb") as f:
                 f.write("\n".join(broken).encode("utf-8", "surrogateescape"))
             ok, log = self.build(*objects)
             if not ok:
                 result = "BUILD-FAILED"
+                failing = first_error(log)
             elif all(digest(os.path.join(self.tree.build, o)) == same_before[o] for o in objects):
                 result, failing = "SURVIVED", "(same code)"
             else:
@@ -552,7 +569,10 @@ class Sweep:
                         continue
                     ok, log = self.build(*group)
                     if not ok:
-                        result = "BUILD-FAILED"
+                        # The object compiled: what failed is a later step of the build (the
+                        # sample data set's builder or the demo recorder runs game code), and
+                        # ./test.sh would stop there too.
+                        failures.append(("the build", first_error(log)))
                         break
                     failures += self.runner.run(self.tree.tests_of(group), stop_first=not self.args.all)
                 if result is None:
@@ -589,8 +609,10 @@ class Sweep:
         print(f"breaks: {counted} ({self.counts['CAUGHT']} caught, {self.counts['SURVIVED']} survived),"
               f" {self.counts['BUILD-FAILED']} did not build; {average:.0f} s a break", flush=True)
         if self.touched:
+            # What was built with a break in it is built again from the sources as they are now
+            # (only that: a tree where some programs were never built stays so).
             print("bringing the build tree back in line with the sources", flush=True)
-            ok, log = self.build()
+            ok, log = self.build(*sorted(self.touched))
             if not ok:
                 print(log, file=sys.stderr)
 
