@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev liblua5.1-0-dev zlib1g-dev libpng-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  lua5.1
+  lua5.1 python3
   libfreetype-dev fonts-ipafont-gothic fonts-dejavu-core
   "$@"
 )

@@ -161,6 +161,32 @@ TEST_F(GaugePieces, ShieldBlinksTrailsAndPulses)
         tslShieldGauge_Step(&p);
         EXPECT_EQ(p.pulse.angle != 0.0f, ratio < 0.25f) << ratio;
     }
+
+    // A refill shows at once, and without the blink of a loss.
+    tslShieldGauge refill;
+    refill.lifeRatio = 0.4f;
+    refill.shown = 0.4f;
+    refill.trail = 0.4f;
+    refill.lifeRatio = 0.9f;
+    tslShieldGauge_Step(&refill);
+    EXPECT_FLOAT_EQ(refill.shown, 0.9f);
+    EXPECT_EQ(refill.blinkTimer, 0);
+
+    // Exactly at the threshold the bar is drawn at full brightness, even with the pulse at its
+    // dimmest (angle 0); just below, it takes the pulse's brightness.
+    for (float ratio : {0.25f, 0.24f}) {
+        SCOPED_TRACE(ratio);
+        this->fill(0xFF000000);
+        tslShieldGauge edge;
+        lua = tslGauge_OpenLua();
+        tslShieldGauge_Init(&edge, lua);
+        lua->release();
+        edge.lifeRatio = edge.shown = edge.trail = ratio;
+        edge.pulse.angle = 0.0f;
+        tslShieldGauge_Draw(&edge, 0, 100);
+        const int expected = ratio < edge.pulse.high ? fill * static_cast<int>(edge.pulse.dim) / 255 : fill;
+        EXPECT_NEAR(grey(b.left + 1, 105), expected, 1);
+    }
 }
 
 TEST_F(GaugePieces, ManaBlinksWhileEmptyAndPulsesBelowHalf)

@@ -462,8 +462,17 @@ TEST_F(PlayerApplyTest, CodesOfTheSubclassesOnlyStoreTheCode)
     }
 }
 
-TEST_F(PlayerApplyTest, FrontJumpAgainUsesAnAirJumpOnlyUnderALimit)
+// Every jump start spends one of the air jumps left, where the allowance limits them.
+TEST_F(PlayerApplyTest, EveryJumpStartUsesAnAirJumpOnlyUnderALimit)
 {
+    struct Start {
+        int32_t action;
+        int32_t action_after;
+    };
+    const Start starts[] = {
+        {ACT_VERTJUMP, ACT_VERTJUMP},   {ACT_VERTJUMP_AGAIN, ACT_VERTJUMP_UP},   {ACT_HIGHJUMP, ACT_HIGHJUMP},
+        {ACT_FRONTJUMP, ACT_FRONTJUMP}, {ACT_FRONTJUMP_AGAIN, ACT_FRONTJUMP_UP},
+    };
     struct Case {
         int32_t allowance;
         int32_t left;
@@ -477,16 +486,18 @@ TEST_F(PlayerApplyTest, FrontJumpAgainUsesAnAirJumpOnlyUnderALimit)
         {3, 1, 0},
         {3, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.allowance << " " << c.left);
-        Held<ApplyPlayer> p;
-        Prepare(p.p);
-        p->m_airJumpAllowance = c.allowance;
-        p->m_airJumpsLeft = c.left;
-        p->SetAction(ACT_FRONTJUMP_AGAIN);
-        EXPECT_EQ(p->m_airJumpsLeft, c.left_after);
-        EXPECT_EQ(p->m_airJumpAllowance, c.allowance);
-        EXPECT_EQ(p->m_action, ACT_FRONTJUMP_UP);
+    for (const Start& start : starts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << start.action << ": " << c.allowance << " " << c.left);
+            Held<ApplyPlayer> p;
+            Prepare(p.p);
+            p->m_airJumpAllowance = c.allowance;
+            p->m_airJumpsLeft = c.left;
+            p->SetAction(start.action);
+            EXPECT_EQ(p->m_airJumpsLeft, c.left_after);
+            EXPECT_EQ(p->m_airJumpAllowance, c.allowance);
+            EXPECT_EQ(p->m_action, start.action_after);
+        }
     }
 }
 

@@ -12,6 +12,12 @@
 
 #include "game/core/program.h"
 
+#ifdef TSL_COVERAGE_DUMP
+// The coverage build (scripts/play_lines.sh) counts the lines a scripted child ran: its quick
+// exit skips the handlers that would write the counts, so it writes them itself.
+extern "C" void __gcov_dump();
+#endif
+
 GameProcess::GameProcess()
 {
     char pattern[] = "/tmp/tsl_e2e_XXXXXX";
@@ -141,6 +147,9 @@ bool GameProcess::start_scripted(const std::filesystem::path& a_workdir, const s
         a_script();
         const int code = tslProgram_Main();
         std::fflush(nullptr);
+#ifdef TSL_COVERAGE_DUMP
+        __gcov_dump();
+#endif
         // The test's own exit handlers belong to the parent.
         _exit(code);
     }

@@ -94,6 +94,24 @@ TEST_F(IzuminusRing, ARunSwitchesTheRainAndFiresATwentyFrameBeam)
     }
 }
 
+// The muzzle's glow lights from nothing at each charge, toward 2, and is gone again at the end of
+// the run, whatever the glow was when the charge began.
+TEST_F(IzuminusRing, EachChargesGlowLightsFromNothing)
+{
+    for (float left : {0.0f, 1.5f}) {
+        SCOPED_TRACE(left);
+        tslIzuminusRing_Reset(&m_ring);
+        StepTo(TSL_IRING_CHARGE);
+        m_ring.m_muzzleGlow.m_current = left;
+        tslIzuminusRing_Step(&m_ring);
+        ASSERT_EQ(m_ring.m_state, TSL_IRING_CHARGING);
+        EXPECT_EQ(m_ring.m_muzzleGlow.m_current, 0.0f);
+        EXPECT_EQ(m_ring.m_muzzleGlow.m_target, 2.0f);
+        RunToTheEnd();
+        EXPECT_EQ(m_ring.m_muzzleGlow.m_current, 0.0f);
+    }
+}
+
 TEST_F(IzuminusRing, ThePlayGeneratorOnlyPlacesTheCells)
 {
     // The spread draws two numbers a cell and the scatter one; clouds, sparks and the muzzle's

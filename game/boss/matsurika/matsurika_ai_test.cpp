@@ -18,6 +18,7 @@
 #include "game/boss/matsurika/matsurika.h"
 #include "game/boss/matsurika/matsurika_objects.h"
 #include "game/boss/matsurika/matsurika_test_support.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/hud/effects_dust.h"
@@ -586,11 +587,14 @@ TEST_F(MatsurikaAI, FlightLoopsInPlaceThenArcsToTheOtherSide)
 // her back side, 360 up, by frame 240; then she chooses.
 TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
 {
+    sound_test::SoundRecorder sounds;
     for (int32_t phase : {0, 1}) {
         SCOPED_TRACE(phase);
         m_boss->m_pos = {400.0f, 400.0f};
         m_ai->m_phase = phase;
         const size_t dust = Count<CRingDustEffect>();
+        sounds.clear();
+        decltype(m_ai->m_barrier) barrier = nullptr;
         Start(0);
         m_boss->StepAI(); // 0, 1 and the first frame of 2 in one frame
         EXPECT_EQ(m_ai->m_state, 2);
@@ -600,6 +604,7 @@ TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
         while (m_ai->m_state == 2) {
             if (m_ai->m_timer == 31) {
                 EXPECT_EQ(m_ai->m_barrier != nullptr, phase == 0);
+                barrier = m_ai->m_barrier;
             }
             if (m_ai->m_timer == 121) {
                 EXPECT_FLOAT_EQ(m_boss->m_pos.y, 340.0f);
@@ -613,6 +618,13 @@ TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
         EXPECT_NEAR(m_boss->m_pos.x, 320.0f + 240.0f, 8.0f); // facing left: her post is on the right
         EXPECT_NEAR(m_boss->m_pos.y, -360.0f, 8.0f);
         EXPECT_EQ(m_ai->m_barrierFrames, -1);
+        // The barrier goes up once, at frame 30, with the rotating sound, and stays; the opening
+        // of a later phase raises none and keeps quiet.
+        const std::vector<sound_test::PlayedSound> played = sounds.take();
+        EXPECT_EQ(std::count(played.begin(), played.end(), sound_test::PlayedSound{1, "@SeStellarClocksRotate"}),
+                  phase == 0 ? 1 : 0);
+        if (phase == 0)
+            EXPECT_EQ(m_ai->m_barrier, barrier);
     }
 }
 

@@ -543,8 +543,8 @@ TEST_F(TitleStates, TheRootMenusIdleCountdownStartsTheDemo)
     EXPECT_TRUE(m_handOver.demo);
 }
 
-// Quit: the exit fade takes 40 frames (and its landing and idle steps), then the step returns no
-// scene and nothing is handed over.
+// Quit: the menu closes as the exit fade starts; the fade takes 40 frames (and its landing and
+// idle steps), then the step returns no scene and nothing is handed over.
 TEST_F(TitleStates, QuitFadesToBlackThenEndsWithNoScene)
 {
     open_root_menu();
@@ -552,6 +552,8 @@ TEST_F(TitleStates, QuitFadesToBlackThenEndsWithNoScene)
     step(kOk);
     step();
     ASSERT_EQ(m_title->m_state, kQuitFading);
+    ASSERT_NE(m_title->m_rootMenu, nullptr);
+    EXPECT_EQ(m_title->m_rootMenu->m_alpha.m_target, 0) << "the root menu closes";
     int32_t frames = 0;
     tslCScene* next = m_title;
     while (next == m_title && frames < 100) {
