@@ -163,6 +163,59 @@ TEST_F(GaugePieces, ShieldBlinksTrailsAndPulses)
     }
 }
 
+// Healing moves the shown value up with the life, so the next hit, though it leaves the life
+// above where it stood before the heal, blinks and holds the trail again.
+TEST_F(GaugePieces, AHitAfterAHealBlinksAgain)
+{
+    tslShieldGauge g;
+    g.subDelay = 5;
+    g.subRate = 0.5f;
+    g.blinkFreq = 4;
+    g.blinkTime = 32;
+    g.lifeRatio = 0.4f;
+    for (int i = 0; i < 40; ++i)
+        tslShieldGauge_Step(&g);
+    ASSERT_EQ(g.blinkTimer, 0);
+    g.lifeRatio = 0.8f; // healed
+    tslShieldGauge_Step(&g);
+    EXPECT_FLOAT_EQ(g.shown, 0.8f);
+    EXPECT_EQ(g.blinkTimer, 0) << "healing does not blink";
+    const float trail = g.trail;
+    g.lifeRatio = 0.6f; // hit
+    tslShieldGauge_Step(&g);
+    EXPECT_FLOAT_EQ(g.shown, 0.6f);
+    EXPECT_EQ(g.blinkTimer, 32);
+    EXPECT_TRUE(shield_red(&g));
+    EXPECT_EQ(g.drainDelay, 4) << "the delay restarted (and counted this step)";
+    EXPECT_FLOAT_EQ(g.trail, trail) << "the trail holds during the delay";
+}
+
+// The draw pulses only below the threshold: at exactly 0.25 with the pulse at its dim end the bar
+// keeps its full brightness, just below it is dimmed to the pulse's brightness.
+TEST_F(GaugePieces, TheShieldDrawsDimmedOnlyBelowTheThreshold)
+{
+    struct Case {
+        float ratio;
+        bool dimmed;
+    };
+    for (const Case& c : {Case{0.25f, false}, Case{0.2f, true}}) {
+        SCOPED_TRACE(c.ratio);
+        this->fill(0xFF000000);
+        tslShieldGauge g;
+        QLua* lua = tslGauge_OpenLua();
+        tslShieldGauge_Init(&g, lua);
+        lua->release();
+        g.lifeRatio = c.ratio;
+        g.shown = c.ratio;
+        g.trail = c.ratio;
+        ASSERT_EQ(tslLowPulse_Brightness(&g.pulse), 80) << "the pulse starts at its dim end";
+        g_qvideo->setblend(1);
+        tslShieldGauge_Draw(&g, 0, 100);
+        const int fill = hud_test::plain(0, 1);
+        EXPECT_NEAR(grey(g_shieldFillBounds.left + 1, 105), c.dimmed ? fill * 80 / 255 : fill, 1);
+    }
+}
+
 TEST_F(GaugePieces, ManaBlinksWhileEmptyAndPulsesBelowHalf)
 {
     tslManaGauge m;
