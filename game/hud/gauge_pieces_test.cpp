@@ -161,31 +161,58 @@ TEST_F(GaugePieces, ShieldBlinksTrailsAndPulses)
         tslShieldGauge_Step(&p);
         EXPECT_EQ(p.pulse.angle != 0.0f, ratio < 0.25f) << ratio;
     }
+}
 
-    // A refill shows at once, and without the blink of a loss.
-    tslShieldGauge refill;
-    refill.lifeRatio = 0.4f;
-    refill.shown = 0.4f;
-    refill.trail = 0.4f;
-    refill.lifeRatio = 0.9f;
-    tslShieldGauge_Step(&refill);
-    EXPECT_FLOAT_EQ(refill.shown, 0.9f);
-    EXPECT_EQ(refill.blinkTimer, 0);
+// Healing moves the shown value up with the life, so the next hit, though it leaves the life
+// above where it stood before the heal, blinks and holds the trail again.
+TEST_F(GaugePieces, AHitAfterAHealBlinksAgain)
+{
+    tslShieldGauge g;
+    g.subDelay = 5;
+    g.subRate = 0.5f;
+    g.blinkFreq = 4;
+    g.blinkTime = 32;
+    g.lifeRatio = 0.4f;
+    for (int i = 0; i < 40; ++i)
+        tslShieldGauge_Step(&g);
+    ASSERT_EQ(g.blinkTimer, 0);
+    g.lifeRatio = 0.8f; // healed
+    tslShieldGauge_Step(&g);
+    EXPECT_FLOAT_EQ(g.shown, 0.8f);
+    EXPECT_EQ(g.blinkTimer, 0) << "healing does not blink";
+    const float trail = g.trail;
+    g.lifeRatio = 0.6f; // hit
+    tslShieldGauge_Step(&g);
+    EXPECT_FLOAT_EQ(g.shown, 0.6f);
+    EXPECT_EQ(g.blinkTimer, 32);
+    EXPECT_TRUE(shield_red(&g));
+    EXPECT_EQ(g.drainDelay, 4) << "the delay restarted (and counted this step)";
+    EXPECT_FLOAT_EQ(g.trail, trail) << "the trail holds during the delay";
+}
 
-    // Exactly at the threshold the bar is drawn at full brightness, even with the pulse at its
-    // dimmest (angle 0); just below, it takes the pulse's brightness.
-    for (float ratio : {0.25f, 0.24f}) {
-        SCOPED_TRACE(ratio);
+// The draw pulses only below the threshold: at exactly 0.25 with the pulse at its dim end the bar
+// keeps its full brightness, just below it is dimmed to the pulse's brightness.
+TEST_F(GaugePieces, TheShieldDrawsDimmedOnlyBelowTheThreshold)
+{
+    struct Case {
+        float ratio;
+        bool dimmed;
+    };
+    for (const Case& c : {Case{0.25f, false}, Case{0.2f, true}}) {
+        SCOPED_TRACE(c.ratio);
         this->fill(0xFF000000);
-        tslShieldGauge edge;
-        lua = tslGauge_OpenLua();
-        tslShieldGauge_Init(&edge, lua);
+        tslShieldGauge g;
+        QLua* lua = tslGauge_OpenLua();
+        tslShieldGauge_Init(&g, lua);
         lua->release();
-        edge.lifeRatio = edge.shown = edge.trail = ratio;
-        edge.pulse.angle = 0.0f;
-        tslShieldGauge_Draw(&edge, 0, 100);
-        const int expected = ratio < edge.pulse.high ? fill * static_cast<int>(edge.pulse.dim) / 255 : fill;
-        EXPECT_NEAR(grey(b.left + 1, 105), expected, 1);
+        g.lifeRatio = c.ratio;
+        g.shown = c.ratio;
+        g.trail = c.ratio;
+        ASSERT_EQ(tslLowPulse_Brightness(&g.pulse), 80) << "the pulse starts at its dim end";
+        g_qvideo->setblend(1);
+        tslShieldGauge_Draw(&g, 0, 100);
+        const int fill = hud_test::plain(0, 1);
+        EXPECT_NEAR(grey(g_shieldFillBounds.left + 1, 105), c.dimmed ? fill * 80 / 255 : fill, 1);
     }
 }
 

@@ -3,6 +3,9 @@
 // costumes, on one picture compared with its golden image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
@@ -72,6 +75,30 @@ TEST_F(AmaviGolden, ActionsFacingBothWaysInBothCostumesMatchGolden)
         ++slot;
     }
     gfx_test::expect_golden(target(), "amavi_actions.png");
+}
+
+// She is drawn alpha-blended whatever blend mode the draw before her left: the same picture
+// after an additive or an opaque draw as after an alpha-blended one.
+TEST_F(AmaviGolden, SheIsDrawnAlphaBlendedWhateverTheBlendBefore)
+{
+    const auto picture = [this](int32_t a_blendBefore) {
+        fill(0xFF203040);
+        auto* amavi = static_cast<tslCAmavi*>(tslAmavi_Create());
+        g_qvideo->setblend(a_blendBefore);
+        DrawAt(amavi, ACT_STAND, 0, 320.0f, 400.0f);
+        amavi->release();
+        std::vector<uint32_t> pixels;
+        for (uint32_t y = 0; y < 480; ++y)
+            pixels.insert(pixels.end(), target()->row32(y), target()->row32(y) + 640);
+        return pixels;
+    };
+    const std::vector<uint32_t> alpha = picture(1);
+    ASSERT_NE(std::count(alpha.begin(), alpha.end(), 0xFF203040u), static_cast<std::ptrdiff_t>(alpha.size()))
+        << "she is drawn";
+    for (int32_t before : {0, 3}) {
+        SCOPED_TRACE(before);
+        EXPECT_TRUE(picture(before) == alpha);
+    }
 }
 
 #endif

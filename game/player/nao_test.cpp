@@ -217,6 +217,36 @@ TEST_F(NaoTest, MuzzlePerStanceAndMotion)
     }
 }
 
+// The knockbacks, standing and crouching: the knockback motion from its first page, its loop
+// (page 1 of the kit's motions) entered for the _LOOP code, entered and left for the _END code.
+TEST_F(NaoTest, TheKnockbackActionsPlayTheirKnockbackMotions)
+{
+    struct Case {
+        int32_t action;
+        int32_t motion;
+        int32_t page; // the first page shown
+    };
+    const Case cases[] = {
+        {ACT_NAO_STAND_KNOCKBACK, MOTION_KNOCKBACK, 0},
+        {ACT_NAO_STAND_KNOCKBACK_LOOP, MOTION_KNOCKBACK, 1},
+        {ACT_NAO_STAND_KNOCKBACK_END, MOTION_KNOCKBACK, 2},
+        {ACT_NAO_CROUCH_KNOCKBACK, MOTION_CROUCH_KNOCKBACK, 0},
+        {ACT_NAO_CROUCH_KNOCKBACK_LOOP, MOTION_CROUCH_KNOCKBACK, 1},
+        {ACT_NAO_CROUCH_KNOCKBACK_END, MOTION_CROUCH_KNOCKBACK, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Stance(ACT_NAO_STAND_SHOT_LOOP);
+        m_nao->SetAction(c.action);
+        EXPECT_EQ(m_nao->m_action, c.action);
+        EXPECT_EQ(m_nao->m_motion, c.motion);
+        ASSERT_NE(m_nao->GetMotionAni(c.motion), nullptr);
+        EXPECT_EQ(m_nao->m_aniPlay->m_ani, m_nao->GetMotionAni(c.motion));
+        EXPECT_EQ(m_nao->m_aniPlay->m_page, c.page);
+        EXPECT_FALSE(m_nao->m_aniPlay->m_backward);
+    }
+}
+
 // Crouching in a motion without an entry of its own, the gun keeps the muzzle it has, on either
 // facing, and the weapon step keeps updating the gun there.
 TEST_F(NaoTest, CrouchingWithoutEntryKeepsTheGunsMuzzle)

@@ -419,6 +419,13 @@ TEST_F(PlayerBaseTest, TheAttackBoxIsThePagesRectangleFromTheOriginDoubledAndMir
         nao->m_hitStop = 2;
         EXPECT_EQ(nao->GetBox(&box, TSL_BOX_ATTACK, 0), 0);
         nao->m_hitStop = 0;
+        // Any life but none keeps the box, the last point of it too.
+        const int32_t full = nao->m_life;
+        for (int32_t life : {0, 1, 2}) {
+            nao->m_life = life;
+            EXPECT_EQ(nao->GetBox(&box, TSL_BOX_ATTACK, 0) != 0, life != 0) << "life " << life;
+        }
+        nao->m_life = full;
     }
     nao->release();
 }

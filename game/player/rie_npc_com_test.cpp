@@ -337,3 +337,57 @@ TEST(RiePhases, EnterInCameraHeadsForTheCentreItLastSaw)
 }
 
 } // namespace
+
+namespace {
+
+// In a boss fight, on the frames where neither an attack nor the follow takes her (the boss
+// close by, without a damage box), the partner in a neutral stance (its parameter 15) now and
+// then backsteps or rolls; out of that stance, or with the boss dead, she never does.
+TEST(RieCommander, InABossFightTheNeutralPartnerSometimesBackstepsOrRolls)
+{
+    struct Case {
+        const char* what;
+        float stance;
+        bool bossAlive;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"neutral, boss alive", 1.0f, true, true},
+        {"not neutral", 0.0f, true, false},
+        {"boss dead", 1.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComFixture f;
+        Actor* boss = f.world.Add(310, 400, 2);
+        g_stageBossId = boss->m_id;
+        if (!c.bossAlive)
+            boss->m_life = 0;
+        f.owner->params[15] = c.stance;
+        int32_t backsteps = 0;
+        int32_t rolls = 0;
+        for (int32_t frame = 0; frame < 1000; ++frame) {
+            f.com.m_mode = 4;
+            f.com.m_modeTimer = 100;
+            f.owner->actions.clear();
+            f.owner->action = ACT_STAND;
+            f.Step();
+            for (int32_t action : f.owner->actions) {
+                backsteps += action == ACT_RIE_BACKSTEP;
+                rolls += action == ACT_ROLLING;
+            }
+        }
+        if (c.moves) {
+            // One in ten of the frames that reach the choice, a few in a hundred of all.
+            EXPECT_GE(backsteps, 5);
+            EXPECT_GE(rolls, 5);
+            EXPECT_LE(backsteps, 60);
+            EXPECT_LE(rolls, 60);
+        } else {
+            EXPECT_EQ(backsteps, 0);
+            EXPECT_EQ(rolls, 0);
+        }
+    }
+}
+
+} // namespace

@@ -388,6 +388,61 @@ TEST_F(ClearScreen, TheProgramCodeShowsOnlyInsideTheBars)
     EXPECT_GT(lit, 0);
 }
 
+// The overlay picture and the main label: the label of an ordinary scene at main_label_pos, the
+// final one (its own picture, 50 left and 20 up) on scene 6.
+TEST_F(ClearScreen, TheOverlayAndTheMainLabelOfAnOrdinaryAndOfTheLastScene)
+{
+    struct Case {
+        int32_t scene;
+        const char* golden;
+    };
+    for (const Case c : {Case{0, "stage_clear_main_label.png"}, Case{6, "stage_clear_main_label_final.png"}}) {
+        SCOPED_TRACE(c.scene);
+        Script({{"overlay_clock", "0"}, {"overlay_timelen", "0"}, {"overlay_alpha", "255"}, {"main_label_clock", "0"},
+                {"label_fade_timelen", "0"}});
+        Scene(c.scene);
+        Create();
+        g_stageClear->Step();
+        ASSERT_GT(g_stageClear->m_overlayAlpha.m_current, 0);
+        ASSERT_EQ(g_stageClear->m_mainLabelAlpha.m_current, 255);
+        fill(0xFF000000u);
+        g_stageClear->Draw();
+        gfx_test::expect_golden(target(), c.golden);
+        tslStageClear_Destroy();
+        tslData_ClearLuabinCache();
+    }
+}
+
+// The overlay is drawn without a specular colour, whatever the draws before it left: an opaque
+// grey overlay lands on black exactly as its colour.
+TEST_F(ClearScreen, TheOverlayIsDrawnWithoutASpecularColour)
+{
+    datakit::Img1Image grey = datakit::img1_blank(64, 64, 0);
+    for (size_t i = 0; i < grey.rows.size(); i += 4) {
+        grey.rows[i] = 100;
+        grey.rows[i + 1] = 100;
+        grey.rows[i + 2] = 100;
+        grey.rows[i + 3] = 255;
+    }
+    datakit::AniDoc overlay;
+    overlay.pages.resize(1);
+    overlay.pages[0].layers.push_back({-1, "l0", grey});
+    const std::map<std::string, std::string> keys = {
+        {"overlay_clock", "0"}, {"overlay_timelen", "0"}, {"overlay_alpha", "255"}};
+    write({core_test::loose("stageclear.luabin", script_text(keys, "")),
+           {"stageclear.anilist", datakit::anilist_file({std::nullopt, std::nullopt, std::nullopt, overlay}), false}});
+    Create();
+    g_stageClear->Step();
+    ASSERT_EQ(g_stageClear->m_overlayAlpha.m_current, 255);
+    for (uint32_t before : {0u, 0xFF000000u, 0x00FFFFFFu}) {
+        SCOPED_TRACE(before);
+        fill(0xFF000000u);
+        g_specular = before;
+        g_stageClear->Draw();
+        EXPECT_EQ(pixel(10, 10), 0xFF646464u);
+    }
+}
+
 class ClearSample : public gfx_test::VideoFixture {
 protected:
     void SetUp() override

@@ -273,6 +273,9 @@ TEST_F(StageScript, CallsCarryTheirArgumentsUnchanged)
 
     EXPECT_EQ(tslStageScript_CallText("onMapOpen", {"m1"}), "onMapOpen('m1')");
     EXPECT_EQ(tslStageScript_CallText("f", {}), "f()");
+    // Digits after the first character, every one of them.
+    for (const char* name : {"event_0123456789", "lib.step9", "Z9.a0_"})
+        EXPECT_EQ(tslStageScript_CallText(name, {}), std::string(name) + "()") << name;
     const char* bad[] = {"", "bad name", "f()", "a..b", ".a", "a.", "1x", "end", "lib.end", "f;os.exit()", "a-b"};
     for (const char* name : bad) {
         EXPECT_EQ(tslStageScript_CallText(name, {"x"}), "") << name;

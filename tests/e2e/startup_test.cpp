@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "platform/audio/audio.h"
 #include "platform/sys/profile.h"
@@ -42,6 +43,24 @@ TEST(Startup, RunsUntilInterruptedAndLeavesItsLog)
     EXPECT_NE(log.find(") r-1\n", heading), std::string::npos);
     // Shut-down ran normally: the frame-rate thread was stopped after the loop ended.
     EXPECT_NE(log.find("FPS計測スレッドを終了しました\n"), std::string::npos);
+
+    // The start-up's timer check runs before the log opens: its ten lines, each wait at least as
+    // long as asked, go to standard output only, before anything else the program says there.
+    std::ifstream out(game.home() / "stdout.txt");
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string line = "**未初期化ログに対するメッセージ : SLEEP(" + std::to_string(n) + ") = ";
+        ASSERT_EQ(text.compare(at, line.size(), line), 0) << n << "\n" << text.substr(0, 800);
+        at += line.size();
+        size_t digits = 0;
+        const int measured = std::stoi(text.substr(at), &digits);
+        EXPECT_GE(measured, n);
+        at += digits;
+        ASSERT_EQ(text.compare(at, 1, "\n"), 0) << n;
+        ++at;
+    }
+    EXPECT_EQ(log.find("SLEEP("), std::string::npos);
 }
 
 // Runs the program on the sample data until its window is up, then closes it as the desktop

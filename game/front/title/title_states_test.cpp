@@ -543,8 +543,9 @@ TEST_F(TitleStates, TheRootMenusIdleCountdownStartsTheDemo)
     EXPECT_TRUE(m_handOver.demo);
 }
 
-// Quit: the menu closes as the exit fade starts; the fade takes 40 frames (and its landing and
-// idle steps), then the step returns no scene and nothing is handed over.
+// Quit: the root menu closes (it and its rows fade out over its close time), the exit fade takes
+// 40 frames (and its landing and idle steps), then the step returns no scene and nothing is
+// handed over.
 TEST_F(TitleStates, QuitFadesToBlackThenEndsWithNoScene)
 {
     open_root_menu();
@@ -553,7 +554,11 @@ TEST_F(TitleStates, QuitFadesToBlackThenEndsWithNoScene)
     step();
     ASSERT_EQ(m_title->m_state, kQuitFading);
     ASSERT_NE(m_title->m_rootMenu, nullptr);
-    EXPECT_EQ(m_title->m_rootMenu->m_alpha.m_target, 0) << "the root menu closes";
+    const tslCTitleRootMenu& menu = *m_title->m_rootMenu;
+    ASSERT_GT(menu.m_closeTime, 0);
+    ASSERT_LT(menu.m_closeTime, 40) << "the menu is gone before the fade ends";
+    EXPECT_EQ(menu.m_alpha.m_target, 0);
+    EXPECT_EQ(menu.m_alpha.m_total, menu.m_closeTime);
     int32_t frames = 0;
     tslCScene* next = m_title;
     while (next == m_title && frames < 100) {
@@ -563,6 +568,9 @@ TEST_F(TitleStates, QuitFadesToBlackThenEndsWithNoScene)
     EXPECT_EQ(next, nullptr);
     EXPECT_EQ(frames, 42);
     EXPECT_EQ(m_title->m_exitFade.m_current, 255);
+    EXPECT_EQ(menu.m_alpha.m_current, 0);
+    for (size_t i = 0; i < menu.m_items.size(); ++i)
+        EXPECT_EQ(menu.Row(static_cast<int32_t>(i))->m_alpha, 0) << "row " << i;
     EXPECT_EQ(m_handOver.calls, 0);
 }
 
