@@ -436,6 +436,8 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
         int32_t action; // the wanderer's action before the step
         std::vector<rand_test::IntDraw> draws;
         int32_t endState, endTimer;
+        float x = 300.0f; // in the view, 0 to 640
+        int32_t facing = 1;
     };
     const Case cases[] = {
         {"2: shortest pause", 2, 0, ACT_STAND, {{0, 61}}, 3, 30},
@@ -449,6 +451,12 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
         {"5: run over, 49 jumps", 5, 0, ACT_RUN, {{49, 100}}, 7, 0},
         {"5: run over, 50 then 49 runs again", 5, 0, ACT_RUN, {{50, 100}, {49, 100}}, 4, 0},
         {"5: run over, 50 then 50 rests", 5, 0, ACT_RUN, {{50, 100}, {50, 100}}, 9, 60},
+        // A run stops 80 inside the edge of the view it heads for.
+        {"5: running right, at 560 runs on", 5, 1, ACT_RUN, {}, 5, 0, 560.0f, 1},
+        {"5: running right, past 560 stops", 5, 1, ACT_RUN, {}, 0, 1, 561.0f, 1},
+        {"5: running left, at 80 runs on", 5, 1, ACT_RUN, {}, 5, 0, 80.0f, -1},
+        {"5: running left, past 80 stops", 5, 1, ACT_RUN, {}, 0, 1, 79.0f, -1},
+        {"5: running left, past 560 runs on", 5, 1, ACT_RUN, {}, 5, 0, 600.0f, -1},
     };
     for (const bool partner : {false, true}) {
         for (const Case& c : cases) {
@@ -456,7 +464,8 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
                 SCOPED_TRACE(testing::Message()
                              << (partner ? "partner, " : "companion, ") << c.name << (top ? ", top draws" : ""));
                 PhaseWorld world;
-                Actor* self = world.Add(300, 400);
+                Actor* self = world.Add(c.x, 400);
+                self->m_facing = c.facing;
                 self->action = c.action;
                 rand_test::queue_ints(&world.m_rand, c.draws, top);
                 const int32_t draws = world.m_rand.m_draws;
