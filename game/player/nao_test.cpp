@@ -217,6 +217,63 @@ TEST_F(NaoTest, MuzzlePerStanceAndMotion)
     }
 }
 
+// What each of her shooting and recoil codes plays: the motion, the page it starts on (a shot's
+// loop 0 spans pages 1 and 2, a recoil's page 1 alone), the direction, and whether the motion
+// stops her. A loop entered backward starts on its last page; a loop left forward or backward
+// goes on past its end or its start.
+TEST_F(NaoTest, EachShotActionPlaysItsMotionFromItsPage)
+{
+    struct Row {
+        int32_t code;
+        int32_t motion;
+        int32_t page;
+        bool backward;
+        bool stops;
+    };
+    const Row rows[] = {
+        {ACT_NAO_STAND_SHOT, MOTION_SHOOT, 0, false, true},
+        {ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, 1, false, true},
+        {ACT_NAO_STAND_HOLD, MOTION_SHOOT, 1, false, true},
+        {ACT_NAO_STAND_HOLD_END, MOTION_SHOOT, 0, true, true},
+        {ACT_NAO_STAND_SHOT_AGAIN, MOTION_SHOOT_LOOP, 0, false, true},
+        {ACT_NAO_ABOVE_SHOT, MOTION_SHOOT_ABOVE, 0, false, true},
+        {ACT_NAO_ABOVE_SHOT_LOOP, MOTION_SHOOT_ABOVE, 1, false, true},
+        {ACT_NAO_ABOVE_HOLD, MOTION_SHOOT_ABOVE, 1, false, true},
+        {ACT_NAO_ABOVE_HOLD_END, MOTION_SHOOT_ABOVE, 0, true, true},
+        {ACT_NAO_CROUCH_SHOT, MOTION_CROUCH_SHOOT, 0, false, true},
+        {ACT_NAO_CROUCH_SHOT_NOW, MOTION_CROUCH_SHOOT, 1, false, true},
+        {ACT_NAO_CROUCH_SHOT_LOOP, MOTION_CROUCH_SHOOT, 1, false, true},
+        {ACT_NAO_CROUCH_HOLD, MOTION_CROUCH_SHOOT, 1, false, true},
+        {ACT_NAO_CROUCH_HOLD_END, MOTION_CROUCH_SHOOT, 0, false, true},
+        {ACT_NAO_CROUCHBELOW_SHOT, MOTION_CROUCH_SHOOT_BELOW, 0, false, true},
+        {ACT_NAO_CROUCHBELOW_SHOT_NOW, MOTION_CROUCH_SHOOT_BELOW, 1, false, true},
+        {ACT_NAO_CROUCHBELOW_SHOT_LOOP, MOTION_CROUCH_SHOOT_BELOW, 1, false, true},
+        {ACT_NAO_CROUCHBELOW_HOLD, MOTION_CROUCH_SHOOT_BELOW, 1, false, true},
+        {ACT_NAO_CROUCHBELOW_HOLD_END, MOTION_CROUCH_SHOOT_BELOW, 0, false, true},
+        {ACT_NAO_STAND_KNOCKBACK, MOTION_KNOCKBACK, 0, false, false},
+        {ACT_NAO_STAND_KNOCKBACK_LOOP, MOTION_KNOCKBACK, 1, false, false},
+        {ACT_NAO_STAND_KNOCKBACK_END, MOTION_KNOCKBACK, 2, false, true},
+        {ACT_NAO_CROUCH_KNOCKBACK, MOTION_CROUCH_KNOCKBACK, 0, false, false},
+        {ACT_NAO_CROUCH_KNOCKBACK_LOOP, MOTION_CROUCH_KNOCKBACK, 1, false, false},
+        {ACT_NAO_CROUCH_KNOCKBACK_END, MOTION_CROUCH_KNOCKBACK, 2, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(tslActionCode_ToName(row.code));
+        m_nao->SetAction(ACT_STAND);
+        m_nao->m_vel = {2.0f, -3.0f};
+        m_nao->m_acc = {0.5f, 0.25f};
+        m_nao->SetAction(row.code);
+        EXPECT_EQ(m_nao->m_action, row.code);
+        EXPECT_EQ(m_nao->m_motion, row.motion);
+        const QAniPlay* play = m_nao->m_aniPlay;
+        EXPECT_EQ(play->m_page, row.page);
+        EXPECT_EQ(play->m_backward, row.backward);
+        EXPECT_TRUE(play->m_wrap);
+        EXPECT_EQ(m_nao->m_vel.x, row.stops ? 0.0f : 2.0f);
+        EXPECT_EQ(m_nao->m_acc.y, row.stops ? 0.0f : 0.25f);
+    }
+}
+
 // Crouching in a motion without an entry of its own, the gun keeps the muzzle it has, on either
 // facing, and the weapon step keeps updating the gun there.
 TEST_F(NaoTest, CrouchingWithoutEntryKeepsTheGunsMuzzle)
