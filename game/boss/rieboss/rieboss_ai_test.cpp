@@ -453,6 +453,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         bool playerCrouches = false;
         int32_t wait = 0;      // after the run
         int32_t rieAction = 0; // hers before the run; 0: guarding in 6 and 8, else standing
+        int32_t playerAction = 0; // 0: standing or crouching as above
     };
     const Case cases[] = {
         {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
@@ -489,6 +490,8 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"8: over", 8, 150.0f, {}, 0},
         {"4: run 120 goes on", 4, 250.0f, {{10, 100}}, 4, kAsked, 0, 0, 119, false, 0, ACT_RUN_LOOP},
         {"4: run 121 stops", 4, 250.0f, {}, 0, kAsked, 0, 0, 120, false, 0, ACT_RUN_LOOP},
+        {"4: running away from a crouch shooter facing away, 79 then 49 jumps", 4, -250.0f, {{79, 100}, {49, 100}}, 0,
+         ACT_VERTJUMP, 0, 0, 4, false, 0, ACT_RUN_LOOP, ACT_NAO_CROUCH_SHOT},
         {"13: 9 starts the string", 13, 150.0f, {{9, 100}}, 16},
         {"13: 39 away, 69 leaves it", 13, 39.0f, {{10, 100}, {69, 100}}, 19},
         {"13: 40 away, 69 attacks", 13, 40.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
@@ -507,7 +510,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayerAt(c.dx);
-        m_player->action = c.playerCrouches ? ACT_CROUCH : ACT_STAND;
+        m_player->action = c.playerAction != 0 ? c.playerAction : c.playerCrouches ? ACT_CROUCH : ACT_STAND;
         Start(c.state);
         m_rie->action = c.rieAction != 0 ? c.rieAction
                         : c.state == 8   ? ACT_GUARD_CROUCH_KEEP
@@ -525,6 +528,71 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         EXPECT_EQ(m_ai.m_wait, c.wait);
     }
     m_player->action = ACT_STAND;
+}
+
+// She answers only a player who crouch-shoots with its back to her while she too faces away: on a
+// draw below 80 she jumps over from beyond 300 or 200 on a draw below 50 each, else steps back
+// when more than 100 lies behind her on a draw below 50, else crouches. Nothing else is drawn.
+TEST_F(RieBossAITest, TheJumpOverAnswersOnlyACrouchShooterSheIsBehind)
+{
+    struct Case {
+        const char* name;
+        float dx;              // player x - hers
+        int32_t playerFacing;  // the player's
+        int32_t facing;        // hers
+        int32_t playerAction;
+        std::vector<Draw> draws;
+        bool reacts;
+        int32_t endState;
+        int32_t action = kAsked;
+        float x = 300.0f; // hers, in the view 0 to 640
+    };
+    const Case cases[] = {
+        {"250 away, 79 then 49 jumps up", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_VERTJUMP},
+        {"on her right, 79 then 49 jumps up", 250.0f, 1, -1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_VERTJUMP},
+        {"80 lets it be", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{80, 100}}, false, 4},
+        {"the player faces her", -250.0f, 1, 1, ACT_NAO_CROUCH_SHOT, {}, false, 4},
+        {"she faces the player", -250.0f, -1, -1, ACT_NAO_CROUCH_SHOT, {}, false, 4},
+        {"the player crouches", -250.0f, -1, 1, ACT_CROUCH, {}, false, 4},
+        {"the player shoots on, crouching", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT_LOOP, {}, false, 4},
+        {"301 away, 49 jumps over", -301.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_FRONTJUMP},
+        {"301 away, 50 then 49 jumps up", -301.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {50, 100}, {49, 100}},
+         true, 0, ACT_VERTJUMP},
+        {"300 away, 49 jumps up", -300.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0, ACT_VERTJUMP},
+        {"201 away, 50 then 49 steps back", -201.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {50, 100}, {49, 100}},
+         true, 0, ACT_RIE_BACKSTEP},
+        {"200 away, 49 steps back", -200.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_RIE_BACKSTEP},
+        {"200 away, 50 crouches", -200.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {50, 100}}, true, 9},
+        {"101 behind her, 49 steps back", -50.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_RIE_BACKSTEP, 101.0f},
+        {"100 behind her crouches", -50.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}}, true, 9, kAsked, 100.0f},
+        {"facing left, 100 behind her crouches", 50.0f, 1, -1, ACT_NAO_CROUCH_SHOT, {{79, 100}}, true, 9, kAsked,
+         540.0f},
+    };
+    for (const Case& c : cases) {
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            m_rie->m_pos.x = c.x;
+            PlayerAt(c.dx);
+            m_player->m_facing = c.playerFacing;
+            m_player->action = c.playerAction;
+            Start(4);
+            m_rie->action = ACT_RUN_LOOP;
+            m_rie->m_facing = c.facing;
+            ScriptAt(c.draws, top);
+            EXPECT_EQ(tslRieBossAI_TryJumpOver(&m_ai, m_rie.get()), c.reacts);
+            EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+            EXPECT_EQ(m_ai.m_state, c.endState);
+            EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+            EXPECT_EQ(m_rie->m_facing, c.facing);
+        }
+    }
+    m_player->action = ACT_STAND;
+    m_player->m_facing = -1;
 }
 
 } // namespace rieboss_ai_test
