@@ -9,8 +9,10 @@
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
+#include "game/enemy/types/chalazi_test_support.h"
 #include "game/enemy/types/sprite_test_support.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_art_support.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_fixture_data.h"
@@ -214,6 +216,63 @@ TEST_F(Eboshi, DecidesAndBacksOffAtTheEdgesOfItsNumbers)
         m_player->m_pos.x = 300.0f - c.dx;
         Frames(1);
         EXPECT_EQ(e->m_backOff != 0, c.backs);
+        e->Kill();
+        Frames(1);
+    }
+}
+
+// A throw: a Chalazi 100 above its feet on the throw's first frame and one 60 above 120 frames
+// later, each 10 behind it, flying up and forward (30 degrees above level), homing (flags 0x40);
+// the throw ends after 240 frames, and the next cannot start for 180 frames.
+TEST_F(Eboshi, ThrowsTwoChalaziAndWaits180FramesToThrowAgain)
+{
+    struct Thrown {
+        int frame;
+        float x, y, heading;
+        int32_t flags;
+    };
+    // The Chalazi's document and pictures.
+    using chalazi_test::arrow_doc;
+    using chalazi_test::Points;
+    write({text("chalazi.xmlbin", "<?xml?><chara name=\"chalazi\"/>"),
+           {effects_test::shared_file(55), datakit::edge2_file(arrow_doc(4, 1, 16, 0xFF6060, Points::Left)), false},
+           {effects_test::shared_file(168), datakit::edge2_file(arrow_doc(6, 2, 16, 0xE0A0FF, Points::Up)), false}});
+    for (const int32_t facing : {-1, 1}) {
+        SCOPED_TRACE(facing);
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->SetDirection(facing);
+        e->m_state = 13;
+        m_world->m_manager.FlushPending();
+        const float heading = facing < 0 ? -0.5235984f : -2.6179917f;
+        const float behind = 300.0f - 10.0f * static_cast<float>(facing);
+        const std::vector<Thrown> expected{{2, behind, 290.0f, heading, 0x40}, {122, behind, 330.0f, heading, 0x40}};
+        std::vector<Thrown> thrown;
+        int frame = 0;
+        while (e->m_state != 1 && frame < 400) {
+            e->Step();
+            ++frame;
+            for (CChalazi* c : Queued<CChalazi>())
+                thrown.push_back({frame, c->m_pos.x, c->m_pos.y, c->m_heading, c->m_createFlags});
+            m_world->m_manager.FlushPending();
+        }
+        EXPECT_EQ(frame, 241); // the check, then 240 frames of throwing
+        EXPECT_EQ(e->m_throwCooldown, 180);
+        ASSERT_EQ(thrown.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(thrown[i].frame, expected[i].frame);
+            EXPECT_FLOAT_EQ(thrown[i].x, expected[i].x);
+            EXPECT_FLOAT_EQ(thrown[i].y, expected[i].y);
+            EXPECT_FLOAT_EQ(thrown[i].heading, expected[i].heading);
+            EXPECT_EQ(thrown[i].flags, expected[i].flags);
+        }
+        // Sent to throw again on every frame, it throws on the 180th.
+        for (int wait = 1; wait <= 180; ++wait) {
+            e->m_state = 13;
+            e->Step();
+            ASSERT_EQ(e->m_state, wait < 180 ? 1 : 14) << wait;
+        }
+        EXPECT_TRUE(Queued<CChalazi>().empty());
         e->Kill();
         Frames(1);
     }
