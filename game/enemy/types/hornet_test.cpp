@@ -236,6 +236,48 @@ TEST_F(Hornet, EachStateTurnsAtItsLimit)
     }
 }
 
+// The velocity each moving state gives for one pass, with the player at (100, 400): the swoop
+// covers 0.04 of the way across and 0.08 of the way down to its point per frame, the flight to
+// the second point (360, 160) 0.04 of both; the sway is (4 cos(2 pi t / 120), 2 cos(2 pi t / 80))
+// at timer t; every brake keeps 0.9 of the speed.
+TEST_F(Hornet, SwaysSwoopsAndBrakesAtItsSpeeds)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        QVec2 pos;
+        QVec2 vel;
+        int32_t timer;
+        QVec2 expected;
+    };
+    const Case cases[] = {
+        {"3: swoop", 3, {300.0f, 100.0f}, {}, 30, {4.0f, 12.0f}},
+        {"4: brake", 4, {300.0f, 100.0f}, {1.0f, -0.6f}, 0, {0.9f, -0.54f}},
+        {"5: sway at 120", 5, {300.0f, 100.0f}, {}, 120, {4.0f, -2.0f}},
+        {"5: sway at 30", 5, {300.0f, 100.0f}, {}, 30, {0.0f, -1.41421f}},
+        {"5: sway at 20", 5, {300.0f, 100.0f}, {}, 20, {2.0f, 0.0f}},
+        {"6: brake", 6, {300.0f, 100.0f}, {0.5f, 0.3f}, 0, {0.45f, 0.27f}},
+        {"7: brake", 7, {300.0f, 100.0f}, {-0.3f, 0.0f}, 0, {-0.27f, 0.0f}},
+        {"8: to the second point", 8, {200.0f, 60.0f}, {}, 30, {6.4f, 4.0f}},
+        {"9: brake", 9, {300.0f, 100.0f}, {0.0f, 1.0f}, 0, {0.0f, 0.9f}},
+        {"10: sway at 40", 10, {300.0f, 100.0f}, {}, 40, {-2.0f, -2.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHornet* h = InState(c.state, c.pos.x, c.pos.y);
+        h->m_vel = c.vel;
+        h->m_timer = c.timer;
+        h->m_reaim = 1; // no re-aim in state 3
+        h->m_target = {400.0f, 250.0f};
+        h->Step();
+        EXPECT_EQ(h->m_state, c.state);
+        EXPECT_NEAR(h->m_vel.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(h->m_vel.y, c.expected.y, 1e-3f);
+        h->Kill();
+        Frames(1);
+    }
+}
+
 // Flying off it is removed once outside the view widened by 40 pixels, not before; a defeat drops
 // a gem on a roll below 80 of 100.
 TEST_F(Hornet, LeavesAndDropsAtTheEdgesOfItsNumbers)
