@@ -373,11 +373,19 @@ TEST_F(Karikinos, EjectingHidesItButLeavesItHittable)
     // Sixty frames counting down, and the frame that starts the fade.
     EXPECT_EQ(hidden, 61);
     EXPECT_EQ(k->m_state, 7);
-    int fading = 0;
-    while (k->m_state == 7 && fading < 40) {
+    // The fade: evenly from 0 to 255 over 30 frames; the tween's closing step lands on 255, and
+    // the frame after it chooses again.
+    std::vector<int32_t> expected;
+    for (int32_t f = 1; f <= 30; ++f)
+        expected.push_back(255 * f / 30);
+    expected.push_back(255);
+    std::vector<int32_t> fade;
+    while (k->m_state == 7 && fade.size() < 40) {
         Frames(1);
-        ++fading;
+        if (k->m_state == 7)
+            fade.push_back(k->m_alpha.m_current);
     }
+    EXPECT_EQ(fade, expected);
     EXPECT_EQ(k->m_state, 2);
     EXPECT_EQ(k->m_alpha.m_current, 255);
 
