@@ -161,7 +161,14 @@ TEST_F(Hornet, ShootsInTheFrameItIsSlowEnoughAndFliesAgain20PassesLater)
     h->Step();
     EXPECT_EQ(h->GetAction(), CHORNET_ACT_SHOOT);
     EXPECT_EQ(h->m_state, 8);
-    EXPECT_EQ(Shots().size(), 1u);
+    ASSERT_EQ(Shots().size(), 1u);
+    // Straight at the player at 4 pixels a frame.
+    QVec2 target;
+    ASSERT_TRUE(tslEnemy_PlayerPoint(&target));
+    const QVec2 toward{target.x - h->m_pos.x, target.y - h->m_pos.y};
+    const float length = std::hypot(toward.x, toward.y);
+    EXPECT_NEAR(Shots()[0]->m_vel.x, 4.0f * toward.x / length, 1e-3f);
+    EXPECT_NEAR(Shots()[0]->m_vel.y, 4.0f * toward.y / length, 1e-3f);
     EXPECT_EQ(h->GetParam(1), 2.0f);
     m_world->m_manager.FlushPending();
     for (int pass = 2; pass < 20; ++pass) {
@@ -217,11 +224,13 @@ TEST_F(Hornet, EachStateTurnsAtItsLimit)
         h->Kill();
         Frames(1);
     }
+    // The first sway ends in the brake before the shot, the second in the flight off.
     struct Sway {
         int32_t state;
         int frames;
+        int32_t next;
     };
-    for (const Sway c : {Sway{4, 120}, Sway{9, 120}}) {
+    for (const Sway c : {Sway{4, 120, 6}, Sway{9, 120, 11}}) {
         SCOPED_TRACE(c.state);
         CHornet* h = InState(c.state, 300.0f, 100.0f);
         int frames = 0;
@@ -231,9 +240,20 @@ TEST_F(Hornet, EachStateTurnsAtItsLimit)
             Frames(1);
         }
         EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(h->m_state, c.next);
         h->Kill();
         Frames(1);
     }
+    // After the shot it flies 60 frames toward the second point before it may stop there, even
+    // when it is there already.
+    CHornet* h = InState(7, 360.0f, 160.0f);
+    Frames(1);
+    int frames = 0;
+    while (h->m_state == 8 && frames < 300) {
+        ++frames;
+        Frames(1);
+    }
+    EXPECT_EQ(frames, 60);
 }
 
 // The velocity each moving state gives for one pass, with the player at (100, 400): the swoop
@@ -409,6 +429,13 @@ TEST_F(Hornet, RecoilsFromWhatItHits)
     EXPECT_FLOAT_EQ(h->m_knockX.m_current, -12.0f * 0.6f);
     EXPECT_FLOAT_EQ(h->m_knockY.m_current, -4.0f * 0.8f);
     EXPECT_EQ(h->m_knockX.m_total, 30);
+    // The recoil is its speed from the next frame on, whatever its state would give.
+    h->m_state = 99;
+    h->Step();
+    EXPECT_FLOAT_EQ(h->m_vel.x, h->m_knockX.m_current);
+    EXPECT_FLOAT_EQ(h->m_vel.y, h->m_knockY.m_current);
+    EXPECT_LT(h->m_vel.x, -6.0f);
+    EXPECT_LT(h->m_vel.y, -2.0f);
     // A hit without a direction does not push it.
     r.direction = {0.0f, 0.0f};
     h->OnAttackResult(&r, m_player, true);
