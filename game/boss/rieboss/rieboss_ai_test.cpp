@@ -454,6 +454,10 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         int32_t wait = 0;      // after the run
         int32_t rieAction = 0; // hers before the run; 0: guarding in 6 and 8, else standing
         int32_t playerAction = 0; // 0: standing or crouching as above
+        int32_t crouchFrames = 0; // before the run's own +1
+        int32_t crouchSlashes = 0;
+        int32_t waitBefore = 0;
+        float x = 300.0f; // hers
     };
     const Case cases[] = {
         {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
@@ -502,6 +506,64 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"13: 199 away, 70 then 80 steps back", 13, 199.0f, {{10, 100}, {70, 100}, {80, 100}}, 0,
          ACT_RIE_BACKSTEP},
         {"13: 200 away, 79 throws", 13, 200.0f, {{10, 100}, {79, 100}}, 0, ACT_RIE_ATTACK_THROW1},
+        // Crouching (her own action the crouch, or a slide): close, a draw below 70 and one below
+        // 30 for the upper attack B, else a slide with room ahead; nearer than 120 a draw below
+        // 70 and one below 15 per slash made for it, else another slash and a wait of a draw of
+        // 15; after 40 frames she attacks close or draws her way out.
+        {"10: waiting", 10, 39.0f, {}, 10, kAsked, 0, 0, 0, false, 1, ACT_CROUCH_LOOP, 0, 0, 0, 2},
+        {"10: a last frame to wait", 10, 39.0f, {}, 10, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP, 0, 0, 0, 1},
+        {"10: 39 away, 69 then 30, no room ahead: slashes", 10, 39.0f,
+         {{69, 100}, {30, 100}, {69, 100}, {0, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 0, 0, 0, 540.0f},
+        {"10: 39 away, 69 then 30, 101 ahead slides", 10, 39.0f, {{69, 100}, {30, 100}}, 10, ACT_SLIDING, 0, 0, 0,
+         false, 0, ACT_CROUCH_LOOP, 0, 0, 0, 0, 539.0f},
+        {"10: 40 away slashes", 10, 40.0f, {{69, 100}, {0, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP},
+        {"10: 39 away, 69 then 29 upper B", 10, 39.0f, {{69, 100}, {29, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0,
+         false, 0, ACT_CROUCH_LOOP},
+        {"10: 39 away, 69 then 30 slides", 10, 39.0f, {{69, 100}, {30, 100}}, 10, ACT_SLIDING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP},
+        {"10: 39 away, 70 slashes", 10, 39.0f, {{70, 100}, {69, 100}, {0, 100}, {14, 15}}, 10, ACT_CROUCH_SLASH, 0, 0,
+         0, false, 14, ACT_CROUCH_LOOP},
+        {"10: 119 away, 69, no slash yet: slashes", 10, 119.0f, {{69, 100}, {0, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH,
+         0, 0, 0, false, 0, ACT_CROUCH_LOOP},
+        {"10: 119 away, 70 lets it be", 10, 119.0f, {{70, 100}}, 10, kAsked, 0, 0, 5, false, 0, ACT_CROUCH_LOOP},
+        {"10: one slash, 14 upper B", 10, 119.0f, {{69, 100}, {14, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 0, 1},
+        {"10: one slash, 15 slashes again", 10, 119.0f, {{69, 100}, {15, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0,
+         0, false, 0, ACT_CROUCH_LOOP, 0, 0, 1},
+        {"10: 120 away, counted out", 10, 120.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP},
+        {"10: 120 away, counting", 10, 120.0f, {}, 10, kAsked, 0, 0, 1, false, 0, ACT_CROUCH_LOOP},
+        {"10: 40 frames, far: counted out", 10, 150.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP, 0, 39},
+        {"10: 41 frames, 99 away: upper B", 10, 99.0f, {{70, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, 100 away, 29 slides", 10, 100.0f, {{70, 100}, {29, 100}}, 10, ACT_SLIDING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, far, 30 rolls", 10, 150.0f, {{30, 100}}, 10, ACT_ROLLING, 0, 0, 0, false, 0, ACT_CROUCH_LOOP,
+         0, 40},
+        {"10: 41 frames, far, 59 rolls", 10, 150.0f, {{59, 100}}, 10, ACT_ROLLING, 0, 0, 0, false, 0, ACT_CROUCH_LOOP,
+         0, 40},
+        {"10: 41 frames, far, 60 guard-jumps", 10, 150.0f, {{60, 100}}, 11, ACT_JUMP_GUARD, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, far, 89 guard-jumps", 10, 150.0f, {{89, 100}}, 11, ACT_JUMP_GUARD, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, far, 90 upper A", 10, 150.0f, {{90, 100}}, 0, tslRieBoss_ActUpperA, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        // Sliding she slashes a player within 60 unless a draw below 80 lets one ahead, or one
+        // within 20, be; in the slide's start she does nothing.
+        {"10: sliding, 50 ahead, 79 lets it be", 10, 50.0f, {{79, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 50 ahead, 80 slashes", 10, 50.0f, {{80, 100}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 61 ahead, 80 lets it be", 10, 61.0f, {{80, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 60 behind slashes", 10, -60.0f, {}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0, ACT_SLIDING_LOOP},
+        {"10: sliding, 20 behind slashes", 10, -20.0f, {}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0, ACT_SLIDING_LOOP},
+        {"10: sliding, 19 behind, 79 lets it be", 10, -19.0f, {{79, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 19 behind, 80 slashes", 10, -19.0f, {{80, 100}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: the slide's start", 10, 50.0f, {}, 10, kAsked, 0, 0, 0, false, 0, ACT_SLIDING},
         {"20: 300 away, 79 stays free", 20, 300.0f, {{79, 100}}, 0},
         {"20: 300 away, 80 waits", 20, 300.0f, {{80, 100}}, 20},
         {"20: 301 away, 79 waits 30", 20, 301.0f, {{79, 100}}, 0, kAsked, 0, 0, 0, false, 30},
@@ -509,6 +571,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_rie->m_pos.x = c.x;
         PlayerAt(c.dx);
         m_player->action = c.playerAction != 0 ? c.playerAction : c.playerCrouches ? ACT_CROUCH : ACT_STAND;
         Start(c.state);
@@ -520,6 +583,9 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         m_ai.m_closeness = c.closeness;
         m_ai.m_guardFrames = c.guardFrames;
         m_ai.m_counter = c.counter;
+        m_ai.m_crouchFrames = c.crouchFrames;
+        m_ai.m_crouchSlashes = c.crouchSlashes;
+        m_ai.m_wait = c.waitBefore;
         Script(c.draws);
         Run();
         EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
