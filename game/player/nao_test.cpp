@@ -571,6 +571,68 @@ TEST_F(NaoTest, StanceHandlers)
     }
 }
 
+// How the shooting and recoil actions move on by themselves, the pad left alone and the gun idle:
+// a shot starts the gun on reaching its loop (the standing shot on the first tick of page 1, the
+// crouching shots through their _NOW actions), a loop whose gun has stopped holds, and each end
+// action gives way to the plain stance once its animation has ended.
+TEST_F(NaoTest, TheShotActionsMoveOnAtTheirFrames)
+{
+    struct Row {
+        const char* name;
+        int32_t action;
+        int32_t page; // set before the call; -1: as the action starts it
+        bool ended;
+        int32_t expected;
+        bool starts; // the gun
+    };
+    const Row rows[] = {
+        {"standing shot, page 0", ACT_NAO_STAND_SHOT, -1, false, ACT_NAO_STAND_SHOT, false},
+        {"standing shot, page 1", ACT_NAO_STAND_SHOT, 1, false, ACT_NAO_STAND_SHOT_LOOP, true},
+        {"shot again, playing", ACT_NAO_STAND_SHOT_AGAIN, -1, false, ACT_NAO_STAND_HOLD, false},
+        {"shot again, ended", ACT_NAO_STAND_SHOT_AGAIN, -1, true, ACT_NAO_STAND_SHOT_LOOP, false},
+        {"hold end, playing", ACT_NAO_STAND_HOLD_END, -1, false, ACT_NAO_STAND_HOLD_END, false},
+        {"hold end, ended", ACT_NAO_STAND_HOLD_END, -1, true, ACT_STAND, false},
+        {"upward shot, page 0", ACT_NAO_ABOVE_SHOT, -1, false, ACT_NAO_ABOVE_SHOT, false},
+        {"upward shot, in its loop", ACT_NAO_ABOVE_SHOT, 1, false, ACT_NAO_ABOVE_SHOT_LOOP, true},
+        {"upward loop, the gun stopped", ACT_NAO_ABOVE_SHOT_LOOP, -1, false, ACT_NAO_ABOVE_HOLD, false},
+        {"upward hold end, playing", ACT_NAO_ABOVE_HOLD_END, -1, false, ACT_NAO_ABOVE_HOLD_END, false},
+        {"upward hold end, ended", ACT_NAO_ABOVE_HOLD_END, -1, true, ACT_STAND_LOOKUP_LOOP, false},
+        {"crouching shot, page 0", ACT_NAO_CROUCH_SHOT, -1, false, ACT_NAO_CROUCH_SHOT, false},
+        {"crouching shot, in its loop", ACT_NAO_CROUCH_SHOT, 1, false, ACT_NAO_CROUCH_SHOT_NOW, false},
+        {"crouching shot now", ACT_NAO_CROUCH_SHOT_NOW, -1, false, ACT_NAO_CROUCH_SHOT_LOOP, true},
+        {"crouching loop, the gun stopped", ACT_NAO_CROUCH_SHOT_LOOP, -1, false, ACT_NAO_CROUCH_HOLD, false},
+        {"crouching hold end, ended", ACT_NAO_CROUCH_HOLD_END, -1, true, ACT_CROUCH_LOOP, false},
+        {"crouching hold end, playing", ACT_NAO_CROUCH_HOLD_END, -1, false, ACT_NAO_CROUCH_HOLD_END, false},
+        {"shot below, in its loop", ACT_NAO_CROUCHBELOW_SHOT, 1, false, ACT_NAO_CROUCHBELOW_SHOT_NOW, false},
+        {"shot below now", ACT_NAO_CROUCHBELOW_SHOT_NOW, -1, false, ACT_NAO_CROUCHBELOW_SHOT_LOOP, true},
+        {"below loop, the gun stopped", ACT_NAO_CROUCHBELOW_SHOT_LOOP, -1, false, ACT_NAO_CROUCHBELOW_HOLD, false},
+        {"below hold end, ended", ACT_NAO_CROUCHBELOW_HOLD_END, -1, true, ACT_CROUCH_LOOP, false},
+        {"recoil, page 0", ACT_NAO_STAND_KNOCKBACK, -1, false, ACT_NAO_STAND_KNOCKBACK, false},
+        {"recoil, in its loop", ACT_NAO_STAND_KNOCKBACK, 1, false, ACT_NAO_STAND_KNOCKBACK_LOOP, false},
+        {"recoil loop, over", ACT_NAO_STAND_KNOCKBACK_LOOP, -1, false, ACT_NAO_STAND_KNOCKBACK_END, false},
+        {"recoil end, ended", ACT_NAO_STAND_KNOCKBACK_END, -1, true, ACT_STAND, false},
+        {"crouching recoil, in its loop", ACT_NAO_CROUCH_KNOCKBACK, 1, false, ACT_NAO_CROUCH_KNOCKBACK_LOOP, false},
+        {"crouching recoil loop, over", ACT_NAO_CROUCH_KNOCKBACK_LOOP, -1, false, ACT_NAO_CROUCH_KNOCKBACK_END, false},
+        {"crouching recoil end, ended", ACT_NAO_CROUCH_KNOCKBACK_END, -1, true, ACT_CROUCH_LOOP, false},
+        {"slash, playing", ACT_STAND_SLASH, -1, false, ACT_STAND_SLASH, false},
+        {"slash, ended", ACT_STAND_SLASH, -1, true, ACT_STAND, false},
+        {"crouching slash, ended", ACT_CROUCH_SLASH, -1, true, ACT_CROUCH_LOOP, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        Stance(row.action);
+        if (row.page >= 0)
+            m_nao->m_aniPlay->setpage(row.page);
+        m_keys = QKeyState{};
+        SetKeys(0, 0, false, false);
+        m_nao->UpdateAction(row.ended);
+        EXPECT_EQ(m_nao->m_action, row.expected) << tslActionCode_ToName(m_nao->m_action);
+        EXPECT_EQ(gun->resets, row.starts ? 1 : 0);
+    }
+}
+
 // A slash stops the gun and plays "@nao_slash"; the attack boost chooses the heavy slash, standing
 // or crouching.
 TEST_F(NaoTest, TheAttackBoostChoosesTheHeavySlash)
