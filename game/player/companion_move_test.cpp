@@ -333,6 +333,91 @@ TEST(Waiting, TheRoutineRunsBesideThePlayerTalksAndCrouches)
     EXPECT_EQ(seen, acts);
 }
 
+// Each step of the waiting routine with its draws at both ends of their ranges, its countdowns
+// just before and at their end, its runs and where they aim, and the edges that end the last
+// walk. The player stands at x 320 facing right, where the routine began; every case runs for
+// the companion and the partner, with its draws made by the smallest and by the largest output.
+TEST(Waiting, EachStepWaitsDrawsAndRunsAtItsNumbers)
+{
+    constexpr float kKept = -1.0f; // the target is not looked at
+    struct Case {
+        const char* name;
+        int32_t state, timer;
+        std::vector<rand_test::IntDraw> draws;
+        int32_t endState, endTimer;
+        float endTargetX = kKept;
+        float x = 100.0f; // the companion's
+        int32_t facing = 1;
+        float targetX = 0.0f;
+        int32_t cycles = 0;
+    };
+    const Case cases[] = {
+        {"5: shortest wait", 5, 0, {{0, 241}}, 10, 240},
+        {"5: longest wait", 5, 0, {{240, 241}}, 10, 480},
+        {"10: waiting", 10, 1, {}, 10, 0},
+        {"10: runs to 120 ahead of the player", 10, 0, {}, 20, 0, 440.0f},
+        {"10: already 120 ahead", 10, 0, {}, 30, 0, 440.0f, 420.0f},
+        {"10: 21 short runs", 10, 0, {}, 20, 0, 440.0f, 419.0f},
+        {"30: shortest wait", 30, 0, {{0, 241}}, 35, 240},
+        {"30: longest wait", 30, 0, {{240, 241}}, 35, 480},
+        {"35: waiting", 35, 1, {}, 35, 0},
+        {"35: waited", 35, 0, {}, 36, 0},
+        {"36: shortest talk", 36, 0, {{0, 241}}, 37, 480},
+        {"36: longest talk", 36, 0, {{240, 241}}, 37, 720},
+        {"37: talking", 37, 1, {}, 37, 0},
+        {"37: talked", 37, 0, {}, 40, 0},
+        {"40: shortest crouch", 40, 0, {{0, 241}}, 50, 360},
+        {"40: longest crouch", 40, 0, {{240, 241}}, 50, 600},
+        {"50: crouching", 50, 1, {}, 50, 0},
+        {"50: crouched", 50, 0, {}, 100, 0},
+        {"100: runs to 120 behind the player", 100, 0, {}, 110, 0, 200.0f, 500.0f},
+        {"120: shortest talk", 120, 0, {{0, 241}}, 130, 360},
+        {"120: longest talk", 120, 0, {{240, 241}}, 130, 600},
+        {"130: talking", 130, 1, {}, 130, 0},
+        {"130: talked", 130, 0, {}, 200, 0},
+        {"200: runs 120 along the map", 200, 0, {}, 210, 0, 440.0f},
+        {"210: right, at 80 past the view runs on", 210, 0, {}, 210, 0, kKept, 560.0f, 1, 900.0f},
+        {"210: right, past 80 before the edge stops", 210, 0, {}, 1000, 0, kKept, 561.0f, 1, 900.0f},
+        {"210: left, 80 beyond the edge runs on", 210, 0, {}, 210, 0, kKept, -80.0f, -1, -900.0f},
+        {"210: left, past 80 beyond the edge stops", 210, 0, {}, 1000, 0, kKept, -81.0f, -1, -900.0f},
+        {"210: past its target", 210, 0, {}, 220, 0, kKept, 300.0f, 1, 299.0f},
+        {"220: shortest talk", 220, 0, {{0, 301}}, 230, 300},
+        {"220: longest talk", 220, 0, {{300, 301}}, 230, 600},
+        {"230: talking", 230, 1, {}, 230, 0},
+        {"230: shortest walk on", 230, 0, {{0, 41}}, 210, 0, 360.0f, 100.0f, 1, 300.0f},
+        {"230: longest walk on", 230, 0, {{40, 41}}, 210, 0, 400.0f, 100.0f, 1, 300.0f},
+        {"1000: two cycles done", 1000, 0, {}, 5, 0, kKept, 100.0f, 1, 0.0f, 2},
+        {"1000: three cycles done", 1000, 0, {}, 1010, 0, kKept, 100.0f, 1, 0.0f, 3},
+    };
+    for (const bool partner : {false, true}) {
+        for (const Case& c : cases) {
+            for (const bool top : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (partner ? "partner, " : "companion, ") << c.name << (top ? ", top draws" : ""));
+                PhaseWorld world;
+                Actor* self = world.Add(c.x, 400);
+                self->m_facing = c.facing;
+                rand_test::queue_ints(&world.m_rand, c.draws, top);
+                const int32_t draws = world.m_rand.m_draws;
+                CActionWaiting a;
+                CRieActionWaiting b;
+                a.m_state = b.m_state = c.state;
+                a.m_timer = b.m_timer = c.timer;
+                a.m_targetX = b.m_targetX = c.targetX;
+                a.m_cycles = b.m_cycles = c.cycles;
+                a.m_playerX = b.m_playerX = 320.0f;
+                partner ? b.Execute(self) : a.Execute(self);
+                EXPECT_EQ(partner ? b.m_state : a.m_state, c.endState);
+                EXPECT_EQ(partner ? b.m_timer : a.m_timer, c.endTimer);
+                if (c.endTargetX != kKept) {
+                    EXPECT_FLOAT_EQ(partner ? b.m_targetX : a.m_targetX, c.endTargetX);
+                }
+                EXPECT_EQ(world.m_rand.m_draws - draws, static_cast<int32_t>(c.draws.size()));
+            }
+        }
+    }
+}
+
 TEST(Wandering, RunsAtThePlayerAndJumpsAWall)
 {
     for (const bool partner : {false, true}) {
@@ -436,6 +521,8 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
         int32_t action; // the wanderer's action before the step
         std::vector<rand_test::IntDraw> draws;
         int32_t endState, endTimer;
+        float x = 300.0f; // in the view, 0 to 640
+        int32_t facing = 1;
     };
     const Case cases[] = {
         {"2: shortest pause", 2, 0, ACT_STAND, {{0, 61}}, 3, 30},
@@ -449,6 +536,12 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
         {"5: run over, 49 jumps", 5, 0, ACT_RUN, {{49, 100}}, 7, 0},
         {"5: run over, 50 then 49 runs again", 5, 0, ACT_RUN, {{50, 100}, {49, 100}}, 4, 0},
         {"5: run over, 50 then 50 rests", 5, 0, ACT_RUN, {{50, 100}, {50, 100}}, 9, 60},
+        // A run stops 80 inside the edge of the view it heads for.
+        {"5: running right, at 560 runs on", 5, 1, ACT_RUN, {}, 5, 0, 560.0f, 1},
+        {"5: running right, past 560 stops", 5, 1, ACT_RUN, {}, 0, 1, 561.0f, 1},
+        {"5: running left, at 80 runs on", 5, 1, ACT_RUN, {}, 5, 0, 80.0f, -1},
+        {"5: running left, past 80 stops", 5, 1, ACT_RUN, {}, 0, 1, 79.0f, -1},
+        {"5: running left, past 560 runs on", 5, 1, ACT_RUN, {}, 5, 0, 600.0f, -1},
     };
     for (const bool partner : {false, true}) {
         for (const Case& c : cases) {
@@ -456,7 +549,8 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
                 SCOPED_TRACE(testing::Message()
                              << (partner ? "partner, " : "companion, ") << c.name << (top ? ", top draws" : ""));
                 PhaseWorld world;
-                Actor* self = world.Add(300, 400);
+                Actor* self = world.Add(c.x, 400);
+                self->m_facing = c.facing;
                 self->action = c.action;
                 rand_test::queue_ints(&world.m_rand, c.draws, top);
                 const int32_t draws = world.m_rand.m_draws;

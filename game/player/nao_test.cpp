@@ -217,33 +217,60 @@ TEST_F(NaoTest, MuzzlePerStanceAndMotion)
     }
 }
 
-// The knockbacks, standing and crouching: the knockback motion from its first page, its loop
-// (page 1 of the kit's motions) entered for the _LOOP code, entered and left for the _END code.
-TEST_F(NaoTest, TheKnockbackActionsPlayTheirKnockbackMotions)
+// What each of her shooting and recoil codes plays: the motion, the page it starts on (a shot's
+// loop 0 spans pages 1 and 2, a recoil's page 1 alone), the direction, and whether the motion
+// stops her. A loop entered backward starts on its last page; a loop left forward or backward
+// goes on past its end or its start.
+TEST_F(NaoTest, EachShotActionPlaysItsMotionFromItsPage)
 {
-    struct Case {
-        int32_t action;
+    struct Row {
+        int32_t code;
         int32_t motion;
-        int32_t page; // the first page shown
+        int32_t page;
+        bool backward;
+        bool stops;
     };
-    const Case cases[] = {
-        {ACT_NAO_STAND_KNOCKBACK, MOTION_KNOCKBACK, 0},
-        {ACT_NAO_STAND_KNOCKBACK_LOOP, MOTION_KNOCKBACK, 1},
-        {ACT_NAO_STAND_KNOCKBACK_END, MOTION_KNOCKBACK, 2},
-        {ACT_NAO_CROUCH_KNOCKBACK, MOTION_CROUCH_KNOCKBACK, 0},
-        {ACT_NAO_CROUCH_KNOCKBACK_LOOP, MOTION_CROUCH_KNOCKBACK, 1},
-        {ACT_NAO_CROUCH_KNOCKBACK_END, MOTION_CROUCH_KNOCKBACK, 2},
+    const Row rows[] = {
+        {ACT_NAO_STAND_SHOT, MOTION_SHOOT, 0, false, true},
+        {ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT, 1, false, true},
+        {ACT_NAO_STAND_HOLD, MOTION_SHOOT, 1, false, true},
+        {ACT_NAO_STAND_HOLD_END, MOTION_SHOOT, 0, true, true},
+        {ACT_NAO_STAND_SHOT_AGAIN, MOTION_SHOOT_LOOP, 0, false, true},
+        {ACT_NAO_ABOVE_SHOT, MOTION_SHOOT_ABOVE, 0, false, true},
+        {ACT_NAO_ABOVE_SHOT_LOOP, MOTION_SHOOT_ABOVE, 1, false, true},
+        {ACT_NAO_ABOVE_HOLD, MOTION_SHOOT_ABOVE, 1, false, true},
+        {ACT_NAO_ABOVE_HOLD_END, MOTION_SHOOT_ABOVE, 0, true, true},
+        {ACT_NAO_CROUCH_SHOT, MOTION_CROUCH_SHOOT, 0, false, true},
+        {ACT_NAO_CROUCH_SHOT_NOW, MOTION_CROUCH_SHOOT, 1, false, true},
+        {ACT_NAO_CROUCH_SHOT_LOOP, MOTION_CROUCH_SHOOT, 1, false, true},
+        {ACT_NAO_CROUCH_HOLD, MOTION_CROUCH_SHOOT, 1, false, true},
+        {ACT_NAO_CROUCH_HOLD_END, MOTION_CROUCH_SHOOT, 0, false, true},
+        {ACT_NAO_CROUCHBELOW_SHOT, MOTION_CROUCH_SHOOT_BELOW, 0, false, true},
+        {ACT_NAO_CROUCHBELOW_SHOT_NOW, MOTION_CROUCH_SHOOT_BELOW, 1, false, true},
+        {ACT_NAO_CROUCHBELOW_SHOT_LOOP, MOTION_CROUCH_SHOOT_BELOW, 1, false, true},
+        {ACT_NAO_CROUCHBELOW_HOLD, MOTION_CROUCH_SHOOT_BELOW, 1, false, true},
+        {ACT_NAO_CROUCHBELOW_HOLD_END, MOTION_CROUCH_SHOOT_BELOW, 0, false, true},
+        {ACT_NAO_STAND_KNOCKBACK, MOTION_KNOCKBACK, 0, false, false},
+        {ACT_NAO_STAND_KNOCKBACK_LOOP, MOTION_KNOCKBACK, 1, false, false},
+        {ACT_NAO_STAND_KNOCKBACK_END, MOTION_KNOCKBACK, 2, false, true},
+        {ACT_NAO_CROUCH_KNOCKBACK, MOTION_CROUCH_KNOCKBACK, 0, false, false},
+        {ACT_NAO_CROUCH_KNOCKBACK_LOOP, MOTION_CROUCH_KNOCKBACK, 1, false, false},
+        {ACT_NAO_CROUCH_KNOCKBACK_END, MOTION_CROUCH_KNOCKBACK, 2, false, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
-        Stance(ACT_NAO_STAND_SHOT_LOOP);
-        m_nao->SetAction(c.action);
-        EXPECT_EQ(m_nao->m_action, c.action);
-        EXPECT_EQ(m_nao->m_motion, c.motion);
-        ASSERT_NE(m_nao->GetMotionAni(c.motion), nullptr);
-        EXPECT_EQ(m_nao->m_aniPlay->m_ani, m_nao->GetMotionAni(c.motion));
-        EXPECT_EQ(m_nao->m_aniPlay->m_page, c.page);
-        EXPECT_FALSE(m_nao->m_aniPlay->m_backward);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(tslActionCode_ToName(row.code));
+        m_nao->SetAction(ACT_STAND);
+        m_nao->m_vel = {2.0f, -3.0f};
+        m_nao->m_acc = {0.5f, 0.25f};
+        m_nao->SetAction(row.code);
+        EXPECT_EQ(m_nao->m_action, row.code);
+        EXPECT_EQ(m_nao->m_motion, row.motion);
+        const QAniPlay* play = m_nao->m_aniPlay;
+        EXPECT_EQ(play->m_page, row.page);
+        EXPECT_EQ(play->m_backward, row.backward);
+        EXPECT_TRUE(play->m_wrap);
+        EXPECT_EQ(m_nao->m_vel.x, row.stops ? 0.0f : 2.0f);
+        EXPECT_EQ(m_nao->m_acc.y, row.stops ? 0.0f : 0.25f);
     }
 }
 
@@ -541,6 +568,68 @@ TEST_F(NaoTest, StanceHandlers)
             EXPECT_EQ(m_nao->m_facing, c.facing);
         }
         g_demo = nullptr;
+    }
+}
+
+// How the shooting and recoil actions move on by themselves, the pad left alone and the gun idle:
+// a shot starts the gun on reaching its loop (the standing shot on the first tick of page 1, the
+// crouching shots through their _NOW actions), a loop whose gun has stopped holds, and each end
+// action gives way to the plain stance once its animation has ended.
+TEST_F(NaoTest, TheShotActionsMoveOnAtTheirFrames)
+{
+    struct Row {
+        const char* name;
+        int32_t action;
+        int32_t page; // set before the call; -1: as the action starts it
+        bool ended;
+        int32_t expected;
+        bool starts; // the gun
+    };
+    const Row rows[] = {
+        {"standing shot, page 0", ACT_NAO_STAND_SHOT, -1, false, ACT_NAO_STAND_SHOT, false},
+        {"standing shot, page 1", ACT_NAO_STAND_SHOT, 1, false, ACT_NAO_STAND_SHOT_LOOP, true},
+        {"shot again, playing", ACT_NAO_STAND_SHOT_AGAIN, -1, false, ACT_NAO_STAND_HOLD, false},
+        {"shot again, ended", ACT_NAO_STAND_SHOT_AGAIN, -1, true, ACT_NAO_STAND_SHOT_LOOP, false},
+        {"hold end, playing", ACT_NAO_STAND_HOLD_END, -1, false, ACT_NAO_STAND_HOLD_END, false},
+        {"hold end, ended", ACT_NAO_STAND_HOLD_END, -1, true, ACT_STAND, false},
+        {"upward shot, page 0", ACT_NAO_ABOVE_SHOT, -1, false, ACT_NAO_ABOVE_SHOT, false},
+        {"upward shot, in its loop", ACT_NAO_ABOVE_SHOT, 1, false, ACT_NAO_ABOVE_SHOT_LOOP, true},
+        {"upward loop, the gun stopped", ACT_NAO_ABOVE_SHOT_LOOP, -1, false, ACT_NAO_ABOVE_HOLD, false},
+        {"upward hold end, playing", ACT_NAO_ABOVE_HOLD_END, -1, false, ACT_NAO_ABOVE_HOLD_END, false},
+        {"upward hold end, ended", ACT_NAO_ABOVE_HOLD_END, -1, true, ACT_STAND_LOOKUP_LOOP, false},
+        {"crouching shot, page 0", ACT_NAO_CROUCH_SHOT, -1, false, ACT_NAO_CROUCH_SHOT, false},
+        {"crouching shot, in its loop", ACT_NAO_CROUCH_SHOT, 1, false, ACT_NAO_CROUCH_SHOT_NOW, false},
+        {"crouching shot now", ACT_NAO_CROUCH_SHOT_NOW, -1, false, ACT_NAO_CROUCH_SHOT_LOOP, true},
+        {"crouching loop, the gun stopped", ACT_NAO_CROUCH_SHOT_LOOP, -1, false, ACT_NAO_CROUCH_HOLD, false},
+        {"crouching hold end, ended", ACT_NAO_CROUCH_HOLD_END, -1, true, ACT_CROUCH_LOOP, false},
+        {"crouching hold end, playing", ACT_NAO_CROUCH_HOLD_END, -1, false, ACT_NAO_CROUCH_HOLD_END, false},
+        {"shot below, in its loop", ACT_NAO_CROUCHBELOW_SHOT, 1, false, ACT_NAO_CROUCHBELOW_SHOT_NOW, false},
+        {"shot below now", ACT_NAO_CROUCHBELOW_SHOT_NOW, -1, false, ACT_NAO_CROUCHBELOW_SHOT_LOOP, true},
+        {"below loop, the gun stopped", ACT_NAO_CROUCHBELOW_SHOT_LOOP, -1, false, ACT_NAO_CROUCHBELOW_HOLD, false},
+        {"below hold end, ended", ACT_NAO_CROUCHBELOW_HOLD_END, -1, true, ACT_CROUCH_LOOP, false},
+        {"recoil, page 0", ACT_NAO_STAND_KNOCKBACK, -1, false, ACT_NAO_STAND_KNOCKBACK, false},
+        {"recoil, in its loop", ACT_NAO_STAND_KNOCKBACK, 1, false, ACT_NAO_STAND_KNOCKBACK_LOOP, false},
+        {"recoil loop, over", ACT_NAO_STAND_KNOCKBACK_LOOP, -1, false, ACT_NAO_STAND_KNOCKBACK_END, false},
+        {"recoil end, ended", ACT_NAO_STAND_KNOCKBACK_END, -1, true, ACT_STAND, false},
+        {"crouching recoil, in its loop", ACT_NAO_CROUCH_KNOCKBACK, 1, false, ACT_NAO_CROUCH_KNOCKBACK_LOOP, false},
+        {"crouching recoil loop, over", ACT_NAO_CROUCH_KNOCKBACK_LOOP, -1, false, ACT_NAO_CROUCH_KNOCKBACK_END, false},
+        {"crouching recoil end, ended", ACT_NAO_CROUCH_KNOCKBACK_END, -1, true, ACT_CROUCH_LOOP, false},
+        {"slash, playing", ACT_STAND_SLASH, -1, false, ACT_STAND_SLASH, false},
+        {"slash, ended", ACT_STAND_SLASH, -1, true, ACT_STAND, false},
+        {"crouching slash, ended", ACT_CROUCH_SLASH, -1, true, ACT_CROUCH_LOOP, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        Stance(row.action);
+        if (row.page >= 0)
+            m_nao->m_aniPlay->setpage(row.page);
+        m_keys = QKeyState{};
+        SetKeys(0, 0, false, false);
+        m_nao->UpdateAction(row.ended);
+        EXPECT_EQ(m_nao->m_action, row.expected) << tslActionCode_ToName(m_nao->m_action);
+        EXPECT_EQ(gun->resets, row.starts ? 1 : 0);
     }
 }
 

@@ -453,6 +453,11 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         bool playerCrouches = false;
         int32_t wait = 0;      // after the run
         int32_t rieAction = 0; // hers before the run; 0: guarding in 6 and 8, else standing
+        int32_t playerAction = 0; // 0: standing or crouching as above
+        int32_t crouchFrames = 0; // before the run's own +1
+        int32_t crouchSlashes = 0;
+        int32_t waitBefore = 0;
+        float x = 300.0f; // hers
     };
     const Case cases[] = {
         {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
@@ -489,6 +494,8 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"8: over", 8, 150.0f, {}, 0},
         {"4: run 120 goes on", 4, 250.0f, {{10, 100}}, 4, kAsked, 0, 0, 119, false, 0, ACT_RUN_LOOP},
         {"4: run 121 stops", 4, 250.0f, {}, 0, kAsked, 0, 0, 120, false, 0, ACT_RUN_LOOP},
+        {"4: running away from a crouch shooter facing away, 79 then 49 jumps", 4, -250.0f, {{79, 100}, {49, 100}}, 0,
+         ACT_VERTJUMP, 0, 0, 4, false, 0, ACT_RUN_LOOP, ACT_NAO_CROUCH_SHOT},
         {"13: 9 starts the string", 13, 150.0f, {{9, 100}}, 16},
         {"13: 39 away, 69 leaves it", 13, 39.0f, {{10, 100}, {69, 100}}, 19},
         {"13: 40 away, 69 attacks", 13, 40.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
@@ -499,6 +506,97 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"13: 199 away, 70 then 80 steps back", 13, 199.0f, {{10, 100}, {70, 100}, {80, 100}}, 0,
          ACT_RIE_BACKSTEP},
         {"13: 200 away, 79 throws", 13, 200.0f, {{10, 100}, {79, 100}}, 0, ACT_RIE_ATTACK_THROW1},
+        // Crouching (her own action the crouch, or a slide): close, a draw below 70 and one below
+        // 30 for the upper attack B, else a slide with room ahead; nearer than 120 a draw below
+        // 70 and one below 15 per slash made for it, else another slash and a wait of a draw of
+        // 15; after 40 frames she attacks close or draws her way out.
+        {"10: waiting", 10, 39.0f, {}, 10, kAsked, 0, 0, 0, false, 1, ACT_CROUCH_LOOP, 0, 0, 0, 2},
+        {"10: a last frame to wait", 10, 39.0f, {}, 10, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP, 0, 0, 0, 1},
+        {"10: 39 away, 69 then 30, no room ahead: slashes", 10, 39.0f,
+         {{69, 100}, {30, 100}, {69, 100}, {0, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 0, 0, 0, 540.0f},
+        {"10: 39 away, 69 then 30, 101 ahead slides", 10, 39.0f, {{69, 100}, {30, 100}}, 10, ACT_SLIDING, 0, 0, 0,
+         false, 0, ACT_CROUCH_LOOP, 0, 0, 0, 0, 539.0f},
+        {"10: 40 away slashes", 10, 40.0f, {{69, 100}, {0, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP},
+        {"10: 39 away, 69 then 29 upper B", 10, 39.0f, {{69, 100}, {29, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0,
+         false, 0, ACT_CROUCH_LOOP},
+        {"10: 39 away, 69 then 30 slides", 10, 39.0f, {{69, 100}, {30, 100}}, 10, ACT_SLIDING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP},
+        {"10: 39 away, 70 slashes", 10, 39.0f, {{70, 100}, {69, 100}, {0, 100}, {14, 15}}, 10, ACT_CROUCH_SLASH, 0, 0,
+         0, false, 14, ACT_CROUCH_LOOP},
+        {"10: 119 away, 69, no slash yet: slashes", 10, 119.0f, {{69, 100}, {0, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH,
+         0, 0, 0, false, 0, ACT_CROUCH_LOOP},
+        {"10: 119 away, 70 lets it be", 10, 119.0f, {{70, 100}}, 10, kAsked, 0, 0, 5, false, 0, ACT_CROUCH_LOOP},
+        {"10: one slash, 14 upper B", 10, 119.0f, {{69, 100}, {14, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 0, 1},
+        {"10: one slash, 15 slashes again", 10, 119.0f, {{69, 100}, {15, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0,
+         0, false, 0, ACT_CROUCH_LOOP, 0, 0, 1},
+        {"10: 120 away, counted out", 10, 120.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP},
+        {"10: 120 away, counting", 10, 120.0f, {}, 10, kAsked, 0, 0, 1, false, 0, ACT_CROUCH_LOOP},
+        {"10: 40 frames, far: counted out", 10, 150.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP, 0, 39},
+        {"10: 41 frames, 99 away: upper B", 10, 99.0f, {{70, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, 100 away, 29 slides", 10, 100.0f, {{70, 100}, {29, 100}}, 10, ACT_SLIDING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, far, 30 rolls", 10, 150.0f, {{30, 100}}, 10, ACT_ROLLING, 0, 0, 0, false, 0, ACT_CROUCH_LOOP,
+         0, 40},
+        {"10: 41 frames, far, 59 rolls", 10, 150.0f, {{59, 100}}, 10, ACT_ROLLING, 0, 0, 0, false, 0, ACT_CROUCH_LOOP,
+         0, 40},
+        {"10: 41 frames, far, 60 guard-jumps", 10, 150.0f, {{60, 100}}, 11, ACT_JUMP_GUARD, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, far, 89 guard-jumps", 10, 150.0f, {{89, 100}}, 11, ACT_JUMP_GUARD, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        {"10: 41 frames, far, 90 upper A", 10, 150.0f, {{90, 100}}, 0, tslRieBoss_ActUpperA, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, 0, 40},
+        // Sliding she slashes a player within 60 unless a draw below 80 lets one ahead, or one
+        // within 20, be; in the slide's start she does nothing.
+        {"10: sliding, 50 ahead, 79 lets it be", 10, 50.0f, {{79, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 50 ahead, 80 slashes", 10, 50.0f, {{80, 100}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 61 ahead, 80 lets it be", 10, 61.0f, {{80, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 60 behind slashes", 10, -60.0f, {}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0, ACT_SLIDING_LOOP},
+        {"10: sliding, 20 behind slashes", 10, -20.0f, {}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0, ACT_SLIDING_LOOP},
+        {"10: sliding, 19 behind, 79 lets it be", 10, -19.0f, {{79, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: sliding, 19 behind, 80 slashes", 10, -19.0f, {{80, 100}}, 10, ACT_CROUCH_SLASH, 0, 0, 0, false, 0,
+         ACT_SLIDING_LOOP},
+        {"10: the slide's start", 10, 50.0f, {}, 10, kAsked, 0, 0, 0, false, 0, ACT_SLIDING},
+        // After attack 1: close, a draw below 70 leaves it be; within 120 a draw below 70 for the
+        // attack 2 A, within 200 for the 2 B, a crouching player sending her back to the main state
+        // or into a crouch; farther the second throw on a draw below 80, else a step back.
+        {"14: 39 away, 69 leaves it", 14, 39.0f, {{69, 100}}, 19},
+        {"14: 39 away, 70 then 69 attack 2 A", 14, 39.0f, {{70, 100}, {69, 100}}, 15, ACT_RIE_ATTACK2_A},
+        {"14: 40 away, 69 attack 2 A", 14, 40.0f, {{69, 100}}, 15, ACT_RIE_ATTACK2_A},
+        {"14: 119 away, crouching, 69", 14, 119.0f, {{69, 100}}, 0, kAsked, 0, 0, 0, true},
+        {"14: 119 away, 70 then 69 attack 2 B", 14, 119.0f, {{70, 100}, {69, 100}}, 15, ACT_RIE_ATTACK2_B},
+        {"14: 120 away, crouching, 69", 14, 120.0f, {{69, 100}}, 9, kAsked, 0, 0, 0, true},
+        {"14: 199 away, 69 attack 2 B", 14, 199.0f, {{69, 100}}, 15, ACT_RIE_ATTACK2_B},
+        {"14: 199 away, 70 then 79 throws", 14, 199.0f, {{70, 100}, {79, 100}}, 19, ACT_RIE_ATTACK_THROW2},
+        {"14: 199 away, 70 then 80 steps back", 14, 199.0f, {{70, 100}, {80, 100}}, 19, ACT_RIE_BACKSTEP},
+        {"14: 200 away, 79 throws", 14, 200.0f, {{79, 100}}, 19, ACT_RIE_ATTACK_THROW2},
+        {"14: 200 away, 80, 101 behind steps back", 14, 200.0f, {{80, 100}}, 19, ACT_RIE_BACKSTEP, 0, 0, 0, false, 0,
+         0, 0, 0, 0, 0, 101.0f},
+        {"14: 200 away, 80, no room behind", 14, 200.0f, {{80, 100}}, 19, kAsked, 0, 0, 0, false, 0, 0, 0, 0, 0,
+         0, 100.0f},
+        // After attack 2: close, a draw below 80, then a step back on one below 70 with room behind,
+        // else a roll or a guard jump by one below 50; within 200 the upper attack B on a draw below
+        // 70 (within 120 two tries), farther the throw on one below 80.
+        {"15: 39 away, 79 then 69 steps back", 15, 39.0f, {{79, 100}, {69, 100}}, 15, ACT_RIE_BACKSTEP},
+        {"15: 39 away, 79, 70 then 49 rolls", 15, 39.0f, {{79, 100}, {70, 100}, {49, 100}}, 0, ACT_ROLLING},
+        {"15: 39 away, 79, 70 then 50 guard-jumps", 15, 39.0f, {{79, 100}, {70, 100}, {50, 100}}, 11,
+         ACT_JUMP_GUARD},
+        {"15: 39 away, 80 then 69 upper B", 15, 39.0f, {{80, 100}, {69, 100}}, 13, tslRieBoss_ActUpperB},
+        {"15: 40 away, 69 upper B", 15, 40.0f, {{69, 100}}, 13, tslRieBoss_ActUpperB},
+        {"15: 119 away, 70 then 69 upper B", 15, 119.0f, {{70, 100}, {69, 100}}, 13, tslRieBoss_ActUpperB},
+        {"15: 119 away, 70, 70 then 79 throws", 15, 119.0f, {{70, 100}, {70, 100}, {79, 100}}, 13,
+         ACT_RIE_ATTACK_THROW1},
+        {"15: 120 away, 70 then 69 throws", 15, 120.0f, {{70, 100}, {69, 100}}, 13, ACT_RIE_ATTACK_THROW1},
+        {"15: 199 away, 69 upper B", 15, 199.0f, {{69, 100}}, 13, tslRieBoss_ActUpperB},
+        {"15: 199 away, 70 then 80 lets it be", 15, 199.0f, {{70, 100}, {80, 100}}, 19},
+        {"15: 200 away, 79 throws", 15, 200.0f, {{79, 100}}, 13, ACT_RIE_ATTACK_THROW1},
         {"20: 300 away, 79 stays free", 20, 300.0f, {{79, 100}}, 0},
         {"20: 300 away, 80 waits", 20, 300.0f, {{80, 100}}, 20},
         {"20: 301 away, 79 waits 30", 20, 301.0f, {{79, 100}}, 0, kAsked, 0, 0, 0, false, 30},
@@ -506,8 +604,9 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_rie->m_pos.x = c.x;
         PlayerAt(c.dx);
-        m_player->action = c.playerCrouches ? ACT_CROUCH : ACT_STAND;
+        m_player->action = c.playerAction != 0 ? c.playerAction : c.playerCrouches ? ACT_CROUCH : ACT_STAND;
         Start(c.state);
         m_rie->action = c.rieAction != 0 ? c.rieAction
                         : c.state == 8   ? ACT_GUARD_CROUCH_KEEP
@@ -517,6 +616,9 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         m_ai.m_closeness = c.closeness;
         m_ai.m_guardFrames = c.guardFrames;
         m_ai.m_counter = c.counter;
+        m_ai.m_crouchFrames = c.crouchFrames;
+        m_ai.m_crouchSlashes = c.crouchSlashes;
+        m_ai.m_wait = c.waitBefore;
         Script(c.draws);
         Run();
         EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
@@ -525,6 +627,71 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         EXPECT_EQ(m_ai.m_wait, c.wait);
     }
     m_player->action = ACT_STAND;
+}
+
+// She answers only a player who crouch-shoots with its back to her while she too faces away: on a
+// draw below 80 she jumps over from beyond 300 or 200 on a draw below 50 each, else steps back
+// when more than 100 lies behind her on a draw below 50, else crouches. Nothing else is drawn.
+TEST_F(RieBossAITest, TheJumpOverAnswersOnlyACrouchShooterSheIsBehind)
+{
+    struct Case {
+        const char* name;
+        float dx;              // player x - hers
+        int32_t playerFacing;  // the player's
+        int32_t facing;        // hers
+        int32_t playerAction;
+        std::vector<Draw> draws;
+        bool reacts;
+        int32_t endState;
+        int32_t action = kAsked;
+        float x = 300.0f; // hers, in the view 0 to 640
+    };
+    const Case cases[] = {
+        {"250 away, 79 then 49 jumps up", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_VERTJUMP},
+        {"on her right, 79 then 49 jumps up", 250.0f, 1, -1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_VERTJUMP},
+        {"80 lets it be", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{80, 100}}, false, 4},
+        {"the player faces her", -250.0f, 1, 1, ACT_NAO_CROUCH_SHOT, {}, false, 4},
+        {"she faces the player", -250.0f, -1, -1, ACT_NAO_CROUCH_SHOT, {}, false, 4},
+        {"the player crouches", -250.0f, -1, 1, ACT_CROUCH, {}, false, 4},
+        {"the player shoots on, crouching", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT_LOOP, {}, false, 4},
+        {"301 away, 49 jumps over", -301.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_FRONTJUMP},
+        {"301 away, 50 then 49 jumps up", -301.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {50, 100}, {49, 100}},
+         true, 0, ACT_VERTJUMP},
+        {"300 away, 49 jumps up", -300.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0, ACT_VERTJUMP},
+        {"201 away, 50 then 49 steps back", -201.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {50, 100}, {49, 100}},
+         true, 0, ACT_RIE_BACKSTEP},
+        {"200 away, 49 steps back", -200.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_RIE_BACKSTEP},
+        {"200 away, 50 crouches", -200.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {50, 100}}, true, 9},
+        {"101 behind her, 49 steps back", -50.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
+         ACT_RIE_BACKSTEP, 101.0f},
+        {"100 behind her crouches", -50.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}}, true, 9, kAsked, 100.0f},
+        {"facing left, 100 behind her crouches", 50.0f, 1, -1, ACT_NAO_CROUCH_SHOT, {{79, 100}}, true, 9, kAsked,
+         540.0f},
+    };
+    for (const Case& c : cases) {
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            m_rie->m_pos.x = c.x;
+            PlayerAt(c.dx);
+            m_player->m_facing = c.playerFacing;
+            m_player->action = c.playerAction;
+            Start(4);
+            m_rie->action = ACT_RUN_LOOP;
+            m_rie->m_facing = c.facing;
+            ScriptAt(c.draws, top);
+            EXPECT_EQ(tslRieBossAI_TryJumpOver(&m_ai, m_rie.get()), c.reacts);
+            EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+            EXPECT_EQ(m_ai.m_state, c.endState);
+            EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+            EXPECT_EQ(m_rie->m_facing, c.facing);
+        }
+    }
+    m_player->action = ACT_STAND;
+    m_player->m_facing = -1;
 }
 
 } // namespace rieboss_ai_test

@@ -9,8 +9,10 @@
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
+#include "game/enemy/types/chalazi_test_support.h"
 #include "game/enemy/types/sprite_test_support.h"
 #include "game/hud/effects.h"
+#include "game/hud/effects_art_support.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_fixture_data.h"
@@ -115,7 +117,7 @@ TEST_F(Eboshi, SettlesOntoTheGroundOnlyWhenMoreThanTenPixelsAbove)
         float y;
         int frames; // of the drop
     };
-    for (const Case c : {Case{375.0f, 7}, Case{380.0f, 0}, Case{360.0f, 15}}) {
+    for (const Case c : {Case{375.0f, 7}, Case{380.0f, 0}, Case{379.0f, 5}, Case{360.0f, 15}}) {
         CEboshi* e = Make(300.0f, c.y);
         Frames(3); // waiting, facing, settling
         if (c.frames == 0) {
@@ -124,7 +126,11 @@ TEST_F(Eboshi, SettlesOntoTheGroundOnlyWhenMoreThanTenPixelsAbove)
         } else {
             EXPECT_EQ(e->m_state, 3) << c.y;
             EXPECT_EQ(e->m_drop.m_total, c.frames) << c.y;
-            Frames(c.frames);
+            // It eases down from where it stood.
+            Frames(1);
+            EXPECT_GT(e->m_pos.y, c.y) << c.y;
+            EXPECT_LT(e->m_pos.y, c.y + 5.0f) << c.y;
+            Frames(c.frames - 1);
             EXPECT_NEAR(e->m_pos.y, 390.0f, 0.01f) << c.y;
             EXPECT_EQ(e->m_state, 3) << c.y;
             Frames(2); // the tween's closing step, then the landing dust
@@ -138,6 +144,8 @@ TEST_F(Eboshi, SettlesOntoTheGroundOnlyWhenMoreThanTenPixelsAbove)
 
 TEST_F(Eboshi, InchesForwardAHundredPixelsAndTheHatFollowsAfterAPause)
 {
+    // The player close in front all along: walking, it does not back off.
+    m_player->m_pos.x = 250.0f;
     CEboshi* e = Make(400.0f, 390.0f);
     e->SetDirection(-1);
     e->m_state = 7;
@@ -154,11 +162,13 @@ TEST_F(Eboshi, InchesForwardAHundredPixelsAndTheHatFollowsAfterAPause)
     EXPECT_GT(g_qrand.m_draws, visualDraws); // the walking dust
     Frames(30);
     EXPECT_EQ(e->m_state, 11);
+    EXPECT_NEAR(e->m_pos.x, 300.0f, 1.0f); // no back-off while the hat waits
     while (e->m_state != 1 && frames < 600) {
         Frames(1);
         ++frames;
         ASSERT_LE(e->m_hatX - e->m_pos.x, 100.0f);
     }
+    EXPECT_EQ(e->m_state, 1);
     EXPECT_EQ(e->m_hatX, e->m_pos.x);
     EXPECT_EQ(e->m_walking, 1);
 }
@@ -169,9 +179,116 @@ TEST_F(Eboshi, BacksOffFromAPlayerCloseInFront)
     e->SetDirection(-1);
     e->m_state = 5;
     m_player->m_pos.x = 250.0f;
-    Frames(60);
-    EXPECT_NEAR(e->m_pos.x, 420.0f, 1.0f);
+    Frames(4);
+    // It moves on the third frame; from the next the hat keeps to the body.
+    EXPECT_FLOAT_EQ(e->m_pos.x, 316.0f);
+    EXPECT_FLOAT_EQ(e->m_hatX, 308.0f);
+    Frames(56);
+    EXPECT_GT(e->m_pos.x, 419.0f);
+    EXPECT_LE(e->m_pos.x, 420.0f);
+    EXPECT_EQ(e->m_vel.x, 0.0f);
     EXPECT_EQ(e->m_backOff, 0);
+}
+
+// Its speeds: backing off and walking it covers a tenth of the way left, at most 8 and 3 a frame,
+// and its hat a tenth of its way, at most 2; each ends within 1 of its goal.
+TEST_F(Eboshi, BacksOffWalksAndSlidesItsHatAtItsSpeeds)
+{
+    enum Move { kBackOff, kWalk, kHat };
+    struct Case {
+        const char* name;
+        Move move;
+        float way; // from where it is to its goal
+        float speed;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"backing off, 50 to go", kBackOff, 50.0f, 5.0f, false},
+        {"backing off, 200 to go", kBackOff, 200.0f, 8.0f, false},
+        {"backing off, 200 to go left", kBackOff, -200.0f, -8.0f, false},
+        {"backing off, 1 to go", kBackOff, 1.0f, 0.1f, false},
+        {"backing off, 0.9 to go", kBackOff, 0.9f, 0.0f, true},
+        {"walking, 20 to go", kWalk, 20.0f, 2.0f, false},
+        {"walking, 100 to go", kWalk, 100.0f, 3.0f, false},
+        {"walking, 100 to go left", kWalk, -100.0f, -3.0f, false},
+        {"walking, 1 to go", kWalk, 1.0f, 0.1f, false},
+        {"walking, 0.9 to go", kWalk, 0.9f, 0.0f, true},
+        {"the hat, 15 to go", kHat, 15.0f, 1.5f, false},
+        {"the hat, 100 to go", kHat, 100.0f, 2.0f, false},
+        {"the hat, 100 to go left", kHat, -100.0f, -2.0f, false},
+        {"the hat, 1 to go", kHat, 1.0f, 0.1f, false},
+        {"the hat, 0.9 to go", kHat, 0.9f, 0.9f, true},
+    };
+    m_player->m_pos.x = 0.0f; // in front, far
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->SetDirection(-1);
+        e->m_hatX = 350.0f;
+        switch (c.move) {
+        case kBackOff:
+            e->m_state = 6; // pausing
+            e->m_timer = 100;
+            e->m_backOff = 2;
+            e->m_moveTargetX = 300.0f + c.way;
+            break;
+        case kWalk:
+            e->m_state = 8;
+            e->m_walking = 1;
+            e->m_moveTargetX = 300.0f + c.way;
+            break;
+        case kHat:
+            e->m_state = 12;
+            e->m_walking = 1;
+            e->m_hatTargetX = 350.0f + c.way;
+            break;
+        }
+        e->Step();
+        if (c.move == kHat) {
+            EXPECT_FLOAT_EQ(e->m_hatX, 350.0f + c.speed);
+            EXPECT_EQ(e->m_state, c.arrives ? 1 : 12);
+        } else {
+            EXPECT_FLOAT_EQ(e->m_vel.x, c.speed);
+            if (c.move == kBackOff) {
+                EXPECT_EQ(e->m_backOff, c.arrives ? 0 : 2);
+            } else {
+                EXPECT_EQ(e->m_state, c.arrives ? 9 : 8);
+            }
+        }
+        e->Kill();
+        Frames(1);
+    }
+}
+
+// It turns to a player behind it when it faces about and when it decides, its hat mirrored about
+// it; a pause lasts 30 frames and ends facing about again.
+TEST_F(Eboshi, TurnsToAPlayerBehindItAndPausesThirtyFrames)
+{
+    for (const int32_t state : {1, 4}) {
+        SCOPED_TRACE(state);
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->SetDirection(-1);
+        e->m_hatX = 310.0f; // lagging behind, as after a walk
+        e->m_state = state;
+        m_player->m_pos.x = 600.0f; // behind it, far
+        e->Step();
+        EXPECT_EQ(e->m_facing, 1);
+        EXPECT_FLOAT_EQ(e->m_hatX, 290.0f); // still behind it
+        e->Kill();
+        Frames(1);
+    }
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 5;
+    m_player->m_pos.x = 0.0f; // in front, far
+    e->Step();
+    int frames = 0;
+    while (e->m_state == 6 && frames < 100) {
+        e->Step();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(e->m_state, 1);
 }
 
 // The edges of its numbers: deciding, it calls the player near up to 200 pixels in front (it
@@ -187,18 +304,20 @@ TEST_F(Eboshi, DecidesAndBacksOffAtTheEdgesOfItsNumbers)
     const Decide decides[] = {{200.0f, 30, 5},  {201.0f, 30, 7},  {200.0f, 29, 13}, {201.0f, 29, 13},
                               {-200.0f, 30, 5}, {-201.0f, 30, 7}, {-201.0f, 29, 13}};
     for (const Decide& c : decides) {
-        SCOPED_TRACE(testing::Message() << c.dx << " draw " << c.draw);
+      for (const bool top : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.dx << " draw " << c.draw << (top ? ", top" : ""));
         CEboshi* e = Make(400.0f, 390.0f);
         e->SetDirection(c.dx > 0.0f ? -1 : 1);
         e->m_state = 4;
         m_player->m_pos.x = 400.0f - c.dx;
-        rand_test::queue_ints(&m_stageRand, {{c.draw, 100}});
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 100}}, top);
         const int32_t draws = m_stageRand.m_draws;
         Frames(1);
         EXPECT_EQ(m_stageRand.m_draws - draws, 1);
         EXPECT_EQ(e->m_state, c.state);
         e->Kill();
         Frames(1);
+      }
     }
     struct BackOff {
         float dx; // from the player to the Eboshi, which faces it
@@ -214,6 +333,63 @@ TEST_F(Eboshi, DecidesAndBacksOffAtTheEdgesOfItsNumbers)
         m_player->m_pos.x = 300.0f - c.dx;
         Frames(1);
         EXPECT_EQ(e->m_backOff != 0, c.backs);
+        e->Kill();
+        Frames(1);
+    }
+}
+
+// A throw: a Chalazi 100 above its feet on the throw's first frame and one 60 above 120 frames
+// later, each 10 behind it, flying up and forward (30 degrees above level), homing (flags 0x40);
+// the throw ends after 240 frames, and the next cannot start for 180 frames.
+TEST_F(Eboshi, ThrowsTwoChalaziAndWaits180FramesToThrowAgain)
+{
+    struct Thrown {
+        int frame;
+        float x, y, heading;
+        int32_t flags;
+    };
+    // The Chalazi's document and pictures.
+    using chalazi_test::arrow_doc;
+    using chalazi_test::Points;
+    write({text("chalazi.xmlbin", "<?xml?><chara name=\"chalazi\"/>"),
+           {effects_test::shared_file(55), datakit::edge2_file(arrow_doc(4, 1, 16, 0xFF6060, Points::Left)), false},
+           {effects_test::shared_file(168), datakit::edge2_file(arrow_doc(6, 2, 16, 0xE0A0FF, Points::Up)), false}});
+    for (const int32_t facing : {-1, 1}) {
+        SCOPED_TRACE(facing);
+        CEboshi* e = Make(300.0f, 390.0f);
+        e->SetDirection(facing);
+        e->m_state = 13;
+        m_world->m_manager.FlushPending();
+        const float heading = facing < 0 ? -0.5235984f : -2.6179917f;
+        const float behind = 300.0f - 10.0f * static_cast<float>(facing);
+        const std::vector<Thrown> expected{{2, behind, 290.0f, heading, 0x40}, {122, behind, 330.0f, heading, 0x40}};
+        std::vector<Thrown> thrown;
+        int frame = 0;
+        while (e->m_state != 1 && frame < 400) {
+            e->Step();
+            ++frame;
+            for (CChalazi* c : Queued<CChalazi>())
+                thrown.push_back({frame, c->m_pos.x, c->m_pos.y, c->m_heading, c->m_createFlags});
+            m_world->m_manager.FlushPending();
+        }
+        EXPECT_EQ(frame, 241); // the check, then 240 frames of throwing
+        EXPECT_EQ(e->m_throwCooldown, 180);
+        ASSERT_EQ(thrown.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(thrown[i].frame, expected[i].frame);
+            EXPECT_FLOAT_EQ(thrown[i].x, expected[i].x);
+            EXPECT_FLOAT_EQ(thrown[i].y, expected[i].y);
+            EXPECT_FLOAT_EQ(thrown[i].heading, expected[i].heading);
+            EXPECT_EQ(thrown[i].flags, expected[i].flags);
+        }
+        // Sent to throw again on every frame, it throws on the 180th.
+        for (int wait = 1; wait <= 180; ++wait) {
+            e->m_state = 13;
+            e->Step();
+            ASSERT_EQ(e->m_state, wait < 180 ? 1 : 14) << wait;
+        }
+        EXPECT_TRUE(Queued<CChalazi>().empty());
         e->Kill();
         Frames(1);
     }
@@ -243,6 +419,8 @@ TEST_F(Eboshi, AHorizontalShotIsSentBackAndNotAgainForFourFrames)
         shot->m_vel = {6.0f, 0.0f};
         Frames(1);
         EXPECT_EQ(shot->m_vel.y < 0.0f, frame == 4) << frame;
+        // The flash fades evenly over 20 frames, and flares again at the next deflection.
+        EXPECT_EQ(e->m_flash.m_current, frame == 4 ? 255 : 255 - 255 * frame / 20) << frame;
     }
 }
 
@@ -368,6 +546,29 @@ TEST_F(Eboshi, TheAttackPassTellsTheHatFromTheBody)
     }
 }
 
+// It waits until it stands inside the view widened by 80 on every side.
+TEST_F(Eboshi, WakesWithin80OfTheView)
+{
+    struct Case {
+        QVec2 pos;
+        int32_t facing; // away from the edge, so that it does not leave
+        bool wakes;
+    };
+    const Case cases[] = {
+        {{-80.0f, 390.0f}, 1, true},  {{-81.0f, 390.0f}, 1, false}, {{720.0f, 390.0f}, -1, true},
+        {{721.0f, 390.0f}, -1, false}, {{300.0f, -80.0f}, 1, true},  {{300.0f, -81.0f}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos.x << "," << c.pos.y);
+        CEboshi* e = Make(c.pos.x, c.pos.y);
+        e->SetDirection(c.facing);
+        e->Step();
+        EXPECT_EQ(e->m_state, c.wakes ? 1 : 0);
+        e->Kill();
+        Frames(1);
+    }
+}
+
 TEST_F(Eboshi, LeavesWithoutScoreOnceTheHatIsPastTheEdgeItFaces)
 {
     struct Case {
@@ -375,7 +576,7 @@ TEST_F(Eboshi, LeavesWithoutScoreOnceTheHatIsPastTheEdgeItFaces)
         int32_t facing;
         bool gone;
     };
-    for (const Case c : {Case{-81.0f, -1, true}, Case{-79.0f, -1, false}, Case{721.0f, 1, true}, Case{719.0f, 1, false},
+    for (const Case c : {Case{-81.0f, -1, true}, Case{-80.0f, -1, false}, Case{721.0f, 1, true}, Case{720.0f, 1, false},
                          Case{-200.0f, 1, false}}) {
         CEboshi* e = Make(c.x, 390.0f);
         e->SetDirection(c.facing);

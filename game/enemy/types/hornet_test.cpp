@@ -161,7 +161,14 @@ TEST_F(Hornet, ShootsInTheFrameItIsSlowEnoughAndFliesAgain20PassesLater)
     h->Step();
     EXPECT_EQ(h->GetAction(), CHORNET_ACT_SHOOT);
     EXPECT_EQ(h->m_state, 8);
-    EXPECT_EQ(Shots().size(), 1u);
+    ASSERT_EQ(Shots().size(), 1u);
+    // Straight at the player at 4 pixels a frame.
+    QVec2 target;
+    ASSERT_TRUE(tslEnemy_PlayerPoint(&target));
+    const QVec2 toward{target.x - h->m_pos.x, target.y - h->m_pos.y};
+    const float length = std::hypot(toward.x, toward.y);
+    EXPECT_NEAR(Shots()[0]->m_vel.x, 4.0f * toward.x / length, 1e-3f);
+    EXPECT_NEAR(Shots()[0]->m_vel.y, 4.0f * toward.y / length, 1e-3f);
     EXPECT_EQ(h->GetParam(1), 2.0f);
     m_world->m_manager.FlushPending();
     for (int pass = 2; pass < 20; ++pass) {
@@ -217,11 +224,13 @@ TEST_F(Hornet, EachStateTurnsAtItsLimit)
         h->Kill();
         Frames(1);
     }
+    // The first sway ends in the brake before the shot, the second in the flight off.
     struct Sway {
         int32_t state;
         int frames;
+        int32_t next;
     };
-    for (const Sway c : {Sway{4, 120}, Sway{9, 120}}) {
+    for (const Sway c : {Sway{4, 120, 6}, Sway{9, 120, 11}}) {
         SCOPED_TRACE(c.state);
         CHornet* h = InState(c.state, 300.0f, 100.0f);
         int frames = 0;
@@ -231,6 +240,59 @@ TEST_F(Hornet, EachStateTurnsAtItsLimit)
             Frames(1);
         }
         EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(h->m_state, c.next);
+        h->Kill();
+        Frames(1);
+    }
+    // After the shot it flies 60 frames toward the second point before it may stop there, even
+    // when it is there already.
+    CHornet* h = InState(7, 360.0f, 160.0f);
+    Frames(1);
+    int frames = 0;
+    while (h->m_state == 8 && frames < 300) {
+        ++frames;
+        Frames(1);
+    }
+    EXPECT_EQ(frames, 60);
+}
+
+// The velocity each moving state gives for one pass, with the player at (100, 400): the swoop
+// covers 0.04 of the way across and 0.08 of the way down to its point per frame, the flight to
+// the second point (360, 160) 0.04 of both; the sway is (4 cos(2 pi t / 120), 2 cos(2 pi t / 80))
+// at timer t; every brake keeps 0.9 of the speed.
+TEST_F(Hornet, SwaysSwoopsAndBrakesAtItsSpeeds)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        QVec2 pos;
+        QVec2 vel;
+        int32_t timer;
+        QVec2 expected;
+    };
+    const Case cases[] = {
+        {"3: swoop", 3, {300.0f, 100.0f}, {}, 30, {4.0f, 12.0f}},
+        {"4: brake", 4, {300.0f, 100.0f}, {1.0f, -0.6f}, 0, {0.9f, -0.54f}},
+        {"5: sway at 120", 5, {300.0f, 100.0f}, {}, 120, {4.0f, -2.0f}},
+        {"5: sway at 30", 5, {300.0f, 100.0f}, {}, 30, {0.0f, -1.41421f}},
+        {"5: sway at 20", 5, {300.0f, 100.0f}, {}, 20, {2.0f, 0.0f}},
+        {"6: brake", 6, {300.0f, 100.0f}, {0.5f, 0.3f}, 0, {0.45f, 0.27f}},
+        {"7: brake", 7, {300.0f, 100.0f}, {-0.3f, 0.0f}, 0, {-0.27f, 0.0f}},
+        {"8: to the second point", 8, {200.0f, 60.0f}, {}, 30, {6.4f, 4.0f}},
+        {"9: brake", 9, {300.0f, 100.0f}, {0.0f, 1.0f}, 0, {0.0f, 0.9f}},
+        {"10: sway at 40", 10, {300.0f, 100.0f}, {}, 40, {-2.0f, -2.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHornet* h = InState(c.state, c.pos.x, c.pos.y);
+        h->m_vel = c.vel;
+        h->m_timer = c.timer;
+        h->m_reaim = 1; // no re-aim in state 3
+        h->m_target = {400.0f, 250.0f};
+        h->Step();
+        EXPECT_EQ(h->m_state, c.state);
+        EXPECT_NEAR(h->m_vel.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(h->m_vel.y, c.expected.y, 1e-3f);
         h->Kill();
         Frames(1);
     }
@@ -367,6 +429,13 @@ TEST_F(Hornet, RecoilsFromWhatItHits)
     EXPECT_FLOAT_EQ(h->m_knockX.m_current, -12.0f * 0.6f);
     EXPECT_FLOAT_EQ(h->m_knockY.m_current, -4.0f * 0.8f);
     EXPECT_EQ(h->m_knockX.m_total, 30);
+    // The recoil is its speed from the next frame on, whatever its state would give.
+    h->m_state = 99;
+    h->Step();
+    EXPECT_FLOAT_EQ(h->m_vel.x, h->m_knockX.m_current);
+    EXPECT_FLOAT_EQ(h->m_vel.y, h->m_knockY.m_current);
+    EXPECT_LT(h->m_vel.x, -6.0f);
+    EXPECT_LT(h->m_vel.y, -2.0f);
     // A hit without a direction does not push it.
     r.direction = {0.0f, 0.0f};
     h->OnAttackResult(&r, m_player, true);

@@ -158,6 +158,55 @@ TEST_F(Karikinos, ItEntersToItsMarginBeforeItHops)
     EXPECT_EQ(k->m_pos.y, 200.0f);
 }
 
+// Entering, it makes for 20 past its margin inside the view (its margin drawn here as 30, the
+// view 0 to 640) at a tenth of the way a frame, keeping pace with a player who runs the same
+// way; at its margin it starts to choose.
+TEST_F(Karikinos, ItEntersFromEitherSideKeepingPaceWithThePlayer)
+{
+    const struct {
+        float x;
+        float playerVx;
+        float vx; // 0: already in, choosing
+    } cases[] = {
+        {-80.0f, 0.0f, 13.0f},   {-80.0f, 3.0f, 16.0f},  {-80.0f, -3.0f, 13.0f}, {29.0f, 0.5f, 2.6f},
+        {720.0f, 0.0f, -13.0f},  {720.0f, -3.0f, -16.0f}, {720.0f, 3.0f, -13.0f}, {720.0f, 0.5f, -13.0f},
+        {611.0f, -0.5f, -2.6f},
+        {30.0f, 3.0f, 0.0f},     {610.0f, -3.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.playerVx);
+        rand_test::queue_ints(&m_stageRand, {{0, 71}});
+        CKarikinos* k = m_world->Join(new CKarikinos(c.x, 200.0f, 0));
+        ASSERT_EQ(k->m_margin, 30.0f);
+        k->m_state = 1;
+        m_player->m_vel.x = c.playerVx;
+        k->Step();
+        EXPECT_EQ(k->m_state, c.vx == 0.0f ? 2 : 1);
+        EXPECT_NEAR(k->m_vel.x, c.vx, 1e-4f);
+        k->Kill();
+        Frames(1);
+    }
+    m_player->m_vel.x = 0.0f;
+}
+
+// A turn runs its drawn frames (here 5) along the heading tween; the glide starts once it is over.
+TEST_F(Karikinos, TurnsOverItsFramesThenGlides)
+{
+    CKarikinos* k = Make(300.0f, 200.0f, 0, 3);
+    k->m_heading.start_decel(90.0f, 5);
+    k->m_waypoint = {300.0f, 300.0f};
+    std::vector<float> headings;
+    while (k->m_state == 3 && headings.size() < 20) {
+        k->Step();
+        headings.push_back(k->m_heading.m_current);
+    }
+    ASSERT_EQ(headings.size(), 7u);
+    EXPECT_GT(headings[0], 0.0f);
+    EXPECT_LT(headings[3], 90.0f);
+    EXPECT_EQ(headings[5], 90.0f);
+    EXPECT_EQ(k->m_state, 4);
+}
+
 // Aimed at the player's point 4 (16 pixels above its feet): level within 16 pixels, 80 ahead;
 // otherwise 45 degrees up or down as far as the player's height is away.
 TEST_F(Karikinos, TheAimedWaypointFollowsThePlayersHeight)
@@ -171,6 +220,7 @@ TEST_F(Karikinos, TheAimedWaypointFollowsThePlayersHeight)
         {1, 0.0f, {80.0f, 0.0f}},           {1, 16.0f, {80.0f, 0.0f}},
         {1, -16.0f, {80.0f, 0.0f}},         {-1, 16.0f, {-80.0f, 0.0f}},
         {1, 40.0f, {40 * c45, 40 * c45}},   {1, -40.0f, {40 * c45, -40 * c45}},
+        {1, 16.5f, {16.5f * c45, 16.5f * c45}}, {1, -16.5f, {16.5f * c45, -16.5f * c45}},
         {-1, 40.0f, {-40 * c45, 40 * c45}}, {-1, -40.0f, {-40 * c45, -40 * c45}},
     };
     for (const auto& c : cases) {
@@ -282,6 +332,61 @@ TEST_F(Karikinos, DrawsSplitAtTheirThresholds)
 
 // After a bounce the waypoint is random: 80 to 200 pixels at 0 or 45 degrees either way, inside
 // the view less 30 pixels at top and bottom, with no aiming draw first.
+// After a bounce each try draws a distance of 80 plus a draw of 121 and one of three headings
+// (level, 45 down, 45 up) and keeps the first waypoint inside the view less 30 at top and bottom;
+// after 20 tries outside the last stands. Choosing stops it. Each case also with its draws made
+// by the largest outputs.
+TEST_F(Karikinos, AfterABounceEachTryDrawsItsDistanceAndHeading)
+{
+    const float c45 = std::cos(45.0f * kDeg);
+    struct Case {
+        const char* name;
+        QVec2 at;
+        std::vector<rand_test::IntDraw> draws; // of the tries
+        QVec2 waypoint;
+    };
+    const Case cases[] = {
+        {"nearest, level", {300.0f, 200.0f}, {{0, 121}, {0, 3}}, {380.0f, 200.0f}},
+        {"farthest, down", {300.0f, 200.0f}, {{120, 121}, {1, 3}}, {300.0f + 200 * c45, 200.0f + 200 * c45}},
+        {"farthest, up", {300.0f, 200.0f}, {{120, 121}, {2, 3}}, {300.0f + 200 * c45, 200.0f - 200 * c45}},
+        {"too high, then level", {300.0f, 60.0f}, {{0, 121}, {2, 3}, {0, 121}, {0, 3}}, {380.0f, 60.0f}},
+        {"at the top less 30", {300.0f, 30.0f + 80 * c45}, {{0, 121}, {2, 3}}, {300.0f + 80 * c45, 30.0f}},
+        {"just past the right edge, then up", {560.5f, 200.0f}, {{0, 121}, {0, 3}, {0, 121}, {2, 3}},
+         {560.5f + 80 * c45, 200.0f - 80 * c45}},
+    };
+    for (const Case& c : cases) {
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            CKarikinos* k = Make(c.at.x, c.at.y, 0, 2);
+            k->m_bounced = 1;
+            k->m_vel = {3.0f, -2.0f};
+            rand_test::queue_ints(&m_stageRand, c.draws, top);
+            const int32_t draws = m_stageRand.m_draws;
+            k->Step();
+            EXPECT_EQ(m_stageRand.m_draws - draws, static_cast<int32_t>(c.draws.size()) + 1); // and the turn's
+            EXPECT_NEAR(k->m_waypoint.x, c.waypoint.x, 1e-3f);
+            EXPECT_NEAR(k->m_waypoint.y, c.waypoint.y, 1e-3f);
+            EXPECT_EQ(k->m_vel.x, 0.0f);
+            EXPECT_EQ(k->m_vel.y, 0.0f);
+            k->Kill();
+            Frames(1);
+        }
+    }
+    // Facing the right edge no try lands inside: 20 tries, and the last stands.
+    CKarikinos* k = Make(600.0f, 200.0f, 0, 2);
+    k->m_bounced = 1;
+    std::vector<rand_test::IntDraw> draws;
+    for (int i = 0; i < 19; ++i)
+        draws.insert(draws.end(), {{0, 121}, {0, 3}});
+    draws.insert(draws.end(), {{120, 121}, {1, 3}});
+    rand_test::queue_ints(&m_stageRand, draws);
+    const int32_t before = m_stageRand.m_draws;
+    k->Step();
+    EXPECT_EQ(m_stageRand.m_draws - before, 41);
+    EXPECT_NEAR(k->m_waypoint.x, 600.0f + 200 * c45, 1e-3f);
+    EXPECT_NEAR(k->m_waypoint.y, 200.0f + 200 * c45, 1e-3f);
+}
+
 TEST_F(Karikinos, AfterABounceTheWaypointIsRandomAndInsideTheView)
 {
     for (int i = 0; i < 20; ++i) {
@@ -361,7 +466,7 @@ TEST_F(Karikinos, EjectingHidesItButLeavesItHittable)
     EXPECT_FLOAT_EQ(ejected[0]->m_heading, 180.0f * kDeg);
     ejected[0]->Kill();
     int hidden = 0;
-    while (k->m_state == 6) {
+    while (k->m_state == 6 && hidden < 100) {
         EXPECT_EQ(k->m_alpha.m_current, 0);
         QRect box;
         EXPECT_EQ(k->GetBox(&box, TSL_BOX_DAMAGE, 0), 1);
@@ -373,11 +478,19 @@ TEST_F(Karikinos, EjectingHidesItButLeavesItHittable)
     // Sixty frames counting down, and the frame that starts the fade.
     EXPECT_EQ(hidden, 61);
     EXPECT_EQ(k->m_state, 7);
-    int fading = 0;
-    while (k->m_state == 7 && fading < 40) {
+    // The fade: evenly from 0 to 255 over 30 frames; the tween's closing step lands on 255, and
+    // the frame after it chooses again.
+    std::vector<int32_t> expected;
+    for (int32_t f = 1; f <= 30; ++f)
+        expected.push_back(255 * f / 30);
+    expected.push_back(255);
+    std::vector<int32_t> fade;
+    while (k->m_state == 7 && fade.size() < 40) {
         Frames(1);
-        ++fading;
+        if (k->m_state == 7)
+            fade.push_back(k->m_alpha.m_current);
     }
+    EXPECT_EQ(fade, expected);
     EXPECT_EQ(k->m_state, 2);
     EXPECT_EQ(k->m_alpha.m_current, 255);
 
