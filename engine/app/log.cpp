@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/app/strutil.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/files.h"
 
@@ -33,19 +34,6 @@ std::string format_cut(size_t a_size, const char* a_fmt, va_list a_args)
     if (n < 0)
         return {};
     return std::string(buffer.data());
-}
-
-// Formats the whole text. Messages that tell the player what to do (a message box, a fatal stop)
-// are never cut: a command or a path at their end must reach the player whole.
-std::string format_whole(const char* a_fmt, va_list a_args)
-{
-    va_list copy;
-    va_copy(copy, a_args);
-    const int n = std::vsnprintf(nullptr, 0, a_fmt, copy);
-    va_end(copy);
-    if (n <= 0)
-        return {};
-    return format_cut(static_cast<size_t>(n) + 1, a_fmt, a_args);
 }
 
 std::string cut(const std::string& a_text, size_t a_max)
@@ -248,7 +236,8 @@ void qlog_message_box(const char* a_fmt, ...)
 {
     va_list args;
     va_start(args, a_fmt);
-    std::string text = format_whole(a_fmt, args);
+    // Never cut: a command or a path at the end of a message must reach the player whole.
+    std::string text = qstr_vformat(a_fmt, args);
     va_end(args);
     qlog_puts("[メッセージボックスを表示]\n");
     qlog_indent();
@@ -360,7 +349,7 @@ void qerr_fatal(const char* a_fmt, ...)
 {
     va_list args;
     va_start(args, a_fmt);
-    const std::string text = format_whole(a_fmt, args);
+    const std::string text = qstr_vformat(a_fmt, args);
     va_end(args);
     qlog_message_box("%s", text.c_str());
     end_process();
