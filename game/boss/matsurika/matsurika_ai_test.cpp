@@ -18,6 +18,7 @@
 #include "game/boss/matsurika/matsurika.h"
 #include "game/boss/matsurika/matsurika_objects.h"
 #include "game/boss/matsurika/matsurika_test_support.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_shot.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/hud/effects_dust.h"
@@ -581,9 +582,9 @@ TEST_F(MatsurikaAI, FlightLoopsInPlaceThenArcsToTheOtherSide)
     }
 }
 
-// The opening: a new barrier goes up at frame 30 unless she is exposed, she
-// hovers from frame 60, rises 60 pixels by frame 120 and glides to 240 from the camera's base on
-// her back side, 360 up, by frame 240; then she chooses.
+// The opening: a new barrier goes up at frame 30 with the clocks' turning sound unless she is
+// exposed, she hovers from frame 60, rises 60 pixels by frame 120 and glides to 240 from the
+// camera's base on her back side, 360 up, by frame 240; then she chooses.
 TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
 {
     for (int32_t phase : {0, 1}) {
@@ -591,23 +592,33 @@ TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
         m_boss->m_pos = {400.0f, 400.0f};
         m_ai->m_phase = phase;
         const size_t dust = Count<CRingDustEffect>();
+        sound_test::SoundRecorder sounds;
         Start(0);
         m_boss->StepAI(); // 0, 1 and the first frame of 2 in one frame
         EXPECT_EQ(m_ai->m_state, 2);
         EXPECT_TRUE(m_ai->m_invincible);
         EXPECT_EQ(Count<CRingDustEffect>() - dust, 1u);
         int32_t frames = 1;
+        std::vector<int32_t> turning; // the timers of the frames that play it, as kind 1
+        const CProtectionBarrier* barrier = nullptr;
         while (m_ai->m_state == 2) {
             if (m_ai->m_timer == 31) {
                 EXPECT_EQ(m_ai->m_barrier != nullptr, phase == 0);
+                barrier = m_ai->m_barrier;
             }
             if (m_ai->m_timer == 121) {
                 EXPECT_FLOAT_EQ(m_boss->m_pos.y, 340.0f);
                 EXPECT_EQ(m_boss->GetAction(), tslMatsurika_ActHover);
             }
+            const int32_t timer = m_ai->m_timer;
             m_boss->StepAI();
             ++frames;
+            for (const sound_test::PlayedSound& sound : sounds.take())
+                if (sound.name == "@SeStellarClocksRotate")
+                    turning.push_back(sound.kind == 1 ? timer : -timer);
         }
+        EXPECT_EQ(turning, phase == 0 ? std::vector<int32_t>{30} : std::vector<int32_t>{});
+        EXPECT_EQ(m_ai->m_barrier, barrier);
         EXPECT_EQ(frames, 241);
         EXPECT_GE(m_ai->m_state, 3);                         // and her choice ran in the same frame
         EXPECT_NEAR(m_boss->m_pos.x, 320.0f + 240.0f, 8.0f); // facing left: her post is on the right
