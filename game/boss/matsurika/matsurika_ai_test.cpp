@@ -431,6 +431,54 @@ TEST_F(MatsurikaAI, EachAttackMakesItsObjectsAndReturnsToTheChoice)
     EXPECT_EQ(flags, (std::vector<int32_t>{4, 4, 7, 7, 7}));
 }
 
+// Each cast from the hand: the frames (the attack state's timer) at which her glow is made, at
+// which it has grown to its full size and at which she lets go of it, and that size.
+TEST_F(MatsurikaAI, EachCastHoldsItsGlowForItsFrames)
+{
+    const struct {
+        const char* name;
+        int32_t first;
+        std::vector<int32_t> states;
+        int32_t made, full, released;
+        float size;
+    } cases[] = {
+        {"fan", 4, {4, 5}, 30, 60, 60, 1.0f},
+        {"stream", 6, {6, 7}, 30, 60, 120, 1.0f},
+        {"rain", 24, {24, 25}, 30, 90, 240, 1.0f},
+        {"fan rain", 26, {26, 27}, 30, 90, 360, 1.0f},
+        {"rings", 28, {28, 29}, 30, 40, 60, 0.7f},
+    };
+    m_boss->SetAction(tslMatsurika_ActHover);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.first);
+        int32_t made = -1, full = -1, released = -1;
+        float size = 0.0f;
+        for (int32_t runs = 0; runs < 1000 && std::count(c.states.begin(), c.states.end(), m_ai->m_state); ++runs) {
+            const int32_t timer = m_ai->m_timer;
+            const bool held = m_ai->m_glowId != 0;
+            // The glow held in this run, also when the run lets go of it.
+            const int32_t id = m_ai->m_glowId;
+            Run();
+            if (!held && m_ai->m_glowId != 0)
+                made = timer;
+            if (held && m_ai->m_glowId == 0)
+                released = timer;
+            if (auto* glow = dynamic_cast<tslCChargeMuzzleEffect*>(tslChara_FindById(id ? id : m_ai->m_glowId))) {
+                if (full < 0 && glow->m_scale >= c.size)
+                    full = timer;
+                size = std::max(size, glow->m_scale);
+            }
+        }
+        EXPECT_EQ(m_ai->m_state, 3);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(full, c.full);
+        EXPECT_EQ(released, c.released);
+        EXPECT_FLOAT_EQ(size, c.size);
+        DropPending();
+    }
+}
+
 // The flashes sweep up from -60 for side 0 facing left and side 1 facing right, down from 60
 // otherwise; the bursts march 16 pixels every fourth frame at speed d (side 0: her facing, side
 // 1: the other way), from 200 behind her for side 0 and towards 200 ahead for side 1.
