@@ -531,6 +531,32 @@ TEST_F(FolmyneAttackTest, TheWindPushesThePlayerHarderWhileFloating)
     }
 }
 
+// The flippers' glow rises from dark to full in a straight line over the wind's first 30 frames;
+// the dash's windup sinks the boss 60 below its base height and the recovery glides it back up
+// over 90 frames, half way at 45.
+TEST_F(FolmyneAttackTest, TheWindLightsTheFlippersAndTheDashSinksAndRisesBack)
+{
+    CFolmyne* boss = Boss();
+    Enter(14);
+    ASSERT_EQ(RunTo(16).back(), 16);
+    Trace glow;
+    for (int frame = 1; frame <= 31; ++frame) {
+        Frames(1);
+        if (frame == 1 || frame == 15 || frame == 30 || frame == 31)
+            glow.push_back(boss->m_glowAlpha.m_current);
+    }
+    EXPECT_EQ(glow, (Trace{8, 127, 255, 255}));
+
+    boss = Boss();
+    Enter(18);
+    ASSERT_EQ(RunTo(28).back(), 28);
+    EXPECT_FLOAT_EQ(boss->m_pos.y, 310.0f);
+    Frames(45);
+    EXPECT_NEAR(boss->m_pos.y, 280.0f, 0.5f);
+    Frames(45);
+    EXPECT_FLOAT_EQ(boss->m_pos.y, 250.0f);
+}
+
 // As its bob passes the top of its swing (phase 2 across a quarter turn, 0.04 a frame, so first
 // on frame 40 and then every 157 frames or so) the boss plays its floating sound and raises a ring
 // of dust on the floor under its front, whichever way it faces.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/coll/vectormap.h"
 #include "engine/gfx/video.h"
 #include "game/core/game_flags.h"
 #include "game/core/screen_draw.h"
@@ -15,6 +17,7 @@
 #include "game/enemy/types/token.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_art_support.h"
+#include "game/hud/effects_dust.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_fixture_data.h"
 #include "game/stage/mana.h"
@@ -175,6 +178,39 @@ TEST_F(Folpam, AnEntranceTweensInOver30FramesAndThenBobsAndAnimates)
         EXPECT_EQ(states[33], CFOLPAM_ACTIVE);
         EXPECT_EQ(bodyFrames[33], 0); // the body starts moving only once active
         EXPECT_EQ(bodyFrames[34], 1);
+        f->Kill();
+        Frames(1);
+    }
+}
+
+// Every 120 frames a ring of dust rises on the ground 20 to its left, when that ground lies less
+// than 100 below it. The ground there is a slope, half a pixel higher at every pixel to the right.
+TEST_F(Folpam, EveryTwoSecondsDustRisesFromTheGroundJustToItsLeft)
+{
+    QVectorMap* map = m_world->m_stage.world();
+    map->lines().push_back({200, 400, 400, 300});
+    map->refresh_collision_tree();
+    for (const float y : {261.0f, 260.0f}) {
+        SCOPED_TRACE(y);
+        CFolpam* f = Active(0, 300.5f, y);
+        std::vector<const CRingDustEffect*> before;
+        std::vector<int32_t> frames;
+        for (int32_t frame = 1; frame <= 240; ++frame) {
+            Frames(1);
+            std::vector<const CRingDustEffect*> now;
+            for (const auto* list : {&m_world->m_manager.m_active, &m_world->m_manager.m_pending})
+                for (tslCChara* c : *list)
+                    if (auto* dust = dynamic_cast<const CRingDustEffect*>(c)) {
+                        now.push_back(dust);
+                        if (std::find(before.begin(), before.end(), dust) != before.end())
+                            continue;
+                        frames.push_back(frame);
+                        EXPECT_FLOAT_EQ(dust->m_pos.x, 280.5f);
+                        EXPECT_NEAR(dust->m_pos.y, 360.0f, 0.01f);
+                    }
+            before = now;
+        }
+        EXPECT_EQ(frames, y == 261.0f ? (std::vector<int32_t>{120, 240}) : std::vector<int32_t>{});
         f->Kill();
         Frames(1);
     }

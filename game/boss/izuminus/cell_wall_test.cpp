@@ -200,6 +200,40 @@ TEST_F(CellWall, CyclesThroughClosedPeriodsAndBreaksAfterThree)
     }
 }
 
+// The swirl and the break send each cell out from the middle of the 14 x 18 grid: the break
+// throws the wall apart point-symmetrically about that middle, the four middle cells (half a cell
+// from it each way) to 129.5 along each axis, and the swirl puts those four 99 out, its farthest;
+// every cell flies for 40 frames.
+TEST_F(CellWall, TheSwirlAndTheBreakSpreadTheCellsFromTheGridsMiddle)
+{
+    constexpr int32_t kCells = tslCCellWall::kColumns * tslCCellWall::kRows;
+    const std::vector<int32_t> middle = {8 * 14 + 6, 8 * 14 + 7, 9 * 14 + 6, 9 * 14 + 7};
+    for (const int32_t mode : {tslCCellWall::kOpen, tslCCellWall::kBreak}) {
+        SCOPED_TRACE(mode);
+        tslCCellWall wall(0.0f, 0.0f);
+        Assemble(&wall);
+        wall.m_mode = mode;
+        wall.Step();
+        const auto out = [&](int32_t a_i) {
+            const tslCell& cell = wall.m_cells[static_cast<size_t>(a_i)];
+            return std::hypot(cell.m_homeX, cell.m_homeY);
+        };
+        for (int32_t i : middle)
+            EXPECT_NEAR(out(i), mode == tslCCellWall::kBreak ? 129.5f * std::sqrt(2.0f) : 99.0f, 1e-3f) << i;
+        for (int32_t i = 0; i < kCells; ++i) {
+            const tslCell& cell = wall.m_cells[static_cast<size_t>(i)];
+            const tslCell& opposite = wall.m_cells[static_cast<size_t>(kCells - 1 - i)];
+            EXPECT_EQ(cell.m_framesLeft, 40);
+            EXPECT_NEAR(out(i), out(kCells - 1 - i), 1e-3f) << i;
+            if (mode == tslCCellWall::kBreak) {
+                EXPECT_NEAR(cell.m_homeX, -opposite.m_homeX, 1e-3f) << i;
+                EXPECT_NEAR(cell.m_homeY, -opposite.m_homeY, 1e-3f) << i;
+                EXPECT_FLOAT_EQ(cell.m_homeZ, opposite.m_homeZ) << i;
+            }
+        }
+    }
+}
+
 TEST_F(CellWall, ImpactRingsWarmABandOfCellsUntilTheyAre300Old)
 {
     tslCCellWall wall(0.0f, 0.0f);

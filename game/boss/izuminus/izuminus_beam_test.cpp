@@ -35,6 +35,8 @@ protected:
         std::array<int32_t, 3> lineUp = {-1, -1, -1};    // the step ending in state 14
         std::array<int32_t, 3> beamSteps = {0, 0, 0};    // steps ending in the aimed beam
         std::array<int32_t, 3> aims = {0, 0, 0};         // aims taken
+        std::array<int32_t, 3> breaking = {0, 0, 0};     // steps ending in an aim's break
+        std::array<int32_t, 3> lastBreak = {0, 0, 0};    // steps ending in the last break
         int32_t combinedSteps = 0;                       // steps with a part in the combined beam
         int32_t rainOffAt = -1;
         int32_t steps = 0;
@@ -67,6 +69,10 @@ protected:
                     run.lineUp[i] = step;
                 if (state == TSL_IBEAM_SPREADING && previous[i] != TSL_IBEAM_SPREADING)
                     ++run.aims[i];
+                if (state == TSL_IBEAM_BREAKING)
+                    ++run.breaking[i];
+                if (state == TSL_IBEAM_FINAL_BREAKING)
+                    ++run.lastBreak[i];
                 if (state == TSL_IBEAM_BEAM) {
                     ++run.beamSteps[i];
                     if (m_beam.m_boxes.size() >= expectedBoxes + 24)
@@ -129,6 +135,10 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
             SCOPED_TRACE(i);
             EXPECT_EQ(run.aims[i], 2);
             EXPECT_EQ(run.beamSteps[i], 2 * 30);
+            // The first aim's break scatters the cells over 80 frames; the last break, its ring
+            // stepped twice a frame, in half that time.
+            EXPECT_EQ(run.breaking[i], 81);
+            EXPECT_EQ(run.lastBreak[i], 41);
             EXPECT_EQ(run.lineUp[i], run.lineUp[0]);
             EXPECT_FALSE(m_beam.m_parts[i]->m_linedUp);
         }

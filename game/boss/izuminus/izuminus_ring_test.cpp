@@ -94,21 +94,29 @@ TEST_F(IzuminusRing, ARunSwitchesTheRainAndFiresATwentyFrameBeam)
     }
 }
 
-// The muzzle's glow lights from nothing at each charge, toward 2, and is gone again at the end of
-// the run, whatever the glow was when the charge began.
-TEST_F(IzuminusRing, EachChargesGlowLightsFromNothing)
+// The charge: the muzzle glow grows in a straight line from nothing to 2.0, stepped twice a frame
+// so that it is full after 45 frames, and the 90-frame counter then runs down before the ring
+// fires; a second run starts its glow from nothing again.
+TEST_F(IzuminusRing, TheChargeGrowsTheMuzzleGlowFromNothingThenWaits)
 {
-    for (float left : {0.0f, 1.5f}) {
-        SCOPED_TRACE(left);
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        StepTo(TSL_IRING_CHARGING);
+        std::vector<float> glow;
+        int32_t frames = 0;
+        while (m_ring.m_state == TSL_IRING_CHARGING && frames < 500) {
+            tslIzuminusRing_Step(&m_ring);
+            ++frames;
+            if (frames == 1 || frames == 22 || frames == 45)
+                glow.push_back(m_ring.m_muzzleGlow.m_current);
+        }
+        ASSERT_EQ(glow.size(), 3u);
+        EXPECT_NEAR(glow[0], 2.0f * 2.0f / 90.0f, 1e-4f);
+        EXPECT_NEAR(glow[1], 2.0f * 44.0f / 90.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(glow[2], 2.0f);
+        EXPECT_EQ(frames, 45 + 90);
+        StepTo(TSL_IRING_DONE);
         tslIzuminusRing_Reset(&m_ring);
-        StepTo(TSL_IRING_CHARGE);
-        m_ring.m_muzzleGlow.m_current = left;
-        tslIzuminusRing_Step(&m_ring);
-        ASSERT_EQ(m_ring.m_state, TSL_IRING_CHARGING);
-        EXPECT_EQ(m_ring.m_muzzleGlow.m_current, 0.0f);
-        EXPECT_EQ(m_ring.m_muzzleGlow.m_target, 2.0f);
-        RunToTheEnd();
-        EXPECT_EQ(m_ring.m_muzzleGlow.m_current, 0.0f);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/anim/edge_player.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/human_frame_test_support.h"
+#include "game/core/game_flags.h"
 #include "game/hud/effects.h"
 #include "game/player/action_codes.h"
 
@@ -92,6 +93,11 @@ TEST_F(Kousei, IsCreatedTalkingWithTheAiOffInTheGroupOfItsForm)
         EXPECT_EQ(kousei->GetParam(14), 5000.0f);
         EXPECT_EQ(kousei->GetAction(), ACT_TALK);
         EXPECT_NE(kousei->m_watchers.find(1), kousei->m_watchers.end());
+        // On screen with the appear guides on, he gets no guide: his flags leave it out.
+        tslGameFlags[29] = 1;
+        kousei->StepAppearGuide();
+        tslGameFlags[29] = 0;
+        EXPECT_EQ(kousei->m_guideState, 0);
         kousei->m_flags |= TSL_CHARA_KILLED;
     }
 }

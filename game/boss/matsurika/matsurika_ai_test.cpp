@@ -431,6 +431,54 @@ TEST_F(MatsurikaAI, EachAttackMakesItsObjectsAndReturnsToTheChoice)
     EXPECT_EQ(flags, (std::vector<int32_t>{4, 4, 7, 7, 7}));
 }
 
+// Each cast from the hand: the frames (the attack state's timer) at which her glow is made, at
+// which it has grown to its full size and at which she lets go of it, and that size.
+TEST_F(MatsurikaAI, EachCastHoldsItsGlowForItsFrames)
+{
+    const struct {
+        const char* name;
+        int32_t first;
+        std::vector<int32_t> states;
+        int32_t made, full, released;
+        float size;
+    } cases[] = {
+        {"fan", 4, {4, 5}, 30, 60, 60, 1.0f},
+        {"stream", 6, {6, 7}, 30, 60, 120, 1.0f},
+        {"rain", 24, {24, 25}, 30, 90, 240, 1.0f},
+        {"fan rain", 26, {26, 27}, 30, 90, 360, 1.0f},
+        {"rings", 28, {28, 29}, 30, 40, 60, 0.7f},
+    };
+    m_boss->SetAction(tslMatsurika_ActHover);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.first);
+        int32_t made = -1, full = -1, released = -1;
+        float size = 0.0f;
+        for (int32_t runs = 0; runs < 1000 && std::count(c.states.begin(), c.states.end(), m_ai->m_state); ++runs) {
+            const int32_t timer = m_ai->m_timer;
+            const bool held = m_ai->m_glowId != 0;
+            // The glow held in this run, also when the run lets go of it.
+            const int32_t id = m_ai->m_glowId;
+            Run();
+            if (!held && m_ai->m_glowId != 0)
+                made = timer;
+            if (held && m_ai->m_glowId == 0)
+                released = timer;
+            if (auto* glow = dynamic_cast<tslCChargeMuzzleEffect*>(tslChara_FindById(id ? id : m_ai->m_glowId))) {
+                if (full < 0 && glow->m_scale >= c.size)
+                    full = timer;
+                size = std::max(size, glow->m_scale);
+            }
+        }
+        EXPECT_EQ(m_ai->m_state, 3);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(full, c.full);
+        EXPECT_EQ(released, c.released);
+        EXPECT_FLOAT_EQ(size, c.size);
+        DropPending();
+    }
+}
+
 // The flashes sweep up from -60 for side 0 facing left and side 1 facing right, down from 60
 // otherwise; the bursts march 16 pixels every fourth frame at speed d (side 0: her facing, side
 // 1: the other way), from 200 behind her for side 0 and towards 200 ahead for side 1.
@@ -582,25 +630,25 @@ TEST_F(MatsurikaAI, FlightLoopsInPlaceThenArcsToTheOtherSide)
     }
 }
 
-// The opening: a new barrier goes up at frame 30 unless she is exposed, she
-// hovers from frame 60, rises 60 pixels by frame 120 and glides to 240 from the camera's base on
-// her back side, 360 up, by frame 240; then she chooses.
+// The opening: a new barrier goes up at frame 30 with the clocks' turning sound unless she is
+// exposed, she hovers from frame 60, rises 60 pixels by frame 120 and glides to 240 from the
+// camera's base on her back side, 360 up, by frame 240; then she chooses.
 TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
 {
-    sound_test::SoundRecorder sounds;
     for (int32_t phase : {0, 1}) {
         SCOPED_TRACE(phase);
         m_boss->m_pos = {400.0f, 400.0f};
         m_ai->m_phase = phase;
         const size_t dust = Count<CRingDustEffect>();
-        sounds.clear();
-        decltype(m_ai->m_barrier) barrier = nullptr;
+        sound_test::SoundRecorder sounds;
         Start(0);
         m_boss->StepAI(); // 0, 1 and the first frame of 2 in one frame
         EXPECT_EQ(m_ai->m_state, 2);
         EXPECT_TRUE(m_ai->m_invincible);
         EXPECT_EQ(Count<CRingDustEffect>() - dust, 1u);
         int32_t frames = 1;
+        std::vector<int32_t> turning; // the timers of the frames that play it, as kind 1
+        const CProtectionBarrier* barrier = nullptr;
         while (m_ai->m_state == 2) {
             if (m_ai->m_timer == 31) {
                 EXPECT_EQ(m_ai->m_barrier != nullptr, phase == 0);
@@ -610,21 +658,20 @@ TEST_F(MatsurikaAI, OpeningRaisesTheBarrierAndFlysToHerPost)
                 EXPECT_FLOAT_EQ(m_boss->m_pos.y, 340.0f);
                 EXPECT_EQ(m_boss->GetAction(), tslMatsurika_ActHover);
             }
+            const int32_t timer = m_ai->m_timer;
             m_boss->StepAI();
             ++frames;
+            for (const sound_test::PlayedSound& sound : sounds.take())
+                if (sound.name == "@SeStellarClocksRotate")
+                    turning.push_back(sound.kind == 1 ? timer : -timer);
         }
+        EXPECT_EQ(turning, phase == 0 ? std::vector<int32_t>{30} : std::vector<int32_t>{});
+        EXPECT_EQ(m_ai->m_barrier, barrier);
         EXPECT_EQ(frames, 241);
         EXPECT_GE(m_ai->m_state, 3);                         // and her choice ran in the same frame
         EXPECT_NEAR(m_boss->m_pos.x, 320.0f + 240.0f, 8.0f); // facing left: her post is on the right
         EXPECT_NEAR(m_boss->m_pos.y, -360.0f, 8.0f);
         EXPECT_EQ(m_ai->m_barrierFrames, -1);
-        // The barrier goes up once, at frame 30, with the rotating sound, and stays; the opening
-        // of a later phase raises none and keeps quiet.
-        const std::vector<sound_test::PlayedSound> played = sounds.take();
-        EXPECT_EQ(std::count(played.begin(), played.end(), sound_test::PlayedSound{1, "@SeStellarClocksRotate"}),
-                  phase == 0 ? 1 : 0);
-        if (phase == 0)
-            EXPECT_EQ(m_ai->m_barrier, barrier);
     }
 }
 

@@ -232,6 +232,56 @@ TEST_F(RieBossAITest, TheNoAttackTimerHoldsBackOnlyTimedMoves)
     }
 }
 
+// The follow-ups of her first hit (state 14) and of her second (state 15), each with its draws
+// just below and at the threshold and its distances either side of each limit: the state it
+// leaves, the last move asked for and the draws made. She stands at x 300 facing right (300 from
+// the view's edge behind her), the player standing or crouching dx from her.
+TEST_F(RieBossAITest, TheHitsFollowUpByDistance)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        float dx;
+        std::vector<Draw> draws;
+        int32_t endState;
+        int32_t action = kAsked;
+        int32_t playerAction = ACT_STAND;
+    };
+    const Case cases[] = {
+        {"14: 39 away, 69 leaves it", 14, 39.0f, {{69, 100}}, 19},
+        {"14: 39 away, 70 then 69 hits again", 14, 39.0f, {{70, 100}, {69, 100}}, 15, ACT_RIE_ATTACK2_A},
+        {"14: 40 away, 69 hits again", 14, 40.0f, {{69, 100}}, 15, ACT_RIE_ATTACK2_A},
+        {"14: 119 away, crouching, 69 stands", 14, 119.0f, {{69, 100}}, 0, kAsked, ACT_CROUCH},
+        {"14: 119 away, 70 then 69 hits from afar", 14, 119.0f, {{70, 100}, {69, 100}}, 15, ACT_RIE_ATTACK2_B},
+        {"14: 199 away, 69 hits from afar", 14, 199.0f, {{69, 100}}, 15, ACT_RIE_ATTACK2_B},
+        {"14: 199 away, crouching, 69 crouches", 14, 199.0f, {{69, 100}}, 9, kAsked, ACT_CROUCH},
+        {"14: 199 away, 70 then 79 throws", 14, 199.0f, {{70, 100}, {79, 100}}, 19, ACT_RIE_ATTACK_THROW2},
+        {"14: 200 away, 80 steps back", 14, 200.0f, {{80, 100}}, 19, ACT_RIE_BACKSTEP},
+        {"15: 39 away, 79 then 69 steps back", 15, 39.0f, {{79, 100}, {69, 100}}, 15, ACT_RIE_BACKSTEP},
+        {"15: 39 away, 79, 70, 49 rolls", 15, 39.0f, {{79, 100}, {70, 100}, {49, 100}}, 0, ACT_ROLLING},
+        {"15: 39 away, 79, 70, 50 guard-jumps", 15, 39.0f, {{79, 100}, {70, 100}, {50, 100}}, 11, ACT_JUMP_GUARD},
+        {"15: 39 away, 80 then 69 upper B", 15, 39.0f, {{80, 100}, {69, 100}}, 13, tslRieBoss_ActUpperB},
+        {"15: 119 away, 70 then 69 upper B", 15, 119.0f, {{70, 100}, {69, 100}}, 13, tslRieBoss_ActUpperB},
+        {"15: 199 away, running, 69 upper B", 15, 199.0f, {{69, 100}}, 19, tslRieBoss_ActUpperB, ACT_RUN_LOOP},
+        {"15: 199 away, 70 then 79 throws", 15, 199.0f, {{70, 100}, {79, 100}}, 13, ACT_RIE_ATTACK_THROW1},
+        {"15: 200 away, running, 79 throws", 15, 200.0f, {{79, 100}}, 19, ACT_RIE_ATTACK_THROW1, ACT_RUN_LOOP},
+        {"15: 200 away, 80 leaves it", 15, 200.0f, {{80, 100}}, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerAt(c.dx);
+        m_player->action = c.playerAction;
+        Start(c.state);
+        m_rie->m_facing = 1;
+        Script(c.draws);
+        Run();
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+    }
+    m_player->action = ACT_STAND;
+}
+
 // In the crouch each slash made raises the chance that the next close try is the upper attack B
 // by 15 in 100; from 7 slashes on it always is. A slash draws the wait and keeps the crouch.
 TEST_F(RieBossAITest, CrouchSlashesRaiseTheUpperAttackBChance)

@@ -285,6 +285,39 @@ TEST_F(RieBoss, NeverFedRecordThenNeutralAfterDeath)
     EXPECT_EQ(m_boss->GetInputRecord(), &g_neutralInput);
 }
 
+// One frame runs her AI again while a run changes its state, six runs at the most. With the
+// no-attack timer holding back her hits, the three-hit string (16, 17, 18), its end (19, 20: the
+// player stands, a draw below 80) and the main state (0: the player 200 away) each change the
+// state in one run, so that the frame stops in state 3, where a seventh run would start her
+// running. A held AI runs once. The player stands still, so the idle count counts the runs.
+TEST_F(RieBoss, OneFrameRunsTheAISixTimesAtTheMost)
+{
+    struct Case {
+        int32_t state;
+        int32_t runs;
+        int32_t endState;
+    };
+    for (const Case& c : {Case{1, 1, 1}, Case{16, 6, 3}}) {
+        SCOPED_TRACE(c.state);
+        for (uint32_t seed = 1;; ++seed) {
+            QRandom probe;
+            qrand_init(&probe, seed);
+            if (qrand_int(&probe, 100) < 80) {
+                qrand_init(&m_stageRand, seed);
+                break;
+            }
+        }
+        m_boss->m_ai = tslRieBossAI{};
+        m_boss->m_ai.m_state = c.state;
+        m_boss->m_ai.m_noAttackTimer = 90;
+        m_boss->m_ai.m_playerXSnapshot = 100;
+        tslRieBoss_StepAI(m_boss);
+        EXPECT_EQ(m_boss->m_ai.m_playerIdleCount, c.runs);
+        EXPECT_EQ(m_boss->m_ai.m_state, c.endState);
+        EXPECT_EQ(m_boss->m_action, ACT_STAND);
+    }
+}
+
 // Without a running gauge the AI leaves its state alone while Rie's own
 // control still plays the current action on.
 TEST_F(RieBoss, NoAIWithoutGauge)
