@@ -270,6 +270,26 @@ def is_test_file(path):
 # ---------------------------------------------------------------------------------------------
 # The build tree: which objects a source makes, which programs link them, which tests run them.
 
+def descendants(root):
+    """The ids of every process below root, read from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    found, queue = [], [root]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
 def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, errors="replace", **kw)
 
@@ -285,9 +305,26 @@ class Tree:
         self.setup = {}            # fixture name -> setup tests
         self._load()
 
-    def ninja(self, *args, capture=True):
-        return subprocess.run(["ninja", "-C", self.build, *args], capture_output=capture,
-                              text=True, errors="replace")
+    def ninja(self, *args, capture=True, timeout=None):
+        """Runs ninja; with a timeout, a build still running then is ended, its whole process
+        group with it (a step that runs game code, such as the demo recorder, can hang on a
+        break), and its return code is None."""
+        p = subprocess.Popen(["ninja", "-C", self.build, *args], text=True, errors="replace",
+                             stdout=subprocess.PIPE if capture else None,
+                             stderr=subprocess.PIPE if capture else None, start_new_session=True)
+        try:
+            out, err = p.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # ninja gives each command a process group of its own: end every descendant first.
+            for pid in descendants(p.pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            p.kill()
+            out, err = p.communicate()
+            return subprocess.CompletedProcess(p.args, None, out or "", err or "")
+        return subprocess.CompletedProcess(p.args, p.returncode, out or "", err or "")
 
     def _load(self):
         compdb = json.loads(self.ninja("-t", "compdb").stdout)
@@ -521,9 +558,11 @@ class Sweep:
         self.seconds = 0.0
         self.touched = set()
 
-    def build(self, *targets):
+    def build(self, *targets, timeout=None):
         self.touched.update(targets)
-        r = self.tree.ninja(f"-j{self.args.jobs}", *targets)
+        r = self.tree.ninja(f"-j{self.args.jobs}", *targets, timeout=timeout)
+        if r.returncode is None:
+            return False, f"ran out of {timeout:.0f} s"
         return r.returncode == 0, r.stdout[-20000:]
 
     def own_programs(self, source, programs):
@@ -567,12 +606,12 @@ class Sweep:
                 for group in (own, rest):
                     if not group or (failures and not self.args.all):
                         continue
-                    ok, log = self.build(*group)
+                    ok, log = self.build(*group, timeout=self.args.build_timeout)
                     if not ok:
                         # The object compiled: what failed is a later step of the build (the
                         # sample data set's builder or the demo recorder runs game code), and
                         # ./test.sh would stop there too.
-                        failures.append(("the build", first_error(log)))
+                        failures.append(("the build", log if log.startswith("ran out of") else first_error(log)))
                         break
                     failures += self.runner.run(self.tree.tests_of(group), stop_first=not self.args.all)
                 if result is None:
@@ -677,6 +716,9 @@ def main():
     p.add_argument("--all", action="store_true", help="run every program, not only up to the first failure")
     p.add_argument("--jobs", type=int, default=4, help="ninja jobs and test programs at a time")
     p.add_argument("--timeout", type=float, default=240, help="seconds a test program may take")
+    p.add_argument("--build-timeout", type=float, default=900,
+                   help="seconds the build of the programs a break reaches may take (it runs the demo "
+                        "recorder, which a break can hang); past it the break counts as caught")
     p.add_argument("--out", help="write the results there too, tab-separated")
     p.add_argument("--append", action="store_true", help="add to --out instead of starting it")
     args = p.parse_args()
