@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -146,9 +147,9 @@ protected:
     }
     bool Active(const tslCChara* a_chara) const { return m_world->IsActive(a_chara); }
     // The ground a ray from above the wall's box meets: the box's top while it stands.
-    static float GroundAboveBox(const CSeptum* a_wall)
+    static float GroundAboveBox(const CSeptum* a_wall, float a_dx = 100.0f)
     {
-        return tslGround_GetHeightBelow(a_wall->m_pos.x + 100.0f, a_wall->m_pos.y - 2100.0f);
+        return tslGround_GetHeightBelow(a_wall->m_pos.x + a_dx, a_wall->m_pos.y - 2100.0f);
     }
 
     std::unique_ptr<TestWorld> m_world;
@@ -169,7 +170,11 @@ TEST_F(Septum, IsASolidBlockerOfGroupFourWithItsSettingsAndConditionsInOrder)
     EXPECT_EQ(wall->m_drawLayer, 23);
     EXPECT_EQ(wall->m_flags & (TSL_CHARA_MAP_BOUND | TSL_CHARA_AREA_BLOCKER), TSL_CHARA_MAP_BOUND | TSL_CHARA_AREA_BLOCKER);
     EXPECT_EQ(wall->GetName(), "Gate");
-    EXPECT_FLOAT_EQ(GroundAboveBox(wall), kFloor - 2000.0f);
+    // The box spans the 1024 pixels right of its x, 2000 high: a ray down a column inside it
+    // meets its top, one down either side or beyond meets nothing.
+    for (const auto& [dx, ground] : {std::pair{-1.0f, 0.0f}, std::pair{0.0f, 0.0f}, std::pair{1.0f, kFloor - 2000.0f},
+                                     std::pair{1023.0f, kFloor - 2000.0f}, std::pair{1024.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(GroundAboveBox(wall, dx), ground) << dx;
     for (const TimingKey& k : kTimingKeys)
         EXPECT_EQ(wall->m_timings.*k.field, tslSettings_GetInt(k.key)) << k.key;
 

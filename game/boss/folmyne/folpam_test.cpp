@@ -395,6 +395,25 @@ TEST_F(Folpam, EntrancesAAndBMatchGolden)
     gfx_test::expect_golden(target(), "folpam_entrances.png");
 }
 
+// The puffs of a Folpam in its place rise from 60 above it along an axis tilted 75 degrees about
+// x: six puffs, 25 frames of age apart, at twice their size as the body is drawn.
+TEST_F(Folpam, ItsPuffsRiseAlongItsTiltedAxisMatchingGolden)
+{
+    CFolpam* f = Active(0, 320.0f, 300.0f);
+    for (int i = 0; i < 6; ++i) {
+        tslParticles_AddFolpam(&f->m_puffs);
+        for (int k = 0; k < 25; ++k)
+            tslParticles_Step(&f->m_puffs);
+    }
+    ASSERT_EQ(f->m_puffs.m_particles.size(), 6u);
+    fill(0xFF203040);
+    tslDraw_SetScreenTransform();
+    qvideo_open_scene(g_qvideo);
+    tslStage_DrawLayers(14, 14);
+    qvideo_close_scene(g_qvideo);
+    gfx_test::expect_golden(target(), "folpam_puffs.png");
+}
+
 #endif
 
 } // namespace

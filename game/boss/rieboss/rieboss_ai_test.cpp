@@ -484,6 +484,31 @@ TEST_F(RieBossAITest, AfterDamageSheDecidesOnceStanding)
     }
 }
 
+// The attack choice, the states after the first and second attack, the three-hit string and the
+// state after an attack each wait while her move runs: they ask for nothing, draw nothing and keep
+// their state and wait. Once she stands, each goes on in the same run.
+TEST_F(RieBossAITest, EveryStateAfterAnAttackWaitsWhileHerMoveRuns)
+{
+    PlayerAt(150.0f);
+    for (int32_t state : {13, 14, 15, 16, 17, 18, 20}) {
+        SCOPED_TRACE(state);
+        for (bool standing : {false, true}) {
+            Seed(7);
+            Start(state);
+            m_rie->action = standing ? ACT_STAND : ACT_RIE_ATTACK2_A;
+            m_rie->m_facing = -1;
+            m_ai.m_wait = 5;
+            Run();
+            const bool acted = m_ai.m_state != state || Draws() > 0 || m_ai.m_wait != 5 || !m_rie->asked.empty();
+            EXPECT_EQ(acted, standing) << "standing " << standing;
+            if (!standing) {
+                EXPECT_EQ(m_rie->action, ACT_RIE_ATTACK2_A);
+                EXPECT_EQ(m_rie->m_facing, -1);
+            }
+        }
+    }
+}
+
 // Each decision of the machine with its draws put just below and just at the threshold, and its
 // distances and frame counts either side of the limit: the state it leaves, the last move it asks
 // for and the number of draws it makes (the draws of a case are all it may make). She stands at

@@ -598,6 +598,8 @@ TEST_F(Setsu, AKilledOrbitalShotIsReplacedTheNextFrame)
         auto* shot = dynamic_cast<CIzuminusOrbitalBlockShot*>(tslChara_FindById(first[i]));
         ASSERT_NE(shot, nullptr);
         EXPECT_EQ(shot->m_parentId, setsu->m_id);
+        // The five start a fifth of a turn apart around the ellipse.
+        EXPECT_NEAR(shot->m_phase, static_cast<float>(i) * 6.28318f / 5.0f, 1e-4f) << i;
     }
     tslChara_FindById(first[3])->m_flags |= TSL_CHARA_KILLED;
     Frames(2); // taken away at the end of one tick, deleted at the end of the next

@@ -245,8 +245,10 @@ TEST_F(TitleStates, TheOpeningLogoLeadsToTheIntroWithTheFirstFlareInsideTheHold)
         for (int32_t i = 0; i < 130; ++i) {
             m_sound.m_queue.clear();
             step();
-            if (g_titleSlots.flare1 && created < 0)
+            if (g_titleSlots.flare1 && created < 0) {
                 created = i;
+                EXPECT_EQ(g_titleSlots.flare1->m_kind, 0); // the script's sweeping flare
+            }
             if (m_sound.m_queue.count("@title_se"))
                 sounds += std::to_string(i) + " ";
         }
@@ -322,7 +324,11 @@ TEST_F(TitleStates, EachTimelineKeyActsAtItsFrameOnlyInTheIntro)
         return false;
     };
     const Case cases[] = {
-        {"TT_FLARE2", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.flare2 != nullptr; }},
+        // The second flare is the script's kind 1, the one it draws in place (kind 0 sweeps across).
+        {"TT_FLARE2",
+         [](const tslCTitleLogo&, const tslCharaManager&) {
+             return g_titleSlots.flare2 != nullptr && g_titleSlots.flare2->m_kind == 1;
+         }},
         {"TT_BG_FADEIN", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.bg != nullptr; }},
         {"TT_NAO", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.nao != nullptr; }},
         {"TT_ANILOGO", [](const tslCTitleLogo& a_logo, const tslCharaManager&) { return a_logo.m_aniLogo != nullptr; }},
