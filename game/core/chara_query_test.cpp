@@ -417,6 +417,11 @@ TEST_F(QueryTest, PlayerPredicates)
     EXPECT_TRUE(tslAI_IsPlayerCrouchShootingFacing(k.p));
     player->m_facing = -1;
     EXPECT_FALSE(tslAI_IsPlayerCrouchShootingFacing(k.p));
+    // Half a pixel to K's right and facing it, however close, the player shoots towards K.
+    player->m_pos = {100.5f, 0};
+    k->m_facing = -1;
+    EXPECT_FALSE(tslAI_IsPlayerCrouchShootingAway(k.p));
+    player->m_pos = {200, 0};
 
     // Shooting while facing K is a threat from above.
     player->action = ACT_NAO_STAND_SHOT;

@@ -729,6 +729,8 @@ TEST_F(RieBossAITest, TheJumpOverAnswersOnlyACrouchShooterSheIsBehind)
         {"80 lets it be", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{80, 100}}, false, 4},
         {"the player faces her", -250.0f, 1, 1, ACT_NAO_CROUCH_SHOT, {}, false, 4},
         {"she faces the player", -250.0f, -1, -1, ACT_NAO_CROUCH_SHOT, {}, false, 4},
+        {"the player half a pixel on her right, facing her", 0.5f, -1, -1, ACT_NAO_CROUCH_SHOT, {}, false,
+         4},
         {"the player crouches", -250.0f, -1, 1, ACT_CROUCH, {}, false, 4},
         {"the player shoots on, crouching", -250.0f, -1, 1, ACT_NAO_CROUCH_SHOT_LOOP, {}, false, 4},
         {"301 away, 49 jumps over", -301.0f, -1, 1, ACT_NAO_CROUCH_SHOT, {{79, 100}, {49, 100}}, true, 0,
