@@ -255,6 +255,24 @@ protected:
         return loading;
     }
 
+    // Waits for the worker, then steps the screen out of its loading state.
+    static void step_past_the_load(tslCLoading* a_loading)
+    {
+        wait_for_worker();
+        while (a_loading->m_state == 10)
+            a_loading->Step();
+    }
+
+    // A screen whose load is done, a_frames into the wait for the button.
+    tslCLoading* waiting_after_the_load(int32_t a_frames)
+    {
+        auto* loading = start_loading();
+        loading->Step();
+        step_past_the_load(loading);
+        for (int32_t i = 0; i < a_frames; ++i)
+            loading->Step();
+        return loading;
+    }
     tslDemoSettings* some_demo() { return reinterpret_cast<tslDemoSettings*>(&m_demo_storage); }
     int m_demo_storage = 0;
     std::filesystem::path m_dir;
@@ -308,9 +326,7 @@ TEST_F(Loading, AButtonCountsOnlyOnceTheLoadIsOverAndOnlyOnTheFrameItGoesDown)
     EXPECT_EQ(loading->m_state, 10) << "a press during the load is ignored";
     EXPECT_EQ(loading->m_progress.m_current, 75);
     m_gate.open = true;
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
+    step_past_the_load(loading);
     // Held from before: not a fresh press.
     g_keystate.counter[1] = 2;
     for (int i = 0; i < 5; ++i)
@@ -494,9 +510,7 @@ TEST_F(Loading, DecorationsFadeInAtStartAndOutWhenTheLoadIsOver)
     EXPECT_EQ(second->GetAlpha(), 255);
     EXPECT_FALSE((first->m_flags | second->m_flags) & TSL_CHARA_KILLED);
     m_gate.open = true;
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
+    step_past_the_load(loading);
     for (int i = 0; i < 31; ++i)
         loading->Step();
     EXPECT_EQ(first->GetAlpha(), 0);
@@ -605,9 +619,7 @@ TEST_F(Loading, APromptAndButtonAreDrawnFromTheScreensOwnPicturesWhileTheLoadEmp
     auto* loading = new tslCLoading(scene);
     loading->Start();
     loading->Step();
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
+    step_past_the_load(loading);
     EXPECT_EQ(loading->m_edges[1]->refcount(), 1) << "only the screen holds the gauge now";
     auto draw = [&] {
         fill(0xFF000000);
@@ -694,13 +706,7 @@ TEST_F(Loading, EachFadeRunsItsFrames)
 // The button picture of the prompt turns over every 20 frames of the wait.
 TEST_F(Loading, TheButtonTurnsEveryTwentyFrames)
 {
-    auto* loading = start_loading();
-    loading->Step();
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
-    for (int i = 0; i < 30; ++i)
-        loading->Step();
+    auto* loading = waiting_after_the_load(30);
     ASSERT_EQ(loading->m_promptalpha.m_current, 255);
     const uint32_t green = 0xFF20FF60u; // page 0 added to the wallpaper
     const uint32_t blue = 0xFF2040FFu;  // page 1
@@ -748,9 +754,7 @@ TEST_F(Loading, TheDiscSpinsUpToTwentyDegreesAFrame)
         EXPECT_NEAR(tslLoading_Disc.speed * kDeg, row.speed, 0.01f);
     }
     m_gate.open = true;
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
+    step_past_the_load(loading);
     float before = tslLoading_Disc.angle;
     loading->Step();
     EXPECT_EQ(loading->m_state, 40);
@@ -768,13 +772,7 @@ TEST_F(Loading, TheDiscSpinsUpToTwentyDegreesAFrame)
 // product truncated), added to what is below it.
 TEST_F(Loading, ThePromptPulsesEveryTwoSeconds)
 {
-    auto* loading = start_loading();
-    loading->Step();
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
-    for (int i = 0; i < 30; ++i)
-        loading->Step();
+    auto* loading = waiting_after_the_load(30);
     ASSERT_EQ(loading->m_promptalpha.m_current, 255);
     const std::pair<int32_t, uint32_t> rows[] = {{0, 127}, {10, 191}, {20, 237}, {30, 255},
                                                  {45, 217}, {90, 0},   {100, 17},  {120, 127}};
@@ -796,13 +794,7 @@ TEST_F(Loading, ThePromptPulsesEveryTwoSeconds)
 // tip has left the screen's left edge.
 TEST_F(Loading, TheTipAndThePromptZoomOutAsTheScreenLeaves)
 {
-    auto* loading = start_loading();
-    loading->Step();
-    wait_for_worker();
-    while (loading->m_state == 10)
-        loading->Step();
-    for (int i = 0; i < 30; ++i)
-        loading->Step();
+    auto* loading = waiting_after_the_load(30);
     loading->m_frame = 29; // the pulse near its height when the fade begins
     g_keystate.counter[0] = 1;
     loading->Step();
