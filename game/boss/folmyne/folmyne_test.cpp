@@ -177,6 +177,34 @@ TEST_F(Folmyne, AttackBoxesFollowTheWatersTheChargeAndTheBolts)
         EXPECT_EQ(boss->GetBox(&r, kind, 0), 0) << kind;
 }
 
+// A ring of water spreads out from the front over its 80 frames with its two attack boxes, one
+// each side of the boss's front (x 130), and is gone on its 80th frame, boxes and all.
+TEST_F(Folmyne, AWaterRingSpreadsFromTheFrontAndIsGoneOnItsEightiethFrame)
+{
+    CFolmyne* boss = Spawn(400);
+    boss->m_state = 3;
+    boss->AddWater();
+    std::vector<std::vector<int32_t>> got;
+    for (int32_t frame = 1; frame <= 80; ++frame) {
+        Frames(1);
+        if (frame != 1 && frame != 40 && frame != 79 && frame != 80)
+            continue;
+        QRect back;
+        QRect ahead;
+        const bool boxes = boss->GetBox(&back, TSL_BOX_ATTACK, 0) && boss->GetBox(&ahead, TSL_BOX_ATTACK, 1);
+        got.push_back({frame, static_cast<int32_t>(boss->m_waters.size()), boxes ? back.left : 0,
+                       boxes ? ahead.left : 0});
+    }
+    // The reach is 0.7 of the ring's inner radius, 20 to 800 in a straight line.
+    const std::vector<std::vector<int32_t>> want = {
+        {1, 1, 130 - 20 - 12, 130 + 20 - 12},
+        {40, 1, 130 - 286 - 12, 130 + 286 - 12},
+        {79, 1, 130 - 553 - 12, 130 + 553 - 12},
+        {80, 0, 0, 0},
+    };
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(Folmyne, OnAttackHitDealsByWhatHit)
 {
     const struct {
