@@ -559,23 +559,28 @@ TEST_F(FolmyneAttackTest, TheWindLightsTheFlippersAndTheDashSinksAndRisesBack)
 }
 
 // The dash as the player sees the boss, a number of frames after each of its states is first
-// seen: the windup tilts the body forward (ease-in over 60 frames), raises the arm (ease-out over
-// 60) and lights the flippers (20 frames); the ring spins faster every frame of the windup and
-// shrinks (smoothly over 60) before the charge; the charge tilts the body back (30 frames); the
-// recovery levels it, lowers the arm, darkens the flippers, grows the ring back and slows it.
+// seen: the windup glides it 240 past its right bound (ease-out over 90 frames), tilts the body
+// forward (ease-in over 60), raises the arm (ease-out over 60) and lights the flippers (20
+// frames); the ring spins faster every frame of the windup, then shrinks while the boss backs off
+// another 120 (both smoothly over 60); the charge crosses to the left bound (ease-in over 60) and
+// tilts the body back (30 frames); the recovery levels it, lowers the arm, darkens the flippers,
+// grows the ring back and slows it.
 TEST_F(FolmyneAttackTest, TheDashTiltsTheBodyRaisesTheArmAndTheRecoveryUndoesIt)
 {
     struct Sample {
         int32_t state;
         int after;
-        float tilt, arm, scale, spin;
+        float x, tilt, arm, scale, spin;
         int32_t glow;
     };
     const std::vector<Sample> want = {
-        {22, 10, 0.000242f, 0.639400f, 0.8f, 0.11f, 127}, {22, 30, 0.006545f, 1.202734f, 0.8f, 0.31f, 255},
-        {24, 0, 0.052360f, 1.570795f, 0.8f, 0.62f, 255},     {24, 30, 0.052360f, 1.570795f, 0.75f, 0.62f, 255},
-        {26, 15, -0.009347f, 1.570795f, 0.7f, 0.62f, 255},   {28, 10, -0.017453f, 1.245554f, 0.725f, 0.01f, 170},
-        {28, 45, 0.0f, 0.409815f, 0.8f, 0.01f, 0},
+        {22, 10, 541.676f, 0.000242f, 0.639400f, 0.8f, 0.11f, 127},
+        {22, 30, 620.0f, 0.006545f, 1.202734f, 0.8f, 0.31f, 255},
+        {24, 0, 711.907f, 0.052360f, 1.570795f, 0.8f, 0.62f, 255},
+        {24, 30, 771.907f, 0.052360f, 1.570795f, 0.75f, 0.62f, 255},
+        {26, 15, 820.471f, -0.009347f, 1.570795f, 0.7f, 0.62f, 255},
+        {28, 10, 100.0f, -0.017453f, 1.245554f, 0.725f, 0.01f, 170},
+        {28, 45, 100.0f, 0.0f, 0.409815f, 0.8f, 0.01f, 0},
     };
     CFolmyne* boss = Boss();
     Enter(18);
@@ -586,12 +591,13 @@ TEST_F(FolmyneAttackTest, TheDashTiltsTheBodyRaisesTheArmAndTheRecoveryUndoesIt)
         first.emplace(boss->m_state, frame);
         for (const Sample& s : want)
             if (first.count(s.state) && frame - first[s.state] == s.after)
-                got.push_back({s.state, s.after, boss->m_tilt.m_current, boss->m_armAngle.m_current,
+                got.push_back({s.state, s.after, boss->m_pos.x, boss->m_tilt.m_current, boss->m_armAngle.m_current,
                                boss->m_ringScale.m_current, boss->m_spinSpeed, boss->m_glowAlpha.m_current});
     }
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "state " << want[i].state << " + " << want[i].after);
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-2f);
         EXPECT_NEAR(got[i].tilt, want[i].tilt, 1e-5f);
         EXPECT_NEAR(got[i].arm, want[i].arm, 1e-4f);
         EXPECT_NEAR(got[i].scale, want[i].scale, 1e-4f);
