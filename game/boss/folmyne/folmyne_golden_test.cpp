@@ -15,6 +15,7 @@
 #include "game/core/params.h"
 #include "game/core/sample_test_support.h"
 #include "game/enemy/enemy_stats.h"
+#include "game/enemy/orbit.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ TEST_F(FolmyneOnSample, FightingWithWatersRingEyeFlippersAndBoltsMatchesGolden)
     boss.m_emitter.m_count = 2;
     for (int i = 0; i < 20; ++i)
         boss.m_emitter.Update(0.0f, 0.0f);
+    // The core's satellites spread out round it, some behind it and some in front.
+    for (int i = 0; i < 40; ++i)
+        boss.m_core->m_orbits->Step(boss.m_core.get());
     DrawAt(&boss, 330.0f, 330.0f);
     gfx_test::expect_golden(target(), "folmyne_fight.png");
 }
