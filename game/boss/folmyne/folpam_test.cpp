@@ -267,6 +267,46 @@ TEST_F(Folpam, VulnerabilityDependsOnItsKind)
     }
 }
 
+// The boxes, in its own frame, stand on its eye 20 left of and 80 above its position: the damage
+// box 48 wide for kinds 0 and 2 and 32 wide for the eyed kinds 1 and 3, gone while it is
+// invincible; the 24-wide attack box for every kind. Only index 0 exists, and nothing once its life
+// is 0.
+TEST_F(Folpam, ItsBoxesStandOnItsEyeSizedByItsKind)
+{
+    using Edges = std::vector<int32_t>;
+    const Edges none;
+    const struct {
+        int32_t kind;
+        bool invincible;
+        Edges damage, attack;
+    } cases[] = {
+        {0, false, {-44, -104, 4, -56}, {-32, -92, -8, -68}}, {1, false, {-36, -96, -4, -64}, {-32, -92, -8, -68}},
+        {2, false, {-44, -104, 4, -56}, {-32, -92, -8, -68}}, {3, false, {-36, -96, -4, -64}, {-32, -92, -8, -68}},
+        {0, true, none, {-32, -92, -8, -68}},                 {3, true, none, {-32, -92, -8, -68}},
+    };
+    const auto box = [](CFolpam* a_f, int32_t a_kind, int32_t a_index) {
+        QRect r;
+        return a_f->GetBox(&r, a_kind, a_index) ? Edges{r.left, r.top, r.right, r.bottom} : Edges{};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.invincible ? " invincible" : ""));
+        CFolpam* f = Active(c.kind);
+        if (c.invincible)
+            f->m_flags |= TSL_CHARA_INVINCIBLE;
+        EXPECT_EQ(box(f, TSL_BOX_DAMAGE, 0), c.damage);
+        EXPECT_EQ(box(f, TSL_BOX_ATTACK, 0), c.attack);
+        EXPECT_EQ(f->GetBox(nullptr, TSL_BOX_ATTACK, 0), 1);
+        for (const int32_t kind : {TSL_BOX_DAMAGE, TSL_BOX_ATTACK})
+            EXPECT_EQ(box(f, kind, 1), none) << kind;
+        EXPECT_EQ(box(f, TSL_BOX_BODY, 0), none);
+        f->m_life = 0;
+        for (const int32_t kind : {TSL_BOX_DAMAGE, TSL_BOX_ATTACK})
+            EXPECT_EQ(box(f, kind, 0), none) << kind;
+        f->Kill();
+        Frames(2);
+    }
+}
+
 TEST_F(Folpam, ADefeatDropsAGemAtItsPointFourTimesInFive)
 {
     // The gem's chance is the first draw of the stage generator in the defeat.
