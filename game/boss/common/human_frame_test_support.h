@@ -165,6 +165,34 @@ protected:
         for (int32_t i = 0; i < a_count; ++i)
             m_world->Step();
     }
+    // The boss's not-moved watcher (key 1) as a run against a wall meets it: the update that first
+    // reports while the boss pushes right without its x changing, counted from a fresh watcher (0
+    // when none of the first ten does). Pushing right and moving with it never reports. The boss's
+    // place, speed and watcher are as before afterwards.
+    static int32_t BlockedUpdatesUntilStuck(tslCChara* a_boss)
+    {
+        const auto it = a_boss->m_watchers.find(1);
+        if (it == a_boss->m_watchers.end())
+            return 0;
+        CWatcher* watcher = it->second.get();
+        const QVec2 pos = a_boss->m_pos;
+        const QVec2 vel = a_boss->m_vel;
+        a_boss->m_vel.x = 3.0f;
+        watcher->Reset();
+        for (int i = 0; i < 10; ++i) {
+            a_boss->m_pos.x += 3.0f;
+            EXPECT_EQ(watcher->Update(a_boss), 0) << "a boss that moves is not stuck";
+        }
+        watcher->Reset();
+        int32_t first = 0;
+        for (int32_t update = 1; update <= 10 && first == 0; ++update)
+            if (watcher->Update(a_boss) != 0)
+                first = update;
+        a_boss->m_pos = pos;
+        a_boss->m_vel = vel;
+        watcher->Reset();
+        return first;
+    }
     // The characters of type T waiting to join the world.
     template <class T>
     std::vector<T*> Queued() const

@@ -7,6 +7,7 @@
 #include "engine/gfx/render_state.h"
 #include "game/boss/common/boss_fx_test_support.h"
 #include "game/boss/common/water.h"
+#include "tools/datakit/anim_writer.h"
 
 namespace {
 
@@ -111,6 +112,19 @@ TEST_F(Water, ARingAtStepTwentyMatchesItsGoldenImage)
     tslWater_DrawGlow(&m_water, -1);
     qvideo_pop_world();
     gfx_test::expect_golden(target(), "boss_water_ring.png");
+}
+
+// A water file its reader refuses is done without: the ring still spreads and reaches, and its
+// band is drawn without a texture.
+TEST_F(Water, AnUnreadableWaterFileLeavesTheRingWithoutItsTexture)
+{
+    tslWater_Release(&m_water);
+    write({{"folmyne_water.edgex", datakit::edge2_wrap({1, 2, 3}), false}});
+    tslWater_Init(&m_water);
+    tslWater_Start(&m_water, 80);
+    Steps(40);
+    EXPECT_EQ(tslWater_GetReach(&m_water), 286);
+    EXPECT_EQ(draws_of([&] { tslWater_DrawWall(&m_water, 0); }), 32u);
 }
 
 } // namespace

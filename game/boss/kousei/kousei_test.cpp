@@ -93,6 +93,8 @@ TEST_F(Kousei, IsCreatedTalkingWithTheAiOffInTheGroupOfItsForm)
         EXPECT_EQ(kousei->GetParam(14), 5000.0f);
         EXPECT_EQ(kousei->GetAction(), ACT_TALK);
         EXPECT_NE(kousei->m_watchers.find(1), kousei->m_watchers.end());
+        // A run against a wall counts as stuck from its third blocked frame.
+        EXPECT_EQ(BlockedUpdatesUntilStuck(kousei), 3);
         // On screen with the appear guides on, he gets no guide: his flags leave it out.
         tslGameFlags[29] = 1;
         kousei->StepAppearGuide();

@@ -337,4 +337,46 @@ TEST_F(MatsurikaObjectsSample, TheMushroomEndsOnTheSampleAnimation)
     EXPECT_FALSE(mushroom->GetBox(&box, TSL_BOX_ATTACK, 0));
 }
 
+// Either sphere's glow starts at twice the glow picture's size and shrinks linearly to nothing over
+// its 20 steps: the size after each step, and the glow drawn at that size (its lit radius above
+// the sphere, about 22 pixels per unit of size). The warning sphere's bolts, which fly every way,
+// are held back while it is drawn; the striking sphere's all fall below it.
+TEST_F(MatsurikaObjects, SphereGlowShrinksToNothingOverItsTwentySteps)
+{
+    const struct {
+        const char* name;
+        std::function<CLightningSphere*()> make;
+        bool bolts;
+    } kCases[] = {
+        {"striking", [] { return new CLightningSphere(320.0f, 200.0f); }, true},
+        {"warning", [] { return new CLightningSphere(320.0f, 200.0f, 0.0f, 360.0f); }, false},
+    };
+    // Lit pixels in the column through the sphere, from just above it upwards.
+    const auto litAbove = [this](const tslCChara& a_sphere) {
+        const int x = static_cast<int>(a_sphere.m_pos.x);
+        int lit = 0;
+        for (int y = static_cast<int>(a_sphere.m_pos.y) - 1; y >= 0 && (pixel(x, y) & 0xFFFFFF) != 0; --y)
+            ++lit;
+        return lit;
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CLightningSphere, void (*)(CLightningSphere*)> sphere{c.make(),
+                                                                           [](CLightningSphere* a) { a->release(); }};
+        if (!c.bolts)
+            sphere->m_lightning.m_state = 0;
+        EXPECT_FLOAT_EQ(sphere->m_size.m_current, 2.0f);
+        for (int32_t step = 1; step <= 20; ++step) {
+            sphere->Step();
+            const float size = 2.0f - 0.1f * static_cast<float>(step);
+            EXPECT_NEAR(sphere->m_size.m_current, size, 1e-4f) << step;
+            if (step % 5 == 0) {
+                fill(0xFF000000);
+                DrawAt(sphere.get());
+                EXPECT_NEAR(litAbove(*sphere), 22.5f * size, 2.0f) << step;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -106,6 +106,8 @@ TEST_F(Matsurika, IsCreatedTalkingWithTheAiOff)
     EXPECT_EQ(made->m_upper.m_current, 0);
     EXPECT_NE(made->m_ribbon, nullptr);
     EXPECT_NE(made->m_watchers.find(1), made->m_watchers.end());
+    // Pushing against a wall counts as stuck from the second blocked frame.
+    EXPECT_EQ(BlockedUpdatesUntilStuck(made), 2);
     // The AI record holds her invincible until her fight opens.
     EXPECT_EQ(made->GetParam(11), 1.0f);
     // Standing and crouching are not the rest and crouch the other bosses report, and the guard

@@ -389,6 +389,30 @@ TEST_F(RieBossAITest, AFailedDeflectLocksDeflectsOutUntilTheNextRun)
     }
 }
 
+// The view's edges (0 to 640 here) measured from her by the way she faces; a facing of 0 (a map's
+// or a script's, until she first turns) measures as facing right.
+TEST_F(RieBossAITest, TheViewEdgesGoByHerFacing)
+{
+    struct Case {
+        int32_t facing;
+        float x;
+        float behind;
+        float ahead;
+    };
+    const Case cases[] = {{1, 100.0f, 100.0f, 540.0f},
+                          {-1, 100.0f, 540.0f, 100.0f},
+                          {0, 100.0f, 100.0f, 540.0f},
+                          {1, 700.0f, 700.0f, 60.0f},
+                          {-1, -50.0f, 690.0f, 50.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facing << " at " << c.x);
+        m_rie->m_facing = c.facing;
+        m_rie->m_pos.x = c.x;
+        EXPECT_EQ(tslRieBossAI_EdgeBehindDistance(m_rie.get()), c.behind);
+        EXPECT_EQ(tslRieBossAI_EdgeAheadDistance(m_rie.get()), c.ahead);
+    }
+}
+
 // While she runs, facing right at x 20 with the player 250 away: a player shot flying at her
 // along the ground within 600 ahead may make her crouch, and one within 300 ahead (here flying
 // away) may be turned back by the upper attack D; beyond those reaches nothing is drawn. The

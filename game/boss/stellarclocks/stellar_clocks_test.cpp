@@ -1067,4 +1067,68 @@ TEST_F(ClocksTest, TheSwingSoundsAndRaisesItsFrontCloudsOnTime)
     m_world->Step();
 }
 
+// While the cog volley and the charge hold their arms out and while the body charges and comes
+// back, each run raises a pair of dust clouds with a chance of 30 in 100 of the engine's generator:
+// a front cloud and a back cloud, both facing left, each 100 to 130 (a fresh draw of 31) right of
+// the boss (waiting) or of its body (throwing and charging). No other state of the two raises one.
+TEST_F(ClocksTest, TheVolleyAndTheChargeRaiseDustCloudsInPairs)
+{
+    for (const int32_t entry : {44, 51}) {
+        SCOPED_TRACE(entry);
+        CStellarClocks* clocks = Clocks();
+        m_player->m_pos.x = clocks->m_pos.x + static_cast<float>(clocks->m_facing) * 400.0f;
+        for (tslClockArm* arm : clocks->m_arms)
+            tslClockArm_SetPose(arm, 0, -1);
+        clocks->m_state = entry;
+        ClearPending();
+        int32_t pairs = 0;
+        for (int32_t run = 0; run < 3000 && (run == 0 || clocks->m_state != 1); ++run) {
+            const int32_t state = clocks->m_state;
+            const bool waits = state == 45 || state == 52;
+            const bool moves = state == 47 || state == 56 || state == 57;
+            const float from = waits ? clocks->m_pos.x : clocks->BodyPoint().x;
+            QRandom next = g_qrand;
+            std::vector<float> want; // where the front cloud is asked for, then the back cloud
+            if ((waits || moves) && qrand_int(&next, 100) < 30)
+                for (int i = 0; i < 2; ++i)
+                    want.push_back(from + 100.0f + static_cast<float>(qrand_int(&next, 31)));
+            const int32_t drawsBefore = g_qrand.m_draws;
+            clocks->RunAttack();
+            for (tslClockArm* arm : clocks->m_arms)
+                if (arm->pose != 0)
+                    tslClockArm_SetPose(arm, 0, -1);
+            if (waits || moves) {
+                EXPECT_EQ(g_qrand.m_draws - drawsBefore, next.m_draws - drawsBefore)
+                    << "the chance is drawn on every run, run " << run << " in state " << state;
+            }
+            std::vector<float> front;
+            std::vector<float> back;
+            for (tslCChara* c : m_world->m_manager.m_pending) {
+                if (dynamic_cast<tslCShotFrontCloudEffect*>(c))
+                    front.push_back(c->m_pos.x);
+                else if (dynamic_cast<tslCShotBackCloudEffect*>(c))
+                    back.push_back(c->m_pos.x);
+                else
+                    continue;
+                EXPECT_EQ(c->m_facing, -1) << state;
+                EXPECT_NEAR(c->m_pos.y, 400.0f, 0.01f) << "on the ground below the boss";
+            }
+            ClearPending();
+            ASSERT_EQ(front.size(), want.size() / 2) << "run " << run << " in state " << state;
+            ASSERT_EQ(back.size(), want.size() / 2) << "run " << run << " in state " << state;
+            if (!want.empty()) {
+                ++pairs;
+                // Each cloud stands its effect parameter's way from where it is asked for,
+                // against its facing.
+                EXPECT_FLOAT_EQ(front[0], want[0] - static_cast<float>(tslParams_Effect.CSHOT_CLOUD_FRONT_X)) << state;
+                EXPECT_FLOAT_EQ(back[0], want[1] - static_cast<float>(tslParams_Effect.CSHOT_CLOUD_BACK_X)) << state;
+            }
+        }
+        EXPECT_EQ(clocks->m_state, 1) << "back in the recovery";
+        EXPECT_GT(pairs, 20);
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
 } // namespace

@@ -391,7 +391,11 @@ TEST_F(TouyaAITest, EdgesAndDashGoByFacingAndDistance)
         float behind;
         float ahead;
     };
-    const Case edges[] = {{1, 100.0f, 100.0f, 540.0f}, {-1, 100.0f, 540.0f, 100.0f}, {1, 700.0f, 700.0f, 60.0f}};
+    // A facing of 0 (a map's xdir 0, until he first turns) measures as facing right.
+    const Case edges[] = {{1, 100.0f, 100.0f, 540.0f},
+                          {-1, 100.0f, 540.0f, 100.0f},
+                          {1, 700.0f, 700.0f, 60.0f},
+                          {0, 100.0f, 100.0f, 540.0f}};
     for (const Case& c : edges) {
         SCOPED_TRACE(c.x * static_cast<float>(c.facing));
         m_touya->m_facing = c.facing;

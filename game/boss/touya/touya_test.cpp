@@ -95,6 +95,8 @@ TEST_F(Touya, IsCreatedTalkingWithTheAiOff)
     EXPECT_EQ(touya->GetParam(14), 30000.0f);
     EXPECT_EQ(touya->GetAction(), ACT_TALK);
     EXPECT_NE(touya->m_watchers.find(1), touya->m_watchers.end());
+    // A run against a wall counts as stuck from its second blocked frame.
+    EXPECT_EQ(BlockedUpdatesUntilStuck(touya), 2);
     // The map's name makes him too, on the ground below his point, facing the map's way.
     bool elsewhere = false;
     tslCChara* placed = tslEnemy_CreateByName("TOUYA_BOSS", 500.0f, 300.0f, -1, 0, 0, 4, &elsewhere);
