@@ -23,6 +23,7 @@
 #include "game/stage/stage.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/img1_writer.h"
+#include "tools/datakit/imgpack_writer.h"
 
 namespace {
 
@@ -580,6 +581,58 @@ TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
     EXPECT_NEAR(loading->m_wallpaper->m_angle, 0.2f, 1e-4f);
     m_gate.open = true;
     finish(loading);
+}
+
+// The disc's turning texture is layer 2's colours with layer 3's red as its alpha, opaque where
+// the page has no layer 3 or an empty one (a texture-pack image of no width), and none where
+// layer 2 is empty. One-pixel layers, so that the smallest picture still counts as one.
+TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithoutIt)
+{
+    constexpr uint32_t kTurning = 0x302010;
+    auto picture = [](uint32_t a_rgb) {
+        datakit::QedgLayer layer;
+        layer.image = datakit::img1_solid(1, 1, a_rgb);
+        return layer;
+    };
+    datakit::QedgLayer empty;
+    empty.stored = datakit::imgp_record(0, 0, 1, 0, 0);
+    struct Case {
+        const char* what;
+        std::vector<datakit::QedgLayer> layers23;
+        bool made;
+        uint32_t texel;
+    };
+    for (const Case& c : {Case{"layer 3 present", {picture(kTurning), picture(0x40C0E0)}, true, 0x40000000u | kTurning},
+                          Case{"layer 3 empty", {picture(kTurning), empty}, true, 0xFF000000u | kTurning},
+                          Case{"no layer 3", {picture(kTurning)}, true, 0xFF000000u | kTurning},
+                          Case{"layer 2 empty", {empty, picture(0x40C0E0)}, false, 0}}) {
+        datakit::QedgPage page;
+        page.width = 1;
+        page.height = 1;
+        page.layers = {picture(kDiscColors[0]), picture(kDiscColors[1])};
+        page.layers.insert(page.layers.end(), c.layers23.begin(), c.layers23.end());
+        datakit::QedgDoc doc;
+        doc.name = "cd.edg";
+        doc.pages.push_back(page);
+        const std::vector<uint8_t> bytes = datakit::qedg_file(doc);
+        std::ofstream(m_dir / "cd.edgex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        tslEdgeRes_Clear();
+        tslLoading_MakeDiscTextures();
+        ASSERT_NE(tslLoading_DiscTex[0], nullptr) << c.what;
+        EXPECT_EQ(first_texel(tslLoading_DiscTex[0]), 0xFF000000u | kDiscColors[0]) << c.what;
+        ASSERT_NE(tslLoading_DiscTex[1], nullptr) << c.what;
+        EXPECT_EQ(first_texel(tslLoading_DiscTex[1]), 0xFF000000u | kDiscColors[1]) << c.what;
+        if (!c.made) {
+            EXPECT_EQ(tslLoading_DiscTex[2], nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(tslLoading_DiscTex[2], nullptr) << c.what;
+        EXPECT_EQ(tslLoading_DiscTex[2]->m_imgwidth, 1) << c.what;
+        EXPECT_EQ(first_texel(tslLoading_DiscTex[2]), c.texel) << c.what;
+    }
+    for (QTex*& tex : tslLoading_DiscTex)
+        qref_release(tex);
 }
 
 TEST_F(Loading, TheScreensPicturesAreTakenBeforeTheWorkerStarts)

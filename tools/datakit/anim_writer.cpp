@@ -214,7 +214,7 @@ std::vector<uint8_t> qedg_file(const QedgDoc& a_doc)
             put32(out, layer.second_flag ? 1 : 0);
             put32(out, layer.delay);
             put32(out, layer.label);
-            append(out, img1_file(layer.image));
+            append(out, layer.stored.empty() ? img1_file(layer.image) : layer.stored);
         }
     }
     put_sign(out, "qedg");

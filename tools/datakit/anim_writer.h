@@ -65,6 +65,9 @@ struct QedgLayer {
     uint32_t delay = 1; // ticks
     uint32_t label = 0xFFFFFFFF;
     Img1Image image;
+    // When not empty, the layer's picture as stored instead of the image's IMG1 stream: an
+    // "IMGP" record of a texture pack, say.
+    std::vector<uint8_t> stored;
 };
 
 struct QedgPage {

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
+#include "game/core/screen_draw.h"
 #include "game/front/pause/pause_test_support.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_step.h"
@@ -82,6 +84,42 @@ TEST_F(PauseStageTest, PlayWaitsWhilePaused)
     frame();
     EXPECT_GT(m_rand.m_draws, draws);
     EXPECT_EQ(m_stage->m_worldTick, tick + 1);
+}
+
+// The stage's picture is copied with its alpha made opaque whatever blend mode the stage's own
+// drawing left set, so that the blurred copy, darkened to the background brightness (128), covers
+// the sharp one whole. Here the stage's last draw, a half-clear red over the whole screen, leaves
+// a blend mode of each kind behind.
+TEST_F(PauseStageTest, TheStagesCopyIsOpaqueWhateverBlendTheStageLeft)
+{
+    int32_t left = 1;
+    BoxChara* red = m_world->Join(new BoxChara(0, 0));
+    red->on_draw = [&left](BoxChara*) {
+        g_qvideo->setblend(1);
+        g_color = 0x80FF0000;
+        g_specular = 0;
+        g_qvideo->settexture(nullptr);
+        qvideo_fill_rect(QRect{0, 0, 640, 480});
+        g_qvideo->setblend(left);
+    };
+    frame(kPause);
+    while (g_pause.state != 2)
+        frame();
+    // 1 normal, 0 replace, 3 additive, 4 subtractive, 6 multiply, 9 minimum, 10 maximum.
+    for (const int32_t blend : {1, 0, 3, 4, 6, 9, 10}) {
+        left = blend;
+        tslPause_OnDisplayChange();
+        fill(0xFF000000);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslPause_Draw();
+        qvideo_close_scene(g_qvideo);
+        EXPECT_FALSE(g_pause.capturePending);
+        const uint32_t shown = pixel(100, 300);
+        EXPECT_EQ(shown >> 24, 0xFFu) << blend;
+        EXPECT_NEAR(static_cast<int32_t>(shown >> 16 & 0xFF), 0x40, 2) << blend << ": half the copy's red";
+        EXPECT_EQ(shown & 0xFFFF, 0u) << blend;
+    }
 }
 
 } // namespace

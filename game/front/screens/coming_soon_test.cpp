@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "game/core/sample_test_support.h"
 #include "game/front/screens/coming_soon_ad.h"
 #include "game/front/title/title.h"
+#include "game/hud/cutin_program_code.h"
 #include "game/stage/stage_fade.h"
 
 namespace {
@@ -228,6 +230,77 @@ TEST_F(ComingSoon, TheVariantDrawsPageOne)
     DrawAd(ad);
     EXPECT_TRUE(Pixels(192, 0, 640, 480) == variant);
     tslComingSoonAd_Release(ad);
+}
+
+// The loading screen's two program-code decorations scroll under the advertisement: the front
+// one (page 0) at AdvertiseCoreYSpeed_Front (1.5), the back one (page 1) at
+// AdvertiseCoreYSpeed_Back (0.75), both fading in over 30 frames. They are drawn before the ad:
+// at AdvertiseCodeX (32) the film strip's black covers them; moved right of the strip they show
+// through the panels.
+TEST_F(ComingSoon, TheProgramCodeScrollsInUnderTheAdvertisement)
+{
+    std::unique_ptr<tslCComingSoon> scene = Make(0);
+    ASSERT_NE(scene->m_deco, nullptr);
+    tslCCutinProgramCode* front = scene->m_deco->m_deco[0];
+    tslCCutinProgramCode* back = scene->m_deco->m_deco[1];
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(front->m_page, 0);
+    EXPECT_EQ(back->m_page, 1);
+    for (int32_t i = 0; i < 15; ++i)
+        scene->Step();
+    EXPECT_EQ(front->m_alpha.m_current, 127);
+    EXPECT_EQ(back->m_alpha.m_current, 127);
+    for (int32_t i = 0; i < 15; ++i)
+        scene->Step();
+    EXPECT_EQ(front->m_alpha.m_current, 255);
+    EXPECT_EQ(back->m_alpha.m_current, 255);
+    EXPECT_FLOAT_EQ(front->m_offset, -555.0f + 30 * 1.5f);
+    EXPECT_FLOAT_EQ(back->m_offset, -555.0f + 30 * 0.75f);
+
+    // The screen with the decorations as they are, and with both made clear.
+    auto frame = [&](bool a_code) {
+        const int32_t alpha[2] = {front->m_alpha.m_current, back->m_alpha.m_current};
+        if (!a_code)
+            front->m_alpha.m_current = back->m_alpha.m_current = 0;
+        qvideo_open_scene(g_qvideo);
+        g_qvideo->clear(0xFF000000);
+        scene->Draw();
+        qvideo_close_scene(g_qvideo);
+        front->m_alpha.m_current = alpha[0];
+        back->m_alpha.m_current = alpha[1];
+        return Pixels(0, 0, 640, 480);
+    };
+    EXPECT_EQ(scene->m_deco->m_offset, 32);
+    EXPECT_EQ(frame(true), frame(false)) << "under the film strip";
+    scene->m_deco->m_offset = 300;
+    const std::vector<uint32_t> with = frame(true);
+    const std::vector<uint32_t> without = frame(false);
+    // The pictures (128 x 256) stand at x 300 and y 45 (page 0: -510 + 555) and 23 (page 1).
+    for (const auto& [x, y, shows] : {std::tuple{360, 150, true}, {310, 60, true}, {420, 260, true},
+                                      {290, 150, false}, {440, 150, false}, {360, 320, false}})
+        EXPECT_EQ(with[static_cast<size_t>(y) * 640 + x] != without[static_cast<size_t>(y) * 640 + x], shows)
+            << x << "," << y;
+}
+
+// The screen transition of the fade is drawn under a screen of its own, and the draw leaves the
+// transform stacks as it found them, with the transition and without.
+TEST_F(ComingSoon, TheDrawLeavesTheTransformStacksAsItFoundThem)
+{
+    std::unique_ptr<tslCComingSoon> scene = Make(0);
+    const size_t world = g_world_stack->depth();
+    const size_t viewports = g_viewport_stack.size();
+    bool drawn_with_transition = false;
+    for (int32_t i = 0; i < 30; ++i) {
+        scene->Step();
+        drawn_with_transition = drawn_with_transition || (tslStage_CurrentFadeMode() == 0 && g_qtransition_active);
+        qvideo_open_scene(g_qvideo);
+        scene->Draw();
+        qvideo_close_scene(g_qvideo);
+        ASSERT_EQ(g_world_stack->depth(), world) << i;
+        ASSERT_EQ(g_viewport_stack.size(), viewports) << i;
+    }
+    EXPECT_TRUE(drawn_with_transition);
 }
 
 // A whole frame halfway through the fade-in, the film at a fixed offset.

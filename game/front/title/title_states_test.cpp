@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -638,6 +639,38 @@ TEST_F(TitleStates, ClosingTheOptionsSavesTheIniLeavingThePadMenuDoesNot)
         EXPECT_EQ(std::filesystem::exists(ini), c.saved);
         step();
         EXPECT_EQ(m_title->m_state, kRootMenu);
+    }
+}
+
+// A sub-menu opens in place of every other one: the option, pad and stage select menus and the
+// spare slots are deleted at once, even one still closing (it would go on being stepped and
+// drawn), except spare A under the stage select. Every slot is filled beforehand.
+TEST_F(TitleStates, ASubMenuOpensInPlaceOfTheOthers)
+{
+    constexpr int32_t kStageSelectOpen = 17, kOptionOpen = 21, kPadOpen = 23;
+    open_root_menu();
+    for (const int32_t open : {kStageSelectOpen, kOptionOpen, kPadOpen}) {
+        SCOPED_TRACE(open);
+        tslCTitle& t = *m_title;
+        for (tslCMenu*& spare : {std::ref(t.m_spareA), std::ref(t.m_spareB)}) {
+            delete spare;
+            spare = new tslCPadMenu;
+        }
+        delete t.m_optionMenu;
+        t.m_optionMenu = new tslCOptionMenu;
+        delete t.m_padMenu;
+        t.m_padMenu = new tslCPadMenu;
+        delete t.m_stageSelectMenu;
+        t.m_stageSelectMenu = new tslCStageSelectMenu;
+        tslCMenu* const spare_a = t.m_spareA;
+        t.m_state = open;
+        step();
+        EXPECT_EQ(t.m_state, open + 1);
+        EXPECT_EQ(t.m_stageSelectMenu != nullptr, open == kStageSelectOpen);
+        EXPECT_EQ(t.m_optionMenu != nullptr, open == kOptionOpen);
+        EXPECT_EQ(t.m_padMenu != nullptr, open == kPadOpen);
+        EXPECT_EQ(t.m_spareB, nullptr);
+        EXPECT_EQ(t.m_spareA, open == kStageSelectOpen ? spare_a : nullptr);
     }
 }
 
