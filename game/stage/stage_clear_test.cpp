@@ -448,6 +448,33 @@ TEST_F(ClearScreen, TheOverlayIsDrawnWithoutASpecularColour)
     }
 }
 
+// Before the final tally a black fill darkens the whole screen to alpha 180 over 60 frames; the
+// screen's close takes it away at once. A corner no tally part reaches shows it over white.
+TEST_F(ClearScreen, TheFinalTallyDarkensTheScreenAndItsCloseTakesTheFillAway)
+{
+    Script({{"end_clock", "1"}, {"close_timelen", "2"}});
+    Scene(6);
+    const auto corner = [this] {
+        fill(0xFFFFFFFFu);
+        g_stageClear->Draw();
+        return pixel(5, 470) & 0x00FFFFFFu;
+    };
+    Create();
+    ASSERT_TRUE(StepTo(3, 5));
+    EXPECT_EQ(corner(), 0xFFFFFFu) << "the fill starts from nothing";
+    for (int32_t i = 0; i < 30; ++i)
+        g_stageClear->Step();
+    EXPECT_EQ(corner(), 0xA5A5A5u) << "half way: alpha 90";
+    ASSERT_TRUE(StepTo(4, 40));
+    EXPECT_EQ(g_stageClear->m_frame, 62);
+    EXPECT_EQ(corner(), 0x4B4B4Bu) << "the tally: alpha 180";
+    Press();
+    g_stageClear->Step();
+    Release();
+    ASSERT_TRUE(StepTo(10, 10));
+    EXPECT_EQ(corner(), 0xFFFFFFu) << "closed";
+}
+
 // The clear screen's sound: its first frame fades every group out over 20 frames, forgets the
 // music and plays the clear jingle in group 0 from 2 s on; its end stops and forgets every sound,
 // so nothing of the clear plays on into what follows it.
