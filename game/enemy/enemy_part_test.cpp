@@ -127,6 +127,34 @@ TEST_F(EnemyPart, APartWithAnEntryOffersNoBoxesUntilTheEntryEnds)
     EXPECT_NE(part->GetBox(&box, TSL_BOX_ATTACK, 0), 0);
 }
 
+// A part's animation runs while it floats and holds its page through a hit's reaction.
+TEST_F(EnemyPart, ItsAnimationHoldsItsPageThroughAHitReaction)
+{
+    tslCEnemyPart* part = Part(200.0f, 300.0f, 0xFFFFFFFF, true, true);
+    bool running = false;
+    part->m_enterMotion = std::make_unique<HeldEntry>(&running);
+    ASSERT_NE(part->m_ani, nullptr);
+    Frames(2);
+    ASSERT_EQ(part->m_state, TSL_ENEMY_ACTIVE);
+    std::vector<int32_t> pages;
+    for (int32_t i = 0; i < 3; ++i) {
+        pages.push_back(part->m_ani->m_page);
+        Frames(1);
+    }
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_NE(pages[1], pages[2]);
+    tslHitRecord hit;
+    hit.damage = 1;
+    hit.direction = {1.0f, 0.0f};
+    part->OnDamaged(&hit);
+    Frames(1);
+    ASSERT_GE(part->m_state, TSL_ENEMY_RECOIL);
+    ASSERT_LE(part->m_state, TSL_ENEMY_RETURNING);
+    const int32_t held = part->m_ani->m_page;
+    Frames(3);
+    EXPECT_EQ(part->m_ani->m_page, held);
+}
+
 TEST_F(EnemyPart, AMaterialisedPartDropsGemsByTheStageGenerator)
 {
     write(item_test::item_animations());

@@ -524,6 +524,9 @@ TEST_F(Enemy, ClampIntoViewKeepsTheEnemyInsideTheView)
         {{10.0f, 200.0f}, {16.0f, 200.0f}},   {{700.0f, 200.0f}, {624.0f, 200.0f}},
         {{320.0f, 0.0f}, {320.0f, 32.0f}},    {{320.0f, 479.0f}, {320.0f, 479.0f}},
         {{-50.0f, -50.0f}, {16.0f, 32.0f}},
+        // Half a pixel inside every limit nothing moves; half a pixel outside it is held at it.
+        {{16.5f, 32.5f}, {16.5f, 32.5f}},     {{623.5f, 200.0f}, {623.5f, 200.0f}},
+        {{15.5f, 31.5f}, {16.0f, 32.0f}},     {{624.5f, 200.0f}, {624.0f, 200.0f}},
     };
     // The clamp holds point 1, which this character keeps away from its origin.
     TestChara* chara = m_world->Join(new TestChara);

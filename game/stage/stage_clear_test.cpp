@@ -25,12 +25,17 @@
 #include "game/core/sample_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
+#include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/core/stage_sequence.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_start_objects.h"
+#include "platform/audio/audio.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/img1_writer.h"
+#include "tools/datakit/ogg_writer.h"
+#include "tools/datakit/wave_writer.h"
 
 namespace {
 
@@ -441,6 +446,76 @@ TEST_F(ClearScreen, TheOverlayIsDrawnWithoutASpecularColour)
         g_stageClear->Draw();
         EXPECT_EQ(pixel(10, 10), 0xFF646464u);
     }
+}
+
+// Before the final tally a black fill darkens the whole screen to alpha 180 over 60 frames; the
+// screen's close takes it away at once. A corner no tally part reaches shows it over white.
+TEST_F(ClearScreen, TheFinalTallyDarkensTheScreenAndItsCloseTakesTheFillAway)
+{
+    Script({{"end_clock", "1"}, {"close_timelen", "2"}});
+    Scene(6);
+    const auto corner = [this] {
+        fill(0xFFFFFFFFu);
+        g_stageClear->Draw();
+        return pixel(5, 470) & 0x00FFFFFFu;
+    };
+    Create();
+    ASSERT_TRUE(StepTo(3, 5));
+    EXPECT_EQ(corner(), 0xFFFFFFu) << "the fill starts from nothing";
+    for (int32_t i = 0; i < 30; ++i)
+        g_stageClear->Step();
+    EXPECT_EQ(corner(), 0xA5A5A5u) << "half way: alpha 90";
+    ASSERT_TRUE(StepTo(4, 40));
+    EXPECT_EQ(g_stageClear->m_frame, 62);
+    EXPECT_EQ(corner(), 0x4B4B4Bu) << "the tally: alpha 180";
+    Press();
+    g_stageClear->Step();
+    Release();
+    ASSERT_TRUE(StepTo(10, 10));
+    EXPECT_EQ(corner(), 0xFFFFFFu) << "closed";
+}
+
+// The clear screen's sound: its first frame fades every group out over 20 frames, forgets the
+// music and plays the clear jingle in group 0 from 2 s on; its end stops and forgets every sound,
+// so nothing of the clear plays on into what follows it.
+TEST_F(ClearScreen, ItsJinglePlaysOverTheFadingSoundsAndItsEndStopsEverySound)
+{
+    // A jingle of 3 s in front of the sample's, so that the start 2 s in is inside it.
+    write({{"bgm/jingle.ogg", datakit::ogg_vorbis_file(datakit::sine_tone(3 * 22050, 2, 22050, 440.0), 2, 22050),
+            false}});
+    Script({{"end_clock", "1"}, {"close_timelen", "3"}});
+    tslSoundManager manager;
+    int window = 0;
+    plat::audio_use_capture(44100);
+    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+    plat::audio_use_capture(0);
+    g_sound = &manager;
+    {
+        sound_test::GroupSounds playing;
+        manager.m_music = "bgm/stage.ogg";
+        Create();
+        EXPECT_EQ(playing.fadeouts(), std::vector<int32_t>(tslSound_GroupCount, 20));
+        EXPECT_EQ(manager.m_music, "");
+        std::vector<size_t> sounds;
+        for (const QSoundChannel& group : tslSound_Groups)
+            sounds.push_back(group.m_buffers.size());
+        std::vector<size_t> expected(tslSound_GroupCount, 1);
+        expected[0] = 2;
+        EXPECT_EQ(sounds, expected);
+        ASSERT_EQ(tslSound_Groups[0].m_buffers.size(), 2u);
+        EXPECT_NEAR(tslSound_Groups[0].m_buffers[1]->get_position_sec(), 2.0f, 0.05f);
+
+        ASSERT_TRUE(StepTo(10, 20));
+        tslSound_Play(1, "@menu_ok");
+        manager.m_music = "bgm/stage.ogg";
+        EXPECT_EQ(g_stageClear->Step(), 3);
+        for (const QSoundChannel& group : tslSound_Groups)
+            EXPECT_TRUE(group.m_buffers.empty());
+        EXPECT_EQ(manager.m_music, "");
+        tslStageClear_Destroy();
+    }
+    tslSound_Exit(&manager);
+    g_sound = nullptr;
 }
 
 class ClearSample : public gfx_test::VideoFixture {
