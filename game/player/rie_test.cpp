@@ -477,6 +477,27 @@ TEST_F(RieTest, HerActionsEndWhereTheyBelong)
     }
 }
 
+// Of the actions with motions of her own, only the jumping attack is heard as it starts: the
+// slash sound, once, every time it starts.
+TEST_F(RieTest, OnlyTheJumpingAttackPlaysTheSlashSoundAsItStarts)
+{
+    // Those the kit has motions for.
+    const int32_t actions[] = {ACT_RIE_ATTACK_THROW1, ACT_RIE_ATTACK1, ACT_RIE_ATTACK2_A, ACT_RIE_ATTACK2_B,
+                               ACT_RIE_ATTACK_UP,     0x041007,        0x041008,          ACT_RIE_BACKSTEP,
+                               ACT_CROUCH_SLASH,      ACT_RIE_JUMP_SLASH};
+    for (const int32_t action : actions) {
+        SCOPED_TRACE(testing::Message() << std::hex << action);
+        NewRie();
+        sound_test::SoundRecorder sounds;
+        const std::vector<sound_test::PlayedSound> slash{{1, "@nao_slash"}};
+        const std::vector<sound_test::PlayedSound> none;
+        m_rie->SetAction(action);
+        EXPECT_EQ(sounds.take(), action == ACT_RIE_JUMP_SLASH ? slash : none);
+        m_rie->SetAction(action); // started again
+        EXPECT_EQ(sounds.take(), action == ACT_RIE_JUMP_SLASH ? slash : none);
+    }
+}
+
 // Dead she is thrown up, falls, lands and stays down; the death sound is heard once.
 TEST_F(RieTest, DeadSheIsThrownUpLandsAndStaysDown)
 {
