@@ -498,6 +498,21 @@ TEST_F(RieTest, OnlyTheJumpingAttackPlaysTheSlashSoundAsItStarts)
     }
 }
 
+// What a stage script reads of her animation (its chara parameter command): parameter 0 is 1 on
+// the first tick of each page and 0 on the others, parameter 1 the page she is on.
+TEST_F(RieTest, ParametersZeroAndOneFollowThePagesOfHerMotion)
+{
+    m_rie->SetAction(ACT_RIE_ATTACK1); // 6 pages of 2 ticks
+    std::vector<std::pair<float, float>> seen;
+    for (int32_t tick = 0; tick < 6; ++tick) {
+        seen.push_back({m_rie->GetParam(0), m_rie->GetParam(1)});
+        Play(".");
+    }
+    const std::vector<std::pair<float, float>> want{{1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f},
+                                                    {0.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 2.0f}};
+    EXPECT_EQ(seen, want);
+}
+
 // Dead she is thrown up, falls, lands and stays down; the death sound is heard once.
 TEST_F(RieTest, DeadSheIsThrownUpLandsAndStaysDown)
 {
