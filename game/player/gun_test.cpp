@@ -484,6 +484,55 @@ TEST_F(GunTest, FormatterChargesAlone)
     EXPECT_FALSE(g_holds.cutinRunning);
 }
 
+// While a shot charges, its glow stays on the muzzle as the owner moves and turns round: every
+// frame it takes the muzzle's place and the gun's facing (its picture is mirrored by it), and its
+// size grows from the smallest to the largest muzzle scaling with the charge.
+TEST_F(GunTest, TheChargeGlowFollowsTheMuzzleAndTheFacing)
+{
+    tslFormatterCutin_PrepareHook = [] {};
+    tslFormatterCutin_StartHook = [] {};
+    for (const int32_t index : {tslGun_Standard, tslGun_Formatter}) {
+        SCOPED_TRACE(index);
+        UseMap({});
+        tslGameFlags[6] = 1; // hold to charge: the standard gun charges from the first press
+        m_owner->m_params.PLAYER_MAX_CHARGE = 100;
+        tslCGun* gun = MakeGun(index);
+        auto glow_id = [&] {
+            return index == tslGun_Formatter ? static_cast<tslCFormatterGun*>(gun)->m_chargeEffectId
+                                             : static_cast<tslCChargingGun*>(gun)->m_chargeEffectId;
+        };
+        if (index == tslGun_Formatter)
+            static_cast<tslCFormatterGun*>(gun)->m_maxCharge = 100;
+        gun->Reset();
+        QKeyState held{};
+        tslCChargeMuzzleEffect* glow = nullptr;
+        for (int32_t frame = 0; frame < 10 && !glow; ++frame) {
+            ++held.counter[0];
+            gun->Update(held);
+            glow = tslGun_FindChargeEffect(glow_id());
+        }
+        ASSERT_NE(glow, nullptr);
+        EXPECT_EQ(glow->m_facing, 1);
+        EXPECT_FLOAT_EQ(glow->m_pos.x, 140.0f);
+        EXPECT_FLOAT_EQ(glow->m_pos.y, 250.0f);
+        EXPECT_FLOAT_EQ(glow->m_scale, 0.5f); // from MUZZLE_EFF_MINSCALING, at no charge yet
+        // Turned round and moved on: the muzzle is now 40 px to the left.
+        m_owner->m_facing = -1;
+        m_owner->m_pos = {200.0f, 280.0f};
+        gun->SetMuzzle(-1, -40, -50, 0);
+        ++held.counter[0];
+        const float ratio = gun->GetChargeRatio();
+        ASSERT_GT(ratio, 0.0f);
+        gun->Update(held);
+        ASSERT_EQ(tslGun_FindChargeEffect(glow_id()), glow);
+        EXPECT_EQ(glow->m_facing, -1);
+        EXPECT_FLOAT_EQ(glow->m_pos.x, 160.0f);
+        EXPECT_FLOAT_EQ(glow->m_pos.y, 230.0f);
+        EXPECT_FLOAT_EQ(glow->m_scale, 0.5f + (1.5f - 0.5f) * ratio); // towards MUZZLE_EFF_MAXSCALING
+    }
+    tslGameFlags[6] = 0;
+}
+
 // The cut-in's calls the formatter makes, as "P<frame>" for Prepare and "S<frame>" for Start.
 std::string g_cutinCalls;
 int32_t g_cutinFrame = 0;

@@ -336,6 +336,53 @@ TEST(RiePhases, EnterInCameraHeadsForTheCentreItLastSaw)
     EXPECT_FALSE(enter.m_active);
 }
 
+// When another phase has taken over (the commander resets the rest), a follow phase that takes
+// the partner again starts from the beginning: a run, a dash or a jump an earlier follow left half
+// done is not carried on. Left of the view and facing away, the partner first turns into the view
+// and starts nothing; the next state is the run or the dash the draw gives.
+TEST(RiePhases, AFollowStartsAfreshAfterAnotherPhaseTookOver)
+{
+    struct Stale {
+        const char* what;
+        int32_t state;
+        int32_t action; // what the partner is doing
+    };
+    const Stale stales[] = {
+        {"running, the run spent", 2, ACT_RUN}, // would dash at once
+        {"the dash to start", 3, ACT_STAND},    // would guard-jump at once
+        {"the front jump to start", 5, ACT_STAND},
+    };
+    const char* const names[] = {"follow nearest enemy", "follow player", "enter in camera"};
+    for (int32_t which = 0; which < 3; ++which) {
+        for (const Stale& s : stales) {
+            SCOPED_TRACE(testing::Message() << names[which] << ", " << s.what);
+            ComFixture f;
+            f.world.AddEnemy(320, 400); // where the player stands and the view's centre
+            tslCPhase* phase = nullptr;
+            tslRieFollowState* follow = nullptr;
+            switch (which) {
+            case 0: phase = f.com.m_followEnemy.get(), follow = &f.com.m_followEnemy->m_follow; break;
+            case 1: phase = f.com.m_followPlayer.get(), follow = &f.com.m_followPlayer->m_follow; break;
+            default: phase = f.com.m_enterInCamera.get(), follow = &f.com.m_enterInCamera->m_follow; break;
+            }
+            follow->state = s.state;
+            follow->inJump = s.state >= 3 ? 1 : 0;
+            f.owner->m_pos.x = -100;
+            f.owner->m_facing = -1;
+            f.owner->action = s.action;
+            phase->Reset();
+            // 420 from the target, beyond the dash distance: a draw decides between dash and run.
+            const bool dash = f.world.Peek(100) < 50;
+            phase->Execute(f.owner);
+            EXPECT_TRUE(phase->m_active);
+            EXPECT_EQ(f.owner->directions, std::vector<int32_t>{1});
+            EXPECT_TRUE(f.owner->actions.empty());
+            EXPECT_EQ(follow->state, dash ? 3 : 1);
+            EXPECT_EQ(phase->m_exclusive != 0, dash);
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -477,6 +477,42 @@ TEST_F(RieTest, HerActionsEndWhereTheyBelong)
     }
 }
 
+// Of the actions with motions of her own, only the jumping attack is heard as it starts: the
+// slash sound, once, every time it starts.
+TEST_F(RieTest, OnlyTheJumpingAttackPlaysTheSlashSoundAsItStarts)
+{
+    // Those the kit has motions for.
+    const int32_t actions[] = {ACT_RIE_ATTACK_THROW1, ACT_RIE_ATTACK1, ACT_RIE_ATTACK2_A, ACT_RIE_ATTACK2_B,
+                               ACT_RIE_ATTACK_UP,     0x041007,        0x041008,          ACT_RIE_BACKSTEP,
+                               ACT_CROUCH_SLASH,      ACT_RIE_JUMP_SLASH};
+    for (const int32_t action : actions) {
+        SCOPED_TRACE(testing::Message() << std::hex << action);
+        NewRie();
+        sound_test::SoundRecorder sounds;
+        const std::vector<sound_test::PlayedSound> slash{{1, "@nao_slash"}};
+        const std::vector<sound_test::PlayedSound> none;
+        m_rie->SetAction(action);
+        EXPECT_EQ(sounds.take(), action == ACT_RIE_JUMP_SLASH ? slash : none);
+        m_rie->SetAction(action); // started again
+        EXPECT_EQ(sounds.take(), action == ACT_RIE_JUMP_SLASH ? slash : none);
+    }
+}
+
+// What a stage script reads of her animation (its chara parameter command): parameter 0 is 1 on
+// the first tick of each page and 0 on the others, parameter 1 the page she is on.
+TEST_F(RieTest, ParametersZeroAndOneFollowThePagesOfHerMotion)
+{
+    m_rie->SetAction(ACT_RIE_ATTACK1); // 6 pages of 2 ticks
+    std::vector<std::pair<float, float>> seen;
+    for (int32_t tick = 0; tick < 6; ++tick) {
+        seen.push_back({m_rie->GetParam(0), m_rie->GetParam(1)});
+        Play(".");
+    }
+    const std::vector<std::pair<float, float>> want{{1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f},
+                                                    {0.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 2.0f}};
+    EXPECT_EQ(seen, want);
+}
+
 // Dead she is thrown up, falls, lands and stays down; the death sound is heard once.
 TEST_F(RieTest, DeadSheIsThrownUpLandsAndStaysDown)
 {
