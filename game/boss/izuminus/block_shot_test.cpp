@@ -1,6 +1,6 @@
 // The block shots: the falling shot's timeline, aim, hover and single bounce; the orbital shot's
-// speeds round the ellipse, its fade-in and its end with its parent; life, hits and boxes; and a
-// drawing whose target cannot be drawn into.
+// speeds round the ellipse, its fade-in and its end with its parent; life, hits, their sounds and
+// boxes; and a drawing whose target cannot be drawn into.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,7 +248,9 @@ TEST_F(BlockShot, HitsTakeLifeUntilTheLastOneWhichMayLeaveAGem)
         QRandom peek = m_stageRand;
         const bool gem = qrand_int(&peek, 100) < 80;
         tslHitRecord hit = Hit(c.damage, c.attributes);
+        sound_test::SoundRecorder played;
         EXPECT_TRUE(shot->OnDamaged(&hit));
+        EXPECT_EQ(izuminus_test::heard(played), "1:@shot_attack");
         EXPECT_EQ(shot->m_life, c.life);
         EXPECT_EQ(Killed(shot), c.life == 0);
         if (c.life > 0) {
@@ -264,6 +266,7 @@ TEST_F(BlockShot, HitsTakeLifeUntilTheLastOneWhichMayLeaveAGem)
         }
         hit = Hit(1, 0);
         EXPECT_FALSE(shot->OnDamaged(&hit));
+        EXPECT_EQ(izuminus_test::heard(played), "");
     }
 }
 
@@ -285,7 +288,9 @@ TEST_F(BlockShot, AShotHitsOnceAndReportsNoBoxOnceSpent)
     EXPECT_TRUE(HasBox(shot, TSL_BOX_ATTACK));
 
     tslHitRecord hit = Hit(7, 0x40);
+    sound_test::SoundRecorder played;
     shot->OnAttackHit(&hit);
+    EXPECT_EQ(izuminus_test::heard(played), "1:@shot_attack");
     EXPECT_EQ(hit.damage, 2);
     EXPECT_EQ(hit.attributes, 0);
     EXPECT_TRUE(Killed(shot));

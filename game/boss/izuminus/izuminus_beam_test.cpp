@@ -1,9 +1,10 @@
 // The beam set's run: the parts' two aimed beams each, the wait for the line-up, the combined
-// beam led by the part in slot 0, the boxes of each step, and the block rain switch.
+// beam led by the part in slot 0, the boxes and sounds of each step, and the block rain switch.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/boss/common/cell_ring.h"
@@ -40,6 +41,7 @@ protected:
         int32_t combinedSteps = 0;                       // steps with a part in the combined beam
         int32_t rainOffAt = -1;
         int32_t steps = 0;
+        int32_t sounds = 0;         // the effects heard, each at the step its part's state calls for
         bool waitLeftEarly = false; // a part left state 13 before the line-up
     };
 
@@ -49,8 +51,22 @@ protected:
         tslGameFlags[25] = 0;
         std::array<int32_t, 3> previous = {-1, -1, -1};
         while (!tslIzuminusBeam_AllDone(&m_beam) && run.steps < 3000) {
+            std::array<int32_t, 3> before{};
+            for (size_t i = 0; i < 3; ++i)
+                before[i] = m_beam.m_parts[i]->m_state;
             tslIzuminusBeam_Step(&m_beam);
             const int32_t step = run.steps++;
+            // The parts step in slot order, each heard as it enters a state that calls for an
+            // effect.
+            std::string said;
+            for (size_t i = 0; i < 3; ++i) {
+                const std::string part = izuminus_test::announced(kSounds, before[i], m_beam.m_parts[i]->m_state);
+                if (!part.empty()) {
+                    said += (said.empty() ? "" : " ") + part;
+                    ++run.sounds;
+                }
+            }
+            EXPECT_EQ(izuminus_test::heard(m_played), said) << "step " << step;
             if (step == 0) {
                 EXPECT_EQ(tslGameFlags[25], 1);
             }
@@ -117,7 +133,15 @@ protected:
         EXPECT_NEAR(0.5f * static_cast<float>(box.top + box.bottom), a_lead->m_y - kBossY, 1.0f);
     }
 
+    // The effects a part queues as it enters a state: the spin-up before each aimed beam and the
+    // line-up, the aimed and the combined beam, and the breaks after them.
+    inline static const izuminus_test::Announcements kSounds
+        = {{TSL_IBEAM_SPINNING, "@SeIzuminusRotateRing"}, {TSL_IBEAM_BEAM, "@SeIzuminusBeam"},
+           {TSL_IBEAM_BREAKING, "@SeIzuminusBreak"},      {TSL_IBEAM_LINING_UP, "@SeIzuminusRotateRing"},
+           {TSL_IBEAM_COMBINED, "@SeIzuminusBeam"},       {TSL_IBEAM_FINAL_BREAKING, "@SeIzuminusBreak"}};
+
     tslIzuminusBeam m_beam;
+    sound_test::SoundRecorder m_played;
 };
 
 TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
@@ -149,6 +173,9 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
         EXPECT_LT(run.firstWait[first] + 100, run.lineUp[0]);
         EXPECT_EQ(run.firstWait[last], run.lineUp[0]);
         EXPECT_EQ(run.combinedSteps, 90);
+        // Per part: a spin-up and a beam for each aim and the break between them; the line-up's
+        // spin-up, the combined beam and the last break.
+        EXPECT_EQ(run.sounds, 3 * (2 + 2 + 1 + 3));
         EXPECT_GT(run.rainOffAt, run.lineUp[0]);
         EXPECT_EQ(tslGameFlags[25], 0);
         EXPECT_TRUE(m_beam.m_boxes.empty());

@@ -461,7 +461,7 @@ TEST_F(Izuminus, ThePauseCalmsTheCoreFor120Frames)
         bool shaking;
     };
     const Mark marks[] = {
-        {1, CIzuminus::kPause, false},  {60, CIzuminus::kPause, false}, {61, CIzuminus::kPause, true},
+        {1, CIzuminus::kPause, false},  {60, CIzuminus::kPause, false},     {61, CIzuminus::kPause, true},
         {119, CIzuminus::kPause, true}, {120, CIzuminus::kKnockBack, true},
     };
     int32_t frames = 0;
@@ -810,9 +810,9 @@ TEST_F(Izuminus, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         {"the shut core takes it quietly", tslCCellWall::kGone, false, 30, 0, true, "", 0, 0, 0, none},
         {"the open core flashes", tslCCellWall::kGone, true, 30, 0, true, "", 1, 1, 0, none},
         {"a marked hit passes by", tslCCellWall::kGone, true, 30, 0x8000, true, "", 0, 0, 0, none},
-        {"defeat", tslCCellWall::kGone, false, 400, 0, true, "@boss_dead", 0, 0, 1, effectsOut},
-        {"defeat on the open core", tslCCellWall::kGone, true, 1, 0x1, true, "@boss_dead", 1, 1, 1, effectsOut},
-        {"defeat with the sound off", tslCCellWall::kGone, false, 400, 0, false, "@boss_dead", 0, 0, 1, none},
+        {"defeat", tslCCellWall::kGone, false, 400, 0, true, "1:@boss_dead", 0, 0, 1, effectsOut},
+        {"defeat on the open core", tslCCellWall::kGone, true, 1, 0x1, true, "1:@boss_dead", 1, 1, 1, effectsOut},
+        {"defeat with the sound off", tslCCellWall::kGone, false, 400, 0, false, "1:@boss_dead", 0, 0, 1, none},
     };
     sound_test::ScopedSoundManager sound;
     for (const Case& c : cases) {
@@ -834,7 +834,7 @@ TEST_F(Izuminus, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         tslHitRecord hit = Hit(c.damage, c.attributes);
         hit.hitPoint = {310.75f, 205.5f};
         m_boss->OnDamaged(&hit);
-        EXPECT_EQ(played.take_names(), c.sounds);
+        EXPECT_EQ(izuminus_test::heard(played), c.sounds);
         const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
         ASSERT_EQ(flash.size() - flashes, c.flashes);
         if (c.flashes) {
@@ -866,7 +866,7 @@ TEST_F(Izuminus, ItsTouchHurtsTenWithAFlashAndASound)
     m_boss->OnAttackHit(&hit);
     EXPECT_EQ(hit.damage, 10);
     EXPECT_EQ(hit.attributes, 0);
-    EXPECT_EQ(played.take_names(), "@shot_attack");
+    EXPECT_EQ(izuminus_test::heard(played), "1:@shot_attack");
     const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
     ASSERT_EQ(flash.size(), 1u);
     EXPECT_EQ(flash[0]->m_pos.x, 120.0f);

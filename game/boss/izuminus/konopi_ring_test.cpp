@@ -1,7 +1,9 @@
-// The Konopi ring block's fire cycle (its Konopi, the block rain switch, the end states), the
-// repeating ring's on-screen rule, the idle block, and the glow drawn only while it has a size.
+// The Konopi ring block's fire cycle (its Konopi, its sounds, the block rain switch, the end
+// states), the repeating ring's on-screen rule, the idle block, and the glow drawn only while it
+// has a size.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/gfx/draw.h"
@@ -25,6 +27,11 @@ protected:
     tslKonopiRing m_ring;
 };
 
+// The effects a cycle queues as it enters a state: the spin-up with the charge, the beam, the break.
+const izuminus_test::Announcements kSounds = {{TSL_KRING_CHARGING, "@SeIzuminusRotateRing"},
+                                              {TSL_KRING_BURST, "@SeIzuminusBeam"},
+                                              {TSL_KRING_BREAKING, "@SeIzuminusBreak"}};
+
 TEST_F(KonopiRing, ACycleFiresFortySixKonopiAndOnlyARainRingSwitchesTheRain)
 {
     struct Case {
@@ -45,14 +52,21 @@ TEST_F(KonopiRing, ACycleFiresFortySixKonopiAndOnlyARainRingSwitchesTheRain)
         m_ring.m_state = TSL_KRING_SPREAD;
         tslGameFlags[25] = 7;
         std::vector<int32_t> flagBy(18, -1); // the flag as each state is first seen
+        sound_test::SoundRecorder played;
+        int32_t sounds = 0;
         int32_t frames = 0;
         while (m_ring.m_state != c.end && frames < 1000) {
+            const int32_t before = m_ring.m_state;
             tslKonopiRing_Step(&m_ring);
             ++frames;
+            const std::string said = izuminus_test::announced(kSounds, before, m_ring.m_state);
+            EXPECT_EQ(izuminus_test::heard(played), said) << "frame " << frames;
+            sounds += said.empty() ? 0 : 1;
             if (flagBy[static_cast<size_t>(m_ring.m_state)] < 0)
                 flagBy[static_cast<size_t>(m_ring.m_state)] = tslGameFlags[25];
         }
         ASSERT_EQ(m_ring.m_state, c.end);
+        EXPECT_EQ(sounds, c.repeating ? 2 : 3);
         EXPECT_EQ(m_ring.m_muzzle, nullptr);
         const std::vector<CKonopi*> konopi = Live<CKonopi>();
         EXPECT_EQ(konopi.size(), 46u);
