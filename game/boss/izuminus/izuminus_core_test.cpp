@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
@@ -12,6 +14,7 @@
 #include "game/boss/izuminus/izuminus_core.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 
 namespace {
 
@@ -63,15 +66,27 @@ TEST_F(IzuminusCore, StatesTheBossSets)
         int32_t autoState;
         float y; // the y offset's target
         float halo;
+        float haloNow;   // the halo's scale by then
         int32_t emitted; // the emitter's count
+        const char* sounds;
     };
+    // The calm halves the halo over 30 frames and the wake, started from the calm's half, brings it
+    // back as fast.
     const Case cases[] = {
-        {5, 1, 6, false, false, 0, -10.0f, 1.0f, 1},     {5, 61, 6, false, false, 0, -10.0f, 1.0f, 1},
-        {5, 62, 7, false, false, 0, -10.0f, 1.0f, 1},    {11, 1, 12, true, false, 0, -130.0f, 1.0f, 1},
-        {11, 62, 13, true, false, 0, -130.0f, 1.0f, 1},  {11, 63, 14, true, false, 1, -130.0f, 1.0f, 1},
-        {7, 1, 8, false, false, 1, -10.0f, 1.0f, 1},     {15, 1, 16, false, false, 0, -10.0f, 0.5f, 0},
-        {15, 200, 16, false, false, 0, -10.0f, 0.5f, 0}, {17, 1, 18, false, true, 0, -10.0f, 1.0f, 1},
-        {17, 61, 18, false, true, 0, -10.0f, 1.0f, 1},   {17, 62, 7, false, true, 1, -10.0f, 1.0f, 1},
+        {5, 1, 6, false, false, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {5, 61, 6, false, false, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {5, 62, 7, false, false, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {11, 1, 12, true, false, 0, -130.0f, 1.0f, 1.0f, 1, ""},
+        {11, 62, 13, true, false, 0, -130.0f, 1.0f, 1.0f, 1, ""},
+        {11, 63, 14, true, false, 1, -130.0f, 1.0f, 1.0f, 1, ""},
+        {7, 1, 8, false, false, 1, -10.0f, 1.0f, 1.0f, 1, ""},
+        {15, 1, 16, false, false, 0, -10.0f, 0.5f, 1.0f, 0, "1:@SeIzuminusFree"},
+        {15, 16, 16, false, false, 0, -10.0f, 0.5f, 0.75f, 0, "1:@SeIzuminusFree"},
+        {15, 200, 16, false, false, 0, -10.0f, 0.5f, 0.5f, 0, "1:@SeIzuminusFree"},
+        {17, 1, 18, false, true, 0, -10.0f, 1.0f, 0.5f, 1, ""},
+        {17, 16, 18, false, true, 0, -10.0f, 1.0f, 0.75f, 1, ""},
+        {17, 61, 18, false, true, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {17, 62, 7, false, true, 1, -10.0f, 1.0f, 1.0f, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " after " << c.frames);
@@ -80,7 +95,12 @@ TEST_F(IzuminusCore, StatesTheBossSets)
         m_core.m_state = c.state;
         if (c.state != 17) // the wake leaves it as it is
             m_core.m_raised = !c.raised;
+        else
+            m_core.m_halo.m_current = 0.5f; // as the calm left it
+        sound_test::SoundRecorder played;
         Step(c.frames);
+        EXPECT_EQ(izuminus_test::heard(played), c.sounds);
+        EXPECT_FLOAT_EQ(m_core.m_halo.m_current, c.haloNow);
         EXPECT_EQ(m_core.m_state, c.next);
         EXPECT_EQ(m_core.m_raised, c.raised);
         EXPECT_EQ(m_core.m_repulsion, c.repulsion);
@@ -187,8 +207,8 @@ TEST_F(IzuminusCore, PuffsAreDrawnForOffTheFifthFrames)
         m_core.m_swarm->m_counter = 100;
         m_core.m_puffs.m_particles.clear();
         // The draws of counters 1-4, 6-9 and 11, below and at the chance by turns.
-        const std::vector<boss_draws_test::Draw> draws = {{4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100},
-                                                          {5, 100}, {4, 100}, {5, 100}, {4, 100}};
+        const std::vector<boss_draws_test::Draw> draws
+            = {{4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100}};
         boss_draws_test::ScriptDraws(&m_stageRand, draws);
         size_t next = 0;
         for (int32_t counter = 0; counter <= 11; ++counter) {
