@@ -117,32 +117,53 @@ TEST_F(IzuminusCore, StatesTheBossSets)
     EXPECT_EQ(m_core.m_coreTarget, 1);
 }
 
-TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateWithSoundOff)
+// The opening action: the swarm grows, fills, holds and vanishes while its looping sound plays
+// in group 4, which fades over 30 frames the frame the swarm is done (with sound on; with it off
+// nothing is asked of the groups), and the core then settles in its active state.
+TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateAndFadesItsLoop)
 {
-    ASSERT_FALSE(tslSound_IsOn());
-    m_core.m_state = 1;
-    int frames = 0;
-    int repulsionFrom = -1;
-    size_t filled = 0; // panels when the swarm is full
-    while (m_core.m_state != 7 && frames < 1000) {
+    sound_test::ScopedSoundManager sound;
+    for (const bool soundOn : {false, true}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        tslIzuminusBlockAttack_Release(&m_core);
+        tslIzuminusBlockAttack_Init(&m_core);
+        m_core.m_swarm->m_rand.seed(7u);
+        sound.manager.m_disabled = !soundOn;
+        ASSERT_EQ(tslSound_IsOn(), soundOn);
+        sound_test::GroupSounds groups;
+        const std::vector<int32_t> quiet(6, -1);
+        m_core.m_state = 1;
+        int frames = 0;
+        int repulsionFrom = -1;
+        size_t filled = 0;                              // panels when the swarm is full
+        std::vector<std::pair<int32_t, int>> swarmRuns; // the swarm's state after each step, and for how long
+        while (m_core.m_state != 7 && frames < 1000) {
+            EXPECT_EQ(groups.fadeouts(), quiet) << frames;
+            Step();
+            ++frames;
+            if (m_core.m_repulsion && repulsionFrom < 0)
+                repulsionFrom = frames;
+            if (m_core.m_swarm->m_state == 6 && filled == 0)
+                filled = m_core.m_swarm->m_panels.size();
+            if (swarmRuns.empty() || swarmRuns.back().first != m_core.m_swarm->m_state)
+                swarmRuns.push_back({m_core.m_swarm->m_state, 0});
+            ++swarmRuns.back().second;
+        }
+        ASSERT_EQ(m_core.m_state, 7);
+        // 1 frame to start, 1 to arm the swarm, 181 growing it, 1 filling it, 121 holding, 1 + 61
+        // vanishing.
+        EXPECT_EQ(frames, 367);
+        EXPECT_EQ(swarmRuns,
+                  (std::vector<std::pair<int32_t, int>>{{3, 1}, {4, 181}, {5, 1}, {6, 121}, {8, 1}, {9, 61}, {10, 1}}));
+        EXPECT_EQ(repulsionFrom, 182);
+        EXPECT_GE(filled, 40u);
+        EXPECT_EQ(m_core.m_swarm->m_state, 10);
+        EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
+        EXPECT_EQ(groups.fadeouts(), soundOn ? (std::vector<int32_t>{-1, -1, -1, -1, 30, -1}) : quiet);
         Step();
-        ++frames;
-        if (m_core.m_repulsion && repulsionFrom < 0)
-            repulsionFrom = frames;
-        if (m_core.m_swarm->m_state == 6 && filled == 0)
-            filled = m_core.m_swarm->m_panels.size();
+        EXPECT_EQ(m_core.m_state, 8);
+        EXPECT_EQ(m_core.m_auto, 1);
     }
-    ASSERT_EQ(m_core.m_state, 7);
-    // 1 frame to start, 1 to arm the swarm, 181 growing it, 1 filling it, 121 holding, 1 + 61
-    // vanishing.
-    EXPECT_EQ(frames, 367);
-    EXPECT_EQ(repulsionFrom, 182);
-    EXPECT_GE(filled, 40u);
-    EXPECT_EQ(m_core.m_swarm->m_state, 10);
-    EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
-    Step();
-    EXPECT_EQ(m_core.m_state, 8);
-    EXPECT_EQ(m_core.m_auto, 1);
 }
 
 TEST_F(IzuminusCore, HaloTurnsInEveryStateButCalm)
@@ -186,6 +207,23 @@ TEST_F(IzuminusCore, WaveRequestsWaitForAnIdleSwarm)
         EXPECT_NE(m_core.m_swarm->m_state, 1);
     }
     EXPECT_EQ(frames, 61);
+    // The wave ends as its panels shrink away within 40 frames, over 20 frames each (state 6, the
+    // second still); the swarm counts 60 frames down and is idle.
+    ASSERT_EQ(m_core.m_swarm->m_state, 7);
+    Step();
+    ASSERT_EQ(m_core.m_swarm->m_state, 9);
+    ASSERT_FALSE(m_core.m_swarm->m_panels.empty());
+    for (const tslIzuminusPanel* panel : m_core.m_swarm->m_panels) {
+        EXPECT_EQ(panel->m_nextState, 6);
+        EXPECT_GE(panel->m_delay, 0);
+        EXPECT_LT(panel->m_delay, 40);
+    }
+    int waited = 0;
+    for (; waited < 100 && m_core.m_swarm->m_state == 9; ++waited)
+        Step();
+    EXPECT_EQ(waited, 61);
+    EXPECT_EQ(m_core.m_swarm->m_state, 10);
+    EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
     // Once the wave has gone, a new one comes within a few requests.
     bool again = false;
     for (int i = 0; i < 300 && !again; ++i) {
