@@ -780,7 +780,29 @@ TEST_F(Izuminus, EachDecisionSplitsAtItsThreshold)
             EXPECT_EQ(g_playerRange.left, static_cast<int32_t>(c.value) - 640);
             break;
         case kRepulsion: EXPECT_EQ(m_boss->m_core.m_repulsion, c.value != 0.0f); break;
-        case kRings: EXPECT_EQ(Live<tslCEff2>().size() - rings, static_cast<size_t>(c.value)); break;
+        case kRings: {
+            const std::vector<tslCEff2*> now = Live<tslCEff2>();
+            ASSERT_EQ(now.size() - rings, static_cast<size_t>(c.value));
+            if (c.value == 0)
+                break;
+            // A ring of effect05.edg's first page at the core point, growing from 0.1 to 5.0 while
+            // it fades from 255 to 0 over its 30 frames.
+            const tslCEff2* ring = now.back();
+            EXPECT_EQ(ring->m_animId, 6);
+            EXPECT_EQ(ring->m_selection, 0);
+            EXPECT_EQ(ring->m_pos.x, kBossX + 65.0f);
+            EXPECT_EQ(ring->m_pos.y, kBossY - 10.0f);
+            EXPECT_EQ(ring->m_life, 30);
+            EXPECT_FLOAT_EQ(ring->m_scale.m_current, 0.1f);
+            EXPECT_FLOAT_EQ(ring->m_scale.m_target, 5.0f);
+            EXPECT_EQ(ring->m_scale.m_frames_left, 30);
+            EXPECT_EQ(ring->m_alpha.m_current, 255);
+            EXPECT_EQ(ring->m_alpha.m_target, 0);
+            EXPECT_EQ(ring->m_alpha.m_frames_left, 30);
+            EXPECT_EQ(ring->m_scaleX, 1.0f);
+            EXPECT_EQ(ring->m_scaleY, 1.0f);
+            break;
+        }
         case kItemX: EXPECT_FLOAT_EQ(item->m_pos.x, c.value); break;
         }
     }
