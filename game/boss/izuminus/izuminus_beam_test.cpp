@@ -1,5 +1,6 @@
 // The beam set's run: the parts' two aimed beams each, the wait for the line-up, the combined
-// beam led by the part in slot 0, the boxes and sounds of each step, and the block rain switch.
+// beam led by the part in slot 0, the boxes and sounds of each step, the block rain switch, and a
+// reset that puts the parts back at rest.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -180,6 +181,40 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
         EXPECT_EQ(tslGameFlags[25], 0);
         EXPECT_TRUE(m_beam.m_boxes.empty());
         tslIzuminusBeam_Reset(&m_beam);
+    }
+}
+
+// A reset, from any moment of a run, puts every part back at rest: state 0 at the world origin with
+// no target, on its slot's place of the 300-pixel circle, not lined up, its tweens, glow and
+// lightning at 0, with a fresh ring of 15 + 3 x slot cells.
+TEST_F(IzuminusBeam, AResetPutsEveryPartBackAtRest)
+{
+    for (int32_t i = 0; i < 700; ++i)
+        tslIzuminusBeam_Step(&m_beam);
+    ASSERT_NE(m_beam.m_parts[0]->m_x, 0.0f);
+    ASSERT_NE(m_beam.m_parts[0]->m_aim.m_current, 0.0f);
+    tslIzuminusBeam_Reset(&m_beam);
+    for (const tslIzuminusBeamPart* part : m_beam.m_parts) {
+        SCOPED_TRACE(part->m_index);
+        EXPECT_EQ(part->m_state, TSL_IBEAM_START);
+        EXPECT_EQ(part->m_x, 0.0f);
+        EXPECT_EQ(part->m_y, 0.0f);
+        EXPECT_EQ(part->m_targetX, 0.0f);
+        EXPECT_EQ(part->m_targetY, 0.0f);
+        EXPECT_EQ(part->m_distance, 300.0f);
+        EXPECT_NEAR(part->m_angle, (-20.0f - 45.0f * static_cast<float>(part->m_index)) * 3.14159265f / 180.0f, 1e-5f);
+        EXPECT_FALSE(part->m_linedUp);
+        EXPECT_EQ(part->m_charge.m_current, 0.0f);
+        EXPECT_EQ(part->m_charge.m_target, 0.0f);
+        EXPECT_EQ(part->m_aim.m_current, 0.0f);
+        EXPECT_EQ(part->m_aim.m_target, 0.0f);
+        EXPECT_EQ(part->m_glow.m_factor.m_current, 0.0f);
+        EXPECT_EQ(part->m_lightningAlpha, 0);
+        EXPECT_EQ(part->m_lightningFrame, 0);
+        EXPECT_EQ(part->m_lightningDuration, 0);
+        EXPECT_NE(part->m_muzzle, nullptr);
+        ASSERT_NE(part->m_cells, nullptr);
+        EXPECT_EQ(part->m_cells->m_cells.size(), static_cast<size_t>(15 + 3 * part->m_index));
     }
 }
 
