@@ -1,6 +1,6 @@
 // The beam set's run: the parts' two aimed beams each, the wait for the line-up, the combined
-// beam led by the part in slot 0, the boxes and sounds of each step, the block rain switch, and a
-// reset that puts the parts back at rest.
+// beam led by the part in slot 0 (the only one that shows its glow and flash), the boxes and
+// sounds of each step, the block rain switch, and a reset that puts the parts back at rest.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/draw.h"
+#include "game/boss/common/cell.h"
 #include "game/boss/common/cell_ring.h"
 #include "game/boss/izuminus/izuminus_beam.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
@@ -215,6 +217,41 @@ TEST_F(IzuminusBeam, AResetPutsEveryPartBackAtRest)
         EXPECT_NE(part->m_muzzle, nullptr);
         ASSERT_NE(part->m_cells, nullptr);
         EXPECT_EQ(part->m_cells->m_cells.size(), static_cast<size_t>(15 + 3 * part->m_index));
+    }
+}
+
+// Each part shows its ring glow and lightning flash in its own beams; in the combined beam and its
+// fade only the part in slot 0 shows them.
+TEST_F(IzuminusBeam, OnlyTheLeadShowsTheGlowAndFlashOfTheCombinedBeam)
+{
+    struct Case {
+        int32_t state;
+        int32_t index;
+        bool shown;
+    };
+    const Case cases[] = {
+        {TSL_IBEAM_BEAM, 0, true},      {TSL_IBEAM_BEAM, 1, true},           {TSL_IBEAM_BEAM, 2, true},
+        {TSL_IBEAM_SPARKS, 1, true},    {TSL_IBEAM_LINING_UP, 2, true},      {TSL_IBEAM_COMBINED, 0, true},
+        {TSL_IBEAM_COMBINED, 1, false}, {TSL_IBEAM_COMBINED, 2, false},      {TSL_IBEAM_FADING, 0, true},
+        {TSL_IBEAM_FADING, 1, false},   {TSL_IBEAM_FINAL_BREAKING, 2, true},
+    };
+    tslIzuminusBeamPart* part = m_beam.m_parts[1];
+    const auto draws = [&](bool a_lit) {
+        part->m_glow = tslCellGlow{};
+        if (a_lit)
+            tslCell_InitRingDefaults(&part->m_glow);
+        part->m_lightningAlpha = a_lit ? 255 : 0;
+        const uint64_t before = qvideo_draw_calls();
+        tslIzuminusBeam_Draw(&m_beam);
+        return qvideo_draw_calls() - before;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " slot " << c.index);
+        part->m_state = c.state;
+        part->m_index = c.index;
+        const uint64_t dark = draws(false);
+        // The glow's three sprites and the flash's picture.
+        EXPECT_EQ(draws(true), dark + (c.shown ? 4u : 0u));
     }
 }
 
