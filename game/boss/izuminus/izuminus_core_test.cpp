@@ -358,4 +358,57 @@ TEST_F(IzuminusCore, OpenCoreWithHaloAndPanelsPicture)
     gfx_test::expect_golden(target(), "izuminus_core_open.png");
 }
 
+// While the core shakes, the halo flickers: now and then its flash page shows for two frames (the
+// frame that starts it and the next), and only while the shake lasts.
+TEST_F(IzuminusCore, TheHaloFlickersToItsFlashPageForTwoFramesWhileItShakes)
+{
+    m_core.m_shake = 40;
+    std::vector<std::vector<int32_t>> flickers; // the halo flash after each step, per flicker
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        if (m_core.m_haloFlash == 0)
+            continue;
+        if (flickers.empty() || flickers.back().back() == 1)
+            flickers.push_back({});
+        flickers.back().push_back(m_core.m_haloFlash);
+    }
+    EXPECT_EQ(m_core.m_shake, 0);
+    EXPECT_EQ(m_core.m_haloFlash, 0);
+    ASSERT_GE(flickers.size(), 2u);
+    for (size_t i = 0; i + 1 < flickers.size(); ++i)
+        EXPECT_EQ(flickers[i], (std::vector<int32_t>{2, 1})) << i;
+
+    // The page drawn at the halo's middle: the flash page (white) while both counters run, the
+    // halo's own page (blue) otherwise.
+    struct Case {
+        int32_t shake;
+        int32_t haloFlash;
+        bool flash;
+    };
+    const Case cases[] = {{40, 2, true}, {1, 1, true}, {40, 0, false}, {0, 2, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shake " << c.shake << " halo flash " << c.haloFlash);
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(320.0f, 260.0f, 200.0f);
+        m_core.m_shake = c.shake;
+        m_core.m_haloFlash = c.haloFlash;
+        tslIzuminusBlockAttack_Draw(&m_core, 100);
+        const uint32_t middle = pixel(320, 180);
+        EXPECT_EQ(gfx_test::channel(middle, 2) > 0xC0, c.flash) << std::hex << middle;
+        EXPECT_GT(gfx_test::channel(middle, 0), 0xC0u) << std::hex << middle;
+    }
+}
+
+// The puffs are drawn at the halo's scale, tilted 80 degrees: they shrink with it in the calm.
+TEST_F(IzuminusCore, ThePuffsTakeTheHalosScale)
+{
+    for (const float halo : {1.0f, 0.5f, 0.75f}) {
+        m_core.m_halo.m_current = halo;
+        tslIzuminusBlockAttack_Draw(&m_core, 100);
+        EXPECT_EQ(m_core.m_puffs.m_scale, halo);
+        EXPECT_EQ(m_core.m_puffs.m_tilt, 80);
+    }
+}
+
 } // namespace
