@@ -1,16 +1,18 @@
 // The block shots: the falling shot's timeline, aim, hover and single bounce; the orbital shot's
-// speeds round the ellipse, its fade-in and its end with its parent; life, hits and boxes; and a
-// drawing whose target cannot be drawn into.
+// speeds round the ellipse, its fade-in and its end with its parent; life, hits, their sounds and
+// boxes; a drawing that hands the transforms back; and a drawing whose target cannot be drawn into.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/app/log.h"
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "game/boss/izuminus/block_shot.h"
@@ -248,7 +250,9 @@ TEST_F(BlockShot, HitsTakeLifeUntilTheLastOneWhichMayLeaveAGem)
         QRandom peek = m_stageRand;
         const bool gem = qrand_int(&peek, 100) < 80;
         tslHitRecord hit = Hit(c.damage, c.attributes);
+        sound_test::SoundRecorder played;
         EXPECT_TRUE(shot->OnDamaged(&hit));
+        EXPECT_EQ(izuminus_test::heard(played), "1:@shot_attack");
         EXPECT_EQ(shot->m_life, c.life);
         EXPECT_EQ(Killed(shot), c.life == 0);
         if (c.life > 0) {
@@ -264,6 +268,7 @@ TEST_F(BlockShot, HitsTakeLifeUntilTheLastOneWhichMayLeaveAGem)
         }
         hit = Hit(1, 0);
         EXPECT_FALSE(shot->OnDamaged(&hit));
+        EXPECT_EQ(izuminus_test::heard(played), "");
     }
 }
 
@@ -285,7 +290,9 @@ TEST_F(BlockShot, AShotHitsOnceAndReportsNoBoxOnceSpent)
     EXPECT_TRUE(HasBox(shot, TSL_BOX_ATTACK));
 
     tslHitRecord hit = Hit(7, 0x40);
+    sound_test::SoundRecorder played;
     shot->OnAttackHit(&hit);
+    EXPECT_EQ(izuminus_test::heard(played), "1:@shot_attack");
     EXPECT_EQ(hit.damage, 2);
     EXPECT_EQ(hit.attributes, 0);
     EXPECT_TRUE(Killed(shot));
@@ -309,6 +316,35 @@ TEST_F(BlockShot, AFailedSurfaceIsReportedAndKeepsTheTargetStack)
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("サーフェスを取得できません"), std::string::npos) << reports[0];
     EXPECT_EQ(g_rendertarget_stack.size(), depth);
+}
+
+// The stage draws its characters one after another, each inside its own push of the world matrix:
+// a shot must hand the transforms back as it found them, or everything drawn after it in the frame
+// lands elsewhere.
+TEST_F(BlockShot, DrawingHandsTheTransformsBackAsItFoundThem)
+{
+    auto* falling = Falling(300.0f, 200.0f);
+    auto* orbital = m_world->Join(new CIzuminusOrbitalBlockShot(Parent(300.0f, 250.0f), 0.0f));
+    for (CIzuminusBlockShot_* shot :
+         {static_cast<CIzuminusBlockShot_*>(falling), static_cast<CIzuminusBlockShot_*>(orbital)}) {
+        SCOPED_TRACE(shot == falling ? "falling" : "orbital");
+        shot->m_alpha = 255;
+        qvideo_set_screen(640, 480);
+        g_world_stack->push();
+        qvideo_translate(300.0f, 200.0f, 0.0f);
+        const size_t depths[3] = {g_world_stack->depth(), g_view_stack->depth(), g_projection_stack->depth()};
+        const plat::Matrix tops[3]
+            = {*g_world_stack->get_top(), *g_view_stack->get_top(), *g_projection_stack->get_top()};
+        const uint64_t calls = qvideo_draw_calls();
+        shot->Draw();
+        ASSERT_GT(qvideo_draw_calls(), calls);
+        const plat::MatrixStack* stacks[3] = {g_world_stack, g_view_stack, g_projection_stack};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(stacks[i]->depth(), depths[i]) << i;
+            EXPECT_EQ(std::memcmp(stacks[i]->get_top(), &tops[i], sizeof tops[i]), 0) << i;
+        }
+        qvideo_pop_world();
+    }
 }
 
 } // namespace

@@ -92,12 +92,17 @@ TEST_F(CellWall, HeatPast255BreaksAtTheNextClosedFrame)
         Assemble(&wall);
         wall.AddHeat(0.0f, 0.0f, c.damage);
         wall.m_cooling = false;
+        sound_test::SoundRecorder played;
         wall.Step();
         EXPECT_EQ(wall.m_mode, c.mode);
+        EXPECT_EQ(izuminus_test::heard(played), "");
         if (c.mode == tslCCellWall::kBreak) {
             wall.Step();
             EXPECT_TRUE(wall.m_broken);
             EXPECT_EQ(wall.m_mode, tslCCellWall::kBreaking);
+            EXPECT_EQ(izuminus_test::heard(played), "1:@SeIzuminusBreak");
+            wall.Step();
+            EXPECT_EQ(izuminus_test::heard(played), "");
         }
     }
 }

@@ -1,11 +1,15 @@
 // The beam set's run: the parts' two aimed beams each, the wait for the line-up, the combined
-// beam led by the part in slot 0, the boxes of each step, and the block rain switch.
+// beam led by the part in slot 0 (the only one that shows its glow and flash), the boxes and
+// sounds of each step, the block rain switch, and a reset that puts the parts back at rest.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/gfx/draw.h"
+#include "game/boss/common/cell.h"
 #include "game/boss/common/cell_ring.h"
 #include "game/boss/izuminus/izuminus_beam.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
@@ -40,6 +44,7 @@ protected:
         int32_t combinedSteps = 0;                       // steps with a part in the combined beam
         int32_t rainOffAt = -1;
         int32_t steps = 0;
+        int32_t sounds = 0;         // the effects heard, each at the step its part's state calls for
         bool waitLeftEarly = false; // a part left state 13 before the line-up
     };
 
@@ -49,8 +54,22 @@ protected:
         tslGameFlags[25] = 0;
         std::array<int32_t, 3> previous = {-1, -1, -1};
         while (!tslIzuminusBeam_AllDone(&m_beam) && run.steps < 3000) {
+            std::array<int32_t, 3> before{};
+            for (size_t i = 0; i < 3; ++i)
+                before[i] = m_beam.m_parts[i]->m_state;
             tslIzuminusBeam_Step(&m_beam);
             const int32_t step = run.steps++;
+            // The parts step in slot order, each heard as it enters a state that calls for an
+            // effect.
+            std::string said;
+            for (size_t i = 0; i < 3; ++i) {
+                const std::string part = izuminus_test::announced(kSounds, before[i], m_beam.m_parts[i]->m_state);
+                if (!part.empty()) {
+                    said += (said.empty() ? "" : " ") + part;
+                    ++run.sounds;
+                }
+            }
+            EXPECT_EQ(izuminus_test::heard(m_played), said) << "step " << step;
             if (step == 0) {
                 EXPECT_EQ(tslGameFlags[25], 1);
             }
@@ -117,7 +136,15 @@ protected:
         EXPECT_NEAR(0.5f * static_cast<float>(box.top + box.bottom), a_lead->m_y - kBossY, 1.0f);
     }
 
+    // The effects a part queues as it enters a state: the spin-up before each aimed beam and the
+    // line-up, the aimed and the combined beam, and the breaks after them.
+    inline static const izuminus_test::Announcements kSounds
+        = {{TSL_IBEAM_SPINNING, "@SeIzuminusRotateRing"}, {TSL_IBEAM_BEAM, "@SeIzuminusBeam"},
+           {TSL_IBEAM_BREAKING, "@SeIzuminusBreak"},      {TSL_IBEAM_LINING_UP, "@SeIzuminusRotateRing"},
+           {TSL_IBEAM_COMBINED, "@SeIzuminusBeam"},       {TSL_IBEAM_FINAL_BREAKING, "@SeIzuminusBreak"}};
+
     tslIzuminusBeam m_beam;
+    sound_test::SoundRecorder m_played;
 };
 
 TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
@@ -149,10 +176,82 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
         EXPECT_LT(run.firstWait[first] + 100, run.lineUp[0]);
         EXPECT_EQ(run.firstWait[last], run.lineUp[0]);
         EXPECT_EQ(run.combinedSteps, 90);
+        // Per part: a spin-up and a beam for each aim and the break between them; the line-up's
+        // spin-up, the combined beam and the last break.
+        EXPECT_EQ(run.sounds, 3 * (2 + 2 + 1 + 3));
         EXPECT_GT(run.rainOffAt, run.lineUp[0]);
         EXPECT_EQ(tslGameFlags[25], 0);
         EXPECT_TRUE(m_beam.m_boxes.empty());
         tslIzuminusBeam_Reset(&m_beam);
+    }
+}
+
+// A reset, from any moment of a run, puts every part back at rest: state 0 at the world origin with
+// no target, on its slot's place of the 300-pixel circle, not lined up, its tweens, glow and
+// lightning at 0, with a fresh ring of 15 + 3 x slot cells.
+TEST_F(IzuminusBeam, AResetPutsEveryPartBackAtRest)
+{
+    for (int32_t i = 0; i < 700; ++i)
+        tslIzuminusBeam_Step(&m_beam);
+    ASSERT_NE(m_beam.m_parts[0]->m_x, 0.0f);
+    ASSERT_NE(m_beam.m_parts[0]->m_aim.m_current, 0.0f);
+    tslIzuminusBeam_Reset(&m_beam);
+    for (const tslIzuminusBeamPart* part : m_beam.m_parts) {
+        SCOPED_TRACE(part->m_index);
+        EXPECT_EQ(part->m_state, TSL_IBEAM_START);
+        EXPECT_EQ(part->m_x, 0.0f);
+        EXPECT_EQ(part->m_y, 0.0f);
+        EXPECT_EQ(part->m_targetX, 0.0f);
+        EXPECT_EQ(part->m_targetY, 0.0f);
+        EXPECT_EQ(part->m_distance, 300.0f);
+        EXPECT_NEAR(part->m_angle, (-20.0f - 45.0f * static_cast<float>(part->m_index)) * 3.14159265f / 180.0f, 1e-5f);
+        EXPECT_FALSE(part->m_linedUp);
+        EXPECT_EQ(part->m_charge.m_current, 0.0f);
+        EXPECT_EQ(part->m_charge.m_target, 0.0f);
+        EXPECT_EQ(part->m_aim.m_current, 0.0f);
+        EXPECT_EQ(part->m_aim.m_target, 0.0f);
+        EXPECT_EQ(part->m_glow.m_factor.m_current, 0.0f);
+        EXPECT_EQ(part->m_lightningAlpha, 0);
+        EXPECT_EQ(part->m_lightningFrame, 0);
+        EXPECT_EQ(part->m_lightningDuration, 0);
+        EXPECT_NE(part->m_muzzle, nullptr);
+        ASSERT_NE(part->m_cells, nullptr);
+        EXPECT_EQ(part->m_cells->m_cells.size(), static_cast<size_t>(15 + 3 * part->m_index));
+    }
+}
+
+// Each part shows its ring glow and lightning flash in its own beams; in the combined beam and its
+// fade only the part in slot 0 shows them.
+TEST_F(IzuminusBeam, OnlyTheLeadShowsTheGlowAndFlashOfTheCombinedBeam)
+{
+    struct Case {
+        int32_t state;
+        int32_t index;
+        bool shown;
+    };
+    const Case cases[] = {
+        {TSL_IBEAM_BEAM, 0, true},      {TSL_IBEAM_BEAM, 1, true},           {TSL_IBEAM_BEAM, 2, true},
+        {TSL_IBEAM_SPARKS, 1, true},    {TSL_IBEAM_LINING_UP, 2, true},      {TSL_IBEAM_COMBINED, 0, true},
+        {TSL_IBEAM_COMBINED, 1, false}, {TSL_IBEAM_COMBINED, 2, false},      {TSL_IBEAM_FADING, 0, true},
+        {TSL_IBEAM_FADING, 1, false},   {TSL_IBEAM_FINAL_BREAKING, 2, true},
+    };
+    tslIzuminusBeamPart* part = m_beam.m_parts[1];
+    const auto draws = [&](bool a_lit) {
+        part->m_glow = tslCellGlow{};
+        if (a_lit)
+            tslCell_InitRingDefaults(&part->m_glow);
+        part->m_lightningAlpha = a_lit ? 255 : 0;
+        const uint64_t before = qvideo_draw_calls();
+        tslIzuminusBeam_Draw(&m_beam);
+        return qvideo_draw_calls() - before;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " slot " << c.index);
+        part->m_state = c.state;
+        part->m_index = c.index;
+        const uint64_t dark = draws(false);
+        // The glow's three sprites and the flash's picture.
+        EXPECT_EQ(draws(true), dark + (c.shown ? 4u : 0u));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
@@ -12,6 +14,7 @@
 #include "game/boss/izuminus/izuminus_core.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 
 namespace {
 
@@ -63,15 +66,27 @@ TEST_F(IzuminusCore, StatesTheBossSets)
         int32_t autoState;
         float y; // the y offset's target
         float halo;
+        float haloNow;   // the halo's scale by then
         int32_t emitted; // the emitter's count
+        const char* sounds;
     };
+    // The calm halves the halo over 30 frames and the wake, started from the calm's half, brings it
+    // back as fast.
     const Case cases[] = {
-        {5, 1, 6, false, false, 0, -10.0f, 1.0f, 1},     {5, 61, 6, false, false, 0, -10.0f, 1.0f, 1},
-        {5, 62, 7, false, false, 0, -10.0f, 1.0f, 1},    {11, 1, 12, true, false, 0, -130.0f, 1.0f, 1},
-        {11, 62, 13, true, false, 0, -130.0f, 1.0f, 1},  {11, 63, 14, true, false, 1, -130.0f, 1.0f, 1},
-        {7, 1, 8, false, false, 1, -10.0f, 1.0f, 1},     {15, 1, 16, false, false, 0, -10.0f, 0.5f, 0},
-        {15, 200, 16, false, false, 0, -10.0f, 0.5f, 0}, {17, 1, 18, false, true, 0, -10.0f, 1.0f, 1},
-        {17, 61, 18, false, true, 0, -10.0f, 1.0f, 1},   {17, 62, 7, false, true, 1, -10.0f, 1.0f, 1},
+        {5, 1, 6, false, false, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {5, 61, 6, false, false, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {5, 62, 7, false, false, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {11, 1, 12, true, false, 0, -130.0f, 1.0f, 1.0f, 1, ""},
+        {11, 62, 13, true, false, 0, -130.0f, 1.0f, 1.0f, 1, ""},
+        {11, 63, 14, true, false, 1, -130.0f, 1.0f, 1.0f, 1, ""},
+        {7, 1, 8, false, false, 1, -10.0f, 1.0f, 1.0f, 1, ""},
+        {15, 1, 16, false, false, 0, -10.0f, 0.5f, 1.0f, 0, "1:@SeIzuminusFree"},
+        {15, 16, 16, false, false, 0, -10.0f, 0.5f, 0.75f, 0, "1:@SeIzuminusFree"},
+        {15, 200, 16, false, false, 0, -10.0f, 0.5f, 0.5f, 0, "1:@SeIzuminusFree"},
+        {17, 1, 18, false, true, 0, -10.0f, 1.0f, 0.5f, 1, ""},
+        {17, 16, 18, false, true, 0, -10.0f, 1.0f, 0.75f, 1, ""},
+        {17, 61, 18, false, true, 0, -10.0f, 1.0f, 1.0f, 1, ""},
+        {17, 62, 7, false, true, 1, -10.0f, 1.0f, 1.0f, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " after " << c.frames);
@@ -80,7 +95,12 @@ TEST_F(IzuminusCore, StatesTheBossSets)
         m_core.m_state = c.state;
         if (c.state != 17) // the wake leaves it as it is
             m_core.m_raised = !c.raised;
+        else
+            m_core.m_halo.m_current = 0.5f; // as the calm left it
+        sound_test::SoundRecorder played;
         Step(c.frames);
+        EXPECT_EQ(izuminus_test::heard(played), c.sounds);
+        EXPECT_FLOAT_EQ(m_core.m_halo.m_current, c.haloNow);
         EXPECT_EQ(m_core.m_state, c.next);
         EXPECT_EQ(m_core.m_raised, c.raised);
         EXPECT_EQ(m_core.m_repulsion, c.repulsion);
@@ -97,32 +117,53 @@ TEST_F(IzuminusCore, StatesTheBossSets)
     EXPECT_EQ(m_core.m_coreTarget, 1);
 }
 
-TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateWithSoundOff)
+// The opening action: the swarm grows, fills, holds and vanishes while its looping sound plays
+// in group 4, which fades over 30 frames the frame the swarm is done (with sound on; with it off
+// nothing is asked of the groups), and the core then settles in its active state.
+TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateAndFadesItsLoop)
 {
-    ASSERT_FALSE(tslSound_IsOn());
-    m_core.m_state = 1;
-    int frames = 0;
-    int repulsionFrom = -1;
-    size_t filled = 0; // panels when the swarm is full
-    while (m_core.m_state != 7 && frames < 1000) {
+    sound_test::ScopedSoundManager sound;
+    for (const bool soundOn : {false, true}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        tslIzuminusBlockAttack_Release(&m_core);
+        tslIzuminusBlockAttack_Init(&m_core);
+        m_core.m_swarm->m_rand.seed(7u);
+        sound.manager.m_disabled = !soundOn;
+        ASSERT_EQ(tslSound_IsOn(), soundOn);
+        sound_test::GroupSounds groups;
+        const std::vector<int32_t> quiet(6, -1);
+        m_core.m_state = 1;
+        int frames = 0;
+        int repulsionFrom = -1;
+        size_t filled = 0;                              // panels when the swarm is full
+        std::vector<std::pair<int32_t, int>> swarmRuns; // the swarm's state after each step, and for how long
+        while (m_core.m_state != 7 && frames < 1000) {
+            EXPECT_EQ(groups.fadeouts(), quiet) << frames;
+            Step();
+            ++frames;
+            if (m_core.m_repulsion && repulsionFrom < 0)
+                repulsionFrom = frames;
+            if (m_core.m_swarm->m_state == 6 && filled == 0)
+                filled = m_core.m_swarm->m_panels.size();
+            if (swarmRuns.empty() || swarmRuns.back().first != m_core.m_swarm->m_state)
+                swarmRuns.push_back({m_core.m_swarm->m_state, 0});
+            ++swarmRuns.back().second;
+        }
+        ASSERT_EQ(m_core.m_state, 7);
+        // 1 frame to start, 1 to arm the swarm, 181 growing it, 1 filling it, 121 holding, 1 + 61
+        // vanishing.
+        EXPECT_EQ(frames, 367);
+        EXPECT_EQ(swarmRuns,
+                  (std::vector<std::pair<int32_t, int>>{{3, 1}, {4, 181}, {5, 1}, {6, 121}, {8, 1}, {9, 61}, {10, 1}}));
+        EXPECT_EQ(repulsionFrom, 182);
+        EXPECT_GE(filled, 40u);
+        EXPECT_EQ(m_core.m_swarm->m_state, 10);
+        EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
+        EXPECT_EQ(groups.fadeouts(), soundOn ? (std::vector<int32_t>{-1, -1, -1, -1, 30, -1}) : quiet);
         Step();
-        ++frames;
-        if (m_core.m_repulsion && repulsionFrom < 0)
-            repulsionFrom = frames;
-        if (m_core.m_swarm->m_state == 6 && filled == 0)
-            filled = m_core.m_swarm->m_panels.size();
+        EXPECT_EQ(m_core.m_state, 8);
+        EXPECT_EQ(m_core.m_auto, 1);
     }
-    ASSERT_EQ(m_core.m_state, 7);
-    // 1 frame to start, 1 to arm the swarm, 181 growing it, 1 filling it, 121 holding, 1 + 61
-    // vanishing.
-    EXPECT_EQ(frames, 367);
-    EXPECT_EQ(repulsionFrom, 182);
-    EXPECT_GE(filled, 40u);
-    EXPECT_EQ(m_core.m_swarm->m_state, 10);
-    EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
-    Step();
-    EXPECT_EQ(m_core.m_state, 8);
-    EXPECT_EQ(m_core.m_auto, 1);
 }
 
 TEST_F(IzuminusCore, HaloTurnsInEveryStateButCalm)
@@ -166,6 +207,23 @@ TEST_F(IzuminusCore, WaveRequestsWaitForAnIdleSwarm)
         EXPECT_NE(m_core.m_swarm->m_state, 1);
     }
     EXPECT_EQ(frames, 61);
+    // The wave ends as its panels shrink away within 40 frames, over 20 frames each (state 6, the
+    // second still); the swarm counts 60 frames down and is idle.
+    ASSERT_EQ(m_core.m_swarm->m_state, 7);
+    Step();
+    ASSERT_EQ(m_core.m_swarm->m_state, 9);
+    ASSERT_FALSE(m_core.m_swarm->m_panels.empty());
+    for (const tslIzuminusPanel* panel : m_core.m_swarm->m_panels) {
+        EXPECT_EQ(panel->m_nextState, 6);
+        EXPECT_GE(panel->m_delay, 0);
+        EXPECT_LT(panel->m_delay, 40);
+    }
+    int waited = 0;
+    for (; waited < 100 && m_core.m_swarm->m_state == 9; ++waited)
+        Step();
+    EXPECT_EQ(waited, 61);
+    EXPECT_EQ(m_core.m_swarm->m_state, 10);
+    EXPECT_TRUE(m_core.m_swarm->m_panels.empty());
     // Once the wave has gone, a new one comes within a few requests.
     bool again = false;
     for (int i = 0; i < 300 && !again; ++i) {
@@ -187,8 +245,8 @@ TEST_F(IzuminusCore, PuffsAreDrawnForOffTheFifthFrames)
         m_core.m_swarm->m_counter = 100;
         m_core.m_puffs.m_particles.clear();
         // The draws of counters 1-4, 6-9 and 11, below and at the chance by turns.
-        const std::vector<boss_draws_test::Draw> draws = {{4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100},
-                                                          {5, 100}, {4, 100}, {5, 100}, {4, 100}};
+        const std::vector<boss_draws_test::Draw> draws
+            = {{4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100}, {5, 100}, {4, 100}};
         boss_draws_test::ScriptDraws(&m_stageRand, draws);
         size_t next = 0;
         for (int32_t counter = 0; counter <= 11; ++counter) {
@@ -298,6 +356,59 @@ TEST_F(IzuminusCore, OpenCoreWithHaloAndPanelsPicture)
     qvideo_translate(320.0f, 260.0f, 200.0f);
     tslIzuminusBlockAttack_Draw(&m_core, 30);
     gfx_test::expect_golden(target(), "izuminus_core_open.png");
+}
+
+// While the core shakes, the halo flickers: now and then its flash page shows for two frames (the
+// frame that starts it and the next), and only while the shake lasts.
+TEST_F(IzuminusCore, TheHaloFlickersToItsFlashPageForTwoFramesWhileItShakes)
+{
+    m_core.m_shake = 40;
+    std::vector<std::vector<int32_t>> flickers; // the halo flash after each step, per flicker
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        if (m_core.m_haloFlash == 0)
+            continue;
+        if (flickers.empty() || flickers.back().back() == 1)
+            flickers.push_back({});
+        flickers.back().push_back(m_core.m_haloFlash);
+    }
+    EXPECT_EQ(m_core.m_shake, 0);
+    EXPECT_EQ(m_core.m_haloFlash, 0);
+    ASSERT_GE(flickers.size(), 2u);
+    for (size_t i = 0; i + 1 < flickers.size(); ++i)
+        EXPECT_EQ(flickers[i], (std::vector<int32_t>{2, 1})) << i;
+
+    // The page drawn at the halo's middle: the flash page (white) while both counters run, the
+    // halo's own page (blue) otherwise.
+    struct Case {
+        int32_t shake;
+        int32_t haloFlash;
+        bool flash;
+    };
+    const Case cases[] = {{40, 2, true}, {1, 1, true}, {40, 0, false}, {0, 2, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shake " << c.shake << " halo flash " << c.haloFlash);
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(320.0f, 260.0f, 200.0f);
+        m_core.m_shake = c.shake;
+        m_core.m_haloFlash = c.haloFlash;
+        tslIzuminusBlockAttack_Draw(&m_core, 100);
+        const uint32_t middle = pixel(320, 180);
+        EXPECT_EQ(gfx_test::channel(middle, 2) > 0xC0, c.flash) << std::hex << middle;
+        EXPECT_GT(gfx_test::channel(middle, 0), 0xC0u) << std::hex << middle;
+    }
+}
+
+// The puffs are drawn at the halo's scale, tilted 80 degrees: they shrink with it in the calm.
+TEST_F(IzuminusCore, ThePuffsTakeTheHalosScale)
+{
+    for (const float halo : {1.0f, 0.5f, 0.75f}) {
+        m_core.m_halo.m_current = halo;
+        tslIzuminusBlockAttack_Draw(&m_core, 100);
+        EXPECT_EQ(m_core.m_puffs.m_scale, halo);
+        EXPECT_EQ(m_core.m_puffs.m_tilt, 80);
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// The rotating ring's run: the block rain switch, the beam window, the states it passes, the
-// generators it draws from, and a run that a reset cuts short.
+// The rotating ring's run: its sounds, the block rain switch, the beam window, the states it
+// passes, the generators it draws from, and a run that a reset cuts short.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/boss/common/cell_ring.h"
@@ -33,16 +34,22 @@ protected:
         int32_t beamFrom = -1; // the first and last step that ends in state 5
         int32_t beamTo = -1;
         int32_t steps = 0;
+        int32_t sounds = 0; // the effects heard, each at the step its state calls for
     };
 
     Run RunToTheEnd()
     {
         Run run;
+        m_played.clear();
         while (m_ring.m_state != TSL_IRING_DONE && run.steps < 2000) {
             m_ring.m_x = 400.0f;
             m_ring.m_y = 300.0f;
+            const int32_t before = m_ring.m_state;
             tslIzuminusRing_Step(&m_ring);
             const int32_t step = run.steps++;
+            const std::string said = izuminus_test::announced(kSounds, before, m_ring.m_state);
+            EXPECT_EQ(izuminus_test::heard(m_played), said) << "step " << step;
+            run.sounds += said.empty() ? 0 : 1;
             if (run.states.empty() || run.states.back() != m_ring.m_state)
                 run.states.push_back(m_ring.m_state);
             if (tslGameFlags[25] == 1 && run.rainOnAt < 0)
@@ -66,7 +73,14 @@ protected:
         ASSERT_EQ(m_ring.m_state, a_state);
     }
 
+    // The effects a run queues as it enters a state: the spin-up with the charge, the beam, the
+    // break.
+    inline static const izuminus_test::Announcements kSounds = {{TSL_IRING_CHARGING, "@SeIzuminusRotateRing"},
+                                                                {TSL_IRING_BEAM, "@SeIzuminusBeam"},
+                                                                {TSL_IRING_BREAKING, "@SeIzuminusBreak"}};
+
     tslIzuminusRing m_ring;
+    sound_test::SoundRecorder m_played;
 };
 
 TEST_F(IzuminusRing, ARunSwitchesTheRainAndFiresATwentyFrameBeam)
@@ -80,6 +94,7 @@ TEST_F(IzuminusRing, ARunSwitchesTheRainAndFiresATwentyFrameBeam)
         tslGameFlags[25] = 0;
         const Run run = RunToTheEnd();
         EXPECT_EQ(run.states, states);
+        EXPECT_EQ(run.sounds, 3);
         EXPECT_EQ(run.rainOnAt, 0);
         EXPECT_EQ(run.beamTo - run.beamFrom + 1, 20);
         // The rain goes off at the break, while the cells still fly apart.

@@ -461,7 +461,7 @@ TEST_F(Izuminus, ThePauseCalmsTheCoreFor120Frames)
         bool shaking;
     };
     const Mark marks[] = {
-        {1, CIzuminus::kPause, false},  {60, CIzuminus::kPause, false}, {61, CIzuminus::kPause, true},
+        {1, CIzuminus::kPause, false},  {60, CIzuminus::kPause, false},     {61, CIzuminus::kPause, true},
         {119, CIzuminus::kPause, true}, {120, CIzuminus::kKnockBack, true},
     };
     int32_t frames = 0;
@@ -780,7 +780,29 @@ TEST_F(Izuminus, EachDecisionSplitsAtItsThreshold)
             EXPECT_EQ(g_playerRange.left, static_cast<int32_t>(c.value) - 640);
             break;
         case kRepulsion: EXPECT_EQ(m_boss->m_core.m_repulsion, c.value != 0.0f); break;
-        case kRings: EXPECT_EQ(Live<tslCEff2>().size() - rings, static_cast<size_t>(c.value)); break;
+        case kRings: {
+            const std::vector<tslCEff2*> now = Live<tslCEff2>();
+            ASSERT_EQ(now.size() - rings, static_cast<size_t>(c.value));
+            if (c.value == 0)
+                break;
+            // A ring of effect05.edg's first page at the core point, growing from 0.1 to 5.0 while
+            // it fades from 255 to 0 over its 30 frames.
+            const tslCEff2* ring = now.back();
+            EXPECT_EQ(ring->m_animId, 6);
+            EXPECT_EQ(ring->m_selection, 0);
+            EXPECT_EQ(ring->m_pos.x, kBossX + 65.0f);
+            EXPECT_EQ(ring->m_pos.y, kBossY - 10.0f);
+            EXPECT_EQ(ring->m_life, 30);
+            EXPECT_FLOAT_EQ(ring->m_scale.m_current, 0.1f);
+            EXPECT_FLOAT_EQ(ring->m_scale.m_target, 5.0f);
+            EXPECT_EQ(ring->m_scale.m_frames_left, 30);
+            EXPECT_EQ(ring->m_alpha.m_current, 255);
+            EXPECT_EQ(ring->m_alpha.m_target, 0);
+            EXPECT_EQ(ring->m_alpha.m_frames_left, 30);
+            EXPECT_EQ(ring->m_scaleX, 1.0f);
+            EXPECT_EQ(ring->m_scaleY, 1.0f);
+            break;
+        }
         case kItemX: EXPECT_FLOAT_EQ(item->m_pos.x, c.value); break;
         }
     }
@@ -810,9 +832,9 @@ TEST_F(Izuminus, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         {"the shut core takes it quietly", tslCCellWall::kGone, false, 30, 0, true, "", 0, 0, 0, none},
         {"the open core flashes", tslCCellWall::kGone, true, 30, 0, true, "", 1, 1, 0, none},
         {"a marked hit passes by", tslCCellWall::kGone, true, 30, 0x8000, true, "", 0, 0, 0, none},
-        {"defeat", tslCCellWall::kGone, false, 400, 0, true, "@boss_dead", 0, 0, 1, effectsOut},
-        {"defeat on the open core", tslCCellWall::kGone, true, 1, 0x1, true, "@boss_dead", 1, 1, 1, effectsOut},
-        {"defeat with the sound off", tslCCellWall::kGone, false, 400, 0, false, "@boss_dead", 0, 0, 1, none},
+        {"defeat", tslCCellWall::kGone, false, 400, 0, true, "1:@boss_dead", 0, 0, 1, effectsOut},
+        {"defeat on the open core", tslCCellWall::kGone, true, 1, 0x1, true, "1:@boss_dead", 1, 1, 1, effectsOut},
+        {"defeat with the sound off", tslCCellWall::kGone, false, 400, 0, false, "1:@boss_dead", 0, 0, 1, none},
     };
     sound_test::ScopedSoundManager sound;
     for (const Case& c : cases) {
@@ -834,7 +856,7 @@ TEST_F(Izuminus, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         tslHitRecord hit = Hit(c.damage, c.attributes);
         hit.hitPoint = {310.75f, 205.5f};
         m_boss->OnDamaged(&hit);
-        EXPECT_EQ(played.take_names(), c.sounds);
+        EXPECT_EQ(izuminus_test::heard(played), c.sounds);
         const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
         ASSERT_EQ(flash.size() - flashes, c.flashes);
         if (c.flashes) {
@@ -866,7 +888,7 @@ TEST_F(Izuminus, ItsTouchHurtsTenWithAFlashAndASound)
     m_boss->OnAttackHit(&hit);
     EXPECT_EQ(hit.damage, 10);
     EXPECT_EQ(hit.attributes, 0);
-    EXPECT_EQ(played.take_names(), "@shot_attack");
+    EXPECT_EQ(izuminus_test::heard(played), "1:@shot_attack");
     const std::vector<CHitEffect*> flash = Queued<CHitEffect>();
     ASSERT_EQ(flash.size(), 1u);
     EXPECT_EQ(flash[0]->m_pos.x, 120.0f);

@@ -1,17 +1,20 @@
 // Shared pieces of the Izuminus attack-object tests: the enemy tests' stage (a floor at y 400, a
 // wall at x 600, the view at (0, 0)-(640, 480), both generators seeded, a test player at
 // (100, 400)) with the cube textures, the muzzle and ring glows, the beam flash, the mana sparkle, the Konopi pictures
-// and the effect and gem art that hits and defeats make, and helpers to list characters and make hits.
+// and the effect and gem art that hits and defeats make, helpers to list characters and make hits,
+// and the sounds an attack is heard to ask for.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/anim/edge.h"
 #include "game/boss/common/cell.h"
 #include "game/boss/common/cell_test_support.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/types/konopi_art_support.h"
 #include "game/hud/effects_art_support.h"
@@ -66,6 +69,28 @@ inline std::vector<datakit::DataTreeFile> core_art()
             {shared_file(38), anim({plate(16, 8, 0x80FFE0), plate(16, 8, 0x40A080), plate(16, 8, 0x60C0FF)}), false},
             {shared_file(39), anim({plate(16, 8, 0xFFA0A0), plate(16, 8, 0xFF6060)}), false},
             {shared_file(40), anim({plate(16, 8, 0xFF8040), plate(16, 8, 0xC06020)}), false}};
+}
+
+// The sounds asked for since the last call, each as "kind:name", joined by spaces (kind 1 is a
+// queued effect; kinds 2 to 4 play nothing).
+inline std::string heard(sound_test::SoundRecorder& a_played)
+{
+    std::string out;
+    for (const sound_test::PlayedSound& sound : a_played.take())
+        out += (out.empty() ? "" : " ") + std::to_string(sound.kind) + ":" + sound.name;
+    return out;
+}
+
+// The effect an attack queues as it enters a state, by state; the other states are silent.
+using Announcements = std::map<int32_t, std::string>;
+
+// What a step from state a_before to a_after is to be heard saying, as heard() puts it.
+inline std::string announced(const Announcements& a_table, int32_t a_before, int32_t a_after)
+{
+    if (a_before == a_after)
+        return "";
+    const auto it = a_table.find(a_after);
+    return it == a_table.end() ? "" : "1:" + it->second;
 }
 
 class IzuminusScene : public enemy_test::EnemyTest {

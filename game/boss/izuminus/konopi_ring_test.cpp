@@ -1,7 +1,10 @@
-// The Konopi ring block's fire cycle (its Konopi, the block rain switch, the end states), the
-// repeating ring's on-screen rule, the idle block, and the glow drawn only while it has a size.
+// The Konopi ring block's fire cycle (its Konopi, its timeline and sounds, the block rain switch,
+// the end states), the repeating ring's on-screen rule, the idle block, and the glow drawn only
+// while it has a size.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/draw.h"
@@ -25,6 +28,11 @@ protected:
     tslKonopiRing m_ring;
 };
 
+// The effects a cycle queues as it enters a state: the spin-up with the charge, the beam, the break.
+const izuminus_test::Announcements kSounds = {{TSL_KRING_CHARGING, "@SeIzuminusRotateRing"},
+                                              {TSL_KRING_BURST, "@SeIzuminusBeam"},
+                                              {TSL_KRING_BREAKING, "@SeIzuminusBreak"}};
+
 TEST_F(KonopiRing, ACycleFiresFortySixKonopiAndOnlyARainRingSwitchesTheRain)
 {
     struct Case {
@@ -44,15 +52,40 @@ TEST_F(KonopiRing, ACycleFiresFortySixKonopiAndOnlyARainRingSwitchesTheRain)
         m_ring.m_y = 200.0f;
         m_ring.m_state = TSL_KRING_SPREAD;
         tslGameFlags[25] = 7;
-        std::vector<int32_t> flagBy(18, -1); // the flag as each state is first seen
+        std::vector<int32_t> flagBy(18, -1);           // the flag as each state is first seen
+        std::vector<std::pair<int32_t, int32_t>> runs; // each state after a step, and for how many steps
+        sound_test::SoundRecorder played;
+        int32_t sounds = 0;
         int32_t frames = 0;
         while (m_ring.m_state != c.end && frames < 1000) {
+            const int32_t before = m_ring.m_state;
             tslKonopiRing_Step(&m_ring);
             ++frames;
+            const std::string said = izuminus_test::announced(kSounds, before, m_ring.m_state);
+            EXPECT_EQ(izuminus_test::heard(played), said) << "frame " << frames;
+            sounds += said.empty() ? 0 : 1;
+            if (runs.empty() || runs.back().first != m_ring.m_state)
+                runs.push_back({m_ring.m_state, 0});
+            ++runs.back().second;
             if (flagBy[static_cast<size_t>(m_ring.m_state)] < 0)
                 flagBy[static_cast<size_t>(m_ring.m_state)] = tslGameFlags[25];
         }
         ASSERT_EQ(m_ring.m_state, c.end);
+        EXPECT_EQ(sounds, c.repeating ? 2 : 3);
+        // The spread's 30 frames and the frame that finds it done; the glow stepped twice a frame
+        // for 10 frames, then the 20-frame counter; the burst's counter from 90 to 0; the regrow's
+        // 30; the calm's 90 (the break's 180); each start a frame of its own.
+        const std::vector<std::pair<int32_t, int32_t>> start
+            = {{TSL_KRING_WAIT_SPREAD, 31}, {TSL_KRING_FIRE, 1},   {TSL_KRING_CHARGING, 30}, {TSL_KRING_BEAM, 1},
+               {TSL_KRING_BURST, 91},       {TSL_KRING_REGROW, 1}, {TSL_KRING_SPARKS, 30}};
+        std::vector<std::pair<int32_t, int32_t>> timeline = start;
+        if (c.repeating)
+            timeline.insert(
+                timeline.end(),
+                {{TSL_KRING_CALM, 1}, {TSL_KRING_CALMING, 90}, {TSL_KRING_SLOW_SPIN, 1}, {TSL_KRING_REST, 1}});
+        else
+            timeline.insert(timeline.end(), {{TSL_KRING_BREAK, 1}, {TSL_KRING_BREAKING, 180}, {TSL_KRING_BROKEN, 1}});
+        EXPECT_EQ(runs, timeline);
         EXPECT_EQ(m_ring.m_muzzle, nullptr);
         const std::vector<CKonopi*> konopi = Live<CKonopi>();
         EXPECT_EQ(konopi.size(), 46u);
