@@ -341,10 +341,12 @@ TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheVie
         bool aiOff;
         size_t shots;
         size_t tokens;
+        int restart; // the frame it is back at the pattern's start
     } cases[] = {
-        {300.0f, false, 2, 1}, // well inside the view
-        {615.0f, false, 0, 1}, // less than 30 pixels inside: back to the start, unfired
-        {300.0f, true, 0, 0},  // under script control the events are not sent, the blink is
+        {300.0f, false, 2, 1, 145}, // well inside the view
+        {610.0f, false, 2, 1, 145}, // just 30 pixels inside the view's right edge
+        {611.0f, false, 0, 1, 73},  // less than 30 pixels inside: back to the start, unfired
+        {300.0f, true, 0, 0, 145},  // under script control the events are not sent, the blink is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << (c.aiOff ? " ai off" : ""));
@@ -356,7 +358,8 @@ TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheVie
         size_t shots = 0;
         size_t tokens = 0;
         bool blinked = false;
-        for (int frame = 0; frame < 90 && (trace.empty() || trace.back() != 0x1001 || frame < 2); ++frame) {
+        int frame = 0;
+        for (; frame < 200 && (trace.empty() || trace.back() != 0x1001 || frame < 2); ++frame) {
             f->Step();
             blinked = blinked || tslFolmyneEye_IsOutsideLoop(&f->m_eye);
             if (!Shots().empty())
@@ -370,14 +373,18 @@ TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheVie
         EXPECT_TRUE(blinked);
         EXPECT_EQ(shots, c.shots);
         EXPECT_EQ(tokens, c.tokens);
-        if (c.x > 600.0f)
+        if (c.shots == 0 && !c.aiOff) {
             EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1001}));
-        else
-            EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1005, 0x1006}));
-        // The token after a wait of 10, the blink 60 later, the first shot on the next frame and
-        // the second after a wait of 10 (each wait ends on its following frame).
-        if (c.shots == 2)
+        } else {
+            EXPECT_EQ(trace, (std::vector<int32_t>{0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1001}));
+        }
+        // The token after a wait of 10, the blink 60 later, the first shot on the next frame, the
+        // second after a wait of 10 and the restart after a rest of 60 (each wait ends on its
+        // following frame).
+        if (c.shots == 2) {
             EXPECT_EQ(shotFrames, (std::vector<int>{73, 84}));
+        }
+        EXPECT_EQ(frame - 1, c.restart);
         f->Kill();
         Frames(2);
     }

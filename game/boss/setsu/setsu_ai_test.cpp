@@ -275,6 +275,39 @@ TEST_F(SetsuAITest, OpeningRunsToTheEdgeBehindTurnsAndRunsTheBlocks)
     }
 }
 
+// State 1 waits out its count, then starts the run and turns Setsu round in the same frame as
+// soon as she is ready, even from a motion that is no rest (the second of her two hit reactions,
+// which does not hold the machine); until then she is left as she is.
+TEST_F(SetsuAITest, TheRunStartsOnceSheIsReadyEvenFromAHitsReaction)
+{
+    const struct {
+        const char* name;
+        int32_t action;
+        bool ready;
+        int32_t counter;
+        bool runs;
+    } cases[] = {
+        {"standing", ACT_STAND, true, 0, true},
+        {"in the second hit's reaction", ACT_STAND_DAMAGE_BEHIND, true, 0, true},
+        {"not ready", ACT_STAND_DAMAGE_BEHIND, false, 0, false},
+        {"still counting", ACT_STAND, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_setsu->action = c.action;
+        m_setsu->ready = c.ready;
+        m_setsu->m_facing = -1;
+        m_setsu->m_pos.x = 320.0f;
+        m_setsu->asked.clear();
+        Enter(1, c.counter);
+        Frame();
+        EXPECT_EQ(m_setsu->asked, c.runs ? std::vector<int32_t>{ACT_RUN} : std::vector<int32_t>{});
+        EXPECT_EQ(m_setsu->m_facing, c.runs ? 1 : -1);
+        EXPECT_EQ(m_ai.m_state, c.runs ? 2 : 1);
+        EXPECT_EQ(m_ai.m_counter, c.counter > 0 ? c.counter - 1 : 0);
+    }
+}
+
 // The second phase's opening raises the second-phase walls, adds four walls behind Setsu, and
 // goes straight on to the rings and walls of state 4 (the walls are not raised a second time).
 TEST_F(SetsuAITest, SecondPhaseOpeningAddsFourWallsBehindAndSkipsTheRun)
