@@ -193,6 +193,33 @@ protected:
         watcher->Reset();
         return first;
     }
+    // The screen after a_boss's Draw at (x, 300) over a plain background, with the engine's colour
+    // and added colour as a draw before it left them and the engine's generator seeded alike; the
+    // two colours are white and none again afterwards.
+    std::vector<uint32_t> PictureAfterColour(tslCChara* a_boss, uint32_t a_color, uint32_t a_specular)
+    {
+        qvideo_set_screen(640, 480);
+        fill(0xFF203040);
+        qrand_init(&g_qrand, 7);
+        g_color = a_color;
+        g_specular = a_specular;
+        g_world_stack->push();
+        qvideo_translate(a_boss->m_pos.x, 300.0f, 0.0f);
+        a_boss->Draw();
+        qvideo_pop_world();
+        g_color = 0xFFFFFFFFu;
+        g_specular = 0;
+        plat::Surface* s = target();
+        std::vector<uint32_t> pixels;
+        for (uint32_t y = 0; y < s->height(); ++y)
+            pixels.insert(pixels.end(), s->row32(y), s->row32(y) + s->width());
+        return pixels;
+    }
+    static size_t DrawnPixels(const std::vector<uint32_t>& a_picture)
+    {
+        return static_cast<size_t>(
+            std::count_if(a_picture.begin(), a_picture.end(), [](uint32_t a_pixel) { return a_pixel != 0xFF203040u; }));
+    }
     // The characters of type T waiting to join the world.
     template <class T>
     std::vector<T*> Queued() const

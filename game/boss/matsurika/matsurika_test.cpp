@@ -87,6 +87,22 @@ protected:
     }
 };
 
+// Matsurika is drawn in full white with no added colour whatever colour the draw before her left
+// set.
+TEST_F(Matsurika, IsDrawnInWhiteWhateverColourThePreviousDrawLeft)
+{
+    std::vector<uint32_t> pictures[2];
+    const uint32_t left[2][2] = {{0xFFFFFFFFu, 0}, {0x40FF2000u, 0x00406080u}};
+    for (int i = 0; i < 2; ++i) {
+        tslCMatsurika* boss = Spawn(320.0f);
+        pictures[i] = PictureAfterColour(boss, left[i][0], left[i][1]);
+        boss->Kill();
+        m_world->Step();
+    }
+    EXPECT_GT(DrawnPixels(pictures[0]), 100u) << "she is drawn";
+    EXPECT_TRUE(pictures[1] == pictures[0]);
+}
+
 TEST_F(Matsurika, IsCreatedTalkingWithTheAiOff)
 {
     auto* made = static_cast<tslCMatsurika*>(tslMatsurika_Create());

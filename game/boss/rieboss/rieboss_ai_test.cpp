@@ -557,6 +557,8 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         int32_t crouchSlashes = 0;
         int32_t waitBefore = 0;
         float x = 300.0f; // hers
+        float playerVx = 0.0f;
+        int32_t facing = 0; // hers after the run; 0: as it comes
     };
     const Case cases[] = {
         {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
@@ -700,6 +702,47 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"20: 300 away, 80 waits", 20, 300.0f, {{80, 100}}, 20},
         {"20: 301 away, 79 waits 30", 20, 301.0f, {{79, 100}}, 0, kAsked, 0, 0, 0, false, 30},
         {"20: 301 away, 80 then 79", 20, 301.0f, {{80, 100}, {79, 100}}, 0},
+        // After an attack, the player not standing: hurt or down, she faces it and steps back with
+        // more than 100 behind her, else rolls, and waits a draw of 15; a player walking faster
+        // than 1 a frame turns her its way: walking off, she steps after it with more than 100
+        // behind her; walking past her, she rolls or slides past with more than 150 ahead; still,
+        // she faces it and rolls with less than 100 behind her, else steps back, and waits.
+        {"20: the player hurt, 101 behind: steps back", 20, 150.0f, {{7, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false,
+         7, 0, ACT_STAND_DAMAGE, 0, 0, 0, 101.0f, 0.0f, 1},
+        {"20: the player hurt, 100 behind: rolls", 20, 150.0f, {{7, 15}}, 20, ACT_ROLLING, 0, 0, 0, false, 7, 0,
+         ACT_STAND_DAMAGE, 0, 0, 0, 100.0f, 0.0f, 1},
+        {"20: the player hurt on her left, 101 behind", 20, -150.0f, {{7, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false,
+         7, 0, ACT_STAND_DAMAGE, 0, 0, 0, 539.0f, 0.0f, -1},
+        {"20: walking right off her, 101 behind: steps after", 20, 150.0f, {}, 0, ACT_RIE_BACKSTEP, 0, 0, 0, false,
+         15, 0, ACT_RUN_LOOP, 0, 0, 0, 101.0f, 2.0f, 1},
+        {"20: walking right off her, 100 behind", 20, 150.0f, {}, 0, kAsked, 0, 0, 0, false, 15, 0, ACT_RUN_LOOP, 0,
+         0, 0, 100.0f, 2.0f, 1},
+        {"20: walking right from where she stands: steps after", 20, 0.0f, {}, 0, ACT_RIE_BACKSTEP, 0, 0, 0, false,
+         15, 0, ACT_RUN_LOOP, 0, 0, 0, 101.0f, 2.0f, 1},
+        {"20: walking right past her, 151 ahead, 49 rolls", 20, -100.0f, {{49, 100}}, 0, ACT_ROLLING, 0, 0, 0, false,
+         15, 0, ACT_RUN_LOOP, 0, 0, 0, 151.0f, 2.0f, -1},
+        {"20: walking right past her, 151 ahead, 50 slides", 20, -100.0f, {{50, 100}}, 9, ACT_SLIDING, 0, 0, 0,
+         false, 0, 0, ACT_RUN_LOOP, 0, 0, 0, 151.0f, 2.0f, -1},
+        {"20: walking right past her, 150 ahead", 20, -100.0f, {}, 0, kAsked, 0, 0, 0, false, 15, 0, ACT_RUN_LOOP, 0,
+         0, 0, 150.0f, 2.0f, -1},
+        {"20: walking left off her, 101 behind: steps after", 20, -100.0f, {}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false,
+         0, 0, ACT_RUN_LOOP, 0, 0, 0, 539.0f, -2.0f, -1},
+        {"20: walking left off her, 100 behind", 20, -100.0f, {}, 20, kAsked, 0, 0, 0, false, 0, 0, ACT_RUN_LOOP, 0,
+         0, 0, 540.0f, -2.0f, -1},
+        {"20: walking left from where she stands: steps after", 20, 0.0f, {}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false, 0,
+         0, ACT_RUN_LOOP, 0, 0, 0, 539.0f, -2.0f, -1},
+        {"20: walking left past her, 151 ahead, 49 rolls", 20, 100.0f, {{49, 100}}, 0, ACT_ROLLING, 0, 0, 0, false,
+         15, 0, ACT_RUN_LOOP, 0, 0, 0, 489.0f, -2.0f, 1},
+        {"20: walking left past her, 150 ahead", 20, 100.0f, {}, 20, kAsked, 0, 0, 0, false, 0, 0, ACT_RUN_LOOP, 0,
+         0, 0, 490.0f, -2.0f, 1},
+        {"20: still, 99 behind: rolls", 20, 150.0f, {{3, 15}}, 20, ACT_ROLLING, 0, 0, 0, false, 3, 0, ACT_RUN_LOOP,
+         0, 0, 0, 99.0f, 0.0f, 1},
+        {"20: still, 100 behind: steps back", 20, 150.0f, {{3, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false, 3, 0,
+         ACT_RUN_LOOP, 0, 0, 0, 100.0f, 0.0f, 1},
+        {"20: walking right at 1 is still", 20, 150.0f, {{3, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false, 3, 0,
+         ACT_RUN_LOOP, 0, 0, 0, 100.0f, 1.0f, 1},
+        {"20: walking left at 1 is still", 20, -150.0f, {{3, 15}}, 20, ACT_ROLLING, 0, 0, 0, false, 3, 0,
+         ACT_RUN_LOOP, 0, 0, 0, 541.0f, -1.0f, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -718,14 +761,19 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         m_ai.m_crouchFrames = c.crouchFrames;
         m_ai.m_crouchSlashes = c.crouchSlashes;
         m_ai.m_wait = c.waitBefore;
+        m_player->m_vel.x = c.playerVx;
         Script(c.draws);
         Run();
         EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
         EXPECT_EQ(m_ai.m_state, c.endState);
         EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
         EXPECT_EQ(m_ai.m_wait, c.wait);
+        if (c.facing != 0) {
+            EXPECT_EQ(m_rie->m_facing, c.facing);
+        }
     }
     m_player->action = ACT_STAND;
+    m_player->m_vel.x = 0.0f;
 }
 
 // She answers only a player who crouch-shoots with its back to her while she too faces away: on a

@@ -658,6 +658,8 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         // The run's approach (state 5): within 120 of its target, the attack choice.
         {"5: 119 from the target chooses", 5, 119.0f, {}, 13, kAsked, kAny, kAny, 1, false, 0, 0, ACT_RUN},
         {"5: 120 from the target runs on", 5, 120.0f, {}, 5, kAsked, kAny, kAny, 1, false, 0, 0, ACT_RUN},
+        {"5: the player on his spot, target reached, chooses", 5, 0.0f, {}, 13, kAsked, kAny, kAny, 1, false, 0, 0,
+         ACT_RUN},
         {"5: player jumping, target ahead chooses", 5, 200.0f, {}, 13, kAsked, kAny, kAny, 1, true, 0, 0, ACT_RUN},
         {"5: player jumping, target behind runs on", 5, 200.0f, {}, 5, kAsked, kAny, kAny, -1, true, 0, 0, ACT_RUN},
         {"12: 200 away, no dash", 12, 200.0f, {}, 13},

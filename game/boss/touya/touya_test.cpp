@@ -110,6 +110,28 @@ TEST_F(Touya, IsCreatedTalkingWithTheAiOff)
     placed->release();
 }
 
+// Touya is drawn in full white with no added colour, at rest and frozen by a hit, whatever colour
+// the draw before him left set.
+TEST_F(Touya, IsDrawnInWhiteWhateverColourThePreviousDrawLeft)
+{
+    for (const int32_t hitStop : {0, 4}) {
+        SCOPED_TRACE(hitStop);
+        std::vector<uint32_t> pictures[2];
+        const uint32_t left[2][2] = {{0xFFFFFFFFu, 0}, {0x40FF2000u, 0x00406080u}};
+        for (int i = 0; i < 2; ++i) {
+            tslCTouya* touya = Spawn(320.0f);
+            touya->SetAction(ACT_STAND_DAMAGE);
+            touya->m_motion->step();
+            touya->m_hitStop = hitStop;
+            pictures[i] = PictureAfterColour(touya, left[i][0], left[i][1]);
+            touya->Kill();
+            m_world->Step();
+        }
+        EXPECT_GT(DrawnPixels(pictures[0]), 100u) << "he is drawn";
+        EXPECT_TRUE(pictures[1] == pictures[0]);
+    }
+}
+
 TEST_F(Touya, EachActionPlaysItsMotionFromItsStartFrame)
 {
     // The fixture animations hold loop section 0 in pages 1-2 and section 1 in page 4.
