@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <tuple>
 
 #include "engine/anim/edge.h"
 #include "engine/app/log.h"
@@ -10,6 +12,7 @@
 #include "engine/gfx/img.h"
 #include "engine/gfx/tex.h"
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/imgpack_writer.h"
 
 namespace {
 
@@ -387,6 +390,42 @@ TEST_F(EdgeTest, CacheFormRoundTrip)
     EXPECT_EQ(static_cast<QTex*>(p->m_layers[0]->m_img)->m_imgwidth, 33);
     edge->clear();
     EXPECT_TRUE(edge->m_pages.empty());
+    edge->release();
+}
+
+// A layer stored as a texture pack's record, not an IMG1 picture, is that pack image, at the
+// record's size, also an empty one (no width); an empty IMG1 picture is no image.
+TEST_F(EdgeTest, CacheFormLayersStoredAsPackRecords)
+{
+    datakit::QedgPage page;
+    page.width = 8;
+    page.height = 4;
+    datakit::QedgLayer picture;
+    picture.image = datakit::img1_solid(8, 4, 0x102030);
+    page.layers.push_back(picture);
+    for (const auto& [width, height] : {std::pair{8u, 4u}, {0u, 1u}}) {
+        datakit::QedgLayer layer;
+        layer.stored = datakit::imgp_record(0, width, height, 0, 0);
+        page.layers.push_back(layer);
+    }
+    datakit::QedgLayer empty;
+    empty.image = datakit::img1_blank(0, 0, 0);
+    page.layers.push_back(empty);
+    datakit::QedgDoc doc;
+    doc.pages.push_back(page);
+    QLoadFault fault;
+    QEdge* edge = load(datakit::qedg_file(doc), &fault);
+    ASSERT_NE(edge, nullptr) << fault.kind;
+    const std::vector<QEdgeLayer*>& layers = edge->m_pages[0]->m_layers;
+    ASSERT_EQ(layers.size(), 4u);
+    for (const auto& [index, width, height] : {std::tuple{1, 8, 4}, {2, 0, 1}}) {
+        QImg* img = layers[static_cast<size_t>(index)]->m_img;
+        ASSERT_NE(img, nullptr) << index;
+        EXPECT_EQ(img->m_kind, QIMG_KIND_TEXPACK) << index;
+        EXPECT_EQ(img->getwidth(), width) << index;
+        EXPECT_EQ(img->getheight(), height) << index;
+    }
+    EXPECT_EQ(layers[3]->m_img, nullptr);
     edge->release();
 }
 
