@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/anim/tween.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "game/hud/gauge.h"
@@ -277,6 +279,30 @@ TEST_F(GaugeTest, WithoutPlayerOnlyTheFirstSixStepsRun)
     Steps(40);
     EXPECT_EQ(m_gauge->m_weaponA.m_current, -200);
     EXPECT_EQ(m_gauge->m_weaponB.m_current, -30);
+}
+
+// The weapon panel slides in with both offsets easing out to 0 over 20 Steps, and out with offset
+// A easing to -200 and offset B to -30 over 40 Steps.
+TEST_F(GaugeTest, TheWeaponPanelSlidesInOver20StepsAndOutOver40)
+{
+    AddPlayer();
+    struct Slide {
+        void (*start)();
+        int32_t frames;
+        int32_t fromA, toA, fromB, toB;
+    };
+    const Slide slides[] = {{tslGauge_ShowWeaponPanel, 20, -200, 0, -30, 0},
+                            {tslGauge_HideWeaponPanel, 40, 0, -200, 0, -30}};
+    for (const Slide& s : slides) {
+        SCOPED_TRACE(testing::Message() << "over " << s.frames << " Steps");
+        s.start();
+        for (int32_t t = 1; t <= s.frames + 5; ++t) {
+            Steps(1);
+            const int32_t done = std::min(t, s.frames);
+            ASSERT_EQ(m_gauge->m_weaponA.m_current, qtween_decel_i(done, s.frames, s.fromA, s.toA)) << "Step " << t;
+            ASSERT_EQ(m_gauge->m_weaponB.m_current, qtween_decel_i(done, s.frames, s.fromB, s.toB)) << "Step " << t;
+        }
+    }
 }
 
 TEST_F(GaugeTest, PlayerValuesFeedThePieces)
