@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/anim/tween.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "game/hud/gauge.h"
@@ -125,6 +127,9 @@ TEST_F(GaugeTest, DownloadRingsSpawnAtFrames0_10_20OfEachCycle)
     EXPECT_EQ(m_world->m_manager.m_pending.size(), 6u);
 }
 
+// The flash after a download rises linearly from 0 to 255 over the 30 Steps after the one that
+// starts it, holds 255 while its tween reports its end, falls linearly to 0 over 30 Steps and
+// returns to rest: about 65 Steps in all.
 TEST_F(GaugeTest, DownloadDoneFlashesForAbout65Steps)
 {
     AddPlayer();
@@ -133,21 +138,22 @@ TEST_F(GaugeTest, DownloadDoneFlashesForAbout65Steps)
     EXPECT_FALSE(m_gauge->m_downloadRings);
     ASSERT_EQ(m_world->m_manager.m_pending.size(), 1u); // the gauge ring at the badge's centre
     EXPECT_EQ(m_world->m_manager.m_pending.front()->m_pos.x, 64.0f);
-    int steps = 0;
-    int peak = 0;
-    int at_30 = 0;
-    while (m_gauge->m_flashState != 0 && steps < 200) {
+    std::vector<int32_t> flash{0}; // the flash after each Step, from Step 0
+    while (m_gauge->m_flashState != 0 && flash.size() < 200) {
         Steps(1);
-        ++steps;
-        peak = std::max(peak, m_gauge->m_flash.m_current);
-        if (steps == 31)
-            at_30 = m_gauge->m_flash.m_current;
+        flash.push_back(m_gauge->m_flash.m_current);
     }
-    EXPECT_EQ(peak, 255);
-    EXPECT_EQ(at_30, 255);
-    EXPECT_GE(steps, 64);
-    EXPECT_LE(steps, 67);
-    EXPECT_EQ(m_gauge->m_flash.m_current, 0);
+    EXPECT_EQ(flash.size() - 1, 66u) << "Steps until the flash is at rest";
+    struct Row {
+        size_t step;
+        int32_t flash;
+    };
+    const Row rows[] = {{1, 0},    {2, 8},    {16, 127}, {30, 246}, {31, 255}, {34, 255},
+                        {35, 247}, {49, 128}, {63, 9},   {64, 0},   {66, 0}};
+    for (const Row& r : rows) {
+        ASSERT_LT(r.step, flash.size());
+        EXPECT_EQ(flash[r.step], r.flash) << "after Step " << r.step;
+    }
 }
 
 // After a download the flash adds the weapon badge (layers 3 and 4 of page 2, greys 179 and 180)
@@ -273,6 +279,30 @@ TEST_F(GaugeTest, WithoutPlayerOnlyTheFirstSixStepsRun)
     Steps(40);
     EXPECT_EQ(m_gauge->m_weaponA.m_current, -200);
     EXPECT_EQ(m_gauge->m_weaponB.m_current, -30);
+}
+
+// The weapon panel slides in with both offsets easing out to 0 over 20 Steps, and out with offset
+// A easing to -200 and offset B to -30 over 40 Steps.
+TEST_F(GaugeTest, TheWeaponPanelSlidesInOver20StepsAndOutOver40)
+{
+    AddPlayer();
+    struct Slide {
+        void (*start)();
+        int32_t frames;
+        int32_t fromA, toA, fromB, toB;
+    };
+    const Slide slides[] = {{tslGauge_ShowWeaponPanel, 20, -200, 0, -30, 0},
+                            {tslGauge_HideWeaponPanel, 40, 0, -200, 0, -30}};
+    for (const Slide& s : slides) {
+        SCOPED_TRACE(testing::Message() << "over " << s.frames << " Steps");
+        s.start();
+        for (int32_t t = 1; t <= s.frames + 5; ++t) {
+            Steps(1);
+            const int32_t done = std::min(t, s.frames);
+            ASSERT_EQ(m_gauge->m_weaponA.m_current, qtween_decel_i(done, s.frames, s.fromA, s.toA)) << "Step " << t;
+            ASSERT_EQ(m_gauge->m_weaponB.m_current, qtween_decel_i(done, s.frames, s.fromB, s.toB)) << "Step " << t;
+        }
+    }
 }
 
 TEST_F(GaugeTest, PlayerValuesFeedThePieces)

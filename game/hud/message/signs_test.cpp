@@ -132,6 +132,39 @@ TEST_F(Signs, JumpSignHeightTimeoutAndHide)
     EXPECT_EQ(sign.Query(0), 0);
 }
 
+// When the stage clears its play state both signs go at once, whether fully shown or still
+// fading in, and stay gone until they are shown again.
+TEST_F(Signs, AResetTakesEitherSignAwayAtOnceAndForGood)
+{
+    TestChara first; // id 0 stands for "no character"
+    TestChara owner;
+    owner.m_pos = {1000.0f, 420.0f};
+    for (const int32_t shown_for : {0, 1, 6, 40}) {
+        SCOPED_TRACE(testing::Message() << "reset after " << shown_for << " steps");
+        tslCGoSign go;
+        tslCJumpSign jump;
+        go.limitDistance = 300;
+        go.Show(owner.m_id, 1, 240, 0);
+        jump.Show(owner.m_id, 300, 0, 0);
+        for (tslISign* sign : {static_cast<tslISign*>(&go), static_cast<tslISign*>(&jump)}) {
+            for (int i = 0; i < shown_for; ++i)
+                sign->Step();
+            sign->Reset();
+        }
+        EXPECT_EQ(go.alpha.m_current, 0);
+        EXPECT_EQ(jump.alpha.m_current, 0);
+        EXPECT_EQ(jump.state, 0);
+        for (int i = 0; i < 300; ++i) {
+            go.Step();
+            jump.Step();
+            ASSERT_EQ(go.alpha.m_current, 0) << "step " << i;
+            ASSERT_EQ(jump.alpha.m_current, 0) << "step " << i;
+        }
+        EXPECT_EQ(go.Query(0), 0);
+        EXPECT_EQ(go.Query(1), 300) << "frames invisible";
+    }
+}
+
 } // namespace
 
 namespace {
