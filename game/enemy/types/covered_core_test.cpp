@@ -151,6 +151,19 @@ TEST_F(CoveredCore, ACoreMadeOnThePlayerIsRemovedUnscored)
     }
 }
 
+// Touching the core hurts for 20 and nothing else: whatever the record held, no attribute (a
+// lethal bit would kill the player at once).
+TEST_F(CoveredCore, ItsTouchDeals20WithoutAttributes)
+{
+    CCoveredCore* core = Spawn(400.0f, 260.0f);
+    for (const int32_t held : {0, 0x1, 0x48}) {
+        tslHitRecord touch = hit(9, held, {1.0f, 0.0f});
+        core->OnAttackHit(&touch);
+        EXPECT_EQ(touch.damage, 20) << held;
+        EXPECT_EQ(touch.attributes, 0) << held;
+    }
+}
+
 TEST_F(CoveredCore, FadesInAndWaitsUntilThePlayerIs200PixelsAway)
 {
     m_player->m_pos = {150.0f, 400.0f};
