@@ -164,6 +164,19 @@ TEST_F(CoveredCore, ItsTouchDeals20WithoutAttributes)
     }
 }
 
+// Through the stage's attack pass the core is on the enemies' side: the player's side hurts it.
+TEST_F(CoveredCore, ThePlayersSideHurtsIt)
+{
+    CCoveredCore* core = Active(400.0f, 250.0f, 0);
+    Frames(1);
+    BoxChara* side = m_world->Join(new BoxChara(1, 0, 0));
+    side->boxes[TSL_BOX_ATTACK] = {{-8, -8, 8, 8}};
+    side->m_pos = core->m_pos;
+    Frames(1);
+    EXPECT_EQ(core->m_life, 120 - side->damage);
+    EXPECT_EQ(side->results, std::vector<bool>{true});
+}
+
 TEST_F(CoveredCore, FadesInAndWaitsUntilThePlayerIs200PixelsAway)
 {
     m_player->m_pos = {150.0f, 400.0f};
