@@ -237,6 +237,7 @@ TEST_F(Cameras, ReturnGoesOnOnlyWhileThePlayerIsOutsideAnOpenSide)
         {1000.0f, 1000.0f, 0.0f, -70.0f, true},   {1000.0f, 240.0f, 0.0f, -70.0f, false},
         {1000.0f, 1000.0f, 0.0f, 35.0f, true},    {1000.0f, 1760.0f, 0.0f, 35.0f, false},
         {1000.0f, 1000.0f, -20.0f, 30.0f, false}, {320.0f, 240.0f, 50.0f, 0.0f, true},
+        {1000.0f, 1000.0f, 40.0f, -60.0f, false}, // on the other two edges: not beyond them
     };
     for (const auto& c : cases) {
         open({0.0f, 0.0f, 2000.0f, 2000.0f}, c.bx + c.dx, c.by + c.dy);

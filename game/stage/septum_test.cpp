@@ -22,7 +22,9 @@
 #include "game/core/screen_draw.h"
 #include "game/core/user_dir.h"
 #include "game/hud/message/message.h"
+#include "game/hud/message/signs.h"
 #include "game/player/action_codes.h"
+#include "game/player/player.h"
 #include "game/stage/map_data.h"
 #include "game/stage/septum.h"
 #include "game/stage/stage_map.h"
@@ -369,6 +371,45 @@ TEST_F(Septum, AWallWithoutConditionsOpensOnlyByScript)
     EXPECT_EQ(wall->m_openState, CSeptum::OPEN_FLASH_START);
     Frames(wall->m_timings.flashInTime + wall->m_timings.flashOutTime + 4);
     EXPECT_FALSE(Active(wall));
+}
+
+// A sign that keeps the shows it is asked for.
+class ShowsKept : public tslISign {
+public:
+    void Show(int32_t a_id, int32_t a_a, int32_t a_b, int32_t a_c) override
+    {
+        log += "show " + std::to_string(a_id) + " " + std::to_string(a_a) + " " + std::to_string(a_b) + " "
+            + std::to_string(a_c) + ";";
+    }
+    void Hide() override {}
+    void Reset() override {}
+    void Step() override {}
+    void Draw() override {}
+    int32_t Query(int32_t) override { return 0; }
+    std::string log;
+};
+
+// The opening ends with the go sign for 30 frames, pointing the map's way, only on a wall that
+// asks for it.
+TEST_F(Septum, AnOpenedWallShowsTheGoSignOnlyWhenItAsksForIt)
+{
+    ShowsKept sign;
+    tslISign* const saved = g_goSign;
+    g_goSign = &sign;
+    for (const bool gosign : {false, true}) {
+        SCOPED_TRACE(gosign);
+        auto* wall = static_cast<CSeptum*>(tslSeptum_Create(1000, static_cast<int32_t>(kFloor), "gate",
+                                                            {0, -3, 0, 0, 0, 0, 0, 0}, "", "", gosign, 0));
+        m_world->Join(wall);
+        sign.log.clear();
+        wall->SetAction(ACT_DEAD);
+        Frames(wall->m_timings.flashInTime + wall->m_timings.flashOutTime + 4);
+        EXPECT_FALSE(Active(wall));
+        const int32_t id = g_player ? g_player->m_id : 0;
+        const int32_t way = tslStageMap_Muki() >= 0 ? 1 : -1;
+        EXPECT_EQ(sign.log, gosign ? "show " + std::to_string(id) + " " + std::to_string(way) + " -1 30;" : "");
+    }
+    g_goSign = saved;
 }
 
 TEST_F(Septum, WithoutAutoOpenAMetWallStaysClosedUntilTheScriptOpensIt)

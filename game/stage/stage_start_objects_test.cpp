@@ -1,6 +1,6 @@
 // The stage-start screen's objects frame by frame: the captions' slide, hold and fade and the
 // cells they draw from a fixture sheet, the black bars, the tiled wipe, the flash and the cut-in
-// of a player without its animation.
+// of a player with and without its animation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +13,15 @@
 #include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
 #include "game/hud/effects_test_support.h"
+#include "game/player/motion_table.h"
 #include "game/player/player.h"
 #include "game/stage/stage_start_objects.h"
+#include "tools/datakit/anim_writer.h"
+#include "tools/datakit/img1_writer.h"
 
 namespace {
 
@@ -450,6 +454,56 @@ TEST_F(StageStartObjects, TheFlashFadesFromItsEndsAndDrawsABandAcrossTheCentre)
     Draw(flash);
     for (int y : {140, 150, 230, 250, 330, 340})
         EXPECT_EQ(pixel(320, y), y > 143 && y < 335 ? 0xFFFFFFFFu : 0xFF000000u) << "y " << y;
+}
+
+// A player whose stage-start cut-in is the animation given.
+class CutinPlayer : public tslCStillPlayer {
+public:
+    explicit CutinPlayer(QAni* a_ani)
+        : m_ani(a_ani)
+    {
+    }
+    QAni* GetMotionAni(int32_t a_motion) override { return a_motion == MOTION_CUTIN_STAGESTART ? m_ani : nullptr; }
+    QAni* m_ani;
+};
+
+// The cut-in plays its animation once, each page twice its size with its origin at the screen's
+// centre, and draws nothing once it has ended. The fixture's pages are 8 x 8 squares of one colour
+// around their origin: drawn, a 16 x 16 square from (312, 232) to (328, 248).
+TEST_F(StageStartObjects, TheCutinPlaysOnceAtTwiceItsSizeAroundTheScreensCentre)
+{
+    datakit::AniDoc doc;
+    doc.origin_x = 4;
+    doc.origin_y = 4;
+    for (uint32_t colour : {0x0000FFu, 0x00FF00u}) {
+        datakit::AniPage page;
+        page.layers.push_back({-1, "l0", datakit::img1_solid(8, 8, colour)});
+        doc.pages.push_back(page);
+    }
+    write({{"cutin_test.ani", datakit::ani_file(doc), false}});
+    QAni* ani = tslData_LoadAni("cutin_test.ani");
+    ASSERT_NE(ani, nullptr);
+    {
+        CutinPlayer player(ani);
+        CStageStartCutin cutin(&player);
+        std::vector<std::string> seen;
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            Draw(cutin);
+            std::string row;
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                     {320, 240}, {312, 232}, {327, 247}, {311, 240}, {328, 240}, {320, 231}, {320, 248}})
+                row += (row.empty() ? "" : " ") + std::to_string(pixel(x, y) & 0xFFFFFFu);
+            seen.push_back(row);
+            cutin.Step();
+        }
+        const std::string blue = std::to_string(0x0000FFu);
+        const std::string green = std::to_string(0x00FF00u);
+        EXPECT_EQ(seen, (std::vector<std::string>{blue + " " + blue + " " + blue + " 0 0 0 0",
+                                                  green + " " + green + " " + green + " 0 0 0 0",
+                                                  "0 0 0 0 0 0 0"}));
+        EXPECT_FALSE(cutin.m_running);
+    }
+    ani->release();
 }
 
 TEST_F(StageStartObjects, ACutinOfAPlayerWithoutItsAnimationEndsAtItsFirstStep)

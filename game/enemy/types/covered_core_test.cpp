@@ -151,6 +151,32 @@ TEST_F(CoveredCore, ACoreMadeOnThePlayerIsRemovedUnscored)
     }
 }
 
+// Touching the core hurts for 20 and nothing else: whatever the record held, no attribute (a
+// lethal bit would kill the player at once).
+TEST_F(CoveredCore, ItsTouchDeals20WithoutAttributes)
+{
+    CCoveredCore* core = Spawn(400.0f, 260.0f);
+    for (const int32_t held : {0, 0x1, 0x48}) {
+        tslHitRecord touch = hit(9, held, {1.0f, 0.0f});
+        core->OnAttackHit(&touch);
+        EXPECT_EQ(touch.damage, 20) << held;
+        EXPECT_EQ(touch.attributes, 0) << held;
+    }
+}
+
+// Through the stage's attack pass the core is on the enemies' side: the player's side hurts it.
+TEST_F(CoveredCore, ThePlayersSideHurtsIt)
+{
+    CCoveredCore* core = Active(400.0f, 250.0f, 0);
+    Frames(1);
+    BoxChara* side = m_world->Join(new BoxChara(1, 0, 0));
+    side->boxes[TSL_BOX_ATTACK] = {{-8, -8, 8, 8}};
+    side->m_pos = core->m_pos;
+    Frames(1);
+    EXPECT_EQ(core->m_life, 120 - side->damage);
+    EXPECT_EQ(side->results, std::vector<bool>{true});
+}
+
 TEST_F(CoveredCore, FadesInAndWaitsUntilThePlayerIs200PixelsAway)
 {
     m_player->m_pos = {150.0f, 400.0f};
