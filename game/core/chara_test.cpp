@@ -475,6 +475,24 @@ TEST(CharaBase, PointsAndRectanglesFollowFacingAndCamera)
     c->WorldToLocal(&w);
     EXPECT_EQ(w.x, 10.5f);
     EXPECT_EQ(w.y, 9.75f);
+
+    // Only a left-facing character is mirrored: one facing 0 (turned to a target straight above
+    // or below it) keeps its boxes and points as they are, as one facing right does.
+    for (const int32_t facing : {0, 1}) {
+        SCOPED_TRACE(facing);
+        c->m_facing = facing;
+        r = {-8, -32, 12, 0};
+        c->TransformRect(&r, 1);
+        EXPECT_EQ(r.left, -8);
+        EXPECT_EQ(r.right, 12);
+        r = {-8, -32, 12, 0};
+        c->TransformRect(&r, 2);
+        EXPECT_EQ(r.left, 692);
+        EXPECT_EQ(r.right, 712);
+        w = {690, 310};
+        c->WorldToLocal(&w);
+        EXPECT_EQ(w.x, -10.5f);
+    }
 }
 
 // A character far out of the world (a NaN or huge position from a data file or a script, a
