@@ -13,6 +13,7 @@
 #include "game/core/chara_test_support.h"
 #include "game/core/sound.h"
 #include "game/player/action_codes.h"
+#include "game/stage/camera.h"
 
 namespace {
 
@@ -419,7 +420,19 @@ TEST(CharaBase, AppearGuideFadesInWaitsHoldsAndFadesOut)
     EXPECT_EQ(c->m_guideAlpha.m_current, 255);
     c->StepAppearGuide();
     EXPECT_EQ(c->m_guideState, 2); // waits while point 0 is off the view
-    c->m_pos.y = 736;              // point 0 at y 720: the view's bottom edge
+    // Point 0 (16 above the feet) a pixel beyond the view's bottom edge, or on it and a pixel
+    // beyond either side; then in the view's bottom left corner, which is in the view.
+    const QRect view = tslCamera_GetViewRectOf(tslCamera_Current());
+    const float bottom = static_cast<float>(view.bottom) + 16.0f;
+    const QVec2 beyond[] = {{1100.0f, bottom + 1.0f},
+                            {static_cast<float>(view.left) - 1.0f, bottom},
+                            {static_cast<float>(view.right) + 1.0f, bottom}};
+    for (const QVec2& feet : beyond) {
+        c->m_pos = feet;
+        c->StepAppearGuide();
+        EXPECT_EQ(c->m_guideState, 2) << feet.x << " " << feet.y;
+    }
+    c->m_pos = {static_cast<float>(view.left), bottom};
     c->StepAppearGuide();
     EXPECT_EQ(c->m_guideState, 3);
     for (int i = 0; i < 119; ++i)
@@ -475,6 +488,24 @@ TEST(CharaBase, PointsAndRectanglesFollowFacingAndCamera)
     c->WorldToLocal(&w);
     EXPECT_EQ(w.x, 10.5f);
     EXPECT_EQ(w.y, 9.75f);
+
+    // Only a left-facing character is mirrored: one facing 0 (turned to a target straight above
+    // or below it) keeps its boxes and points as they are, as one facing right does.
+    for (const int32_t facing : {0, 1}) {
+        SCOPED_TRACE(facing);
+        c->m_facing = facing;
+        r = {-8, -32, 12, 0};
+        c->TransformRect(&r, 1);
+        EXPECT_EQ(r.left, -8);
+        EXPECT_EQ(r.right, 12);
+        r = {-8, -32, 12, 0};
+        c->TransformRect(&r, 2);
+        EXPECT_EQ(r.left, 692);
+        EXPECT_EQ(r.right, 712);
+        w = {690, 310};
+        c->WorldToLocal(&w);
+        EXPECT_EQ(w.x, -10.5f);
+    }
 }
 
 // A character far out of the world (a NaN or huge position from a data file or a script, a

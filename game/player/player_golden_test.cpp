@@ -5,12 +5,60 @@
 
 #include <vector>
 
+#include "engine/anim/ani.h"
 #include "engine/gfx/video.h"
 #include "game/player/action_codes.h"
 #include "game/player/basic_player.h"
 #include "game/player/player_test_support.h"
 
 namespace {
+
+// Drawing the figure as its animation says its artwork looks: unmirrored when the player faces
+// that way, mirrored when it faces the other. Artwork said to look left is mirrored for a player
+// facing right and drawn as it is for one facing left.
+class PlayerMirror : public player_test::PlayerVideoFixture {
+protected:
+    void SetUp() override
+    {
+        player_test::PlayerVideoFixture::SetUp();
+        qvideo_set_screen(640, 480);
+    }
+};
+
+TEST_F(PlayerMirror, TheFigureIsMirroredWhenItFacesAwayFromItsArtwork)
+{
+    WriteKit();
+    SetMap({{-500, 400, 1500, 400}});
+    auto* player = new tslCBasicPlayer(0);
+    g_player = player;
+    player->m_pos = {200.0f, 400.0f};
+    player->SetAction(ACT_STAND);
+    ASSERT_TRUE(player->m_aniPlay && player->m_aniPlay->m_ani);
+    QAni* ani = player->m_aniPlay->m_ani;
+    const int32_t artwork = ani->m_facing;
+    auto picture = [&](int32_t a_artwork, int32_t a_facing) {
+        ani->m_facing = a_artwork;
+        player->SetDirection(a_facing);
+        fill(0xFF000000);
+        g_world_stack->push();
+        qvideo_translate(320.0f, 440.0f, 0.0f);
+        player->Draw();
+        qvideo_pop_world();
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                out.push_back(pixel(x, y));
+        return out;
+    };
+    const std::vector<uint32_t> asDrawn = picture(1, 1);
+    const std::vector<uint32_t> mirrored = picture(1, -1);
+    ASSERT_NE(asDrawn, mirrored) << "the figure looks the same both ways";
+    EXPECT_TRUE(picture(-1, 1) == mirrored) << "artwork looking left, facing right";
+    EXPECT_TRUE(picture(-1, -1) == asDrawn) << "artwork looking left, facing left";
+    ani->m_facing = artwork;
+    g_player = nullptr;
+    player->release();
+}
 
 #ifdef TSL_GOLDEN_DIR
 

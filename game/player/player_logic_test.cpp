@@ -297,6 +297,35 @@ TEST_F(LogicTest, HighJumpIntoACeiling)
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0}});
 }
 
+// Knocked down in the air, the player's fall follows its motion: an acceleration that a page of
+// the motion gives holds on every frame after it until the landing, gravity is not put back.
+TEST_F(LogicTest, KnockedDownTheFallKeepsTheAccelerationItsMotionGives)
+{
+    // Floating on every page (in the air throughout), its second page accelerating.
+    std::string kit = kKit;
+    const std::string motion = "motion DOWN_FRONT pages 3 delay 4 loops 1:1 2:1 floating";
+    kit.replace(kit.find(motion + " 0-0"), motion.size() + 4, motion);
+    WriteKit(kit + "frame DOWN_FRONT 1 acc=0.25,0.5\n");
+    m_player->release();
+    m_player = new tslCBasicPlayer(0);
+    g_player = m_player;
+    m_player->m_pos = {100.0f, 100.0f};
+    m_player->ResetGroundContact();
+    m_player->SetAction(ACT_DOWN_FRONT);
+    int32_t accelerated = 0;
+    for (int32_t frame = 0; frame < 9; ++frame) {
+        SetKeys(0, 0, false, false, false, m_player->m_facing);
+        Frame(m_player);
+        ASSERT_EQ(m_player->m_action, ACT_DOWN_FRONT) << frame << " " << act_name(m_player->m_action);
+        if (m_player->GetParam(1) < 1.0f)
+            continue;
+        ++accelerated;
+        EXPECT_EQ(m_player->m_acc.x, 0.25f) << frame;
+        EXPECT_EQ(m_player->m_acc.y, 0.5f) << frame;
+    }
+    EXPECT_GE(accelerated, 4);
+}
+
 // Running off the edge of a ledge falls with the air control of the held direction, the fall
 // speed cut back to MAX_FALL_SPEED_Y (14) every frame before gravity adds to it, and the fall
 // uses an air jump.
