@@ -716,7 +716,7 @@ def main():
     p.add_argument("--all", action="store_true", help="run every program, not only up to the first failure")
     p.add_argument("--jobs", type=int, default=4, help="ninja jobs and test programs at a time")
     p.add_argument("--timeout", type=float, default=240, help="seconds a test program may take")
-    p.add_argument("--build-timeout", type=float, default=900,
+    p.add_argument("--build-timeout", type=float, default=400,
                    help="seconds the build of the programs a break reaches may take (it runs the demo "
                         "recorder, which a break can hang); past it the break counts as caught")
     p.add_argument("--out", help="write the results there too, tab-separated")
