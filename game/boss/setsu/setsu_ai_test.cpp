@@ -25,10 +25,15 @@
 #include "game/boss/setsu/setsu.h"
 #include "game/boss/setsu/setsu_ai.h"
 #include "game/core/chara_query.h"
+#include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/core/sound.h"
 #include "game/player/action_codes.h"
 #include "game/stage/fade_screen.h"
 #include "game/stage/stage.h"
+#include "platform/audio/audio.h"
+#include "tools/datakit/ogg_writer.h"
+#include "tools/datakit/wave_writer.h"
 
 namespace setsu_ai_test {
 
@@ -305,6 +310,37 @@ TEST_F(SetsuAITest, TheRunStartsOnceSheIsReadyEvenFromAHitsReaction)
         EXPECT_EQ(m_setsu->m_facing, c.runs ? 1 : -1);
         EXPECT_EQ(m_ai.m_state, c.runs ? 2 : 1);
         EXPECT_EQ(m_ai.m_counter, c.counter > 0 ? c.counter - 1 : 0);
+    }
+}
+
+// With sound on, the opening starts the fight's loop, "B9_16272.ogg" looping for ever in sound
+// group 3, once, in either phase.
+TEST_F(SetsuAITest, TheOpeningStartsTheFightsLoopInGroupThree)
+{
+    write({core_test::packed("sound.luabin", "BGMTable = {}\n"),
+           {"B9_16272.ogg", datakit::ogg_vorbis_file(datakit::sine_tone(22050, 2, 22050, 330.0), 2, 22050), false}});
+    for (const bool phase2 : {false, true}) {
+        SCOPED_TRACE(phase2 ? "phase 2" : "phase 1");
+        tslSoundManager manager;
+        int window = 0;
+        plat::audio_use_capture(44100);
+        tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+        plat::audio_use_capture(0);
+        g_sound = &manager;
+        EXPECT_TRUE(tslSound_IsOn());
+        m_ai.m_phase2 = phase2;
+        Enter(0);
+        Frame();
+        EXPECT_EQ(m_ai.m_state, phase2 ? 5 : 1);
+        const std::vector<QSoundBuffer*>& playing = tslSound_Groups[3].m_buffers;
+        EXPECT_EQ(playing.size(), 1u);
+        if (!playing.empty())
+            EXPECT_EQ(playing[0]->get_loop_count(), -1);
+        Frames(2);
+        EXPECT_EQ(playing.size(), 1u);
+        // The manager lives on this frame only: it goes whatever the checks found.
+        tslSound_Exit(g_sound);
+        g_sound = nullptr;
     }
 }
 
