@@ -293,8 +293,14 @@ TEST_F(Token, TheReflectorTakesOnlySpecialBlowsAndCountsThePlayersHits)
                                          : enemy;
         hit.damage = 2;
         hit.attributes = c.attributes;
+        hit.hitPoint = {190.0f, 205.0f};
         EXPECT_EQ(t->OnDamaged(&hit), c.damaged) << c.what;
         EXPECT_EQ(t->m_life, c.damaged ? 3 : 5) << c.what;
+        // Turned away or not, the blow flashes once where it landed.
+        const std::vector<CHitEffect*> flashes = Queued<CHitEffect>();
+        ASSERT_EQ(flashes.size(), 1u) << c.what;
+        EXPECT_EQ(flashes[0]->m_pos.x, 190.0f) << c.what;
+        EXPECT_EQ(flashes[0]->m_pos.y, 205.0f) << c.what;
         EXPECT_EQ(tslGameFlags[40], c.counted) << c.what;
         t->Kill();
         shot->Kill();
