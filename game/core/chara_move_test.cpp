@@ -365,9 +365,16 @@ TEST(CharaMove, SweepPrimitives)
         {{10, 0}, {0, 0}, {0, 3}, {-5, 5}, {15, 5}, false},    // floor beyond reach
         {{10, 0}, {0, 0}, {0, 3}, {-5, 3}, {15, 3}, true},     // reaching it exactly
         {{10, 0}, {0, 0}, {0, 0}, {-5, 0}, {15, 0}, false},    // no motion
+        // A touch alone blocks, whichever swept segment makes it: the path of the edge's end, of
+        // its start, of the line's end, of the line's start.
+        {{10, 0}, {10, 10}, {10, -20}, {20, 20}, {0, 0}, true},
+        {{10, 10}, {10, 0}, {-20, -20}, {20, 0}, {0, 20}, true},
+        {{0, 0}, {20, 0}, {-10, -20}, {20, 10}, {10, 0}, true},
+        {{0, 0}, {20, 0}, {-20, -20}, {10, 0}, {0, 10}, true},
     };
     for (const Edge& e : edges)
-        EXPECT_EQ(tslTerrain_EdgeBlocks(e.p1, e.p2, e.d, e.q1, e.q2), e.blocks) << e.q1.y << " " << e.d.y;
+        EXPECT_EQ(tslTerrain_EdgeBlocks(e.p1, e.p2, e.d, e.q1, e.q2), e.blocks)
+            << e.p1.x << "," << e.p1.y << " d " << e.d.x << "," << e.d.y << " q1 " << e.q1.x << "," << e.q1.y;
 
     EXPECT_EQ(tslTerrain_SegmentCross({0, 0}, {10, 10}, {0, 10}, {10, 0}), -1);
     EXPECT_EQ(tslTerrain_SegmentCross({0, 0}, {10, 0}, {5, 0}, {5, 10}), 0);

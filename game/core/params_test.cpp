@@ -223,6 +223,8 @@ TEST_F(DataTreeTest, ColourKeysOfTheTitleBlock)
         {"\"\"", "\"0x10\"", 0u, 0xFF000010u},
         {"\"4096\"", "4278190080", 4096u, 0xFF000000u},
         {"16", "0", 16u, 0xFF000000u},
+        // The longest text the reader takes: 64 characters.
+        {"\"0x00000000000000000000000000000000000000000000000000000040FFFFFF\"", "1", 0x40FFFFFFu, 0xFF000001u},
     };
     for (const auto& c : cases) {
         write({loose("title.luabin",
