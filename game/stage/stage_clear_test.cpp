@@ -18,6 +18,7 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
+#include "engine/sound/sound_reader.h"
 #include "engine/anim/ani.h"
 #include "engine/script/lua_binding.h"
 #include "game/core/core_test_support.h"
@@ -587,6 +588,17 @@ TEST_F(ClearSample, TheAnimationListAndTheJinglesAreThere)
     for (const char* jingle : {"stageclear_rie", "stageclear_nao"}) {
         lua_getglobal(ls, jingle);
         EXPECT_TRUE(lua_isstring(ls, -1)) << jingle;
+        if (lua_isstring(ls, -1)) {
+            // The clear screen starts the jingle 2 s in: a shorter file would play nothing.
+            QStream* file = tslData_OpenRequired(lua_tostring(ls, -1));
+            QSoundReader* reader = qsound_open_reader(file);
+            file->release();
+            ASSERT_NE(reader, nullptr) << jingle;
+            const QWaveHeader& header = reader->header();
+            const double seconds = static_cast<double>(reader->getsize()) / header.block_size() / header.rate();
+            EXPECT_GT(seconds, 2.5) << jingle;
+            reader->release();
+        }
         lua_pop(ls, 1);
     }
     lua_close(ls);
