@@ -530,9 +530,27 @@ TEST_F(MatsurikaAI, RainDrawsEveryFrameAndSpreadsOnlyFromALiveGlow)
             const int32_t t = m_ai->m_timer;
             if (m_ai->m_state == 25 && t == glowEnds)
                 Drop(Glow());
-            if (m_ai->m_state == 25 && t >= 61 && t <= 239 && Peek(1)[0] < 10)
+            // A hailstone out of a live glow stands a draw of 17 less 8 across from it and a draw of
+            // 17 less 16 up.
+            QVec2 glow{};
+            QVec2 offset{};
+            bool hails = false;
+            if (m_ai->m_state == 25 && t >= 61 && t <= 239 && Peek(1)[0] < 10) {
                 ++(t >= glowEnds ? lateSuccesses : successes);
+                QRandom next = m_stageRand;
+                qrand_int(&next, 100);
+                const int32_t across = qrand_int(&next, 17);
+                offset = {static_cast<float>(across - 8), static_cast<float>(qrand_int(&next, 17) - 16)};
+                hails = m_ai->GetGlowPosition(&glow);
+            }
+            const size_t made = Count<CChalazi>();
             Run();
+            ASSERT_EQ(Count<CChalazi>(), made + (hails ? 1 : 0)) << t;
+            if (hails) {
+                const CChalazi* stone = Queued<CChalazi>().back();
+                EXPECT_FLOAT_EQ(stone->m_pos.x - glow.x, offset.x) << t;
+                EXPECT_FLOAT_EQ(stone->m_pos.y - glow.y, offset.y) << t;
+            }
         }
         EXPECT_EQ(Draws() - before, 179 + 2 * successes);
         EXPECT_EQ(Count<CChalazi>() - chalazis, static_cast<size_t>(successes));
