@@ -482,8 +482,8 @@ TEST_F(RieTest, HerActionsEndWhereTheyBelong)
 TEST_F(RieTest, OnlyTheJumpingAttackPlaysTheSlashSoundAsItStarts)
 {
     // Those the kit has motions for.
-    const int32_t actions[] = {ACT_RIE_ATTACK_THROW1, ACT_RIE_ATTACK1, ACT_RIE_ATTACK2_A, ACT_RIE_ATTACK2_B,
-                               ACT_RIE_ATTACK_UP,     0x041007,        0x041008,          ACT_RIE_BACKSTEP,
+    const int32_t actions[] = {ACT_RIE_ATTACK_THROW1, ACT_RIE_ATTACK1,   ACT_RIE_ATTACK2_A, ACT_RIE_ATTACK2_B,
+                               ACT_RIE_ATTACK_UP,     0x041007,          0x041008,          ACT_RIE_BACKSTEP,
                                ACT_CROUCH_SLASH,      ACT_RIE_JUMP_SLASH};
     for (const int32_t action : actions) {
         SCOPED_TRACE(testing::Message() << std::hex << action);
