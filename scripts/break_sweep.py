@@ -58,6 +58,15 @@ def on_signal(signum, frame):
     raise Interrupted(f"signal {signum}")
 
 
+def say(text, file=None):
+    """Prints a line; an output that went away (a pipe into head) stops nothing: the tree is
+    still put back after it."""
+    try:
+        print(text, file=file or sys.stdout, flush=True)
+    except OSError:
+        pass
+
+
 # ---------------------------------------------------------------------------------------------
 # Finding the breaks a line admits.
 
@@ -635,7 +644,7 @@ class Sweep:
         shown = f"{source}:{number}  {kind}  {before.strip()}  ->  {after.strip()}  {result}"
         if failing:
             shown += f"  {failing}"
-        print(shown + f"  ({took:.0f} s)", flush=True)
+        say(shown + f"  ({took:.0f} s)")
         if self.out:
             cells = [source, str(number), kind, before.strip(), after.strip(), result, failing,
                      f"{took:.1f}", function]
@@ -645,15 +654,15 @@ class Sweep:
     def finish(self):
         counted = self.counts["CAUGHT"] + self.counts["SURVIVED"]
         average = self.seconds / counted if counted else 0
-        print(f"breaks: {counted} ({self.counts['CAUGHT']} caught, {self.counts['SURVIVED']} survived),"
-              f" {self.counts['BUILD-FAILED']} did not build; {average:.0f} s a break", flush=True)
+        say(f"breaks: {counted} ({self.counts['CAUGHT']} caught, {self.counts['SURVIVED']} survived),"
+            f" {self.counts['BUILD-FAILED']} did not build; {average:.0f} s a break")
         if self.touched:
             # What was built with a break in it is built again from the sources as they are now
             # (only that: a tree where some programs were never built stays so).
-            print("bringing the build tree back in line with the sources", flush=True)
+            say("bringing the build tree back in line with the sources")
             ok, log = self.build(*sorted(self.touched))
             if not ok:
-                print(log, file=sys.stderr)
+                say(log, file=sys.stderr)
 
 
 def line_choices(seed, source, number, breaks):
