@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/gfx/render_state.h"
@@ -271,6 +272,47 @@ TEST_F(BossBlock, GoldenBothBlocks)
     gfx_test::expect_golden(target(), "izuminus_rain_blocks.png");
     back->release();
     front->release();
+}
+
+// The stage draws its characters one after another, each inside its own push of the world matrix:
+// a block drawn into its own target and laid over the screen must hand the transforms, the
+// viewport and the target back as it found them, or everything drawn after it in the frame lands
+// elsewhere. So too for a block whose lay-over misses the screen and leaves its cube undrawn.
+TEST_F(BossBlock, DrawingHandsTheTransformsBackAsItFoundThem)
+{
+    const struct {
+        const char* what;
+        tslCChara* (*create)(int32_t, int32_t);
+        float x;
+    } cases[] = {{"background", CBossBlock_CreateBackground, 300.0f},
+                 {"foreground", CBossBlock_CreateForeground, 300.0f},
+                 {"off the screen", CBossBlock_CreateForeground, 2000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* block = static_cast<CBossBlock*>(c.create(0, 0));
+        block->m_fade.m_current = 255;
+        qvideo_set_screen(640, 480);
+        g_world_stack->push();
+        qvideo_translate(c.x, 200.0f, 0.0f);
+        const plat::MatrixStack* stacks[3] = {g_world_stack, g_view_stack, g_projection_stack};
+        size_t depths[3];
+        plat::Matrix tops[3];
+        for (int i = 0; i < 3; ++i) {
+            depths[i] = stacks[i]->depth();
+            tops[i] = *stacks[i]->get_top();
+        }
+        const size_t viewports = g_viewport_stack.size();
+        const size_t targets = g_rendertarget_stack.size();
+        block->Draw();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(stacks[i]->depth(), depths[i]) << i;
+            EXPECT_EQ(std::memcmp(stacks[i]->get_top(), &tops[i], sizeof tops[i]), 0) << i;
+        }
+        EXPECT_EQ(g_viewport_stack.size(), viewports);
+        EXPECT_EQ(g_rendertarget_stack.size(), targets);
+        qvideo_pop_world();
+        block->release();
+    }
 }
 
 } // namespace

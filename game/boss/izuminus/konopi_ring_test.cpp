@@ -188,4 +188,41 @@ TEST_F(KonopiRing, ARepeatingRingFiresOnlyWhenSeenAtTheEndOfItsInterval)
     EXPECT_EQ(ring->m_ring.m_facing, 1);
 }
 
+// Whether the ring calms after its fire or breaks (also when the wall breaks it mid-charge), its
+// muzzle glow fades to 0 over 30 frames and goes with its muzzle, and its kick-back eases home
+// over 60 frames: the broken ring's cells do not stay shifted nor its glow lit.
+TEST_F(KonopiRing, ACalmOrABreakFadesTheGlowAndEasesTheRecoilHome)
+{
+    for (const int32_t end : {TSL_KRING_CALM, TSL_KRING_BREAK}) {
+        SCOPED_TRACE(end == TSL_KRING_CALM ? "calm" : "break");
+        tslKonopiRing_Init(&m_ring, false, true);
+        m_ring.m_state = TSL_KRING_FIRE;
+        tslKonopiRing_Step(&m_ring);
+        ASSERT_NE(m_ring.m_muzzle, nullptr);
+        m_ring.m_glow = QTweenF{1.0f, 1.0f, 1.0f, 1.0f, -1, 0, 0};
+        m_ring.m_recoil = QTweenF{12.0f, 12.0f, 12.0f, 12.0f, -1, 0, 0};
+        m_ring.m_state = end;
+        tslKonopiRing_Step(&m_ring);
+        for (int32_t frame = 1; frame <= 60; ++frame) {
+            SCOPED_TRACE(frame);
+            tslKonopiRing_Step(&m_ring);
+            if (frame < 30) {
+                EXPECT_GT(m_ring.m_glow.m_current, 0.0f);
+                EXPECT_LT(m_ring.m_glow.m_current, 1.0f);
+                EXPECT_NE(m_ring.m_muzzle, nullptr);
+            } else {
+                EXPECT_EQ(m_ring.m_glow.m_current, 0.0f);
+                EXPECT_EQ(m_ring.m_muzzle, nullptr);
+            }
+            if (frame < 60) {
+                EXPECT_GT(m_ring.m_recoil.m_current, 0.0f);
+                EXPECT_LT(m_ring.m_recoil.m_current, 12.0f);
+            } else {
+                EXPECT_EQ(m_ring.m_recoil.m_current, 0.0f);
+            }
+        }
+        tslKonopiRing_Free(&m_ring);
+    }
+}
+
 } // namespace
