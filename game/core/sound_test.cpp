@@ -366,7 +366,8 @@ TEST_F(SoundManagerTest, TableReloadsBesideTheFrameStep)
 }
 
 // The recorder sees every request in order, kind and name, with or without a manager (and
-// whatever the effects switch), and leaves no hook behind.
+// whatever the effects switch), and leaves no hook behind. Its names and counts tell the kinds
+// apart: a call of the wrong kind (which may play nothing) never passes for the effect it names.
 TEST(SoundRecorder, KeepsEveryRequestInOrderWhileItExists)
 {
     using sound_test::PlayedSound;
@@ -376,13 +377,20 @@ TEST(SoundRecorder, KeepsEveryRequestInOrderWhileItExists)
         tslSound_Play(1, "@a");
         tslSound_Play(0, "title");
         tslSound_Play(1, "@a");
+        tslSound_Play(2, "@a");
         tslSound_Play(1, nullptr);
         EXPECT_EQ(recorder.count("@a"), 2);
-        EXPECT_EQ(recorder.take(), (std::vector<PlayedSound>{{1, "@a"}, {0, "title"}, {1, "@a"}}));
+        EXPECT_EQ(recorder.count(2, "@a"), 1);
+        EXPECT_EQ(recorder.count("title"), 0);
+        EXPECT_EQ(recorder.count(0, "title"), 1);
+        EXPECT_EQ(recorder.take(), (std::vector<PlayedSound>{{1, "@a"}, {0, "title"}, {1, "@a"}, {2, "@a"}}));
         tslSound_SEEnabled = false;
         tslSound_Play(5, "@b");
         tslSound_SEEnabled = true;
-        EXPECT_EQ(recorder.take_names(), "@b");
+        tslSound_Play(1, "@c");
+        tslSound_Play(0, "title");
+        tslSound_Play(2, "@c");
+        EXPECT_EQ(recorder.take_names(), "5:@b @c 0:title 2:@c");
         EXPECT_EQ(recorder.take_names(), "");
     }
     // A hook left behind would write into the destroyed recorder (the sanitizer build sees it).

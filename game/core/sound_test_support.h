@@ -20,6 +20,17 @@ struct PlayedSound {
     bool operator==(const PlayedSound&) const = default;
 };
 
+// The kind of a queued sound effect; the others are music (0) and a group's tag sound (5), and a
+// call of any other kind plays nothing.
+inline constexpr int32_t kEffect = 1;
+
+// How a call reads in a test: an effect by its bare name, any other kind as "<kind>:<name>"
+// ("0:bgm_stage1"), so that a call of the wrong kind never reads like the right one.
+inline std::string label(const PlayedSound& a_sound)
+{
+    return a_sound.kind == kEffect ? a_sound.name : std::to_string(a_sound.kind) + ":" + a_sound.name;
+}
+
 class SoundRecorder {
 public:
     SoundRecorder()
@@ -41,20 +52,21 @@ public:
         out.swap(m_played);
         return out;
     }
-    // The names only, in order, joined by spaces; the record is emptied.
+    // The calls in order, each as label() writes it, joined by spaces; the record is emptied.
     std::string take_names()
     {
         std::string out;
         for (const PlayedSound& sound : take())
-            out += (out.empty() ? "" : " ") + sound.name;
+            out += (out.empty() ? "" : " ") + label(sound);
         return out;
     }
-    // How many calls since the last take asked for the name (any kind).
-    int32_t count(const std::string& a_name) const
+    // How many calls since the last take asked for the name as a sound effect.
+    int32_t count(const std::string& a_name) const { return count(kEffect, a_name); }
+    // How many calls since the last take asked for the name with the kind.
+    int32_t count(int32_t a_kind, const std::string& a_name) const
     {
         std::lock_guard guard(m_lock);
-        return static_cast<int32_t>(std::count_if(m_played.begin(), m_played.end(),
-                                                  [&](const PlayedSound& a_sound) { return a_sound.name == a_name; }));
+        return static_cast<int32_t>(std::count(m_played.begin(), m_played.end(), PlayedSound{a_kind, a_name}));
     }
     void clear() { take(); }
 

@@ -60,14 +60,16 @@ inline tslHitRecord Hit(int32_t a_damage, float a_vx, int32_t a_attributes = 0)
     return hit;
 }
 
-// The sounds asked for since the last take, in order and joined by spaces, with each of the
-// player's four damage voices written "voice" (which of them plays is a draw of its own).
+// The sounds asked for since the last take, in order and joined by spaces as take_names() writes
+// them, with each of the player's four damage voices written "voice" (which of them plays is a
+// draw of its own).
 inline std::string sounds_of(sound_test::SoundRecorder& a_sounds)
 {
     std::string out;
     for (const sound_test::PlayedSound& sound : a_sounds.take()) {
-        const bool voice = sound.name.rfind("@nao_damage", 0) == 0 && sound.name.size() == 12;
-        out += (out.empty() ? "" : " ") + (voice ? std::string("voice") : sound.name);
+        const bool voice = sound.kind == sound_test::kEffect && sound.name.rfind("@nao_damage", 0) == 0 &&
+                           sound.name.size() == 12;
+        out += (out.empty() ? "" : " ") + (voice ? std::string("voice") : sound_test::label(sound));
     }
     return out;
 }

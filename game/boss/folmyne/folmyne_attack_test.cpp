@@ -622,9 +622,9 @@ TEST_F(FolmyneAttackTest, TheBobPlaysTheFloatingSoundWithDustUnderTheFront)
         for (int frame = 1; frame <= 400; ++frame) {
             const CRingDustEffect* before = Newest<CRingDustEffect>(*m_world);
             Frames(1);
-            const std::string played = sounds.take_names();
-            if (played.find("@SeFolmyneFloating") != std::string::npos)
+            if (sounds.count("@SeFolmyneFloating") > 0)
                 frames.push_back(frame);
+            sounds.clear();
             const CRingDustEffect* after = Newest<CRingDustEffect>(*m_world);
             if (after && after != before) {
                 dust.push_back(after->m_pos.x);

@@ -208,8 +208,9 @@ TEST_F(PresetBoss, TheEighthPartDestroyedStartsSpinUpSweepAndSpinDown)
         const int32_t before = boss->m_bossState;
         const float spin = boss->m_spin.m_current;
         Frames(1);
-        if (sounds.take_names().find("@enemy_noise") != std::string::npos)
+        if (sounds.count("@enemy_noise") > 0)
             noises.push_back(frame);
+        sounds.clear();
         // The ring turns by the spin as it stood before the state's own step.
         EXPECT_FLOAT_EQ(boss->m_ringAngle, angle + spin) << frame;
         angle = boss->m_ringAngle;
