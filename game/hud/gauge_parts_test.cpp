@@ -8,6 +8,7 @@
 #include "engine/anim/edge_player.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_boss.h"
 #include "game/hud/gauge_call.h"
@@ -291,6 +292,7 @@ TEST_F(GaugeTest, DownloadAnimationAdvancesOnlyWhileDownloading)
 
 TEST_F(GaugeTest, CallRingsCyclesDotsAndIsReplaced)
 {
+    sound_test::SoundRecorder sounds; // each ring is heard as it is drawn
     tslCPlayer* p = AddPlayer();
     tslGauge_StartCall(-1, 3);
     ASSERT_NE(m_gauge->m_call, nullptr);
@@ -300,6 +302,7 @@ TEST_F(GaugeTest, CallRingsCyclesDotsAndIsReplaced)
     Steps(5);
     EXPECT_EQ(m_gauge->m_call->frameCounter, -1);
     EXPECT_TRUE(m_world->m_manager.m_pending.empty());
+    EXPECT_EQ(sounds.take_names(), "");
     tslGauge_Show();
     std::string dots;
     for (int i = 0; i < 50; ++i) {
@@ -309,11 +312,14 @@ TEST_F(GaugeTest, CallRingsCyclesDotsAndIsReplaced)
     }
     EXPECT_EQ(dots, "01230");
     EXPECT_EQ(m_world->m_manager.m_pending.size(), 1u); // a ring at frame 0 (period 60)
+    EXPECT_EQ(sounds.take_names(), "@call");
     Steps(11);
     EXPECT_EQ(m_world->m_manager.m_pending.size(), 2u); // and at 60
+    EXPECT_EQ(sounds.take_names(), "@call");
     tslGauge_StopCallRinging();
     Steps(60);
     EXPECT_EQ(m_world->m_manager.m_pending.size(), 2u);
+    EXPECT_EQ(sounds.take_names(), "");
     EXPECT_EQ(m_gauge->m_call->DotsShown(), (120 / 10) % 4);
     // A new call replaces the panel and rings at once.
     tslGauge_StartCall(1, 2);
@@ -321,6 +327,7 @@ TEST_F(GaugeTest, CallRingsCyclesDotsAndIsReplaced)
     Steps(1);
     EXPECT_EQ(m_gauge->m_call->frameCounter, 0);
     EXPECT_EQ(m_world->m_manager.m_pending.size(), 3u);
+    EXPECT_EQ(sounds.take_names(), "@call");
     tslGauge_EndCall();
     EXPECT_EQ(m_gauge->m_call, nullptr);
     tslGauge_StopCallRinging(); // without a panel: nothing

@@ -9,6 +9,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
+#include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/sprite_test_support.h"
@@ -157,17 +158,20 @@ TEST_F(Token, CommandsRemoveAndBurst)
     CToken* orphan = Make(CToken_Create(m_owner->m_id, 250.0f, 300.0f, 0x11));
     CToken* ignoring = Make(CToken_Create(0, 200.0f, 300.0f, 0x1));
     Frames(1);
+    sound_test::SoundRecorder sounds;
     removed->SetAction(TSL_TOKEN_REMOVE);
     ignoring->SetAction(0x800025);
     lua_test::ReportWatch reports;
     burst->SetAction(TSL_TOKEN_BURST);
     EXPECT_TRUE(Killed(burst));
+    EXPECT_EQ(sounds.take_names(), "@enemy_dead_S"); // the burst, not the removal, is heard
     EXPECT_EQ(reports.last(), "qis10: [shot.lua] 'AttackNumSparks'\n");
     EXPECT_EQ(Queued<tslCDeadEffect>().size(), 1u);
     EXPECT_EQ(Queued<tslCDamageEffect>().size(), 1u);
     Frames(1);
     EXPECT_FALSE(Active(removed));
     EXPECT_TRUE(Active(ignoring));
+    EXPECT_EQ(sounds.take_names(), "");
     // The owner goes: a following token goes with it on the step after, without a trace.
     const std::set<int32_t> effects = types_test::Ids<tslCDeadEffect>(m_world->m_manager);
     m_owner->Kill();

@@ -6,6 +6,7 @@
 
 #include "engine/gfx/video.h"
 #include "game/core/screen_draw.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/hud/items/item_test_support.h"
@@ -134,10 +135,12 @@ TEST_F(CoinGem, APlayerOnTheSpotCollectsOnlyOnceTheFadeInHasEnded)
     TestChara* p = JoinPlayer(300.0f, 400.0f);
     p->body = kEverywhere;
     tslCCoinItem* coin = Join(new tslCCoinItem(300, 380, 201));
+    sound_test::SoundRecorder sounds;
     Frames(30);
     EXPECT_EQ(tslGameFlags[36], 0);
     Frame();
     EXPECT_EQ(tslGameFlags[36], 16);
+    EXPECT_EQ(sounds.take_names(), "@item_se_4"); // heard as it is picked up, once
     EXPECT_EQ(coin->m_state, 5);
     EXPECT_EQ(ActiveOf<CItemGetEffect>().size(), 1u);
     EXPECT_EQ(coin->GetBox(nullptr, TSL_BOX_SENSOR, 0), 0);
@@ -153,6 +156,7 @@ TEST_F(CoinGem, APlayerOnTheSpotCollectsOnlyOnceTheFadeInHasEnded)
     }
     EXPECT_EQ(gone, 63);
     EXPECT_EQ(tslGameFlags[36], 16);
+    EXPECT_EQ(sounds.take_names(), "");
 }
 
 TEST_F(CoinGem, NothingIsCollectedInTheLast30Frames)
