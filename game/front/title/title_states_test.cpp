@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -305,6 +306,19 @@ TEST_F(TitleStates, TheIntroWaitsForOkOrForTheDemo)
     }
 }
 
+namespace {
+
+// A character the step made is in the manager (so it is stepped and drawn), queued or joined.
+bool managed(const tslCharaManager& a_manager, const tslCChara* a_chara)
+{
+    const auto in = [a_chara](const std::vector<tslCChara*>& a_list) {
+        return std::find(a_list.begin(), a_list.end(), a_chara) != a_list.end();
+    };
+    return a_chara != nullptr && (in(a_manager.m_active) || in(a_manager.m_pending));
+}
+
+} // namespace
+
 // Each timeline key acts on the intro frame it names and at no other time: set to a frame the
 // clock also passes during the opening logo, nothing appears before the intro reaches it.
 TEST_F(TitleStates, EachTimelineKeyActsAtItsFrameOnlyInTheIntro)
@@ -327,26 +341,30 @@ TEST_F(TitleStates, EachTimelineKeyActsAtItsFrameOnlyInTheIntro)
     const Case cases[] = {
         // The second flare is the script's kind 1, the one it draws in place (kind 0 sweeps across).
         {"TT_FLARE2",
-         [](const tslCTitleLogo&, const tslCharaManager&) {
-             return g_titleSlots.flare2 != nullptr && g_titleSlots.flare2->m_kind == 1;
+         [](const tslCTitleLogo&, const tslCharaManager& a_manager) {
+             return managed(a_manager, g_titleSlots.flare2) && g_titleSlots.flare2->m_kind == 1;
          }},
-        {"TT_BG_FADEIN", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.bg != nullptr; }},
-        {"TT_NAO", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.nao != nullptr; }},
+        {"TT_BG_FADEIN",
+         [](const tslCTitleLogo&, const tslCharaManager& a_manager) { return managed(a_manager, g_titleSlots.bg); }},
+        {"TT_NAO",
+         [](const tslCTitleLogo&, const tslCharaManager& a_manager) { return managed(a_manager, g_titleSlots.nao); }},
         {"TT_ANILOGO", [](const tslCTitleLogo& a_logo, const tslCharaManager&) { return a_logo.m_aniLogo != nullptr; }},
         {"TT_LIGHT", [](const tslCTitleLogo& a_logo, const tslCharaManager&) { return a_logo.m_ray != nullptr; }},
         {"TT_NANOGEN", has_nano},
         {"TT_FLASHLOGO", [](const tslCTitleLogo& a_logo, const tslCharaManager&) { return a_logo.m_flash != nullptr; }},
         {"TT_IMGLOGO", [](const tslCTitleLogo& a_logo, const tslCharaManager&) { return a_logo.m_image != nullptr; }},
-        {"TT_SCREEN_FLASH", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.fade != nullptr; }},
+        {"TT_SCREEN_FLASH",
+         [](const tslCTitleLogo&, const tslCharaManager& a_manager) { return managed(a_manager, g_titleSlots.fade); }},
         {"TT_COPYRIGHT",
-         [](const tslCTitleLogo&, const tslCharaManager&) {
-             return g_titleSlots.copyright != nullptr && g_titleSlots.edition != nullptr;
+         [](const tslCTitleLogo&, const tslCharaManager& a_manager) {
+             return managed(a_manager, g_titleSlots.copyright) && managed(a_manager, g_titleSlots.edition);
          }},
         {"TT_TITLEMOVE",
          [](const tslCTitleLogo& a_logo, const tslCharaManager&) {
              return a_logo.m_offset.m_target == 0 && a_logo.m_offset.m_frames_left > 0;
          }},
-        {"TT_MOYALIGHT", [](const tslCTitleLogo&, const tslCharaManager&) { return g_titleSlots.lights != nullptr; }},
+        {"TT_MOYALIGHT", [](const tslCTitleLogo&,
+                            const tslCharaManager& a_manager) { return managed(a_manager, g_titleSlots.lights); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
