@@ -309,6 +309,63 @@ TEST_F(MessageWindow, FaceFilesAndSpeakers)
     EXPECT_EQ(speaker.nameId, -1);
 }
 
+// Whoever speaks is lit and stands forward; the other is dimmed and steps aside, each over the
+// script's times (focus 5 frames linear, move 8 frames), also when a speaker takes the word back.
+TEST_F(MessageWindow, TheSpeakerInFocusBrightensAndStepsForwardWhileTheOtherDims)
+{
+    tslCMessage w(0);
+    w.SetText(u"<lin nao01><rin npc00>a<p><lfocus>b<p><rfocus>c", "t");
+    const auto settle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            w.left->Step();
+            w.right->Step();
+        }
+    };
+    const auto expect_lit = [](const tslCFacePanel* a_on, const tslCFacePanel* a_off, int32_t a_on_x,
+                               int32_t a_off_x, const char* a_page) {
+        EXPECT_TRUE(a_on->focused) << a_page;
+        EXPECT_FALSE(a_off->focused) << a_page;
+        EXPECT_EQ(a_on->brightness.m_current, 255) << a_page;
+        EXPECT_EQ(a_off->brightness.m_current, 128) << a_page;
+        EXPECT_EQ(a_on->x.m_current, a_on_x) << a_page;
+        EXPECT_EQ(a_off->x.m_current, a_off_x) << a_page;
+        EXPECT_EQ(a_on->y.m_current, 300) << a_page;
+        EXPECT_EQ(a_off->y.m_current, 320) << a_page;
+    };
+    w.Interpret();
+    ASSERT_NE(w.left, nullptr);
+    ASSERT_NE(w.right, nullptr);
+    settle();
+    expect_lit(w.right, w.left, 640 - 100, 60, "right entered");
+
+    // The left takes the word back: it brightens 128 -> 255 over 5 frames as the right dims.
+    w.Interpret();
+    std::vector<int32_t> lit;
+    std::vector<int32_t> dimmed;
+    for (int i = 0; i < 6; ++i) {
+        w.left->Step();
+        w.right->Step();
+        lit.push_back(w.left->brightness.m_current);
+        dimmed.push_back(w.right->brightness.m_current);
+    }
+    EXPECT_LT(lit[3], 255);
+    EXPECT_EQ(lit[4], 255);
+    EXPECT_EQ(lit[5], 255);
+    EXPECT_GT(dimmed[3], 128);
+    EXPECT_EQ(dimmed[4], 128);
+    EXPECT_EQ(dimmed[5], 128);
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_GE(lit[i], lit[i - 1]) << i;
+        EXPECT_LE(dimmed[i], dimmed[i - 1]) << i;
+    }
+    settle();
+    expect_lit(w.left, w.right, 100, 640 - 60, "left refocused");
+
+    w.Interpret();
+    settle();
+    expect_lit(w.right, w.left, 640 - 100, 60, "right refocused");
+}
+
 TEST_F(MessageWindow, ImagesAlternateAndCloseKeepsThemOnRequest)
 {
     tslCMessage w(0);
