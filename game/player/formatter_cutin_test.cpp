@@ -163,6 +163,7 @@ struct Look {
     bool worldHold;
     int32_t flag;
     bool hidden;
+    int32_t camera; // the holder's current camera id: 0 the player's, 1 the standard one
     bool operator==(const Look&) const = default;
 };
 
@@ -195,7 +196,8 @@ TEST_F(FormatterCutin, RunsItsStatesInOrderWithTheirHolds)
                       g_holds.cutinRunning,
                       g_holds.cutinWorldHold,
                       tslGameFlags[kCutinFlag],
-                      (m_player->m_flags & TSL_CHARA_HIDDEN) != 0};
+                      (m_player->m_flags & TSL_CHARA_HIDDEN) != 0,
+                      g_cameraHolder->currentId};
         if (!runs.empty() && runs.back().look == f)
             ++runs.back().frames;
         else
@@ -205,14 +207,15 @@ TEST_F(FormatterCutin, RunsItsStatesInOrderWithTheirHolds)
     // The player's cut-in plays 20 frames and kills itself in the 21st step, which sees it gone.
     // The band closes over 2 frames. The landing step enters state 7 with the world still held;
     // the attack timer (3, less 1 in state 4) runs out in the third attack after it, and the
-    // return's 30 frames in the 31st step of state 8; the step after ends the cut-in.
+    // return's 30 frames in the 31st step of state 8; the step after ends the cut-in. From the
+    // end of the player's cut-in to the end the standard camera is the current one.
     const std::vector<Span> want = {
-        {{0, true, true, true, 1, true}, 20},   {{1, true, true, true, 1, false}, 1},
-        {{2, true, true, true, 1, false}, 2},   {{3, true, true, true, 1, false}, 1},
-        {{4, true, true, true, 1, false}, 1},   {{5, true, true, true, 1, false}, 1},
-        {{6, true, true, true, 1, false}, -1},  {{7, true, true, true, 1, false}, 1},
-        {{7, true, true, false, 0, false}, 2},  {{8, true, true, false, 0, false}, 31},
-        {{-1, false, false, false, 0, false}, 1},
+        {{0, true, true, true, 1, true, 0}, 20},   {{1, true, true, true, 1, false, 1}, 1},
+        {{2, true, true, true, 1, false, 1}, 2},   {{3, true, true, true, 1, false, 1}, 1},
+        {{4, true, true, true, 1, false, 1}, 1},   {{5, true, true, true, 1, false, 1}, 1},
+        {{6, true, true, true, 1, false, 1}, -1},  {{7, true, true, true, 1, false, 1}, 1},
+        {{7, true, true, false, 0, false, 1}, 2},  {{8, true, true, false, 0, false, 1}, 31},
+        {{-1, false, false, false, 0, false, 0}, 1},
     };
     ASSERT_EQ(runs.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {

@@ -235,13 +235,12 @@ TEST_F(GunTest, MuzzleInWallVanishesButCostsMana)
 }
 
 // A muzzle flash and a muzzle attack at the muzzle, turned by the world angle, with the table's
-// damage and rectangle; the flash follows the muzzle.
+// damage and rectangle (read when the gun is made); the flash follows the muzzle.
 TEST_F(GunTest, MuzzleFlashAndAttack)
 {
     m_owner->m_facing = -1;
     m_gun.reset(tslShot_CreatePlayerGun(m_owner, 0));
     m_gun->SetMuzzle(-1, -40, -50, 30);
-    m_gun->m_muzzleAttackRect = {-10, -20, 30, 40};
     std::string statuses, flashes;
     Run(".", &statuses, &flashes);
     tslCAttackObj* attack = nullptr;
@@ -256,7 +255,10 @@ TEST_F(GunTest, MuzzleFlashAndAttack)
     EXPECT_FLOAT_EQ(attack->m_pos.x, 60.0f);
     EXPECT_FLOAT_EQ(attack->m_pos.y, 250.0f);
     EXPECT_EQ(attack->m_damage, 7);
+    // The rectangle the gun read from the shot table as it was made.
     EXPECT_EQ(attack->m_box.left, -10);
+    EXPECT_EQ(attack->m_box.top, -20);
+    EXPECT_EQ(attack->m_box.right, 30);
     EXPECT_EQ(attack->m_box.bottom, 40);
     EXPECT_EQ(attack->m_collGroup, 1);
     EXPECT_EQ(attack->m_updateGroup, 1);

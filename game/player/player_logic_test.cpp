@@ -12,6 +12,7 @@
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/params.h"
+#include "game/core/sound_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/action_codes.h"
@@ -295,6 +296,63 @@ TEST_F(LogicTest, HighJumpIntoACeiling)
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0}});
+}
+
+// Thrown back or knocked down forward, the player lands lying down with one hard landing (the
+// down sound), lies DAMAGE_RECOVERY_TIME frames (30) counted from the landing frame, whatever the
+// hit left in the damage countdown, then gets up: backwards after a throw, forwards after a
+// knock-down. The main player of group 1 gets up invincible and blinking for DAMAGE_MUTEKI_TIME
+// (90) frames.
+TEST_F(LogicTest, DownAfterAHitSheLiesTheRecoveryTimeThenGetsUpInvincible)
+{
+    const struct {
+        const char* name;
+        int32_t reaction;
+        int32_t landing;
+        int32_t getup;
+    } cases[] = {
+        {"thrown to the left", 6, ACT_JUMP_DAMAGE_LANDING, ACT_GETUP_BACK},
+        {"knocked down forward", 1, ACT_DOWN_FRONT_LANDING, ACT_GETUP_FRONT},
+    };
+    // As the sample has them: airborne on the pages of the flight, lying on the floor after it.
+    std::string kit = kKit;
+    for (const char* name : {"DOWN_FRONT", "DAMAGE_THREW"}) {
+        const std::string motion = std::string("motion ") + name + " pages 3 delay 4 loops 1:1 2:1 floating 0-";
+        kit.replace(kit.find(motion + "0"), motion.size() + 1, motion + "1");
+    }
+    WriteKit(kit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_player->release();
+        m_player = new tslCBasicPlayer(0);
+        g_player = m_player;
+        m_player->m_pos = {100.0f, 400.0f};
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_STAND);
+        sound_test::SoundRecorder sounds;
+        m_player->StartDamageReaction(c.reaction);
+        for (int32_t frame = 0; frame < 120 && m_player->m_action != c.landing; ++frame) {
+            SetKeys(0, 0, false, false, false, m_player->m_facing);
+            Frame(m_player);
+        }
+        ASSERT_EQ(m_player->m_action, c.landing) << act_name(m_player->m_action);
+        EXPECT_EQ(m_player->m_pos.y, 400.0f);
+        EXPECT_EQ(sounds.count("@nao_down"), 1) << "the hard landing";
+        int32_t lying = 1;
+        for (; lying < 60; ++lying) {
+            EXPECT_EQ(m_player->m_vel.x, 0.0f) << lying;
+            EXPECT_EQ(m_player->m_invincibleTimer, 0) << lying;
+            SetKeys(0, 0, false, false, false, m_player->m_facing);
+            Frame(m_player);
+            if (m_player->m_action != c.landing)
+                break;
+        }
+        EXPECT_EQ(lying, 30) << "frames lying, the landing frame included";
+        EXPECT_EQ(m_player->m_action, c.getup) << act_name(m_player->m_action);
+        EXPECT_EQ(m_player->m_invincibleTimer, 90);
+        EXPECT_EQ(m_player->m_blink, 1);
+        EXPECT_EQ(sounds.count("@nao_down"), 1) << "landed once";
+    }
 }
 
 // Knocked down in the air, the player's fall follows its motion: an acceleration that a page of
