@@ -10,6 +10,7 @@
 #include "engine/coll/vectormap.h"
 #include "engine/gfx/video.h"
 #include "game/core/game_flags.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_shot.h"
@@ -214,6 +215,64 @@ TEST_F(Folpam, EveryTwoSecondsDustRisesFromTheGroundJustToItsLeft)
         f->Kill();
         Frames(1);
     }
+}
+
+TEST_F(Folpam, EveryTwentiethFrameAPlayDrawBelow40AddsAPuff)
+{
+    for (const auto& [roll, expected] :
+         {std::pair<int32_t, std::vector<int32_t>>{39, {20, 40, 60}}, {40, {}}}) {
+        SCOPED_TRACE(roll);
+        CFolpam* f = Active(0);
+        std::vector<int32_t> frames;
+        for (int32_t frame = 1; frame <= 60; ++frame) {
+            rand_test::queue_ints(&m_stageRand, {{roll, 100}, {roll, 100}, {roll, 100}});
+            const size_t puffs = f->m_puffs.m_particles.size();
+            Frames(1);
+            if (f->m_puffs.m_particles.size() != puffs)
+                frames.push_back(f->m_frameCounter);
+        }
+        EXPECT_EQ(frames, expected);
+        f->Kill();
+        Frames(1);
+    }
+}
+
+// Its glow sparkles come one at a time, every 10 frames from its first.
+TEST_F(Folpam, ItsManaGlowEmitsOneSparkleEveryTenFrames)
+{
+    CFolpam* f = Active(0);
+    std::vector<int32_t> frames;
+    for (int32_t frame = 1; frame <= 40; ++frame) {
+        f->m_emitter.m_particles.clear();
+        Frames(1);
+        if (!f->m_emitter.m_particles.empty()) {
+            frames.push_back(f->m_frameCounter);
+            EXPECT_EQ(f->m_emitter.m_particles.size(), 1u);
+        }
+    }
+    EXPECT_EQ(frames, (std::vector<int32_t>{1, 11, 21, 31}));
+}
+
+// The eye of a pattern-B Folpam plays on every frame: open it cycles its two loop pages, the
+// blink holds its page for 20 ticks and then the eye opens again.
+TEST_F(Folpam, ItsEyeBlinksForTwentyTicksAndOpensAgain)
+{
+    CFolpam* f = Active(1);
+    std::vector<int32_t> outside;
+    std::vector<int32_t> openPages;
+    for (int32_t frame = 1; frame <= 140; ++frame) {
+        Frames(1);
+        if (tslFolmyneEye_IsOutsideLoop(&f->m_eye))
+            outside.push_back(f->m_frameCounter);
+        else if (frame <= 4)
+            openPages.push_back(f->m_eye.m_player->m_frame);
+    }
+    ASSERT_FALSE(outside.empty());
+    EXPECT_EQ(openPages, (std::vector<int32_t>{1, 0, 1, 0}));
+    EXPECT_EQ(outside.front(), 73); // the blink of pattern B
+    EXPECT_EQ(outside.size(), 20u);
+    EXPECT_EQ(outside.back() - outside.front(), 19);
+    EXPECT_FALSE(tslFolmyneEye_IsOutsideLoop(&f->m_eye));
 }
 
 TEST_F(Folpam, VulnerabilityDependsOnItsKind)
