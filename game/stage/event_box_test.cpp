@@ -536,8 +536,14 @@ TEST_F(EventBoxTest, MapChangeAndTheSigns)
     EXPECT_FALSE(g_mapChange.reset);
     EXPECT_FALSE(g_mapChange.backgroundOnly);
 
-    Box("go", TSL_EVENT_GO_SIGN, {"45"})->Fire();
-    EXPECT_EQ(go.log, "show " + std::to_string(m_player->m_id) + " -1 -1 45;") << "pointing the map's way";
+    // Pointing the map's way: right for a direction of 0 or more, left below.
+    for (const auto& [muki, way] : {std::pair{-1, -1}, std::pair{0, 1}, std::pair{1, 1}}) {
+        m_world->m_stage.m_map.attributes.muki = muki;
+        go.log.clear();
+        Box("go", TSL_EVENT_GO_SIGN, {"45"})->Fire();
+        EXPECT_EQ(go.log, "show " + std::to_string(m_player->m_id) + " " + std::to_string(way) + " -1 45;")
+            << muki;
+    }
 
     // The jump sign starts; the box hides it again when it has not been met for ten frames.
     Box("jump", TSL_EVENT_JUMP_SIGN, {})->Fire();

@@ -523,6 +523,10 @@ TEST_F(StageLuaEffects, SignOpsShowTheSignsForPlayerOne)
         EXPECT_EQ(go.Take(), c.go) << c.call;
         EXPECT_EQ(jump.Take(), c.jump) << c.call;
     }
+    // A map whose direction is 0 counts as rightward.
+    g_stageMap->attributes.muki = 0;
+    ASSERT_EQ(Run("l_stage(10, 1) return 'ok'"), "ok");
+    EXPECT_EQ(go.Take(), "show " + id + ",1,-1,0");
 }
 
 // Ops 30 to 33 and 44 on the stage's conversation window: open a file with the open flags, ask
