@@ -33,6 +33,7 @@
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_start_objects.h"
 #include "platform/audio/audio.h"
+#include "platform/gpu/device.h"
 #include "tools/datakit/anim_writer.h"
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/ogg_writer.h"
@@ -365,8 +366,18 @@ TEST_F(ClearScreen, TheTallyShowsEveryScene)
         for (int32_t i = 0; i < 61; ++i)
             g_stageClear->Step();
         fill(0xFF000000u);
+        // The badge and the fragments' picture are drawn with border addressing, and clamping is
+        // put back after them, whatever addressing the drawing before left.
+        plat::Device* dev = g_qvideo->m_device;
+        for (uint32_t type : {plat::samp::address_u, plat::samp::address_v})
+            dev->set_sampler_state(0, type, plat::tex_address::wrap);
         g_stageClear->Draw();
         gfx_test::expect_golden(target(), c.golden);
+        for (uint32_t type : {plat::samp::address_u, plat::samp::address_v}) {
+            uint32_t mode = 0;
+            dev->get_sampler_state(0, type, &mode);
+            EXPECT_EQ(mode, plat::tex_address::clamp) << type;
+        }
         tslStageClear_Destroy();
         tslData_ClearLuabinCache();
     }
