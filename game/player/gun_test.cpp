@@ -183,6 +183,7 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         // in the frame of release) and leaves as a charged shot.
         {"charged shot", 0, "#####.", "111114", ".....*", "@nao_gun_std_c1", 94, 0, 0, 100, true},
         {"charge tapped", 0, "#.", "13", ".*", "@nao_gun_std", 90, 0, 0, 100, true},
+        {"wide charged shot", 1, "#####.", "111114", ".....*", "@nao_gun_wide_c1", 94, 0, 0, 100, true},
         // The rapid gun fires every RapidShotInterval + 1 frames while held and stops on release.
         {"rapid", 2, "#######.", "31131131", "*..*..*.", "@nao_gun_rapid @nao_gun_rapid @nao_gun_rapid", 85},
         {"rapid empty", 2, "##", "10", "..", "", 0, 0, 0, 0},

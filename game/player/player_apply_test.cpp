@@ -226,15 +226,15 @@ TEST_F(PlayerApplyTest, EachSharedActionPlaysItsMotionFromItsPageWithItsMovement
         {ACT_SLIDING_LOOP, "SLIDING_LOOP", 17, 2, true, false, kept, acc, 1, kNone, nullptr},
         {ACT_SLIDING_END, "SLIDING_END", 17, 4, true, false, kept, acc, 1, kNone, nullptr},
         {ACT_VERTJUMP, "VERTJUMP", 20, 0, true, false, stopped, stopped, 1, kNone, nullptr},
-        {ACT_VERTJUMP_UP, "VERTJUMP_UP", 20, 2, true, false, motion, acc, 1, kNone, nullptr},
-        {ACT_VERTJUMP_AGAIN, "VERTJUMP_AGAIN", 20, 2, true, false, motion, acc, 1, kNone, nullptr, ACT_VERTJUMP_UP},
+        {ACT_VERTJUMP_UP, "VERTJUMP_UP", 20, 2, true, false, motion, acc, 1, kNone, "@nao_jump"},
+        {ACT_VERTJUMP_AGAIN, "VERTJUMP_AGAIN", 20, 2, true, false, motion, acc, 1, kNone, "@nao_jump", ACT_VERTJUMP_UP},
         {ACT_VERTJUMP_FALL, "VERTJUMP_FALL", 20, 4, true, false, kept, acc, 1, kNone, nullptr},
         {ACT_HIGHJUMP, "HIGHJUMP", 21, 0, true, false, stopped, stopped, 1, kNone, nullptr},
         {ACT_HIGHJUMP_UP, "HIGHJUMP_UP", 21, 2, true, false, {4.0f, -12.0f}, acc, 1, kNone, "@nao_highjump"},
         {ACT_FRONTJUMP, "FRONTJUMP", 19, 0, true, false, stopped, stopped, 1, kNone, nullptr},
-        {ACT_FRONTJUMP_UP, "FRONTJUMP_UP", 19, 2, true, false, motion, acc, 1, kNone, nullptr},
+        {ACT_FRONTJUMP_UP, "FRONTJUMP_UP", 19, 2, true, false, motion, acc, 1, kNone, "@nao_jump"},
         {ACT_FRONTJUMP_END, "FRONTJUMP_END", 19, 4, false, false, kept, acc, 1, kNone, nullptr},
-        {ACT_FRONTJUMP_AGAIN, "FRONTJUMP_AGAIN", 19, 2, true, false, motion, acc, 1, kNone, nullptr, ACT_FRONTJUMP_UP},
+        {ACT_FRONTJUMP_AGAIN, "FRONTJUMP_AGAIN", 19, 2, true, false, motion, acc, 1, kNone, "@nao_jump", ACT_FRONTJUMP_UP},
         {ACT_FRONTJUMP_FALL, "FRONTJUMP_FALL", 20, 5, true, false, kept, acc, 1, kNone, nullptr},
         {ACT_JUMP_HITHEAD, "JUMP_HITHEAD", 37, 0, true, false, stopped, stopped, 1, kNone, nullptr},
         {ACT_JUMP_HITHEAD_DAMAGE, "JUMP_HITHEAD_DAMAGE", 37, 0, true, false, stopped, stopped, 1, 0, nullptr},
@@ -261,7 +261,7 @@ TEST_F(PlayerApplyTest, EachSharedActionPlaysItsMotionFromItsPageWithItsMovement
         {ACT_JUMP_GUARD, "JUMP_GUARD", 33, 0, false, false, kept, acc, 1, kNone, nullptr},
         {ACT_EVENT_STANCE, "EVENT_STANCE", 43, 0, true, false, stopped, stopped, 0, kNone, nullptr},
     };
-    const char* const own_sounds[] = {"@nao_standup", "@nao_footstep", "@nao_highjump"};
+    const char* const own_sounds[] = {"@nao_standup", "@nao_footstep", "@nao_highjump", "@nao_jump"};
     for (const ApplyRow& row : rows) {
         SCOPED_TRACE(row.name);
         m_sound.m_queue.clear();

@@ -436,11 +436,18 @@ TEST_F(LogicTest, WalkingOffAnEdgeFallsAtTheCappedSpeed)
 }
 
 // Down and jump on the ground slides instead of jumping; the slide slows by its frame
-// acceleration until EndSlidingBySpeed ends it, and the crouch it ends in stands up.
+// acceleration until EndSlidingBySpeed ends it, and the crouch it ends in stands up. The slide is
+// heard once, in its first frame.
 TEST_F(LogicTest, ASlideEndsWhenItIsTooSlow)
 {
-    Run({{"2B", ACT_SLIDING, 111, 400, 11, 0},
-         {"2", ACT_SLIDING, 121, 400, 10, 0},
+    sound_test::SoundRecorder played;
+    Run({{"2B", ACT_SLIDING, 111, 400, 11, 0}});
+    // (An effect asked for twice in a frame is queued once.)
+    const std::vector<sound_test::PlayedSound> first = played.take();
+    ASSERT_FALSE(first.empty());
+    for (const sound_test::PlayedSound& sound : first)
+        EXPECT_EQ(sound_test::label(sound), "@nao_sliding");
+    Run({{"2", ACT_SLIDING, 121, 400, 10, 0},
          {"2", ACT_SLIDING, 130, 400, 9, 0},
          {"", ACT_SLIDING, 138, 400, 8, 0},
          {"", ACT_SLIDING_LOOP, 145, 400, 7, 0},
@@ -458,6 +465,7 @@ TEST_F(LogicTest, ASlideEndsWhenItIsTooSlow)
          {"", ACT_CROUCH_END, 163, 400, 0, 0},
          {"", ACT_CROUCH_END, 163, 400, 0, 0},
          {"", ACT_STAND, 163, 400, 0, 0}});
+    EXPECT_EQ(played.take_names(), "");
 }
 
 // Entering an end-slide area ends the slide in the same frame; the area's bit is gone after it.

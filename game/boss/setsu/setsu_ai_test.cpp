@@ -28,6 +28,7 @@
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/player/action_codes.h"
 #include "game/stage/fade_screen.h"
 #include "game/stage/stage.h"
@@ -844,6 +845,32 @@ TEST_F(SetsuAITest, DeathHoldsTheWaitsButTheCountsGoOn)
     Frames(4);
     EXPECT_EQ(m_ai.m_counter, 10);
     EXPECT_EQ(g_secondBlackAlpha, 80);
+}
+
+// The countdown before the block rain comes back: "@SeSetsunokaBlocks" is heard at counts 0, 120
+// and 180 and at no other, and at 480 the rain is back on and the countdown over.
+TEST_F(SetsuAITest, TheBlocksCountdownIsHeardThreeTimesBeforeTheRainReturns)
+{
+    const int32_t rain = tslGameFlags[25];
+    tslGameFlags[25] = 0;
+    m_ai.m_counter = 0;
+    sound_test::SoundRecorder played;
+    std::vector<int32_t> heard;
+    for (int32_t count = 0; count < 480; ++count) {
+        ASSERT_TRUE(tslSetsu_PlayBlocksSound(&m_ai));
+        const std::string names = played.take_names();
+        if (!names.empty()) {
+            EXPECT_EQ(names, "@SeSetsunokaBlocks");
+            heard.push_back(count);
+        }
+    }
+    EXPECT_EQ(heard, (std::vector<int32_t>{0, 120, 180}));
+    EXPECT_EQ(tslGameFlags[25], 0);
+    EXPECT_FALSE(tslSetsu_PlayBlocksSound(&m_ai));
+    EXPECT_EQ(tslGameFlags[25], 1);
+    EXPECT_EQ(m_ai.m_counter, 480);
+    EXPECT_EQ(played.take_names(), "");
+    tslGameFlags[25] = rain;
 }
 
 } // namespace setsu_ai_test

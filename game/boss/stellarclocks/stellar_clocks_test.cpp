@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/app/random.h"
@@ -310,8 +311,10 @@ TEST_F(ClocksTest, PhotospheresAreThrownAsTheyCrossSeventyDegrees)
     CStellarClocks* clocks = Clocks(true, true);
     m_player->m_pos.x = 600.0f; // in front: no relocation in the full fight
     clocks->m_state = 41;
+    sound_test::SoundRecorder played; // the shield is heard as it closes and as it opens
     clocks->RunAttack();
     ASSERT_EQ(clocks->m_state, 42);
+    EXPECT_EQ(played.take_names(), "@SeStellarClocksWork");
     EXPECT_EQ(clocks->m_thrown.size(), 3u);
     EXPECT_TRUE(clocks->m_cogsClosed);
     EXPECT_EQ(clocks->m_guardedId, -1);
@@ -324,9 +327,11 @@ TEST_F(ClocksTest, PhotospheresAreThrownAsTheyCrossSeventyDegrees)
     }
     EXPECT_EQ(launches, 3) << "one at a time";
     EXPECT_EQ(clocks->m_state, 43);
+    EXPECT_EQ(played.take_names(), "");
     clocks->Step();
     EXPECT_EQ(clocks->m_state, 1);
     EXPECT_FALSE(clocks->m_cogsClosed);
+    EXPECT_EQ(played.take_names(), "@SeStellarClocksWork");
     // Each left 120 from the boss, just below 70 degrees on its orbit; the first is guarded.
     ASSERT_EQ(Pending<CPhotosphere>(), 3);
     bool first = true;
@@ -941,9 +946,11 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
         int32_t entry;
         Trace trace;
         Orders orders;
+        // Each effect heard, in order, as "state/run of that state name".
+        std::vector<std::string> sounds;
     };
     const Case cases[] = {
-        {"recovery", 1, {{1, 1}, {2, 31}, {3, 1}, {4, 31}}, all(1, 30)},
+        {"recovery", 1, {{1, 1}, {2, 31}, {3, 1}, {4, 31}}, all(1, 30), {}},
         {"chop",
          16,
          {{16, 1},
@@ -964,22 +971,28 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
           {22, 1},
           {23, 31},
           {24, 1}},
-         join({{{0, 3, 30}, {0, 6, 60}}, chops, {{0, 1, 30}}})},
-        {"sweep", 32, sweepTrace, sweep},
+         join({{{0, 3, 30}, {0, 6, 60}}, chops, {{0, 1, 30}}}),
+         {4, "21/4 @SeStellarClocksChop"}},
+        {"sweep", 32, sweepTrace, sweep, {}}, // its sound is heard in a longer swing below
         {"cog volley",
          44,
          {{44, 1}, {45, 61}, {46, 1}, {47, 181}, {48, 1}, {49, 61}, {50, 1}},
-         join({spread, all(10, 360), spread})},
+         join({spread, all(10, 360), spread}),
+         {"47/1 @SeStellarClocksLounchCog", "47/31 @SeStellarClocksLounchCog", "47/61 @SeStellarClocksLounchCog",
+          "47/121 @SeStellarClocksLounchCog", "47/151 @SeStellarClocksLounchCog", "47/181 @SeStellarClocksLounchCog",
+          "49/61 @SeStellarClocksWork"}},
         {"charge",
          51,
          {{51, 1}, {52, 61}, {53, 1}, {54, 91}, {55, 1}, {56, 0}, {57, 0}, {58, 1}, {59, 61}, {60, 1}},
-         join({spread, all(10, 240), spread})},
+         join({spread, all(10, 240), spread}),
+         {"55/1 @SeFolmyneTossin", "59/61 @SeStellarClocksWork"}},
         {"time stop",
          61,
          {{61, 1}, {62, 0}, {63, 1}, {64, 41}, {65, 11}, {66, 0}, {67, 11}, {68, 41}, {69, 1}, {70, 0}, {71, 1}},
-         join({all(21, 40), all(1, 40)})},
-        {"spiral", 72, {{72, 1}, {73, 31}, {74, 396}, {75, 181}}, {}},
-        {"Chalazi rain", 76, {{76, 1}, {77, 241}}, {}},
+         join({all(21, 40), all(1, 40)}),
+         {"63/1 @SeStellarClocksWork", "65/11 @SeStellarClocksRotate", "67/11 @SeStellarClocksWork"}},
+        {"spiral", 72, {{72, 1}, {73, 31}, {74, 396}, {75, 181}}, {}, {}},
+        {"Chalazi rain", 76, {{76, 1}, {77, 241}}, {}, {"76/1 @SeStellarClocksWork", "77/241 @SeStellarClocksWork"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -990,6 +1003,8 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
         clocks->m_state = c.entry;
         Trace trace;
         Orders orders;
+        std::vector<std::string> sounds;
+        sound_test::SoundRecorder played;
         for (int32_t run = 0; run < 3000; ++run) {
             // Back to the recovery, or out of it into the next attack.
             if (run > 0 && (clocks->m_state == 1 || (c.entry == 1 && clocks->m_state > 4)))
@@ -998,6 +1013,9 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
                 trace.push_back({clocks->m_state, 0});
             ++trace.back().second;
             clocks->RunAttack();
+            for (const sound_test::PlayedSound& sound : played.take())
+                sounds.push_back(std::to_string(trace.back().first) + "/" + std::to_string(trace.back().second) + " "
+                                 + sound_test::label(sound));
             for (tslClockArm* arm : clocks->m_arms)
                 if (arm->pose != 0) {
                     orders.push_back({arm->index, arm->pose, arm->poseTimer});
@@ -1023,6 +1041,7 @@ TEST_F(ClocksTest, EachAttackKeepsItsTimeline)
             EXPECT_EQ(orders[i].pose, c.orders[i].pose);
             EXPECT_EQ(orders[i].frames, c.orders[i].frames);
         }
+        EXPECT_EQ(sounds, c.sounds);
         ClearPending();
         clocks->Kill();
         m_world->Step();
