@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/core/sound.h"
+#include "platform/audio/audio.h"
 
 namespace sound_test {
 
@@ -131,6 +132,27 @@ struct ScopedSoundManager {
     ~ScopedSoundManager() { g_sound = nullptr; }
     ScopedSoundManager(const ScopedSoundManager&) = delete;
     ScopedSoundManager& operator=(const ScopedSoundManager&) = delete;
+    tslSoundManager manager;
+};
+
+// The game's sound manager, on, with the capture device standing in for a sound card; it is shut
+// down and let go of when it goes out of scope, whatever the checks before found.
+struct CapturedSoundManager {
+    CapturedSoundManager()
+    {
+        plat::audio_use_capture(44100);
+        tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+        plat::audio_use_capture(0);
+        g_sound = &manager;
+    }
+    ~CapturedSoundManager()
+    {
+        tslSound_Exit(&manager);
+        g_sound = nullptr;
+    }
+    CapturedSoundManager(const CapturedSoundManager&) = delete;
+    CapturedSoundManager& operator=(const CapturedSoundManager&) = delete;
+    int window = 0; // the window the device is opened for: only its address is used
     tslSoundManager manager;
 };
 

@@ -496,12 +496,8 @@ TEST_F(ClearScreen, ItsJinglePlaysOverTheFadingSoundsAndItsEndStopsEverySound)
     write({{"bgm/jingle.ogg", datakit::ogg_vorbis_file(datakit::sine_tone(3 * 22050, 2, 22050, 440.0), 2, 22050),
             false}});
     Script({{"end_clock", "1"}, {"close_timelen", "3"}});
-    tslSoundManager manager;
-    int window = 0;
-    plat::audio_use_capture(44100);
-    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
-    plat::audio_use_capture(0);
-    g_sound = &manager;
+    sound_test::CapturedSoundManager sound;
+    tslSoundManager& manager = sound.manager;
     {
         sound_test::GroupSounds playing;
         manager.m_music = "bgm/stage.ogg";
@@ -526,8 +522,6 @@ TEST_F(ClearScreen, ItsJinglePlaysOverTheFadingSoundsAndItsEndStopsEverySound)
         EXPECT_EQ(manager.m_music, "");
         tslStageClear_Destroy();
     }
-    tslSound_Exit(&manager);
-    g_sound = nullptr;
 }
 
 class ClearSample : public gfx_test::VideoFixture {

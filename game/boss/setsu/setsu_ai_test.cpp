@@ -322,12 +322,7 @@ TEST_F(SetsuAITest, TheOpeningStartsTheFightsLoopInGroupThree)
            {"B9_16272.ogg", datakit::ogg_vorbis_file(datakit::sine_tone(22050, 2, 22050, 330.0), 2, 22050), false}});
     for (const bool phase2 : {false, true}) {
         SCOPED_TRACE(phase2 ? "phase 2" : "phase 1");
-        tslSoundManager manager;
-        int window = 0;
-        plat::audio_use_capture(44100);
-        tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
-        plat::audio_use_capture(0);
-        g_sound = &manager;
+        sound_test::CapturedSoundManager sound;
         EXPECT_TRUE(tslSound_IsOn());
         m_ai.m_phase2 = phase2;
         Enter(0);
@@ -339,9 +334,6 @@ TEST_F(SetsuAITest, TheOpeningStartsTheFightsLoopInGroupThree)
             EXPECT_EQ(playing[0]->get_loop_count(), -1);
         Frames(2);
         EXPECT_EQ(playing.size(), 1u);
-        // The manager lives on this frame only: it goes whatever the checks found.
-        tslSound_Exit(g_sound);
-        g_sound = nullptr;
     }
 }
 

@@ -361,14 +361,9 @@ TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
         = {{"SeStellarClocksIdle = 'se/clocks_idle.ogg'\n", 1}, {"SeStellarClocksIdle = ''\n", 0}, {"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        tslSoundManager manager;
-        int window = 0;
-        plat::audio_use_capture(44100);
-        tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
-        plat::audio_use_capture(0);
-        g_sound = &manager;
+        sound_test::CapturedSoundManager sound;
         ASSERT_TRUE(tslSound_IsOn());
-        lua_State* ls = manager.m_table->state();
+        lua_State* ls = sound.manager.m_table->state();
         luaL_dostring(ls, "SeStellarClocksIdle = nil");
         luaL_dostring(ls, c.entry);
         {
@@ -381,8 +376,6 @@ TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
             }
             clocks->release();
         }
-        tslSound_Exit(g_sound);
-        g_sound = nullptr;
     }
 }
 
