@@ -330,8 +330,9 @@ TEST_F(SetsuAITest, TheOpeningStartsTheFightsLoopInGroupThree)
         EXPECT_EQ(m_ai.m_state, phase2 ? 5 : 1);
         const std::vector<QSoundBuffer*>& playing = tslSound_Groups[3].m_buffers;
         EXPECT_EQ(playing.size(), 1u);
-        if (!playing.empty())
+        if (!playing.empty()) {
             EXPECT_EQ(playing[0]->get_loop_count(), -1);
+        }
         Frames(2);
         EXPECT_EQ(playing.size(), 1u);
     }
