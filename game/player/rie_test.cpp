@@ -469,8 +469,9 @@ TEST_F(RieTest, HerActionsEndWhereTheyBelong)
             Play(c.frames.substr(at, end - at));
             if (m_rie->m_action != seen.back())
                 seen.push_back(m_rie->m_action);
-            if (m_rie->m_action == ACT_RIE_JUMP_SLASH)
+            if (m_rie->m_action == ACT_RIE_JUMP_SLASH) {
                 EXPECT_LT(m_rie->m_pos.y, 400.0f) << "the jumping attack ends where she lands";
+            }
             at = end + 1;
         }
         EXPECT_EQ(seen, c.actions);

@@ -58,7 +58,7 @@ inline datakit::QedgDoc trooper_picture(uint32_t a_rgb)
         page.width = a_image.width;
         page.height = a_image.height;
         for (int i = 0; i < a_layers; ++i)
-            page.layers.push_back({"l" + std::to_string(i), false, false, 1, 0xFFFFFFFF, a_image});
+            page.layers.push_back({"l" + std::to_string(i), false, false, 1, 0xFFFFFFFF, a_image, {}});
         doc.pages.push_back(page);
     };
     for (const int layers : {2, 2, 2, 4})

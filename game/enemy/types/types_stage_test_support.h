@@ -44,7 +44,7 @@ std::vector<uint8_t> sheet(int a_pages, int a_loopFirst, int a_loopLast, Art a_a
     datakit::QedgDoc doc;
     for (int i = 0; i < a_pages; ++i) {
         datakit::QedgPage page;
-        page.layers.push_back({"body", false, false, 1, 0xFFFFFFFF, a_art(i)});
+        page.layers.push_back({"body", false, false, 1, 0xFFFFFFFF, a_art(i), {}});
         page.width = page.layers[0].image.width;
         page.height = page.layers[0].image.height;
         if (i >= a_loopFirst && i <= a_loopLast && a_loopFirst >= 0) {

@@ -47,7 +47,7 @@ std::vector<uint8_t> solid_pages(const std::vector<std::pair<uint32_t, uint32_t>
             page.label = QEDGE_LABEL_LOOP;
         for (int i = 0; i < a_layers; ++i)
             page.layers.push_back({"l" + std::to_string(i), false, false, 1, 0xFFFFFFFF,
-                                   solid(a_sizes[p].first, a_sizes[p].second, a_rgb)});
+                                   solid(a_sizes[p].first, a_sizes[p].second, a_rgb), {}});
         doc.pages.push_back(page);
     }
     return datakit::qedg_file(doc);
