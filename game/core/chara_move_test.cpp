@@ -365,6 +365,8 @@ TEST(CharaMove, SweepPrimitives)
         {{10, 0}, {0, 0}, {0, 3}, {-5, 5}, {15, 5}, false},    // floor beyond reach
         {{10, 0}, {0, 0}, {0, 3}, {-5, 3}, {15, 3}, true},     // reaching it exactly
         {{10, 0}, {0, 0}, {0, 0}, {-5, 0}, {15, 0}, false},    // no motion
+        {{10, 0}, {0, 0}, {0, 0.05f}, {-5, 0.03f}, {15, 0.03f}, true}, // however slow the fall
+        {{0, 10}, {0, 0}, {-0.05f, 0}, {-0.03f, -5}, {-0.03f, 15}, true}, // or the walk into a wall
         // A touch alone blocks, whichever swept segment makes it: the path of the edge's end, of
         // its start, of the line's end, of the line's start.
         {{10, 0}, {10, 10}, {10, -20}, {20, 20}, {0, 0}, true},
