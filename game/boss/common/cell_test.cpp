@@ -99,6 +99,7 @@ TEST(CellMotion, JitterFliesOutAndBackDrawingTwiceFromThePlayGenerator)
     std::vector<int32_t> out, back;
     const int32_t draws = rand.m_draws;
     int32_t frames = 0;
+    int32_t arrivals = 0;
     do {
         const int32_t state = cell.m_jitterState;
         tslCell_StepJitter(&cell);
@@ -106,9 +107,17 @@ TEST(CellMotion, JitterFliesOutAndBackDrawingTwiceFromThePlayGenerator)
             out.push_back(cell.m_alpha);
         if (state == 8 && cell.m_jitterState == 8)
             back.push_back(cell.m_alpha);
+        if ((state == 5 || state == 8) && cell.m_jitterState == state && cell.m_framesLeft == 0) {
+            // Each flight's last step: its 10-frame ease has brought the cell to the way point,
+            // so the flight ends where it was going, without a jump.
+            ++arrivals;
+            EXPECT_NEAR(cell.m_posX, cell.m_wayX, 1e-3f) << state;
+            EXPECT_NEAR(cell.m_posY, cell.m_wayY, 1e-3f) << state;
+        }
         ASSERT_LT(++frames, 200);
     } while (cell.m_jitterState != 1);
     g_stageRand = nullptr;
+    EXPECT_EQ(arrivals, 2);
 
     EXPECT_EQ(rand.m_draws - draws, 2);
     EXPECT_EQ(out, (std::vector<int32_t>{229, 204, 178, 153, 127, 102, 76, 51, 25, 0}));
