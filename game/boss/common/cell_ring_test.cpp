@@ -40,12 +40,18 @@ TEST_F(CellRing, ModesStepAsTheOwnersUseThem)
     const std::vector<RingCase> cases = {
         {"spread(15, high) on 20 cells: gathers 15 steps, idles on 16, placed on 17", 20,
          [](tslCCellRingElement& r) {
+             for (tslCell& c : r.m_cells)
+                 c.m_heat = 200.0f; // a ring heated by hits before
              tslCellRing_Spread(&r, 15, true);
+             const int32_t mode = tslCell_ColorMode;
+             tslCell_ColorMode = 0; // heat shows: white when cool, redder as it heats
              for (const tslCell& c : r.m_cells) {
                  EXPECT_TRUE(c.m_posX >= -512.0f && c.m_posX <= 512.0f);
                  EXPECT_TRUE(c.m_posY >= -500.0f && c.m_posY <= -300.0f);
                  EXPECT_EQ(c.m_alpha, 0);
+                 EXPECT_EQ(tslCell_Color(c), 0x00FFFFFFu) << "spread cells start cool";
              }
+             tslCell_ColorMode = mode;
              return 40;
          },
          17,
