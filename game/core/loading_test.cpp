@@ -585,7 +585,8 @@ TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
 
 // The disc's turning texture is layer 2's colours with layer 3's red as its alpha, opaque where
 // the page has no layer 3 or an empty one (a texture-pack image of no width), and none where
-// layer 2 is empty. One-pixel layers, so that the smallest picture still counts as one.
+// layer 2 is empty. One-pixel layers, so that the smallest picture still counts as one. A disc
+// document without pages (damaged data) gives no disc textures at all, and nothing is read.
 TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithoutIt)
 {
     constexpr uint32_t kTurning = 0x302010;
@@ -601,11 +602,13 @@ TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithout
         std::vector<datakit::QedgLayer> layers23;
         bool made;
         uint32_t texel;
+        bool has_page = true;
     };
     for (const Case& c : {Case{"layer 3 present", {picture(kTurning), picture(0x40C0E0)}, true, 0x40000000u | kTurning},
                           Case{"layer 3 empty", {picture(kTurning), empty}, true, 0xFF000000u | kTurning},
                           Case{"no layer 3", {picture(kTurning)}, true, 0xFF000000u | kTurning},
-                          Case{"layer 2 empty", {empty, picture(0x40C0E0)}, false, 0}}) {
+                          Case{"layer 2 empty", {empty, picture(0x40C0E0)}, false, 0},
+                          Case{"no pages", {}, false, 0, false}}) {
         datakit::QedgPage page;
         page.width = 1;
         page.height = 1;
@@ -613,12 +616,19 @@ TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithout
         page.layers.insert(page.layers.end(), c.layers23.begin(), c.layers23.end());
         datakit::QedgDoc doc;
         doc.name = "cd.edg";
-        doc.pages.push_back(page);
+        if (c.has_page)
+            doc.pages.push_back(page);
         const std::vector<uint8_t> bytes = datakit::qedg_file(doc);
         std::ofstream(m_dir / "cd.edgex", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         tslEdgeRes_Clear();
         tslLoading_MakeDiscTextures();
+        if (!c.has_page) {
+            ASSERT_NE(tslEdgeRes_Get(tslLoading_DiscEdge), nullptr) << "a document without pages still loads";
+            for (QTex* tex : tslLoading_DiscTex)
+                EXPECT_EQ(tex, nullptr) << c.what;
+            continue;
+        }
         ASSERT_NE(tslLoading_DiscTex[0], nullptr) << c.what;
         EXPECT_EQ(first_texel(tslLoading_DiscTex[0]), 0xFF000000u | kDiscColors[0]) << c.what;
         ASSERT_NE(tslLoading_DiscTex[1], nullptr) << c.what;
