@@ -101,6 +101,7 @@ TEST_F(GaugeTest, DropBottomPanelPutsItOutAtTheNextStep)
     Steps(10);
     tslGauge_DropBottomPanel();
     EXPECT_FALSE(m_gauge->m_bottomIn);
+    EXPECT_TRUE(tslGauge_SlidesDone()) << "a drop is no slide: nothing waits for it";
     Steps(1);
     EXPECT_EQ(m_gauge->m_bottom.current, 480.0f);
 }

@@ -202,6 +202,18 @@ TEST_F(StageSequence, AMapChangeClosesAndReopensWithItsCallbacks)
     EXPECT_EQ(m_stage->m_sceneId, 0);
 }
 
+TEST_F(StageSequence, AMapChangeDropsTheHudsBottomPanelAtOnce)
+{
+    Play();
+    ASSERT_NE(g_gauge, nullptr);
+    ASSERT_TRUE(g_gauge->m_bottomIn);
+    tslStage_RequestMapChange("field_a", "", false, false);
+    tslStage_OpenMap(m_stage.get());
+    EXPECT_FALSE(g_gauge->m_bottomIn);
+    tslGaugeSlide_Step(&g_gauge->m_bottom);
+    EXPECT_EQ(g_gauge->m_bottom.current, 480.0f);
+}
+
 TEST_F(StageSequence, AMapOfAnotherSceneSwitchesTheScene)
 {
     Play();

@@ -309,6 +309,19 @@ TEST_F(MessageDraw, AnImage)
     gfx_test::expect_golden(target(), "msg_image.png");
 }
 
+// A conversation's call panel lasts until the window closes: <call> puts it on the HUD, <close> takes it away.
+TEST_F(MessageDraw, ClosingTheWindowEndsTheCall)
+{
+    TestWorld world;
+    tslCGauge* gauge = tslGauge_Create();
+    auto w = window(u"<call nao amavi>会話<p><close>記録", 0, 0);
+    EXPECT_NE(gauge->m_call, nullptr);
+    w->Interpret();
+    EXPECT_EQ(gauge->m_call, nullptr);
+    tslGauge_Release();
+    qref_release(gauge);
+}
+
 TEST_F(MessageDraw, LogEntries)
 {
     tslMessageLog_Clear();
