@@ -130,30 +130,6 @@ private:
     tslISign* m_saved;
 };
 
-// A sound manager on a silent device for one test, playing the sample's sound table.
-class SoundOn {
-public:
-    SoundOn()
-    {
-        plat::audio_use_capture(44100);
-        tslSound_Init(&m_manager, reinterpret_cast<plat::Window*>(&m_window));
-        plat::audio_use_capture(0);
-        g_sound = &m_manager;
-    }
-    ~SoundOn()
-    {
-        tslSound_Exit(&m_manager);
-        g_sound = nullptr;
-    }
-    SoundOn(const SoundOn&) = delete;
-    SoundOn& operator=(const SoundOn&) = delete;
-
-    tslSoundManager m_manager;
-
-private:
-    int m_window = 0;
-};
-
 // A row of a table that runs a call and reads back what the game holds afterwards.
 struct Row {
     const char* call;
@@ -562,7 +538,7 @@ TEST_F(StageLuaEffects, ConversationOpsOpenReadAndCloseTheWindow)
 // group, resets the volumes and forgets the music.
 TEST_F(StageLuaEffects, AmbientSoundOpsDriveGroupThree)
 {
-    SoundOn sound;
+    sound_test::CapturedSoundManager sound; // playing the sample's sound table
     ASSERT_TRUE(tslSound_IsOn());
     std::vector<QSoundBuffer*>& ambient = tslSound_Groups[3].m_buffers;
     const auto group3 = [&ambient] {
@@ -584,21 +560,21 @@ TEST_F(StageLuaEffects, AmbientSoundOpsDriveGroupThree)
          "1;0.12,-1,45,1;volume 90",
          nullptr,
          {},
-         [&sound] { sound.m_manager.m_disabled = true; }},
+         [&sound] { sound.manager.m_disabled = true; }},
         {"l_stage(21, 10)", group3, "1;0.12,-1,45,1;volume 90"},
         {"l_sound_clear()",
-         [&] { return group3() + ";music '" + sound.m_manager.m_music + "'"; },
+         [&] { return group3() + ";music '" + sound.manager.m_music + "'"; },
          "0;volume 128;music ''",
          nullptr,
          {},
          [&sound] {
-             sound.m_manager.m_disabled = false;
-             sound.m_manager.m_effects_volume = 128;
-             sound.m_manager.m_music = "bgm/stage.ogg";
+             sound.manager.m_disabled = false;
+             sound.manager.m_effects_volume = 128;
+             sound.manager.m_music = "bgm/stage.ogg";
              tslSound_Play(1, "@menu_ok");
          }},
     });
-    EXPECT_TRUE(sound.m_manager.m_queue.empty()) << "the effects asked for are forgotten";
+    EXPECT_TRUE(sound.manager.m_queue.empty()) << "the effects asked for are forgotten";
     EXPECT_TRUE(tslSound_Groups[0].m_buffers.empty());
 }
 

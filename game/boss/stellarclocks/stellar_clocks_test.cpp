@@ -669,12 +669,8 @@ TEST_F(ClocksTest, TheSpiralTurnsThreeDegreesARun)
 // The tumble of the defeat lasts 180 runs; the next plays "@boss_dead" and ends the boss.
 TEST_F(ClocksTest, TheDefeatEndsWithTheBossDeadSound)
 {
-    tslSoundManager manager;
-    int window = 0;
-    plat::audio_use_capture(44100);
-    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
-    plat::audio_use_capture(0);
-    g_sound = &manager;
+    sound_test::CapturedSoundManager sound;
+    tslSoundManager& manager = sound.manager;
     ASSERT_TRUE(tslSound_IsOn());
     CStellarClocks* clocks = Clocks();
     clocks->m_cogs.clear();
@@ -690,8 +686,6 @@ TEST_F(ClocksTest, TheDefeatEndsWithTheBossDeadSound)
     EXPECT_TRUE(clocks->m_flags & TSL_CHARA_KILLED);
     m_world->Step();
     ClearPending();
-    tslSound_Exit(g_sound);
-    g_sound = nullptr;
 }
 
 TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)

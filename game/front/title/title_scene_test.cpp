@@ -18,6 +18,7 @@
 #include "game/core/screen_draw.h"
 #include "game/core/snapshot.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/core/stage_sequence.h"
 #include "game/front/menu/root_menu.h"
 #include "game/front/title/title.h"
@@ -142,12 +143,8 @@ TEST_F(TitleScene, TheTitleMusicStartsOnceAtItsFrame)
                              R"(BGMTable = { { Tag = "Title", File = "bgm/title.wav", Offset = 0, LoopStart = 0,
                                               LoopEnd = 0, LoopCount = -1 } })"),
            {"bgm/title.wav", datakit::wave_file(1, 22050, 16, std::vector<uint8_t>(4410, 0)), false}});
-    tslSoundManager sound;
-    int window = 0;
-    plat::audio_use_capture(44100);
-    tslSound_Init(&sound, reinterpret_cast<plat::Window*>(&window));
-    plat::audio_use_capture(0);
-    g_sound = &sound;
+    sound_test::CapturedSoundManager on;
+    tslSoundManager& sound = on.manager;
 
     struct Case {
         int32_t at;       // TT_BGM
@@ -169,7 +166,6 @@ TEST_F(TitleScene, TheTitleMusicStartsOnceAtItsFrame)
         EXPECT_TRUE(sound.m_music.empty()) << c.at;
         m_title.End();
     }
-    tslSound_Exit(&sound);
 }
 
 TEST_F(TitleScene, TheParticleLayerWaitsForItsFrameAndStartsHiddenAfterAnEarlyOk)
