@@ -89,6 +89,19 @@ TEST_F(GaugePieces, CounterDrawsLabelAndAllDigits)
 }
 
 // Whether the shield would draw red now.
+// A shield gauge whose trail waits 5 steps and falls by half, blinking every 4 over 32, with the
+// life just dropped to a_life.
+tslShieldGauge shield_after_a_hit(float a_life)
+{
+    tslShieldGauge g;
+    g.subDelay = 5;
+    g.subRate = 0.5f;
+    g.blinkFreq = 4;
+    g.blinkTime = 32;
+    g.lifeRatio = a_life;
+    return g;
+}
+
 bool shield_red(tslShieldGauge* a_gauge)
 {
     if (a_gauge->blinkTimer <= 0)
@@ -98,12 +111,7 @@ bool shield_red(tslShieldGauge* a_gauge)
 
 TEST_F(GaugePieces, ShieldBlinksTrailsAndPulses)
 {
-    tslShieldGauge g;
-    g.subDelay = 5;
-    g.subRate = 0.5f;
-    g.blinkFreq = 4;
-    g.blinkTime = 32;
-    g.lifeRatio = 0.6f;
+    tslShieldGauge g = shield_after_a_hit(0.6f);
     tslShieldGauge_Step(&g);
     EXPECT_FLOAT_EQ(g.shown, 0.6f);
     EXPECT_FLOAT_EQ(g.trail, 1.0f);
@@ -167,12 +175,7 @@ TEST_F(GaugePieces, ShieldBlinksTrailsAndPulses)
 // above where it stood before the heal, blinks and holds the trail again.
 TEST_F(GaugePieces, AHitAfterAHealBlinksAgain)
 {
-    tslShieldGauge g;
-    g.subDelay = 5;
-    g.subRate = 0.5f;
-    g.blinkFreq = 4;
-    g.blinkTime = 32;
-    g.lifeRatio = 0.4f;
+    tslShieldGauge g = shield_after_a_hit(0.4f);
     for (int i = 0; i < 40; ++i)
         tslShieldGauge_Step(&g);
     ASSERT_EQ(g.blinkTimer, 0);
