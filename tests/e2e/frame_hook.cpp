@@ -15,6 +15,7 @@
 #include "platform/gpu/surface.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
+#include "tests/e2e/frame_record.h"
 #include "tools/datakit/png_image.h"
 #include "tools/datakit/wave_writer.h"
 
@@ -40,6 +41,7 @@ void run_each_frame(std::function<bool(tslCApp* a_app)> a_step)
             return;
         if (!driver->ticking)
             driver->ticking = plat::set_timer(app->m_hwnd, kTickTimer, 1) != 0;
+        record_frame(app);
         if (!driver->step(app)) {
             driver->done = true;
             plat::kill_timer(app->m_hwnd, kTickTimer);
@@ -101,6 +103,8 @@ void restart_generators(bool* a_done)
     tslApp_SeedRandom(1);
     qref_release(tslNoise_Texture);
     tslNoise_Texture = tslNoise_CreateTexture();
+    // From here on the run is the same each time: what it shows and plays is recorded.
+    start_frame_record();
 }
 
 int32_t PlayFrames::next(tslCApp* a_app, bool a_ready)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/core/program.h"
+#include "tests/e2e/frame_record.h"
 
 #ifdef TSL_COVERAGE_DUMP
 // The coverage build (scripts/play_lines.sh) counts the lines a scripted child ran: its quick
@@ -174,7 +175,10 @@ int GameProcess::wait(std::chrono::seconds a_timeout)
     m_reaped = false;
     if (WIFSIGNALED(m_status))
         m_signal = WTERMSIG(m_status);
-    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    const int code = WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    if (code == 0)
+        e2e::expect_frame_record(m_home);
+    return code;
 }
 
 bool GameProcess::wait_until(const std::function<bool()>& a_condition, std::chrono::seconds a_timeout)
