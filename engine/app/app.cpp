@@ -213,11 +213,12 @@ void QApp::frame()
     if (late && m_allowskip && m_skipcount < 4) {
         ++m_skipcount;
         skip_frame();
-        end_frame();
-        return;
+    } else {
+        m_skipcount = 0;
+        draw();
     }
-    m_skipcount = 0;
-    draw();
+    if (m_framehook)
+        m_framehook(this);
     end_frame();
 }
 

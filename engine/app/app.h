@@ -102,6 +102,9 @@ public:
     QFpsMeter* m_fpsmeter = nullptr;
     QFrameTimer* m_frametimer = nullptr;
     plat::Window* m_hwnd = nullptr;
+    // Test hook: called in every frame that stepped, after its draw (or its skip) and before
+    // end_frame, with the app. Null (the default) calls nothing.
+    void (*m_framehook)(QApp* a_app) = nullptr;
     bool m_fullpos_valid = false;
     int32_t m_fullpos[2] = {0, 0};
 };

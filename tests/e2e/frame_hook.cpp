@@ -39,9 +39,10 @@ void run_each_frame(std::function<bool(tslCApp* a_app)> a_step)
         auto* app = dynamic_cast<tslCApp*>(g_app);
         if (!app || !app->m_hwnd || driver->done)
             return;
-        if (!driver->ticking)
+        if (!driver->ticking) {
             driver->ticking = plat::set_timer(app->m_hwnd, kTickTimer, 1) != 0;
-        record_frame(app);
+            watch_frames(app);
+        }
         if (!driver->step(app)) {
             driver->done = true;
             plat::kill_timer(app->m_hwnd, kTickTimer);
@@ -92,7 +93,17 @@ tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed)
         *a_pressed = false;
         plat::inject_key('Z', false);
     }
+    // Once in the stage the run is the same each time (see restart_generators).
+    static bool seeded = false;
+    restart_generators(&seeded);
     return stage;
+}
+
+void reseed_generators()
+{
+    tslApp_SeedRandom(1);
+    qref_release(tslNoise_Texture);
+    tslNoise_Texture = tslNoise_CreateTexture();
 }
 
 void restart_generators(bool* a_done)
@@ -100,9 +111,10 @@ void restart_generators(bool* a_done)
     if (*a_done)
         return;
     *a_done = true;
-    tslApp_SeedRandom(1);
-    qref_release(tslNoise_Texture);
-    tslNoise_Texture = tslNoise_CreateTexture();
+    // A stage that followed the loading screen had its generators started again before its
+    // first step, which this hook, run before a step, may have missed.
+    if (!g_app || !stage_reseeded_on_entry(static_cast<tslCApp*>(g_app)->m_scene))
+        reseed_generators();
     // From here on the run is the same each time: what it shows and plays is recorded.
     start_frame_record();
 }

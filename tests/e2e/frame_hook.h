@@ -37,6 +37,8 @@ tslCStage* enter_stage(tslCApp* a_app, bool* a_pressed);
 // worker filled the noise texture from it, so the generators start again and the texture is made
 // anew; from there on the run is the same each time. Done once, on the first call (a_done).
 void restart_generators(bool* a_done);
+// The generators started again and the noise texture made anew, at once.
+void reseed_generators();
 
 // The strings the current stage script noted in its global table "called" since the last look:
 // a_noted counts what was read, a_host remembers the script (a new script, of another scene, is

@@ -13,8 +13,11 @@
 #include "engine/gfx/golden_test_support.h"
 #include "engine/gfx/tex.h"
 #include "game/core/app.h"
+#include "game/core/loading.h"
 #include "game/core/sound.h"
+#include "game/stage/stage.h"
 #include "platform/gpu/surface.h"
+#include "tests/e2e/frame_hook.h"
 
 namespace e2e {
 namespace {
@@ -27,7 +30,7 @@ constexpr const char* kFile = "frames.txt";
 struct Record {
     bool on = false;
     bool off = false;
-    int32_t lastFrame = -1;
+    const tslCScene* reseeded = nullptr; // the stage last entered from the loading screen
     int32_t frames = 0;
     uint64_t running = kOffset;
     std::mutex soundLock;
@@ -95,6 +98,30 @@ std::filesystem::path golden_path()
 
 } // namespace
 
+namespace {
+
+// The app's frame hook: called in every frame after its draw.
+void on_frame(QApp* a_app)
+{
+    if (auto* app = dynamic_cast<tslCApp*>(a_app))
+        record_frame(app);
+}
+
+} // namespace
+
+void watch_frames(tslCApp* a_app)
+{
+    // Every frame stepped is drawn: whether a late frame's draw is skipped depends on the
+    // machine's speed, not on the run, and so would what the record sees.
+    a_app->m_allowskip = false;
+    a_app->m_framehook = on_frame;
+}
+
+bool stage_reseeded_on_entry(const tslCScene* a_scene)
+{
+    return a_scene && a_scene == record().reseeded;
+}
+
 void start_frame_record()
 {
     Record& r = record();
@@ -117,9 +144,19 @@ void leave_frames_unrecorded()
 void record_frame(tslCApp* a_app)
 {
     Record& r = record();
-    if (!r.on || a_app->m_frame == r.lastFrame)
+    // How long a stage loads depends on its worker, and the loading screen draws from the
+    // generator while the worker fills the noise texture from it: the generators start again
+    // after the loading screen's last frame, before the stage's first step, and the loading
+    // screen's frames are left out of the record.
+    if (dynamic_cast<tslCLoading*>(a_app->m_scene)) {
+        if (a_app->m_next != a_app->m_scene && dynamic_cast<tslCStage*>(a_app->m_next)) {
+            reseed_generators();
+            r.reseeded = a_app->m_next;
+        }
         return;
-    r.lastFrame = a_app->m_frame;
+    }
+    if (!r.on)
+        return;
     mix(&r.running, frame_words_hash(a_app));
     std::string sounds;
     {
@@ -168,8 +205,8 @@ void expect_frame_record(const std::filesystem::path& a_home)
     EXPECT_TRUE(diverged.first == want.end() && diverged.second == got.end())
         << golden.filename().string() << ": the run's frames or sounds differ from \""
         << (diverged.first == want.end() ? "(its end)" : *diverged.first) << "\" on: \""
-        << (diverged.second == got.end() ? "(its end)" : *diverged.second) << "\" (" << want.size()
-        << " lines golden, " << got.size() << " run)";
+        << (diverged.second == got.end() ? "(its end)" : *diverged.second) << "\" (" << want.size() << " lines golden, "
+        << got.size() << " run)";
 }
 
 } // namespace e2e

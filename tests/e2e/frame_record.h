@@ -12,15 +12,23 @@
 #include <filesystem>
 
 class tslCApp;
+class tslCScene;
 
 namespace e2e {
 
+// In the child, once the app runs: records through the app's frame hook from then on, and starts
+// the generators again whenever a stage follows the loading screen (see record_frame).
+void watch_frames(tslCApp* a_app);
+// In the child: whether the scene is a stage the generators started again for as it followed
+// the loading screen.
+bool stage_reseeded_on_entry(const tslCScene* a_scene);
 // In the child: the record starts with the next frame (called where the generators start again).
 void start_frame_record();
 // In the child: the run's frames cannot be the same each time (say why beside the call); nothing
 // is recorded, and the parent expects no record.
 void leave_frames_unrecorded();
-// In the child, from the frame hook once a frame: mixes the last frame drawn once the record runs.
+// In the child, from the app's frame hook: mixes the frame just drawn and the sounds asked for in
+// its step, once the record runs.
 void record_frame(tslCApp* a_app);
 
 // In the parent, after a run that ended with exit code 0: compares (or writes) its record and

@@ -48,7 +48,13 @@ void script_stage_run(const std::filesystem::path& a_trace)
 {
     static std::filesystem::path trace;
     trace = a_trace;
-    e2e::run_each_frame([phase = 0, last_state = -1, noted = 0, held = 0, pressed = false, host = static_cast<tslCStageScript*>(nullptr)](tslCApp* a_app) mutable {
+    e2e::run_each_frame([phase = 0, last_state = -1, noted = 0, held = 0, pressed = false, last = -1,
+                         host = static_cast<tslCStageScript*>(nullptr)](tslCApp* a_app) mutable {
+        // The hook may run more than once a frame: act once per frame, so that the map changes
+        // come on the same frames each time.
+        if (a_app->m_frame == last)
+            return true;
+        last = a_app->m_frame;
         std::ofstream out(trace, std::ios::binary | std::ios::app);
         auto* stage = e2e::enter_stage(a_app, &pressed);
         if (!stage)
@@ -151,10 +157,10 @@ TEST(StageRun, PlaysTheFirstStageChangesMapsAndClosesCleanly)
     EXPECT_NE(text.find("state 24\n"), std::string::npos) << text;
     // The callbacks in the order the script noted them: the opening, then the change within the
     // scene (the script lives on), then the next scene's script from its own opening.
-    const std::string calls[] = {"call onMapOpen:field_a\n",       "call onMapStart:field_a\n",
-                                 "call onMapCloseBegin:field_a\n", "call onMapCloseEnd:field_a\n",
-                                 "call onMapOpen:field_a\n",       "call onMapStart:field_a\n",
-                                 "call onMapOpen:works_a\n",       "call onMapStart:works_a\n"};
+    const std::string calls[]
+        = {"call onMapOpen:field_a\n",     "call onMapStart:field_a\n", "call onMapCloseBegin:field_a\n",
+           "call onMapCloseEnd:field_a\n", "call onMapOpen:field_a\n",  "call onMapStart:field_a\n",
+           "call onMapOpen:works_a\n",     "call onMapStart:works_a\n"};
     size_t at = 0;
     for (const std::string& call : calls) {
         const size_t found = text.find(call, at);
@@ -187,15 +193,10 @@ TEST(StageRun, WalksThroughTheFirstMapsEventBoxOpenedWallAndWarp)
         << game.read_log() << file_text(trace) << file_text(game.home() / "stdout.txt");
 
     const std::string text = file_text(trace);
-    const std::string steps[] = {"gate stands\n",
-                                 "call msg_async:sample_talk.txt\n",
-                                 "call onGateOpen:gate\n",
-                                 "gate gone x ",
-                                 "passed x ",
-                                 "call onMapCloseBegin:field_a\n",
-                                 "call onMapOpen:works_a\n",
-                                 "map works_a x 120 scene 1\n",
-                                 "closed\n"};
+    const std::string steps[] = {
+        "gate stands\n", "call msg_async:sample_talk.txt\n", "call onGateOpen:gate\n",   "gate gone x ",
+        "passed x ",     "call onMapCloseBegin:field_a\n",   "call onMapOpen:works_a\n", "map works_a x 120 scene 1\n",
+        "closed\n"};
     size_t at = 0;
     for (const std::string& step : steps) {
         const size_t found = text.find(step, at);
