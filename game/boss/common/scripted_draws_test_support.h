@@ -46,6 +46,15 @@ inline void ScriptDrawsAt(QRandom* a_rand, const std::vector<Draw>& a_draws, boo
         ASSERT_EQ(qrand_int(&check, d.of), d.value);
 }
 
+// A draw of qrand_float (and so of qrand_range_f, built on it) scripted among the integer draws:
+// the float keeps the top 31 bits of the output, so the output that makes the integer draw a_num
+// of a_den gives a_num / a_den of the range (exactly when a_den is a power of two), or with the
+// top outputs just below (a_num + 1) / a_den.
+inline Draw Unit(int32_t a_num, int32_t a_den)
+{
+    return {a_num, a_den};
+}
+
 // The draws made by their smallest outputs.
 inline void ScriptDraws(QRandom* a_rand, const std::vector<Draw>& a_draws)
 {

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/anim/edge_player.h"
+#include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/render_state.h"
 #include "game/boss/folmyne/folmyne_test_support.h"
 #include "game/core/data.h"
 #include "game/core/hit_record.h"
 #include "game/core/sound.h"
 #include "game/core/sound_test_support.h"
+#include "game/enemy/orbit.h"
 #include "game/hud/effects.h"
 #include "game/stage/camera.h"
 
@@ -30,6 +34,30 @@ tslHitRecord hit_of(int32_t a_damage)
     hit.damage = a_damage;
     hit.hitPoint = {300.0f, 250.0f};
     return hit;
+}
+
+// The satellites' and the core's shared animation: page 3, the satellite, a faint white square
+// (alpha 16) of 8 x 8; page 5, the core, opaque white and large enough to cover the core's middle.
+std::vector<uint8_t> faint_satellites_ani()
+{
+    datakit::AniDoc doc;
+    doc.origin_x = doc.origin_y = 4;
+    for (int32_t p = 0; p < 6; ++p) {
+        const uint32_t size = p == 5 ? 256 : 8;
+        datakit::AniPage page;
+        page.base = 1;
+        datakit::AniLayer layer;
+        layer.name = "art";
+        layer.image = datakit::img1_blank(size, size, 0);
+        const uint8_t alpha = p == 5 ? 0xFF : (p == 3 ? 0x10 : 0);
+        for (size_t i = 0; i < layer.image.rows.size(); i += 4) {
+            layer.image.rows[i] = layer.image.rows[i + 1] = layer.image.rows[i + 2] = 0xFF;
+            layer.image.rows[i + 3] = alpha;
+        }
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return datakit::ani_file(doc);
 }
 
 class Folmyne : public FolmyneTest {
@@ -124,6 +152,30 @@ TEST_F(Folmyne, DamageDoublesWhileTheEyeBlinksAndHalvesOtherwise)
         EXPECT_EQ(Queued<tslCDamageEffect>().size() - marks, 1u);
         EXPECT_EQ(sounds.take_names(), r.sounds);
         boss->Kill();
+    }
+}
+
+// Drawn before its first step, the core's ten satellites all sit on its middle at depth 0, which
+// counts as in front of it: each is drawn once, over the core's picture. They are black before
+// any step; faint, ten layers of them darken the core's middle by (1 - 16 / 255)^10, where drawn
+// behind the core, twice or not at all they would leave it otherwise.
+TEST_F(Folmyne, BeforeTheirFirstStepTheCoresSatellitesAreDrawnOnceInFrontOfIt)
+{
+    write({{"enemy01.ani", faint_satellites_ani(), false}});
+    CFolmyne* boss = Spawn();
+    CInnerToken* core = boss->m_core.get();
+    ASSERT_EQ(core->m_orbits->m_satellites.size(), 10u);
+    constexpr uint32_t kBackground = 0xFF203040u;
+    fill(kBackground);
+    qvideo_set_screen(640, 480);
+    qvideo_translate(320.0f, 240.0f, 0.0f);
+    core->Draw();
+    const uint32_t middle = pixel(320, 240);
+    for (int32_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const double background = gfx_test::channel(kBackground, c);
+        const double lit = background + (255.0 - background) * 0x78 / 255.0; // the core, at alpha 0x78
+        EXPECT_NEAR(gfx_test::channel(middle, c), lit * std::pow(1.0 - 16.0 / 255.0, 10), 4.0) << std::hex << middle;
     }
 }
 

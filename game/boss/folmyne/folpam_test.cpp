@@ -185,33 +185,45 @@ TEST_F(Folpam, AnEntranceTweensInOver30FramesAndThenBobsAndAnimates)
 }
 
 // Every 120 frames a ring of dust rises on the ground 20 to its left, when that ground lies less
-// than 100 below it. The ground there is a slope, half a pixel higher at every pixel to the right.
+// than 100 below it. On the slope, half a pixel higher at every pixel to the right, the ground is
+// read 20 to its left; on the flat floor at 400 the height is exact, 99, 100 and 101 below.
 TEST_F(Folpam, EveryTwoSecondsDustRisesFromTheGroundJustToItsLeft)
 {
     QVectorMap* map = m_world->m_stage.world();
     map->lines().push_back({200, 400, 400, 300});
     map->refresh_collision_tree();
-    for (const float y : {261.0f, 260.0f}) {
-        SCOPED_TRACE(y);
-        CFolpam* f = Active(0, 300.5f, y);
+    const struct {
+        float x, y;
+        float groundY;
+        bool dust;
+    } cases[] = {
+        {300.5f, 261.0f, 360.0f, true},  // the slope under 280.5
+        {300.5f, 260.0f, 360.0f, false}, // a pixel higher
+        {120.0f, 301.0f, 400.0f, true},  // the floor 99 below
+        {120.0f, 300.0f, 400.0f, false}, // 100
+        {120.0f, 299.0f, 400.0f, false}, // 101
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        CFolpam* f = Active(0, c.x, c.y);
         std::vector<const CRingDustEffect*> before;
         std::vector<int32_t> frames;
         for (int32_t frame = 1; frame <= 240; ++frame) {
             Frames(1);
             std::vector<const CRingDustEffect*> now;
             for (const auto* list : {&m_world->m_manager.m_active, &m_world->m_manager.m_pending})
-                for (tslCChara* c : *list)
-                    if (auto* dust = dynamic_cast<const CRingDustEffect*>(c)) {
+                for (tslCChara* chara : *list)
+                    if (auto* dust = dynamic_cast<const CRingDustEffect*>(chara)) {
                         now.push_back(dust);
                         if (std::find(before.begin(), before.end(), dust) != before.end())
                             continue;
                         frames.push_back(frame);
-                        EXPECT_FLOAT_EQ(dust->m_pos.x, 280.5f);
-                        EXPECT_NEAR(dust->m_pos.y, 360.0f, 0.01f);
+                        EXPECT_FLOAT_EQ(dust->m_pos.x, c.x - 20.0f);
+                        EXPECT_NEAR(dust->m_pos.y, c.groundY, 0.01f);
                     }
             before = now;
         }
-        EXPECT_EQ(frames, y == 261.0f ? (std::vector<int32_t>{120, 240}) : std::vector<int32_t>{});
+        EXPECT_EQ(frames, c.dust ? (std::vector<int32_t>{120, 240}) : std::vector<int32_t>{});
         f->Kill();
         Frames(1);
     }

@@ -400,6 +400,31 @@ TEST_F(IzuminusCore, TheHaloFlickersToItsFlashPageForTwoFramesWhileItShakes)
     }
 }
 
+// Each step of the shake turns the core by a general draw in [-0.4, 0.4] and, while no flicker
+// runs, starts one on the next general draw when it is below 20 of 100.
+TEST_F(IzuminusCore, AShakingStepStartsAFlickerOnAGeneralDrawBelow20)
+{
+    const struct {
+        int32_t roll;
+        bool top; // the roll made by the largest output that gives it, else by the smallest
+        int32_t haloFlash;
+    } cases[] = {{19, true, 2}, {20, false, 0}};
+    m_core.m_emitter.m_count = 0; // its sparkles draw from the same generator
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        m_core.m_shake = 40;
+        m_core.m_haloFlash = 0;
+        const float spin = m_core.m_spin;
+        boss_draws_test::ScriptDrawsAt(&g_qrand, {boss_draws_test::Unit(1, 2), {c.roll, 100}}, c.top);
+        Step();
+        EXPECT_EQ(g_qrand.m_draws, 2);
+        EXPECT_EQ(m_core.m_haloFlash, c.haloFlash);
+        EXPECT_EQ(m_core.m_shake, 39);
+        // The middle of the range, or its top end with the largest outputs.
+        EXPECT_NEAR(m_core.m_spin - spin, 0.01f + (c.top ? 0.4f : 0.0f), 1e-5f);
+    }
+}
+
 // The puffs are drawn at the halo's scale, tilted 80 degrees: they shrink with it in the calm.
 TEST_F(IzuminusCore, ThePuffsTakeTheHalosScale)
 {

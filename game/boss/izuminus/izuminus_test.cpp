@@ -950,6 +950,16 @@ TEST_F(Izuminus, EachPhaseDrawsItsAttack)
     EXPECT_EQ(illusion->draws, 1);
     EXPECT_EQ(illusion->at, (std::vector<float>{65.0f, -10.0f, 0.0f}));
     EXPECT_EQ(g_world_stack->depth(), 1u);
+    // Drawn where the characters' pass has moved the world, it leaves the world as it found it
+    // for whatever is drawn after it.
+    g_world_stack->push();
+    qvideo_translate(300.0f, 200.0f, 0.0f);
+    m_boss->Draw();
+    EXPECT_EQ(illusion->at, (std::vector<float>{365.0f, 190.0f, 0.0f}));
+    ASSERT_EQ(g_world_stack->depth(), 2u);
+    const plat::Matrix& top = *g_world_stack->get_top();
+    EXPECT_EQ((std::vector<float>{top(3, 0), top(3, 1), top(3, 2)}), (std::vector<float>{300.0f, 200.0f, 0.0f}));
+    qvideo_pop_world();
 }
 
 } // namespace

@@ -186,6 +186,18 @@ TEST_F(KonopiRing, ARepeatingRingFiresOnlyWhenSeenAtTheEndOfItsInterval)
     Frames(1);
     EXPECT_EQ(ring->m_ring.m_state, TSL_KRING_CHARGING);
     EXPECT_EQ(ring->m_ring.m_facing, 1);
+
+    // Once that fire has calmed the wait starts again, and so on for as long as it is seen.
+    while (ring->m_ring.m_state != TSL_KRING_REST && frames < 4 * kInterval) {
+        Frames(1);
+        ++frames;
+    }
+    Frames(2);
+    EXPECT_EQ(ring->m_attackState, 10);
+    Frames(kInterval);
+    EXPECT_EQ(ring->m_ring.m_state, TSL_KRING_REST);
+    Frames(1);
+    EXPECT_EQ(ring->m_ring.m_state, TSL_KRING_CHARGING);
 }
 
 // Whether the ring calms after its fire or breaks (also when the wall breaks it mid-charge), its

@@ -97,11 +97,12 @@ TEST_F(LightningRing, EachCommandRunsItsCourseAndOnlyItsDangerousStatesHaveBoxes
         std::vector<int32_t> boxed;  // the states seen with attack boxes
         bool killed;
         int32_t beams, breaks; // the beam's and the break's sounds played
+        int32_t calmLit;       // the muzzle glow a strike's charge lit fades over the calm's first 15 steps
     } cases[] = {
-        {tslLightningRing_ActStrike, {5, 6, 7, 17, 18, 19}, {6}, true, 0, 1},
-        {tslLightningRing_ActShortStrike, {8, 9, 2}, {9}, false, 0, 0},
-        {tslLightningRing_ActBeam, {10, 11, 12, 13, 14, 17, 18, 19}, {12}, true, 1, 1},
-        {tslLightningRing_ActBreak, {17, 18, 19}, {}, true, 0, 1},
+        {tslLightningRing_ActStrike, {5, 6, 7, 17, 18, 19}, {6}, true, 0, 1, 15},
+        {tslLightningRing_ActShortStrike, {8, 9, 2}, {9}, false, 0, 0, 0},
+        {tslLightningRing_ActBeam, {10, 11, 12, 13, 14, 17, 18, 19}, {12}, true, 1, 1, 0},
+        {tslLightningRing_ActBreak, {17, 18, 19}, {}, true, 0, 1, 0},
     };
     sound_test::SoundRecorder sounds;
     for (const auto& c : cases) {
@@ -112,10 +113,13 @@ TEST_F(LightningRing, EachCommandRunsItsCourseAndOnlyItsDangerousStatesHaveBoxes
         ring->SetAction(c.command);
         std::vector<int32_t> states = {ring->m_state};
         std::vector<int32_t> boxed;
+        int32_t calmLit = 0; // steps of the strike's or the beam's calm (7, 14) with the glow still lit
         for (int32_t i = 0; i < 600 && !(ring->m_flags & TSL_CHARA_KILLED); ++i) {
             ring->Step();
             if (states.back() != ring->m_state)
                 states.push_back(ring->m_state);
+            if ((ring->m_state == 7 || ring->m_state == 14) && ring->m_glow.m_current > 0.0f)
+                ++calmLit;
             if (Boxes(ring) > 0 && (boxed.empty() || boxed.back() != ring->m_state))
                 boxed.push_back(ring->m_state);
             if (ring->m_state == 2)
@@ -123,6 +127,7 @@ TEST_F(LightningRing, EachCommandRunsItsCourseAndOnlyItsDangerousStatesHaveBoxes
         }
         EXPECT_EQ(states, c.states);
         EXPECT_EQ(boxed, c.boxed);
+        EXPECT_EQ(calmLit, c.calmLit);
         EXPECT_EQ((ring->m_flags & TSL_CHARA_KILLED) != 0, c.killed);
         EXPECT_EQ(ring->m_muzzle, nullptr);
         EXPECT_EQ(sounds.count("@SeIzuminusBeam"), c.beams);

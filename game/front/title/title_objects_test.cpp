@@ -147,6 +147,34 @@ TEST_F(TitleObjects, TilingCoversTheScreenWithOneQuadPerScreenFromTheStart)
     }
 }
 
+// The copyright line is page 4 of the title sheet and the edition label page 5: on a sheet whose
+// pages are each of their own colour, each draws its own.
+TEST_F(TitleObjects, TheCopyrightLineAndTheEditionLabelDrawTheirOwnSheetPages)
+{
+    datakit::QedgDoc sheet;
+    for (uint32_t p = 0; p < 7; ++p) {
+        datakit::QedgPage page;
+        page.width = page.height = 8;
+        page.layers.push_back({"l", false, false, 1, 0xFFFFFFFF, solid(8, 8, 0x100000 * (p + 1)), {}});
+        sheet.pages.push_back(page);
+    }
+    write({{effects_test::shared_file(15), datakit::qedg_file(sheet), false}});
+    tslEdgeRes_Clear();
+    struct Case {
+        const char* what;
+        tslCChara* chara;
+        uint32_t colour;
+    };
+    for (const Case& c : {Case{"copyright", new tslCTitleCopyright(0.0f, 0.0f, 0), 0xFF500000u},
+                          Case{"edition", new tslCTitleTrialEdition(0.0f, 0.0f, 0), 0xFF600000u}}) {
+        Begin();
+        c.chara->Draw();
+        End();
+        EXPECT_EQ(pixel(4, 4), c.colour) << c.what;
+        c.chara->release();
+    }
+}
+
 TEST_F(TitleObjects, HeroineGlidesByTheMotionRateAndMovesUntilWithin40)
 {
     write({{"nao_a_cut_in00.edgex", solid_pages({{16, 16}, {16, 16}}, 0xFFFFFF, 2, 0), false}});

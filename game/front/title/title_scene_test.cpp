@@ -244,6 +244,32 @@ TEST_F(TitleScene, ADisplayChangeRebuildsOnlyTheRenderTarget)
     EXPECT_NE(g_titleSlots.target, nullptr);
 }
 
+// A menu row that counts its draws.
+class CountedRow : public qui::MenuItem {
+public:
+    void draw() override { ++draws; }
+    int32_t draws = 0;
+};
+
+// Every draw of the title draws the rows of the open menu that are shown, and only those.
+TEST_F(TitleScene, TheDrawShowsTheMenusShownRows)
+{
+    Start();
+    m_title.m_rootMenu = new tslCTitleRootMenu;
+    auto* shown = new CountedRow;
+    auto* hidden = new CountedRow;
+    hidden->m_visible = false;
+    m_title.m_rootMenu->add(shown);
+    m_title.m_rootMenu->add(hidden);
+    for (int i = 0; i < 2; ++i) {
+        qvideo_open_scene(g_qvideo);
+        m_title.Draw();
+        qvideo_close_scene(g_qvideo);
+    }
+    EXPECT_EQ(shown->draws, 2);
+    EXPECT_EQ(hidden->draws, 0);
+}
+
 TEST_F(TitleScene, EndReleasesEverythingTheTitleHolds)
 {
     Start();

@@ -1,5 +1,6 @@
 #include "game/core/sample_test_support.h"
 #include "game/hud/message/message.h"
+#include "game/hud/message/message_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,54 +33,9 @@
 namespace {
 
 using core_test::DataTreeTest;
-
-std::vector<uint8_t> tiny_font()
-{
-    datakit::Fm1Font font;
-    font.page_width = 8;
-    font.page_height = 4;
-    font.cell_width = 4;
-    font.cell_height = 4;
-    font.codes = {'a', 'b'};
-    font.pages = datakit::fm1_pages({std::vector<uint8_t>(16, 0xFF), std::vector<uint8_t>(16, 0x80)}, 8, 4, 4, 4);
-    return datakit::fm1_file(font);
-}
-
-std::vector<uint8_t> one_frame_anim()
-{
-    datakit::EdgeRawDoc doc;
-    std::array<uint32_t, 256> grey{};
-    grey[1] = 0xFFFFFF;
-    doc.palettes.push_back(grey);
-    datakit::EdgeRawPage page;
-    page.width = 4;
-    page.height = 4;
-    datakit::EdgeRawLayer layer;
-    layer.pixels.assign(16, 1);
-    page.layers.push_back(layer);
-    doc.pages.push_back(page);
-    return datakit::edge2_file(doc);
-}
-
-// A stage script that records what it is asked to start.
-class RecordingScript : public tslCStageScript {
-public:
-    int32_t StartThread(const char* a_source) override
-    {
-        started.push_back(std::string("thread ") + a_source);
-        return 0;
-    }
-    void StartThreadTemp(const char* a_source) override
-    {
-        started.push_back(std::string("temp ") + a_source);
-        temp = true;
-    }
-    bool HasTempThread() const override { return temp; }
-    void ResumeTemp() override {}
-
-    std::vector<std::string> started;
-    bool temp = false;
-};
+using message_test::one_frame_anim;
+using message_test::RecordingScript;
+using message_test::tiny_font;
 
 class MessageWindow : public DataTreeTest {
 protected:

@@ -1,12 +1,24 @@
-// Shared pieces of the tests that draw conversation text: fonts rendered from a system font (a
-// test skips without it) and a message.lua whose window and layout keys are all set.
+// Shared pieces of the conversation window's tests: fonts rendered from a system font (a test
+// skips without it) or a tiny font of two glyphs, a one-frame picture for faces and images, a
+// message.lua whose window and layout keys are all set, a stage script that records what it is
+// asked to start, and a watchdog that ends the test program when a test runs for too long.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "game/stage/stage_script.h"
+#include "tools/datakit/anim_writer.h"
 #include "tools/datakit/fm1_writer.h"
 
 namespace message_test {
@@ -39,5 +51,97 @@ inline constexpr char kMessageLua[]
       "panel_focus_brightness1 = 128\npanel_move_time = 8\nnoise_a1 = 90\nnoise_a2 = 200\n"
       "FacePanelPos_Hide = {-200, 60}\nFacePanelPos_Show = {300, 60}\n"
       "FacePanelPos_Unfocus = {260, 90}\n";
+
+// An FM1 font of the glyphs 'a' and 'b', 4 x 4 pixels each.
+inline std::vector<uint8_t> tiny_font()
+{
+    datakit::Fm1Font font;
+    font.page_width = 8;
+    font.page_height = 4;
+    font.cell_width = 4;
+    font.cell_height = 4;
+    font.codes = {'a', 'b'};
+    font.pages = datakit::fm1_pages({std::vector<uint8_t>(16, 0xFF), std::vector<uint8_t>(16, 0x80)}, 8, 4, 4, 4);
+    return datakit::fm1_file(font);
+}
+
+// An animation of one white 4 x 4 frame.
+inline std::vector<uint8_t> one_frame_anim()
+{
+    datakit::EdgeRawDoc doc;
+    std::array<uint32_t, 256> grey{};
+    grey[1] = 0xFFFFFF;
+    doc.palettes.push_back(grey);
+    datakit::EdgeRawPage page;
+    page.width = 4;
+    page.height = 4;
+    datakit::EdgeRawLayer layer;
+    layer.pixels.assign(16, 1);
+    page.layers.push_back(layer);
+    doc.pages.push_back(page);
+    return datakit::edge2_file(doc);
+}
+
+// A stage script that records what it is asked to start; its temporary thread runs until the
+// test clears temp.
+class RecordingScript : public tslCStageScript {
+public:
+    int32_t StartThread(const char* a_source) override
+    {
+        started.push_back(std::string("thread ") + a_source);
+        return 0;
+    }
+    void StartThreadTemp(const char* a_source) override
+    {
+        started.push_back(std::string("temp ") + a_source);
+        temp = true;
+    }
+    bool HasTempThread() const override { return temp; }
+    void ResumeTemp() override {}
+
+    std::vector<std::string> started;
+    bool temp = false;
+};
+
+// A page is built in one loop over the text: a command that matched without moving the cursor
+// would spin there for ever. Every test of the program gets a few seconds; one that overruns them
+// ends the program with its name, instead of keeping the test run waiting for its time-out.
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    static constexpr unsigned kSeconds = 20;
+
+    // Once per program, whichever file asks first.
+    static bool Install()
+    {
+        static bool s_installed = false;
+        if (s_installed)
+            return true;
+        s_installed = true;
+        std::signal(SIGALRM, on_alarm);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
+        return true;
+    }
+
+private:
+    void OnTestStart(const ::testing::TestInfo& a_test) override
+    {
+        std::snprintf(s_test, sizeof(s_test), "%s.%s", a_test.test_suite_name(), a_test.name());
+        alarm(kSeconds);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { alarm(0); }
+
+    static void on_alarm(int)
+    {
+        static const char kSaid[] = "\nthe watchdog ended the program: still running after 20 s: ";
+        (void)!write(2, kSaid, sizeof(kSaid) - 1);
+        (void)!write(2, s_test, std::strlen(s_test));
+        (void)!write(2, "\n", 1);
+        _exit(1);
+    }
+
+    static inline char s_test[256] = "";
+};
+
+[[maybe_unused]] static const bool kWatchdogInstalled = Watchdog::Install();
 
 } // namespace message_test
