@@ -104,11 +104,12 @@ public:
 };
 
 // A page is built in one loop over the text: a command that matched without moving the cursor
-// would spin there for ever. Every test of the program gets a few seconds; one that overruns them
+// would spin there for ever. Every test of the program gets a minute (far more than any needs, even
+// under the sanitizers on a busy machine); one that overruns it
 // ends the program with its name, instead of keeping the test run waiting for its time-out.
 class Watchdog : public ::testing::EmptyTestEventListener {
 public:
-    static constexpr unsigned kSeconds = 20;
+    static constexpr unsigned kSeconds = 60;
 
     // Once per program, whichever file asks first.
     static bool Install()
@@ -132,7 +133,7 @@ private:
 
     static void on_alarm(int)
     {
-        static const char kSaid[] = "\nthe watchdog ended the program: still running after 20 s: ";
+        static const char kSaid[] = "\nthe watchdog ended the program: still running after 60 s: ";
         (void)!write(2, kSaid, sizeof(kSaid) - 1);
         (void)!write(2, s_test, std::strlen(s_test));
         (void)!write(2, "\n", 1);
