@@ -31,6 +31,7 @@
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/frame_record.h"
 #include "tests/e2e/golden_png.h"
 #include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
@@ -96,6 +97,8 @@ void script_title_run(const fs::path& a_dir, Plan a_plan)
         if (!seeded) {
             seeded = true;
             tslApp_SeedRandom(1);
+            // From here on the run is the same each time: what it shows and plays is recorded.
+            e2e::start_frame_record();
         }
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
         keys.frame(last);
@@ -203,7 +206,7 @@ TEST(TitleRun, QuitNewGameAndTheIdleDemoLeaveTheTitle)
         Plan plan;
         const char* name;
         const char* states;
-        const char* stage; // the stage scene it reaches; null: the program ends by itself
+        const char* stage;  // the stage scene it reaches; null: the program ends by itself
         const char* replay; // what the demo's replay gave; null: no demo
     } cases[] = {
         {Plan::Quit, "quit", "5 6 7 8 13 14 10 11 ", nullptr, nullptr},
@@ -263,12 +266,30 @@ TEST_F(TitleSample, TitleScriptHoldsItsKeysTimelineAndFunctions)
         EXPECT_TRUE(is) << a_key;
         return value;
     };
-    for (const char* key :
-         {"TT_BGM", "TT_MANA", "TT_FLARE1", "autoclose_timelen_sec", "max_wait_time_sec", "title_logo_move_yoffset",
-          "title_logo_move_time", "TITLE_LOGO_YOFF", "BG_FADEIN_TIME", "NAO_FROM_X", "NAO_FROM_Y", "NAO_TO_X",
-          "NAO_TO_Y", "LOGOFLASH_IN_TIME", "LOGOFLASH_OUT_TIME", "COPYRIGHT_FADE_TIME", "NAO_MOTION_RATE",
-          "silhouette_argb", "BG_SCROLL_SPEED_X", "BG_SCROLL_SPEED_Y", "overlay_speed_x", "overlay_alpha_min",
-          "overlay_alpha_max", "overlay_cycle"})
+    for (const char* key : {"TT_BGM",
+                            "TT_MANA",
+                            "TT_FLARE1",
+                            "autoclose_timelen_sec",
+                            "max_wait_time_sec",
+                            "title_logo_move_yoffset",
+                            "title_logo_move_time",
+                            "TITLE_LOGO_YOFF",
+                            "BG_FADEIN_TIME",
+                            "NAO_FROM_X",
+                            "NAO_FROM_Y",
+                            "NAO_TO_X",
+                            "NAO_TO_Y",
+                            "LOGOFLASH_IN_TIME",
+                            "LOGOFLASH_OUT_TIME",
+                            "COPYRIGHT_FADE_TIME",
+                            "NAO_MOTION_RATE",
+                            "silhouette_argb",
+                            "BG_SCROLL_SPEED_X",
+                            "BG_SCROLL_SPEED_Y",
+                            "overlay_speed_x",
+                            "overlay_alpha_min",
+                            "overlay_alpha_max",
+                            "overlay_cycle"})
         number(key);
     // The first flare appears only within the opening logo's 60-frame hold.
     EXPECT_GE(-number("TT_FLARE1"), 0.0);
@@ -277,9 +298,10 @@ TEST_F(TitleSample, TitleScriptHoldsItsKeysTimelineAndFunctions)
     EXPECT_GT(number("autoclose_timelen_sec"), 0.0);
     EXPECT_NE(number("max_wait_time_sec"), 0.0);
 
-    const char* timeline[] = {"TT_FLARE2",         "TT_BG_FADEIN", "TT_NAO",          "TT_ANILOGO",    "TT_LIGHT",
-                              "TT_NANOGEN",        "TT_FLASHLOGO", "TT_ANILOGO_REMOVE", "TT_IMGLOGO", "TT_SCREEN_FLASH",
-                              "TT_COPYRIGHT",      "TT_TITLEMOVE", "TT_MOYALIGHT"};
+    const char* timeline[]
+        = {"TT_FLARE2",    "TT_BG_FADEIN",      "TT_NAO",     "TT_ANILOGO",      "TT_LIGHT",     "TT_NANOGEN",
+           "TT_FLASHLOGO", "TT_ANILOGO_REMOVE", "TT_IMGLOGO", "TT_SCREEN_FLASH", "TT_COPYRIGHT", "TT_TITLEMOVE",
+           "TT_MOYALIGHT"};
     double previous = 0.0;
     for (const char* key : timeline) {
         const double frame = number(key);
