@@ -51,59 +51,60 @@ void script_last_stage_run(const fs::path& a_dir)
     static fs::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([last = -1, started = false, frames = 0, cleared = false,
-                         soon = -1](tslCApp* a_app) mutable {
-        if (a_app->m_frame == last)
-            return true;
-        last = a_app->m_frame;
-        std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
-        auto close = [&](const char* a_why) {
-            out << a_why << "\n";
-            plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
-            return false;
-        };
-        if (++frames > 6000)
-            return close("stuck");
-        if (!started) {
-            if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
-                e2e::replace_scene(a_app, new ToLastStage);
-                started = true;
+    e2e::run_each_frame(
+        [last = -1, started = false, frames = 0, cleared = false, seeded = false, soon = -1](tslCApp* a_app) mutable {
+            if (a_app->m_frame == last)
+                return true;
+            last = a_app->m_frame;
+            std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
+            auto close = [&](const char* a_why) {
+                out << a_why << "\n";
+                plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+                return false;
+            };
+            if (++frames > 6000)
+                return close("stuck");
+            if (!started) {
+                if (dynamic_cast<tslCTitle*>(a_app->m_scene)) {
+                    e2e::replace_scene(a_app, new ToLastStage);
+                    started = true;
+                }
+                return true;
             }
+            if (auto* screen = dynamic_cast<tslCComingSoon*>(a_app->m_scene)) {
+                if (soon < 0)
+                    out << "coming soon variant " << (screen->m_ad->m_variant ? 1 : 0) << "\n";
+                ++soon;
+                return true;
+            }
+            if (soon >= 0) {
+                if (!dynamic_cast<tslCTitle*>(a_app->m_scene))
+                    return close("no title");
+                out << "title after " << soon << "\n";
+                return close("closed");
+            }
+            auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
+            if (!stage) {
+                // The loading screen's prompt waits for Z.
+                plat::inject_key('Z', a_app->m_frame % 20 < 2);
+                return true;
+            }
+            e2e::restart_generators(&seeded);
+            if (cleared)
+                return true;
+            if (g_stageClear) {
+                plat::inject_key(plat::VK_LEFT, false);
+                plat::inject_key('Z', false);
+                out << "stage " << stage->m_sceneId << "\nclear\n";
+                cleared = true;
+                return true;
+            }
+            const tslMessageHost* host = tslMessage_StageHost();
+            const bool talking = host && host->window;
+            plat::inject_key('Z', talking && a_app->m_frame % 8 == 0);
+            plat::inject_key(plat::VK_LEFT, !talking && stage->m_state == 24);
             return true;
-        }
-        if (auto* screen = dynamic_cast<tslCComingSoon*>(a_app->m_scene)) {
-            if (soon < 0)
-                out << "coming soon variant " << (screen->m_ad->m_variant ? 1 : 0) << "\n";
-            ++soon;
-            return true;
-        }
-        if (soon >= 0) {
-            if (!dynamic_cast<tslCTitle*>(a_app->m_scene))
-                return close("no title");
-            out << "title after " << soon << "\n";
-            return close("closed");
-        }
-        auto* stage = dynamic_cast<tslCStage*>(a_app->m_scene);
-        if (!stage) {
-            // The loading screen's prompt waits for Z.
-            plat::inject_key('Z', a_app->m_frame % 20 < 2);
-            return true;
-        }
-        if (cleared)
-            return true;
-        if (g_stageClear) {
-            plat::inject_key(plat::VK_LEFT, false);
-            plat::inject_key('Z', false);
-            out << "stage " << stage->m_sceneId << "\nclear\n";
-            cleared = true;
-            return true;
-        }
-        const tslMessageHost* host = tslMessage_StageHost();
-        const bool talking = host && host->window;
-        plat::inject_key('Z', talking && a_app->m_frame % 8 == 0);
-        plat::inject_key(plat::VK_LEFT, !talking && stage->m_state == 24);
-        return true;
-    });
+        });
 }
 
 TEST(ComingSoonRun, TheLastStageClearsIntoTheComingSoonScreenWhichTimesOutToTheTitle)

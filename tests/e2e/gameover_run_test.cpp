@@ -23,6 +23,7 @@
 #include "platform/sys/keys.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
+#include "tests/e2e/frame_record.h"
 #include "tests/e2e/golden_png.h"
 #include "tests/e2e/log_checks.h"
 #include "tests/e2e/process.h"
@@ -112,7 +113,8 @@ std::string player_at()
 {
     if (!g_player)
         return "none";
-    return std::to_string(static_cast<int32_t>(g_player->m_pos.x)) + "," + std::to_string(static_cast<int32_t>(g_player->m_pos.y));
+    return std::to_string(static_cast<int32_t>(g_player->m_pos.x)) + ","
+           + std::to_string(static_cast<int32_t>(g_player->m_pos.y));
 }
 
 // Taps a key: down on this frame, up two frames later.
@@ -263,7 +265,8 @@ TEST(GameoverRun, TimeOutTellsItAndLeavesForTheTitle)
     write_file(data / "stage.luabin", short_time_limit());
     const std::string trace = run(game, data, false);
 
-    EXPECT_NE(trace.find("over 2 enemies 1\ntold timeover.txt hold 1\ncleared enemies 0\ntitle\nclosed\n"), std::string::npos)
+    EXPECT_NE(trace.find("over 2 enemies 1\ntold timeover.txt hold 1\ncleared enemies 0\ntitle\nclosed\n"),
+              std::string::npos)
         << trace;
     expect_clean_log(game);
 }
@@ -297,6 +300,8 @@ void script_scene_run(const fs::path& a_dir)
         auto* scene = dynamic_cast<tslCGameoverScene*>(a_app->m_scene);
         if (phase == 0 && dynamic_cast<tslCTitle*>(a_app->m_scene)) {
             e2e::replace_scene(a_app, new ToSequence);
+            // Seeded on the first frame and started on the test clock: the same each time.
+            e2e::start_frame_record();
             phase = 1;
         } else if (phase == 1 && scene) {
             out << "scene\n";
