@@ -368,6 +368,14 @@ void qerr_out_of_memory(const char* a_doing)
     }
 }
 
+namespace {
+
+// Memory that runs out on the platform's own threads (a movie's decoding, the sound device's
+// mixing) ends with this stop too. Set before main, so before any of those threads can start.
+[[maybe_unused]] const bool g_platform_stop_set = (plat::set_out_of_memory_stop(qerr_out_of_memory), true);
+
+} // namespace
+
 void qsys_library_missing(const char* a_library)
 {
     qlog_message_box(

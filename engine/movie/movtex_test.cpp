@@ -8,8 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <thread>
 
+#include "engine/app/stop_test_support.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "tools/datakit/movie_writer.h"
 
@@ -182,8 +184,8 @@ TEST_F(MovTexTest, ANegativeHeightGivesATextureOfItsSize)
     for (const int32_t height : {3, -3}) {
         SCOPED_TRACE(height);
         _DShowRenderer renderer;
-        const plat::MediaType mt{plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::video_info,
-                                 kWidth, height, 24};
+        const plat::MediaType mt{
+            plat::media_major::video, plat::media_subtype::rgb24, plat::media_format::video_info, kWidth, height, 24};
         ASSERT_EQ(renderer.set_media_type(&mt), plat::mov_ok);
         ASSERT_NE(renderer.m_tex, nullptr);
         plat::SurfaceDesc desc;
@@ -293,6 +295,35 @@ TEST_F(MovTexTest, AnUnreadableMovieIsReportedAndGivesNoTexture)
     }
     EXPECT_NE(log.text().find("VFW_E_NOT_FOUND"), std::string::npos);
     qerr_flags = 0;
+}
+
+using MovTexDeathTest = MovTexTest;
+
+// Memory that runs out on the movie's own thread (here a renderer that finds no room for a
+// frame) ends the program with the not-enough-memory stop, not with an abort.
+TEST_F(MovTexDeathTest, MemoryThatRunsOutOnTheMovieThreadStopsSayingSo)
+{
+    class FullRenderer : public plat::MovieRenderer {
+    public:
+        plat::MovieResult check_media_type(const plat::MediaType*) override { return plat::mov_ok; }
+        plat::MovieResult set_media_type(const plat::MediaType*) override { return plat::mov_ok; }
+        plat::MovieResult do_render_sample(const plat::MovieSample*) override { throw std::bad_alloc(); }
+    };
+    const std::string path = make_movie(4, 2, 2, 50);
+    const stop_test::Seen seen = stop_test::run_to_stop(
+        [&] {
+            FullRenderer renderer;
+            plat::MovieGraph graph;
+            graph.add_filter(&renderer, "TextureRenderer");
+            graph.add_source_filter(path.c_str(), "SOURCE");
+            graph.connect();
+            graph.run();
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        },
+        m_dir, "a frame without room");
+    EXPECT_EQ(seen.box.rfind("NOT ENOUGH MEMORY\n\nwhile playing a movie\n8(0x8) 'ERROR_NOT_ENOUGH_MEMORY' ", 0), 0u)
+        << seen.box;
+    EXPECT_NE(seen.log.find("[メッセージボックスを表示]\n"), std::string::npos) << seen.log;
 }
 
 TEST_F(MovTexTest, MadeOnOneThreadDrawnAndDeletedOnAnother)

@@ -13,6 +13,8 @@
 
 #include <lua.hpp>
 
+#include "engine/script/lua_binding.h"
+
 namespace {
 
 constexpr uint8_t kSignature[4] = {0x1B, 'L', 'u', 'a'};
@@ -64,12 +66,11 @@ int chunk_writer(lua_State*, const void* a_data, size_t a_size, void* a_out)
 std::array<uint8_t, QLUA_CHUNK_HEADER_SIZE> dump_native_header()
 {
     std::array<uint8_t, QLUA_CHUNK_HEADER_SIZE> header{};
-    lua_State* ls = luaL_newstate();
+    lua_State* ls = qlua_newstate();
     std::vector<uint8_t> chunk;
-    if (ls && luaL_loadstring(ls, "") == 0)
+    if (luaL_loadstring(ls, "") == 0)
         lua_dump(ls, chunk_writer, &chunk);
-    if (ls)
-        lua_close(ls);
+    lua_close(ls);
     if (chunk.size() >= header.size())
         std::memcpy(header.data(), chunk.data(), header.size());
     return header;

@@ -40,13 +40,18 @@ struct lua_State;
 class QStream;
 class QLuaref;
 
-// A new state with the standard panic handler and all standard libraries, opened under
-// protection: a state or a library that finds no memory throws std::bad_alloc (after closing
-// the state) instead of a panic, for the thread's own stop to name.
+// A new state without libraries whose panic handler (an error raised outside every protected
+// call) stops the program: memory that ran out with the not-enough-memory stop ("running a
+// script"), anything else with the script stop (qlua_stop) naming Lua's message. Every state the
+// engine and the game make comes from here. Throws std::bad_alloc when no state can be made.
+lua_State* qlua_newstate();
+// A new state of qlua_newstate with all standard libraries, opened under protection: a library
+// that finds no memory throws std::bad_alloc (after closing the state) instead of a panic, for the
+// thread's own stop to name.
 lua_State* qlua_newstate_with_libs();
-// Test hook: while set, a state made by qlua_newstate_with_libs asks it before each allocation
-// that grows a block, and a true answer refuses it as a full heap does. States made while it is
-// not set never ask. Null restores.
+// Test hook: while set, a state made by qlua_newstate asks it before each allocation that grows a
+// block, and a true answer refuses it as a full heap does. States made while it is not set never
+// ask. Null restores.
 void qlua_set_alloc_fault_hook(std::function<bool()> a_hook);
 
 // Creates a state with qlua_newstate_with_libs and runs the stream as a chunk. Null for a null

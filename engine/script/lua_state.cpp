@@ -10,8 +10,8 @@
 #include "engine/app/log.h"
 #include "engine/io/stream.h"
 #include "engine/script/chunk_translate.h"
-#include "engine/script/lua_budget.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_budget.h"
 #include "engine/script/lua_internal.h"
 
 namespace {
@@ -317,6 +317,19 @@ int open_libs(lua_State* a_ls)
     return 0;
 }
 
+// An error raised outside every protected call (an allocation of a push, an index of a value that
+// has none) ends the program from where it was raised, as Lua's own handler does, but with the
+// engine's stops: memory that ran out says so, anything else is a fault of the script, stopped
+// naming the files the state ran.
+int panic(lua_State* a_ls)
+{
+    if (lua_status(a_ls) == LUA_ERRMEM)
+        qerr_out_of_memory("running a script");
+    // A string is read as it is; converting any other value could raise again.
+    const char* message = lua_type(a_ls, -1) == LUA_TSTRING ? lua_tostring(a_ls, -1) : luaL_typename(a_ls, -1);
+    qlua_stop(a_ls, "qlua_panic", "0", __LINE__, "PANIC: unprotected error in call to Lua API (%s)\n", message);
+}
+
 } // namespace
 
 void qlua_set_alloc_fault_hook(std::function<bool()> a_hook)
@@ -325,17 +338,17 @@ void qlua_set_alloc_fault_hook(std::function<bool()> a_hook)
     g_alloc_fault = std::move(a_hook);
 }
 
-lua_State* qlua_newstate_with_libs()
+lua_State* qlua_newstate()
 {
     std::function<bool()> fails;
     {
         std::lock_guard hold(g_alloc_fault_lock);
         fails = g_alloc_fault;
     }
-    // The new state comes with the standard panic handler installed.
     lua_State* ls = luaL_newstate();
     if (!ls)
         throw std::bad_alloc();
+    lua_atpanic(ls, panic);
     if (fails) {
         // Kept for the rest of the process: the state may outlive the test that made it.
         static auto* kept = new std::vector<std::unique_ptr<FaultyAlloc>>;
@@ -345,8 +358,14 @@ lua_State* qlua_newstate_with_libs()
         kept->push_back(std::make_unique<FaultyAlloc>(FaultyAlloc{alloc, ud, std::move(fails)}));
         lua_setallocf(ls, faulty_alloc, kept->back().get());
     }
-    // A library that finds no memory raises a Lua error: caught here instead of a panic, which
-    // would end the process from the middle of the thread.
+    return ls;
+}
+
+lua_State* qlua_newstate_with_libs()
+{
+    lua_State* ls = qlua_newstate();
+    // A library that finds no memory raises a Lua error: caught here, so that the thread's own
+    // stop names what it was doing.
     if (lua_cpcall(ls, open_libs, nullptr) != 0) {
         lua_close(ls);
         throw std::bad_alloc();

@@ -1,8 +1,12 @@
 // States, chunks, QLua and the error report.
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "engine/app/stop_test_support.h"
 #include "engine/script/lua_test_support.h"
 
 namespace {
@@ -198,6 +202,53 @@ TEST_F(LuaStateTest, QLuaOwnsAndClosesItsState)
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(lua_gettop(ls), 0);
     lua->release(); // closes the state; the sanitizer build would see a leak otherwise
+}
+
+// An error raised outside every protected call ends the program with the engine's stops, never
+// with Lua's own exit: memory that runs out (in a state with the libraries or in a bare one)
+// with the not-enough-memory stop, anything else with the script stop naming Lua's message and
+// the file the state ran.
+TEST_F(LuaStateTest, AnErrorOutsideAProtectedCallStopsWithTheEngineStop)
+{
+    const std::string out_of_memory = "NOT ENOUGH MEMORY\n\nwhile running a script\n8(0x8) 'ERROR_NOT_ENOUGH_MEMORY' ";
+    const struct {
+        const char* what;
+        bool bare;                    // a state without libraries, as the debug script's
+        void (*raise)(lua_State* ls); // the unprotected call, once allocations fail
+        std::string shown;            // how the box begins, or a line of it
+    } cases[] = {
+        {"a push that finds no memory", false,
+         [](lua_State* a_ls) { lua_pushstring(a_ls, std::string(200, 'x').c_str()); }, out_of_memory},
+        {"a bare state's table that finds no memory", true, [](lua_State* a_ls) { lua_createtable(a_ls, 64, 0); },
+         out_of_memory},
+        {"an index of a number", false,
+         [](lua_State* a_ls) {
+             lua_getglobal(a_ls, "speed");
+             lua_getfield(a_ls, -1, "x");
+         },
+         "情報    : PANIC: unprotected error in call to Lua API (attempt to index a number value)\nparams.lua\n"},
+    };
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tsl_lua_panic_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        const bool out_of_room = c.shown == out_of_memory;
+        const stop_test::Seen seen = stop_test::run_to_stop(
+            [&] {
+                static std::atomic<bool> full{false};
+                qlua_set_alloc_fault_hook([] { return full.load(); });
+                lua_State* ls = c.bare ? qlua_newstate() : lua_test::open_text("speed = 3", "params.lua");
+                full = out_of_room;
+                c.raise(ls);
+            },
+            dir, c.what);
+        if (out_of_room)
+            EXPECT_EQ(seen.box.rfind(c.shown, 0), 0u) << c.what << "\n" << seen.box;
+        else
+            EXPECT_NE(seen.box.find(c.shown), std::string::npos) << c.what << "\n" << seen.box;
+        EXPECT_NE(seen.log.find("[メッセージボックスを表示]\n"), std::string::npos) << c.what << "\n" << seen.log;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -302,7 +302,7 @@ QLua* tslData_LoadDebugLua()
     if (stream)
         stream->release();
     if (!ls)
-        ls = luaL_newstate();
+        ls = qlua_newstate();
     return QLua::create(ls, "<debug>");
 }
 

@@ -203,6 +203,25 @@ TEST_F(DataTreeTest, DebugScriptRunsWithLibrariesOrGivesABareState)
     }
 }
 
+using DebugScriptDeathTest = DataTreeTest;
+
+// The bare state given without a debug script stops through the engine, not with Lua's own exit,
+// on an error raised outside every protected call.
+TEST_F(DebugScriptDeathTest, TheBareStatesUnprotectedErrorStopsWithTheScriptStop)
+{
+    std::filesystem::remove(m_dir / "_debug.lua");
+    const stop_test::Seen seen = stop_test::run_to_stop(
+        [] {
+            QLua* lua = tslData_LoadDebugLua();
+            lua_pushnumber(lua->state(), 3);
+            lua_getfield(lua->state(), -1, "x");
+        },
+        m_dir, "an index of a number in the bare debug state");
+    EXPECT_NE(seen.box.find("PANIC: unprotected error in call to Lua API (attempt to index a number value)"),
+              std::string::npos)
+        << seen.box;
+}
+
 // ---- a missing data file ----
 
 using MissingFileDeathTest = DataTreeTest;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,5 +152,10 @@ void audio_fail_next_duplicate(int32_t code);
 // output) stands in for the output device's close and does not return. Letting go lets every
 // held close return and waits (up to a deadline) until they have.
 void audio_hold_close(bool hold);
+// Test hook for memory that runs out while mixing: while set, every mix asks it first, and a true
+// answer refuses the mix's buffers as a heap without room does (std::bad_alloc). On the device's
+// own mixing thread that ends the program through out_of_memory_stop ("mixing the sound").
+// Null restores.
+void audio_set_mix_fault_hook(std::function<bool()> hook);
 
 } // namespace plat

@@ -3,6 +3,7 @@
 // advanced whenever a buffer is asked about; in capture mode they move only when a test renders.
 #include "platform/audio/mixer.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/debug.h"
 
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -110,11 +112,17 @@ int64_t clock_now_ms()
     return high + now;
 }
 
+// Runs on SDL's audio thread, which has no catch of its own: memory that runs out in the mix
+// ends the program with the stop for it (the mixer lock let go first).
 void sdl_callback(void* user, Uint8* stream, int len)
 {
     auto* core = static_cast<MixerCore*>(user);
-    std::lock_guard<std::mutex> hold(core->lock);
-    core->mix(reinterpret_cast<int16_t*>(stream), len / 4);
+    try {
+        std::lock_guard<std::mutex> hold(core->lock);
+        core->mix(reinterpret_cast<int16_t*>(stream), len / 4);
+    } catch (const std::bad_alloc&) {
+        out_of_memory_stop("mixing the sound");
+    }
 }
 
 bool valid_format(const PcmFormat& f)

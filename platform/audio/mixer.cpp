@@ -7,12 +7,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace plat {
 
 namespace {
 
 constexpr int32_t kChunkFrames = 4096;
+
+struct MixFaults {
+    std::mutex lock;
+    std::function<bool()> hook;
+};
+
+// Never destroyed: SDL's audio thread may still mix while the process ends.
+MixFaults& mix_faults()
+{
+    static auto* faults = new MixFaults;
+    return *faults;
+}
+
+bool mix_fails()
+{
+    MixFaults& faults = mix_faults();
+    std::lock_guard<std::mutex> hold(faults.lock);
+    return faults.hook && faults.hook();
+}
 
 SDL_AudioFormat sdl_format(const PcmFormat& f)
 {
@@ -31,6 +51,13 @@ void add_scaled(int32_t* acc, const int16_t* src, int32_t samples, int32_t gain_
 }
 
 } // namespace
+
+void audio_set_mix_fault_hook(std::function<bool()> hook)
+{
+    MixFaults& faults = mix_faults();
+    std::lock_guard<std::mutex> hold(faults.lock);
+    faults.hook = std::move(hook);
+}
 
 void StreamDeleter::operator()(_SDL_AudioStream* stream) const
 {
@@ -160,6 +187,10 @@ void MixerCore::mix_converted(BufferState& b, int32_t* acc, int32_t frames)
 
 void MixerCore::mix(int16_t* out, int32_t frames)
 {
+    // A test's refusal stands for a heap without room for the accumulator and the conversion's
+    // scratch, which grow on the first mixes.
+    if (mix_fails())
+        throw std::bad_alloc();
     while (frames > 0) {
         const int32_t n = std::min(frames, kChunkFrames);
         int32_t* acc = nullptr;

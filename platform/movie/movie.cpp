@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/sys/debug.h"
 
@@ -265,7 +266,15 @@ MovieResult MovieGraph::run()
             state_ = State::running;
         }
         if (!thread_.joinable())
-            thread_ = std::thread([this] { thread_main(); });
+            thread_ = std::thread([this] {
+                // Nobody joins this thread to catch what it throws: memory that runs out here
+                // (an event queued, a renderer's work) ends the program with the stop for it.
+                try {
+                    thread_main();
+                } catch (const std::bad_alloc&) {
+                    out_of_memory_stop("playing a movie");
+                }
+            });
     }
     cv_.notify_all();
     return mov_ok;

@@ -23,6 +23,7 @@ namespace {
 std::mutex g_hook_lock;
 MessageBoxHook g_box_hook;
 std::atomic<int> g_cursor_count{0};
+std::atomic<OutOfMemoryStop> g_out_of_memory_stop{nullptr};
 thread_local int32_t t_last_error = 0;
 
 struct ErrorEntry {
@@ -157,6 +158,21 @@ void message_box(const std::string& caption, const std::string& text)
         return;
     std::fprintf(stderr, "[%s]\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
+}
+
+void set_out_of_memory_stop(OutOfMemoryStop a_stop)
+{
+    g_out_of_memory_stop = a_stop;
+}
+
+void out_of_memory_stop(const char* a_doing)
+{
+    if (const OutOfMemoryStop stop = g_out_of_memory_stop.load())
+        stop(a_doing);
+    // Nothing is allocated on the way out: the heap has no room.
+    std::fprintf(stderr, "NOT ENOUGH MEMORY while %s\n", a_doing ? a_doing : "");
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 int show_cursor(bool show)

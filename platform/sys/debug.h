@@ -25,6 +25,15 @@ void message_box(const std::string& caption, const std::string& text);
 using MessageBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
 void set_message_box_hook(MessageBoxHook hook);
 
+// The stop for memory that runs out on a thread the platform runs by itself (a movie's decoding,
+// the sound device's mixing), where no caller is there to catch std::bad_alloc: the engine sets
+// its not-enough-memory stop here. a_doing says what the thread was doing ("playing a movie").
+// While none is set, out_of_memory_stop writes one line to standard error and ends the program
+// with exit code 1: never an abort.
+using OutOfMemoryStop = void (*)(const char* a_doing);
+void set_out_of_memory_stop(OutOfMemoryStop a_stop);
+[[noreturn]] void out_of_memory_stop(const char* a_doing);
+
 // Raises (true) or lowers (false) the cursor display count and returns the new count; the
 // cursor is shown over our windows while the count is 0 or more. The count starts at 0.
 int show_cursor(bool show);

@@ -351,19 +351,10 @@ std::FILE* not_a_file(const struct stat& st)
     return nullptr;
 }
 
-// Reading takes a regular file only, whose size is known before a byte is read. The name is
-// looked at before it is opened, so a device is never opened at all, and opened without waiting,
-// so a named pipe put there meanwhile cannot block the open until a writer comes; what was opened
-// is looked at again before it is handed out.
-std::FILE* open_for_reading(const std::string& path, const char* mode)
+// The stream over a descriptor opened without waiting, when it is a regular file: anything else
+// is closed and refused. The stream waits again as any file does.
+std::FILE* regular_file_stream(int fd, const std::string& path, const char* mode)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return not_a_file(st);
-    const bool update = std::strchr(mode, '+') != nullptr;
-    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return open_failed(path, errno ? errno : EIO);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
         const int error = errno ? errno : EIO;
@@ -385,6 +376,32 @@ std::FILE* open_for_reading(const std::string& path, const char* mode)
     return file;
 }
 
+// Reading and writing take a regular file only: one whose size is known before a byte is read,
+// and that keeps what is written to it. The name is looked at before it is opened, so a device is
+// never opened at all, and opened without waiting, so a named pipe put there meanwhile cannot
+// block the open until its other end comes (a pipe opened for writing without a reader fails at
+// once instead); what was opened is looked at again before it is handed out. Writing makes a
+// missing file as std::fopen does, emptied ("w") or added to ("a").
+std::FILE* open_regular(const std::string& path, const char* mode)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return not_a_file(st);
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (mode[0] == 'r') {
+        flags |= update ? O_RDWR : O_RDONLY;
+    } else {
+        flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+        if (std::strchr(mode, 'x'))
+            flags |= O_EXCL;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return open_failed(path, errno ? errno : EIO);
+    return regular_file_stream(fd, path, mode);
+}
+
 } // namespace
 
 std::FILE* open_file(const std::string& path, const char* mode)
@@ -395,18 +412,11 @@ std::FILE* open_file(const std::string& path, const char* mode)
     }
     if (const int error = injected_fault(FileStep::Open, path))
         return open_failed(path, error);
-    if (mode[0] == 'r')
-        return open_for_reading(path, mode);
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (!file)
-        return open_failed(path, errno ? errno : EIO);
-    struct stat st {};
-    if (::fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        return not_a_file(st);
+    if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') {
+        set_last_error(ERR_INVALID_PARAMETER);
+        return nullptr;
     }
-    set_last_error(ERR_OK);
-    return file;
+    return open_regular(path, mode);
 }
 
 bool create_directory(const std::string& path)

@@ -16,9 +16,10 @@ std::string documents_folder();
 // Test hook: a folder used instead of the documents folder; "" restores.
 void set_documents_folder_override(const std::string& path);
 
-// Opens a file as std::fopen does, except that a folder is never opened as a file, and that a
-// mode of reading ("r...") opens only a regular file (after following links), at once: a named
-// pipe, a device or a socket is refused without waiting and without a byte read. On failure
+// Opens a file as std::fopen does, except that a folder is never opened as a file, and that every
+// mode (reading "r...", writing "w..." and appending "a...") opens only a regular file (after
+// following links), at once: a named pipe, a device or a socket is refused without waiting and
+// without a byte read or written. Another mode is refused with ERR_INVALID_PARAMETER. On failure
 // returns null with last_error set to the platform code of the cause (ERR_FILE_NOT_FOUND when the
 // folder is there but the file is not, ERR_PATH_NOT_FOUND when the folder is missing,
 // ERR_ACCESS_DENIED for a folder in the file's place, ERR_CANT_ACCESS_FILE for a name that is no

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,12 +361,13 @@ TEST_F(Directories, FileThePlayerFrozeIsLeftAsItIs)
 }
 
 // What plat::open_file gave, run on a thread of its own with a deadline: an open that waits (for
-// the writer of a named pipe) is let go by opening the pipe's other end, and counts as blocked.
+// the other end of a named pipe) is let go by opening the pipe for both ends, and counts as
+// blocked. A file opened for writing is given "y".
 struct DeadlineOpen {
     bool blocked = false;
     bool opened = false;
     int32_t code = plat::ERR_OK;
-    std::string first; // the first bytes read, when it opened
+    std::string first; // the first bytes read, when it opened for reading
 };
 
 DeadlineOpen open_with_deadline(const std::string& a_path, const char* a_mode)
@@ -376,16 +379,19 @@ DeadlineOpen open_with_deadline(const std::string& a_path, const char* a_mode)
         std::FILE* file = plat::open_file(a_path, a_mode);
         result.code = plat::last_error();
         result.opened = file != nullptr;
-        if (file) {
+        if (file && a_mode[0] == 'r') {
             char bytes[4] = {};
             result.first.assign(bytes, std::fread(bytes, 1, sizeof bytes, file));
-            std::fclose(file);
+        } else if (file) {
+            std::fputs("y", file);
         }
+        if (file)
+            std::fclose(file);
         done.set_value();
     });
     if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         result.blocked = true;
-        const int other_end = ::open(a_path.c_str(), O_WRONLY | O_NONBLOCK);
+        const int other_end = ::open(a_path.c_str(), O_RDWR | O_NONBLOCK);
         finished.wait();
         if (other_end >= 0)
             ::close(other_end);
@@ -395,12 +401,21 @@ DeadlineOpen open_with_deadline(const std::string& a_path, const char* a_mode)
 }
 
 // A file that does not open gives the desktop system's code for the cause; a folder never opens
-// as a file, for reading either. Reading takes a regular file only, also through a link, and a
-// name that is something else is refused at once, before a byte is read.
+// as a file, for reading either. Reading and writing take a regular file only, also through a
+// link, and a name that is something else is refused at once, before a byte is read or written:
+// a named pipe nobody reads never holds up the open of a log. Writing empties a file or adds to it.
 TEST_F(Directories, OpenFileNamesTheCause)
 {
     fs::create_directory(m_root + "/folder");
     std::ofstream(m_root + "/there") << "x";
+    for (const char* name : {"emptied", "added to"})
+        std::ofstream(m_root + "/" + name) << "xx";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket", m_root.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::mkfifo((m_root + "/pipe").c_str(), 0644), 0);
     fs::create_symlink(m_root + "/there", m_root + "/linked");
     fs::create_symlink("/dev/zero", m_root + "/zeros");
@@ -426,6 +441,14 @@ TEST_F(Directories, OpenFileNamesTheCause)
         {"pipe", "r+b", 0, plat::ERR_CANT_ACCESS_FILE},
         {"linked pipe", "rb", 0, plat::ERR_CANT_ACCESS_FILE},
         {"zeros", "rb", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"pipe", "w", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"pipe", "ab", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"linked pipe", "w+b", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"zeros", "wb", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"socket", "w", 0, plat::ERR_CANT_ACCESS_FILE},
+        {"new", "w", 0, plat::ERR_OK},
+        {"emptied", "wb", 0, plat::ERR_OK},
+        {"added to", "a", 0, plat::ERR_OK},
         {"there", "rb", EMFILE, plat::ERR_TOO_MANY_OPEN_FILES},
         {"there", "wb", ENOSPC, plat::ERR_DISK_FULL},
     };
@@ -438,7 +461,10 @@ TEST_F(Directories, OpenFileNamesTheCause)
         EXPECT_EQ(open.code, c.code) << plat::error_name(open.code);
         if (open.opened && c.mode[0] == 'r')
             EXPECT_EQ(open.first, "x");
+        else if (open.opened && c.code == plat::ERR_OK) // a pipe opened by mistake has nothing to read
+            EXPECT_EQ(contents(m_root + "/" + c.path), c.mode[0] == 'a' ? "xxy" : "y");
     }
+    ::close(listener);
     EXPECT_EQ(plat::error_name(plat::ERR_CANT_ACCESS_FILE), "ERROR_CANT_ACCESS_FILE");
 }
 

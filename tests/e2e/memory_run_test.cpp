@@ -1,7 +1,7 @@
 // Memory that runs out, at each place where a thread's work starts: the loading worker (a block
 // or a script's libraries refused while the stage loads), a sound whose refill thread finds no
-// room, and the main loop. Each time the program ends with a message that says so and what was
-// being done, an error exit and no signal, and the ini and the save store as they were.
+// room, the sound device's mixing thread and the main loop. Each time the program ends with a message that says so and
+// what was being done, an error exit and no signal, and the ini and the save store as they were.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "game/core/scene.h"
 #include "game/core/sound.h"
 #include "game/front/title/title.h"
+#include "platform/audio/audio.h"
 #include "platform/sys/debug.h"
 #include "tests/e2e/frame_hook.h"
 #include "tests/e2e/log_checks.h"
@@ -44,7 +45,7 @@ public:
     void OnDisplayChange() override {}
 };
 
-enum class Fault { WorkerBlocks, WorkerLua, SoundThread, MainBlocks };
+enum class Fault { WorkerBlocks, WorkerLua, SoundThread, Mixer, MainBlocks };
 
 // Runs in the child before the program: once the title runs, the fault is armed and the run led
 // to it. Message boxes are written to a_boxes.
@@ -77,6 +78,10 @@ void script_fault(Fault a_fault, const fs::path& a_boxes)
                 [](const char* a_starting) { return std::strcmp(a_starting, "starting a sound") == 0; });
             tslSound_Play(0, "stage1");
             break;
+        case Fault::Mixer:
+            // The next mix on the output device's own thread finds no room for its buffers.
+            plat::audio_set_mix_fault_hook([] { return true; });
+            break;
         case Fault::MainBlocks:
             qmem_set_fault_hook([off_main](int32_t) { return !off_main(); });
             e2e::replace_scene(a_app, new PictureScene);
@@ -92,11 +97,14 @@ TEST(MemoryRun, MemoryThatRunsOutEndsTheProgramWithAMessageAndLeavesTheFilesAsTh
         const char* name;
         Fault fault;
         const char* doing;
+        const char* audio_driver; // null: none (the clock moves the sound)
     } cases[] = {
-        {"a block on the loading worker", Fault::WorkerBlocks, "loading the stage"},
-        {"a script's libraries on the loading worker", Fault::WorkerLua, "loading the stage"},
-        {"a sound's refill thread", Fault::SoundThread, "starting a sound"},
-        {"a block in the main loop", Fault::MainBlocks, "running the game"},
+        {"a block on the loading worker", Fault::WorkerBlocks, "loading the stage", nullptr},
+        {"a script's libraries on the loading worker", Fault::WorkerLua, "loading the stage", nullptr},
+        {"a sound's refill thread", Fault::SoundThread, "starting a sound", nullptr},
+        // An output device written to a file, mixed on SDL's audio thread.
+        {"the sound device's mixing thread", Fault::Mixer, "mixing the sound", "disk"},
+        {"a block in the main loop", Fault::MainBlocks, "running the game", nullptr},
     };
     const std::string ini = "[Window]\nWinWindowed=1\nWinX=12\nWinY=34\n[Sound]\nSoundVolumeBGM=70\n";
     // Two records of the save store: a key and a value each, little-endian.
@@ -109,6 +117,10 @@ TEST(MemoryRun, MemoryThatRunsOutEndsTheProgramWithAMessageAndLeavesTheFilesAsTh
         std::ofstream(game.user_folder() / "tsl_trial.ini", std::ios::binary) << ini;
         std::ofstream(game.user_folder() / "tsl_trial.sav", std::ios::binary) << save;
         const fs::path boxes = game.home() / "boxes.txt";
+        if (c.audio_driver) {
+            game.set_env("SDL_AUDIODRIVER", c.audio_driver);
+            game.set_env("SDL_DISKAUDIOFILE", (game.home() / "sound.raw").string());
+        }
         ASSERT_TRUE(game.start_scripted(data, [&] { script_fault(c.fault, boxes); }));
         // An exit code, so no death by a signal (that gives -1).
         EXPECT_EQ(game.wait(seconds(120)), 1) << game.read_log();

@@ -11,8 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "game/core/app.h"
 #include "platform/audio/audio.h"
 #include "platform/sys/profile.h"
+#include "platform/sys/window.h"
+#include "tests/e2e/frame_hook.h"
 #include "tests/e2e/process.h"
 
 namespace {
@@ -163,6 +166,51 @@ TEST(Startup, ASoundDeviceThatDoesNotCloseDoesNotHoldUpTheShutDown)
     EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
 }
 
+// A log file that is no file (a named pipe nobody reads, a device) is refused at once: the game
+// says so on standard output with the cause, then starts, plays its first stage and ends normally
+// without a log, writing its other files.
+TEST(Startup, ALogFileThatIsNoFileIsRefusedAndTheGamePlaysWithoutIt)
+{
+    const struct {
+        const char* name;
+        bool pipe; // else a link to the null device
+    } cases[] = {
+        {"a named pipe nobody reads", true},
+        {"a link to the null device", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game;
+        const std::filesystem::path log = game.user_folder() / "tsl_trial.log";
+        std::filesystem::create_directories(game.user_folder());
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+        else
+            std::filesystem::create_symlink("/dev/null", log);
+        const std::filesystem::path played = game.home() / "played.txt";
+        ASSERT_TRUE(game.start_scripted(game.sample_data(), [played] {
+            static std::filesystem::path marker;
+            marker = played;
+            e2e::run_each_frame([frames = e2e::PlayFrames{}](tslCApp* a_app) mutable {
+                if (frames.next(a_app, true) < 30)
+                    return true;
+                std::ofstream(marker) << "played";
+                plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+                return false;
+            });
+        }));
+        EXPECT_EQ(game.wait(seconds(180)), 0);
+        EXPECT_EQ(file_text(played), "played");
+        const std::string out = file_text(game.home() / "stdout.txt");
+        EXPECT_NE(out.find("ログファイルを開けません: '" + log.string() + "' \n1920(0x780) 'ERROR_CANT_ACCESS_FILE'"),
+                  std::string::npos)
+            << out.substr(0, 2000);
+        EXPECT_NE(out.find("FPS計測スレッドを終了しました\n"), std::string::npos);
+        EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, (game.user_folder() / "tsl_trial.ini").string()),
+                  1);
+    }
+}
+
 TEST(Startup, SecondStartLogsTheExistingFoldersAndGoesOn)
 {
     GameProcess game;
@@ -296,7 +344,8 @@ TEST(Startup, NoDisplayOrNoWindowSystemIsReportedWithAFailureCode)
          "The video driver \"no-such-driver\" chosen in SDL_VIDEODRIVER could not be started: no-such-driver "},
         {"a chosen driver that fails", "x11", ":4711", unset,
          "The video driver \"x11\" chosen in SDL_VIDEODRIVER could not be started: x11 "},
-        {"no display at all", unset, unset, unset, "No display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not set)"},
+        {"no display at all", unset, unset, unset,
+         "No display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not set)"},
         {"a display with no server", unset, ":4711", unset, "No display could be opened (DISPLAY=\":4711\": x11 "},
         {"a Wayland session without its compositor", unset, unset, "tsl-no-compositor",
          "No display could be opened (DISPLAY is not set, WAYLAND_DISPLAY=\"tsl-no-compositor\": wayland "},
@@ -319,7 +368,8 @@ TEST(Startup, NoDisplayOrNoWindowSystemIsReportedWithAFailureCode)
         EXPECT_EQ(log.find("no reason given"), std::string::npos) << log;
         EXPECT_NE(log.find("FailedToCreateWindow: 21(0x15) 'ERROR_NOT_READY'"), std::string::npos) << log;
         // With no display to show a box on, the player reads it on the terminal.
-        EXPECT_NE(file_text(game.home() / "stdout.txt").find("[Tessaline]\nウィンドウを作成できません\n" + std::string(c.cause)),
+        EXPECT_NE(file_text(game.home() / "stdout.txt")
+                      .find("[Tessaline]\nウィンドウを作成できません\n" + std::string(c.cause)),
                   std::string::npos);
         EXPECT_EQ(file_text(game.user_folder() / "tsl_trial.ini"), settings);
     }
