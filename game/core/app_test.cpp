@@ -19,6 +19,7 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
+#include "game/core/app_icon.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
@@ -521,6 +522,16 @@ TEST_F(App, LinkedAndFrozenPlayerFilesAreWrittenThroughOrLeftAlone)
             }
         }
     }
+}
+
+// The window is made with the game's own icon.
+TEST_F(App, TheWindowWearsTheGamesIcon)
+{
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> icon = m_app->m_window->icon(&w, &h);
+    EXPECT_EQ(w * 10000 + h, tslApp_IconSize * 10000 + tslApp_IconSize);
+    EXPECT_EQ(icon, tslApp_IconPixels());
 }
 
 // The window goes where the ini puts it, unless no display would show it there.

@@ -26,6 +26,9 @@ struct Window::Impl {
     std::string class_name;
     uint32_t style = 0;
     bool fullscreen = false;
+    std::vector<uint32_t> icon; // what the last accepted set_icon gave
+    int32_t icon_width = 0;
+    int32_t icon_height = 0;
 };
 
 namespace {
@@ -605,7 +608,19 @@ bool Window::set_icon(const uint32_t* argb, int32_t width, int32_t height)
         return false;
     SDL_SetWindowIcon(m_impl->sdl, surface);
     SDL_FreeSurface(surface);
+    m_impl->icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+    m_impl->icon_width = width;
+    m_impl->icon_height = height;
     return true;
+}
+
+std::vector<uint32_t> Window::icon(int32_t* width, int32_t* height) const
+{
+    if (width)
+        *width = m_impl->icon_width;
+    if (height)
+        *height = m_impl->icon_height;
+    return m_impl->icon;
 }
 
 std::string Window::caption() const

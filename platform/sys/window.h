@@ -114,6 +114,9 @@ public:
     void set_caption(const std::string& text); // UTF-8
     // The window's icon from 32-bit ARGB pixels, rows from the top. False when it is refused.
     bool set_icon(const uint32_t* argb, int32_t width, int32_t height);
+    // The pixels and size the last accepted set_icon gave (none, 0 x 0, before one): the window
+    // system keeps its copy to itself.
+    std::vector<uint32_t> icon(int32_t* width, int32_t* height) const;
     std::string caption() const;
 
     // Client area size.

@@ -376,6 +376,11 @@ TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
             }
             clocks->release();
         }
+        // Gone, the clocks fade their loop out over 30 frames: it stops in the frame after.
+        for (int frame = 1; frame <= 31; ++frame) {
+            tslSound_Groups[4].update();
+            EXPECT_EQ(tslSound_Groups[4].m_buffers.size(), frame <= 30 ? c.playing : 0u) << frame;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/core/rand_test_support.h"
 #include "game/enemy/types/batalapos.h"
 #include "game/enemy/types/types_test_support.h"
+#include "game/hud/effects.h"
 #include "game/hud/effects_dust.h"
 #include "game/hud/effects_test_support.h"
 #include "game/hud/items/item_fixture_data.h"
@@ -167,7 +168,8 @@ TEST_F(Batalapos, AThreatWhileStandingMakesItJumpForward)
 }
 
 // A hit with 0x40 is lethal like 0x1 whatever its damage, and credits no mana; either defeat
-// counts once and credits parameter 14's score.
+// counts once, credits parameter 14's score and leaves its gem and its burst at point 0, 16 pixels
+// above its feet.
 TEST_F(Batalapos, LethalHitsAndTheirMana)
 {
     const struct {
@@ -183,12 +185,22 @@ TEST_F(Batalapos, LethalHitsAndTheirMana)
         CBatalapos* batalapos = Make(300.0f, 400.0f);
         batalapos->SetParam(13, 0.25f);
         tslHitRecord hit = HitFromLeft(c.damage, c.attributes);
+        rand_test::queue_ints(&m_stageRand, {{0, 100}}); // a defeat's roll leaves a gem
         EXPECT_TRUE(batalapos->OnDamaged(&hit));
         EXPECT_EQ(batalapos->m_life, c.dies ? 0 : 30 - c.damage) << c.attributes << "," << c.damage;
         EXPECT_EQ(tslChara_IsKilled(batalapos), c.dies);
         EXPECT_FLOAT_EQ(g_manaDensity, c.mana);
         EXPECT_EQ(tslEnemyCounts.defeated, c.dies ? 1 : 0);
         EXPECT_EQ(tslGameFlags[35], c.dies ? 10 : 0);
+        const auto gems = Queued<tslCGemItem>();
+        const auto bursts = Queued<tslCDeadEffect>();
+        ASSERT_EQ(gems.size(), c.dies ? 1u : 0u);
+        ASSERT_EQ(bursts.size(), c.dies ? 1u : 0u);
+        if (c.dies)
+            for (const tslCChara* made : {static_cast<tslCChara*>(gems[0]), static_cast<tslCChara*>(bursts[0])}) {
+                EXPECT_EQ(made->m_pos.x, 300.0f);
+                EXPECT_EQ(made->m_pos.y, 384.0f);
+            }
         // A second lethal hit on the defeated one credits nothing more.
         tslHitRecord again = HitFromLeft(50, 0x1);
         batalapos->OnDamaged(&again);

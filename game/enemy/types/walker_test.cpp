@@ -136,7 +136,7 @@ TEST_F(Walker, BouncesWithDustThenRests)
 }
 
 // Touching a player costs a walker or a balloon its life: 2 damage dealt, no score, the death
-// effect; no gem.
+// effect where it stands; no gem.
 TEST_F(Walker, TouchingThePlayerSpendsWalkersAndBalloons)
 {
     std::vector<tslCChara*> enemies = {Make(300.0f, 400.0f), m_world->Join(CBalloon_Create(300.0f, 200.0f, 180))};
@@ -152,7 +152,10 @@ TEST_F(Walker, TouchingThePlayerSpendsWalkersAndBalloons)
         EXPECT_EQ(enemy->m_life, 0);
         EXPECT_NE(enemy->m_flags & TSL_CHARA_KILLED, 0u);
         EXPECT_EQ(tslGameFlags[35], 0);
-        EXPECT_EQ(Queued<tslCDeadEffect>().size(), 1u);
+        const auto bursts = Queued<tslCDeadEffect>();
+        ASSERT_EQ(bursts.size(), 1u);
+        EXPECT_EQ(bursts[0]->m_pos.x, enemy->m_pos.x);
+        EXPECT_EQ(bursts[0]->m_pos.y, enemy->m_pos.y);
         EXPECT_EQ(Queued<tslCGemItem>().size(), 0u);
     }
 }
