@@ -242,17 +242,27 @@ TEST_F(SetsuAITest, OpeningRunsToTheEdgeBehindTurnsAndRunsTheBlocks)
         const char* name;
         float x;
         std::vector<std::string> trace;
-        float edgeX; // where the run stopped
+        float edgeX;         // where the run stopped
+        int32_t facing = -1; // hers at the start, and again once turned back into the view
     };
+    const std::vector<std::string> there = {"0:1", "30:2", "30:3", "31:4", "31:5", "331:6", "331:7", "811:8"};
+    const std::vector<std::string> oneStep = {"0:1", "30:2", "31:3", "32:4", "32:5", "332:6", "332:7", "812:8"};
     const Case cases[] = {
         {"away from the edge", 320.0f, {"0:1", "30:2", "55:3", "56:4", "56:5", "356:6", "356:7", "836:8"}, 520.0f},
-        {"at the edge", 560.0f, {"0:1", "30:2", "30:3", "31:4", "31:5", "331:6", "331:7", "811:8"}, 560.0f},
+        {"at the edge", 560.0f, there, 560.0f},
+        // The edges are 120 inside the view (0 to 640): on one she is there, a pixel short she runs
+        // a step on.
+        {"on the right edge", 520.0f, there, 520.0f},
+        {"a pixel short of the right edge", 519.0f, oneStep, 527.0f},
+        {"on the left edge", 120.0f, there, 120.0f, 1},
+        {"a pixel short of the left edge", 121.0f, oneStep, 113.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         m_setsu->m_pos.x = c.x;
+        m_setsu->m_facing = c.facing;
         Enter(0);
         tslGameFlags[25] = 0;
         Frame();
@@ -262,13 +272,14 @@ TEST_F(SetsuAITest, OpeningRunsToTheEdgeBehindTurnsAndRunsTheBlocks)
         EXPECT_EQ(tslGameFlags[27], -40);
         ASSERT_TRUE(FramesUntil(5, 400));
         EXPECT_EQ(m_setsu->m_pos.x, c.edgeX);
-        EXPECT_EQ(m_setsu->m_facing, -1); // turned back into the view
+        EXPECT_EQ(m_setsu->m_facing, c.facing); // turned back into the view
         EXPECT_TRUE(m_ai.m_wallsRaised);
         EXPECT_TRUE(m_setsu->Asked(tslSetsu_ActRaiseWalls));
         const auto konopi = Live<CIzuminusKonopiRingChara>();
         ASSERT_EQ(konopi.size(), 2u);
-        ExpectAt(konopi[0], c.edgeX - 100.0f, 320.0f);
-        ExpectAt(konopi[1], c.edgeX - 80.0f, 120.0f);
+        const auto ahead = static_cast<float>(c.facing);
+        ExpectAt(konopi[0], c.edgeX + 100.0f * ahead, 320.0f);
+        ExpectAt(konopi[1], c.edgeX + 80.0f * ahead, 120.0f);
         EXPECT_TRUE(m_ai.m_invincible);
         ASSERT_TRUE(FramesUntil(7, 400));
         EXPECT_FALSE(m_ai.m_invincible);
