@@ -503,4 +503,33 @@ TEST_F(SamplePlayers, AFlinchOnTheFloorIsNotAirborne)
     }
 }
 
+// Each flinch ends on its sixth frame in the motion (its step sees more than five), once no
+// knockback moves her: the same for both players and every kind of flinch.
+TEST_F(SamplePlayers, AFlinchEndsAfterSixFramesInItsMotion)
+{
+    const struct {
+        int32_t flinch;
+        int32_t end;
+        int32_t from; // the stance she is in when the flinch starts
+    } cases[] = {
+        {ACT_STAND_DAMAGE, ACT_STAND_DAMAGE_END, ACT_STAND},
+        {ACT_STAND_DAMAGE_BEHIND, ACT_STAND_DAMAGE_BEHIND_END, ACT_STAND},
+        {ACT_CROUCH_DAMAGE, ACT_CROUCH_DAMAGE_END, ACT_CROUCH_LOOP},
+    };
+    for (int32_t kind : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind == 0 ? "Nao " : "Rie ") + tslActionCode_ToName(c.flinch));
+            tslCPlayer* p = Stand(kind, 100.0f);
+            p->SetAction(c.from);
+            Frame(p);
+            p->SetAction(c.flinch);
+            p->ResetKnockback();
+            int frames = 0;
+            for (; frames < 60 && p->m_action == c.flinch; ++frames)
+                Frame(p);
+            EXPECT_EQ(p->m_action, c.end);
+            EXPECT_EQ(frames, 6) << "frames until the flinch ended";
+        }
+}
+
 } // namespace
