@@ -2,6 +2,7 @@
 // turn, the low-life tint, the automatic open/close cycle, the open test, and its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/core/sound.h"
 #include "game/core/sound_test_support.h"
+#include "platform/gpu/device.h"
 
 namespace {
 
@@ -409,6 +411,57 @@ TEST_F(IzuminusCore, ThePuffsTakeTheHalosScale)
         EXPECT_EQ(m_core.m_puffs.m_scale, halo);
         EXPECT_EQ(m_core.m_puffs.m_tilt, 80);
     }
+}
+
+// The halo is drawn with clamped addressing: however the drawing before left the addressing, a
+// halo whose edge texels are opaque shows the same picture under linear filtering, its edges
+// never mixed with the texels of the opposite edge.
+TEST_F(IzuminusCore, TheHaloIsDrawnClampedWhateverAddressingTheDrawingBeforeLeft)
+{
+    // The halo's own page opaque, a different colour in each quarter.
+    datakit::Img1Image quarters = datakit::img1_blank(64, 64, 0);
+    quarters.origin_x = 32;
+    quarters.origin_y = 32;
+    const uint32_t colours[4] = {0xFF2020, 0x20FF20, 0x2020FF, 0xFFFF20};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t rgb = colours[(y / 32) * 2 + x / 32];
+            uint8_t* p = &quarters.rows[(y * 64 + x) * 4];
+            p[0] = rgb & 0xFF;
+            p[1] = (rgb >> 8) & 0xFF;
+            p[2] = (rgb >> 16) & 0xFF;
+            p[3] = 0xFF;
+        }
+    write({{effects_test::shared_file(35), izuminus_test::anim({quarters, quarters, quarters, quarters}), false}});
+    plat::Device* dev = g_qvideo->m_device;
+    // The rows above the core (its own picture, drawn with the addressing it finds, starts at
+    // y 212), where the halo lies.
+    constexpr int32_t kRows = 205;
+    const auto drawn = [&](uint32_t a_addressing) {
+        for (uint32_t type : {plat::samp::address_u, plat::samp::address_v})
+            dev->set_sampler_state(0, type, a_addressing);
+        for (uint32_t type : {plat::samp::mag_filter, plat::samp::min_filter})
+            dev->set_sampler_state(0, type, plat::tex_filter::linear);
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(320.0f, 260.0f, 200.0f);
+        tslIzuminusBlockAttack_Draw(&m_core, 100);
+        for (uint32_t type : {plat::samp::mag_filter, plat::samp::min_filter})
+            dev->set_sampler_state(0, type, plat::tex_filter::point);
+        std::vector<uint32_t> rows;
+        for (int32_t y = 0; y < kRows; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                rows.push_back(pixel(x, y));
+        return rows;
+    };
+    const std::vector<uint32_t> clamped = drawn(plat::tex_address::clamp);
+    // The halo shows, about 100 x 18 pixels.
+    EXPECT_GT(std::count_if(clamped.begin(), clamped.end(), [](uint32_t a_p) { return a_p != 0xFF000000u; }), 1000);
+    const std::vector<uint32_t> wrapped = drawn(plat::tex_address::wrap);
+    int32_t differ = 0;
+    for (size_t i = 0; i < clamped.size(); ++i)
+        differ += clamped[i] != wrapped[i];
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace
