@@ -413,16 +413,17 @@ TEST_F(IzuminusCore, ThePuffsTakeTheHalosScale)
     }
 }
 
-// The halo is drawn with clamped addressing: however the drawing before left the addressing, a
-// halo whose edge texels are opaque shows the same picture under linear filtering, its edges
-// never mixed with the texels of the opposite edge.
+// The halo is drawn with clamped addressing, whatever addressing the drawing before left: under
+// linear filtering the edge texels of a halo opaque to its edges never mix with the texels of the
+// opposite edge.
 TEST_F(IzuminusCore, TheHaloIsDrawnClampedWhateverAddressingTheDrawingBeforeLeft)
 {
-    // The halo's own page opaque, a different colour in each quarter.
+    // The halo's own page opaque: red in its left half, green in its right half (blue added in
+    // the bottom quarters), not turned.
     datakit::Img1Image quarters = datakit::img1_blank(64, 64, 0);
     quarters.origin_x = 32;
     quarters.origin_y = 32;
-    const uint32_t colours[4] = {0xFF2020, 0x20FF20, 0x2020FF, 0xFFFF20};
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0xFF00FF, 0x00FFFF};
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             const uint32_t rgb = colours[(y / 32) * 2 + x / 32];
@@ -433,13 +434,12 @@ TEST_F(IzuminusCore, TheHaloIsDrawnClampedWhateverAddressingTheDrawingBeforeLeft
             p[3] = 0xFF;
         }
     write({{effects_test::shared_file(35), izuminus_test::anim({quarters, quarters, quarters, quarters}), false}});
+    ASSERT_EQ(m_core.m_spin, 0.0f);
     plat::Device* dev = g_qvideo->m_device;
-    // The rows above the core (its own picture, drawn with the addressing it finds, starts at
-    // y 212), where the halo lies.
-    constexpr int32_t kRows = 205;
-    const auto drawn = [&](uint32_t a_addressing) {
+    for (uint32_t addressing : {plat::tex_address::clamp, plat::tex_address::wrap}) {
+        SCOPED_TRACE(addressing);
         for (uint32_t type : {plat::samp::address_u, plat::samp::address_v})
-            dev->set_sampler_state(0, type, a_addressing);
+            dev->set_sampler_state(0, type, addressing);
         for (uint32_t type : {plat::samp::mag_filter, plat::samp::min_filter})
             dev->set_sampler_state(0, type, plat::tex_filter::linear);
         fill(0xFF000000);
@@ -448,20 +448,19 @@ TEST_F(IzuminusCore, TheHaloIsDrawnClampedWhateverAddressingTheDrawingBeforeLeft
         tslIzuminusBlockAttack_Draw(&m_core, 100);
         for (uint32_t type : {plat::samp::mag_filter, plat::samp::min_filter})
             dev->set_sampler_state(0, type, plat::tex_filter::point);
-        std::vector<uint32_t> rows;
-        for (int32_t y = 0; y < kRows; ++y)
-            for (int32_t x = 0; x < 640; ++x)
-                rows.push_back(pixel(x, y));
-        return rows;
-    };
-    const std::vector<uint32_t> clamped = drawn(plat::tex_address::clamp);
-    // The halo shows, about 100 x 18 pixels.
-    EXPECT_GT(std::count_if(clamped.begin(), clamped.end(), [](uint32_t a_p) { return a_p != 0xFF000000u; }), 1000);
-    const std::vector<uint32_t> wrapped = drawn(plat::tex_address::wrap);
-    int32_t differ = 0;
-    for (size_t i = 0; i < clamped.size(); ++i)
-        differ += clamped[i] != wrapped[i];
-    EXPECT_EQ(differ, 0);
+        // The rows above the core's own picture (from y 212 down) hold the halo, about 100 x 18
+        // pixels round x 320: no green left of its middle seam, no red right of it.
+        int32_t shown = 0, mixed = 0;
+        for (int32_t y = 0; y < 205; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                const uint32_t p = pixel(x, y);
+                shown += p != 0xFF000000u;
+                if ((x < 316 && gfx_test::channel(p, 1) != 0) || (x > 324 && gfx_test::channel(p, 2) != 0))
+                    ++mixed;
+            }
+        EXPECT_GT(shown, 1000);
+        EXPECT_EQ(mixed, 0);
+    }
 }
 
 } // namespace
