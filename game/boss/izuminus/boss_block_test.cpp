@@ -315,4 +315,68 @@ TEST_F(BossBlock, DrawingHandsTheTransformsBackAsItFoundThem)
     }
 }
 
+// Each step turns a block by 0.08 about x, 0.06 about y and 0.04 about z, in flight and while it
+// fades out alike.
+TEST_F(BossBlock, EachStepTurnsTheBlockOnItsThreeAxes)
+{
+    const struct {
+        const char* name;
+        tslCChara* (*create)(int32_t, int32_t);
+        bool rainOff;
+    } cases[] = {
+        {"background, flying", CBossBlock_CreateBackground, false},
+        {"foreground, flying", CBossBlock_CreateForeground, false},
+        {"foreground, leaving after the rain", CBossBlock_CreateForeground, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslGameFlags[kRainFlag] = 1;
+        CBossBlock* block = Join(c.create(300, 240));
+        m_world->Step();
+        if (c.rainOff)
+            tslGameFlags[kRainFlag] = 0;
+        // Flying for 30 steps, or to the end of its fade.
+        for (int32_t i = 0; i < (c.rainOff ? 200 : 30) && !Killed(block); ++i) {
+            const float x = block->m_angleX, y = block->m_angleY, z = block->m_angleZ;
+            m_world->Step();
+            EXPECT_EQ(block->m_angleX, x + 0.08f) << i;
+            EXPECT_EQ(block->m_angleY, y + 0.06f) << i;
+            EXPECT_EQ(block->m_angleZ, z + 0.04f) << i;
+        }
+        EXPECT_EQ(Killed(block), c.rainOff);
+        block->m_flags |= TSL_CHARA_KILLED;
+        m_world->Step();
+    }
+}
+
+// A block flying through the view, faded in, shows its cube, turned anew from one step to the
+// next.
+TEST_F(BossBlock, AFlyingBlockInViewShowsItsCubeTurningFromStepToStep)
+{
+    constexpr uint32_t kBackground = 0xFF182028;
+    tslGameFlags[kRainFlag] = 1;
+    CBossBlock* block = Join(CBossBlock_CreateBackground(100, 240));
+    const auto drawn = [&] {
+        fill(kBackground);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(320.0f, 240.0f, 0.0f);
+        block->Draw();
+        std::vector<uint32_t> screen(640 * 480);
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                screen[static_cast<size_t>(y * 640 + x)] = pixel(x, y);
+        return screen;
+    };
+    for (int32_t i = 0; i < 30; ++i)
+        m_world->Step();
+    ASSERT_EQ(block->m_fade.m_current, 255);
+    ASSERT_EQ(block->m_state, CBossBlock::kFlying);
+    const std::vector<uint32_t> first = drawn();
+    m_world->Step();
+    const std::vector<uint32_t> second = drawn();
+    for (const std::vector<uint32_t>* screen : {&first, &second})
+        EXPECT_GT(std::count_if(screen->begin(), screen->end(), [](uint32_t a_p) { return a_p != kBackground; }), 100);
+    EXPECT_NE(first, second);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // turn, the low-life tint, the automatic open/close cycle, the open test, and its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/core/sound.h"
 #include "game/core/sound_test_support.h"
+#include "platform/gpu/device.h"
 
 namespace {
 
@@ -433,6 +435,56 @@ TEST_F(IzuminusCore, ThePuffsTakeTheHalosScale)
         tslIzuminusBlockAttack_Draw(&m_core, 100);
         EXPECT_EQ(m_core.m_puffs.m_scale, halo);
         EXPECT_EQ(m_core.m_puffs.m_tilt, 80);
+    }
+}
+
+// The halo is drawn with clamped addressing, whatever addressing the drawing before left: under
+// linear filtering the edge texels of a halo opaque to its edges never mix with the texels of the
+// opposite edge.
+TEST_F(IzuminusCore, TheHaloIsDrawnClampedWhateverAddressingTheDrawingBeforeLeft)
+{
+    // The halo's own page opaque: red in its left half, green in its right half (blue added in
+    // the bottom quarters), not turned.
+    datakit::Img1Image quarters = datakit::img1_blank(64, 64, 0);
+    quarters.origin_x = 32;
+    quarters.origin_y = 32;
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0xFF00FF, 0x00FFFF};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t rgb = colours[(y / 32) * 2 + x / 32];
+            uint8_t* p = &quarters.rows[(y * 64 + x) * 4];
+            p[0] = rgb & 0xFF;
+            p[1] = (rgb >> 8) & 0xFF;
+            p[2] = (rgb >> 16) & 0xFF;
+            p[3] = 0xFF;
+        }
+    write({{effects_test::shared_file(35), izuminus_test::anim({quarters, quarters, quarters, quarters}), false}});
+    ASSERT_EQ(m_core.m_spin, 0.0f);
+    plat::Device* dev = g_qvideo->m_device;
+    for (uint32_t addressing : {plat::tex_address::clamp, plat::tex_address::wrap}) {
+        SCOPED_TRACE(addressing);
+        for (uint32_t type : {plat::samp::address_u, plat::samp::address_v})
+            dev->set_sampler_state(0, type, addressing);
+        for (uint32_t type : {plat::samp::mag_filter, plat::samp::min_filter})
+            dev->set_sampler_state(0, type, plat::tex_filter::linear);
+        fill(0xFF000000);
+        qvideo_set_screen(640, 480);
+        qvideo_translate(320.0f, 260.0f, 200.0f);
+        tslIzuminusBlockAttack_Draw(&m_core, 100);
+        for (uint32_t type : {plat::samp::mag_filter, plat::samp::min_filter})
+            dev->set_sampler_state(0, type, plat::tex_filter::point);
+        // The rows above the core's own picture (from y 212 down) hold the halo, about 100 x 18
+        // pixels round x 320: no green left of its middle seam, no red right of it.
+        int32_t shown = 0, mixed = 0;
+        for (int32_t y = 0; y < 205; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                const uint32_t p = pixel(x, y);
+                shown += p != 0xFF000000u;
+                if ((x < 316 && gfx_test::channel(p, 1) != 0) || (x > 324 && gfx_test::channel(p, 2) != 0))
+                    ++mixed;
+            }
+        EXPECT_GT(shown, 1000);
+        EXPECT_EQ(mixed, 0);
     }
 }
 

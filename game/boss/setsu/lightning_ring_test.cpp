@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/gfx/draw.h"
 #include "game/boss/common/cell_ring.h"
 #include "game/boss/common/lightning.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
@@ -266,6 +267,53 @@ TEST_F(LightningRing, TheBeamDustDrawsFromThePlayGenerator)
     for (const tslCShotFrontCloudEffect* cloud : clouds) {
         EXPECT_LE(cloud->m_pos.x, 300.0f);
         EXPECT_GE(cloud->m_pos.x, 100.0f);
+    }
+}
+
+// The ring's three-sprite glow lights as the beam fires, stays lit through the beam and the calm
+// after it, and fades out over the first 20 frames of the break; a strike never lights it.
+TEST_F(LightningRing, ItsGlowShowsFromTheBeamUntilTheBreakHasFadedIt)
+{
+    // The draws the glow adds to the ring's: its three sprites while lit, none while out.
+    const auto glowDraws = [](CLightningRingChara* a_ring) {
+        const uint64_t before = qvideo_draw_calls();
+        a_ring->Draw();
+        const uint64_t lit = qvideo_draw_calls() - before;
+        const tslCellGlow glow = a_ring->m_glowBlock;
+        a_ring->m_glowBlock = tslCellGlow{};
+        a_ring->Draw();
+        const uint64_t out = qvideo_draw_calls() - before - lit;
+        a_ring->m_glowBlock = glow;
+        return lit - out;
+    };
+    const struct {
+        int32_t command;
+        std::vector<int32_t> litStates; // the states seen with the glow drawn
+        int32_t litBreaking;            // frames of the breaking drawn lit
+    } cases[] = {
+        {tslLightningRing_ActBeam, {12, 13, 14, 17, 18}, 20},
+        {tslLightningRing_ActStrike, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CLightningRingChara* ring = Ring(0, 90, true);
+        StepTo(ring, 2);
+        EXPECT_EQ(glowDraws(ring), 0u);
+        ring->SetAction(c.command);
+        std::vector<int32_t> litStates;
+        int32_t litBreaking = 0;
+        for (int32_t i = 0; i < 600 && !(ring->m_flags & TSL_CHARA_KILLED); ++i) {
+            ring->Step();
+            const uint64_t draws = glowDraws(ring);
+            ASSERT_TRUE(draws == 0u || draws == 3u) << draws;
+            if (draws == 0u)
+                continue;
+            if (litStates.empty() || litStates.back() != ring->m_state)
+                litStates.push_back(ring->m_state);
+            litBreaking += ring->m_state == 18;
+        }
+        EXPECT_EQ(litStates, c.litStates);
+        EXPECT_EQ(litBreaking, c.litBreaking);
     }
 }
 

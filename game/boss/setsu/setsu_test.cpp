@@ -12,6 +12,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
+#include "engine/script/lua_test_support.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/cell_test_support.h"
 #include "game/boss/common/cube_fx_holder.h"
@@ -19,6 +20,7 @@
 #include "game/boss/izuminus/block_shot.h"
 #include "game/boss/setsu/mini_wall.h"
 #include "game/core/game_flags.h"
+#include "game/core/params.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_dust.h"
 #include "game/player/action_codes.h"
@@ -979,6 +981,50 @@ TEST_F(Setsu, HitsAndTheDefeatMakeTheirSoundsAndEffects)
         setsu->m_invulnerable = c.invulnerable;
         tslHitRecord hit = c.hit;
         EXPECT_EQ(AftermathOf(hit.hitPoint, [&] { setsu->OnDamaged(&hit); }), c.after);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+// A heavy hit that knocks her against the edge of the view, so that she cannot give way, pushes
+// whoever struck her back instead, the harder the closer they stand: the player or any other
+// attacker, such as the companion. A plain hit and a hit with room behind her push no one.
+TEST_F(Setsu, AHeavyHitWithNoRoomBehindHerPushesTheAttackerBack)
+{
+    struct PushSettings {
+        PushSettings()
+        {
+            tslSettings = QLua::create(lua_test::open_text("PlayerAttackKnockbackCheckDist = 48\n", "settings.lua"),
+                                       "settings.lua");
+        }
+        ~PushSettings() { tslSettings_Release(); }
+    } settings;
+    const struct {
+        const char* name;
+        int32_t attackerType;
+        float setsuX, attackerX, vx;
+        int32_t attributes;
+        float push; // the attacker's knock-back speed, 0 for none
+    } cases[] = {
+        {"companion, close, at the left edge", 19, 40.0f, 80.0f, -1.0f, 0x08, 20.0f},
+        {"companion, near, at the right edge", 19, 600.0f, 540.0f, 1.0f, 0x20, -16.0f},
+        {"player, far, at the left edge", 1, 40.0f, 150.0f, -1.0f, 0x08, 8.0f},
+        {"plain hit", 19, 40.0f, 80.0f, -1.0f, 0, 0.0f},
+        {"room to give way", 19, 300.0f, 340.0f, -1.0f, 0x08, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCSetsu* setsu = Spawn(c.setsuX);
+        Held<TestChara> attacker;
+        attacker->m_type = c.attackerType;
+        attacker->m_pos = {c.attackerX, 400.0f};
+        tslHitRecord hit = Hit(10, c.vx, c.attributes);
+        hit.attacker = attacker.p;
+        ASSERT_TRUE(setsu->OnDamaged(&hit));
+        EXPECT_EQ(attacker->m_knockXActive != 0, c.push != 0.0f);
+        if (c.push != 0.0f) {
+            EXPECT_EQ(attacker->m_knockX.m_current, c.push);
+            EXPECT_EQ(attacker->m_knockX.m_frames_left, 10);
+        }
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
 }
