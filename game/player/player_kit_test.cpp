@@ -503,6 +503,24 @@ TEST_F(SamplePlayers, AFlinchOnTheFloorIsNotAirborne)
     }
 }
 
+// Both players are made on the players' side: hit by the enemies' attacks (collision group 1),
+// stepped in the players' pass with their shots (update group 1), drawn on the players' layer.
+TEST_F(SamplePlayers, BothAreMadeOnThePlayersSide)
+{
+    const struct {
+        int32_t kind;
+        int32_t type;
+    } cases[] = {{0, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind == 0 ? "Nao" : "Rie");
+        tslCPlayer* p = Stand(c.kind, 100.0f);
+        EXPECT_EQ(p->m_type, c.type);
+        EXPECT_EQ(p->m_collGroup, 1);
+        EXPECT_EQ(p->m_updateGroup, 1);
+        EXPECT_EQ(p->m_drawLayer, 14);
+    }
+}
+
 // Each flinch ends on its sixth frame in the motion (its step sees more than five), once no
 // knockback moves her: the same for both players and every kind of flinch.
 TEST_F(SamplePlayers, AFlinchEndsAfterSixFramesInItsMotion)
