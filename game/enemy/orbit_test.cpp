@@ -59,6 +59,8 @@ TEST_F(Orbit, EachPathPlacesFadesAndTintsItsSatellites)
         {5, 4, 15, 0, 14.33f, 24.82f, 0.0f, 255, 127, 0, 173}, // radius 28.66
         {6, 4, 45, 1, 20.0f, -6.67f, 0.0f, 255, 255, 0, 66},
         {6, 4, 45, 3, 20.0f, 20.0f, 0.0f, 255, 255, 0, 200},
+        {6, 2, 45, 0, -20.0f, -20.0f, 0.0f, 255, 255, 0, 200}, // two satellites: at both ends of the stack
+        {6, 2, 45, 1, -20.0f, 20.0f, 0.0f, 255, 255, 0, 200},
         {7, 4, 45, 3, 36.0f, 36.0f, 0.0f, 255, 255, 255, 255},
         {8, 4, 45, 1, 3.0f, 4.0f, 5.0f, 255, 1, 2, 3}, // no path: only the alpha is reset
     };

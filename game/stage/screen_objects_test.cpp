@@ -367,6 +367,7 @@ TEST_F(ScreenObjects, AScrollingLayerRepeatsAcrossTheMap)
     const Case cases[] = {
         {1024, 2.0f, 3000.0f, 3}, {1024, -2.0f, 3000.0f, 3}, {1000, 2.0f, 3000.0f, 3},
         {512, 2.0f, 3000.0f, 6},  {3000, 2.0f, 3000.0f, 1},  {1024, 0.0f, 3000.0f, 1}, // still: drawn once
+        {1024, 2.0f, 0.0f, 0}, // a map without width: no copy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " wide at " << c.speed);
