@@ -2,9 +2,14 @@
 // segments each half draws, and a ring at step 20 against its golden image.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <vector>
 
+#include "engine/anim/edge.h"
+#include "engine/anim/edge_player.h"
 #include "engine/gfx/render_state.h"
+#include "engine/gfx/tex.h"
 #include "game/boss/common/boss_fx_test_support.h"
 #include "game/boss/common/water.h"
 #include "tools/datakit/anim_writer.h"
@@ -125,6 +130,39 @@ TEST_F(Water, AnUnreadableWaterFileLeavesTheRingWithoutItsTexture)
     Steps(40);
     EXPECT_EQ(tslWater_GetReach(&m_water), 286);
     EXPECT_EQ(draws_of([&] { tslWater_DrawWall(&m_water, 0); }), 32u);
+}
+
+// The water's picture becomes a texture padded to a power of two with transparent black, so
+// that filtering at its edges mixes in nothing but clear texels.
+TEST_F(Water, ItsTextureIsPaddedWithClearTexels)
+{
+    tslWater_Release(&m_water);
+    datakit::EdgeRawDoc doc;
+    std::array<uint32_t, 256> palette{};
+    palette.fill(0xFFFFFF);
+    doc.palettes.push_back(palette);
+    datakit::EdgeRawPage page;
+    page.width = 4;
+    page.height = 3;
+    datakit::EdgeRawLayer layer;
+    layer.pixels.assign(12, 1);
+    page.layers.push_back(layer);
+    doc.pages.push_back(page);
+    write({{"folmyne_water.edgex", datakit::edge2_file(doc), false}});
+    tslWater_Init(&m_water);
+    ASSERT_NE(m_water.m_anim, nullptr);
+    ASSERT_NE(m_water.m_anim->m_edge, nullptr);
+    QImg* image = m_water.m_anim->m_edge->first_texture(0);
+    ASSERT_NE(image, nullptr);
+    auto* tex = dynamic_cast<QTex*>(image);
+    ASSERT_NE(tex, nullptr);
+    int32_t pitch = 0;
+    const auto* bits = static_cast<const uint8_t*>(tex->lock(QIMG_LOCK_READ, &pitch));
+    ASSERT_NE(bits, nullptr);
+    uint32_t padding = 0xDEADBEEFu;
+    std::memcpy(&padding, bits + 3 * static_cast<size_t>(pitch), 4); // the texel below the picture
+    tex->unlock();
+    EXPECT_EQ(padding, 0u);
 }
 
 } // namespace
