@@ -9,9 +9,11 @@
 
 #include <unistd.h>
 
+#include "engine/anim/ani.h"
 #include "engine/app/log.h"
 #include "engine/gfx/shadow.h"
 #include "game/core/loading.h"
+#include "game/enemy/enemy_stats.h"
 #include "game/hud/gauge.h"
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"
@@ -158,7 +160,13 @@ TEST_F(StageScene, AfterTheEndNothingOfTheStageIsLeft)
     stage->m_gameover = new tslCGameover(0);
     tslMessage_OpenFile("manaover.txt", tslMessage_StageHost(), 3);
     ASSERT_NE(tslMessage_StageHost()->window, nullptr);
+    // An enemy animation the stage's cache shares: the cache lets go of it at the end.
+    QAni* shared = tslEdgeCache_Get("enemy01.edg");
+    ASSERT_NE(shared, nullptr);
+    const int32_t users = shared->refcount();
     EndStage();
+    EXPECT_EQ(shared->refcount(), users - 1);
+    shared->release();
 
     EXPECT_EQ(g_player, nullptr);
     EXPECT_EQ(g_partner, nullptr);
