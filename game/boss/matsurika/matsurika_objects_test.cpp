@@ -317,6 +317,33 @@ TEST_F(MatsurikaObjects, FlashSweepsEasingOutAndHasNoBoxes)
     EXPECT_GT(flash->m_width.m_current, 1.5f);
 }
 
+// Drawn where the characters' pass has moved the world, the flash and the spheres leave the
+// world as they found it for whatever is drawn after them.
+TEST_F(MatsurikaObjects, DrawsHandTheWorldBackAsTheyFoundIt)
+{
+    auto flash = Make<CMyLightning>(100.0f, 100.0f, -30.0f, 60.0f);
+    auto sphere = Make<CLightningSphere>(100.0f, 100.0f);
+    const struct {
+        const char* name;
+        tslCChara* chara;
+    } cases[] = {{"flash", flash.get()}, {"sphere", sphere.get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.chara->Step();
+        const size_t depth = g_world_stack->depth();
+        g_world_stack->push();
+        qvideo_translate(300.0f, 200.0f, 0.0f);
+        const plat::Matrix before = *g_world_stack->get_top();
+        c.chara->Draw();
+        ASSERT_EQ(g_world_stack->depth(), depth + 1);
+        const plat::Matrix& after = *g_world_stack->get_top();
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                EXPECT_EQ(after(row, col), before(row, col)) << row << ", " << col;
+        qvideo_pop_world();
+    }
+}
+
 // On the sample data the mushroom's animation (shared 32) plays once and stops on its last frame,
 // so the burst ends by itself; it hurts only at the start.
 using MatsurikaObjectsSample = core_test::SampleVideoTest;
