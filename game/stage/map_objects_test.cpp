@@ -118,6 +118,7 @@ TEST_F(MapObjects, EveryTypeCallsItsCreatorWithItsAttributes)
         {"type='MANA_SPRINKLER' deg='180' count='4' interval='2' usergroup='7'", true,
          "manaSprinkler(100, 200, 1.5708, 4, 2)", 7, 14},
         {"type='MINIJARA' enter_type='2' enter_trigger='2'", true, "minijara(100, 200, 8224)"},
+        {"type='MINIJARA' enter_type='1' enter_trigger='1'", true, "minijara(100, 200, 4112)"},
         {"type='MINIPER' action_type='2' enter_type='4' enter_trigger='1' color='1'", true,
          "miniper(100, 200, 4418)"},
         {"type='NPC' xdir='1' edge='npc.edge' page='2' srcmuki='1' usergroup='8' zorder='-6'", true,

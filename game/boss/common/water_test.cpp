@@ -12,6 +12,7 @@
 #include "engine/gfx/tex.h"
 #include "game/boss/common/boss_fx_test_support.h"
 #include "game/boss/common/water.h"
+#include "platform/gpu/device.h"
 #include "tools/datakit/anim_writer.h"
 
 namespace {
@@ -163,6 +164,23 @@ TEST_F(Water, ItsTextureIsPaddedWithClearTexels)
     std::memcpy(&padding, bits + 3 * static_cast<size_t>(pitch), 4); // the texel below the picture
     tex->unlock();
     EXPECT_EQ(padding, 0u);
+}
+
+// The wall is drawn with its texture wrapped and hands both of the sampler's addressings back
+// clamped, whatever the drawing before it left.
+TEST_F(Water, TheWallLeavesBothAddressingsClamped)
+{
+    tslWater_Start(&m_water, 80);
+    Steps(20);
+    plat::Device* dev = g_qvideo->m_device;
+    for (uint32_t type : {plat::samp::address_u, plat::samp::address_v})
+        dev->set_sampler_state(0, type, plat::tex_address::wrap);
+    tslWater_DrawWall(&m_water, 0);
+    for (uint32_t type : {plat::samp::address_u, plat::samp::address_v}) {
+        uint32_t mode = 0;
+        dev->get_sampler_state(0, type, &mode);
+        EXPECT_EQ(mode, plat::tex_address::clamp) << "sampler state " << type;
+    }
 }
 
 } // namespace
