@@ -194,6 +194,24 @@ std::vector<uint8_t> edge2_file(const EdgeRawDoc& a_doc, int a_level)
     return edge2_wrap(edge2_body(a_doc), a_level);
 }
 
+std::vector<uint8_t> edge2_solid(uint16_t a_width, uint16_t a_height, uint32_t a_rgb, int a_pages)
+{
+    EdgeRawDoc doc;
+    std::array<uint32_t, 256> palette{};
+    palette[1] = a_rgb;
+    doc.palettes.push_back(palette);
+    for (int p = 0; p < a_pages; ++p) {
+        EdgeRawPage page;
+        page.width = a_width;
+        page.height = a_height;
+        EdgeRawLayer layer;
+        layer.pixels.assign(static_cast<size_t>(a_width) * a_height, 1);
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return edge2_file(doc);
+}
+
 std::vector<uint8_t> qedg_file(const QedgDoc& a_doc)
 {
     std::vector<uint8_t> out;

@@ -56,6 +56,9 @@ struct EdgeRawDoc {
 std::vector<uint8_t> edge2_body(const EdgeRawDoc& a_doc);
 std::vector<uint8_t> edge2_wrap(const std::vector<uint8_t>& a_body, int a_level = 6);
 std::vector<uint8_t> edge2_file(const EdgeRawDoc& a_doc, int a_level = 6);
+// An 8-bit EDGE2 file of a_pages pages, each one layer of a_width x a_height pixels of palette
+// index 1 in the colour a_rgb (0x00RRGGBB); a_width a multiple of 4, as 8-bit pages need.
+std::vector<uint8_t> edge2_solid(uint16_t a_width, uint16_t a_height, uint32_t a_rgb, int a_pages = 1);
 
 // ---- qedg ----------------------------------------------------------------------------------
 struct QedgLayer {

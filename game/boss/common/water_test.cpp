@@ -138,18 +138,7 @@ TEST_F(Water, AnUnreadableWaterFileLeavesTheRingWithoutItsTexture)
 TEST_F(Water, ItsTextureIsPaddedWithClearTexels)
 {
     tslWater_Release(&m_water);
-    datakit::EdgeRawDoc doc;
-    std::array<uint32_t, 256> palette{};
-    palette.fill(0xFFFFFF);
-    doc.palettes.push_back(palette);
-    datakit::EdgeRawPage page;
-    page.width = 4;
-    page.height = 3;
-    datakit::EdgeRawLayer layer;
-    layer.pixels.assign(12, 1);
-    page.layers.push_back(layer);
-    doc.pages.push_back(page);
-    write({{"folmyne_water.edgex", datakit::edge2_file(doc), false}});
+    write({{"folmyne_water.edgex", datakit::edge2_solid(4, 3, 0xFFFFFF), false}});
     tslWater_Init(&m_water);
     ASSERT_NE(m_water.m_anim, nullptr);
     ASSERT_NE(m_water.m_anim->m_edge, nullptr);

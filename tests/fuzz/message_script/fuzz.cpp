@@ -80,20 +80,7 @@ public:
 
 std::vector<uint8_t> one_frame_anim()
 {
-    datakit::EdgeRawDoc doc;
-    std::array<uint32_t, 256> grey{};
-    grey[1] = 0xFFFFFF;
-    doc.palettes.push_back(grey);
-    for (int p = 0; p < 5; ++p) {
-        datakit::EdgeRawPage page;
-        page.width = 4;
-        page.height = 4;
-        datakit::EdgeRawLayer layer;
-        layer.pixels.assign(16, 1);
-        page.layers.push_back(layer);
-        doc.pages.push_back(page);
-    }
-    return datakit::edge2_file(doc);
+    return datakit::edge2_solid(4, 4, 0xFFFFFF, 5);
 }
 
 std::vector<uint8_t> tiny_font()
