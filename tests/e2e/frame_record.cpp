@@ -17,6 +17,7 @@
 #include "game/core/sound.h"
 #include "game/stage/stage.h"
 #include "platform/gpu/surface.h"
+#include "tests/e2e/draw_balance.h"
 #include "tests/e2e/frame_hook.h"
 
 namespace e2e {
@@ -103,8 +104,10 @@ namespace {
 // The app's frame hook: called in every frame after its draw.
 void on_frame(QApp* a_app)
 {
-    if (auto* app = dynamic_cast<tslCApp*>(a_app))
+    if (auto* app = dynamic_cast<tslCApp*>(a_app)) {
+        check_frame_balance(app->m_scene);
         record_frame(app);
+    }
 }
 
 } // namespace
@@ -115,6 +118,7 @@ void watch_frames(tslCApp* a_app)
     // machine's speed, not on the run, and so would what the record sees.
     a_app->m_allowskip = false;
     a_app->m_framehook = on_frame;
+    watch_draw_balance();
 }
 
 bool stage_reseeded_on_entry(const tslCScene* a_scene)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/core/program.h"
+#include "tests/e2e/draw_balance.h"
 #include "tests/e2e/frame_record.h"
 
 #ifdef TSL_COVERAGE_DUMP
@@ -176,8 +177,10 @@ int GameProcess::wait(std::chrono::seconds a_timeout)
     if (WIFSIGNALED(m_status))
         m_signal = WTERMSIG(m_status);
     const int code = WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
-    if (code == 0)
+    if (code == 0) {
         e2e::expect_frame_record(m_home);
+        e2e::expect_draws_balanced(m_home);
+    }
     return code;
 }
 
