@@ -26,6 +26,7 @@
 #include "game/hud/message/message.h"
 #include "game/hud/rain.h"
 #include "game/player/action_codes.h"
+#include "game/player/barrier.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/fade_screen.h"
@@ -310,8 +311,9 @@ TEST_F(StageSequence, AContinueRetriesTheMapWithTheCheckpoints)
     EXPECT_EQ(AnsweringGameover::alive, 0);
 }
 
-// The continue stops the HUD's download rings and gives a new repulsion barrier to a player who
-// has bought one (game flag 13), outside a demo.
+// The continue stops the HUD's download rings and takes away the barriers the player went down
+// with; it gives a new repulsion barrier to a player who has bought one (game flag 13), outside
+// a demo.
 TEST_F(StageSequence, AContinueGivesTheRepulsionBarrierOnlyWhenBought)
 {
     for (const bool bought : {false, true}) {
@@ -319,10 +321,14 @@ TEST_F(StageSequence, AContinueGivesTheRepulsionBarrierOnlyWhenBought)
         Play();
         tslGameFlags[13] = bought ? 1 : 0;
         g_gauge->m_downloadRings = true;
+        g_player->GiveRepulsionBarrier();
+        qref_release(g_player->m_protectionBarrier);
+        g_player->m_protectionBarrier = new CProtectionBarrier;
         AnsweringGameover::answer = 1;
         tslStage_StartGameOver(m_stage.get(), 0);
         EXPECT_EQ(RunTo(13), (std::vector<int32_t>{27, 28, 13}));
         EXPECT_EQ(tslPlayer_HasRepulsionBarrier(), bought);
+        EXPECT_EQ(g_player->m_protectionBarrier, nullptr);
         EXPECT_FALSE(g_gauge->m_downloadRings);
         EndStage();
     }
