@@ -96,17 +96,23 @@ void describe_depth(std::set<std::string>* a_out, const char* a_name, size_t a_b
         a_out->insert(std::string(a_name) + " " + std::to_string(a_before) + " -> " + std::to_string(a_after));
 }
 
+// The depths of the five stacks.
+void describe_depths(std::set<std::string>* a_out, const DrawState& a_before, const DrawState& a_after)
+{
+    describe_depth(a_out, "world stack depth", a_before.world.depth, a_after.world.depth);
+    describe_depth(a_out, "view stack depth", a_before.view.depth, a_after.view.depth);
+    describe_depth(a_out, "projection stack depth", a_before.projection.depth, a_after.projection.depth);
+    describe_depth(a_out, "viewport stack size", a_before.viewports, a_after.viewports);
+    describe_depth(a_out, "render-target stack size", a_before.targets, a_after.targets);
+}
+
 // What a draw changed and should have put back. The tops of the world and projection stacks are
 // free: the stage's pass pushes the world around each character, and a draw in screen pixels
 // sets its own projection; a push without its pop, or a pop without its push, shows in a depth.
 std::set<std::string> changes(const DrawState& a_before, const DrawState& a_after)
 {
     std::set<std::string> out;
-    describe_depth(&out, "world stack depth", a_before.world.depth, a_after.world.depth);
-    describe_depth(&out, "view stack depth", a_before.view.depth, a_after.view.depth);
-    describe_depth(&out, "projection stack depth", a_before.projection.depth, a_after.projection.depth);
-    describe_depth(&out, "viewport stack size", a_before.viewports, a_after.viewports);
-    describe_depth(&out, "render-target stack size", a_before.targets, a_after.targets);
+    describe_depths(&out, a_before, a_after);
     if (!(a_before.view.top == a_after.view.top) || !(a_before.deviceView == a_after.deviceView))
         out.insert("view transform changed");
     if (!(a_before.viewport == a_after.viewport))
@@ -185,11 +191,7 @@ void check_frame_balance(const tslCScene* a_scene)
         return;
     }
     std::set<std::string> out;
-    describe_depth(&out, "world stack depth", first.world.depth, now.world.depth);
-    describe_depth(&out, "view stack depth", first.view.depth, now.view.depth);
-    describe_depth(&out, "projection stack depth", first.projection.depth, now.projection.depth);
-    describe_depth(&out, "viewport stack size", first.viewports, now.viewports);
-    describe_depth(&out, "render-target stack size", first.targets, now.targets);
+    describe_depths(&out, first, now);
     if (out.empty() || told)
         return;
     told = true;
