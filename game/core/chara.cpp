@@ -175,6 +175,17 @@ void tslCChara::Step()
 void tslCChara::Draw()
 {
 }
+void (*tslChara_DrawHook)(const tslCChara* a_chara, bool a_drawn) = nullptr;
+
+void tslChara_DrawInPass(tslCChara* a_chara)
+{
+    if (tslChara_DrawHook)
+        tslChara_DrawHook(a_chara, false);
+    a_chara->Draw();
+    if (tslChara_DrawHook)
+        tslChara_DrawHook(a_chara, true);
+}
+
 void tslCChara::DrawDebug()
 {
 }

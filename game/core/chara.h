@@ -271,6 +271,12 @@ private:
 
 // Null or killed.
 bool tslChara_IsKilled(tslCChara* a_chara);
+
+// Draws the character, where a pass of characters (the stage's, the title's) draws one.
+void tslChara_DrawInPass(tslCChara* a_chara);
+// Tests: while set, called just before (a_drawn false) and just after (true) every character a
+// pass draws, inside the pass's own placement of it.
+extern void (*tslChara_DrawHook)(const tslCChara* a_chara, bool a_drawn);
 // The live character with that id, or null.
 tslCChara* tslChara_FindById(int32_t a_id);
 

@@ -38,7 +38,6 @@
 
 void (*tslStage_StartGameOverHook)(tslCStage* a_stage, int32_t a_cause) = nullptr;
 void (*tslStage_ReplayFrameHook)(uint32_t a_user, int32_t a_draws) = nullptr;
-void (*tslStage_CharaDrawHook)(const tslCChara* a_chara, bool a_drawn) = nullptr;
 
 void tslStage_StepChara(tslCChara* a_chara, int32_t a_group)
 {
@@ -67,11 +66,7 @@ void draw_chara(tslCChara* a_chara)
         g_world_stack->push();
         qvideo_translate(screen.x, screen.y, 0.0f);
     }
-    if (tslStage_CharaDrawHook)
-        tslStage_CharaDrawHook(a_chara, false);
-    a_chara->Draw();
-    if (tslStage_CharaDrawHook)
-        tslStage_CharaDrawHook(a_chara, true);
+    tslChara_DrawInPass(a_chara);
     if (g_world_stack)
         qvideo_pop_world();
 }

@@ -86,10 +86,6 @@ extern void (*tslStage_StartGameOverHook)(tslCStage* a_stage, int32_t a_cause);
 // value the recording stores there). The playback itself does nothing with the user value.
 extern void (*tslStage_ReplayFrameHook)(uint32_t a_user, int32_t a_draws);
 
-// Tests: while set, called just before (a_drawn false) and just after (true) every character
-// the stage's pass draws, inside the pass's own placement of it.
-extern void (*tslStage_CharaDrawHook)(const tslCChara* a_chara, bool a_drawn);
-
 // Draws the live, visible characters of the draw layers first .. last in ascending order; when
 // it reaches layer 8 it first draws the characters' shadows with the stage's shadow drawer.
 void tslStage_DrawLayers(int32_t a_first, int32_t a_last);

@@ -17,7 +17,6 @@
 #include "engine/gfx/video.h"
 #include "game/core/chara.h"
 #include "game/core/scene.h"
-#include "game/stage/stage_step.h"
 #include "platform/gpu/device.h"
 
 namespace e2e {
@@ -202,7 +201,7 @@ void check_frame_balance(const tslCScene* a_scene)
 
 void watch_draw_balance()
 {
-    tslStage_CharaDrawHook = on_chara_draw;
+    tslChara_DrawHook = on_chara_draw;
 }
 
 void expect_draws_balanced(const std::filesystem::path& a_home)

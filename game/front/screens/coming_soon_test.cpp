@@ -198,22 +198,34 @@ TEST_F(ComingSoon, TheFilmLoopsSeamlessly)
     tslComingSoonAd_Release(ad);
 }
 
-// A page 2 without layers: the strip is black, without frames or holes, and the film never wraps.
+// A page 2 without layers, or no page 2 at all: the strip is black, without frames or holes, and
+// the film never wraps.
 TEST_F(ComingSoon, WithoutFilmFramesTheStripIsBlack)
 {
-    tslComingSoonAd* ad = tslComingSoonAd_Create(false, -4.0f);
-    ad->m_edge->m_pages[2]->clear_layers();
-    ad->m_filmLength = 0;
-    for (int32_t i = 0; i < 10; ++i)
-        tslComingSoonAd_Step(ad);
-    EXPECT_FLOAT_EQ(ad->m_filmOffset, -40.0f);
-    qvideo_open_scene(g_qvideo);
-    g_qvideo->clear(0xFF808080);
-    tslComingSoonAd_Draw(ad);
-    qvideo_close_scene(g_qvideo);
-    const std::vector<uint32_t> strip = Pixels(0, 0, 128, 480); // left of the panels
-    EXPECT_TRUE(std::all_of(strip.begin(), strip.end(), [](uint32_t a_pixel) { return a_pixel == 0xFF000000u; }));
-    tslComingSoonAd_Release(ad);
+    for (const bool page_left : {true, false}) {
+        SCOPED_TRACE(page_left ? "a page 2 without layers" : "no page 2");
+        tslComingSoonAd* ad = tslComingSoonAd_Create(false, -4.0f);
+        std::vector<QEdgePage*>& pages = ad->m_edge->m_pages;
+        ASSERT_GT(pages.size(), 2u);
+        if (page_left) {
+            pages[2]->clear_layers();
+        } else {
+            for (size_t i = 2; i < pages.size(); ++i)
+                pages[i]->release();
+            pages.resize(2);
+        }
+        ad->m_filmLength = 0;
+        for (int32_t i = 0; i < 10; ++i)
+            tslComingSoonAd_Step(ad);
+        EXPECT_FLOAT_EQ(ad->m_filmOffset, -40.0f);
+        qvideo_open_scene(g_qvideo);
+        g_qvideo->clear(0xFF808080);
+        tslComingSoonAd_Draw(ad);
+        qvideo_close_scene(g_qvideo);
+        const std::vector<uint32_t> strip = Pixels(0, 0, 128, 480); // left of the panels
+        EXPECT_TRUE(std::all_of(strip.begin(), strip.end(), [](uint32_t a_pixel) { return a_pixel == 0xFF000000u; }));
+        tslComingSoonAd_Release(ad);
+    }
 }
 
 // The variant draws page 1 where the main picture goes: as the plain screen draws page 0 once the

@@ -115,7 +115,7 @@ void draw_nao_into_target(tslCTitleNao* a_nao)
     clear_black();
     tslEffect_PushWorld();
     qvideo_translate(a_nao->m_pos.x, a_nao->m_pos.y, 0.0f);
-    a_nao->Draw();
+    tslChara_DrawInPass(a_nao);
     tslEffect_PopWorld();
     qvideo_pop_rendertarget();
     qvideo_reset_screen();
@@ -156,7 +156,7 @@ void draw_layers()
             } else {
                 tslEffect_PushWorld();
                 qvideo_translate(chara->m_pos.x, chara->m_pos.y, 0.0f);
-                chara->Draw();
+                tslChara_DrawInPass(chara);
                 tslEffect_PopWorld();
             }
             qvideo_set_world();

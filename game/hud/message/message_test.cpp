@@ -444,6 +444,23 @@ TEST_F(MessageWindow, AHurriedConversationStepsFourTimesAFrameAfter20FramesHeld)
     }
 }
 
+// <waitflag n> holds the text until the window's flag (set by <flag> or by the stage's script)
+// takes the value n, 0 included; the text then goes on.
+TEST_F(MessageWindow, AWaitedFlagHoldsTheTextUntilTheFlagTakesItsValue)
+{
+    for (const int32_t awaited : {0, 3}) {
+        SCOPED_TRACE(awaited);
+        tslCMessage* w = open(u"<flag 1><waitflag " + plat::utf8_to_utf16(std::to_string(awaited)) + u">a<p key>b");
+        run(95);
+        ASSERT_NE(m_host.window, nullptr);
+        EXPECT_LT(w->state, 4) << "held before its page appears";
+        w->flagValue = awaited;
+        run(95);
+        EXPECT_EQ(w->state, 4);
+        tslMessage_Close(&m_host);
+    }
+}
+
 TEST_F(MessageWindow, Button7FastForwardsAReadCompactConversation)
 {
     tslSaveStore_Set("read.txt", 1);
