@@ -278,6 +278,44 @@ TEST(Startup, WindowedZeroStartsInFullScreen)
     EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 0);
 }
 
+// The ini's double size opens the window at 1280 x 960 when the desktop holds it, else at
+// 640 x 480, from the first frame on.
+TEST(Startup, TheWindowOpensAtTheIniSizeTheDesktopHolds)
+{
+    const struct {
+        int32_t double_size, desktop_width, desktop_height;
+        const char* client;
+    } cases[] = {
+        {1, 1920, 1080, "1280x960"},
+        {1, 1024, 768, "640x480"},
+        {0, 1920, 1080, "640x480"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.double_size) + " on " + std::to_string(c.desktop_width));
+        GameProcess game;
+        std::filesystem::create_directories(game.user_folder());
+        std::ofstream(game.user_folder() / "tsl_trial.ini")
+            << "[Window]\r\nWinDoubleSize=" << c.double_size << "\r\n";
+        const std::filesystem::path seen = game.home() / "client.txt";
+        const int32_t width = c.desktop_width;
+        const int32_t height = c.desktop_height;
+        ASSERT_TRUE(game.start_scripted(game.sample_data(), [seen, width, height] {
+            static std::filesystem::path marker;
+            marker = seen;
+            plat::override_display_modes(true, {{width, height, 32, 60}}, width, height);
+            e2e::run_each_frame([](tslCApp* a_app) {
+                int32_t w = 0, h = 0;
+                a_app->m_window->client_size(&w, &h);
+                std::ofstream(marker) << w << "x" << h;
+                plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
+                return false;
+            });
+        }));
+        EXPECT_EQ(game.wait(seconds(60)), 0);
+        EXPECT_EQ(file_text(seen), c.client);
+    }
+}
+
 // An ini that opens but cannot be read (here a folder in its place) holds no settings: the
 // program starts with the defaults and shuts down normally.
 TEST(Startup, IniThatCannotBeReadGivesTheDefaults)
