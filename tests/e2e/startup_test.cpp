@@ -294,8 +294,7 @@ TEST(Startup, TheWindowOpensAtTheIniSizeTheDesktopHolds)
         SCOPED_TRACE(std::to_string(c.double_size) + " on " + std::to_string(c.desktop_width));
         GameProcess game;
         std::filesystem::create_directories(game.user_folder());
-        std::ofstream(game.user_folder() / "tsl_trial.ini")
-            << "[Window]\r\nWinDoubleSize=" << c.double_size << "\r\n";
+        std::ofstream(game.user_folder() / "tsl_trial.ini") << "[Window]\r\nWinDoubleSize=" << c.double_size << "\r\n";
         const std::filesystem::path seen = game.home() / "client.txt";
         const int32_t width = c.desktop_width;
         const int32_t height = c.desktop_height;
