@@ -511,6 +511,7 @@ TEST_F(PowerUpTest, TheStandardGunKeepsBarriersKindAndWeaponIndex)
     m_player->GiveRepulsionBarrier();
     ASSERT_EQ(m_player->m_gun->m_weapon, tslGun_Rapid);
     m_player->m_attackBoost = true;
+    tslGauge_ShowWeaponPanel(); // as the power-up item's pick-up does
     m_sound.m_queue.clear();
     m_player->ResetToStandardGun();
     EXPECT_EQ(m_player->m_gun->m_weapon, tslGun_Standard);
