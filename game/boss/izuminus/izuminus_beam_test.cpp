@@ -42,6 +42,9 @@ protected:
         std::array<int32_t, 3> breaking = {0, 0, 0};     // steps ending in an aim's break
         std::array<int32_t, 3> lastBreak = {0, 0, 0};    // steps ending in the last break
         int32_t combinedSteps = 0;                       // steps with a part in the combined beam
+        // Where each part lines up, from the boss: its slot index, and its target less the boss's
+        // place, taken as it starts lining up.
+        std::array<std::array<float, 3>, 3> lineUpAt = {};
         int32_t rainOffAt = -1;
         int32_t steps = 0;
         int32_t sounds = 0;         // the effects heard, each at the step its part's state calls for
@@ -86,6 +89,9 @@ protected:
                     run.waitLeftEarly = true;
                 if (state == TSL_IBEAM_LINE_UP)
                     run.lineUp[i] = step;
+                if (state == TSL_IBEAM_LINING_UP && previous[i] != TSL_IBEAM_LINING_UP)
+                    run.lineUpAt[i] = {static_cast<float>(part->m_index), part->m_targetX - part->m_bossX,
+                                       part->m_targetY - part->m_bossY};
                 if (state == TSL_IBEAM_SPREADING && previous[i] != TSL_IBEAM_SPREADING)
                     ++run.aims[i];
                 if (state == TSL_IBEAM_BREAKING)
@@ -167,6 +173,10 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
             EXPECT_EQ(run.breaking[i], 81);
             EXPECT_EQ(run.lastBreak[i], 41);
             EXPECT_EQ(run.lineUp[i], run.lineUp[0]);
+            // In a row through the boss, 60 apart: slot 0 60 ahead of it, slot 2 60 behind.
+            const float slot = run.lineUpAt[i][0];
+            EXPECT_EQ(run.lineUpAt[i][1], 60.0f - 60.0f * slot);
+            EXPECT_EQ(run.lineUpAt[i][2], 0.0f);
             EXPECT_FALSE(m_beam.m_parts[i]->m_linedUp);
         }
         EXPECT_FALSE(run.waitLeftEarly);
