@@ -398,6 +398,37 @@ TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)
     EXPECT_EQ(mine, "keep");
 }
 
+// In window mode the saved position is the window's top-left corner, or 0, 0 when the window
+// cannot tell it; in full screen it is where window mode returns to.
+TEST_F(App, TheSavedPositionIsTheWindowsCornerOrTheOriginWithoutAWindow)
+{
+    start();
+    m_app->m_window->set_position(30, 40);
+    m_app->m_winpos[0] = 7;
+    m_app->m_winpos[1] = 8;
+    const struct {
+        const char* what;
+        bool fullscreen, window;
+        int32_t x, y;
+    } cases[] = {
+        {"window mode", false, true, 30, 40},
+        {"window mode without a window", false, false, 0, 0},
+        {"full screen", true, true, 7, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::Window* window = m_app->m_hwnd;
+        m_app->m_fullscreen = c.fullscreen;
+        if (!c.window)
+            m_app->m_hwnd = nullptr;
+        m_app->SaveIni();
+        m_app->m_hwnd = window;
+        EXPECT_EQ(ini("Window", "WinX"), c.x);
+        EXPECT_EQ(ini("Window", "WinY"), c.y);
+    }
+    m_app->m_fullscreen = false;
+}
+
 TEST_F(App, ClosingSavesThePositionOnceAndFullScreenSavesTheWindowPosition)
 {
     start();
