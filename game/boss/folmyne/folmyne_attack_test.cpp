@@ -399,8 +399,8 @@ TEST_F(FolmyneAttackTest, TheCloseLightningRetreatsIntoTheLongDash)
     }
 }
 
-// A turn by order and the dash's turn: the last frames as (state, facing); the facing changes
-// one frame before the turn reports done.
+// A turn by order and the dash's turn: each waits 20 frames before the body turns; the last
+// frames as (state, facing): the facing changes one frame before the turn reports done.
 TEST_F(FolmyneAttackTest, TheFacingChangesOneFrameBeforeTheTurnIsDone)
 {
     struct Case {
@@ -418,12 +418,15 @@ TEST_F(FolmyneAttackTest, TheFacingChangesOneFrameBeforeTheTurnIsDone)
         boss->SetDirection(c.facing);
         Enter(c.turning == 39 ? 38 : 19);
         Trace rows;
+        int32_t waiting = 0; // frames ending in the wait: the turn's first and 20 more
         RunTo(c.turning + 1, 200, [&] {
             rows.push_back(boss->m_state);
             rows.push_back(boss->m_facing);
+            waiting += boss->m_turn.m_phase == 1 ? 1 : 0;
         });
         ASSERT_GE(rows.size(), 6u);
         EXPECT_EQ(Trace(rows.end() - 6, rows.end()), c.last);
+        EXPECT_EQ(waiting, 21);
     }
 }
 
