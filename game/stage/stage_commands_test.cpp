@@ -13,6 +13,7 @@
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
 #include "game/player/player.h"
+#include "game/player/rie_npc.h"
 #include "game/stage/map_data.h"
 #include "game/stage/map_objects.h"
 #include "game/stage/stage.h"
@@ -322,6 +323,17 @@ TEST_F(StageCommands, NegativeFadeOperandsKeepTheirValues)
     EXPECT_EQ(g_stageScreenFade.requestedMode, 0);
     EXPECT_EQ(g_stageScreenFade.length, 40);
     EXPECT_EQ(g_stageScreenFade.waitCount, 7);
+}
+
+// Without a partner, op 90 makes one: Rie at the world's origin, facing right.
+TEST_F(StageCommands, ThePartnerIsMadeAtTheOriginFacingRight)
+{
+    ASSERT_EQ(g_partner, nullptr);
+    Run("l_stage(90)");
+    ASSERT_NE(dynamic_cast<CRieNPC*>(g_partner), nullptr);
+    EXPECT_EQ(g_partner->m_pos.x, 0.0f);
+    EXPECT_EQ(g_partner->m_pos.y, 0.0f);
+    EXPECT_EQ(g_partner->m_facing, 1);
 }
 
 // Op 90 queues the partner only while the manager does not hold it, so asking again cannot make
