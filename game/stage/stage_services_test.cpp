@@ -22,9 +22,14 @@ TEST(StageServices, ViewQueriesAroundTheCurrentCamera)
     const QRect view = tslCamera_GetViewRect();
     EXPECT_EQ(view.left, 680);
     EXPECT_EQ(view.bottom, 740);
-    // Near-view: the view widened by the box's own size; strict overlap.
-    EXPECT_TRUE(tslCamera_IsRectNearView(cam, {0, 0, 20, 10}, 661, 500));
-    EXPECT_FALSE(tslCamera_IsRectNearView(cam, {0, 0, 20, 10}, 640, 500));
+    // Near-view: the view widened by the box's own size (20 x 10) on every side; strict overlap.
+    const struct {
+        float x, y;
+        bool near;
+    } near_view[] = {{641, 500, true},  {640, 500, false}, {1339, 500, true}, {1340, 500, false},
+                     {1000, 241, true}, {1000, 240, false}, {1000, 749, true}, {1000, 750, false}};
+    for (const auto& n : near_view)
+        EXPECT_EQ(tslCamera_IsRectNearView(cam, {0, 0, 20, 10}, n.x, n.y), n.near) << n.x << "," << n.y;
 
     Held<TestChara> c;
     c->m_pos = {700, 300};
