@@ -26,7 +26,7 @@ TEST(StageServices, ViewQueriesAroundTheCurrentCamera)
     const struct {
         float x, y;
         bool near;
-    } near_view[] = {{641, 500, true},  {640, 500, false}, {1339, 500, true}, {1340, 500, false},
+    } near_view[] = {{641, 500, true},  {640, 500, false},  {1339, 500, true}, {1340, 500, false},
                      {1000, 241, true}, {1000, 240, false}, {1000, 749, true}, {1000, 750, false}};
     for (const auto& n : near_view)
         EXPECT_EQ(tslCamera_IsRectNearView(cam, {0, 0, 20, 10}, n.x, n.y), n.near) << n.x << "," << n.y;
