@@ -13,6 +13,7 @@
 #include "engine/script/lua_test_support.h"
 #include "game/core/chara_manager.h"
 #include "game/core/game_flags.h"
+#include "game/hud/message/message.h"
 #include "game/player/action_codes.h"
 #include "game/player/basic_player.h"
 #include "game/player/formatter_cutin.h"
@@ -234,6 +235,25 @@ TEST_F(FormatterCutin, RunsItsStatesInOrderWithTheirHolds)
     EXPECT_EQ(m_player->m_invincibleTimer, 0);
     EXPECT_EQ(g_cameraHolder->currentId, 0);
     EXPECT_EQ(tslCamera_Current(), g_cameraHolder->playerCamera);
+}
+
+// A conversation on the screen slides out as the cut-in starts and back in as it ends.
+TEST_F(FormatterCutin, TheConversationSlidesOutForTheCutinAndBackAfter)
+{
+    tslMessageHost host;
+    host.window = new tslCMessage(0);
+    tslMessageHost* before = tslMessage_StageHost();
+    tslMessage_SetStageHost(&host);
+    tslFormatterCutin_Prepare();
+    tslFormatterCutin_Start();
+    EXPECT_FALSE(host.window->slidIn);
+    EXPECT_EQ(host.window->slide.m_target, 300);
+    for (int32_t i = 0; i < 400 && tslFormatterCutin_Step(); ++i)
+        EXPECT_FALSE(host.window->slidIn);
+    EXPECT_TRUE(host.window->slidIn);
+    EXPECT_EQ(host.window->slide.m_target, 0);
+    tslMessage_SetStageHost(before);
+    delete host.window;
 }
 
 TEST_F(FormatterCutin, StartingAgainReplacesTheRunningCutin)
