@@ -426,7 +426,7 @@ void CCutinAnimation::Draw()
             qvideo_reset_screen();
             qvideo_translate(layer->m_pos.x, layer->m_pos.y, 0.0f);
         }
-        layer->Draw();
+        tslChara_DrawInPass(layer);
         if (g_world_stack)
             qvideo_pop_world();
     }

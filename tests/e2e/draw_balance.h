@@ -5,7 +5,7 @@
 // A draw that pushes without its pop (or the reverse), or sets a state it does not put back,
 // changes how every later draw of the frame comes out, often only where a picture differs from
 // what the sample shows. In the child, the check runs around every character a pass draws (the
-// stage's, the title's) and writes each kind of change once, with the character's class, to
+// stage's, the title's, the cut-in's layers) and writes each kind of change once, with the character's class, to
 // "draw_balance.txt" in its home folder; after a run that ended with 0, the parent fails the test
 // naming them.
 #pragma once
