@@ -576,6 +576,16 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         {"3: draw 80 attacks", 3, 100.0f, {{80, 100}}, 1, tslTouya_ActAttack4, 0},
         {"4: 30 away runs", 4, 30.0f, {{42, 100}}, 5, ACT_RUN, kAny, 0},
         {"4: 29 away goes round", 4, 29.0f, {}, 22},
+        // In the guard (state 7) too, a player close by and facing Touya on a tenth guard frame
+        // is attacked, while the guard's count runs.
+        {.name = "7: 139 away on a tenth frame, facing Touya", .state = 7, .dx = 139.0f, .draws = {}, .endState = 13,
+         .counter = 4, .guardFrames = 9, .touyaAction = ACT_GUARD, .playerFacing = -1, .counterBefore = 5},
+        {.name = "7: 140 away on a tenth frame", .state = 7, .dx = 140.0f, .draws = {}, .endState = 7,
+         .counter = 4, .guardFrames = 9, .touyaAction = ACT_GUARD, .playerFacing = -1, .counterBefore = 5},
+        {.name = "7: 139 away on an eleventh frame", .state = 7, .dx = 139.0f, .draws = {}, .endState = 7,
+         .counter = 4, .guardFrames = 10, .touyaAction = ACT_GUARD, .playerFacing = -1, .counterBefore = 5},
+        {.name = "7: 139 away, player facing away", .state = 7, .dx = 139.0f, .draws = {}, .endState = 7,
+         .counter = 4, .guardFrames = 9, .touyaAction = ACT_GUARD, .counterBefore = 5},
         {"7: 90 guard frames hold", 7, 100.0f, {}, 1, kAsked, kAny, 0, 1, false, 0, 89},
         {"7: 91 guard frames, 179 away", 7, 179.0f, {}, 13, tslTouya_ActSlash2, kAny, kAny, 1, false, 0, 90},
         {"7: 180 away, draw 44", 7, 180.0f, {{44, 100}}, 12, tslTouya_ActDash, kAny, kAny, 1, false, 0, 90},
