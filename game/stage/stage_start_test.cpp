@@ -117,6 +117,19 @@ protected:
     fs::path m_scripts;
 };
 
+// A scene id below 0 (a stage without its scene) makes the screen of scene 0, skippable once
+// scene 0's screen was seen.
+TEST_F(StageStart, ANegativeSceneIdIsSceneZero)
+{
+    UseScript(kEndless);
+    tslSaveStore_Set("@StartStart0", 1);
+    tslStageStart_Create(-1);
+    ASSERT_NE(g_stageStart, nullptr);
+    EXPECT_EQ(g_stageStart->m_sceneId, 0);
+    EXPECT_TRUE(g_stageStart->m_skippable);
+    tslStageStart_Destroy();
+}
+
 TEST_F(StageStart, TheStageShowsTheScreenUnlessTheSceneSaysNo)
 {
     UseScript(kEndless);
