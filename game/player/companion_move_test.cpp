@@ -418,6 +418,30 @@ TEST(Waiting, EachStepWaitsDrawsAndRunsAtItsNumbers)
     }
 }
 
+// A walk that has its speed but goes nowhere is blocked once it has moved for more than four
+// frames; a frame standing still starts that count again from 0.
+TEST(Waiting, AStuckWalkStopsAfterFiveFramesOfTryingCountedFromItsLastHalt)
+{
+    const auto frames_until_stopped = [](auto a_waiting) {
+        PhaseWorld world;
+        Actor* self = world.Add(100, 400);
+        a_waiting.m_state = 210;
+        a_waiting.m_targetX = 900.0f;
+        a_waiting.m_playerX = 320.0f;
+        self->m_vel.x = 0.0f; // a halt
+        a_waiting.Execute(self);
+        self->m_vel.x = 4.0f; // trying, against something that holds it
+        int32_t frames = 0;
+        while (a_waiting.m_state == 210 && frames < 20) {
+            a_waiting.Execute(self);
+            ++frames;
+        }
+        return a_waiting.m_state == 1000 ? frames : -1;
+    };
+    EXPECT_EQ(frames_until_stopped(CActionWaiting{}), 6);
+    EXPECT_EQ(frames_until_stopped(CRieActionWaiting{}), 6);
+}
+
 TEST(Wandering, RunsAtThePlayerAndJumpsAWall)
 {
     for (const bool partner : {false, true}) {
