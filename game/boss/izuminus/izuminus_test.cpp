@@ -241,6 +241,13 @@ TEST_F(Izuminus, TheClosedWallTakesTheHeatAndTheCoreTheDamage)
     EXPECT_EQ(m_boss->m_core.m_flash.m_frames_left, 30);
 }
 
+// A player whose attack damages Izuminus recoils from it (its second flag word's 0x2, which the
+// player's attack result reads), as from the Setsu walls.
+TEST_F(Izuminus, ThePlayerRecoilsFromADamagingHit)
+{
+    EXPECT_EQ(m_boss->m_flags2 & 0x2u, 0x2u);
+}
+
 TEST_F(Izuminus, ALethalHitEndsTheBossOnTheNextStep)
 {
     struct Case {
