@@ -552,6 +552,20 @@ TEST_F(EventBoxTest, MapChangeAndTheSigns)
     EXPECT_EQ(jump.log, "start;");
     Run(4);
     EXPECT_EQ(jump.log, "start;hide;");
+
+    // Met by the player for three frames (a start in each): the ten frames count from the last.
+    Fresh();
+    g_jumpSign = &jump;
+    jump.log.clear();
+    Box("met", TSL_EVENT_JUMP_SIGN, {});
+    int32_t hiddenAt = -1;
+    for (int32_t frame = 0; frame < 30 && hiddenAt < 0; ++frame) {
+        Run(1, [frame](int32_t) { return frame < 3 ? kInside : kAway; });
+        if (jump.log.find("hide;") != std::string::npos)
+            hiddenAt = frame;
+    }
+    EXPECT_EQ(jump.log, "start;start;start;hide;");
+    EXPECT_EQ(hiddenAt, 12);
 }
 
 TEST(EventBoxParseIntList, DecimalHexOctalNonNumbersAndAtMostEight)
