@@ -24,6 +24,7 @@
 #include "game/hud/gauge_timer.h"
 #include "game/hud/items/mana_particle.h"
 #include "game/hud/message/message.h"
+#include "game/hud/noise.h"
 #include "game/hud/rain.h"
 #include "game/player/action_codes.h"
 #include "game/player/barrier.h"
@@ -340,6 +341,12 @@ TEST_F(StageSequence, AContinueGivesTheRepulsionBarrierOnlyWhenBought)
 TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
 {
     Play();
+    // The screen's noise as the map closes: a pulse running over a base; the new map opens
+    // without either, at full brightness.
+    ASSERT_NE(m_stage->m_noise, nullptr);
+    m_stage->m_noise->SetAlpha(100);
+    m_stage->m_noise->Pulse(200, 300);
+    m_stage->m_noise->m_brightness.start(40, 0);
     tslStage_RequestMapChange("field_a", "goal", false, false);
     m_stage->m_state = 13;
     tslStage_Sequence(m_stage.get());
@@ -359,6 +366,9 @@ TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
     EXPECT_EQ(m_stage->m_state, 16);
     EXPECT_EQ(g_stageMap->anchorName, "goal");
     EXPECT_EQ(g_stageTransition.m_to, 0.0f);
+    EXPECT_EQ(m_stage->m_noise->m_base.m_current, 0);
+    EXPECT_EQ(m_stage->m_noise->m_pulse.m_current, 0);
+    EXPECT_EQ(m_stage->m_noise->m_brightness.m_current, 255);
 }
 
 // A map with rain opens with its rain already falling: the drops of 20 frames at the map's rate
