@@ -45,6 +45,8 @@ protected:
         // Where each part lines up, from the boss: its slot index, and its target less the boss's
         // place, taken as it starts lining up.
         std::array<std::array<float, 3>, 3> lineUpAt = {};
+        // The muzzle glow's fade as each part's last break starts: its target and frames left.
+        std::array<std::array<float, 2>, 3> lastBreakFade = {};
         int32_t rainOffAt = -1;
         int32_t steps = 0;
         int32_t sounds = 0;         // the effects heard, each at the step its part's state calls for
@@ -96,8 +98,11 @@ protected:
                     ++run.aims[i];
                 if (state == TSL_IBEAM_BREAKING)
                     ++run.breaking[i];
-                if (state == TSL_IBEAM_FINAL_BREAKING)
+                if (state == TSL_IBEAM_FINAL_BREAKING) {
+                    if (run.lastBreak[i] == 0)
+                        run.lastBreakFade[i] = {part->m_charge.m_target, static_cast<float>(part->m_charge.m_frames_left)};
                     ++run.lastBreak[i];
+                }
                 if (state == TSL_IBEAM_BEAM) {
                     ++run.beamSteps[i];
                     if (m_beam.m_boxes.size() >= expectedBoxes + 24)
@@ -172,6 +177,9 @@ TEST_F(IzuminusBeam, EachPartAimsTwiceThenAllLineUpTogetherForTheCombinedBeam)
             // stepped twice a frame, in half that time.
             EXPECT_EQ(run.breaking[i], 81);
             EXPECT_EQ(run.lastBreak[i], 41);
+            // The last break fades the muzzle glow out over 40 frames.
+            EXPECT_EQ(run.lastBreakFade[i][0], 0.0f);
+            EXPECT_EQ(run.lastBreakFade[i][1], 40.0f);
             EXPECT_EQ(run.lineUp[i], run.lineUp[0]);
             // In a row through the boss, 60 apart: slot 0 60 ahead of it, slot 2 60 behind.
             const float slot = run.lineUpAt[i][0];
