@@ -100,7 +100,8 @@ protected:
                     ++run.breaking[i];
                 if (state == TSL_IBEAM_FINAL_BREAKING) {
                     if (run.lastBreak[i] == 0)
-                        run.lastBreakFade[i] = {part->m_charge.m_target, static_cast<float>(part->m_charge.m_frames_left)};
+                        run.lastBreakFade[i]
+                            = {part->m_charge.m_target, static_cast<float>(part->m_charge.m_frames_left)};
                     ++run.lastBreak[i];
                 }
                 if (state == TSL_IBEAM_BEAM) {
