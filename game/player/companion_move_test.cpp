@@ -537,6 +537,30 @@ TEST(CompanionFollow, TheRunAndTheDashDrawAtTheirNumbers)
 // The wandering routine's waits and chances, each draw just below and at its threshold and at both
 // ends of its range. Every case runs twice: its draws made by the smallest and then by the largest
 // output that gives them, so that a draw made of a narrower or a wider range than meant shows.
+// As in the waiting routine: a run that has its speed but goes nowhere is blocked once it has
+// moved for more than four frames, counted from its last halt, and the wanderer stops to jump.
+TEST(Wandering, AStuckRunStopsAfterFiveFramesOfTryingCountedFromItsLastHalt)
+{
+    const auto frames_until_stopped = [](auto a_random) {
+        PhaseWorld world;
+        Actor* self = world.Add(300, 400);
+        self->action = ACT_RUN;
+        a_random.m_state = 5;
+        a_random.m_timer = 100;
+        self->m_vel.x = 0.0f; // a halt
+        a_random.Execute(self);
+        self->m_vel.x = 4.0f; // trying, against something that holds it
+        int32_t frames = 0;
+        while (a_random.m_state == 5 && frames < 20) {
+            a_random.Execute(self);
+            ++frames;
+        }
+        return a_random.m_state == 6 ? frames : -1;
+    };
+    EXPECT_EQ(frames_until_stopped(CActionRandom{}), 6);
+    EXPECT_EQ(frames_until_stopped(CRieActionRandom{}), 6);
+}
+
 TEST(Wandering, EachDecisionSplitsAtItsNumbers)
 {
     struct Case {
