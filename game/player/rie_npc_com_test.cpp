@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "game/core/rand_test_support.h"
 #include "game/player/phase_test_support.h"
 
 using phase_test::Actor;
@@ -262,6 +263,13 @@ TEST(RiePhases, LongAttackTargetsTheFirstInTheBandBeyond120)
     }
     EXPECT_EQ(f.owner->LastAction(), ACT_RIE_ATTACK_THROW1);
     EXPECT_EQ(f.owner->m_facing, -1);
+    // At the threshold itself: 29 holds back, 30 throws.
+    for (const auto& [draw, throws] : {std::pair{29, false}, std::pair{30, true}}) {
+        attack.m_state = 0;
+        rand_test::queue_ints(&f.world.m_rand, {{draw, 100}});
+        attack.Execute(f.owner);
+        EXPECT_EQ(attack.m_state, throws ? 1 : 0) << draw;
+    }
 }
 
 TEST(RiePhases, JumpAttackLooksNearThenFarOnTheFacingSideFirst)
