@@ -347,6 +347,9 @@ TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
     m_stage->m_noise->SetAlpha(100);
     m_stage->m_noise->Pulse(200, 300);
     m_stage->m_noise->m_brightness.start(40, 0);
+    // The block rain's next blocks, far off in the old map's ticks: the new map's come at once.
+    m_stage->m_nextBackBlockTick = 500;
+    m_stage->m_nextFrontBlockTick = 500;
     tslStage_RequestMapChange("field_a", "goal", false, false);
     m_stage->m_state = 13;
     tslStage_Sequence(m_stage.get());
@@ -369,6 +372,8 @@ TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
     EXPECT_EQ(m_stage->m_noise->m_base.m_current, 0);
     EXPECT_EQ(m_stage->m_noise->m_pulse.m_current, 0);
     EXPECT_EQ(m_stage->m_noise->m_brightness.m_current, 255);
+    EXPECT_EQ(m_stage->m_nextBackBlockTick, 0);
+    EXPECT_EQ(m_stage->m_nextFrontBlockTick, 0);
 }
 
 // A map with rain opens with its rain already falling: the drops of 20 frames at the map's rate
