@@ -418,28 +418,37 @@ TEST(Waiting, EachStepWaitsDrawsAndRunsAtItsNumbers)
     }
 }
 
+// A routine in a_phase's running state a_running, one frame halted and then trying to move
+// (its speed set) against something that holds it: the frames until it reaches a_stopped, or -1.
+template <class Phase>
+int32_t frames_until_blocked(Phase a_phase, float a_x, int32_t a_running, int32_t a_stopped)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(a_x, 400);
+    self->action = ACT_RUN;
+    a_phase.m_state = a_running;
+    self->m_vel.x = 0.0f; // a halt
+    a_phase.Execute(self);
+    self->m_vel.x = 4.0f;
+    int32_t frames = 0;
+    while (a_phase.m_state == a_running && frames < 20) {
+        a_phase.Execute(self);
+        ++frames;
+    }
+    return a_phase.m_state == a_stopped ? frames : -1;
+}
+
 // A walk that has its speed but goes nowhere is blocked once it has moved for more than four
 // frames; a frame standing still starts that count again from 0.
 TEST(Waiting, AStuckWalkStopsAfterFiveFramesOfTryingCountedFromItsLastHalt)
 {
-    const auto frames_until_stopped = [](auto a_waiting) {
-        PhaseWorld world;
-        Actor* self = world.Add(100, 400);
-        a_waiting.m_state = 210;
+    const auto walking = [](auto a_waiting) {
         a_waiting.m_targetX = 900.0f;
         a_waiting.m_playerX = 320.0f;
-        self->m_vel.x = 0.0f; // a halt
-        a_waiting.Execute(self);
-        self->m_vel.x = 4.0f; // trying, against something that holds it
-        int32_t frames = 0;
-        while (a_waiting.m_state == 210 && frames < 20) {
-            a_waiting.Execute(self);
-            ++frames;
-        }
-        return a_waiting.m_state == 1000 ? frames : -1;
+        return frames_until_blocked(a_waiting, 100.0f, 210, 1000);
     };
-    EXPECT_EQ(frames_until_stopped(CActionWaiting{}), 6);
-    EXPECT_EQ(frames_until_stopped(CRieActionWaiting{}), 6);
+    EXPECT_EQ(walking(CActionWaiting{}), 6);
+    EXPECT_EQ(walking(CRieActionWaiting{}), 6);
 }
 
 TEST(Wandering, RunsAtThePlayerAndJumpsAWall)
@@ -541,24 +550,12 @@ TEST(CompanionFollow, TheRunAndTheDashDrawAtTheirNumbers)
 // moved for more than four frames, counted from its last halt, and the wanderer stops to jump.
 TEST(Wandering, AStuckRunStopsAfterFiveFramesOfTryingCountedFromItsLastHalt)
 {
-    const auto frames_until_stopped = [](auto a_random) {
-        PhaseWorld world;
-        Actor* self = world.Add(300, 400);
-        self->action = ACT_RUN;
-        a_random.m_state = 5;
+    const auto running = [](auto a_random) {
         a_random.m_timer = 100;
-        self->m_vel.x = 0.0f; // a halt
-        a_random.Execute(self);
-        self->m_vel.x = 4.0f; // trying, against something that holds it
-        int32_t frames = 0;
-        while (a_random.m_state == 5 && frames < 20) {
-            a_random.Execute(self);
-            ++frames;
-        }
-        return a_random.m_state == 6 ? frames : -1;
+        return frames_until_blocked(a_random, 300.0f, 5, 6);
     };
-    EXPECT_EQ(frames_until_stopped(CActionRandom{}), 6);
-    EXPECT_EQ(frames_until_stopped(CRieActionRandom{}), 6);
+    EXPECT_EQ(running(CActionRandom{}), 6);
+    EXPECT_EQ(running(CRieActionRandom{}), 6);
 }
 
 TEST(Wandering, EachDecisionSplitsAtItsNumbers)
