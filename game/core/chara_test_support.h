@@ -3,8 +3,13 @@
 // tests and the movement benchmark.
 #pragma once
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/coll/vectormap.h"
@@ -13,6 +18,16 @@
 #include "game/player/player.h"
 #include "game/stage/camera.h"
 #include "game/stage/stage_map.h"
+
+// A class as written in the source ("CSeptum"), for messages that name it:
+// tslTest_ClassName(typeid(*chara)).
+inline std::string tslTest_ClassName(const std::type_info& a_type)
+{
+    const char* mangled = a_type.name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && plain ? plain.get() : mangled;
+}
 
 // A camera that stays where it is put.
 class TestCamera : public tslCCamera {

@@ -7,7 +7,6 @@
 // states in which its boxes come and go are visited; every frame each character of the world,
 // with whatever it made meanwhile (shots, parts, gems, effects), is asked every box kind at the
 // indices the passes reach and a few beyond.
-#include <cxxabi.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 
 #include "game/core/chara.h"
 #include "game/core/chara_manager.h"
+#include "game/core/chara_test_support.h"
 #include "game/player/player.h"
 #include "game/stage/map_data.h"
 #include "game/stage/map_objects.h"
@@ -78,14 +78,6 @@ const std::map<std::string, std::vector<std::string>>& object_attributes()
 // Map object types that make no character of their own.
 const std::set<std::string> kNoCharacter = {"SOUND"};
 
-std::string type_name(const tslCChara& a_chara)
-{
-    const char* mangled = typeid(a_chara).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    return status == 0 && plain ? plain.get() : mangled;
-}
-
 // The disagreements of one character: each box query whose answer without a rectangle differs
 // from its answer with one.
 void ask_boxes(tslCChara* a_chara, std::set<std::string>* a_faults)
@@ -98,9 +90,9 @@ void ask_boxes(tslCChara* a_chara, std::set<std::string>* a_faults)
             const int32_t without = a_chara->GetBox(nullptr, kind, index);
             misses = with != 0 ? 0 : misses + 1;
             if (with != without)
-                a_faults->insert(type_name(*a_chara) + " kind " + std::to_string(kind) + " index " +
-                                 std::to_string(index) + ": " + std::to_string(with) + " with a rectangle, " +
-                                 std::to_string(without) + " without");
+                a_faults->insert(tslTest_ClassName(typeid(*a_chara)) + " kind " + std::to_string(kind) + " index "
+                                 + std::to_string(index) + ": " + std::to_string(with) + " with a rectangle, "
+                                 + std::to_string(without) + " without");
         }
     }
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/chara.h"
+#include "game/core/chara_test_support.h"
 #include "game/core/scene.h"
 #include "platform/gpu/device.h"
 
@@ -27,7 +26,6 @@ constexpr const char* kBalanceFile = "draw_balance.txt";
 struct StackState {
     size_t depth = 0;
     plat::Matrix top;
-    bool operator==(const StackState&) const = default;
 };
 
 struct DrawState {
@@ -123,17 +121,6 @@ std::set<std::string> changes(const DrawState& a_before, const DrawState& a_afte
     return out;
 }
 
-template <typename T>
-std::string class_name(const T* a_object)
-{
-    const char* mangled = typeid(*a_object).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && plain ? plain : mangled;
-    std::free(plain);
-    return name;
-}
-
 struct Watch {
     // Draws may nest (a character drawing another through the stage's pass), so the states
     // before are kept as a stack.
@@ -171,7 +158,7 @@ void on_chara_draw(const tslCChara* a_chara, bool a_drawn)
     const DrawState before = std::move(w.before.back());
     w.before.pop_back();
     for (const std::string& change : changes(before, snapshot()))
-        note(class_name(a_chara) + ": " + change);
+        note(tslTest_ClassName(typeid(*a_chara)) + ": " + change);
 }
 
 } // namespace
@@ -194,7 +181,7 @@ void check_frame_balance(const tslCScene* a_scene)
     if (out.empty() || told)
         return;
     told = true;
-    const std::string scene = a_scene ? class_name(a_scene) : std::string("no scene");
+    const std::string scene = a_scene ? tslTest_ClassName(typeid(*a_scene)) : std::string("no scene");
     for (const std::string& change : out)
         note("the frame's draws (" + scene + "): " + change);
 }
