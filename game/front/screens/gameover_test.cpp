@@ -6,6 +6,7 @@
 
 #include "engine/script/lua_test_support.h"
 #include "game/core/chara.h"
+#include "game/front/logo.h"
 #include "game/front/screens/gameover_test_support.h"
 #include "game/front/title/title.h"
 #include "game/hud/noise.h"
@@ -183,6 +184,10 @@ TEST_F(GameoverTest, ResultAfterTheClose)
         EXPECT_EQ(m_sound.m_music, "") << "the sound is cleared";
         EXPECT_EQ(tslSound_GetGroupVolume(0), m_sound.m_music_volume);
         qref_release(m_screen);
+        fill(0xFF000000);
+        g_color = 0xFFFFFFFF;
+        tslLogo_Draw(50, 60);
+        EXPECT_EQ(pixel(51, 61) & 0xFFFFFF, 0u) << "the screen gave back the logo it held";
     }
 }
 
