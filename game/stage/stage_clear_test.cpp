@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/ani.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
 #include "engine/gfx/video.h"
@@ -18,17 +19,18 @@
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
-#include "engine/sound/sound_reader.h"
-#include "engine/anim/ani.h"
 #include "engine/script/lua_binding.h"
+#include "engine/sound/sound_reader.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
-#include "game/core/sample_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/core/game_flags.h"
+#include "game/core/sample_test_support.h"
 #include "game/core/sound.h"
 #include "game/core/sound_test_support.h"
 #include "game/core/stage_sequence.h"
+#include "game/player/motion_table.h"
+#include "game/player/player.h"
 #include "game/stage/stage.h"
 #include "game/stage/stage_clear.h"
 #include "game/stage/stage_start_objects.h"
@@ -291,6 +293,55 @@ TEST_F(ClearScreen, TheCutinIsDrawnWhileVisibleAndTheWorldStackIsPutBack)
         tslStageClear_Destroy();
         tslData_ClearLuabinCache();
     }
+}
+
+// The player's stage-clear cut-in plays its loop (pages 1 to 3 of six) until "cutin_loop_time";
+// then it goes on past the loop, from inside it or from before it.
+TEST_F(ClearScreen, AtItsLoopTimeTheCutinGoesOnPastItsLoop)
+{
+    class CutinPlayer : public tslCStillPlayer {
+    public:
+        QAni* GetMotionAni(int32_t a_motion) override { return a_motion == MOTION_CUTIN_STAGECLEAR ? ani : nullptr; }
+        QAni* ani = nullptr;
+    };
+    datakit::AniDoc doc;
+    doc.loop_count = 1;
+    doc.loops[0] = {1, 3};
+    for (int32_t p = 0; p < 6; ++p) {
+        datakit::AniPage page;
+        page.delay = 1;
+        page.name = "p" + std::to_string(p);
+        doc.pages.push_back(page);
+    }
+    const std::vector<uint8_t> bytes = datakit::ani_file(doc);
+    QMemoryStream* stream
+        = QMemoryStream::create_from_buffer("cutin.ani", bytes.data(), static_cast<int32_t>(bytes.size()));
+    auto* player = new CutinPlayer;
+    player->ani = QAni::create(stream, "cutin.ani");
+    stream->release();
+    ASSERT_NE(player->ani, nullptr);
+    g_player = player;
+    struct Case {
+        int32_t loop_time;
+        std::vector<int32_t> pages; // at the loop time and the three frames after it
+    };
+    for (const Case& c : {Case{8, {2, 4, 5, 0}}, Case{0, {0, 4, 5, 0}}}) {
+        SCOPED_TRACE(c.loop_time);
+        Script({{"cutin_clock", "0"}, {"cutin_loop_time", std::to_string(c.loop_time)}});
+        Create();
+        std::vector<int32_t> pages;
+        for (int32_t i = 0; i < c.loop_time + 4; ++i) {
+            if (i >= c.loop_time)
+                pages.push_back(g_stageClear->m_cutin->m_page);
+            g_stageClear->Step();
+        }
+        EXPECT_EQ(pages, c.pages);
+        tslStageClear_Destroy();
+        tslData_ClearLuabinCache();
+    }
+    g_player = nullptr;
+    player->ani->release();
+    player->release();
 }
 
 TEST_F(ClearScreen, WithoutItsSurfaceTheLabelTargetDrawsNothingAndTheStacksStayBalanced)
