@@ -472,6 +472,13 @@ TEST_F(Setsu, AGroundHitSparksUnlessToldAndOnlyAHeavyOnePushesHer)
             EXPECT_EQ(std::fabs(setsu->m_knockX.m_current), 10.0f);
             EXPECT_EQ(setsu->m_knockX.m_frames_left, 15);
         }
+        // The push moves her away from the hit, fastest on its first frame, until her damage
+        // motion ends.
+        const float x0 = setsu->m_pos.x;
+        Frames(1);
+        EXPECT_NEAR(setsu->m_pos.x - x0, c.pushed ? -28.0f / 3.0f : 0.0f, 1e-3f);
+        Frames(16);
+        EXPECT_NEAR(setsu->m_pos.x - x0, c.pushed ? -66.0f : 0.0f, 1e-3f);
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
 }
