@@ -29,6 +29,10 @@ time, each with --timeout seconds). The first failing program ends the break (--
 program). A break that compiles to the same object code as the line it replaces is reported as
 SURVIVED (same code) without running anything.
 
+--recheck build-asan builds and tests a break that survives the Release tree once more in the
+sanitizer tree that ./test.sh runs, so that what only a sanitizer sees (a leak, a read past an
+end) counts as caught; the failing program is then marked [build-asan].
+
 Prints one line per break: file:line, kind, `before -> after`, then CAUGHT with the failing
 program and tests, SURVIVED, or BUILD-FAILED. --out FILE writes the same as tab-separated rows
 (with the seconds taken and the enclosing function).
@@ -565,11 +569,22 @@ class Sweep:
             self.out.flush()
         self.counts = {"CAUGHT": 0, "SURVIVED": 0, "BUILD-FAILED": 0}
         self.seconds = 0.0
-        self.touched = set()
+        self.touched = {self.tree.build: set()}
+        self.recheck = None
+        if args.recheck:
+            self.recheck = Tree(args.recheck, args.jobs)
+            self.recheck_runner = Runner(self.recheck, args.jobs, args.timeout * 3)
+            self.touched[self.recheck.build] = set()
 
-    def build(self, *targets, timeout=None):
-        self.touched.update(targets)
-        r = self.tree.ninja(f"-j{self.args.jobs}", *targets, timeout=timeout)
+    def kill_all(self):
+        self.runner.kill_all()
+        if self.recheck:
+            self.recheck_runner.kill_all()
+
+    def build(self, *targets, timeout=None, tree=None):
+        tree = tree or self.tree
+        self.touched[tree.build].update(targets)
+        r = tree.ninja(f"-j{self.args.jobs}", *targets, timeout=timeout)
         if r.returncode is None:
             return False, f"ran out of {timeout:.0f} s"
         return r.returncode == 0, r.stdout[-20000:]
@@ -577,6 +592,25 @@ class Sweep:
     def own_programs(self, source, programs):
         folder = os.path.dirname(source)
         return [p for p in programs if os.path.dirname(p) == folder]
+
+    def test_in(self, tree, runner, source, objects):
+        """[(program or step, what failed)] when the broken source is built and tested in tree."""
+        programs = tree.reached_programs(objects)
+        own = self.own_programs(source, programs)
+        rest = [p for p in programs if p not in own]
+        failures = []
+        for group in (own, rest):
+            if not group or (failures and not self.args.all):
+                continue
+            ok, log = self.build(*group, timeout=self.args.build_timeout, tree=tree)
+            if not ok:
+                # The object compiled: what failed is a later step of the build (the sample data
+                # set's builder or the demo recorder runs game code), and ./test.sh would stop
+                # there too.
+                failures.append(("the build", log if log.startswith("ran out of") else first_error(log)))
+                break
+            failures += runner.run(tree.tests_of(group), stop_first=not self.args.all)
+        return failures
 
     def try_break(self, source, number, kind, new_text):
         """Applies one break, tests it, restores the file. The result word, or BUILD-FAILED."""
@@ -608,27 +642,20 @@ class Sweep:
             elif all(digest(os.path.join(self.tree.build, o)) == same_before[o] for o in objects):
                 result, failing = "SURVIVED", "(same code)"
             else:
-                programs = self.tree.reached_programs(objects)
-                own = self.own_programs(source, programs)
-                rest = [p for p in programs if p not in own]
-                failures = []
-                for group in (own, rest):
-                    if not group or (failures and not self.args.all):
-                        continue
-                    ok, log = self.build(*group, timeout=self.args.build_timeout)
-                    if not ok:
-                        # The object compiled: what failed is a later step of the build (the
-                        # sample data set's builder or the demo recorder runs game code), and
-                        # ./test.sh would stop there too.
-                        failures.append(("the build", log if log.startswith("ran out of") else first_error(log)))
-                        break
-                    failures += self.runner.run(self.tree.tests_of(group), stop_first=not self.args.all)
-                if result is None:
-                    if failures:
-                        result = "CAUGHT"
-                        failing = "; ".join(f"{name}: {what}" for name, what in failures)
-                    else:
-                        result = "SURVIVED"
+                failures = self.test_in(self.tree, self.runner, source, objects)
+                if not failures and self.recheck:
+                    # What the Release tree lets through, the sanitizer tree of ./test.sh may
+                    # still catch (a leak, a read past an end).
+                    recheck_objects = self.recheck.objects_of(source)
+                    ok, log = self.build(*recheck_objects, tree=self.recheck)
+                    if ok:
+                        failures = [(f"{name} [{os.path.basename(self.recheck.build)}]", what) for name, what in
+                                    self.test_in(self.recheck, self.recheck_runner, source, recheck_objects)]
+                if failures:
+                    result = "CAUGHT"
+                    failing = "; ".join(f"{name}: {what}" for name, what in failures)
+                else:
+                    result = "SURVIVED"
         finally:
             with open(path, "wb") as f:
                 f.write(original)
@@ -656,11 +683,14 @@ class Sweep:
         average = self.seconds / counted if counted else 0
         say(f"breaks: {counted} ({self.counts['CAUGHT']} caught, {self.counts['SURVIVED']} survived),"
             f" {self.counts['BUILD-FAILED']} did not build; {average:.0f} s a break")
-        if self.touched:
+        for build, targets in self.touched.items():
+            if not targets:
+                continue
             # What was built with a break in it is built again from the sources as they are now
             # (only that: a tree where some programs were never built stays so).
-            say("bringing the build tree back in line with the sources")
-            ok, log = self.build(*sorted(self.touched))
+            say(f"bringing {os.path.relpath(build, ROOT)} back in line with the sources")
+            tree = self.recheck if self.recheck and build == self.recheck.build else self.tree
+            ok, log = self.build(*sorted(targets), tree=tree)
             if not ok:
                 say(log, file=sys.stderr)
 
@@ -728,6 +758,9 @@ def main():
     p.add_argument("--build-timeout", type=float, default=400,
                    help="seconds the build of the programs a break reaches may take (it runs the demo "
                         "recorder, which a break can hang); past it the break counts as caught")
+    p.add_argument("--recheck", metavar="BUILD",
+                   help="a second tree (e.g. build-asan, the sanitizer build of ./test.sh) in which a break "
+                        "that survives the Release tree is built and tested again")
     p.add_argument("--out", help="write the results there too, tab-separated")
     p.add_argument("--append", action="store_true", help="add to --out instead of starting it")
     args = p.parse_args()
@@ -761,7 +794,7 @@ def main():
         finally:
             signal.signal(signal.SIGINT, signal.SIG_IGN)
             signal.signal(signal.SIGTERM, signal.SIG_IGN)
-            sweep.runner.kill_all()
+            sweep.kill_all()
             sweep.finish()
         return 0
 
@@ -784,7 +817,7 @@ def main():
     finally:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
-        sweep.runner.kill_all()
+        sweep.kill_all()
         sweep.finish()
     return 0 if result in ("CAUGHT", "SURVIVED") else 1
 
