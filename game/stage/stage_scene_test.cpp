@@ -18,6 +18,7 @@
 #include "game/hud/message/message.h"
 #include "game/hud/message/signs.h"
 #include "game/hud/noise.h"
+#include "game/player/formatter_cutin.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
@@ -150,6 +151,18 @@ TEST_F(StageScene, TheScriptsAnswerChoosesTheAnimationSets)
     const bool first = tslGameFlags[15] == 1;
     EXPECT_EQ(tslMotionAni_Nao.m_prefix, first ? "nao_s" : "nao_b");
     EXPECT_EQ(tslMotionAni_Rie.m_prefix, first ? "rie_s" : "rie_b");
+}
+
+// A stage that ends during a formatter cut-in (a demo whose record runs out, a quit) leaves it
+// behind; the next stage's start deletes it before anything of its own is made.
+TEST_F(StageScene, TheNextStartDeletesACutinTheLastStageLeftRunning)
+{
+    StartStage(0);
+    tslFormatterCutin_Start();
+    ASSERT_TRUE(tslFormatterCutin_IsRunning());
+    EndStage();
+    StartStage(0);
+    EXPECT_FALSE(tslFormatterCutin_IsRunning());
 }
 
 TEST_F(StageScene, AfterTheEndNothingOfTheStageIsLeft)
