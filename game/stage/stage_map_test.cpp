@@ -55,6 +55,10 @@ TEST(StageMapLines, TrimmingToTheBoundsAndKeepingRightwardLines)
         {"ending on the left limit, right to left", trim, {{1, 500, -100, 500}}, {{1, 500, -100, 500}}},
         {"starting on the right limit", trim, {{999, 500, 1100, 500}}, {{999, 500, 1100, 500}}},
         {"starting on the right limit, right to left", trim, {{1100, 500, 999, 500}}, {{1100, 500, 999, 500}}},
+        {"starting on the left limit", trim, {{1, 500, 100, 500}}, {{1, 500, 100, 500}}},
+        {"starting on the left limit, right to left", trim, {{100, 500, 1, 500}}, {{100, 500, 1, 500}}},
+        {"ending on the right limit", trim, {{900, 500, 999, 500}}, {{900, 500, 999, 500}}},
+        {"ending on the right limit, right to left", trim, {{999, 500, 900, 500}}, {{999, 500, 900, 500}}},
         {"through the top or bottom: left alone", trim, {{500, -1200, 500, 1200}}, {{500, -1200, 500, 1200}}},
         {"the others keep their order", trim, {{5, 5, 6, 6}, {-9, 0, -8, 0}, {7, 7, 8, 8}}, {{5, 5, 6, 6}, {7, 7, 8, 8}}},
         // Coordinates of a damaged file, at the integer limits: clamped, never wrapped.

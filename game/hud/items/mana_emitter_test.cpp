@@ -268,6 +268,9 @@ TEST_F(ManaEmitter, DrawsVisibleSparklesInItsColourAndHidesThemAtAlpha001)
     tslCManaEmitter e = emitter_of(4, 4, 5, 1000);
     e.Update(0.0f, 0.0f);
     e.m_color = 0x1280FF40;
+    // Whatever filtering the draw before left, the sparkles are sampled point by point.
+    dev()->set_sampler_state(0, plat::samp::mag_filter, plat::tex_filter::linear);
+    dev()->set_sampler_state(0, plat::samp::min_filter, plat::tex_filter::linear);
     qvideo_open_scene(g_qvideo);
     const struct {
         int32_t mode;
@@ -284,9 +287,11 @@ TEST_F(ManaEmitter, DrawsVisibleSparklesInItsColourAndHidesThemAtAlpha001)
     qvideo_close_scene(g_qvideo);
     EXPECT_EQ(g_qvideo->m_blend, 3);
     EXPECT_EQ(g_specular, 0u);
-    uint32_t filter = 0;
-    dev()->get_sampler_state(0, plat::samp::mag_filter, &filter);
-    EXPECT_EQ(filter, plat::tex_filter::point);
+    for (const auto state : {plat::samp::mag_filter, plat::samp::min_filter}) {
+        uint32_t filter = 0;
+        dev()->get_sampler_state(0, state, &filter);
+        EXPECT_EQ(filter, plat::tex_filter::point) << static_cast<int>(state);
+    }
 
     tslCManaEmitter empty;
     const uint64_t before = qvideo_draw_calls();
