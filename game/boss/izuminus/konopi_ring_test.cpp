@@ -120,15 +120,24 @@ TEST_F(KonopiRing, AnIdleBlockStepsNothingAndEndsTheOneShotRing)
     EXPECT_NE(ring->m_flags & TSL_CHARA_KILLED, 0u);
 }
 
-TEST_F(KonopiRing, AResetDuringTheChargeLeavesOneMuzzleForTheNextCycle)
+TEST_F(KonopiRing, AResetDuringTheChargePutsTheRingAtRestAndLeavesOneMuzzleForTheNextCycle)
 {
     tslKonopiRing_Init(&m_ring, false, true);
     m_ring.m_state = TSL_KRING_FIRE;
     tslKonopiRing_Step(&m_ring);
     ASSERT_NE(m_ring.m_muzzle, nullptr);
+    // Mid-recoil and glowing, away from its place: the reset puts the ring back at rest.
+    m_ring.m_glow = QTweenF{0.5f, 0.5f, 0.5f, 0.5f, -1, 0, 0};
+    m_ring.m_recoil = QTweenF{12.0f, 12.0f, 12.0f, 12.0f, -1, 0, 0};
+    m_ring.m_x = 30.0f;
+    m_ring.m_y = -20.0f;
     tslKonopiRing_Reset(&m_ring);
     EXPECT_EQ(m_ring.m_state, TSL_KRING_INACTIVE);
     EXPECT_EQ(m_ring.m_counter, 80);
+    EXPECT_EQ(m_ring.m_glow.m_current, 0.0f);
+    EXPECT_EQ(m_ring.m_recoil.m_current, 0.0f);
+    EXPECT_EQ(m_ring.m_x, 0.0f);
+    EXPECT_EQ(m_ring.m_y, 0.0f);
     m_ring.m_state = TSL_KRING_FIRE;
     tslKonopiRing_Step(&m_ring); // the sanitizer reports the first muzzle if it is lost
     EXPECT_NE(m_ring.m_muzzle, nullptr);
