@@ -25,6 +25,7 @@
 #include "game/stage/demo.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
@@ -153,16 +154,19 @@ TEST_F(StageScene, TheScriptsAnswerChoosesTheAnimationSets)
     EXPECT_EQ(tslMotionAni_Rie.m_prefix, first ? "rie_s" : "rie_b");
 }
 
-// A stage that ends during a formatter cut-in (a demo whose record runs out, a quit) leaves it
-// behind; the next stage's start deletes it before anything of its own is made.
-TEST_F(StageScene, TheNextStartDeletesACutinTheLastStageLeftRunning)
+// A stage can end during a formatter cut-in (a demo whose record runs out, a quit) or with its
+// map's ambient sounds switched off by its script; the next stage's start deletes the cut-in
+// before anything of its own is made and switches the ambient sounds on.
+TEST_F(StageScene, TheNextStartClearsWhatTheLastStageLeft)
 {
     StartStage(0);
     tslFormatterCutin_Start();
     ASSERT_TRUE(tslFormatterCutin_IsRunning());
+    tslMap_SetAmbientSoundsOn(false);
     EndStage();
     StartStage(0);
     EXPECT_FALSE(tslFormatterCutin_IsRunning());
+    EXPECT_TRUE(tslMap_AmbientSoundsOn());
 }
 
 TEST_F(StageScene, AfterTheEndNothingOfTheStageIsLeft)

@@ -15,6 +15,7 @@
 #include "game/core/save_store.h"
 #include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_stats.h"
+#include "game/front/pause/pause.h"
 #include "game/front/screens/coming_soon.h"
 #include "game/front/screens/coming_soon_ad.h"
 #include "game/front/screens/intermission.h"
@@ -28,16 +29,15 @@
 #include "game/hud/rain.h"
 #include "game/player/action_codes.h"
 #include "game/player/barrier.h"
+#include "game/player/partner_follow.h"
 #include "game/player/player.h"
 #include "game/stage/demo.h"
 #include "game/stage/fade_screen.h"
-#include "game/stage/stage_fade.h"
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
-#include "game/front/pause/pause.h"
-#include "game/player/partner_follow.h"
-#include "game/stage/stage_step.h"
+#include "game/stage/map_objects.h"
 #include "game/stage/stage_clear.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_start.h"
@@ -219,8 +219,10 @@ TEST_F(StageSequence, AMapChangeDropsTheHudsBottomPanelAtOnce)
 TEST_F(StageSequence, AMapOfAnotherSceneSwitchesTheScene)
 {
     Play();
+    tslMap_SetAmbientSoundsOn(false); // as the script may have done
     tslStage_RequestMapChange("works_a", "", false, false);
     tslStage_OpenMap(m_stage.get());
+    EXPECT_TRUE(tslMap_AmbientSoundsOn()) << "the new map's ambient sounds play";
     EXPECT_EQ(m_stage->m_sceneId, 1);
     EXPECT_EQ(tslStageSeq_GetSceneId(&m_sequence), 1);
     EXPECT_NE(g_stageScript, nullptr);
