@@ -26,6 +26,7 @@
 #include "game/stage/holds.h"
 #include "game/stage/mana.h"
 #include "game/stage/map_objects.h"
+#include "game/stage/stage_clear.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_step.h"
@@ -154,19 +155,23 @@ TEST_F(StageScene, TheScriptsAnswerChoosesTheAnimationSets)
     EXPECT_EQ(tslMotionAni_Rie.m_prefix, first ? "rie_s" : "rie_b");
 }
 
-// A stage can end during a formatter cut-in (a demo whose record runs out, a quit) or with its
-// map's ambient sounds switched off by its script; the next stage's start deletes the cut-in
-// before anything of its own is made and switches the ambient sounds on.
+// A stage can end during a formatter cut-in or its clear screen (a demo whose record runs out, a
+// quit) or with its map's ambient sounds switched off by its script; the next stage's start
+// deletes the cut-in and the clear screen before anything of its own is made and switches the
+// ambient sounds on.
 TEST_F(StageScene, TheNextStartClearsWhatTheLastStageLeft)
 {
     StartStage(0);
     tslFormatterCutin_Start();
     ASSERT_TRUE(tslFormatterCutin_IsRunning());
     tslMap_SetAmbientSoundsOn(false);
+    tslStageClear_Create(100, 1.0f, 0, 0, false);
+    ASSERT_NE(g_stageClear, nullptr);
     EndStage();
     StartStage(0);
     EXPECT_FALSE(tslFormatterCutin_IsRunning());
     EXPECT_TRUE(tslMap_AmbientSoundsOn());
+    EXPECT_EQ(g_stageClear, nullptr);
 }
 
 TEST_F(StageScene, AfterTheEndNothingOfTheStageIsLeft)
