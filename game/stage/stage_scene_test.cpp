@@ -19,6 +19,7 @@
 #include "game/hud/message/signs.h"
 #include "game/hud/noise.h"
 #include "game/player/formatter_cutin.h"
+#include "game/player/input_record.h"
 #include "game/player/motion_ani_set.h"
 #include "game/player/player.h"
 #include "game/stage/camera.h"
@@ -156,22 +157,41 @@ TEST_F(StageScene, TheScriptsAnswerChoosesTheAnimationSets)
 }
 
 // A stage can end during a formatter cut-in or its clear screen (a demo whose record runs out, a
-// quit) or with its map's ambient sounds switched off by its script; the next stage's start
-// deletes the cut-in and the clear screen before anything of its own is made and switches the
-// ambient sounds on.
+// quit), with a map change asked for, keys held, its mana density moved and its map's ambient
+// sounds switched off by its script. The next stage's start deletes the cut-in and the clear
+// screen before anything of its own is made, and starts with none of the rest.
 TEST_F(StageScene, TheNextStartClearsWhatTheLastStageLeft)
 {
     StartStage(0);
+    const float density = g_manaDensity;
+    const float increment = g_manaDensityInc;
+    const float read = tslManaDensity_Get();
+    const QTweenF effect = g_manaDensityEffect;
     tslFormatterCutin_Start();
     ASSERT_TRUE(tslFormatterCutin_IsRunning());
     tslMap_SetAmbientSoundsOn(false);
     tslStageClear_Create(100, 1.0f, 0, 0, false);
     ASSERT_NE(g_stageClear, nullptr);
+    tslManaDensity_SetLevel(0.25f);
+    g_manaDensityInc = 0.01f;
+    tslManaDensity_StartEffect(0.5f, 0.0f, 30);
+    tslStage_RequestMapChange("works_a", "", false, false);
+    for (tslInputRecord& record : g_inputRecords)
+        record.key.counter[0] = 7;
     EndStage();
     StartStage(0);
     EXPECT_FALSE(tslFormatterCutin_IsRunning());
     EXPECT_TRUE(tslMap_AmbientSoundsOn());
     EXPECT_EQ(g_stageClear, nullptr);
+    // The mana density is the map's, as at the first start.
+    EXPECT_EQ(g_manaDensity, density);
+    EXPECT_EQ(g_manaDensityInc, increment);
+    EXPECT_EQ(tslManaDensity_Get(), read);
+    EXPECT_EQ(g_manaDensityEffect.m_current, effect.m_current);
+    EXPECT_EQ(g_manaDensityEffect.m_frames_left, effect.m_frames_left);
+    EXPECT_FALSE(g_mapChange.pending) << "the last stage's map change is not made in this one";
+    for (const tslInputRecord& record : g_inputRecords)
+        EXPECT_EQ(record.key.counter[0], 0) << "no key is held over";
 }
 
 TEST_F(StageScene, AfterTheEndNothingOfTheStageIsLeft)
