@@ -564,17 +564,25 @@ TEST_F(Loading, TheApplicationWrapsASceneThatWantsLoadingAndTakesItBackStarted)
     delete target;
 }
 
+// The wallpaper is drawn in its own colours, whatever colour the draw before left: a white one
+// stays white.
 TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
 {
+    datakit::Img1Image white = datakit::img1_blank(640, 480, 0);
+    std::fill(white.rows.begin(), white.rows.end(), uint8_t{0xFF});
+    const std::vector<uint8_t> bytes = datakit::img1_file(white);
+    std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     auto* loading = start_loading(false);
     ASSERT_NE(loading->m_wallpaper, nullptr);
     ASSERT_NE(loading->m_wallpaper->m_tex, nullptr);
     fill(0xFF000000);
+    g_color = 0x80402010;
     qvideo_open_scene(g_qvideo);
     tslWallpaper_Draw(loading->m_wallpaper);
     qvideo_close_scene(g_qvideo);
     for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}})
-        EXPECT_EQ(pixel(x, y), 0xFF204060u) << x << "," << y;
+        EXPECT_EQ(pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
     for (int i = 0; i < 100; ++i)
         loading->Step();
     EXPECT_NEAR(loading->m_wallpaper->m_scale, 1.2f, 1e-4f);
