@@ -451,6 +451,39 @@ TEST(Waiting, AStuckWalkStopsAfterFiveFramesOfTryingCountedFromItsLastHalt)
     EXPECT_EQ(walking(CRieActionWaiting{}), 6);
 }
 
+// The player steps away while the idle routine has handed over to the wanderer mid-run; when
+// the routine gets that far again, the wanderer starts over: it ends the old run, then pauses.
+TEST(Wandering, AfterThePlayerMovesTheNextWanderingStartsAfresh)
+{
+    const auto wander_again = [](auto a_waiting) {
+        PhaseWorld world;
+        Actor* self = world.Add(300, 400);
+        self->action = ACT_RUN;
+        a_waiting.m_state = 1010;
+        a_waiting.m_playerX = 320.0f;
+        a_waiting.m_random.m_state = 5;
+        a_waiting.m_random.m_timer = 40;
+        a_waiting.Execute(self);
+        EXPECT_EQ(a_waiting.m_random.m_state, 5);
+        world.m_player->m_pos.x = 340.0f;
+        a_waiting.Execute(self);
+        EXPECT_EQ(a_waiting.m_state, 0);
+        // Three cycles later, with the player standing at its new place.
+        a_waiting.m_state = 1010;
+        a_waiting.m_playerX = 340.0f;
+        std::vector<int32_t> states;
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            a_waiting.Execute(self);
+            states.push_back(a_waiting.m_random.m_state);
+        }
+        EXPECT_EQ(states, (std::vector<int32_t>{0, 2, 3}));
+        EXPECT_EQ(self->action, ACT_STAND);
+        EXPECT_TRUE(a_waiting.m_random.m_active);
+    };
+    wander_again(CActionWaiting{});
+    wander_again(CRieActionWaiting{});
+}
+
 TEST(Wandering, RunsAtThePlayerAndJumpsAWall)
 {
     for (const bool partner : {false, true}) {
