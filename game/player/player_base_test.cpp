@@ -427,6 +427,11 @@ TEST_F(PlayerBaseTest, TheAttackBoxIsThePagesRectangleFromTheOriginDoubledAndMir
         }
         nao->m_life = full;
     }
+    // A motion without pages (a damaged file) has no attack, and no page is read for one.
+    PlayAnimation(nao, {}, 1);
+    QRect box;
+    EXPECT_EQ(nao->GetBox(&box, TSL_BOX_ATTACK, 0), 0);
+    EXPECT_FALSE(nao->ShouldClearHitSet());
     nao->release();
 }
 
