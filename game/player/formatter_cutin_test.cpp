@@ -341,6 +341,7 @@ TEST_F(FormatterCutin, CameraTargetsTheWallOrTheCameraBase)
         float targetX, targetY;
         float playerX;      // where she drops from
         int32_t faced;      // toward the target
+        float fromX = 500.0f; // where she stands before
     } cases[] = {
         // Without a wall: the current camera's base, behind her; she drops 200 before it.
         {false, 1, 320.0f, 240.0f, 520.0f, -1},
@@ -348,6 +349,9 @@ TEST_F(FormatterCutin, CameraTargetsTheWallOrTheCameraBase)
         // The wall at x 1000: 320 before it, 200 above the floor; never within 80 of the wall.
         {true, -1, 680.0f, kFloorY - 200.0f, 480.0f, 1},
         {true, 1, 680.0f, kFloorY - 200.0f, 480.0f, 1},
+        // Standing on the target she turns right; a little past it, left.
+        {false, -1, 320.0f, 240.0f, 120.0f, 1, 320.0f},
+        {false, 1, 320.0f, 240.0f, 520.0f, -1, 320.5f},
     };
     for (const auto& c : cases) {
         m_stage->SetCamera(320.0f, 240.0f);
@@ -356,7 +360,7 @@ TEST_F(FormatterCutin, CameraTargetsTheWallOrTheCameraBase)
             wall = Join(new TestWall);
             wall->m_pos = {1000.0f, kFloorY};
         }
-        m_player->m_pos = {500.0f, kFloorY};
+        m_player->m_pos = {c.fromX, kFloorY};
         m_player->SetDirection(c.facing);
         Begin();
         EXPECT_EQ(m_player->m_facing, c.faced);
