@@ -204,6 +204,36 @@ TEST_F(StageSequence, AMapChangeClosesAndReopensWithItsCallbacks)
     EXPECT_EQ(m_stage->m_sceneId, 0);
 }
 
+// In play the map's ambient sound follows the player: the sample's brook at x 800 is heard at
+// its loudest beside it and not at all 500 away.
+TEST_F(StageSequence, InPlayTheAmbientSoundFollowsThePlayer)
+{
+    Play();
+    tslSoundManager manager;
+    int window = 0;
+    plat::audio_use_capture(44100);
+    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
+    plat::audio_use_capture(0);
+    tslSoundManager* before = g_sound;
+    g_sound = &manager;
+    // Its "vol_max" of 80 percent is 204 of 255.
+    const struct {
+        float x;
+        int32_t volume;
+    } steps[] = {{800.0f, 204}, {1400.0f, 0}, {800.0f, 204}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.x);
+        for (int32_t frame = 0; frame < 3; ++frame) { // the player's own step moves her the first time
+            g_player->m_pos.x = step.x;
+            tslStage_Sequence(m_stage.get());
+        }
+        ASSERT_EQ(g_player->m_pos.x, step.x);
+        EXPECT_EQ(tslSound_GetGroupVolume(3), step.volume);
+    }
+    tslSound_Exit(&manager);
+    g_sound = before;
+}
+
 TEST_F(StageSequence, AMapChangeDropsTheHudsBottomPanelAtOnce)
 {
     Play();
