@@ -550,6 +550,14 @@ TEST_F(FolmyneAttackTest, TheWindLightsTheFlippersAndTheDashSinksAndRisesBack)
             glow.push_back(boss->m_glowAlpha.m_current);
     }
     EXPECT_EQ(glow, (Trace{8, 127, 255, 255}));
+    // Meanwhile the wind plays the four flipper frames backward, two steps a frame (forward they
+    // would run 3 0 2 3 1 2 0 1).
+    Trace flippers;
+    for (int frame = 0; frame < 8; ++frame) {
+        Frames(1);
+        flippers.push_back(boss->m_flippers->m_frame);
+    }
+    EXPECT_EQ(flippers, (Trace{3, 2, 0, 3, 1, 0, 2, 1}));
 
     boss = Boss();
     Enter(18);
