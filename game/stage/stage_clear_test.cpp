@@ -531,6 +531,11 @@ TEST_F(ClearScreen, TheFinalTallyDarkensTheScreenAndItsCloseTakesTheFillAway)
     ASSERT_TRUE(StepTo(4, 40));
     EXPECT_EQ(g_stageClear->m_frame, 62);
     EXPECT_EQ(corner(), 0x4B4B4Bu) << "the tally: alpha 180";
+    // Its blocks slide in from "label_xoff" (200 here) towards 400 or 420.
+    for (const QTweenI& x : g_stageClear->m_blockX) {
+        EXPECT_GE(x.m_current, 200);
+        EXPECT_LT(x.m_current, 400);
+    }
     Press();
     g_stageClear->Step();
     Release();
