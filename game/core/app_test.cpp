@@ -646,18 +646,24 @@ TEST_F(App, CaptionAtTheFirstFrameAndEverySixtieth)
     ASSERT_TRUE(m_app->ReadWindowIni());
     m_app->m_scene = new TestScene(&log, "a");
     m_app->m_scene->m_started = true;
-    for (int frame = 0; frame <= 120; ++frame) {
+    // The caption gives the frames drawn (the meter's count less the frames skipped since the
+    // last caption) and the meter's count, which the test's meter leaves at 0. Two frames are
+    // skipped in the second second only.
+    for (int frame = 0; frame <= 180; ++frame) {
         m_app->m_window->set_caption("-");
         m_app->step();
+        if (frame == 70 || frame == 90)
+            m_app->skip_frame();
         m_app->end_frame();
         const bool captioned = frame % 60 == 0;
         EXPECT_EQ(m_app->m_window->caption() != "-", captioned) << "frame " << frame;
-        if (frame == 0) {
-            EXPECT_EQ(m_app->m_window->caption(), "Tessaline - FPS 0/0");
+        if (captioned) {
+            EXPECT_EQ(m_app->m_window->caption(), frame == 120 ? "Tessaline - FPS -2/0" : "Tessaline - FPS 0/0")
+                << "frame " << frame;
         }
     }
-    EXPECT_EQ(m_app->m_frame, 121);
-    EXPECT_EQ(log.events.size(), 121u) << "a scene that stays is never ended";
+    EXPECT_EQ(m_app->m_frame, 181);
+    EXPECT_EQ(log.events.size(), 181u) << "a scene that stays is never ended";
 }
 
 TEST_F(App, SceneSwitchEndsTheOldSceneAndStartsTheNewOneBeforeItsStep)
