@@ -209,6 +209,17 @@ TEST_F(CellShared, TwoOwnersCreateAndReleaseTheStateOnce)
     }
 }
 
+// Making the shared cube writes the box's vertex format and its copy's to the log.
+TEST_F(CellShared, MakingTheCubeLogsTheFormatsOfTheBoxAndItsCopy)
+{
+    gfx_test::LogCapture log;
+    auto* ring = new tslCCellRingElement(3, 10);
+    ASSERT_NE(g_cellShared.m_mesh, nullptr);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("NORMAL XYZ TEX0 \nNORMAL XYZ TEX1 \n"), std::string::npos) << text;
+    delete ring;
+}
+
 // Pixels of the screen that differ from the background.
 class CellPass : public CellScene {
 protected:
