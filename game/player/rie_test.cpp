@@ -453,6 +453,7 @@ TEST_F(RieTest, HerActionsEndWhereTheyBelong)
          "A 4 . 4" + rest(".", 30),
          {ACT_STAND, ACT_RIE_ATTACK1, ACT_RIE_BACKSTEP, ACT_STAND}},
         {"A while running slashes", "6 6 6A" + rest(".", 20), {ACT_STAND, ACT_RUN, ACT_RIE_ATTACK1, ACT_STAND}},
+        {"A while running left slashes", "4 4 4A" + rest(".", 20), {ACT_STAND, ACT_RUN, ACT_RIE_ATTACK1, ACT_STAND}},
         {"up looks up until released",
          "8" + rest("8", 10) + rest(".", 20),
          {ACT_STAND, ACT_STAND_LOOKUP, ACT_STAND_LOOKUP_LOOP, ACT_STAND_LOOKUP_END, ACT_STAND}},
