@@ -407,7 +407,14 @@ TEST_F(Loading, TheTipFadesInOverTwentyFrames)
         fill(0xFF000000);
         qvideo_set_screen(640, 480);
         qvideo_open_scene(g_qvideo);
+        // The draw hands the transform stacks back as it found them, their tops too.
+        const size_t depths[] = {g_world_stack->depth(), g_view_stack->depth(), g_projection_stack->depth()};
+        const plat::Matrix world = *g_world_stack->get_top();
         loading->Draw();
+        EXPECT_EQ(g_world_stack->depth(), depths[0]);
+        EXPECT_EQ(g_view_stack->depth(), depths[1]);
+        EXPECT_EQ(g_projection_stack->depth(), depths[2]);
+        EXPECT_EQ(std::memcmp(g_world_stack->get_top(), &world, sizeof world), 0);
         qvideo_close_scene(g_qvideo);
         const int y = static_cast<int>(loading->m_tippos.m_current) + 2;
         EXPECT_EQ(pixel(2, y) >> 16 & 0xFF, red);
