@@ -265,7 +265,12 @@ TEST_F(GaugeTest, WithoutPlayerOnlyTheFirstSixStepsRun)
 {
     tslGauge_ShowWeaponPanel();
     tslGauge_Show();
+    // The score and the coins roll up a unit a frame to what was added.
+    tslGaugeCounter_RollTo(m_gauge->m_score, 8);
+    tslGaugeCounter_RollTo(m_gauge->m_coins, 5);
     Steps(10);
+    EXPECT_EQ(m_gauge->m_score->roll.m_current, 8);
+    EXPECT_EQ(m_gauge->m_coins->roll.m_current, 5);
     EXPECT_EQ(m_gauge->m_frameCounter, 10);
     EXPECT_EQ(m_gauge->m_radar->frameCounter, 10);
     EXPECT_EQ(m_gauge->m_top.current, 0.0f);
