@@ -131,7 +131,8 @@ TEST_F(StageMana, ParticlesAreBornInTheViewWidenedAheadOfThePlayer)
         bool player;
         int32_t facing;
         int32_t left, right;
-    } cases[] = {{false, 1, 680, 1320}, {true, 1, 680, 1960}, {true, -1, 40, 1320}};
+    } cases[] = {{false, 1, 680, 1320}, {true, 1, 680, 1960}, {true, -1, 40, 1320},
+                 {true, 0, 40, 1320}}; // a script can turn her to face 0: she counts as facing left
     for (const auto& c : cases) {
         player->m_facing = c.facing;
         g_player = c.player ? player : nullptr;
@@ -161,7 +162,7 @@ TEST_F(StageMana, ParticlesAreBornInTheViewWidenedAheadOfThePlayer)
         bool player;
         int32_t facing;
         bool in;
-    } ranges[] = {{false, 1, false}, {true, 1, true}, {true, -1, false}};
+    } ranges[] = {{false, 1, false}, {true, 1, true}, {true, -1, false}, {true, 0, false}};
     for (const auto& r : ranges) {
         player->m_facing = r.facing;
         g_player = r.player ? player : nullptr;
