@@ -116,6 +116,24 @@ TEST_F(Walker, TurnsAtAWall)
 
 // Dropped from a height the walker bounces back at a fifth of its speed while it hits the
 // ground faster than 2 pixels a frame, with a ring of dust for each bounce, then stays down.
+// A walker with no room either way sees itself stopped on the first frame of each direction: it
+// turns every frame.
+TEST_F(Walker, BoxedInItTurnsEveryFrame)
+{
+    const std::vector<QMapLine> box = {{-1000, 400, 600, 400}, {600, 400, 600, -1000}, {568, -1000, 568, 400}};
+    m_world->m_stage.world()->set(box.data(), static_cast<int32_t>(box.size()), {-1024, -1024, 3072, 2048});
+    m_player->m_pos.x = 700.0f;
+    CWalker* walker = Make(584.0f, 400.0f);
+    Frames(3); // wakes, walks right into the wall, turns
+    std::vector<float> speeds;
+    for (int f = 0; f < 4; ++f) {
+        Frames(1);
+        speeds.push_back(walker->m_vel.x);
+    }
+    EXPECT_EQ(speeds, (std::vector<float>{-1.0f, 1.0f, -1.0f, 1.0f}));
+    EXPECT_EQ(walker->m_pos.x, 584.0f);
+}
+
 TEST_F(Walker, BouncesWithDustThenRests)
 {
     m_player->m_pos.x = 20.0f;
