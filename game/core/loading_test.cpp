@@ -188,8 +188,7 @@ protected:
             std::memcpy(&wallpaper.rows[i], px, 4);
         }
         const std::vector<uint8_t> bytes = datakit::img1_file(wallpaper);
-        std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        write_file("tsl_wallpaper.tex", bytes);
         write_loading_animations(m_dir);
         // The program-code decorations' shared animation, two clear pages so they show nothing.
         datakit::EdgeRawDoc code;
@@ -202,8 +201,7 @@ protected:
             code.pages.push_back(p);
         }
         const std::vector<uint8_t> code_bytes = datakit::edge2_file(code);
-        std::ofstream(m_dir / "effect16.edgex", std::ios::binary)
-            .write(reinterpret_cast<const char*>(code_bytes.data()), static_cast<std::streamsize>(code_bytes.size()));
+        write_file("effect16.edgex", code_bytes);
         qfs_clear_paths();
         qfs_add_path(m_dir.c_str());
         tslGameFlags_Reset();
@@ -276,6 +274,13 @@ protected:
     }
     tslDemoSettings* some_demo() { return reinterpret_cast<tslDemoSettings*>(&m_demo_storage); }
     int m_demo_storage = 0;
+    // Writes a file of the data folder.
+    void write_file(const char* a_name, const std::vector<uint8_t>& a_bytes) const
+    {
+        std::ofstream(m_dir / a_name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
+    }
+
     std::filesystem::path m_dir;
     Gate m_gate;
     LoadScene* m_scene = nullptr;
@@ -578,8 +583,7 @@ TEST_F(Loading, TheWallpaperCoversTheScreenAndSlowlyGrowsAndTurns)
     datakit::Img1Image white = datakit::img1_blank(640, 480, 0);
     std::fill(white.rows.begin(), white.rows.end(), uint8_t{0xFF});
     const std::vector<uint8_t> bytes = datakit::img1_file(white);
-    std::ofstream(m_dir / "tsl_wallpaper.tex", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_file("tsl_wallpaper.tex", bytes);
     auto* loading = start_loading(false);
     ASSERT_NE(loading->m_wallpaper, nullptr);
     ASSERT_NE(loading->m_wallpaper->m_tex, nullptr);
@@ -634,8 +638,7 @@ TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithout
         if (c.has_page)
             doc.pages.push_back(page);
         const std::vector<uint8_t> bytes = datakit::qedg_file(doc);
-        std::ofstream(m_dir / "cd.edgex", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        write_file("cd.edgex", bytes);
         tslEdgeRes_Clear();
         tslLoading_MakeDiscTextures();
         if (!c.has_page) {

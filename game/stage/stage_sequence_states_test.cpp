@@ -209,13 +209,7 @@ TEST_F(StageSequence, AMapChangeClosesAndReopensWithItsCallbacks)
 TEST_F(StageSequence, InPlayTheAmbientSoundFollowsThePlayer)
 {
     Play();
-    tslSoundManager manager;
-    int window = 0;
-    plat::audio_use_capture(44100);
-    tslSound_Init(&manager, reinterpret_cast<plat::Window*>(&window));
-    plat::audio_use_capture(0);
-    tslSoundManager* before = g_sound;
-    g_sound = &manager;
+    sound_test::CapturedSoundManager sound;
     // Its "vol_max" of 80 percent is 204 of 255.
     const struct {
         float x;
@@ -230,8 +224,6 @@ TEST_F(StageSequence, InPlayTheAmbientSoundFollowsThePlayer)
         ASSERT_EQ(g_player->m_pos.x, step.x);
         EXPECT_EQ(tslSound_GetGroupVolume(3), step.volume);
     }
-    tslSound_Exit(&manager);
-    g_sound = before;
 }
 
 TEST_F(StageSequence, AMapChangeDropsTheHudsBottomPanelAtOnce)

@@ -3,11 +3,11 @@
 // render-target stacks, the view transform, the device's viewport, and every render,
 // texture-stage and sampler state but those each draw sets for itself (see draw_balance.cpp).
 // A draw that pushes without its pop (or the reverse), or sets a state it does not put back,
-// changes how every later draw of the frame comes out, often only where a picture differs from
-// what the sample shows. In the child, the check runs around every character a pass draws (the
-// stage's, the title's, the cut-in's layers) and writes each kind of change once, with the character's class, to
-// "draw_balance.txt" in its home folder; after a run that ended with 0, the parent fails the test
-// naming them.
+// changes how every later draw of the frame comes out, often only where a picture differs from what
+// the sample shows. In the child, the check runs around every character a pass draws (the stage's,
+// the title's, the cut-in's layers) and writes each kind of change once, with the character's
+// class, to "draw_balance.txt" in its home folder; after a run that ended with 0, the parent fails
+// the test naming them.
 #pragma once
 
 #include <filesystem>
