@@ -4,8 +4,6 @@
 
 #include <array>
 #include <atomic>
-#include <utility>
-#include <vector>
 
 #include "platform/sys/internal.h"
 #include "platform/sys/keymap.h"
@@ -60,12 +58,7 @@ bool native_key_down(int vk)
     }
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    if (!state)
-        return false;
-    for (int scancode : scancodes_for_vk(vk))
-        if (scancode >= 0 && scancode < count && state[scancode])
-            return true;
-    return false;
+    return vk_held(vk, state, count);
 }
 
 } // namespace detail

@@ -283,6 +283,7 @@ void translate_sdl_event(const SDL_Event& e)
 {
     switch (e.type) {
     case SDL_QUIT: request_close(); break;
+    case SDL_KEYMAPCHANGED: detail::refresh_keymap(); break;
     case SDL_WINDOWEVENT: {
         Window* w = window_from_sdl_id(e.window.windowID);
         if (!w)
@@ -446,6 +447,7 @@ bool ensure_video()
         }
         g_video_ok = ok;
         if (g_video_ok) {
+            refresh_keymap();
             apply_screensaver();
             apply_cursor_visibility();
         }
