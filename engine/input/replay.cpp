@@ -33,11 +33,26 @@ QReplayHeader qreplay_read_header(QStream* a_stream, int32_t* a_seed)
     return QReplayHeader::ok;
 }
 
-QReplayPlayer* QReplayPlayer::open(QStream* a_stream)
+const char* qreplay_header_problem(QReplayHeader a_header)
+{
+    switch (a_header) {
+    case QReplayHeader::ok: break;
+    case QReplayHeader::cut: return "the 12-byte header is cut short";
+    case QReplayHeader::bad_sign: return "the sign is not \"" REP_SIGN4 "\"";
+    case QReplayHeader::bad_version: return "the version is not 2";
+    case QReplayHeader::bad_seed: return "the random seed is negative";
+    }
+    return "";
+}
+
+QReplayPlayer* QReplayPlayer::open(QStream* a_stream, QReplayHeader* a_header)
 {
     int32_t seed = 0;
     const char* report = nullptr;
-    switch (qreplay_read_header(a_stream, &seed)) {
+    const QReplayHeader header = qreplay_read_header(a_stream, &seed);
+    if (a_header)
+        *a_header = header;
+    switch (header) {
     case QReplayHeader::ok: return new QReplayPlayer(a_stream, seed);
     case QReplayHeader::cut: report = "can not read replay header"; break;
     case QReplayHeader::bad_sign: report = "memcmp(fmt, REP_SIGN4, 4) == 0: リプレイのフォーマット"; break;

@@ -24,13 +24,16 @@ enum class QReplayHeader { ok, bad_sign, bad_version, bad_seed, cut };
 // Reads and checks the 12-byte header at the stream's position; a_seed receives the seed of a
 // good header (0 otherwise).
 QReplayHeader qreplay_read_header(QStream* a_stream, int32_t* a_seed);
+// The check a header failed, in words for the log ("the version is not 2"); empty for ok.
+const char* qreplay_header_problem(QReplayHeader a_header);
 
 class QReplayPlayer : public QRef {
 public:
     // A player over the stream, positioned at its first frame record, holding a reference to
     // the stream. A header that is cut short or has a wrong sign, version or seed is reported
-    // and gives null: a broken replay is not played, and never stops the program.
-    static QReplayPlayer* open(QStream* a_stream);
+    // and gives null: a broken replay is not played, and never stops the program. a_header, when
+    // given, receives the result of the header's checks, so that a caller can say why.
+    static QReplayPlayer* open(QStream* a_stream, QReplayHeader* a_header = nullptr);
     ~QReplayPlayer() override;
 
     int32_t getseed() const { return m_seed; }

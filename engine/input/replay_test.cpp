@@ -260,7 +260,9 @@ TEST(ReplayPlayer, BadHeadersAreReportedAndNotPlayed)
         EXPECT_EQ(seed, 0);
         stream->seek(0, 0);
         Reports reports;
-        EXPECT_EQ(QReplayPlayer::open(stream), nullptr) << c.bytes.size();
+        QReplayHeader refused = QReplayHeader::ok;
+        EXPECT_EQ(QReplayPlayer::open(stream, &refused), nullptr) << c.bytes.size();
+        EXPECT_EQ(refused, c.header) << c.bytes.size();
         EXPECT_EQ(reports.count(), 1);
         EXPECT_EQ(reports.last(), c.report);
         stream->release();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "game/stage/stage_step.h"
 #include "game/stage/stage_test_support.h"
 #include "tools/datakit/keyscript.h"
+#include "tools/datakit/replay_writer.h"
 
 namespace {
 
@@ -266,8 +268,9 @@ protected:
         return PlayScene(a_frames, a_engineSeed, 0, a_scene,
                          datakit::keyscript_frames(datakit::parse_keyscript(a_keys)));
     }
+    // a_replay, when given, is the replay a demo plays in place of the one its script names.
     Run PlayScene(int32_t a_frames, uint32_t a_engineSeed, int32_t a_turn, int32_t a_scene,
-                  const std::vector<datakit::KeyFrame>& a_keys)
+                  const std::vector<datakit::KeyFrame>& a_keys, const char* a_replay = nullptr)
     {
         Run run;
         s_tickDraws = &run.tick_draws;
@@ -280,14 +283,15 @@ protected:
         // show in the HUD's counter of this one.
         tslGameFlags_Reset();
         g_demoCounter = a_turn;
-        if (a_scene < 0)
-            StartStage(5, 1);
-        else
-            StartStage(a_scene, 0);
+        m_stage = std::make_unique<tslCStage>(a_scene < 0 ? 5 : a_scene, a_scene < 0 ? 1 : 0);
+        if (a_replay)
+            g_demo->replayName = a_replay;
+        m_stage->Start();
         m_sceneIdPlayed = m_stage->m_sceneId;
         for (int32_t frame = 0; frame < a_frames; ++frame) {
             run.draws.push_back(g_stageRand->m_draws);
-            if (a_scene >= 0) {
+            // The keys held on the devices, as the frame's poll leaves them.
+            if (!a_keys.empty()) {
                 static_assert(sizeof(datakit::KeyFrame) == sizeof(QKeyState));
                 QKeyState keys{};
                 if (static_cast<size_t>(frame) < a_keys.size())
@@ -341,6 +345,42 @@ TEST_F(SampleDemo, PlaysTheSameFramesEveryTimeFromTheReplay)
     // Every record was played, and each stores the generator's draws when its tick began.
     EXPECT_EQ(first.tick_draws, recorded.users);
     EXPECT_GT(recorded.users.back(), 0u);
+}
+
+// A demo whose replay is refused at its start (empty, of another version, with another sign)
+// plays empty keys, as past a replay's end: a direction held on the devices throughout does not
+// move the player. The log names the replay and the check it failed, once.
+TEST_F(SampleDemo, ARefusedReplayPlaysNoKeysAndIsNamedInTheLog)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* problem;
+    } cases[] = {
+        {{}, "the 12-byte header is cut short"},
+        {datakit::ReplayWriter(1, 3).bytes(), "the version is not 2"},
+        {datakit::ReplayWriter(1, 2, "REPY").bytes(), "the sign is not \"REPX\""},
+    };
+    const std::filesystem::path folder = std::filesystem::path(m_documents) / "replays";
+    std::filesystem::create_directories(folder);
+    qfs_add_path(folder.c_str());
+    const std::vector<datakit::KeyFrame> held = datakit::keyscript_frames(datakit::parse_keyscript("right*150"));
+    const QKeyState empty{};
+    for (const auto& c : cases) {
+        std::ofstream(folder / "refused.rep", std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        gfx_test::LogCapture log;
+        const Run run = PlayScene(150, 5489, 0, -1, held, "refused.rep");
+        for (size_t frame = 0; frame < run.keys.size(); ++frame) {
+            EXPECT_EQ(0, std::memcmp(&run.keys[frame], &empty, sizeof(QKeyState))) << c.problem << " " << frame;
+            EXPECT_EQ(run.player_x[frame], run.player_x.front()) << c.problem << " " << frame;
+        }
+        const std::string line
+            = std::string("DEMO REPLAY REFUSED, the demo plays without keys: refused.rep: ") + c.problem + "\n";
+        const std::string text = log.text();
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text;
+    }
 }
 
 TEST_F(SampleDemo, TheStageDrawsDoNotHangOnTheEngineGenerators)

@@ -83,14 +83,20 @@ tslCPlayer* create_player()
     return tslNao_Create();
 }
 
+// A missing replay ends the program, as every missing data file does. One that opens but whose
+// header is refused is named in the log with the check it failed; the demo then plays without
+// keys, as one whose replay has run out (the stage's tick never lets the devices play a demo).
 void open_replay(tslCStage* a_stage, int32_t* a_seed)
 {
-    // A missing replay ends the program, as every missing data file does.
-    QStream* stream = tslData_OpenRequired(g_demo->replayName.c_str());
-    a_stage->m_replay = QReplayPlayer::open(stream);
+    const char* name = g_demo->replayName.c_str();
+    QStream* stream = tslData_OpenRequired(name);
+    QReplayHeader header = QReplayHeader::ok;
+    a_stage->m_replay = QReplayPlayer::open(stream, &header);
     stream->release();
     if (a_stage->m_replay)
         *a_seed = a_stage->m_replay->getseed();
+    else
+        qlog_printf("DEMO REPLAY REFUSED, the demo plays without keys: %s: %s\n", name, qreplay_header_problem(header));
 }
 
 // The HUD, queued into the character manager; the stage keeps a reference of its own until its

@@ -154,17 +154,18 @@ bool collisions_run(const tslCStage* a_stage)
 }
 
 // The frame's key state: in play button 7 follows the F9 key; a demo that has not ended plays
-// its replay instead of the devices; an ended demo leaves the state as polled. a_draws is the
+// its replay instead of the devices, and one without a replay (refused at its start) plays
+// empty keys, as past a replay's end; an ended demo leaves the state as polled. a_draws is the
 // stage generator's draw count when the tick began.
 void feed_key_state(tslCStage* a_stage, int32_t a_draws)
 {
     if (!g_demo && !a_stage->m_replay) {
         const int32_t f9 = g_keyboard ? g_keyboard->m_counter[kSkipKey] : 0;
         g_keystate.counter[kSkipButton] = static_cast<int16_t>(f9 & 0xFFFF);
-    } else if (g_demo && !g_demoEnded && a_stage->m_replay) {
+    } else if (g_demo && !g_demoEnded) {
         QKeyState state{};
         uint32_t user = 0;
-        const bool recorded = a_stage->m_replay->read_frame(&state, &user);
+        const bool recorded = a_stage->m_replay && a_stage->m_replay->read_frame(&state, &user);
         qin_set_state(&state);
         if (recorded && tslStage_ReplayFrameHook)
             tslStage_ReplayFrameHook(user, a_draws);
