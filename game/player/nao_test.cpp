@@ -633,6 +633,47 @@ TEST_F(NaoTest, TheShotActionsMoveOnAtTheirFrames)
     }
 }
 
+// A crouching shot held down after its volley keeps the arm up for the arm timer, a frame a count,
+// then plays the hold's end and goes back to the crouch; the shot below ends the same way.
+TEST_F(NaoTest, ACrouchingHoldEndsWithTheArmTimerBackInTheCrouch)
+{
+    struct Row {
+        const char* name;
+        int32_t hold;
+        int x; // held with down: the shot below is aimed forward
+    };
+    const Row rows[] = {
+        {"crouching hold", ACT_NAO_CROUCH_HOLD, 0},
+        {"hold below", ACT_NAO_CROUCHBELOW_HOLD, 1},
+    };
+    constexpr int32_t kArm = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        GiveScriptedGun();
+        Stance(row.hold);
+        m_nao->m_armTimer = kArm;
+        m_keys = QKeyState{};
+        for (int32_t frame = 1; frame <= kArm; ++frame) {
+            SetKeys(row.x, 1, false, false);
+            m_nao->UpdateAction(false);
+            ASSERT_EQ(m_nao->m_action, row.hold) << frame << " " << tslActionCode_ToName(m_nao->m_action);
+            EXPECT_EQ(m_nao->m_armTimer, kArm - frame);
+        }
+        SetKeys(row.x, 1, false, false);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, ACT_NAO_CROUCH_HOLD_END) << tslActionCode_ToName(m_nao->m_action);
+        EXPECT_EQ(m_nao->m_motion, MOTION_CROUCH_SHOOT);
+        // The end plays on until its animation has ended, then she crouches.
+        SetKeys(row.x, 1, false, false);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, ACT_NAO_CROUCH_HOLD_END);
+        SetKeys(row.x, 1, false, false);
+        m_nao->UpdateAction(true);
+        EXPECT_EQ(m_nao->m_action, ACT_CROUCH_LOOP) << tslActionCode_ToName(m_nao->m_action);
+    }
+}
+
 // A slash stops the gun and plays "@nao_slash"; the attack boost chooses the heavy slash, standing
 // or crouching.
 TEST_F(NaoTest, TheAttackBoostChoosesTheHeavySlash)

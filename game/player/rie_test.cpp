@@ -42,6 +42,7 @@ motion RIE_ATTACK2_B pages 3 delay 2
 motion RIE_ATTACK_UP pages 3 delay 2
 motion RIE_ATTACK_UPPER_A pages 3 delay 2
 motion RIE_ATTACK_UPPER_B pages 3 delay 2
+motion RIE_ATTACK_UPPER_C pages 4 delay 2
 motion RIE_ATTACK_THROW1 pages 3 delay 2
 frame RIE_ATTACK_THROW1 1 callonce0=CreateKnife
 motion RIE_ATTACK_JUMP pages 3 delay 2 floating
@@ -148,6 +149,7 @@ protected:
                 case '8': y = -1; break;
                 case '2': y = 1; break;
                 case '9': x = 1, y = -1; break;
+                case '7': x = -1, y = -1; break;
                 case 'A': a = true; break;
                 case 'B': b = true; break;
                 case 'C': c = true; break;
@@ -479,6 +481,34 @@ TEST_F(RieTest, HerActionsEndWhereTheyBelong)
             at = end + 1;
         }
         EXPECT_EQ(seen, c.actions);
+    }
+}
+
+// The slash command (up pressed twice, then C) starts the upper cut's third part, with its own
+// motion, from a stand or out of a run either way, and ends standing.
+TEST_F(RieTest, TheSlashCommandCutsUpwardFromAStandOrARunAndEndsStanding)
+{
+    struct Case {
+        const char* name;
+        std::string frames;
+        int32_t facing;
+    };
+    const Case cases[] = {
+        {"standing", "8 . 8C", 1},
+        {"running right", "6 9 6 9C", 1},
+        {"running left", "4 7 4 7C", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRie();
+        Play(c.frames);
+        EXPECT_EQ(m_rie->m_action, 0x041009) << std::hex << m_rie->m_action;
+        EXPECT_EQ(m_rie->m_motion, MOTION_RIE_ATTACK_UPPER_C);
+        EXPECT_EQ(m_rie->m_facing, c.facing);
+        EXPECT_TRUE(QueuedShots().empty()) << "the command's C throws nothing";
+        for (int i = 0; i < 20 && m_rie->m_action == 0x041009; ++i)
+            Play(".");
+        EXPECT_EQ(m_rie->m_action, ACT_STAND) << std::hex << m_rie->m_action;
     }
 }
 
