@@ -309,6 +309,41 @@ TEST_F(HomingTest, HomingLaserHurtsOnceThenFadesWhileFlyingOn)
     EXPECT_EQ(target->damaged_by.size(), 1u);
 }
 
+// Flying on without a hit, a homing laser stays harmful until its time-out has counted down,
+// then fades over "HomingLaserFadeoutTime" (5) frames and is gone; without a time-out it fades
+// from its second step.
+TEST_F(HomingTest, HomingLaserFadesWhenItsTimeOutRunsOut)
+{
+    struct Case {
+        int32_t timeout;
+        int32_t fadingFrom; // the step after which it no longer hurts
+        int32_t killedAt;   // the step that kills it
+    };
+    for (const Case& c : {Case{90, 91, 99}, Case{3, 4, 12}, Case{0, 1, 9}}) {
+        SCOPED_TRACE(c.timeout);
+        // Without a target its head keeps to the view's middle here: only the time-out ends it.
+        Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, 300.0f, 240.0f, 1, 0.0f, nullptr, 1.0f));
+        laser->m_timeout = c.timeout;
+        int32_t step = 0;
+        while (step < 200 && !tslChara_IsKilled(laser.chara)) {
+            ++step;
+            laser->Step();
+            laser->m_pos = {300.0f, 240.0f};
+            if (step < c.fadingFrom) {
+                ASSERT_EQ(laser->GetBox(nullptr, 1, 0), 1) << step;
+                ASSERT_FLOAT_EQ(laser->m_alpha.m_current, 1.0f) << step;
+            } else {
+                ASSERT_EQ(laser->GetBox(nullptr, 1, 0), 0) << step;
+            }
+            if (step == c.fadingFrom + 3) {
+                EXPECT_LT(laser->m_alpha.m_current, 1.0f);
+                EXPECT_GT(laser->m_alpha.m_current, 0.0f);
+            }
+        }
+        EXPECT_EQ(step, c.killedAt);
+    }
+}
+
 // Game flag 24 multiplies the damage of the current player's homing lasers and laser by ten,
 // and nobody else's: not the partner's, not an ownerless one's.
 TEST_F(HomingPlayerTest, GameFlag24MultipliesOnlyTheCurrentPlayersLasersByTen)
@@ -506,6 +541,70 @@ TEST_F(HomingDrawTest, HomingLaserRibbonDrawsOneQuadPerPairAfterTheFirst)
         laser->Draw();
         EXPECT_EQ(qvideo_draw_calls() - before, c.quads);
     }
+}
+
+// Pages of one white a_w x a_h picture each, its origin at (a_ox, a_oy).
+datakit::QedgDoc white_pages(int32_t a_pages, uint32_t a_w, uint32_t a_h, int32_t a_ox, int32_t a_oy)
+{
+    datakit::QedgDoc doc;
+    for (int32_t i = 0; i < a_pages; ++i) {
+        datakit::QedgPage page;
+        page.width = a_w;
+        page.height = a_h;
+        datakit::QedgLayer layer;
+        layer.name = "art";
+        layer.image = datakit::img1_solid(a_w, a_h, 0xFFFFFF);
+        layer.image.origin_x = a_ox;
+        layer.image.origin_y = a_oy;
+        page.layers.push_back(layer);
+        doc.pages.push_back(page);
+    }
+    return doc;
+}
+
+// The homing shot is drawn tinted blue-white, half as large again and turned so that its art
+// trails opposite its flight; the finisher is drawn in its own art, white, at twice the size and
+// unturned.
+TEST_F(HomingDrawTest, HomingShotTrailsItsFlightTintedAndTheFinisherIsWhiteAtTwice)
+{
+    // The shot's art (page 6): a 16 x 4 bar reaching right from its origin. The finisher's (page
+    // 1 of its animation): an 8 x 8 square about its origin.
+    write({{effects_test::shared_file(3), datakit::qedg_file(white_pages(7, 16, 4, 0, 2)), false},
+           {effects_test::shared_file(8), datakit::qedg_file(white_pages(2, 8, 8, 4, 4)), false}});
+    tslEdgeRes_Clear();
+    qvideo_set_screen(640, 480);
+    constexpr uint32_t kTint = 0xB4B4FF;
+    struct Probe {
+        int32_t dx, dy;
+        uint32_t rgb; // 0: unlit
+    };
+    struct Case {
+        const char* name;
+        bool finisher;
+        QVec2 velocity;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"flying right", false, {4.0f, 0.0f}, {{-22, 0, kTint}, {-2, 2, kTint}, {4, 0, 0}, {-26, 0, 0}, {-12, 4, 0}}},
+        {"flying down", false, {0.0f, 4.0f}, {{0, -22, kTint}, {2, -2, kTint}, {0, 4, 0}, {0, -26, 0}, {-22, 0, 0}}},
+        {"finisher", true, {4.0f, 0.0f}, {{-7, -7, 0xFFFFFF}, {7, 7, 0xFFFFFF}, {-10, 0, 0}, {0, 10, 0}}},
+    };
+    BoxChara target;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(0xFF000000);
+        Held<CHomingShot> shot(c.finisher ? CHomingShot_CreateIgnoringWalls(nullptr, 320.0f, 240.0f, &target)
+                                          : CHomingShot_Create(nullptr, 320.0f, 240.0f, nullptr));
+        ASSERT_EQ(shot->m_finisher, c.finisher ? 1 : 0);
+        shot->m_vel = c.velocity;
+        g_world_stack->push();
+        qvideo_translate(shot->m_pos.x, shot->m_pos.y, 0.0f);
+        shot->Draw();
+        qvideo_pop_world();
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(pixel(320 + p.dx, 240 + p.dy) & 0xFFFFFFu, p.rgb) << p.dx << ", " << p.dy;
+    }
+    g_color = 0xFFFFFFFFu;
 }
 
 TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)

@@ -15,6 +15,7 @@
 #include "engine/io/stream.h"
 #include "game/core/data.h"
 #include "game/core/save_store.h"
+#include "game/core/sound_test_support.h"
 #include "game/core/user_dir.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
@@ -105,9 +106,10 @@ protected:
         if (m_stage->m_state == before)
             tslStage_Tick(nullptr);
     }
-    static void Hold(bool a_down)
+    // Holds (or lets go of) a skip button of the live keys: button 0 unless told.
+    static void Hold(bool a_down, int a_button = 0)
     {
-        g_keystate_live.counter[0] = a_down ? 1 : 0;
+        g_keystate_live.counter[a_button] = a_down ? 1 : 0;
     }
     static int32_t Seen()
     {
@@ -162,14 +164,17 @@ TEST_F(StageStart, OnlyAScreenAlreadySeenIsSkippedAndOnlyFromFrameFortyWhileItsS
         const char* what;
         bool seen;
         const char* script;
-        int32_t press_from; // frame of the screen from which button 0 is held
+        int32_t press_from; // frame of the screen from which the button is held
         int32_t skipped_at; // frame at which the skip began (the fade-out started); -1 never
+        int button = 0;
     };
     const char* ends_at_20 = "function OnStep(frame) return frame < 20 end\n";
     const Case cases[] = {
         {"first visit", false, kEndless, 0, -1},
         {"seen, held from the start", true, kEndless, 0, 40},
         {"seen, pressed later", true, kEndless, 55, 55},
+        {"seen, button 1 pressed later", true, kEndless, 55, 55, 1},
+        {"seen, button 2 skips nothing", true, kEndless, 0, -1, 2},
         {"seen, script over", true, ends_at_20, 0, -1},
     };
     for (const Case& c : cases) {
@@ -178,12 +183,12 @@ TEST_F(StageStart, OnlyAScreenAlreadySeenIsSkippedAndOnlyFromFrameFortyWhileItsS
         Open();
         int32_t skipped_at = -1;
         for (int i = 0; i < 80 && g_stageStart; ++i) {
-            Hold(g_stageStart->m_frame + 1 >= c.press_from);
+            Hold(g_stageStart->m_frame + 1 >= c.press_from, c.button);
             Frame();
             if (g_stageStart && skipped_at < 0 && g_stageStart->m_state == tslCStageStart::kFadingOut)
                 skipped_at = g_stageStart->m_frame;
         }
-        Hold(false);
+        Hold(false, c.button);
         EXPECT_EQ(skipped_at, c.skipped_at) << c.what;
         EndStage();
     }
@@ -213,6 +218,32 @@ TEST_F(StageStart, ASkipFadesOutClearsUpAndHandsOverWithTheMapObjectsAndTheStand
     EXPECT_EQ(g_stageStart, nullptr);
     EXPECT_EQ(m_stage->m_state, 19);
     EXPECT_EQ(Seen(), 1);
+}
+
+// As a skip hands the stage over, the effect sounds (groups 1 to 4) fade out over 30 frames;
+// the music and the voices play on, and with sound off nothing is faded.
+TEST_F(StageStart, ASkipFadesTheEffectSoundsOutUnlessSoundIsOff)
+{
+    for (const bool sound_on : {true, false}) {
+        SCOPED_TRACE(sound_on ? "sound on" : "sound off");
+        tslSaveStore_Set("@StartStart0", 1);
+        UseScript(kEndless);
+        sound_test::ScopedSoundManager sound;
+        sound.manager.m_disabled = !sound_on;
+        Open();
+        sound_test::GroupSounds groups;
+        Hold(true);
+        for (int i = 0; i < 300 && g_stageStart && g_stageStart->m_state < tslCStageStart::kFadingIn; ++i) {
+            EXPECT_EQ(groups.fadeouts(), std::vector<int32_t>(6, -1)) << "nothing fades before the hand-over";
+            Frame();
+        }
+        Hold(false);
+        ASSERT_NE(g_stageStart, nullptr);
+        const std::vector<int32_t> faded = sound_on ? std::vector<int32_t>{-1, 30, 30, 30, 30, -1}
+                                                    : std::vector<int32_t>(6, -1);
+        EXPECT_EQ(groups.fadeouts(), faded);
+        EndStage();
+    }
 }
 
 TEST_F(StageStart, AScriptThatEndsTheScreenKeepsItsObjectsAndTheMapWaits)
