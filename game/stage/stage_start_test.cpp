@@ -228,9 +228,10 @@ TEST_F(StageStart, ASkipFadesTheEffectSoundsOutUnlessSoundIsOff)
         SCOPED_TRACE(sound_on ? "sound on" : "sound off");
         tslSaveStore_Set("@StartStart0", 1);
         UseScript(kEndless);
+        Open();
+        // A manager of the test's, after the stage's start has loaded its own sound table.
         sound_test::ScopedSoundManager sound;
         sound.manager.m_disabled = !sound_on;
-        Open();
         sound_test::GroupSounds groups;
         Hold(true);
         for (int i = 0; i < 300 && g_stageStart && g_stageStart->m_state < tslCStageStart::kFadingIn; ++i) {
