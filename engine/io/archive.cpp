@@ -260,8 +260,14 @@ QMemoryStream* refuse(const char* a_path, const char* a_why, QStream* a_made = n
     return nullptr;
 }
 
+// Why an entry's data did not all arrive: the archive ends first, or a read of it failed.
+const char* short_data(QStream* a_archive)
+{
+    return a_archive->read_error() ? "archive entry cannot be read" : "archive entry cut short";
+}
+
 // Reads a_count bytes of entry data from the archive into a_out, deciphering them when a_keys is
-// given; false when the archive ends first.
+// given; false when the archive ends first or a read fails.
 bool read_data(QStream* a_archive, uint8_t* a_out, int32_t a_count, QZipKeys* a_keys)
 {
     if (a_count > 0 && a_archive->read(a_out, a_count) != a_count)
@@ -313,7 +319,8 @@ QStream* open_found_entry(QStream* a_archive, const char* a_path, const QZipLoca
     QZipKeys keys;
     if (encrypted) {
         uint8_t header[kCipherHeader];
-        a_archive->read(header, kCipherHeader);
+        if (a_archive->read(header, kCipherHeader) != kCipherHeader)
+            return refuse(a_path, short_data(a_archive));
         qzip_decrypt_header(keys, header);
     }
     QZipKeys* cipher = encrypted ? &keys : nullptr;
@@ -326,12 +333,12 @@ QStream* open_found_entry(QStream* a_archive, const char* a_path, const QZipLoca
         entry = QMemoryStream::create_sized(encrypted ? a_path : "", 0);
         uint8_t* bytes = entry->resize_for_overwrite(count);
         if (!read_data(a_archive, bytes, count, cipher))
-            return refuse(a_path, "archive entry cut short", entry);
+            return refuse(a_path, short_data(a_archive), entry);
         crc = qcrc32(0, bytes, static_cast<size_t>(count));
     } else {
         const std::unique_ptr<uint8_t[]> packed(new uint8_t[static_cast<size_t>(count)]);
         if (!read_data(a_archive, packed.get(), count, cipher))
-            return refuse(a_path, "archive entry cut short");
+            return refuse(a_path, short_data(a_archive));
         entry = inflate_entry(packed.get(), count, h.m_uncompressed_size, a_path, &crc);
         if (!entry)
             return nullptr;

@@ -65,14 +65,18 @@ std::string qio_open_failure(const std::string& a_path)
 {
     std::FILE* file = qio_fopen(a_path, "rb");
     if (file) {
-        std::fclose(file);
+        plat::close_file(file);
         return {};
     }
-    const int32_t code = plat::last_error();
-    std::string text = plat::error_text(code);
+    return qio_error_cause(plat::last_error());
+}
+
+std::string qio_error_cause(int32_t a_code)
+{
+    std::string text = plat::error_text(a_code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    return text + " (" + plat::error_name(code) + ")";
+    return text + " (" + plat::error_name(a_code) + ")";
 }
 
 std::string qio_file_name(const std::string& a_path)

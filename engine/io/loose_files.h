@@ -3,6 +3,7 @@
 // for a case-insensitive file system is found here too.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,9 @@ std::string qio_full_path(const std::string& a_path);
 // separators) so write modes can create it. A folder is never opened. On failure the platform's
 // last error names the cause (plat::open_file).
 std::FILE* qio_fopen(const std::string& a_path, const char* a_mode);
+// A platform error code as the reports of failed file calls name it, the system's text and the
+// code's name: "The system cannot read from the specified device. (ERROR_READ_FAULT)".
+std::string qio_error_cause(int32_t a_code);
 // Why a file that is there cannot be opened for reading, as the platform names the cause
 // ("Access is denied. (ERROR_ACCESS_DENIED)"); "" when it opens.
 std::string qio_open_failure(const std::string& a_path);

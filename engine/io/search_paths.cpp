@@ -56,15 +56,22 @@ std::vector<std::string>& key_folders()
     return folders;
 }
 
-// The key a key file holds: its first 58 bytes, or "" when it holds fewer (or is not there).
-std::string read_key_file(const std::string& a_path)
+// The key a key file holds: its first 58 bytes, or "" when it holds fewer, is not there or fails
+// to read (*a_read_error then tells the cause).
+std::string read_key_file(const std::string& a_path, int32_t* a_read_error = nullptr)
 {
+    if (a_read_error)
+        *a_read_error = 0;
     std::string key(kQZipKeyLength, '\0');
-    std::FILE* file = a_path.empty() ? nullptr : qio_fopen(a_path, "rb");
-    const size_t got = file ? std::fread(key.data(), 1, key.size(), file) : 0;
-    if (file)
-        std::fclose(file);
-    return got == key.size() ? key : std::string();
+    QFileStream* file = a_path.empty() ? nullptr : QFileStream::create_from_file(qio_fopen(a_path, "rb"), a_path.c_str());
+    if (!file)
+        return {};
+    const int32_t got = file->read(key.data(), kQZipKeyLength);
+    if (a_read_error)
+        *a_read_error = file->read_error();
+    const bool whole = got == kQZipKeyLength && file->read_error() == 0;
+    file->release();
+    return whole ? key : std::string();
 }
 
 // The name key of an archive: the first bytes of its key file (qfs_find_key_file). Without
@@ -72,14 +79,19 @@ std::string read_key_file(const std::string& a_path)
 std::string archive_key(const std::string& a_archive)
 {
     const std::string key_file = qfs_find_key_file(a_archive.c_str());
-    std::string key = read_key_file(key_file);
+    int32_t read_error = 0;
+    std::string key = read_key_file(key_file, &read_error);
     if (!key.empty())
         return key;
     static std::set<std::string> reported;
     if (!reported.insert(a_archive).second)
         return {};
-    // A key file that is there but does not open is named with the cause, not taken for none.
-    if (const std::string cause = key_file.empty() ? std::string() : qio_open_failure(key_file); !cause.empty())
+    // A key file that is there but does not open or read is named with the cause, not taken for
+    // none.
+    if (read_error)
+        qlog_printf("%s: the key file \"%s\" cannot be read: %s; entries with scrambled names are skipped\n",
+                    a_archive.c_str(), key_file.c_str(), qio_error_cause(read_error).c_str());
+    else if (const std::string cause = key_file.empty() ? std::string() : qio_open_failure(key_file); !cause.empty())
         qlog_printf("%s: the key file \"%s\" cannot be opened: %s; entries with scrambled names are skipped\n",
                     a_archive.c_str(), key_file.c_str(), cause.c_str());
     else
@@ -143,6 +155,9 @@ const QZipIndex* archive_index(const std::string& a_path, QFileStream* a_archive
         cached.stamp = stamp;
         cached.key = a_key;
         cached.index = qzip_index_entries(a_archive, a_key);
+        // A walk that a failed read ended early is no index of the archive: made again next time.
+        if (a_archive->read_error())
+            cached.made = false;
     }
     return &cached.index;
 }
@@ -226,6 +241,15 @@ bool qfs_archive_key_misfits(const char* a_archive)
     return !fits;
 }
 
+int32_t qfs_key_file_read_error(const char* a_archive)
+{
+    std::lock_guard guard(qfs_lock());
+    int32_t read_error = 0;
+    if (a_archive && *a_archive)
+        read_key_file(qfs_find_key_file(a_archive), &read_error);
+    return read_error;
+}
+
 std::vector<std::string> qfs_get_paths()
 {
     std::lock_guard guard(qfs_lock());
@@ -271,7 +295,8 @@ std::FILE* qfs_fopen(std::string* a_full, const char* a_path, const char* a_mode
     return plat::open_file(full, a_mode);
 }
 
-bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out)
+bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out,
+                 QReadFailure* a_failure)
 {
     std::lock_guard guard(qfs_lock());
     if (a_out)
@@ -294,23 +319,41 @@ bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QS
     const std::string key = archive_key(a_entry);
     const QZipIndex* index = archive_index(a_entry, archive, key);
     *a_out = index ? qzip_open_indexed(archive, *index, a_path) : qzip_open_entry(archive, a_path, key);
+    // A read that failed on the way (its entry's data, or a header before it) is no sign that the
+    // name is absent.
+    if (const int32_t code = archive->read_error(); code && !*a_out && a_failure)
+        *a_failure = QReadFailure{a_entry, code};
     archive->release();
     return *a_out != nullptr;
 }
 
-bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out)
+bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out, QReadFailure* a_failure)
 {
     std::lock_guard guard(qfs_lock());
     if (a_out)
         *a_out = nullptr;
+    if (a_failure)
+        *a_failure = {};
     if (!a_path || !*a_path || !a_mode || !a_out || std::strlen(a_path) > kMaxPath)
         return false;
     if (path_list().empty() || !qio_is_relative(a_path)) {
         *a_out = QFileStream::create_from_file(qio_fopen(a_path, a_mode), a_path);
         return *a_out != nullptr;
     }
-    for (const std::string& entry : path_list())
-        if (qfs_open_in(entry.c_str(), a_mode, a_path, a_out))
+    QReadFailure failure;
+    for (const std::string& entry : path_list()) {
+        QReadFailure here;
+        if (qfs_open_in(entry.c_str(), a_mode, a_path, a_out, &here))
             return true;
+        if (failure.m_code == 0)
+            failure = here;
+    }
+    if (failure.m_code == 0)
+        return false;
+    if (a_failure)
+        *a_failure = failure;
+    else
+        qlog_printf("%s: \"%s\" cannot be read: %s\n", a_path, failure.m_file.c_str(),
+                    qio_error_cause(failure.m_code).c_str());
     return false;
 }

@@ -8,12 +8,20 @@
 // file the archive still serves its standard-signature entries (logged once per archive).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class QStream;
+
+// A data file that is there but fails to read (a failing disk, a medium taken away): the file the
+// read failed in (an archive, or a loose file) and the platform code of the cause.
+struct QReadFailure {
+    std::string m_file;
+    int32_t m_code = 0;
+};
 
 // Appends a path (trimmed, one trailing separator removed).
 void qfs_add_path(const char* a_path);
@@ -35,11 +43,19 @@ bool qfs_archive_needs_key(const char* a_archive);
 // own: a scrambled name of the archive does not read as a file name under it (the key of
 // another archive, or one changed by hand; qzip_key_reads_names).
 bool qfs_archive_key_misfits(const char* a_archive);
+// The platform code of the read that failed in the key file of a_archive (qfs_find_key_file), 0
+// when it reads or is not there.
+int32_t qfs_key_file_read_error(const char* a_archive);
 // Opens a relative path through the search paths, or an absolute path (or any path while the
-// list is empty) directly. The stream belongs to the caller.
-bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out);
-// Opens a relative path inside one search-path entry (directory or archive).
-bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out);
+// list is empty) directly. The stream belongs to the caller. An archive that fails to read is
+// passed over like one that does not hold the name; when no later path serves it, the open fails
+// with *a_failure naming the archive and the cause, or, without a_failure, after a line in the
+// log that says so.
+bool qfs_open(const char* a_path, const char* a_mode, QStream** a_out, QReadFailure* a_failure = nullptr);
+// Opens a relative path inside one search-path entry (directory or archive). An archive that
+// fails to read fills *a_failure (when given).
+bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out,
+                 QReadFailure* a_failure = nullptr);
 // The full path of the first search-path directory holding a_path; archives are not consulted.
 bool qfs_find(const char* a_path, std::string* a_full);
 // qfs_find, then fopen of the path found; a_full is emptied when nothing is found.

@@ -7,6 +7,7 @@
 #include "engine/app/log.h"
 #include "engine/io/loose_files.h"
 #include "engine/io/search_paths.h"
+#include "platform/sys/debug.h"
 #include "platform/sys/files.h"
 
 namespace {
@@ -269,7 +270,7 @@ QFileStream* QFileStream::create_from_file(std::FILE* a_file, const char* a_name
     auto* s = new QFileStream();
     s->m_name = (a_name && *a_name) ? a_name : "<fstream>";
     s->m_file = a_file;
-    s->m_closer = &std::fclose;
+    s->m_closer = &plat::close_file;
     return s;
 }
 
@@ -291,7 +292,7 @@ QFileStream* QFileStream::create(const char* a_path, const char* a_mode, bool a_
     s->m_name = qio_file_name(full);
     std::strncpy(s->m_mode, a_mode, sizeof s->m_mode - 1);
     s->m_file = file;
-    s->m_closer = &std::fclose;
+    s->m_closer = &plat::close_file;
     return s;
 }
 
@@ -306,7 +307,10 @@ int32_t QFileStream::read(void* a_dst, int32_t a_count)
 {
     if (!a_dst || a_count < 1)
         return 0;
-    return static_cast<int32_t>(std::fread(a_dst, 1, static_cast<size_t>(a_count), m_file));
+    const auto got = static_cast<int32_t>(plat::read_file(m_file, a_dst, static_cast<size_t>(a_count)));
+    if (m_read_error == 0)
+        m_read_error = plat::last_error();
+    return got;
 }
 
 int32_t QFileStream::tell()
@@ -343,7 +347,9 @@ void QFileStream::flush()
 
 uint8_t QFileStream::getc()
 {
-    return static_cast<uint8_t>(std::fgetc(m_file));
+    // The end of the file, and a read that fails, give 0xFF as fgetc's EOF does.
+    uint8_t ch = 0xFF;
+    return read(&ch, 1) == 1 ? ch : 0xFF;
 }
 
 void QFileStream::putc(uint8_t a_ch)

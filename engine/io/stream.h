@@ -34,6 +34,10 @@ public:
     virtual uint8_t getc();
     virtual void putc(uint8_t a_ch);
     virtual int32_t write_zeros(int32_t a_count);
+    // The platform code of the first read that failed (a failing disk, a medium taken away), 0
+    // when none did: a short count then means an error, not the end of the data. Memory streams
+    // never fail.
+    virtual int32_t read_error() { return 0; }
 };
 
 class QMemoryStream : public QStream {
@@ -121,6 +125,7 @@ public:
     uint8_t* data() override { return nullptr; }
     uint8_t getc() override;
     void putc(uint8_t a_ch) override;
+    int32_t read_error() override { return m_read_error; }
 
     std::FILE* handle() const { return m_file; }
     const char* mode() const { return m_mode; }
@@ -132,6 +137,7 @@ private:
     std::FILE* m_file = nullptr;
     char m_mode[4] = {};
     int (*m_closer)(std::FILE*) = nullptr;
+    int32_t m_read_error = 0;
 };
 
 // Reads a_count bytes and compares them with a_expected like memcmp; -1 when fewer arrive.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 
@@ -91,9 +92,11 @@ std::string archive_problems()
 
 // The stream itself when its bytes are in memory, else a memory copy of it (the file is
 // released): a loader that reads a few bytes at a time then makes no file call for each. The
-// file is read in large blocks to its end, without asking for its size first.
-QStream* in_memory(QStream* a_file)
+// file is read in large blocks to its end, without asking for its size first. *a_read_error is
+// the platform code of a read that failed (the copy then holds what came before it), else 0.
+QStream* in_memory(QStream* a_file, int32_t* a_read_error)
 {
+    *a_read_error = 0;
     if (a_file->data())
         return a_file;
     QMemoryStream* copy = QMemoryStream::create_sized(a_file->getname(), 0);
@@ -111,6 +114,7 @@ QStream* in_memory(QStream* a_file)
         size += got;
     }
     copy->resize_for_overwrite(size);
+    *a_read_error = a_file->read_error();
     a_file->release();
     return copy;
 }
@@ -137,10 +141,34 @@ void tslData_SetExitHandler(tslDataExitHandler a_handler)
     g_exit_handler.store(a_handler);
 }
 
+namespace {
+
+// The message box (when the game runs in a window) and the log lines of a data file the game
+// cannot go on without; then the exit handler. What may run long (the folders' paths, the
+// archives' advice) is written whole, never cut at the length of one formatted line.
+[[noreturn]] void stop_for_data_file(const std::string& a_box, const char* a_heading, const std::string& a_name,
+                                     std::initializer_list<std::string> a_log_parts)
+{
+    if (running_windowed())
+        plat::message_box("", a_box);
+    qlog_printf("%s\n", a_heading);
+    qlog_indent();
+    qlog_printf("file: %s\n", a_name.c_str());
+    for (const std::string& part : a_log_parts)
+        if (!part.empty())
+            qlog_puts(part.c_str());
+    qlog_unindent();
+    if (tslDataExitHandler handler = g_exit_handler.load())
+        handler(tslData_MissingFileExitCode);
+    std::exit(tslData_MissingFileExitCode);
+}
+
+} // namespace
+
 void tslData_FileNotFound(const char* a_name)
 {
     const std::string name = a_name ? a_name : "";
-    const std::string places = searched_places();
+    const std::string places = "looked for in:\n" + searched_places();
     const std::string problems = archive_problems();
     // A loose file that is there but does not open is named with the cause (no permission, a
     // folder of that name, too many open files).
@@ -148,30 +176,56 @@ void tslData_FileNotFound(const char* a_name)
     std::string cause = qfs_find(name.c_str(), &found) ? qio_open_failure(found) : std::string();
     if (!cause.empty())
         cause = "cannot be opened: " + cause + "\n";
-    if (running_windowed())
-        plat::message_box("", "DATA FILE NOT FOUND\n\n" + name + "\n" + cause + "\nlooked for in:\n" + places
-                                  + (problems.empty() ? "" : "\n" + problems));
-    // What may run long (the folders' paths, the archives' advice) is written whole, never cut
-    // at the length of one formatted line.
-    qlog_printf("DATA FILE NOT FOUND\n");
-    qlog_indent();
-    qlog_printf("file: %s\n", name.c_str());
-    if (!cause.empty())
-        qlog_puts(cause.c_str());
-    qlog_puts(("looked for in:\n" + places).c_str());
-    if (!problems.empty())
-        qlog_puts(problems.c_str());
-    qlog_unindent();
-    if (tslDataExitHandler handler = g_exit_handler.load())
-        handler(tslData_MissingFileExitCode);
-    std::exit(tslData_MissingFileExitCode);
+    stop_for_data_file("DATA FILE NOT FOUND\n\n" + name + "\n" + cause + "\n" + places
+                           + (problems.empty() ? "" : "\n" + problems),
+                       "DATA FILE NOT FOUND", name, {cause, places, problems});
 }
+
+void tslData_FileNotRead(const char* a_name, const QReadFailure& a_failure)
+{
+    const std::string name = a_name ? a_name : "";
+    const std::string lines = tslDataKey_ReadFailureLines(qio_full_path(a_failure.m_file), a_failure.m_code);
+    stop_for_data_file("DATA FILE CANNOT BE READ\n\n" + name + "\n" + lines, "DATA FILE CANNOT BE READ", name,
+                       {lines});
+}
+
+namespace {
+
+// Opens a data file through the data sources and reads it whole into memory: a loose file is read
+// here, so that a read that fails is told from a file cut short before any reader sees it. Null
+// when the file is not found or fails to read (a_failure then names the file read and the cause).
+QStream* open_whole(const char* a_path, QReadFailure* a_failure)
+{
+    QStream* file = nullptr;
+    if (!qfs_open(a_path, "rb", &file, a_failure) || !file)
+        return nullptr;
+    std::string found;
+    if (!file->data())
+        qfs_find(a_path, &found);
+    QStream* stream = in_memory(file, &a_failure->m_code);
+    if (!a_failure->m_code)
+        return stream;
+    stream->release();
+    a_failure->m_file = found.empty() ? std::string(a_path ? a_path : "") : found;
+    return nullptr;
+}
+
+// The stop for a data file open_whole did not give.
+[[noreturn]] void stop_for_unopened(const char* a_path, const QReadFailure& a_failure)
+{
+    if (a_failure.m_code)
+        tslData_FileNotRead(a_path, a_failure);
+    tslData_FileNotFound(a_path);
+}
+
+} // namespace
 
 QStream* tslData_OpenRequired(const char* a_path)
 {
-    QStream* stream = nullptr;
-    if (!qfs_open(a_path, "rb", &stream) || !stream)
-        tslData_FileNotFound(a_path);
+    QReadFailure failure;
+    QStream* stream = open_whole(a_path, &failure);
+    if (!stream)
+        stop_for_unopened(a_path, failure);
     return stream;
 }
 
@@ -247,7 +301,7 @@ QBackground* tslData_LoadBackground(const char* a_name)
 {
     char path[kPathMax];
     std::snprintf(path, sizeof path, "%s.bg", a_name ? a_name : "");
-    QStream* file = in_memory(tslData_OpenRequired(path));
+    QStream* file = tslData_OpenRequired(path);
     auto* background = new QBackground();
     QLoadFault fault;
     if (!background->load(file, &fault)) {
@@ -270,11 +324,12 @@ QStream* tslData_OpenLuabin(const char* a_name)
     auto found = cache.streams.find(key);
     if (found == cache.streams.end()) {
         const std::string cooked = tslData_CookedName(key.c_str(), ".luabin");
-        QStream* file = nullptr;
-        if (!qfs_open(cooked.c_str(), "rb", &file) || !file) {
+        QReadFailure failure;
+        QStream* file = open_whole(cooked.c_str(), &failure);
+        if (!file) {
             // Nothing is held while the program shuts down.
             hold.unlock();
-            tslData_FileNotFound(cooked.c_str());
+            stop_for_unopened(cooked.c_str(), failure);
         }
         QMemoryStream* copy = QMemoryStream::create_copy(file, -1, cooked.c_str());
         file->release();
@@ -319,10 +374,11 @@ std::unique_ptr<QXmlNode> tslData_LoadXmlbin(const char* a_name)
         return std::make_unique<QXmlNode>(*found->second);
 
     const std::string cooked = tslData_CookedName(key.c_str(), ".xmlbin");
-    QStream* file = nullptr;
-    if (!qfs_open(cooked.c_str(), "rb", &file) || !file) {
+    QReadFailure failure;
+    QStream* file = open_whole(cooked.c_str(), &failure);
+    if (!file) {
         hold.unlock();
-        tslData_FileNotFound(cooked.c_str());
+        stop_for_unopened(cooked.c_str(), failure);
     }
     QXmlError error;
     std::unique_ptr<QXmlNode> document = qxml_parse_stream(file, &error);

@@ -19,6 +19,7 @@ class QEdge;
 class QAni;
 class QAniList;
 class QBackground;
+struct QReadFailure;
 
 // The name of the cooked file: a_name with the extension of its last path component (from its
 // last '.') replaced by a_ext (".luabin"), or a_ext appended when it has none. Like the fixed
@@ -69,7 +70,8 @@ QBackground* tslData_LoadBackground(const char* a_name);
 // says so here, naming the file: "DATA FILE NOT READABLE, going on without it: <file>".
 void tslData_LogUnreadable(const char* a_file);
 
-// Opens a data file with mode "rb" through the data sources; a missing one ends the program.
+// Opens a data file with mode "rb" through the data sources and gives its bytes in memory; a
+// missing one, or one that fails to read, ends the program.
 QStream* tslData_OpenRequired(const char* a_path);
 
 // The end of the program for a missing data file: when the game runs in a window a message box
@@ -77,6 +79,12 @@ QStream* tslData_OpenRequired(const char* a_path);
 // log gets "DATA FILE NOT FOUND\n" and the same names; then the exit handler runs with
 // tslData_MissingFileExitCode. Never returns.
 [[noreturn]] void tslData_FileNotFound(const char* a_name);
+
+// The end of the program for a data file that is there but fails to read (a failing disk, a
+// medium taken away): the message box and the log say "DATA FILE CANNOT BE READ", the file asked
+// for, the file whose read failed (an archive, or the loose file) with the cause, and that the
+// medium needs looking at; then the exit handler runs as for a missing file. Never returns.
+[[noreturn]] void tslData_FileNotRead(const char* a_name, const QReadFailure& a_failure);
 
 inline constexpr int32_t tslData_MissingFileExitCode = 2;
 

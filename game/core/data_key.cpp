@@ -29,6 +29,12 @@ std::string recover_again(const std::string& a_archive, const std::string& a_fou
 
 } // namespace
 
+std::string tslDataKey_ReadFailureLines(const std::string& a_file, int32_t a_code)
+{
+    return "\"" + a_file + "\" cannot be read: " + qio_error_cause(a_code)
+           + "\nCheck the disk or the device that holds it, then start the game again.\n";
+}
+
 std::string tslDataKey_KeyMessage(const char* a_archive)
 {
     if (qfs_archive_key_misfits(a_archive)) {
@@ -50,6 +56,9 @@ std::string tslDataKey_KeyMessage(const char* a_archive)
             return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + found
                    + "\" cannot be opened: " + cause
                    + "\n" + recover_again(archive, found, "Make the key file readable, or recover the key again");
+        if (const int32_t code = qfs_key_file_read_error(a_archive))
+            return "The data archive \"" + archive + "\" has scrambled entry names and its key file "
+                   + tslDataKey_ReadFailureLines(found, code);
         std::error_code error;
         const uintmax_t size = std::filesystem::file_size(found, error);
         return "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + found
@@ -90,7 +99,10 @@ std::string tslDataKey_ArchiveMessage(const char* a_archive)
     QFileStream* file = QFileStream::create_from_file(qio_fopen(existing, "rb"), a_archive);
     const int64_t size = file ? file->getsize() : 0;
     const bool entries = file && !qzip_scan_headers(file).m_entries.empty();
+    const int32_t read_error = file ? file->read_error() : 0;
     qref_release(file);
+    if (read_error)
+        return "The data archive " + tslDataKey_ReadFailureLines(archive, read_error);
     if (entries)
         return {};
     return "The data archive \"" + archive + "\" holds no entries (it is " + std::to_string(size)

@@ -54,6 +54,8 @@ std::map<int32_t, ErrorEntry>& error_table()
          {"ERROR_NOT_SAME_DEVICE", "The system cannot move the file to a different disk drive.\n"}},
         {ERR_WRITE_PROTECT, {"ERROR_WRITE_PROTECT", "The media is write protected.\n"}},
         {ERR_NOT_READY, {"ERROR_NOT_READY", "The device is not ready.\n"}},
+        {ERR_CRC, {"ERROR_CRC", "Data error (cyclic redundancy check).\n"}},
+        {ERR_READ_FAULT, {"ERROR_READ_FAULT", "The system cannot read from the specified device.\n"}},
         {ERR_SHARING_VIOLATION,
          {"ERROR_SHARING_VIOLATION",
           "The process cannot access the file because it is being used by another process.\n"}},
@@ -258,6 +260,16 @@ int32_t error_from_errno(int number)
     case ETIMEDOUT: return ERR_TIMEOUT;
     case ELOOP: return ERR_CANT_RESOLVE_FILENAME;
     default: return number > 0 && number <= 0xFFFF ? (ERR_C_LIBRARY | number) : ERR_INVALID_PARAMETER;
+    }
+}
+
+int32_t read_error_from_errno(int number)
+{
+    switch (number) {
+    case EIO: return ERR_READ_FAULT;
+    // EBADMSG is how the file systems report a block whose checksum fails.
+    case EBADMSG: return ERR_CRC;
+    default: return error_from_errno(number);
     }
 }
 

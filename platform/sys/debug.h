@@ -59,6 +59,8 @@ constexpr int32_t ERR_NOT_ENOUGH_MEMORY = 8;
 constexpr int32_t ERR_NOT_SAME_DEVICE = 17;
 constexpr int32_t ERR_WRITE_PROTECT = 19;
 constexpr int32_t ERR_NOT_READY = 21;
+constexpr int32_t ERR_CRC = 23;
+constexpr int32_t ERR_READ_FAULT = 30;
 constexpr int32_t ERR_SHARING_VIOLATION = 32;
 constexpr int32_t ERR_LOCK_VIOLATION = 33;
 constexpr int32_t ERR_NOT_SUPPORTED = 50;
@@ -84,6 +86,11 @@ constexpr int32_t ERR_C_LIBRARY = 0x20000000;
 // system reports for that cause (ENOSPC: ERR_DISK_FULL, EISDIR: ERR_ACCESS_DENIED, EMFILE:
 // ERR_TOO_MANY_OPEN_FILES, ...), else ERR_C_LIBRARY | number. 0 gives ERR_OK.
 int32_t error_from_errno(int number);
+// The platform code for a read of a file's data that failed with a C library error number: an
+// input/output error there is a read fault of the medium (ERR_READ_FAULT) and a failed checksum
+// of the file system a data error (ERR_CRC), as the desktop system names them; anything else as
+// error_from_errno.
+int32_t read_error_from_errno(int number);
 
 // The calling thread's last platform error code (set by the calls that document it), and a
 // way to set it.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -80,6 +81,10 @@ std::string xdg_documents(const std::string& home)
 
 std::mutex g_fault_lock;
 FileFaultHook g_fault_hook;
+// While a hook is installed: the path each file open_file opened was opened by, so that the hook
+// can be asked about its reads. Nothing is kept without a hook.
+std::map<const std::FILE*, std::string> g_fault_paths;
+std::atomic<bool> g_fault_hook_set{false};
 
 // The error number the test hook gives a step, 0 when it lets the step run (or there is none).
 int injected_fault(FileStep step, const std::string& path)
@@ -322,6 +327,48 @@ void set_file_fault_hook(FileFaultHook hook)
 {
     std::lock_guard<std::mutex> guard(g_fault_lock);
     g_fault_hook = std::move(hook);
+    g_fault_hook_set.store(static_cast<bool>(g_fault_hook));
+    if (!g_fault_hook)
+        g_fault_paths.clear();
+}
+
+size_t read_file(std::FILE* file, void* data, size_t count)
+{
+    set_last_error(ERR_OK);
+    if (!file || !data || count == 0)
+        return 0;
+    if (g_fault_hook_set.load()) {
+        std::string path;
+        {
+            std::lock_guard<std::mutex> guard(g_fault_lock);
+            const auto found = g_fault_paths.find(file);
+            if (found != g_fault_paths.end())
+                path = found->second;
+        }
+        if (const int error = path.empty() ? 0 : injected_fault(FileStep::Read, path)) {
+            set_last_error(read_error_from_errno(error));
+            return 0;
+        }
+    }
+    // The error flag is sticky: cleared first, it tells of this read only (the end-of-file flag
+    // is set again by a read that reaches the end).
+    std::clearerr(file);
+    errno = 0;
+    const size_t got = std::fread(data, 1, count, file);
+    if (got < count && std::ferror(file))
+        set_last_error(read_error_from_errno(errno ? errno : EIO));
+    return got;
+}
+
+int close_file(std::FILE* file)
+{
+    if (!file)
+        return EOF;
+    if (g_fault_hook_set.load()) {
+        std::lock_guard<std::mutex> guard(g_fault_lock);
+        g_fault_paths.erase(file);
+    }
+    return std::fclose(file);
 }
 
 namespace {
@@ -416,7 +463,12 @@ std::FILE* open_file(const std::string& path, const char* mode)
         set_last_error(ERR_INVALID_PARAMETER);
         return nullptr;
     }
-    return open_regular(path, mode);
+    std::FILE* file = open_regular(path, mode);
+    if (file && g_fault_hook_set.load()) {
+        std::lock_guard<std::mutex> guard(g_fault_lock);
+        g_fault_paths[file] = path;
+    }
+    return file;
 }
 
 bool create_directory(const std::string& path)

@@ -26,10 +26,19 @@ void set_documents_folder_override(const std::string& path);
 // regular file, error_from_errno otherwise).
 std::FILE* open_file(const std::string& path, const char* mode);
 
+// Reads up to count bytes of a file as std::fread does, and sets last_error to the cause when the
+// read fails (ERR_OK when it reads them all or stops at the end of the file): an input/output
+// error of the medium is ERR_READ_FAULT (read_error_from_errno). Returns the bytes read.
+size_t read_file(std::FILE* file, void* data, size_t count);
+// Closes a file open_file opened (std::fclose); returns what std::fclose returns.
+int close_file(std::FILE* file);
+
 // Test hook: the file calls of this library ask it before each step, and a step it gives a C
 // library error number for fails with that number as if the system had returned it (a full disk,
-// too many open files: causes a test cannot make for real). 0 lets the step run. nullptr restores.
-enum class FileStep { Open, CreateDirectory, Write, Flush, Close, Rename };
+// too many open files, a failing disk: causes a test cannot make for real). 0 lets the step run.
+// nullptr restores. Reads (read_file) are asked about with the path the file was opened by, for
+// the files open_file opened while a hook was installed.
+enum class FileStep { Open, CreateDirectory, Write, Flush, Close, Rename, Read };
 using FileFaultHook = std::function<int(FileStep step, const std::string& path)>;
 void set_file_fault_hook(FileFaultHook hook);
 
