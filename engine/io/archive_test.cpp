@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "engine/io/le_bytes.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
+#include "platform/sys/debug.h"
+#include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
 #include "tools/datakit/archive_writer.h"
 
@@ -307,6 +310,69 @@ TEST_F(DataSources, KeyFileThatDoesNotOpenIsLoggedWithTheCause)
                   std::string::npos)
             << text;
     }
+}
+
+// An archive whose read fails (a failing disk, a medium taken away) is not taken for one that
+// lacks the entry: the open fails naming the archive and the cause, wherever in the archive the
+// read fails (its first header, a header in the middle of the walk, the entry's own data), and
+// without a caller to hand the failure to it is logged. The walk a failed read cut short is not
+// kept as the archive's index: once the disk reads again, so does the entry.
+TEST_F(DataSources, AnArchiveThatFailsToReadIsNamedWithTheCause)
+{
+    static std::atomic<int> s_reads;
+    static std::atomic<int> s_fail_from;
+    plat_test::ScopedFileFault fault([](plat::FileStep a_step, const std::string& a_path) {
+        if (a_step != plat::FileStep::Read || !a_path.ends_with("data_t.dat"))
+            return 0;
+        return s_reads++ >= s_fail_from.load() ? EIO : 0;
+    });
+    const auto reopen_paths = [] {
+        qfs_clear_paths();
+        qfs_add_path(".");
+        qfs_add_path("./data_t.dat");
+        s_reads = 0;
+    };
+    // The reads of a whole open of the last entry but one, from the first header to its data.
+    reopen_paths();
+    s_fail_from = INT32_MAX;
+    ASSERT_EQ(open_text(kSortName.c_str()), "sorted");
+    const int reads = s_reads.load();
+    ASSERT_GT(reads, 20);
+    for (const int fail_from : {0, reads / 2, reads - 1}) {
+        SCOPED_TRACE("reads fail from read " + std::to_string(fail_from) + " of " + std::to_string(reads));
+        reopen_paths();
+        s_fail_from = fail_from;
+        QStream* s = nullptr;
+        QReadFailure failure;
+        EXPECT_FALSE(qfs_open(kSortName.c_str(), "rb", &s, &failure));
+        EXPECT_EQ(s, nullptr);
+        EXPECT_EQ(failure.m_file, "./data_t.dat");
+        EXPECT_EQ(failure.m_code, plat::ERR_READ_FAULT) << plat::error_name(failure.m_code);
+        s_fail_from = INT32_MAX;
+        EXPECT_EQ(open_text(kSortName.c_str()), "sorted");
+    }
+    // A name the archive does not hold, read whole, is no failure.
+    reopen_paths();
+    QReadFailure failure{"x", 1};
+    QStream* s = nullptr;
+    EXPECT_FALSE(qfs_open("nothere.txt", "rb", &s, &failure));
+    EXPECT_EQ(failure.m_code, 0);
+    EXPECT_EQ(failure.m_file, "");
+
+    const std::filesystem::path log = m_dir / "read.log";
+    qlog_open(log.c_str());
+    reopen_paths();
+    s_fail_from = 0;
+    EXPECT_EQ(open_text(kSortName.c_str()), "<none>");
+    qlog_close(g_qlog);
+    delete g_qlog;
+    g_qlog = nullptr;
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(kSortName + ": \"./data_t.dat\" cannot be read: The system cannot read from the specified "
+                                    "device. (ERROR_READ_FAULT)\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DataSources, ThreadsOpeningEntriesAtOnceGetTheirBytes)

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
+
+#include "platform/sys/debug.h"
+#include "platform/sys/file_fault_test_support.h"
 
 namespace {
 
@@ -259,4 +263,33 @@ TEST_F(TempDir, FileStreamReadsWritesAndNamesByFileName)
     ASSERT_NE(unnamed, nullptr);
     EXPECT_STREQ(unnamed->getname(), "<fstream>");
     unnamed->release();
+}
+
+// A read of a file stream that fails is kept with its cause, also once later reads succeed: a
+// reader that sees a short count can tell a failing disk from the end of the file. getc gives
+// 0xFF there as at the end. A stream read to its end, and a memory stream, have no failure.
+TEST_F(TempDir, FileStreamKeepsTheFirstFailedRead)
+{
+    const auto path = m_dir / "x.bin";
+    std::ofstream(path, std::ios::binary) << "abcd";
+    uint8_t b[8] = {};
+    {
+        Owned<QFileStream> in(QFileStream::create(path.c_str(), "rb", false));
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->read(b, 8), 4);
+        EXPECT_EQ(in->read(b, 8), 0);
+        EXPECT_EQ(in->read_error(), 0);
+    }
+    Owned<QFileStream> in;
+    {
+        const plat_test::ScopedFileFault fault(plat::FileStep::Read, EIO, m_dir.string());
+        in.reset(QFileStream::create(path.c_str(), "rb", false));
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->read(b, 2), 0);
+        EXPECT_EQ(in->getc(), 0xFF);
+        EXPECT_EQ(in->read_error(), plat::ERR_READ_FAULT);
+    }
+    EXPECT_EQ(in->read(b, 2), 2);
+    EXPECT_EQ(in->read_error(), plat::ERR_READ_FAULT);
+    EXPECT_EQ(memory_of({1, 2})->read_error(), 0);
 }

@@ -250,3 +250,42 @@ TEST_F(DataKey, KeyFileOrArchiveThatDoesNotOpenIsNamedWithTheCause)
                              "Make it readable, or copy the game's \"data_t.dat\" there again, then start the game "
                              "again.\n");
 }
+
+// A key file or an archive that opens but fails to read (a failing disk, a medium taken away,
+// injected at the reads of that one file) is named with the cause, not taken for a short key or an
+// empty archive, and gets no advice to recover the key or copy the archive again: neither helps
+// while the medium fails.
+TEST_F(DataKey, KeyFileOrArchiveThatFailsToReadIsNamedWithTheCause)
+{
+    write_archive(true);
+    ASSERT_TRUE(datakit::write_key_file("data_t.key", kKey));
+    tslDataKey_AddUserFolder();
+    const std::string archive = (m_dir / "game" / "data_t.dat").string();
+    const std::string key = (m_dir / "game" / "data_t.key").string();
+    const std::string advice = "Check the disk or the device that holds it, then start the game again.\n";
+    const struct {
+        const char* what;
+        const char* failing;
+        int error;
+        std::string (*message)(const char*);
+        std::string said;
+    } cases[] = {
+        {"the key file", "/data_t.key", EIO, tslDataKey_KeyMessage,
+         "The data archive \"" + archive + "\" has scrambled entry names and its key file \"" + key
+             + "\" cannot be read: The system cannot read from the specified device. (ERROR_READ_FAULT)\n" + advice},
+        {"the archive", "/data_t.dat", EBADMSG, tslDataKey_ArchiveMessage,
+         "The data archive \"" + archive + "\" cannot be read: Data error (cyclic redundancy check). (ERROR_CRC)\n"
+             + advice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::set_file_fault_hook([&](plat::FileStep a_step, const std::string& a_path) {
+            return a_step == plat::FileStep::Read && a_path.ends_with(c.failing) ? c.error : 0;
+        });
+        const std::string message = c.message(kTslDataArchive);
+        plat::set_file_fault_hook(nullptr);
+        EXPECT_EQ(message, c.said);
+        // Read whole again, both say nothing.
+        EXPECT_EQ(c.message(kTslDataArchive), "");
+    }
+}

@@ -389,6 +389,69 @@ TEST_F(MissingFileDeathTest, AFileThatDoesNotOpenIsNamedWithTheCause)
     }
 }
 
+// A data file that is there but fails to read (a failing disk, a medium taken away: the causes
+// injected at the reads of one file) stops the game naming the file asked for, the file whose
+// read failed and the cause: an archive entry read by the settings at start-up, a loose script,
+// a loose document and a loose picture read whole before their readers see a byte. Neither
+// report takes it for a missing or empty archive, nor advises copying it or recovering its key.
+TEST_F(MissingFileDeathTest, AFileThatFailsToReadIsNamedWithTheCause)
+{
+    static std::filesystem::path box;
+    box = m_dir / "box.txt";
+    const std::filesystem::path log = m_dir / "unread.log";
+    write({packed("settings.luabin", "settings = {}"), loose("scripts/there.luabin", "x = 1"),
+           loose("map.xmlbin", "<map/>"), loose("logo.tex", "IMG1")});
+    static void (*s_load)();
+    static const char* s_failing;
+    static int s_error;
+    const struct {
+        const char* what;
+        void (*load)();
+        const char* name;    // the file asked for
+        const char* failing; // the file whose reads fail, in the data folder
+        int error;
+        const char* cause;
+    } cases[] = {
+        {"the archive at start-up", [] { tslData_OpenLuabin("settings.lua"); }, "settings.luabin", "data_t.dat", EIO,
+         "The system cannot read from the specified device. (ERROR_READ_FAULT)"},
+        {"a loose script", [] { tslData_OpenLuabin("scripts/there.lua"); }, "scripts/there.luabin",
+         "scripts/there.luabin", EBADMSG, "Data error (cyclic redundancy check). (ERROR_CRC)"},
+        {"a loose document", [] { tslData_LoadXmlbin("map.xml"); }, "map.xmlbin", "map.xmlbin", EIO,
+         "The system cannot read from the specified device. (ERROR_READ_FAULT)"},
+        {"a loose picture", [] { tslData_OpenRequired("logo.tex"); }, "logo.tex", "logo.tex", ESTALE,
+         "Stale file handle (ESTALE)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log);
+        std::filesystem::remove(box);
+        s_load = c.load;
+        s_failing = c.failing;
+        s_error = c.error;
+        EXPECT_EXIT(
+            {
+                plat::set_message_box_hook(
+                    [](const std::string&, const std::string& a_text) { std::ofstream(box) << a_text; });
+                plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {
+                    return a_step == plat::FileStep::Read && a_path.ends_with(std::string("/") + s_failing) ? s_error
+                                                                                                           : 0;
+                });
+                qlog_open(log.c_str());
+                s_load();
+            },
+            ::testing::ExitedWithCode(tslData_MissingFileExitCode), "");
+        const std::string read = "\"" + (m_dir / c.failing).string() + "\" cannot be read: " + c.cause + "\n";
+        const std::string advice = "Check the disk or the device that holds it, then start the game again.\n";
+        EXPECT_EQ(file_text(box), "DATA FILE CANNOT BE READ\n\n" + std::string(c.name) + "\n" + read + advice);
+        const std::string text = file_text(log);
+        EXPECT_NE(text.find("DATA FILE CANNOT BE READ\n\tfile: " + std::string(c.name) + "\n\t" + read + "\t" + advice),
+                  std::string::npos)
+            << text;
+        for (const char* wrong : {"NOT FOUND", "holds no entries", "Copy the game's", "tsl-key", "Recover the key"})
+            EXPECT_EQ(text.find(wrong), std::string::npos) << wrong << "\n" << text;
+    }
+}
+
 TEST_F(MissingFileDeathTest, TheApplicationsExitHandlerEndsTheProcess)
 {
     EXPECT_EXIT(

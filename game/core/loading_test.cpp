@@ -1,11 +1,14 @@
 #include "game/core/loading.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <thread>
 
@@ -20,8 +23,10 @@
 #include "game/core/game_flags.h"
 #include "game/core/sample_test_support.h"
 #include "game/hud/cutin_program_code.h"
+#include "platform/sys/files.h"
 #include "game/stage/stage.h"
 #include "tools/datakit/anim_writer.h"
+#include "tools/datakit/data_tree.h"
 #include "tools/datakit/img1_writer.h"
 #include "tools/datakit/imgpack_writer.h"
 
@@ -928,6 +933,54 @@ TEST_F(Loading, AFrameOfTheScreenAfterTheLoad)
     qvideo_close_scene(g_qvideo);
     gfx_test::expect_golden(target(), "loading_frame.png");
     finish(loading);
+}
+
+// A script the worker loads from an archive that fails to read stops the game there, as the
+// start-up does: naming the script, the archive and the cause, not the script as missing.
+TEST_F(Loading, AScriptThatFailsToReadOnTheWorkerStopsTheGameNamingIt)
+{
+    datakit::write_data_tree(m_dir, {{"stagelib.luabin", datakit::text_bytes("x = 1"), true}},
+                             datakit::test_name_key());
+    static std::filesystem::path s_log;
+    s_log = m_dir / "worker.log";
+    static std::thread::id s_main;
+    s_main = std::this_thread::get_id();
+    EXPECT_EXIT(
+        {
+            // A stop that does not come is ended as a failure, never waited for.
+            alarm(20);
+            qfs_add_path((m_dir / "data_t.dat").c_str());
+            plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {
+                return a_step == plat::FileStep::Read && a_path.ends_with("/data_t.dat") ? EIO : 0;
+            });
+            qlog_open(s_log.c_str());
+            // As the application's handler ends the process from the worker, without running the
+            // static clean-up under the main thread.
+            tslData_SetExitHandler([](int32_t a_code) {
+                std::fflush(nullptr);
+                std::_Exit(a_code);
+            });
+            auto* loading = new tslCLoading(new LoadScene([](LoadScene*) {
+                if (std::this_thread::get_id() != s_main)
+                    std::fputs("loading on the worker\n", stderr);
+                tslData_OpenLuabin("stagelib.lua");
+            }));
+            loading->Start();
+            loading->Step();
+            // The main thread touches nothing while the worker ends the process.
+            for (;;)
+                pause();
+        },
+        ::testing::ExitedWithCode(tslData_MissingFileExitCode), "loading on the worker");
+    std::ifstream in(s_log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DATA FILE CANNOT BE READ\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("file: stagelib.luabin\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + (m_dir / "data_t.dat").string()
+                        + "\" cannot be read: The system cannot read from the specified device. (ERROR_READ_FAULT)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("NOT FOUND"), std::string::npos) << text;
 }
 
 TEST_F(Loading, TheSampleDataHoldsTheWallpaper)

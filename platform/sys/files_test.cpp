@@ -468,6 +468,51 @@ TEST_F(Directories, OpenFileNamesTheCause)
     EXPECT_EQ(plat::error_name(plat::ERR_CANT_ACCESS_FILE), "ERROR_CANT_ACCESS_FILE");
 }
 
+// A read that fails, for real or with the error number injected where a test cannot make the
+// cause (a failing disk, a file system's failed checksum, a network folder gone), reads nothing
+// and names the cause with the desktop system's code; a read that ends at the end of the file is
+// no failure. A fault for another file leaves this one alone.
+TEST_F(Directories, ReadFileNamesTheCause)
+{
+    const std::string path = m_root + "/data";
+    std::ofstream(path) << "xyz";
+    const struct {
+        const char* what;
+        const char* mode;
+        int injected;        // an error number injected at this file's reads, or 0
+        const char* faulted; // the file the fault is for
+        size_t got;
+        int32_t code;
+    } cases[] = {
+        {"a whole read", "rb", 0, "/data", 3, plat::ERR_OK},
+        {"a fault for another file", "rb", EIO, "/other", 3, plat::ERR_OK},
+        {"a failing disk", "rb", EIO, "/data", 0, plat::ERR_READ_FAULT},
+        {"a failed checksum", "rb", EBADMSG, "/data", 0, plat::ERR_CRC},
+        {"a network folder gone", "rb", ESTALE, "/data", 0, plat::ERR_C_LIBRARY | ESTALE},
+        {"a file open for writing only", "ab", 0, "/data", 0, plat::ERR_INVALID_HANDLE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFault fault(plat::FileStep::Read, c.injected, m_root + c.faulted);
+        std::FILE* file = plat::open_file(path, c.mode);
+        ASSERT_NE(file, nullptr);
+        char bytes[8] = {};
+        EXPECT_EQ(plat::read_file(file, bytes, sizeof bytes), c.got);
+        EXPECT_EQ(plat::last_error(), c.code) << plat::error_name(plat::last_error());
+        if (c.code == plat::ERR_OK) {
+            EXPECT_EQ(std::string(bytes), "xyz");
+            // At the end: nothing more, and no failure.
+            EXPECT_EQ(plat::read_file(file, bytes, sizeof bytes), 0u);
+            EXPECT_EQ(plat::last_error(), plat::ERR_OK);
+        }
+        EXPECT_EQ(plat::close_file(file), 0);
+    }
+    EXPECT_EQ(plat::error_name(plat::ERR_READ_FAULT), "ERROR_READ_FAULT");
+    EXPECT_EQ(plat::error_text(plat::ERR_READ_FAULT), "The system cannot read from the specified device.\n");
+    EXPECT_EQ(plat::error_name(plat::ERR_CRC), "ERROR_CRC");
+    EXPECT_EQ(plat::error_text(plat::ERR_C_LIBRARY | ESTALE), "Stale file handle\n");
+}
+
 class DocumentsFolder : public TempFolder {
 protected:
     void SetUp() override
