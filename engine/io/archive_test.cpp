@@ -369,8 +369,9 @@ TEST_F(DataSources, AnArchiveThatFailsToReadIsNamedWithTheCause)
     g_qlog = nullptr;
     std::ifstream in(log, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find(kSortName + ": \"./data_t.dat\" cannot be read: The system cannot read from the specified "
-                                    "device. (ERROR_READ_FAULT)\n"),
+    EXPECT_NE(text.find(kSortName
+                        + ": \"./data_t.dat\" cannot be read: The system cannot read from the specified "
+                          "device. (ERROR_READ_FAULT)\n"),
               std::string::npos)
         << text;
 }

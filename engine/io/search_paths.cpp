@@ -63,7 +63,8 @@ std::string read_key_file(const std::string& a_path, int32_t* a_read_error = nul
     if (a_read_error)
         *a_read_error = 0;
     std::string key(kQZipKeyLength, '\0');
-    QFileStream* file = a_path.empty() ? nullptr : QFileStream::create_from_file(qio_fopen(a_path, "rb"), a_path.c_str());
+    QFileStream* file
+        = a_path.empty() ? nullptr : QFileStream::create_from_file(qio_fopen(a_path, "rb"), a_path.c_str());
     if (!file)
         return {};
     const int32_t got = file->read(key.data(), kQZipKeyLength);
@@ -295,8 +296,7 @@ std::FILE* qfs_fopen(std::string* a_full, const char* a_path, const char* a_mode
     return plat::open_file(full, a_mode);
 }
 
-bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out,
-                 QReadFailure* a_failure)
+bool qfs_open_in(const char* a_entry, const char* a_mode, const char* a_path, QStream** a_out, QReadFailure* a_failure)
 {
     std::lock_guard guard(qfs_lock());
     if (a_out)

@@ -185,8 +185,7 @@ void tslData_FileNotRead(const char* a_name, const QReadFailure& a_failure)
 {
     const std::string name = a_name ? a_name : "";
     const std::string lines = tslDataKey_ReadFailureLines(qio_full_path(a_failure.m_file), a_failure.m_code);
-    stop_for_data_file("DATA FILE CANNOT BE READ\n\n" + name + "\n" + lines, "DATA FILE CANNOT BE READ", name,
-                       {lines});
+    stop_for_data_file("DATA FILE CANNOT BE READ\n\n" + name + "\n" + lines, "DATA FILE CANNOT BE READ", name, {lines});
 }
 
 namespace {

@@ -23,6 +23,6 @@ std::string tslDataKey_KeyMessage(const char* a_archive);
 // Copying the file again or recovering a key is no help while it fails, so neither is advised.
 std::string tslDataKey_ReadFailureLines(const std::string& a_file, int32_t a_code);
 // Empty when a_archive is there and holds entries; otherwise the message that says what is
-// wrong with it (missing, empty, there but not to be opened or read, with the cause) and what to do. Data may be all loose
-// files, so this is said only when a data file is not found.
+// wrong with it (missing, empty, there but not to be opened or read, with the cause) and what to
+// do. Data may be all loose files, so this is said only when a data file is not found.
 std::string tslDataKey_ArchiveMessage(const char* a_archive);

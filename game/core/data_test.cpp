@@ -433,8 +433,9 @@ TEST_F(MissingFileDeathTest, AFileThatFailsToReadIsNamedWithTheCause)
                 plat::set_message_box_hook(
                     [](const std::string&, const std::string& a_text) { std::ofstream(box) << a_text; });
                 plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {
-                    return a_step == plat::FileStep::Read && a_path.ends_with(std::string("/") + s_failing) ? s_error
-                                                                                                           : 0;
+                    const bool failing
+                        = a_step == plat::FileStep::Read && a_path.ends_with(std::string("/") + s_failing);
+                    return failing ? s_error : 0;
                 });
                 qlog_open(log.c_str());
                 s_load();
