@@ -154,6 +154,9 @@ void tslCApp::ReadInputIni()
 
 void tslCApp::SaveIni()
 {
+    // The ini and the save store come out whole and together, also when the player insists on
+    // ending the game while they are written.
+    const plat::StopHold hold;
     plat::ProfileFile ini(ini_path());
     if (!m_posfrozen) {
         int32_t pos[2] = {m_winpos[0], m_winpos[1]};

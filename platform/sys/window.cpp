@@ -1,6 +1,7 @@
 #include "platform/sys/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -195,14 +196,54 @@ int32_t g_override_desktop_h = 0;
 
 std::atomic<int> g_signal_pending{0};
 std::once_flag g_signal_once;
+std::atomic<int> g_stop_holds{0}; // StopHold objects alive
+std::atomic<int> g_held_stop{0};  // the signal of a stop for real that waits for them, or 0
+
+// Ends the process as the signal's default action does. Safe in a signal handler.
+void stop_for_real(int sig)
+{
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Takes the stop that waits, if any, and carries it out.
+void carry_out_held_stop()
+{
+    if (const int sig = g_held_stop.exchange(0))
+        stop_for_real(sig);
+}
+
+void on_stop_hold_expired(int)
+{
+    carry_out_held_stop();
+}
+
+// Keeps a stop for real until the last hold ends; the alarm ends the wait when a write does not
+// come back. The alarm is set only here, so the process's own use of it is left alone otherwise.
+void hold_stop(int sig)
+{
+    if (g_held_stop.exchange(sig) == 0) {
+        struct sigaction expire {};
+        expire.sa_handler = on_stop_hold_expired;
+        sigemptyset(&expire.sa_mask);
+        sigaction(SIGALRM, &expire, nullptr);
+        alarm(kStopHoldSeconds);
+    }
+    // The last hold may have ended on another thread in the meantime: nothing is left to wait for.
+    if (g_stop_holds.load() == 0)
+        carry_out_held_stop();
+}
 
 void on_terminate_signal(int sig)
 {
-    if (g_signal_pending.exchange(sig) != 0) {
-        // A second request while the first is still unanswered: stop for real.
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-    }
+    if (g_signal_pending.exchange(sig) == 0)
+        return;
+    // A second request while the first is still unanswered: stop for real, once the files being
+    // written are whole.
+    if (g_stop_holds.load() > 0)
+        hold_stop(sig);
+    else
+        stop_for_real(sig);
 }
 
 void install_signal_handlers()
@@ -497,6 +538,17 @@ std::string video_failure()
 void handle_process_signals()
 {
     install_signal_handlers();
+}
+
+StopHold::StopHold()
+{
+    g_stop_holds.fetch_add(1);
+}
+
+StopHold::~StopHold()
+{
+    if (g_stop_holds.fetch_sub(1) == 1)
+        carry_out_held_stop();
 }
 
 // ---- classes ------------------------------------------------------------------------------

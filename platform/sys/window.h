@@ -2,8 +2,10 @@
 // and message hooks. Window-system events (close button, focus, keys, mouse movement) arrive as
 // messages with the classic desktop numbers, so window procedures keep their familiar shape.
 // SIGINT, SIGTERM and SIGHUP are turned into a close request of the main window (or a quit message
-// when there is no window), so a terminated program still shuts down normally; SIGPIPE is
-// ignored, so a write to a pipe whose reader has gone fails instead of ending the program.
+// when there is no window), so a terminated program still shuts down normally; a second one while
+// the first is still unanswered stops the program for real, though not while a StopHold lives.
+// SIGPIPE is ignored, so a write to a pipe whose reader has gone fails instead of ending the
+// program.
 #pragma once
 
 #include <cstdint>
@@ -238,5 +240,21 @@ std::string video_failure();
 // Takes over the signals above for the whole process. Creating a window and pumping messages do
 // it too; a program calls it first, so that nothing it writes before its window is up can end it.
 void handle_process_signals();
+
+// How long a stop for real waits for the files being written, at most (a disk that does not
+// answer).
+inline constexpr unsigned kStopHoldSeconds = 5;
+
+// Lives while files are written that must come out whole (the player's settings and progress,
+// which also the shut-down writes). A stop for real requested meanwhile (the signals above, one
+// more while the last is still unanswered) waits until the last hold ends, kStopHoldSeconds at
+// most, and then stops the program as it would have at once. Holds nest; any thread may hold.
+class StopHold {
+public:
+    StopHold();
+    ~StopHold();
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+};
 
 } // namespace plat

@@ -1,8 +1,11 @@
 #include "platform/sys/window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <vector>
 
 #include "platform/sys/clock.h"
@@ -117,6 +120,71 @@ TEST_F(WindowTest, TerminationSignalClosesTheMainWindow)
         plat::Message msg;
         EXPECT_FALSE(plat::get_message(&msg)) << sig;
         EXPECT_EQ(msg.message, plat::WM_QUIT) << sig;
+    }
+}
+
+// A second termination request while the first is unanswered stops the program at once; while
+// files that must come out whole are written it waits until the last hold ends (holds nest), or
+// for the time limit when a write never comes back. It is the same stop either way.
+TEST(StopHold, AStopForRealWaitsForTheFilesBeingWritten)
+{
+    using ::testing::AllOf;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class Writes { None, Ending, Nested, NeverEnding };
+    const struct {
+        const char* name;
+        Writes writes;
+        ::testing::Matcher<const std::string&> said;
+    } cases[] = {
+        {"nothing being written: at once", Writes::None, Not(HasSubstr("written"))},
+        {"files being written: once they are", Writes::Ending, AllOf(HasSubstr("<written>"), Not(HasSubstr("after")))},
+        {"nested holds: once the outer one ends", Writes::Nested,
+         AllOf(HasSubstr("<written><outer>"), Not(HasSubstr("after")))},
+        {"a write that never comes back: after the limit", Writes::NeverEnding, Not(HasSubstr("after"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto say = [](const char* a_text) {
+            std::fputs(a_text, stderr);
+            std::fflush(stderr);
+        };
+        const auto two_requests = [] {
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+        };
+        EXPECT_EXIT(
+            {
+                plat::handle_process_signals();
+                if (c.writes == Writes::None) {
+                    two_requests();
+                    say("<written>");
+                } else if (c.writes == Writes::Nested) {
+                    const plat::StopHold outer;
+                    {
+                        const plat::StopHold inner;
+                        two_requests();
+                        say("<written>");
+                    }
+                    say("<outer>");
+                } else if (c.writes == Writes::Ending) {
+                    const plat::StopHold hold;
+                    two_requests();
+                    say("<written>");
+                } else {
+                    const plat::StopHold hold;
+                    two_requests();
+                    // Six times the limit, and then an end that is no stop.
+                    for (int i = 0; i < static_cast<int>(plat::kStopHoldSeconds) * 60; ++i)
+                        usleep(100 * 1000);
+                    say("after");
+                    std::_Exit(0);
+                }
+                say("after");
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGINT), c.said);
     }
 }
 

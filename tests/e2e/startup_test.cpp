@@ -13,6 +13,7 @@
 
 #include "game/core/app.h"
 #include "platform/audio/audio.h"
+#include "platform/sys/files.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/window.h"
 #include "tests/e2e/frame_hook.h"
@@ -164,6 +165,52 @@ TEST(Startup, ASoundDeviceThatDoesNotCloseDoesNotHoldUpTheShutDown)
     EXPECT_EQ(plat::get_profile_int("Sound", "SoundBGMVolume", -999, ini), 255);
     std::error_code ignored;
     EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
+}
+
+// A player on a slow disk presses Ctrl+C twice more while the shut-down writes the save store:
+// the game stops as it would have, but only once the save store and the ini are both written;
+// a disk that never answers the write still lets it stop within seconds.
+TEST(Startup, CtrlCWhileTheShutDownWritesStopsTheGameOnlyOnceItsFilesAreWritten)
+{
+    const struct {
+        const char* name;
+        bool writes_come_back;
+    } cases[] = {
+        {"the writes come back", true},
+        {"the writes never come back", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game;
+        ASSERT_TRUE(game.start_scripted(game.sample_data(), [come_back = c.writes_come_back] {
+            plat::set_file_fault_hook([come_back](plat::FileStep a_step, const std::string& a_path) {
+                static bool s_pressed = false;
+                if (a_step != plat::FileStep::Flush || a_path.find("tsl_trial.sav") == std::string::npos || s_pressed)
+                    return 0;
+                s_pressed = true;
+                raise(SIGINT);
+                raise(SIGINT);
+                for (int i = 0; !come_back && i < static_cast<int>(plat::kStopHoldSeconds) * 60; ++i)
+                    usleep(100 * 1000);
+                if (!come_back)
+                    _exit(3); // the limit did not end the wait
+                return 0;
+            });
+        }));
+        ASSERT_TRUE(GameProcess::wait_until([&] { return window_is_up(game) || game.ended(); }, seconds(60)));
+        game.signal(SIGINT);
+        EXPECT_EQ(game.wait(seconds(60)), -1);
+        EXPECT_EQ(game.ended_by_signal(), SIGINT);
+        if (!c.writes_come_back)
+            continue;
+        const std::string ini = (game.user_folder() / "tsl_trial.ini").string();
+        EXPECT_EQ(plat::get_profile_int("Window", "WinWindowed", -999, ini), 1);
+        EXPECT_EQ(plat::get_profile_int("Input", "KeyButtonC", -999, ini), 2);
+        std::error_code ignored;
+        EXPECT_EQ(std::filesystem::file_size(game.user_folder() / "tsl_trial.sav", ignored), 8u);
+        for (const auto& entry : std::filesystem::directory_iterator(game.user_folder()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 // A log file that is no file (a named pipe nobody reads, a device) is refused at once: the game
