@@ -36,6 +36,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/keys.h"
 #include "platform/sys/profile.h"
+#include "platform/sys/profile_test_support.h"
 #include "platform/sys/window.h"
 
 namespace {
@@ -396,6 +397,31 @@ TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)
     std::string mine;
     EXPECT_TRUE(plat::ProfileFile(user_path("tsl_trial.ini")).get_string("Input", "Mine", &mine));
     EXPECT_EQ(mine, "keep");
+}
+
+// An ini the player saved as "Unicode" in a text editor: the game reads its settings and writes
+// them back in UTF-16, keeping the player's other lines; no 8-bit line is added to it.
+TEST_F(App, AnIniSavedAsUtf16IsReadAndWrittenBackInUtf16)
+{
+    write_ini(plat_test::utf16_file(u"; 私の設定\r\n[Window]\r\nWinDoubleSize=1\r\n[Game]\r\nGameAutoSlash=0\r\n"
+                                    u"[Input]\r\nKeyButtonB=3\r\n[Sound]\r\nSoundBGMVolume=100\r\n"));
+    start();
+    EXPECT_TRUE(m_app->m_doublesize);
+    EXPECT_EQ(tslGameFlags[7], 0);
+    EXPECT_EQ(g_button_map[1], 3);
+    EXPECT_EQ(g_sound->m_music_volume, 100);
+
+    g_button_map[1] = 4;
+    m_app->SaveIni();
+    const std::string text = read_text(user_path("tsl_trial.ini"));
+    ASSERT_EQ(text.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(text.find("WinDoubleSize"), std::string::npos) << "an 8-bit line";
+    const std::string comment = plat_test::utf16_file(u"; 私の設定\r\n[Window]\r\n");
+    EXPECT_EQ(text.compare(0, comment.size(), comment), 0);
+    EXPECT_EQ(ini("Window", "WinDoubleSize"), 1);
+    EXPECT_EQ(ini("Game", "GameAutoSlash"), 0);
+    EXPECT_EQ(ini("Input", "KeyButtonB"), 4);
+    EXPECT_EQ(ini("Sound", "SoundBGMVolume"), 100);
 }
 
 // In window mode the saved position is the window's top-left corner, or 0, 0 when the window

@@ -95,6 +95,43 @@ int32_t parse_profile_int(const std::string& text)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// The byte-order marks of a file saved as UTF-16.
+constexpr std::string_view kUtf16LEMark("\xFF\xFE", 2);
+constexpr std::string_view kUtf16BEMark("\xFE\xFF", 2);
+
+// The 16-bit units of UTF-16 bytes in the given byte order; an odd last byte is no unit.
+std::u16string utf16_units(std::string_view bytes, bool big_endian)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] = static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+    }
+    return units;
+}
+
+std::string utf16_bytes(std::u16string_view units, bool big_endian)
+{
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (const char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+bool is_ascii(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // The whole file, or "" when it is missing or cannot be read to its end (a folder or a named pipe
 // in its place, no permission, a read error): such a file holds no settings, so every key gives
 // its default.
@@ -129,6 +166,13 @@ ProfileFile::ProfileFile(std::string path, std::string_view text)
 
 void ProfileFile::split_lines(std::string_view text)
 {
+    // A file saved as UTF-16 is held as UTF-8 and saved again as UTF-16 in its byte order.
+    std::string decoded;
+    if (text.starts_with(kUtf16LEMark) || text.starts_with(kUtf16BEMark)) {
+        m_encoding = text.starts_with(kUtf16LEMark) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        decoded = utf16_to_utf8(utf16_units(text.substr(2), m_encoding == Encoding::Utf16BE));
+        text = decoded;
+    }
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -162,16 +206,27 @@ int ProfileFile::find_key(int header, const std::string& key) const
     return -1;
 }
 
+std::string ProfileFile::to_file_text(const std::string& text) const
+{
+    return m_encoding == Encoding::Narrow || is_ascii(text) ? text : cp932_to_utf8(text);
+}
+
+std::string ProfileFile::from_file_text(const std::string& text) const
+{
+    return m_encoding == Encoding::Narrow || is_ascii(text) ? text : utf8_to_cp932(text);
+}
+
 bool ProfileFile::get_string(const std::string& section, const std::string& key, std::string* out) const
 {
-    const int header = find_section(section);
-    const int line = header < 0 ? -1 : find_key(header, key);
+    const int header = find_section(to_file_text(section));
+    const int line = header < 0 ? -1 : find_key(header, to_file_text(key));
     if (line < 0)
         return false;
     std::string name;
     split_entry(m_lines[static_cast<size_t>(line)], &name, out);
     if (out->size() >= 2 && (out->front() == '"' || out->front() == '\'') && out->back() == out->front())
         *out = out->substr(1, out->size() - 2);
+    *out = from_file_text(*out);
     return true;
 }
 
@@ -183,8 +238,11 @@ int32_t ProfileFile::get_int(const std::string& section, const std::string& key,
     return parse_profile_int(value);
 }
 
-void ProfileFile::set_string(const std::string& section, const std::string& key, const std::string& value)
+void ProfileFile::set_string(const std::string& a_section, const std::string& a_key, const std::string& a_value)
 {
+    const std::string section = to_file_text(a_section);
+    const std::string key = to_file_text(a_key);
+    const std::string value = to_file_text(a_value);
     const int header = find_section(section);
     if (header < 0) {
         m_lines.push_back("[" + section + "]");
@@ -214,6 +272,10 @@ bool ProfileFile::save() const
     std::string text;
     for (const std::string& line : m_lines)
         text += line + "\r\n";
+    if (m_encoding != Encoding::Narrow) {
+        const bool big_endian = m_encoding == Encoding::Utf16BE;
+        text = std::string(big_endian ? kUtf16BEMark : kUtf16LEMark) + utf16_bytes(utf8_to_utf16(text), big_endian);
+    }
     return write_file_replacing(m_path, text.data(), text.size());
 }
 

@@ -3,6 +3,10 @@
 // desktop's profile-integer reader reads them; a missing file, section or key gives the default.
 // Writing keeps every other line of the file as it was, creates the file on the first write and
 // replaces it through a temporary file in the same folder, so a failed write leaves the old file.
+// A file that begins with a UTF-16 byte-order mark (as a text editor saves "Unicode") is read as
+// UTF-16 and written back in UTF-16 with its mark, in its byte order; its sections, keys and
+// values are given and taken in code page 932, the narrow text of the game, as for an 8-bit
+// file. Any other file is 8-bit text, taken byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +47,17 @@ private:
     int find_section(const std::string& section) const;
     // Index of the key's line within the section starting at header, or -1.
     int find_key(int header, const std::string& key) const;
+    // Takes the file's bytes apart into lines, in the file's encoding.
     void split_lines(std::string_view text);
+    // Narrow text as the lines hold it, and back.
+    std::string to_file_text(const std::string& text) const;
+    std::string from_file_text(const std::string& text) const;
+
+    // How the file is encoded: 8-bit text, or UTF-16 held as UTF-8 lines.
+    enum class Encoding { Narrow, Utf16LE, Utf16BE };
 
     std::string m_path;
+    Encoding m_encoding = Encoding::Narrow;
     std::vector<std::string> m_lines;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/sys/debug.h"
 #include "platform/sys/files.h"
+#include "platform/sys/profile_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,45 @@ TEST_F(Profile, WritingKeepsEveryOtherLine)
     EXPECT_EQ(contents(), "; mine\r\n[window]\r\nwinx=640\r\nOther=text\r\nWinY=-3\r\n\r\n[Game]\r\nGameAutoSlash=0\r\n"
                           "[Input]\r\nKeyPadID=0\r\n");
     EXPECT_EQ(plat::get_profile_int("window", "winy", 0, m_path), -3);
+}
+
+// A file an editor saved as "Unicode" is read as UTF-16, its values given and taken in code page
+// 932; every line the write does not change comes back as it was (characters outside code page
+// 932 and beyond 16 bits too), and the whole file stays UTF-16 with its mark.
+TEST_F(Profile, Utf16FileIsReadAndWrittenBackInUtf16)
+{
+    const struct {
+        const char* name;
+        bool big_endian;
+    } cases[] = {
+        {"little-endian", false},
+        {"big-endian", true},
+    };
+    const std::u16string before = u"; 設定 é 🎮\r\n[window]\r\nWinX=12\r\nName=ナオ\r\n\r\n[Sound]\r\nSoundBGMVolume=200\r\n";
+    const std::u16string after = u"; 設定 é 🎮\r\n[window]\r\nWinX=640\r\nName=リエ\r\n\r\n[Sound]\r\n"
+                                 u"SoundBGMVolume=200\r\n[Input]\r\nKeyPadID=3\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(plat_test::utf16_file(before, c.big_endian));
+        plat::ProfileFile file(m_path);
+        EXPECT_EQ(file.get_int("Window", "WinX", -1), 12);
+        EXPECT_EQ(file.get_int("SOUND", "SoundBGMVolume", -1), 200);
+        std::string name;
+        ASSERT_TRUE(file.get_string("Window", "Name", &name));
+        EXPECT_EQ(name, plat::utf8_to_cp932("ナオ"));
+
+        file.set_string("Window", "WinX", "640");
+        file.set_string("Window", "Name", plat::utf8_to_cp932("リエ"));
+        file.set_string("Input", "KeyPadID", "3");
+        ASSERT_TRUE(file.save());
+        EXPECT_EQ(contents(), plat_test::utf16_file(after, c.big_endian));
+        EXPECT_EQ(plat::get_profile_int("Window", "WinX", -1, m_path), 640);
+        // A key written alone keeps the file UTF-16 too.
+        ASSERT_TRUE(plat::write_profile_string("Input", "KeyPadID", "0", m_path));
+        EXPECT_EQ(contents().substr(0, 2), c.big_endian ? "\xFE\xFF" : "\xFF\xFE");
+        EXPECT_EQ(plat::get_profile_int("Input", "KeyPadID", -1, m_path), 0);
+        EXPECT_EQ(plat::get_profile_int("Window", "WinX", -1, m_path), 640);
+    }
 }
 
 // A write that fails half way (here the file-size limit stands in for a full disk) leaves the old

@@ -1,7 +1,9 @@
 // Writes seed ini files for the private-profile fuzz target.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "platform/sys/profile_test_support.h"
 #include "tests/fuzz/seed_support.h"
 
 int main(int argc, char** argv)
@@ -16,10 +18,19 @@ int main(int argc, char** argv)
         "; c\n[ window ]\nwinx = -12\nkey only\n\n[input\nKeyPadID=0x1f\n[]\n=7\n",
         "[S]\nK=\"42\"\nL='x'\nM=0b101\nN=0o17\nO=4294967296\n",
     };
+    // Saved as "Unicode" by a text editor, in both byte orders, and one cut off inside a unit.
+    const std::u16string unicode = u"; 設定 🎮\r\n[Window]\r\nWinX=12\r\nName=ナオ\r\n[Sound]\r\nSoundBGMVolume=200\r\n";
+    const std::string unicode_files[] = {
+        plat_test::utf16_file(unicode),
+        plat_test::utf16_file(unicode, true),
+        plat_test::utf16_file(unicode).substr(0, 21),
+    };
     int n = 0;
     for (const char* text : files) {
         tsl_fuzz::write_seed(dir / ("ini" + std::to_string(n++) + ".ini"), text);
     }
+    for (const std::string& bytes : unicode_files)
+        tsl_fuzz::write_seed(dir / ("ini" + std::to_string(n++) + ".ini"), bytes);
     std::printf("wrote %d seeds to %s\n", n, dir.c_str());
     return 0;
 }
