@@ -10,6 +10,7 @@
 #include "game/core/user_dir.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/files.h"
+#include "platform/sys/window.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ int32_t tslSaveStore_Get(const char* a_name)
 
 void tslSaveStore_Set(const char* a_name, int32_t a_value)
 {
+    // The player's progress comes out whole, also when the player insists on ending the game.
+    const plat::StopHold hold;
     tslSaveStoreMap map;
     tslSaveStore_Read(map);
     map[tslSaveStore_Hash(a_name)] = a_value;

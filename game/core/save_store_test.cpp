@@ -1,15 +1,18 @@
 #include "game/core/save_store.h"
 
+#include <gmock/gmock.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/app/log.h"
 #include "game/core/user_folder_test_support.h"
 #include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
+#include "platform/sys/window.h"
 #include "tools/datakit/save_store_writer.h"
 
 namespace {
@@ -122,6 +125,33 @@ TEST_F(SaveStore, FailedWriteNamesItsCause)
         const std::string expected = "セーブデータを書き込めません '" + store + "': " + c.cause;
         EXPECT_NE(read_text(log_path).find(expected), std::string::npos) << read_text(log_path);
     }
+}
+
+// Ctrl+C twice while the store is written (the second a stop for real): the program stops as it
+// would have, once the new store is renamed into place.
+TEST_F(SaveStore, AStopForRealWaitsUntilTheStoreIsWritten)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::handle_process_signals();
+            plat::set_file_fault_hook([](plat::FileStep a_step, const std::string& a_path) {
+                if (a_path.find("tsl_trial.sav") == std::string::npos)
+                    return 0;
+                if (a_step == plat::FileStep::Flush) {
+                    raise(SIGINT);
+                    raise(SIGINT);
+                }
+                if (a_step == plat::FileStep::Rename)
+                    std::fputs("<renamed>", stderr);
+                return 0;
+            });
+            tslSaveStore_Set("GameClearedLevel", 3);
+            std::fputs("<went on>", stderr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), ::testing::AllOf(::testing::HasSubstr("<renamed>"),
+                                                            ::testing::Not(::testing::HasSubstr("<went on>"))));
 }
 
 } // namespace
