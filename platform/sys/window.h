@@ -3,7 +3,8 @@
 // messages with the classic desktop numbers, so window procedures keep their familiar shape.
 // SIGINT, SIGTERM and SIGHUP are turned into a close request of the main window (or a quit message
 // when there is no window), so a terminated program still shuts down normally; a second one while
-// the first is still unanswered stops the program for real, though not while a StopHold lives.
+// the first is still unanswered stops the program for real, once the files being written under a
+// StopHold are whole.
 // SIGPIPE is ignored, so a write to a pipe whose reader has gone fails instead of ending the
 // program.
 #pragma once
