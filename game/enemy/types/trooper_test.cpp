@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/gfx/video.h"
 #include "game/core/game_flags.h"
 #include "game/core/screen_draw.h"
+#include "game/core/rand_test_support.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/scripted_test_support.h"
@@ -358,6 +360,237 @@ TEST_F(Trooper, DefeatScoresByColourAndDriftsItsBurst)
         ASSERT_EQ(bursts.size(), 1u);
         EXPECT_FLOAT_EQ(bursts[0]->m_vel.x, 10.0f * 0.3f * 0.2f);
         EXPECT_FLOAT_EQ(bursts[0]->m_pos.y, 320.0f);
+        Frames(1);
+    }
+}
+
+// The side entries start it outside the player camera's view (its corner truncated): 100 pixels
+// left of it facing right, 100 pixels right of it facing left, or 30 pixels below its top; the
+// side entries stop 80 pixels short of the leftmost wall. In place it only turns to face left.
+TEST_F(Trooper, EntersFromOutsideTheView)
+{
+    struct Case {
+        int32_t enter;
+        float wall; // x of a wall, 0 for none
+        QVec2 at;
+        int32_t facing;
+    };
+    const Case cases[] = {
+        {0x1000, 0.0f, {-720.0f, 400.0f}, 1},    {0x2000, 0.0f, {120.0f, 400.0f}, -1},
+        {0x3000, 0.0f, {300.0f, 90.0f}, -1},     {0x0000, 0.0f, {300.0f, 400.0f}, -1},
+        {0x2000, 150.0f, {70.0f, 400.0f}, -1},   {0x1000, -750.0f, {-830.0f, 400.0f}, 1},
+        {0x1000, 150.0f, {-720.0f, 400.0f}, 1},
+    };
+    m_world->m_stage.SetCamera(-300.5f, 300.7f); // view corner (-620, 60)
+    m_player->m_pos.x = 500.0f;                  // faced until it enters
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enter << " wall " << c.wall);
+        BoxChara* wall = c.wall != 0.0f ? m_world->Join(new BoxChara(4)) : nullptr;
+        if (wall)
+            wall->m_pos.x = c.wall;
+        CTrooper* trooper = Make(300.0f, 400.0f, c.enter);
+        ASSERT_EQ(trooper->m_facing, 1);
+        Frames(1);
+        EXPECT_EQ(trooper->m_state, 2);
+        EXPECT_FLOAT_EQ(trooper->m_pos.x, c.at.x);
+        EXPECT_FLOAT_EQ(trooper->m_pos.y, c.at.y);
+        EXPECT_EQ(trooper->m_facing, c.facing);
+        trooper->Kill();
+        if (wall)
+            wall->Kill();
+        Frames(1);
+    }
+}
+
+// Walking and running close in on their speeds (2 and 4 pixels a frame unless the script sets
+// others) by a tenth of the difference a frame, in the facing's direction, on the walk and run
+// pages; a stop while moving brakes on page 2, a tenth of the speed a frame, then stands.
+TEST_F(Trooper, WalksAndRunsUpToItsSpeedsThenBrakes)
+{
+    struct Case {
+        int32_t action;
+        int32_t facing;
+        float speed;
+        int32_t page;
+    };
+    for (const Case c : {Case{ACT_RUN, 1, 2.0f, 0}, Case{0x800040, -1, 4.0f, 1}, Case{0x800040, 1, 4.0f, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.action << " facing " << c.facing);
+        CTrooper* trooper = Standing(300.0f, 0);
+        trooper->SetDirection(c.facing);
+        trooper->SetAction(c.action);
+        float expected = 0.0f;
+        for (int32_t frame = 1; frame <= 20; ++frame) {
+            Frames(1);
+            expected += (static_cast<float>(c.facing) * c.speed - expected) * 0.1f;
+            ASSERT_NEAR(trooper->m_vel.x, expected, 1e-4f) << frame;
+            EXPECT_EQ(trooper->m_ani->m_page_index, c.page);
+        }
+        trooper->SetAction(ACT_STAND);
+        Frames(1);
+        EXPECT_EQ(trooper->m_ani->m_page_index, 2);
+        EXPECT_NEAR(trooper->m_vel.x, expected * 0.1f, 1e-4f);
+        Frames(1); // below 0.1: stopped
+        EXPECT_EQ(trooper->m_vel.x, 0.0f);
+        EXPECT_EQ(trooper->m_state, 10);
+        EXPECT_EQ(trooper->m_ani->m_page_index, 0);
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
+// The jet pack's powder: once the Trooper has entered, a draw below 80 of 100 lets a command puff
+// ("GNPowder" only on even frames); the particles start at (x + 10 x facing, y - 100) (braking 10
+// ahead), fly back (braking ahead) and come to rest as they end. Each particle draws its end
+// scale, its life, its page and its two speeds in that order: here the ends of each range.
+TEST_F(Trooper, JetPowderPuffsBehindOrAhead)
+{
+    struct Case {
+        const char* command;
+        bool entering; // still growing in
+        int32_t facing;
+        int32_t frameCounter;
+        int32_t gate; // the draw of 100
+        int32_t count;
+        float px;
+        int32_t lifeBase, lifeRange;
+        float back; // the x speeds' sign against the facing
+        float vx0, vx1, vy0, vy1;
+    };
+    const Case cases[] = {
+        {"GNPowder", false, -1, 4, 79, 2, 10.0f, 5, 16, -1.0f, 4.0f, 8.0f, -3.0f, 0.0f},
+        {"gnpowder", false, 1, 6, 79, 2, 10.0f, 5, 16, -1.0f, 4.0f, 8.0f, -3.0f, 0.0f},
+        {"GNPowder", false, 1, 5, 0, 0, 0.0f, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"GNPowderRapid", false, 1, 5, 79, 6, 10.0f, 10, 21, -1.0f, 6.0f, 12.0f, -2.0f, 2.0f},
+        {"GNPowderRapid", false, -1, 5, 80, 0, 0.0f, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"GNPowderRapid", true, -1, 5, 0, 0, 0.0f, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"GNPowderBrake", false, 1, 7, 79, 4, -10.0f, 10, 21, 1.0f, 6.0f, 12.0f, -3.0f, 3.0f},
+        {"GNPowderBrake", false, -1, 8, 79, 4, -10.0f, 10, 21, 1.0f, 6.0f, 12.0f, -3.0f, 3.0f},
+    };
+    constexpr uint32_t kLow = 0u;           // a float draw of 0
+    constexpr uint32_t kHigh = 0xFFFFFFFFu; // a float draw of 1
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " facing " << c.facing << " frame " << c.frameCounter);
+        CTrooper* trooper = c.entering ? Make(300.0f, 400.0f, 0x4000) : Standing(300.0f, 0);
+        Frames(c.entering ? 2 : 0);
+        ASSERT_EQ(trooper->m_state < 9, c.entering);
+        trooper->SetDirection(c.facing);
+        trooper->m_frameCounter = c.frameCounter;
+        // Even particles draw the longest life, page 1, the fastest x and the lowest y speed;
+        // odd ones the other ends.
+        std::vector<uint32_t> draws{rand_test::output_for_int(c.gate, 100)};
+        for (int32_t i = 0; i < 6; ++i) {
+            const bool even = i % 2 == 0;
+            const int32_t range = std::max(c.lifeRange, 1);
+            draws.insert(draws.end(), {0x80000000u, even ? rand_test::top_output_for_int(range - 1, range) : 0u,
+                                       rand_test::output_for_int(even ? 0 : 1, 2), even ? kHigh : kLow,
+                                       even ? kLow : kHigh});
+        }
+        rand_test::queue_outputs(&g_qrand, draws);
+        const size_t before = Queued<tslCEff2>().size();
+        trooper->OnCommand(c.command);
+        const std::vector<tslCEff2*> all = Queued<tslCEff2>();
+        ASSERT_EQ(all.size() - before, static_cast<size_t>(c.count));
+        const auto facing = static_cast<float>(c.facing);
+        for (int32_t i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(i);
+            const bool even = i % 2 == 0;
+            const tslCEff2* puff = all[before + static_cast<size_t>(i)];
+            const int32_t life = c.lifeBase + (even ? c.lifeRange - 1 : 0);
+            const QVec2 vel{c.back * facing * (even ? c.vx1 : c.vx0), even ? c.vy0 : c.vy1};
+            EXPECT_FLOAT_EQ(puff->m_pos.x, 300.0f + c.px * facing);
+            EXPECT_FLOAT_EQ(puff->m_pos.y, 300.0f);
+            EXPECT_EQ(puff->m_life, life);
+            EXPECT_EQ(puff->m_animId, 2);
+            EXPECT_EQ(puff->m_selection, even ? 1 : 0);
+            EXPECT_FLOAT_EQ(puff->m_scale.m_current, 1.0f);
+            EXPECT_FLOAT_EQ(puff->m_scale.m_target, 1.5f);
+            EXPECT_EQ(puff->m_alpha.m_current, 255);
+            EXPECT_EQ(puff->m_alpha.m_target, 0);
+            EXPECT_FLOAT_EQ(puff->m_vel.x, vel.x);
+            EXPECT_FLOAT_EQ(puff->m_vel.y, vel.y);
+            EXPECT_FLOAT_EQ(puff->m_acc.x, -vel.x / static_cast<float>(life));
+            EXPECT_FLOAT_EQ(puff->m_acc.y, -vel.y / static_cast<float>(life));
+        }
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
+// Growing in, the body is drawn at twice the entry's progress a in both directions; stretching
+// in, 2a wide and 2 + 4(1 - a) tall; both stand on the Trooper's feet (the picture is 24 x 56).
+TEST_F(Trooper, GrowingAndStretchingEntriesScaleTheBody)
+{
+    struct Case {
+        int32_t enter;
+        int32_t frames; // into the entry
+    };
+    constexpr uint32_t kBackground = 0xFF203040;
+    for (const Case c : {Case{0x4000, 31}, Case{0x5000, 16}, Case{0x4000, 50}}) {
+        SCOPED_TRACE(testing::Message() << c.enter << " after " << c.frames);
+        CTrooper* trooper = Make(320.0f, 400.0f, c.enter);
+        Frames(c.frames);
+        ASSERT_LT(trooper->m_state, 9);
+        const float a = trooper->m_appearTween.m_current;
+        ASSERT_GT(a, 0.2f);
+        ASSERT_LT(a, 0.9f);
+        fill(kBackground);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslStage_DrawLayers(14, 14);
+        qvideo_close_scene(g_qvideo);
+        int left = 640, right = -1, top = 480, bottom = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != kBackground) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const float sy = c.enter == 0x4000 ? 2.0f * a : 2.0f + 4.0f * (1.0f - a);
+        EXPECT_NEAR(right + 1 - left, 24.0f * 2.0f * a, 1.0f);
+        EXPECT_NEAR(bottom + 1 - top, 56.0f * sy, 1.0f);
+        EXPECT_NEAR(left + right + 1, 640, 1);
+        EXPECT_EQ(bottom, 399);
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
+// Its touch deals 2. While running (state 14) the hit carries the charge bit and the Trooper
+// charges on through its victim; walking, it is pushed back against its own motion.
+TEST_F(Trooper, ItsTouchDealsTwoAndARunningTrooperChargesOn)
+{
+    struct Case {
+        int32_t action;
+        int32_t facing;
+        int32_t attributes;
+        int32_t state;    // after the hit
+        float knockSpeed; // 0: not knocked back
+    };
+    for (const Case c : {Case{ACT_RUN, 1, 0, 17, -4.0f}, Case{ACT_RUN, -1, 0, 17, 4.0f},
+                         Case{0x800040, 1, 0x400, 14, 0.0f}, Case{0x800040, -1, 0x400, 14, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.action << " facing " << c.facing);
+        CTrooper* trooper = Standing(300.0f, 0);
+        trooper->SetDirection(c.facing);
+        trooper->SetAction(c.action);
+        Frames(2);
+        ASSERT_EQ(trooper->m_state, c.action == ACT_RUN ? 12 : 14);
+        auto* victim = m_world->Join(new BoxChara(1, 1, 0));
+        victim->m_flags = TSL_CHARA_DAMAGEABLE;
+        victim->m_pos = {trooper->m_pos.x + 20.0f * static_cast<float>(c.facing), 300.0f};
+        victim->boxes[TSL_BOX_DAMAGE].push_back({-16, -16, 16, 16});
+        Frames(1);
+        ASSERT_FALSE(victim->damaged_by.empty());
+        EXPECT_EQ(victim->damaged_by[0].damage, 2);
+        EXPECT_EQ(victim->damaged_by[0].attributes, c.attributes);
+        EXPECT_EQ(trooper->m_state, c.state);
+        EXPECT_EQ(trooper->IsKnockedBack(), c.knockSpeed != 0.0f);
+        if (c.knockSpeed != 0.0f) {
+            EXPECT_FLOAT_EQ(trooper->m_knockX.m_current, c.knockSpeed);
+        }
+        victim->Kill();
+        trooper->Kill();
         Frames(1);
     }
 }
