@@ -9,6 +9,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/sound_test_support.h"
+#include "game/hud/effects.h"
 #include "game/hud/gauge.h"
 #include "game/hud/gauge_boss.h"
 #include "game/hud/gauge_call.h"
@@ -340,6 +341,60 @@ TEST_F(GaugeTest, CallRingsCyclesDotsAndIsReplaced)
     tslGauge_StartCall(5, -1);
     EXPECT_EQ(m_gauge->m_call->right, 2);
     g_player = p;
+}
+
+// The ring appears beside the panel, at its position moved by "cl_epos", in screen space over the
+// HUD; the panel with its name plates and dots is drawn at the scale "cl_scl".
+TEST_F(GaugeTest, CallRingSitsBesideThePanelAndThePanelScales)
+{
+    struct Case {
+        const char* keys;
+        QVec2 ring;
+        float scale;
+    };
+    AddPlayer();
+    for (const Case& c : {Case{"cl_epos = {12, -7}\n", {112.0f, 57.0f}, 1.0f},
+                          Case{"cl_epos = {-30, 25}\ncl_scl = 2.0\n", {70.0f, 89.0f}, 2.0f}}) {
+        SCOPED_TRACE(c.keys);
+        write_files(hud_test::gauge_lua(c.keys));
+        tslGauge_StartCall(0, 1);
+        tslGauge_Show();
+        Steps(1);
+        ASSERT_EQ(m_world->m_manager.m_pending.size(), 1u);
+        auto* ring = dynamic_cast<tslCEff2*>(m_world->m_manager.m_pending[0]);
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->m_pos.x, c.ring.x);
+        EXPECT_EQ(ring->m_pos.y, c.ring.y);
+        EXPECT_EQ(ring->m_animId, 6);
+        EXPECT_EQ(ring->m_selection, -1);
+        EXPECT_EQ(ring->m_life, 20);
+        EXPECT_EQ(ring->m_scale.m_current, 0.5f);
+        EXPECT_EQ(ring->m_scale.m_target, 1.0f);
+        EXPECT_TRUE(ring->m_flags & TSL_CHARA_SCREEN_SPACE);
+        EXPECT_EQ(ring->m_drawLayer, 30);
+        m_world->m_manager.Clear();
+        // Eleven frames in: one dot. The left plate spans 48 x 16 and the right one starts at
+        // cl_nx_r 100, both times the scale; the dot is at cl_ix 50.
+        Steps(10);
+        g_world_stack->push();
+        g_qvideo->setblend(1);
+        m_gauge->m_call->Draw();
+        qvideo_pop_world();
+        const auto at = [&](float a_x, float a_y) {
+            return grey(static_cast<int>(a_x * c.scale), static_cast<int>(a_y * c.scale));
+        };
+        EXPECT_EQ(at(47, 15), hud_test::kNamePlate + 0);
+        EXPECT_EQ(at(100, 0), hud_test::kNamePlate + 1);
+        EXPECT_EQ(at(147, 15), hud_test::kNamePlate + 1);
+        EXPECT_EQ(at(50, 8), hud_test::kPercent);
+        EXPECT_EQ(at(57, 15), hud_test::kPercent);
+        EXPECT_NE(at(48, 8), hud_test::kNamePlate + 0);
+        EXPECT_NE(at(58, 8), hud_test::kPercent);
+        EXPECT_NE(at(148, 8), hud_test::kNamePlate + 1);
+        EXPECT_NE(at(47, 16), hud_test::kNamePlate + 0);
+        tslGauge_EndCall();
+        fill(0xFF000000);
+    }
 }
 
 TEST_F(GaugeTest, CallWithZeroPeriodsHasNoRingsOrDots)

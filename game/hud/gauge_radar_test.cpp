@@ -128,6 +128,19 @@ TEST_F(RadarView, DotsOnePerEnemyOrPerRadarPoint)
     EXPECT_EQ(RedAt(450, 34), 40);
 }
 
+// The player characters and Amavi are shown by their icons: on the enemy side they get no dot.
+TEST_F(RadarView, IconTypesGetNoDot)
+{
+    RadarEnemy* enemy = m_world->Join(new RadarEnemy(420, 380, TSL_CHARA_RADAR_DOT)); // (450, 34)
+    m_gauge->m_radar->frameCounter = 60;
+    for (const int32_t type : {1, 2, 19, 17}) {
+        SCOPED_TRACE(type);
+        enemy->m_type = type;
+        Draw();
+        EXPECT_EQ(RedAt(450, 34) == 255, type == 17);
+    }
+}
+
 TEST_F(RadarView, OffScreenEnemiesGetAPulsingRing)
 {
     RadarEnemy* far = m_world->Join(new RadarEnemy(320, 700, TSL_CHARA_RADAR_DOT)); // radar (440, 66)
@@ -187,6 +200,44 @@ TEST_F(RadarView, IconsStandOnTheGroundOffset)
         Draw();
         EXPECT_EQ(icon_rows(c), std::pair(top + c.offset / 10, bottom + c.offset / 10));
         chara->m_shadowOffsetY = 0;
+    }
+}
+
+// The pivot "r_pp" places player 1 at fractions of the first view rectangle's left + right and
+// top + bottom; the icons sit "r_py" radar pixels below their character.
+TEST_F(RadarView, PivotAndIconOffsetPlaceTheView)
+{
+    struct Case {
+        const char* keys;
+        int centreX, centreY; // of player 1 on the radar
+        int iconShift;
+    };
+    // S's view rectangle is (400, 8)-(480, 60): 880 x 0.475 = 418, 68 x 0.25 = 17.
+    m_world->Join(new RadarEnemy(420, 380, TSL_CHARA_RADAR_DOT)); // 10 right of player 1
+    for (const Case& c : {Case{"r_pp = {0.5, 0.5}\n", 440, 34, 0}, Case{"r_pp = {0.475, 0.25}\n", 418, 17, 0},
+                          Case{"r_py = 12\n", 440, 34, 12}, Case{"r_pp = {0.475, 0.75}\nr_py = -5\n", 418, 51, -5}}) {
+        SCOPED_TRACE(c.keys);
+        write_files(hud_test::gauge_lua(c.keys));
+        QLua* lua = tslGauge_OpenLua();
+        tslRadar* radar = tslRadar_Create(lua);
+        lua->release();
+        tslRadar_Register(radar, 1, m_player->m_id);
+        radar->frameCounter = 60;
+        fill(0xFF000000);
+        tslRadar_DrawOverlay(g_gaugeLayout.S, radar);
+        EXPECT_EQ(RedAt(c.centreX + 10, c.centreY), 255);
+        EXPECT_LT(RedAt(c.centreX + 10, c.centreY + 3), 100);
+        // The icon, 16 rows of its grey, centred on the player at its offset.
+        const auto grey = static_cast<uint32_t>(hud_test::plain(5, 2));
+        int first = -1, last = -1;
+        for (int y = 0; y < 80; ++y)
+            if ((pixel(c.centreX, y) & 0xFF) == grey) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        EXPECT_EQ(first, c.centreY - 8 + c.iconShift);
+        EXPECT_EQ(last, c.centreY + 7 + c.iconShift);
+        delete radar;
     }
 }
 
