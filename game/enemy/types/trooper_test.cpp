@@ -376,9 +376,9 @@ TEST_F(Trooper, EntersFromOutsideTheView)
         int32_t facing;
     };
     const Case cases[] = {
-        {0x1000, 0.0f, {-720.0f, 400.0f}, 1},    {0x2000, 0.0f, {120.0f, 400.0f}, -1},
-        {0x3000, 0.0f, {300.0f, 90.0f}, -1},     {0x0000, 0.0f, {300.0f, 400.0f}, -1},
-        {0x2000, 150.0f, {70.0f, 400.0f}, -1},   {0x1000, -750.0f, {-830.0f, 400.0f}, 1},
+        {0x1000, 0.0f, {-720.0f, 400.0f}, 1},   {0x2000, 0.0f, {120.0f, 400.0f}, -1},
+        {0x3000, 0.0f, {300.0f, 90.0f}, -1},    {0x0000, 0.0f, {300.0f, 400.0f}, -1},
+        {0x2000, 150.0f, {70.0f, 400.0f}, -1},  {0x1000, -750.0f, {-830.0f, 400.0f}, 1},
         {0x1000, 150.0f, {-720.0f, 400.0f}, 1},
     };
     m_world->m_stage.SetCamera(-300.5f, 300.7f); // view corner (-620, 60)
@@ -481,9 +481,9 @@ TEST_F(Trooper, JetPowderPuffsBehindOrAhead)
         for (int32_t i = 0; i < 6; ++i) {
             const bool even = i % 2 == 0;
             const int32_t range = std::max(c.lifeRange, 1);
-            draws.insert(draws.end(), {0x80000000u, even ? rand_test::top_output_for_int(range - 1, range) : 0u,
-                                       rand_test::output_for_int(even ? 0 : 1, 2), even ? kHigh : kLow,
-                                       even ? kLow : kHigh});
+            draws.insert(draws.end(),
+                         {0x80000000u, even ? rand_test::top_output_for_int(range - 1, range) : 0u,
+                          rand_test::output_for_int(even ? 0 : 1, 2), even ? kHigh : kLow, even ? kLow : kHigh});
         }
         rand_test::queue_outputs(&g_qrand, draws);
         const size_t before = Queued<tslCEff2>().size();
