@@ -1617,7 +1617,9 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
     const bool fast_span = !ps_->alpha_test && blend_known && kind != CombineKind::general;
     // A colour write mask keeps some channels of the target (colour drawn over a picture that
     // keeps its alpha): the span kernels draw the rectangle as if unmasked, and the kept channels
-    // of its pixels are put back afterwards from a copy taken before.
+    // of its pixels are put back afterwards from a copy taken before. The guard puts back rows
+    // only once the copy is whole (ps is set last), so a copy that finds no memory unwinds
+    // through it without touching the target.
     struct KeptChannels {
         const PixelState* ps = nullptr;
         uint32_t kept = 0;
@@ -1638,15 +1640,15 @@ bool Rasterizer::quad_fast(const RasterVertex v[4])
         const uint32_t m = ps_->write_mask;
         keep.kept = ~(((m & color_write::red) ? 0x00FF0000u : 0) | ((m & color_write::green) ? 0x0000FF00u : 0)
                       | ((m & color_write::blue) ? 0x000000FFu : 0) | ((m & color_write::alpha) ? 0xFF000000u : 0));
-        keep.ps = ps_;
-        keep.x0 = x0;
-        keep.y0 = y0;
-        keep.y1 = y1;
-        keep.n = n;
         keep.saved.resize(size_t(y1 - y0) * size_t(n));
         for (int64_t y = y0; y < y1; ++y)
             std::memcpy(keep.saved.data() + size_t(y - y0) * size_t(n),
                         ps_->color + size_t(y) * ps_->color_stride + size_t(x0), size_t(n) * 4);
+        keep.x0 = x0;
+        keep.y0 = y0;
+        keep.y1 = y1;
+        keep.n = n;
+        keep.ps = ps_;
     }
     const uint32_t add = ps_->specular_enable ? (specular & 0x00FFFFFFu) : 0;
 

@@ -1,6 +1,11 @@
 // Random states and vertices, including values no caller should pass, never make the device
 // read or write outside its buffers (run under the address and undefined-behaviour checkers).
+#include <sys/resource.h>
+
+#include <fstream>
+#include <new>
 #include <random>
+#include <string>
 
 #include "platform/gpu/gpu_test_support.h"
 
@@ -83,6 +88,48 @@ TEST_F(Robustness, RandomStatesAndVerticesDrawSafely)
             dev->draw_indexed_primitive_up(prim::triangle_list, 0, 8, 2, idx, fmt::index16, v, sizeof(EngineVertex)),
             gpu_ok);
     }
+}
+
+// The address space the process has mapped, in bytes (0 when it cannot be read).
+size_t mapped_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return size_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// A draw under a colour write mask copies the pixels whose kept channels it puts back; a copy
+// that finds no memory leaves the target as it was and hands the failure to the caller.
+TEST_F(Robustness, AMaskedDrawWithoutMemoryForItsCopyLeavesTheTargetAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves the address space this limit would cut";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto drawn = [this] {
+        // The copy of a 2048 x 2048 rectangle is 16 MiB: more than the 4 MiB left.
+        make_device(2048, 2048);
+        fill(0x11223344u);
+        set_blend(blend_op::add, blend::src_alpha, blend::inv_src_alpha);
+        dev->set_render_state(rs::color_write_enable, color_write::red);
+        const rlimit limit{mapped_bytes() + (size_t(4) << 20), RLIM_INFINITY};
+        if (limit.rlim_cur == (size_t(4) << 20) || setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(4);
+        try {
+            quad(0, 0, 2048, 2048, 0x80FF00FFu);
+        } catch (const std::bad_alloc&) {
+            for (int y = 0; y < 2048; y += 7)
+                for (int x = 0; x < 2048; x += 5)
+                    if (pixel(x, y) != 0x11223344u)
+                        std::_Exit(3);
+            std::_Exit(0);
+        }
+        std::_Exit(2); // the draw found memory: the limit did not bite
+    };
+    EXPECT_EXIT(drawn(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 } // namespace
