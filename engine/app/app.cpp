@@ -39,7 +39,7 @@ QFpsMeter::QFpsMeter()
     // Both counts start at zero here, before the thread runs, so no frame counted by the main
     // thread right after construction is lost.
     m_running = true;
-    m_thread = std::thread(thread_proc, this);
+    qthread_start(m_thread, "starting the frame-rate meter", "measuring the frame rate", [this] { thread_proc(this); });
 }
 
 QFpsMeter::~QFpsMeter()

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/app/log.h"
+#include "platform/sys/thread.h"
 
 namespace {
 
@@ -66,12 +67,6 @@ FaultHook<std::function<bool(int32_t)>>& block_faults()
     return faults;
 }
 
-FaultHook<std::function<bool(const char*)>>& thread_faults()
-{
-    static FaultHook<std::function<bool(const char*)>> faults;
-    return faults;
-}
-
 // A block of a_size is refused by the test hook.
 void check_fault(int32_t a_size)
 {
@@ -128,35 +123,15 @@ uint32_t qthread_join(std::thread& a_thread)
 
 void qthread_start(std::thread& a_thread, const char* a_starting, const char* a_running, std::function<void()> a_body)
 {
-    try {
-        if (thread_faults().fails(a_starting))
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        a_thread = std::thread([running = a_running, body = std::move(a_body)] {
-            try {
-                body();
-            } catch (const std::bad_alloc&) {
-                qerr_out_of_memory(running);
-            } catch (const std::system_error& e) {
-                // A thread the body starts on its own that the system has no room for.
-                if (qthread_out_of_room(e))
-                    qerr_out_of_memory(running);
-                throw;
-            }
-        });
-    } catch (const std::system_error&) {
-        qerr_out_of_memory(a_starting);
-    } catch (const std::bad_alloc&) {
-        qerr_out_of_memory(a_starting);
-    }
+    plat::thread_start(a_thread, a_starting, a_running, std::move(a_body));
 }
 
 bool qthread_out_of_room(const std::system_error& a_error)
 {
-    return a_error.code() == std::errc::resource_unavailable_try_again
-           || a_error.code() == std::errc::not_enough_memory;
+    return plat::thread_out_of_room(a_error);
 }
 
 void qthread_set_start_fault_hook(std::function<bool(const char* a_starting)> a_hook)
 {
-    thread_faults().install(std::move(a_hook));
+    plat::set_thread_start_fault_hook(std::move(a_hook));
 }

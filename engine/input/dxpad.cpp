@@ -4,6 +4,7 @@
 
 #include "engine/app/diag.h"
 #include "engine/app/log.h"
+#include "engine/app/memory.h"
 #include "engine/input/input.h"
 #include "platform/sys/clock.h"
 
@@ -140,7 +141,7 @@ void QDxPad::vibrate(float a_strength, float a_seconds)
         return;
     m_effect->start();
     m_vib_stop = false;
-    m_vib_thread = std::thread(&QDxPad::vibration_thread, this);
+    qthread_start(m_vib_thread, "starting a pad's vibration", "timing a pad's vibration", [this] { vibration_thread(); });
 }
 
 void QDxPad::vibration_thread()

@@ -4,6 +4,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
+#include "platform/sys/thread.h"
 
 #include <SDL.h>
 
@@ -212,15 +213,14 @@ AudioDevice::~AudioDevice()
     // keep the program from ending. The thread holds the mixer, which SDL's audio thread mixes
     // from until the close returns; one left behind is never waited for again.
     auto closing = std::make_shared<Closing>();
+    // Without room for that thread the close is made here.
     std::thread closer;
-    try {
-        closer = std::thread([core = m_core, closing, held] {
+    if (!thread_try_start(closer, "closing the sound device", "closing the sound device", [core = m_core, closing, held] {
             close_output(*core, held);
             std::lock_guard<std::mutex> guard(closing->lock);
             closing->done = true;
             closing->finished.notify_all();
-        });
-    } catch (const std::system_error&) {
+        })) {
         close_output(*m_core, held);
         return;
     }

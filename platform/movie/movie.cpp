@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/sys/debug.h"
+#include "platform/sys/thread.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -266,15 +267,9 @@ MovieResult MovieGraph::run()
             state_ = State::running;
         }
         if (!thread_.joinable())
-            thread_ = std::thread([this] {
-                // Nobody joins this thread to catch what it throws: memory that runs out here
-                // (an event queued, a renderer's work) ends the program with the stop for it.
-                try {
-                    thread_main();
-                } catch (const std::bad_alloc&) {
-                    out_of_memory_stop("playing a movie");
-                }
-            });
+            // Nobody joins this thread to catch what it throws: memory that runs out here (an
+            // event queued, a renderer's work) ends the program with the stop for it.
+            thread_start(thread_, "starting a movie", "playing a movie", [this] { thread_main(); });
     }
     cv_.notify_all();
     return mov_ok;
