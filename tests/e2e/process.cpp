@@ -147,7 +147,10 @@ bool GameProcess::start_scripted(const std::filesystem::path& a_workdir, const s
         if (!enter_child(a_workdir))
             _exit(126);
         a_script();
-        const int code = tslProgram_Main();
+        // An exception that leaves the program ends the child as it ends the program itself
+        // (std::terminate, an abort), never in the test framework's catch around this child's
+        // copy of the test.
+        const int code = []() noexcept { return tslProgram_Main(); }();
         std::fflush(nullptr);
 #ifdef TSL_COVERAGE_DUMP
         __gcov_dump();
