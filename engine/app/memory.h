@@ -48,16 +48,18 @@ private:
 // already joined returns at once.
 uint32_t qthread_join(std::thread& a_thread);
 
-// Starts a_body on a_thread, which must not hold a thread. The program's threads start here, so
-// that running out never ends in an abort: a thread the system has no room for stops the program
-// with the not-enough-memory stop naming a_starting ("starting a sound"), and memory that runs
-// out in the body stops it naming a_running.
+// Starts a_body on a_thread, which must not hold a thread: the engine's and the game's name for
+// the platform's one thread start (plat::thread_start), so that running out never ends in an
+// abort: a thread the system has no room for stops the program with the not-enough-memory stop
+// naming a_starting ("starting a sound"), and memory that runs out in the body stops it naming
+// a_running.
 void qthread_start(std::thread& a_thread, const char* a_starting, const char* a_running, std::function<void()> a_body);
 
 // The error of a thread start (or of anything that asks the system for a resource) that failed
 // for want of room: "resource temporarily unavailable" or "not enough memory".
 bool qthread_out_of_room(const std::system_error& a_error);
 
-// Test hook: while set, every qthread_start asks it first with its a_starting, and a true answer
-// fails the start as a system without room for another thread does. Null restores.
+// Test hook: while set, every thread start (the platform's own included) asks it first with its
+// a_starting, and a true answer fails the start as a system without room for another thread
+// does. Null restores.
 void qthread_set_start_fault_hook(std::function<bool(const char* a_starting)> a_hook);
