@@ -450,6 +450,28 @@ TEST_F(Amavi, AChainOfActionChangesStopsAtTheFrameEventBoundWithAReport)
     EXPECT_NE(reports.last().find("kept changing"), std::string::npos);
 }
 
+// Guided from past the guide's point (80 short of the view's right edge, x 560), she turns back,
+// runs left until she has passed it and then turns to the player.
+TEST_F(Amavi, TheGuideTurnsHerBackWhenSheStandsPastItsPoint)
+{
+    PhaseWorld& w = *m_world;
+    tslCAmavi* amavi = Spawn(640);
+    w.m_player->m_pos.x = 680.0f; // on her right: her last turn faces right again
+    amavi->SetParam(300, 1.0f);
+    std::vector<int32_t> facings;
+    for (int32_t frame = 0; frame < 200 && amavi->m_guide->m_state != 5; ++frame) {
+        w.m_world.Step();
+        if (amavi->GetAction() == ACT_RUN)
+            facings.push_back(amavi->m_facing);
+    }
+    ASSERT_EQ(amavi->m_guide->m_state, 5);
+    ASSERT_FALSE(facings.empty());
+    EXPECT_EQ(std::count(facings.begin(), facings.end(), -1), static_cast<std::ptrdiff_t>(facings.size()));
+    EXPECT_LT(amavi->m_pos.x, 560.0f);
+    EXPECT_GT(amavi->m_pos.x, 530.0f);
+    EXPECT_EQ(amavi->m_facing, 1);
+}
+
 TEST_F(Amavi, AScriptedRunFollowsFightsGuardsIdlesAndGuides)
 {
     PhaseWorld& w = *m_world;

@@ -472,16 +472,18 @@ TEST_F(HomingTest, LaserEndsWhenToldOrWhenItsTimeRunsOut)
         const char* name;
         bool told;
         int32_t facing;
+        float angle;
+        float direction;  // degrees, on the screen
         int32_t killedAt; // the step that kills it
     };
     const Case cases[] = {
-        {"told ACT_DEAD", true, -1, 12},
-        {"never told", false, 1, 193},
+        {"told ACT_DEAD", true, -1, 30.0f, 150.0f, 12},
+        {"never told", false, 1, -20.0f, -20.0f, 193},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_world->m_manager.Clear();
-        Held<CLaser> laser(CLaser_CreateAt(nullptr, c.facing, 300.0f, 240.0f, 0.0f));
+        Held<CLaser> laser(CLaser_CreateAt(nullptr, c.facing, 300.0f, 240.0f, c.angle));
         laser->SetAction(ACT_STAND); // ignored
         EXPECT_EQ(laser->m_state, 0);
         if (c.told)
@@ -498,15 +500,22 @@ TEST_F(HomingTest, LaserEndsWhenToldOrWhenItsTimeRunsOut)
         laser->Step();
         EXPECT_TRUE(tslChara_IsKilled(laser.chara));
         EXPECT_EQ(laser->GetAlpha(), 0);
-        // Its end threw two bursts of three sparks along the beam, at the laser.
+        // Its end threw two bursts of three sparks along the beam, at the laser: the first at 10
+        // to 50 percent of 10 pixels a frame, the second of 20.
         m_world->m_manager.FlushPending();
         int32_t sparks = 0;
         for (tslCChara* chara : m_world->m_manager.m_active) {
             if (!dynamic_cast<CShotEffect*>(chara))
                 continue;
+            SCOPED_TRACE(sparks);
+            const float burst_speed = sparks < 3 ? 10.0f : 20.0f;
             ++sparks;
             EXPECT_FLOAT_EQ(chara->m_pos.x, 300.0f);
-            EXPECT_GT(chara->m_vel.x * static_cast<float>(c.facing), 0.0f);
+            EXPECT_FLOAT_EQ(chara->m_pos.y, 240.0f);
+            EXPECT_NEAR(degrees_of(chara->m_vel), c.direction, 1e-3f);
+            const float share = std::hypot(chara->m_vel.x, chara->m_vel.y) / burst_speed;
+            EXPECT_GE(share, 0.1f - 1e-5f);
+            EXPECT_LE(share, 0.5f + 1e-5f);
         }
         EXPECT_EQ(sparks, 6);
     }
