@@ -275,6 +275,24 @@ TEST_F(GaugeTest, MultiDrawsPercentWhileDownloadingAndNothingWithoutIcon)
     EXPECT_EQ(grey(371, 271), hud_test::kItemIcon + 3);
 }
 
+// The icon's cell of the item sheet, eight cells a row: the last of a row, the first of the next
+// and one of the third row.
+TEST_F(GaugeTest, MultiDrawsTheIconsCellOfASheetOfEightARow)
+{
+    tslMultiGauge* m = m_gauge->m_multi;
+    m->downloading = false;
+    m->ratio = 1.0f;
+    tslMultiGauge_Step(m); // full: no blink
+    for (int32_t icon : {7, 8, 18}) {
+        SCOPED_TRACE(icon);
+        fill(0xFF000000);
+        g_qvideo->setblend(1);
+        tslMultiGauge_Draw(m, m_gauge->m_offsets, 300, 200, icon);
+        EXPECT_EQ(grey(340, 240), hud_test::kItemIcon + icon); // its corners, at mul_p0 = (40, 40)
+        EXPECT_EQ(grey(371, 271), hud_test::kItemIcon + icon);
+    }
+}
+
 TEST_F(GaugeTest, DownloadAnimationAdvancesOnlyWhileDownloading)
 {
     tslMultiGauge* m = m_gauge->m_multi;
