@@ -164,6 +164,15 @@ TEST_F(Kousei, EachActionPlaysItsMotionFromItsStartFrame)
         EXPECT_EQ(kousei->m_vel.x == 0.0f, r.stops);
         EXPECT_EQ(kousei->IsKnockedBack(), r.keepsKnockback);
         kousei->m_flags |= TSL_CHARA_KILLED;
+        if (r.before)
+            continue;
+        // From a standing Kousei, whose motion wraps, each action sets the wrap flag its own way
+        // too (a hit taken while standing must not loop the hit's animation).
+        tslCKousei* standing = Spawn();
+        standing->SetAction(ACT_STAND);
+        standing->SetAction(r.code);
+        EXPECT_EQ(standing->m_motion->m_wrap, r.wrap) << "after ACT_STAND";
+        standing->m_flags |= TSL_CHARA_KILLED;
     }
 }
 
