@@ -83,6 +83,7 @@ TEST_F(Miniper, EachEntryStartsItsOwnWay)
         {"by the player within 160", 0x141, -59, CMiniper::CRUISING, -59, 1, 255},
         {"by the player 160 away", 0x141, 260, CMiniper::WAITING, 260, -1, 0},
         {"by the player, from the left, player behind", 0x111, 150, CMiniper::WAITING, 150, -1, 0},
+        {"by the player, from the left, player level", 0x111, 100, CMiniper::CRUISING, -80, 1, 255},
         {"by the player, waiting", 0x131, 600, CMiniper::WAIT_NEAR, 600, -1, 127},
         {"on screen, not yet 20 inside", 0x241, 621, CMiniper::WAITING, 621, -1, 0},
     };
