@@ -533,6 +533,35 @@ TEST_F(RieBossAITest, EveryStateAfterAnAttackWaitsWhileHerMoveRuns)
     }
 }
 
+// The crouching guard: standing, she first goes down into it; while she goes down, or crouches
+// from the threat she saw, or is in a move, she waits; once down she keeps the guard for at
+// least 20 frames.
+TEST_F(RieBossAITest, TheCrouchGuardGoesDownFirstThenKeepsTheGuard)
+{
+    PlayerAt(150.0f);
+    Seed(7);
+    Start(7);
+    m_rie->m_facing = 1;
+    Run();
+    EXPECT_EQ(m_rie->asked, std::vector<int32_t>{ACT_GUARD_TOCROUCH});
+    EXPECT_EQ(m_ai.m_state, 7);
+    for (int32_t action : {ACT_GUARD_TOCROUCH, ACT_CROUCH, ACT_RIE_ATTACK2_A}) {
+        SCOPED_TRACE(action);
+        m_rie->action = action;
+        m_rie->asked.clear();
+        Run();
+        EXPECT_TRUE(m_rie->asked.empty());
+        EXPECT_EQ(m_ai.m_state, 7);
+    }
+    m_rie->action = ACT_CROUCH_LOOP;
+    m_ai.m_guardFrames = 9;
+    Run();
+    EXPECT_EQ(m_rie->asked, std::vector<int32_t>{ACT_GUARD_CROUCH_KEEP});
+    EXPECT_EQ(m_ai.m_state, 8);
+    EXPECT_EQ(m_ai.m_counter, 20);
+    EXPECT_EQ(m_ai.m_guardFrames, 0);
+}
+
 // Each decision of the machine with its draws put just below and just at the threshold, and its
 // distances and frame counts either side of the limit: the state it leaves, the last move it asks
 // for and the number of draws it makes (the draws of a case are all it may make). She stands at
