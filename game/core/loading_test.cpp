@@ -11,6 +11,7 @@
 #include <iterator>
 #include <utility>
 #include <thread>
+#include <tuple>
 
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
@@ -664,6 +665,35 @@ TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithout
         EXPECT_EQ(tslLoading_DiscTex[2]->m_imgwidth, 1) << c.what;
         EXPECT_EQ(first_texel(tslLoading_DiscTex[2]), c.texel) << c.what;
     }
+    for (QTex*& tex : tslLoading_DiscTex)
+        qref_release(tex);
+}
+
+// The disc's two plain layers are copied whole, each at its own width and height, also when
+// they are not square.
+TEST_F(Loading, TheDiscsPlainLayersAreCopiedAtTheirOwnSize)
+{
+    datakit::QedgPage page;
+    page.width = 8;
+    page.height = 8;
+    for (const auto& [w, h, rgb] : {std::tuple{8u, 2u, kDiscColors[0]}, std::tuple{2u, 4u, kDiscColors[1]}}) {
+        datakit::QedgLayer layer;
+        layer.image = datakit::img1_solid(w, h, rgb);
+        page.layers.push_back(layer);
+    }
+    datakit::QedgDoc doc;
+    doc.name = "cd.edg";
+    doc.pages.push_back(page);
+    write_file("cd.edgex", datakit::qedg_file(doc));
+    tslEdgeRes_Clear();
+    tslLoading_MakeDiscTextures();
+    ASSERT_NE(tslLoading_DiscTex[0], nullptr);
+    ASSERT_NE(tslLoading_DiscTex[1], nullptr);
+    EXPECT_EQ(tslLoading_DiscTex[0]->m_imgwidth, 8);
+    EXPECT_EQ(tslLoading_DiscTex[0]->m_imgheight, 2);
+    EXPECT_EQ(tslLoading_DiscTex[1]->m_imgwidth, 2);
+    EXPECT_EQ(tslLoading_DiscTex[1]->m_imgheight, 4);
+    EXPECT_EQ(tslLoading_DiscTex[2], nullptr); // no turning layer
     for (QTex*& tex : tslLoading_DiscTex)
         qref_release(tex);
 }
