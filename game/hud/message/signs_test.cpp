@@ -94,6 +94,19 @@ TEST_F(Signs, GoSignAutoHideDelayAndConversationHold)
     EXPECT_GT(sign.alpha.m_current, before);
 }
 
+// A go sign not yet shown has no delay to end, so a conversation does not hold it: it counts its
+// hidden frames from the stage's start (the sign for a player far behind waits on that count).
+TEST_F(Signs, AGoSignNotYetShownCountsItsHiddenFramesThroughAConversation)
+{
+    tslCGoSign sign;
+    tslGameFlags[34] = 1;
+    for (int i = 0; i < 5; ++i)
+        sign.Step();
+    EXPECT_FALSE(sign.held);
+    EXPECT_EQ(sign.Query(1), 5);
+    tslGameFlags[34] = 0;
+}
+
 TEST_F(Signs, JumpSignHeightTimeoutAndHide)
 {
     TestChara first;
