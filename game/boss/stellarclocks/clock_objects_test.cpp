@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "engine/app/random.h"
@@ -94,6 +95,26 @@ TEST_F(ClockObjects, CogLeavesTheViewOrItsTime)
         // The trail starts filled with the first position.
         EXPECT_FLOAT_EQ(cog.m_trailX[9], c.x);
     }
+}
+
+// Each step the trail moves back one place and takes the cog's position at its head.
+TEST_F(ClockObjects, CogTrailTakesEachNewPositionAtItsHead)
+{
+    CCog cog;
+    cog.m_pos = {100.0f, 200.0f};
+    cog.Step();
+    for (int32_t i = 1; i <= 3; ++i) {
+        cog.m_pos = {100.0f + 10.0f * static_cast<float>(i), 200.0f - 5.0f * static_cast<float>(i)};
+        cog.Step();
+    }
+    const float xs[] = {130.0f, 120.0f, 110.0f, 100.0f, 100.0f};
+    const float ys[] = {185.0f, 190.0f, 195.0f, 200.0f, 200.0f};
+    for (size_t i = 0; i < std::size(xs); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(cog.m_trailX[i], xs[i]);
+        EXPECT_FLOAT_EQ(cog.m_trailY[i], ys[i]);
+    }
+    EXPECT_FLOAT_EQ(cog.m_trailX[9], 100.0f);
 }
 
 // A launched cog is an enemy in the world: the collision passes and the formatter ask for the
