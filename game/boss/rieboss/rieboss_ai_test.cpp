@@ -562,6 +562,32 @@ TEST_F(RieBossAITest, TheCrouchGuardGoesDownFirstThenKeepsTheGuard)
     EXPECT_EQ(m_ai.m_guardFrames, 0);
 }
 
+// Choosing an attack against a player 60 away in a jump: more than 16 frames up it is the
+// up-front strike (Rie's action 0x04100B, the last of her upper-attack steps), else the first
+// slash.
+TEST_F(RieBossAITest, AgainstAPlayerHighInAJumpTheAttackChoiceStrikesUpFront)
+{
+    struct Case {
+        int32_t framesUp;
+        int32_t action;
+        int32_t endState;
+    };
+    for (const Case& c : {Case{17, 0x04100B, 19}, Case{16, ACT_RIE_ATTACK1, 14}}) {
+        SCOPED_TRACE(c.framesUp);
+        PlacePlayer(m_rie->m_pos.x + 60.0f, -1, 0, true);
+        m_player->m_watchers[2]->m_result = c.framesUp;
+        Start(13);
+        m_rie->m_facing = 1;
+        Script({{10, 100}, {69, 100}});
+        Run();
+        EXPECT_EQ(Draws(), 2);
+        ASSERT_FALSE(m_rie->asked.empty());
+        EXPECT_EQ(m_rie->asked.back(), c.action);
+        EXPECT_EQ(m_ai.m_state, c.endState);
+    }
+    PlacePlayer(m_player->m_pos.x, -1, ACT_STAND, false);
+}
+
 // Each decision of the machine with its draws put just below and just at the threshold, and its
 // distances and frame counts either side of the limit: the state it leaves, the last move it asks
 // for and the number of draws it makes (the draws of a case are all it may make). She stands at
