@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "game/core/rand_test_support.h"
 #include "game/player/phase_test_support.h"
@@ -442,6 +445,25 @@ TEST(RieCommander, InABossFightTheNeutralPartnerSometimesBackstepsOrRolls)
             EXPECT_EQ(backsteps, 0);
             EXPECT_EQ(rolls, 0);
         }
+    }
+    // Each on a draw below 10 of 100: past the two attacks' draws (70, each declined), the
+    // frame's draws at 9 give both, at 10 neither.
+    for (const auto& [draw, moves] : {std::pair{9, true}, std::pair{10, false}}) {
+        SCOPED_TRACE(draw);
+        ComFixture f;
+        Actor* boss = f.world.Add(310, 400, 2);
+        g_stageBossId = boss->m_id;
+        f.owner->params[15] = 1.0f;
+        f.com.m_mode = 4;
+        f.com.m_modeTimer = 100;
+        f.owner->action = ACT_STAND;
+        std::vector<rand_test::IntDraw> draws(40, {draw, 100});
+        draws[0] = draws[1] = {70, 100};
+        rand_test::queue_ints(&f.world.m_rand, draws);
+        f.Step();
+        const auto& asked = f.owner->actions;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), ACT_RIE_BACKSTEP), moves ? 1 : 0);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), ACT_ROLLING), moves ? 1 : 0);
     }
 }
 
