@@ -357,6 +357,33 @@ TEST_F(Amavi, GuardSparksComeOnCountsZeroAndThreeOfEachTen)
     EXPECT_EQ(amavi->m_guardEffectCount, -1);
 }
 
+// Her guard lasts 30 frames past the last frame a shot was in reach, whether the shot left at
+// once or stayed a while; on the next frame she stands and the phase lets go.
+TEST_F(Amavi, TheGuardHoldsThirtyFramesAfterTheLastShotInReach)
+{
+    for (int32_t stays : {0, 1, 5}) {
+        SCOPED_TRACE(stays);
+        Actor* self = m_world->Add(320, 400);
+        Actor* shot = AddShot(300, 340);
+        CActionGuard guard;
+        guard.Reset();
+        guard.Execute(self);
+        ASSERT_EQ(self->LastAction(), ACT_GUARD);
+        for (int32_t frame = 0; frame < stays; ++frame)
+            guard.Execute(self);
+        shot->boxes[TSL_BOX_ATTACK].clear();
+        for (int32_t frame = 0; frame < 30; ++frame) {
+            guard.Execute(self);
+            ASSERT_TRUE(guard.m_active) << frame;
+            ASSERT_EQ(self->LastAction(), ACT_GUARD) << frame;
+        }
+        guard.Execute(self);
+        EXPECT_FALSE(guard.m_active);
+        EXPECT_EQ(self->LastAction(), ACT_STAND);
+        EXPECT_EQ(guard.m_state, 0);
+    }
+}
+
 // Her landing dust lies up to 24 pixels either side of her feet, and where is one of her own
 // random draws: the stage's play generator's, not the engine's.
 TEST_F(Amavi, TouchDownDustSpreadIsAStageDraw)
