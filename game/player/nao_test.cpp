@@ -734,6 +734,32 @@ TEST_F(NaoTest, RunShotWaitsForTheArm)
     EXPECT_EQ(m_nao->m_arm.Shown(), 2); // raised
 }
 
+// Running with the arm timer on, the arm passes an in-between frame on its way to the pose the
+// pad asks for: 3 on the way up, and on the way to level from up; 5 otherwise.
+TEST_F(NaoTest, RunningTheArmPassesItsInBetweenFrameOnTheWayToEachPose)
+{
+    GiveScriptedGun();
+    const struct {
+        int before; // the pad's y held first until the arm is there; 2: none
+        int y;
+        int32_t between, target;
+    } cases[] = {{2, -1, 3, 2}, {2, 0, 5, 4}, {2, 1, 5, 6}, {-1, 0, 3, 4}, {-1, 1, 5, 6}, {1, 0, 5, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " then " << c.y);
+        Stance(ACT_RUN_LOOP);
+        m_nao->m_arm.Clear();
+        m_nao->m_armTimer = 100;
+        for (int frame = 0; c.before != 2 && frame < 20; ++frame) {
+            SetKeys(1, c.before);
+            m_nao->UpdateAction(false);
+        }
+        SetKeys(1, c.y);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_arm.Shown(), c.between);
+        EXPECT_EQ(m_nao->m_arm.target, c.target);
+    }
+}
+
 // Running, the arm stays raised (up, level or down by the pad) while the arm timer lasts, and
 // comes down on the frame it has run out.
 TEST_F(NaoTest, RunningTheArmStaysRaisedWhileTheArmTimerLasts)
