@@ -435,6 +435,7 @@ TEST_F(NaoTest, StanceHandlers)
         bool b = false;      // jump pressed this frame
         bool firing = false; // the gun fires; the arm held up for 10 frames
         int32_t facing = 0;  // afterwards; 0: not looked at
+        int32_t startFacing = 0; // before; 0: as the stance leaves it
     };
     const Case cases[] = {
         {"auto slash", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, 0, true, 0, ACT_STAND_SLASH},
@@ -481,6 +482,8 @@ TEST_F(NaoTest, StanceHandlers)
          0, 1, false, 0, ACT_SLIDING, true, false},
         {"down and jump together slide from a run", ACT_RUN_LOOP, tslGun_Wide, false, false, kFull, false, false, 1, 1,
          false, 0, ACT_SLIDING, true, false},
+        {"down and jump together slide ahead from a run to the left", ACT_RUN_LOOP, tslGun_Wide, false, false, kFull,
+         false, false, 0, 1, false, 0, ACT_SLIDING, true, false, -1, -1},
         {"down and jump together slide from a shot", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false,
          false, 0, 1, false, 0, ACT_SLIDING, true, true},
         {"up and jump together: no slide", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0,
@@ -556,6 +559,8 @@ TEST_F(NaoTest, StanceHandlers)
         if (c.store == kDownload)
             m_nao->m_powerUpState = 1;
         Stance(c.action);
+        if (c.startFacing != 0)
+            m_nao->m_facing = c.startFacing;
         if (c.firing)
             gun->Reset();
         if (c.action == ACT_NAO_STAND_HOLD || c.firing)

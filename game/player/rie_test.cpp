@@ -150,6 +150,7 @@ protected:
                 case '2': y = 1; break;
                 case '9': x = 1, y = -1; break;
                 case '7': x = -1, y = -1; break;
+                case '3': x = 1, y = 1; break;
                 case 'A': a = true; break;
                 case 'B': b = true; break;
                 case 'C': c = true; break;
@@ -206,6 +207,30 @@ TEST_F(RieTest, ReplayedInputStartsHerActions)
         NewRie();
         Play(c.frames);
         EXPECT_EQ(m_rie->m_action, c.action) << std::hex << m_rie->m_action;
+    }
+}
+
+// Crouching, jump slides her the way the pad points, or on the way she faces when it points
+// neither way.
+TEST_F(RieTest, FromACrouchJumpSlidesTheWayThePadPoints)
+{
+    const struct {
+        const char* name;
+        int32_t facing; // before
+        std::string frames;
+        int32_t after;
+    } cases[] = {
+        {"facing left, down alone", -1, "2 2 2 2B", -1},
+        {"facing right, down alone", 1, "2 2 2 2B", 1},
+        {"facing left, down and right", -1, "2 2 2 3B", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRie();
+        m_rie->m_facing = c.facing;
+        Play(c.frames);
+        EXPECT_EQ(m_rie->m_action, ACT_SLIDING) << std::hex << m_rie->m_action;
+        EXPECT_EQ(m_rie->m_facing, c.after);
     }
 }
 
