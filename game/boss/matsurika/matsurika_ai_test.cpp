@@ -385,6 +385,29 @@ TEST_F(MatsurikaAI, WindEndsInTheWaterMostOfTheTime)
     }
 }
 
+// The water starts with a flat ring of 20 frames under her, fading out from opaque while it
+// grows tenfold.
+TEST_F(MatsurikaAI, TheWaterStartsWithAFlatRingUnderHer)
+{
+    m_boss->SetAction(tslMatsurika_ActHover);
+    m_boss->m_pos.x = 400.0f;
+    Start(20);
+    std::vector<tslCEff2*> rings;
+    for (int32_t runs = 0; runs < 100 && rings.empty(); ++runs) {
+        Run();
+        for (tslCEff2* effect : Queued<tslCEff2>())
+            if (effect->m_animId == 5 && effect->m_life == 20)
+                rings.push_back(effect);
+    }
+    ASSERT_EQ(rings.size(), 1u);
+    const tslCEff2* ring = rings[0];
+    EXPECT_FLOAT_EQ(ring->m_pos.x, 400.0f);
+    EXPECT_EQ(ring->m_alpha.m_current, 255);
+    EXPECT_EQ(ring->m_alpha.m_target, 0);
+    EXPECT_FLOAT_EQ(ring->m_scale.m_target, 10.0f);
+    EXPECT_FLOAT_EQ(ring->m_scaleY, 0.2f);
+}
+
 // Every attack from its first state back to the choice: the runs it takes and what it makes.
 TEST_F(MatsurikaAI, EachAttackMakesItsObjectsAndReturnsToTheChoice)
 {
