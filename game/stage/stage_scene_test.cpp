@@ -132,19 +132,26 @@ TEST_F(StageScene, ASecondStartLoadsNothing)
     EXPECT_EQ(stage->GetProgress(), 55);
 }
 
+// An unknown one is reported, once in a run of the program (no other test starts a stage with
+// one): the second start with it reports no more than a start with Nao.
 TEST_F(StageScene, AnUnknownPlayableCharacterMakesNao)
 {
     struct Case {
         int32_t flag;
         int32_t type;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{7, 1}}) {
+    std::vector<int32_t> reports;
+    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{7, 1}, Case{7, 1}, Case{0, 1}}) {
         tslGameFlags[0] = c.flag;
+        core_test::ReportWatch watch;
         StartStage(0);
+        reports.push_back(watch.count());
         ASSERT_NE(g_player, nullptr) << c.flag;
         EXPECT_EQ(g_player->m_type, c.type) << c.flag;
         EndStage();
     }
+    EXPECT_EQ(reports[2], reports[4] + 1);
+    EXPECT_EQ(reports[3], reports[4]);
 }
 
 TEST_F(StageScene, TheScriptsAnswerChoosesTheAnimationSets)
