@@ -299,6 +299,40 @@ TEST_F(TouyaAITest, AGuardHeldUnderFireCountersAfter90Frames)
     }
 }
 
+// Each frame a threat comes holds the guard for 10 frames counted from that one: on the 10th
+// frame without one Touya goes back to the choice.
+TEST_F(TouyaAITest, AGuardOutlastsItsThreatByTenFrames)
+{
+    const struct {
+        const char* name;
+        float y; // the shot's, 60 ahead of him
+    } cases[] = {{"a shot ahead", 350.0f}, {"a shot above", m_touya->m_pos.y - 130.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_touya->m_pos.x = 300.0f;
+        m_player->m_pos.x = 700.0f;
+        m_player->m_facing = 1;
+        BoxChara* shot = Shot(360.0f, c.y);
+        Seed(3);
+        Start(6);
+        m_touya->action = ACT_STAND;
+        Run();
+        for (int frame = 0; frame < 30; ++frame)
+            Run();
+        ASSERT_EQ(ai().m_state, 7);
+        shot->Kill();
+        m_world->Step();
+        int frame = 0;
+        while (ai().m_state == 7 && frame < 100) {
+            ++frame;
+            Run();
+        }
+        EXPECT_EQ(frame, 10);
+        EXPECT_EQ(ai().m_state, 1);
+        EXPECT_EQ(Draws(), 0);
+    }
+}
+
 // State 3, after a hit, waits for rest without drawing, then one draw of 100 picks the guard, a
 // dash (the jumping one close by) or the fourth attack.
 TEST_F(TouyaAITest, AfterAHitTouyaResumesOnlyAtRest)
