@@ -588,6 +588,49 @@ TEST_F(RieBossAITest, AgainstAPlayerHighInAJumpTheAttackChoiceStrikesUpFront)
     PlacePlayer(m_player->m_pos.x, -1, ACT_STAND, false);
 }
 
+// A player jumping at her while they face apart (she facing left, it right and coming left):
+// within 120 on her right she slashes on a draw below 80, the first slash or the upward one by a
+// draw of 50; else below 80 she rolls or slides by a draw of 50, else below 80 jumps at it. From
+// 200 away she lets it be.
+TEST_F(RieBossAITest, APlayerJumpingAtHerIsMetBySlashRollSlideOrJump)
+{
+    struct Case {
+        const char* name;
+        float dx;
+        std::vector<Draw> draws;
+        bool reacts;
+        int32_t endState;
+        int32_t action;
+    };
+    const Case cases[] = {
+        {"100 away, 79 then 49 slashes", 100.0f, {{79, 100}, {49, 100}}, true, 0, ACT_RIE_ATTACK1},
+        {"100 away, 79 then 50 slashes upward", 100.0f, {{79, 100}, {50, 100}}, true, 0, ACT_RIE_ATTACK_UP},
+        {"100 away, 80 goes on: 79 then 49 rolls", 100.0f, {{80, 100}, {79, 100}, {49, 100}}, true, 0, ACT_ROLLING},
+        {"150 away, 79 then 49 rolls", 150.0f, {{79, 100}, {49, 100}}, true, 0, ACT_ROLLING},
+        {"150 away, 79 then 50 slides", 150.0f, {{79, 100}, {50, 100}}, true, 9, ACT_SLIDING},
+        {"150 away, 80 then 79 jumps at it", 150.0f, {{80, 100}, {79, 100}}, true, 13, ACT_FRONTJUMP},
+        {"200 away lets it be", 200.0f, {}, false, 4, kAsked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerAt(c.dx);
+        m_player->m_facing = 1;
+        m_player->action = ACT_FRONTJUMP;
+        m_player->m_vel.x = -3.0f;
+        Start(4);
+        m_rie->action = ACT_RUN_LOOP;
+        m_rie->m_facing = -1;
+        Script(c.draws);
+        EXPECT_EQ(tslRieBossAI_TryCounterJump(&m_ai, m_rie.get()), c.reacts);
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+    }
+    m_player->action = ACT_STAND;
+    m_player->m_facing = -1;
+    m_player->m_vel.x = 0.0f;
+}
+
 // Each decision of the machine with its draws put just below and just at the threshold, and its
 // distances and frame counts either side of the limit: the state it leaves, the last move it asks
 // for and the number of draws it makes (the draws of a case are all it may make). She stands at
