@@ -299,6 +299,33 @@ TEST_F(TouyaAITest, AGuardHeldUnderFireCountersAfter90Frames)
     }
 }
 
+// The counter after 90 guard frames turns Touya to the player first, also when the player has
+// gone round to his back meanwhile.
+TEST_F(TouyaAITest, TheGuardsCounterFacesThePlayerWhereItIsThen)
+{
+    m_touya->m_pos.x = 300.0f;
+    m_player->m_pos.x = 700.0f;
+    m_player->m_facing = 1;
+    BoxChara* shot = Shot(360.0f, 350.0f);
+    Seed(3);
+    Start(6);
+    m_touya->action = ACT_STAND;
+    Run();
+    ASSERT_EQ(m_touya->m_facing, 1);
+    m_player->m_pos.x = 200.0f; // behind him, facing away
+    m_player->m_facing = -1;
+    int frame = 0;
+    while (ai().m_state == 7 && frame < 200) {
+        ++frame;
+        Run();
+    }
+    EXPECT_EQ(frame, 91);
+    EXPECT_EQ(m_touya->LastAsked(), tslTouya_ActSlash2);
+    EXPECT_EQ(m_touya->m_facing, -1);
+    shot->Kill();
+    m_world->Step();
+}
+
 // Each frame a threat comes holds the guard for 10 frames counted from that one: on the 10th
 // frame without one Touya goes back to the choice.
 TEST_F(TouyaAITest, AGuardOutlastsItsThreatByTenFrames)
