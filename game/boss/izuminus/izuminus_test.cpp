@@ -516,6 +516,21 @@ TEST_F(Izuminus, TheKnockBackThrowsAPlayerRightOfTheCoreWithoutHarm)
     }
 }
 
+// A knockback while the last one's illusion is still there lets go of that one for its new one.
+TEST_F(Izuminus, AKnockBackReplacesTheIllusionItFindsAndLetsGoOfIt)
+{
+    Fresh();
+    auto* old = new CIllusionalBlocks();
+    old->addref(); // the test's own hold, to see the boss's go
+    m_boss->m_illusion = old;
+    m_boss->m_phase = CIzuminus::kKnockBack;
+    m_boss->Step();
+    EXPECT_NE(m_boss->m_illusion, nullptr);
+    EXPECT_NE(m_boss->m_illusion, old);
+    EXPECT_EQ(old->refcount(), 1);
+    old->release();
+}
+
 TEST_F(Izuminus, ThePullBackBringsThePlayerToTheLimitAndWakesTheCore)
 {
     struct Case {
