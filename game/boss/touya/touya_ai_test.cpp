@@ -109,6 +109,20 @@ protected:
         m_touya->ai.m_chara = nullptr;
     }
     tslTouyaAI& ai() { return m_touya->ai; }
+    // Touya at x 300 standing, put into his guard by a still shot 60 ahead of him at height a_y,
+    // with the player at x 700 facing right; the shot.
+    BoxChara* GuardAgainstAShot(float a_y)
+    {
+        m_touya->m_pos.x = 300.0f;
+        m_player->m_pos.x = 700.0f;
+        m_player->m_facing = 1;
+        BoxChara* shot = Shot(360.0f, a_y);
+        Seed(3);
+        Start(6);
+        m_touya->action = ACT_STAND;
+        Run();
+        return shot;
+    }
 
     std::unique_ptr<TouyaDouble> m_touya;
 };
@@ -303,14 +317,7 @@ TEST_F(TouyaAITest, AGuardHeldUnderFireCountersAfter90Frames)
 // gone round to his back meanwhile.
 TEST_F(TouyaAITest, TheGuardsCounterFacesThePlayerWhereItIsThen)
 {
-    m_touya->m_pos.x = 300.0f;
-    m_player->m_pos.x = 700.0f;
-    m_player->m_facing = 1;
-    BoxChara* shot = Shot(360.0f, 350.0f);
-    Seed(3);
-    Start(6);
-    m_touya->action = ACT_STAND;
-    Run();
+    BoxChara* shot = GuardAgainstAShot(350.0f);
     ASSERT_EQ(m_touya->m_facing, 1);
     m_player->m_pos.x = 200.0f; // behind him, facing away
     m_player->m_facing = -1;
@@ -336,14 +343,7 @@ TEST_F(TouyaAITest, AGuardOutlastsItsThreatByTenFrames)
     } cases[] = {{"a shot ahead", 350.0f}, {"a shot above", m_touya->m_pos.y - 130.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_touya->m_pos.x = 300.0f;
-        m_player->m_pos.x = 700.0f;
-        m_player->m_facing = 1;
-        BoxChara* shot = Shot(360.0f, c.y);
-        Seed(3);
-        Start(6);
-        m_touya->action = ACT_STAND;
-        Run();
+        BoxChara* shot = GuardAgainstAShot(c.y);
         for (int frame = 0; frame < 30; ++frame)
             Run();
         ASSERT_EQ(ai().m_state, 7);
