@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "engine/gfx/video.h"
 #include "game/core/rand_test_support.h"
@@ -171,6 +172,27 @@ TEST_F(Eboshi, InchesForwardAHundredPixelsAndTheHatFollowsAfterAPause)
     EXPECT_EQ(e->m_state, 1);
     EXPECT_EQ(e->m_hatX, e->m_pos.x);
     EXPECT_EQ(e->m_walking, 1);
+}
+
+// Its walking dust draws each puff from one of the two layers of its page, either one by a
+// draw of the engine's generator.
+TEST_F(Eboshi, ItsWalkingDustTakesEitherLayer)
+{
+    m_player->m_pos.x = 250.0f;
+    CEboshi* e = Make(400.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 7;
+    qrand_init(&g_qrand, 5);
+    std::set<int32_t> seen, selections;
+    for (int frames = 0; e->m_state != 10 && frames < 300; ++frames) {
+        Frames(1);
+        for (const auto* list : {&m_world->m_manager.m_pending, &m_world->m_manager.m_active})
+            for (tslCChara* c : *list)
+                if (auto* puff = dynamic_cast<tslCEff2*>(c); puff && puff->m_animId == 2 && seen.insert(c->m_id).second)
+                    selections.insert(puff->m_selection);
+    }
+    EXPECT_GT(seen.size(), 10u);
+    EXPECT_EQ(selections, (std::set<int32_t>{0, 1}));
 }
 
 TEST_F(Eboshi, BacksOffFromAPlayerCloseInFront)
