@@ -155,6 +155,10 @@ TEST(MessageText, CharacterClasses)
         EXPECT_FALSE(tslText_IsWordChar(ch)) << static_cast<int>(ch);
     for (char16_t ch : {u' ', u'\t', u'\n', u'\r', u'\v', u'\f', u'\u3000', u'\u2003'})
         EXPECT_TRUE(tslText_IsWhiteSpace(ch)) << static_cast<int>(ch);
+    // Just outside each range: control characters that are not line or tab breaks, the first
+    // printable character, the zero-width space.
+    for (char16_t ch : {u'\x08', u'\x0E', u'\x1F', u'!', u'\x84', u'\x9F', u'\u200B', u'\u2027', u'\u3001'})
+        EXPECT_FALSE(tslText_IsWhiteSpace(ch)) << static_cast<int>(ch);
     EXPECT_FALSE(tslText_IsBlank(u'\u3000'));
 }
 
