@@ -411,7 +411,8 @@ TEST_F(StageLua, CamContainsTestsOnlyTheNumbersGiven)
     };
     for (const Case& c : {Case{"nil, 100", true}, Case{"nil, 241", false}, Case{"nil, 240.5", true}, Case{"nil, -239", false},
                           Case{"nil, -238.5", true}, Case{"0, nil", false}, Case{"681, nil", true},
-                          Case{"680, 0", false}, Case{"1319.5, 'x'", true}, Case{"nil, nil", true}}) {
+                          Case{"680, 0", false}, Case{"1319.5, 'x'", true}, Case{"1320, nil", false},
+                          Case{"nil, nil", true}}) {
         EXPECT_EQ(Run(std::string("return tostring(l_cam_contains(") + c.args + "))"), c.inside ? "true" : "false")
             << c.args;
     }
