@@ -276,6 +276,25 @@ TEST_F(StageTick, PausedStepsOnlyGroupsSixAndFive)
     EXPECT_EQ(m_stage->m_worldTick, -1);
 }
 
+// Each update pass lets go of the run it takes from the update-group list, whether it steps the
+// characters in it, steps them frozen in a hit-stop or skips them: in play and while paused.
+TEST_F(StageTick, UpdatePassesLeaveTheirListUnlocked)
+{
+    for (int32_t g = 0; g <= 6; ++g)
+        Counter(g);
+    Counter(1)->m_hitStop = 3;
+    Counter(2)->m_flags |= TSL_CHARA_FROZEN;
+    const tslCCharaList* list = m_world->m_manager.m_byUpdateGroup;
+    EXPECT_EQ(tslStage_OnFrameStep(m_stage.get()), m_stage.get());
+    tslStage_Tick(m_stage.get());
+    EXPECT_EQ(list->m_lock, 0) << "in play";
+    tslPause_StepHook = scripted_pause;
+    g_pauseFrom = 1;
+    g_pauseAnswer = TSL_PAUSE_PAUSED;
+    EXPECT_EQ(tslStage_OnFrameStep(m_stage.get()), m_stage.get());
+    EXPECT_EQ(list->m_lock, 0) << "paused";
+}
+
 // A map change asked for in play turns into state 13 at the next frame step, before anything
 // steps or collides.
 TEST_F(StageTick, AMapChangeStopsTheFrameBeforeAnyCollision)
