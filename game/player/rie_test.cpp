@@ -43,6 +43,8 @@ motion RIE_ATTACK_UP pages 3 delay 2
 motion RIE_ATTACK_UPPER_A pages 3 delay 2
 motion RIE_ATTACK_UPPER_B pages 3 delay 2
 motion RIE_ATTACK_UPPER_C pages 4 delay 2
+motion RIE_ATTACK_UPPER_D pages 4 delay 2
+motion RIE_ATTACK_UPFRONT pages 3 delay 2
 motion RIE_ATTACK_THROW1 pages 3 delay 2
 frame RIE_ATTACK_THROW1 1 callonce0=CreateKnife
 motion RIE_ATTACK_JUMP pages 3 delay 2 floating
@@ -534,6 +536,41 @@ TEST_F(RieTest, TheSlashCommandCutsUpwardFromAStandOrARunAndEndsStanding)
         for (int i = 0; i < 20 && m_rie->m_action == 0x041009; ++i)
             Play(".");
         EXPECT_EQ(m_rie->m_action, ACT_STAND) << std::hex << m_rie->m_action;
+    }
+}
+
+// Each of her own actions (the ones her fight's AI sets among them) plays the animation of its
+// own motion, looping or not as the action wants.
+TEST_F(RieTest, EachOfHerActionsPlaysItsOwnMotion)
+{
+    struct Case {
+        int32_t action;
+        const char* motion;
+        bool loop;
+    };
+    const Case cases[] = {
+        {ACT_RIE_ATTACK_THROW1, "RIE_ATTACK_THROW1", false},
+        {ACT_RIE_ATTACK1, "RIE_ATTACK1", true},
+        {ACT_RIE_ATTACK2_A, "RIE_ATTACK2_A", true},
+        {ACT_RIE_ATTACK2_B, "RIE_ATTACK2_B", true},
+        {ACT_RIE_ATTACK_UP, "RIE_ATTACK_UP", true},
+        {0x041007, "RIE_ATTACK_UPPER_A", false},
+        {0x041008, "RIE_ATTACK_UPPER_B", false},
+        {0x041009, "RIE_ATTACK_UPPER_C", false},
+        {0x04100A, "RIE_ATTACK_UPPER_D", false},
+        {0x04100B, "RIE_ATTACK_UPFRONT", true},
+        {ACT_RIE_BACKSTEP, "RIE_BACKSTEP", true},
+        {ACT_RIE_JUMP_SLASH, "RIE_ATTACK_JUMP", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion);
+        NewRie();
+        m_rie->SetAction(c.action);
+        EXPECT_STREQ(tslMotion_Name(m_rie->m_motion), c.motion);
+        ASSERT_NE(m_rie->m_aniPlay->m_ani, nullptr);
+        const std::string& file = m_rie->m_aniPlay->m_ani->m_name;
+        EXPECT_NE(file.find(std::string(".") + c.motion + ".ani"), std::string::npos) << file;
+        EXPECT_EQ(m_rie->m_aniPlay->m_wrap, c.loop);
     }
 }
 
