@@ -559,6 +559,19 @@ TEST_F(FolmyneAttackTest, TheWindLightsTheFlippersAndTheDashSinksAndRisesBack)
     }
     EXPECT_EQ(flippers, (Trace{3, 2, 0, 3, 1, 0, 2, 1}));
 
+    // The dash's windup turns them forward again, one step a frame (each picture held two), though
+    // a wind left them running backward.
+    boss = Boss();
+    boss->m_flippers->m_step = -1;
+    Enter(18);
+    ASSERT_EQ(RunTo(22).back(), 22);
+    flippers.clear();
+    for (int frame = 0; frame < 8; ++frame) {
+        Frames(1);
+        flippers.push_back(boss->m_flippers->m_frame);
+    }
+    EXPECT_EQ(flippers, (Trace{3, 0, 0, 1, 1, 2, 2, 3}));
+
     boss = Boss();
     Enter(18);
     ASSERT_EQ(RunTo(28).back(), 28);
