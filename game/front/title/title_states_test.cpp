@@ -555,6 +555,17 @@ TEST_F(TitleStates, TheStageSelectsChoiceIsTheSceneTheNewGameSeeks)
     EXPECT_EQ(m_handOver.sceneId, scene);
 }
 
+// Cancelling the stage select brings the root menu's rows back and opens the root menu again.
+TEST_F(TitleStates, CancellingTheStageSelectReopensTheRootMenuWithItsRows)
+{
+    open_root_menu();
+    m_title->m_state = 17;
+    step();
+    ASSERT_EQ(m_title->m_state, kStageSelect);
+    step(kCancel);
+    EXPECT_EQ(path(6), "15x1 13x1 14x4") << "the rows shown, the menu opened, the root menu";
+}
+
 // With the root menu open and no vertical input, the idle countdown runs out into the demo stage.
 TEST_F(TitleStates, TheRootMenusIdleCountdownStartsTheDemo)
 {
