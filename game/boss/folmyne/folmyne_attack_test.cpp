@@ -220,6 +220,20 @@ T* Newest(const TestWorld& a_world)
     return newest;
 }
 
+// An opening called during the fight stops the boss watching the player and counting down to its
+// next attack: it floats in place until the fight is called again.
+TEST_F(FolmyneAttackTest, AnOpeningCalledMidFightHoldsTheAttacksOff)
+{
+    CFolmyne* boss = Boss();
+    boss->SetAction(tslFolmyne_ActFight);
+    ASSERT_EQ(RunTo(3).back(), 3);
+    ASSERT_TRUE(boss->m_watchPlayer && boss->m_attackTimerOn);
+    boss->SetAction(tslFolmyne_ActOpening);
+    EXPECT_EQ(RunTo(-1, 200), (Trace{1}));
+    EXPECT_FALSE(boss->m_watchPlayer);
+    EXPECT_FALSE(boss->m_attackTimerOn);
+}
+
 TEST_F(FolmyneAttackTest, AttacksComeInTheRotationWaterWindDash)
 {
     CFolmyne* boss = Boss();
