@@ -701,6 +701,7 @@ TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
     tslCPlayer* nao = tslNao_Create();
     ASSERT_NE(nao, nullptr);
     nao->m_pos = {100.0f, 400.0f};
+    nao->SetDirection(-1); // her back to the boss, so that the hold has to turn her
     m_world->Join(nao);
     g_player = nao;
     auto* partner = m_world->Join(new Crouching);
