@@ -198,13 +198,14 @@ QStream* open_whole(const char* a_path, QReadFailure* a_failure)
     QStream* file = nullptr;
     if (!qfs_open(a_path, "rb", &file, a_failure) || !file)
         return nullptr;
-    std::string found;
-    if (!file->data())
-        qfs_find(a_path, &found);
     QStream* stream = in_memory(file, &a_failure->m_code);
     if (!a_failure->m_code)
         return stream;
     stream->release();
+    // Only a loose file's read fails here (an archive entry is in memory already): its place is
+    // looked up for the report alone, so a file that reads well costs no second lookup.
+    std::string found;
+    qfs_find(a_path, &found);
     a_failure->m_file = found.empty() ? std::string(a_path ? a_path : "") : found;
     return nullptr;
 }
