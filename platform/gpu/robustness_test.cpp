@@ -102,10 +102,20 @@ size_t mapped_bytes()
 
 // A draw under a colour write mask copies the pixels whose kept channels it puts back; a copy
 // that finds no memory leaves the target as it was and hands the failure to the caller.
+// The sanitizers reserve address space of their own (gcc says so by its macros, clang by its
+// features), which an address-space limit would cut.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TSL_ROBUSTNESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TSL_ROBUSTNESS_SANITIZED 1
+#endif
+#endif
+
 TEST_F(Robustness, AMaskedDrawWithoutMemoryForItsCopyLeavesTheTargetAsItWas)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves the address space this limit would cut";
+#if defined(TSL_ROBUSTNESS_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve the address space this limit would cut";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto drawn = [this] {
