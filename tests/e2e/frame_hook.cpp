@@ -125,7 +125,15 @@ int32_t PlayFrames::next(tslCApp* a_app, bool a_ready)
     if (!stage)
         return -1;
     restart_generators(&m_seeded);
-    if (stage->m_state != 24 || !a_ready || ++m_held < 30)
+    if (stage->m_state != 24 || !a_ready)
+        return -1;
+    // The 30 frames are counted as frames, not as calls: how often the step runs within a frame
+    // depends on the machine's load, and the frame play starts on must not.
+    if (a_app->m_frame != m_heldFrame) {
+        m_heldFrame = a_app->m_frame;
+        ++m_held;
+    }
+    if (m_held < 30)
         return -1;
     if (m_start < 0)
         m_start = a_app->m_frame;

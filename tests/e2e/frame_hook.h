@@ -57,6 +57,7 @@ private:
     bool m_pressed = false;
     bool m_seeded = false;
     int32_t m_held = 0;
+    int32_t m_heldFrame = -1;
     int32_t m_start = -1;
     int32_t m_play = -1;
 };

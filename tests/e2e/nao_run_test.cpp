@@ -40,7 +40,7 @@ using std::chrono::seconds;
 // starts it, once its download and flash are over; the kept frames.
 constexpr int kGrantFormatter = 245;
 constexpr int kFormatterTap = 300;
-constexpr int kJumpFrame = 185;     // "nao_run_jump.png"
+constexpr int kJumpFrame = 185;      // "nao_run_jump.png"
 constexpr int kCutinFrameAfter = 40; // "nao_run_cutin.png", frames after the cut-in started
 // Frames of the formatter's download and of its power-up.
 constexpr int kDownload = 10;
@@ -59,11 +59,11 @@ void keys_for(int a_f)
 }
 
 struct Seen {
-    float x0 = 0.0f, x1 = 0.0f;       // before and after the walk
-    float ground = 0.0f, top = 1e9f;  // her y before the jump and the highest she reached
-    bool volley = false;              // the gun fired after the tap
-    float charge = 0.0f;              // the highest charge ratio while held
-    bool recoil = false;              // the knockback of the charged shot
+    float x0 = 0.0f, x1 = 0.0f;      // before and after the walk
+    float ground = 0.0f, top = 1e9f; // her y before the jump and the highest she reached
+    bool volley = false;             // the gun fired after the tap
+    float charge = 0.0f;             // the highest charge ratio while held
+    bool recoil = false;             // the knockback of the charged shot
 };
 
 // Runs in the child on the test clock; writes a_dir/trace.txt and the kept frames in a_dir.
@@ -72,15 +72,9 @@ void script_nao_run(const std::filesystem::path& a_dir)
     static std::filesystem::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false, cutin = -1,
-                         seen = Seen{}](tslCApp* a_app) mutable {
-        auto* stage = e2e::enter_stage(a_app, &pressed);
-        if (!stage)
-            return true;
-        e2e::restart_generators(&seeded);
-        if (stage->m_state != 24 || !g_player)
-            return true;
-        if (++held < 30)
+    e2e::run_each_frame([frames = e2e::PlayFrames{}, cutin = -1, seen = Seen{}](tslCApp* a_app) mutable {
+        const int32_t play = frames.next(a_app, g_player != nullptr);
+        if (play < 0)
             return true;
         auto* nao = dynamic_cast<tslCNao*>(g_player);
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
@@ -89,12 +83,6 @@ void script_nao_run(const std::filesystem::path& a_dir)
             plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
             return false;
         }
-        // The step may run more than once a frame: count the program's frames.
-        if (start < 0)
-            start = a_app->m_frame;
-        if (a_app->m_frame - start == play)
-            return true;
-        play = a_app->m_frame - start;
         if (std::getenv("TSL_NAO_TRACE"))
             out << "f " << play << " x " << nao->m_pos.x << " y " << nao->m_pos.y << " act " << std::hex
                 << nao->m_action << std::dec << " lock " << g_holds.keyLock << g_holds.eventHold << g_holds.cutinHold
@@ -118,8 +106,9 @@ void script_nao_run(const std::filesystem::path& a_dir)
             seen.top = std::min(seen.top, nao->m_pos.y);
         if (play >= 215 && play < 240 && nao->GetParam(500) != 0.0f)
             seen.volley = true;
-        if (play >= 95 && play < 135 && (nao->m_action == ACT_NAO_STAND_KNOCKBACK || nao->m_action == ACT_NAO_STAND_KNOCKBACK_LOOP
-                            || nao->m_action == ACT_NAO_STAND_KNOCKBACK_END))
+        if (play >= 95 && play < 135
+            && (nao->m_action == ACT_NAO_STAND_KNOCKBACK || nao->m_action == ACT_NAO_STAND_KNOCKBACK_LOOP
+                || nao->m_action == ACT_NAO_STAND_KNOCKBACK_END))
             seen.recoil = true;
         if (play == kJumpFrame)
             out << (e2e::save_frame(a_app, dir / "nao_run_jump.png") ? "saved jump\n" : "not saved jump\n");
@@ -129,10 +118,10 @@ void script_nao_run(const std::filesystem::path& a_dir)
         }
         if (play == kGrantFormatter) {
             out << "walked " << (seen.x1 > seen.x0 + 40.0f ? "right" : "not") << "\n";
-        out << "jumped " << (seen.top < seen.ground - 40.0f ? "up" : "not") << "\n";
-        out << "volley " << (seen.volley ? "fired" : "not") << "\n";
-        out << "charge " << (seen.charge > 0.5f ? "held" : "not") << "\n";
-        out << "recoil " << (seen.recoil ? "yes" : "no") << "\n";
+            out << "jumped " << (seen.top < seen.ground - 40.0f ? "up" : "not") << "\n";
+            out << "volley " << (seen.volley ? "fired" : "not") << "\n";
+            out << "charge " << (seen.charge > 0.5f ? "held" : "not") << "\n";
+            out << "recoil " << (seen.recoil ? "yes" : "no") << "\n";
             // The formatter as an item gives it: a short download, then a long power-up.
             tslItemGrantInfo info;
             info.owner = nao;

@@ -32,7 +32,7 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr int kKnifeFrame = 30;      // "rie_run_knife.png"
+constexpr int kKnifeFrame = 30;       // "rie_run_knife.png"
 constexpr int kJumpAttackFrame = 129; // "rie_run_jump_attack.png"
 constexpr int kLastFrame = 170;
 
@@ -70,17 +70,11 @@ void script_rie_run(const std::filesystem::path& a_dir)
     static std::filesystem::path dir;
     dir = a_dir;
     plat::install_manual_clock(0);
-    e2e::run_each_frame([held = 0, play = -1, start = -1, pressed = false, seeded = false,
-                         seen = Seen{}](tslCApp* a_app) mutable {
+    e2e::run_each_frame([frames = e2e::PlayFrames{}, seen = Seen{}](tslCApp* a_app) mutable {
         if (dynamic_cast<tslCTitle*>(a_app->m_scene))
             tslGameFlags[0] = 1; // Rie plays
-        tslCStage* stage = e2e::enter_stage(a_app, &pressed);
-        if (!stage)
-            return true;
-        e2e::restart_generators(&seeded);
-        if (stage->m_state != 24 || !g_player)
-            return true;
-        if (++held < 30)
+        const int32_t play = frames.next(a_app, g_player != nullptr);
+        if (play < 0)
             return true;
         auto* rie = dynamic_cast<tslCRie*>(g_player);
         std::ofstream out(dir / "trace.txt", std::ios::binary | std::ios::app);
@@ -89,12 +83,6 @@ void script_rie_run(const std::filesystem::path& a_dir)
             plat::post_message(a_app->m_hwnd, plat::WM_CLOSE, 0, 0);
             return false;
         }
-        // The step may run more than once a frame: count the program's frames.
-        if (start < 0)
-            start = a_app->m_frame;
-        if (a_app->m_frame - start == play)
-            return true;
-        play = a_app->m_frame - start;
         if (std::getenv("TSL_RIE_TRACE"))
             out << "f " << play << " x " << rie->m_pos.x << " y " << rie->m_pos.y << " act " << std::hex
                 << rie->m_action << std::dec << " shots " << count_shots() << "\n";
@@ -114,7 +102,7 @@ void script_rie_run(const std::filesystem::path& a_dir)
             out << (e2e::save_frame(a_app, dir / "rie_run_knife.png") ? "saved knife\n" : "not saved knife\n");
         if (play == kJumpAttackFrame)
             out << (e2e::save_frame(a_app, dir / "rie_run_jump_attack.png") ? "saved jump attack\n"
-                                                                              : "not saved jump attack\n");
+                                                                            : "not saved jump attack\n");
         keys_for(play);
         if (play < kLastFrame)
             return true;
