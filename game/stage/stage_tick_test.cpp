@@ -794,6 +794,9 @@ TEST_F(StageTick, SmallQueries)
     other->m_pos.x = 900;
     tslStage_ClampBeforeWall(other);
     EXPECT_EQ(other->m_pos.x, 900.0f);
+    other->m_pos.x = 920.5f; // within a pixel of the stop is still beyond it
+    tslStage_ClampBeforeWall(other);
+    EXPECT_EQ(other->m_pos.x, 920.0f);
 }
 
 // The conversation window's pieces from a fixture data tree, in a fresh user folder.
