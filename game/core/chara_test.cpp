@@ -349,12 +349,19 @@ TEST(CharaWatchers, NotMovedReportsPushingWithoutMoving)
         {101, 2, 0},  {101, 2, 1},  {101, -2, 0}, // reversed
         {101, -2, 0}, {101, -2, 1},
     };
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        c->m_pos.x = steps[i].x;
-        c->m_vel.x = steps[i].vx;
-        c->UpdateWatchers();
-        EXPECT_EQ(c->GetWatcherResult(5), steps[i].result) << "step " << i;
-    }
+    auto play = [&](const auto& a_steps, const char* a_what) {
+        for (size_t i = 0; i < std::size(a_steps); ++i) {
+            c->m_pos.x = a_steps[i].x;
+            c->m_vel.x = a_steps[i].vx;
+            c->UpdateWatchers();
+            EXPECT_EQ(c->GetWatcherResult(5), a_steps[i].result) << a_what << " step " << i;
+        }
+    };
+    play(steps, "from the start");
+    // After a reset the first push, to the left as to the right, has no earlier direction.
+    c->m_watchers[5]->Reset();
+    const Step after_reset[] = {{100, -2, 0}, {100, -2, 0}, {100, -2, 1}};
+    play(after_reset, "after a reset");
 }
 
 TEST(CharaWatchers, AltitudeAsksForTheGroundOnlyAfterMovingAcross)

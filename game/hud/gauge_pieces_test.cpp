@@ -249,6 +249,33 @@ TEST_F(GaugePieces, ManaBlinksWhileEmptyAndPulsesBelowHalf)
     EXPECT_FLOAT_EQ(q.pulse.angle, 18.0f);
 }
 
+// The mana bar draws in red whose green and blue follow the blink while the gauge is empty, in
+// white otherwise (above the pulse's threshold).
+TEST_F(GaugePieces, TheManaBarDrawsRedWhileEmpty)
+{
+    struct Case {
+        bool empty;
+        int32_t blink;
+        int green; // out of the fill's grey level, per 255
+    };
+    for (const Case& c : {Case{true, 0, 0}, Case{true, 255, 255}, Case{false, 0, 255}}) {
+        SCOPED_TRACE(::testing::Message() << "empty " << c.empty << " blink " << c.blink);
+        this->fill(0xFF000000);
+        tslManaGauge_ScanBounds();
+        tslManaGauge m;
+        m.empty = c.empty;
+        m.blinkAlpha = c.blink;
+        m.ratio = 0.9f;
+        g_qvideo->setblend(1);
+        tslManaGauge_Draw(&m, 0, 100);
+        const int fill = hud_test::plain(hud_test::kManaPage, 1);
+        const uint32_t at = pixel(20, 105);
+        EXPECT_EQ(static_cast<int>(gfx_test::channel(at, 2)), fill) << "red";
+        EXPECT_NEAR(static_cast<int>(gfx_test::channel(at, 1)), fill * c.green / 255, 1) << "green";
+        EXPECT_NEAR(static_cast<int>(gfx_test::channel(at, 0)), fill * c.green / 255, 1) << "blue";
+    }
+}
+
 TEST(ColorScale, ScalesColourKeepsAlpha)
 {
     EXPECT_EQ(tslColor_Scale(0x80FF7F00, 255), 0x80FF7F00u);
