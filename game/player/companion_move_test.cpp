@@ -255,6 +255,35 @@ TEST(RieFollow, DashesWithTheGuardJumpAndSlashesInTheAir)
     EXPECT_EQ(follow.state, 0);
 }
 
+// The air slash reaches opponents whose box meets x - 10 to x + 160 and y - 150 to y - 90 (the
+// right and bottom edges left out): a box a pixel beyond any edge is not slashed, one a pixel
+// within it is.
+TEST(RieFollow, TheAirSlashReachesItsBoxAndNoFurther)
+{
+    struct Case {
+        float x, y; // the centre of a 4 x 4 damage box
+        bool slashed;
+    };
+    const Case cases[] = {
+        {289, 300, true}, {288, 300, false}, // left edge 290
+        {461, 300, true}, {462, 300, false}, // right edge 460
+        {450, 249, true}, {450, 248, false}, // top edge 250
+        {450, 311, true}, {450, 312, false}, // bottom edge 310
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        PhaseWorld world;
+        Actor* self = world.Add(300, 400);
+        self->params[17] = 1.0f;
+        world.AddEnemy(c.x, c.y, {-2, -2, 2, 2});
+        tslRieFollowState follow;
+        follow.targetX = 900;
+        follow.state = 6;
+        tslRieAction_StepFollow(self, &follow);
+        EXPECT_EQ(self->LastAction() == ACT_RIE_JUMP_SLASH, c.slashed);
+    }
+}
+
 // The waiting phase of either family, run against the standing test player.
 template <class Waiting>
 void check_waiting_ends_when_the_player_moves()
