@@ -57,9 +57,10 @@ public:
         ++m_starts;
     }
     void End() override { ++m_ends; }
-    void OnDisplayChange() override {}
+    void OnDisplayChange() override { ++m_display_changes; }
 
     std::function<void(LoadScene*)> m_load;
+    int m_display_changes = 0;
     std::atomic<int> m_starts{0};
     std::atomic<int> m_ends{0};
     std::atomic<int> m_idle_in_start{-1};
@@ -354,6 +355,16 @@ TEST_F(Loading, AButtonCountsOnlyOnceTheLoadIsOverAndOnlyOnTheFrameItGoesDown)
     EXPECT_EQ(next, m_scene);
     finish(loading);
     delete m_scene;
+}
+
+// A reset of a lost device while the screen shows (requested changes wait for the load's end, a
+// lost device does not) reaches the scene it holds, which has its own pictures to make again.
+TEST_F(Loading, ADeviceResetReachesTheHeldScene)
+{
+    auto* loading = waiting_after_the_load(1);
+    loading->OnDisplayChange();
+    EXPECT_EQ(m_scene->m_display_changes, 1);
+    finish(loading);
 }
 
 TEST_F(Loading, InADemoTheSceneIsHandedOverInTheFrameTheLoadIsSeenOver)
