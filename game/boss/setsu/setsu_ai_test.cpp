@@ -6,6 +6,8 @@
 // the generator tells what the draw will be.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -420,8 +422,10 @@ TEST_F(SetsuAITest, SelectorBuildsTheCycleInOneRunAndTakesItsFirstEntryTheNext)
     const std::vector<int32_t> first = {9, 13, 17, 23, 26, 29, 35, 41, 43};
     const std::vector<int32_t> second = {9, 13, 29, 35, 41};
     const Case cases[] = {
-        {"left edge facing in", false, 150.0f, 1, first},   {"right edge facing in", false, 500.0f, -1, first},
-        {"left edge facing out", false, 150.0f, -1, {}},    {"mid view", false, 320.0f, 1, {}},
+        {"left edge facing in", false, 150.0f, 1, first},
+        {"right edge facing in", false, 500.0f, -1, first},
+        {"left edge facing out", false, 150.0f, -1, {}},
+        {"mid view", false, 320.0f, 1, {}},
         {"second phase mid view", true, 320.0f, 1, second},
         {"199 from the left edge facing in", false, 199.0f, 1, first},
         {"200 from the left edge facing in", false, 200.0f, 1, {}},
@@ -606,6 +610,29 @@ TEST_F(SetsuAITest, CarouselPlacesTheRingsAndFiresThemByTheTimeline)
     EXPECT_FALSE(m_ai.m_carouselOn);
     EXPECT_TRUE(m_ai.m_rings.empty());
     EXPECT_EQ(m_trace, (std::vector<std::string>{"0:14", "60:15", "500:16", "500:8"}));
+}
+
+// The carousel's turn, by the timeline's counter: up to half speed over its first 60 frames, to
+// full speed from 90, back the other way at one and a half from 180, then slowing to a stop over
+// the 60 frames from 380.
+TEST_F(SetsuAITest, TheCarouselSpeedsUpTurnsBackAndSlowsToAStop)
+{
+    m_setsu->m_life = 100; // a beaten Setsu's carousel stands still
+    Enter(13);
+    ASSERT_TRUE(FramesUntil(15, 200));
+    RingDoubles(4);
+    std::map<int32_t, float> speed; // after the frame that ran with this counter
+    for (int32_t i = 0; i < 600 && m_ai.m_state == 15; ++i) {
+        const int32_t counter = m_ai.m_counter;
+        Frame();
+        speed[counter] = m_ai.m_carouselSpeed.m_current;
+    }
+    const std::pair<int32_t, float> expected[] = {
+        {30, 0.25f},   {60, 0.5f},   {90, 0.5f},   {105, 0.75f},  {120, 1.0f}, {180, 1.0f},
+        {225, -0.25f}, {270, -1.5f}, {380, -1.5f}, {410, -0.75f}, {440, 0.0f},
+    };
+    for (const auto& [at, want] : expected)
+        EXPECT_NEAR(speed[at], want, 1e-3f) << "at " << at;
 }
 
 // The beams: rings ahead of Setsu by her facing, their beam fired at 70 (single) or with the
