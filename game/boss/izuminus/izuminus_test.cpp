@@ -226,6 +226,17 @@ TEST_F(Izuminus, TheClosedWallTakesTheHeatAndTheCoreTheDamage)
         EXPECT_EQ(m_boss->m_phase, CIzuminus::kWallFight) << c.mode;
     }
 
+    // The ring starts where the hit met the wall: a hit a quarter of the wall's width right of
+    // the boss and a quarter of its height above it starts a ring at (0.75, 0.25) of the face.
+    m_boss->m_wall->m_mode = tslCCellWall::kClosed;
+    m_boss->m_wall->m_impacts.clear();
+    tslHitRecord ringHit = Hit(30, 0);
+    ringHit.hitPoint = {kBossX + 45.5f, kBossY - 59.5f};
+    EXPECT_TRUE(m_boss->OnDamaged(&ringHit));
+    ASSERT_EQ(m_boss->m_wall->m_impacts.size(), 1u);
+    EXPECT_FLOAT_EQ(m_boss->m_wall->m_impacts[0].m_u, 0.75f);
+    EXPECT_FLOAT_EQ(m_boss->m_wall->m_impacts[0].m_v, 0.25f);
+
     // A hit on the core in its open loop flashes it and starts its blink.
     m_boss->m_wall->m_mode = tslCCellWall::kGone;
     EXPECT_EQ(m_boss->m_core.m_blink.blink, 0);
