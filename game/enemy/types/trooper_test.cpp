@@ -653,6 +653,18 @@ TEST_F(Trooper, TheGeneratorReleasesItsTroopersOnItsTrigger)
     }
 }
 
+// A generator placed without a life releases Troopers with their own 30, which enter and stand.
+TEST_F(Trooper, AGeneratorWithoutLifeLeavesTheTroopersOwn)
+{
+    m_world->Join(CTrooperGenerator_Create(0, 300.0f, 400.0f, 0, 1, 0));
+    Frames(4);
+    const std::vector<CTrooper*> troopers = All<CTrooper>();
+    ASSERT_EQ(troopers.size(), 1u);
+    EXPECT_EQ(troopers[0]->m_life, 30);
+    EXPECT_EQ(troopers[0]->m_maxLife, 30);
+    EXPECT_EQ(troopers[0]->m_state, 10);
+}
+
 #ifdef TSL_GOLDEN_DIR
 
 // The three shields raised in front of their Troopers (the first facing right, the others left),
