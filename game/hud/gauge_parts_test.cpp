@@ -85,6 +85,19 @@ TEST_F(GaugeTest, BossBarDrawsLabelShadeAndLife)
     EXPECT_EQ(grey(213, 216), 255);
     EXPECT_NE(grey(214, 205), 255); // the shaded rest
     EXPECT_NE(grey(264, 205), 255);
+
+    // A bar bound to no character shows no life, grown or not, stepped or not.
+    tslCBossLifeBar unbound(0, 0, 100, 12, 0);
+    unbound.Glow(0);
+    for (int32_t step = 0; step < 2; ++step) {
+        g_world_stack->push();
+        qvideo_translate(100.0f, 300.0f, 0.0f);
+        unbound.Draw();
+        qvideo_pop_world();
+        EXPECT_NE(grey(164, 305), 255) << step;
+        EXPECT_EQ(grey(164, 305), grey(214, 205)) << step; // the shade alone
+        unbound.Step();
+    }
 }
 
 TEST_F(GaugeTest, DensityMeterFillsAndPulses)
