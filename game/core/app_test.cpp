@@ -15,6 +15,7 @@
 #include "engine/app/random.h"
 #include "engine/app/window.h"
 #include "engine/gfx/bounds.h"
+#include "engine/gfx/video.h"
 #include "engine/input/input.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/xml.h"
@@ -31,6 +32,7 @@
 #include "game/player/motion_ani_set.h"
 #include "game/player/vibration.h"
 #include "platform/audio/audio.h"
+#include "platform/gpu/gpu_types.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
@@ -83,8 +85,7 @@ protected:
         write_data("sound.luabin", "menu_ok = 'se/ok.wav'\nBGMTable = {}\n");
         qfs_clear_paths();
         qfs_add_path(m_data.c_str());
-        plat::set_message_box_hook(
-            [](const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); });
+        plat::set_message_box_hook(print_message_box);
         tslGameFlags_Reset();
         for (int i = 0; i < 16; ++i)
             g_button_map[i] = static_cast<uint8_t>(i);
@@ -103,6 +104,8 @@ protected:
         plat::set_message_box_hook(nullptr);
         UserFolderTest::TearDown();
     }
+    // Message boxes go to the test's output instead of a window.
+    static void print_message_box(const std::string&, const std::string& a_text) { std::fputs(a_text.c_str(), stderr); }
     void start()
     {
         ASSERT_TRUE(m_app->ReadWindowIni());
@@ -785,3 +788,34 @@ TEST_F(App, SceneSwitchAndExitDropThePlayersMotionAnimationsAndVibrationTable)
 }
 
 } // namespace
+
+// When no video device can be made (here every creation attempt refuses the back buffer's
+// format), start-up tells the player so in a message box after the device's own, the log shows
+// both, and the program is to end with the failure code 1.
+TEST_F(App, NoVideoDeviceIsToldAndEndsWithCodeOne)
+{
+    write_data("settings.luabin", "");
+    const std::string log_path = m_root + "/test.log";
+    qlog_open(log_path.c_str());
+    std::vector<std::string> shown;
+    plat::set_message_box_hook([&shown](const std::string&, const std::string& a_text) { shown.push_back(a_text); });
+    const plat::PresentParameters saved = g_default_present_parameters;
+    g_default_present_parameters.back_buffer_format = plat::fmt::d24s8;
+    const bool started = m_app->init(0, 0);
+    g_default_present_parameters = saved;
+    plat::set_message_box_hook(print_message_box);
+    qlog_close(g_qlog);
+    delete g_qlog;
+    g_qlog = nullptr;
+    EXPECT_FALSE(started);
+    EXPECT_EQ(g_qvideo, nullptr);
+    EXPECT_EQ(m_app->m_exitcode, 1);
+    // The device's own failure first, with its cause, then what start-up makes of it.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("グラフィックデバイスの初期化に失敗しました"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1], "ビデオデバイスを作成できません\n");
+    const std::string log = read_text(log_path);
+    const size_t box = log.rfind("[メッセージボックスを表示]");
+    ASSERT_NE(box, std::string::npos) << log;
+    EXPECT_NE(log.find("ビデオデバイスを作成できません\n", box), std::string::npos) << log;
+}

@@ -79,6 +79,16 @@ TEST(AttackPass, FastBoxesSweepTheirPathSlowBoxesAreTestedOnce)
          {96, 100, 104, 108, 112, 116, 120, 124}},
         {"a box between the two positions is hit once", {30, 0}, between, {112, 100}, kVictimFlags, {104}},
         {"a box past the current position is not reached", {30, 0}, between, {138, 100}, kVictimFlags, {}},
+        // 32 per frame, a whole number of steps: the last test is at 28, the current position
+        // (130) is where the next frame's sweep starts.
+        {"a path of whole steps stops a step short of the current position",
+         {32, 0},
+         whole,
+         {0, 0},
+         kVictimFlags | TSL_CHARA_REHITTABLE,
+         {94, 98, 102, 106, 110, 114, 118, 122}},
+        {"a box only the current position reaches waits for the next frame", {32, 0}, between, {133, 100},
+         kVictimFlags, {}},
         // 16 > 9: one test where the shot is now.
         {"slow box tested once", {3, 0}, whole, {0, 0}, kVictimFlags | TSL_CHARA_REHITTABLE, {126}},
         {"still box tested once", {0, 0}, whole, {0, 0}, kVictimFlags | TSL_CHARA_REHITTABLE, {126}},
