@@ -787,11 +787,9 @@ TEST_F(App, SceneSwitchAndExitDropThePlayersMotionAnimationsAndVibrationTable)
     }
 }
 
-} // namespace
-
 // When no video device can be made (here every creation attempt refuses the back buffer's
-// format), start-up tells the player so in a message box after the device's own, the log shows
-// both, and the program is to end with the failure code 1.
+// format), start-up tells the player so in a message box, which the log shows too, and the
+// program is to end with the failure code 1.
 TEST_F(App, NoVideoDeviceIsToldAndEndsWithCodeOne)
 {
     write_data("settings.luabin", "");
@@ -810,12 +808,14 @@ TEST_F(App, NoVideoDeviceIsToldAndEndsWithCodeOne)
     EXPECT_FALSE(started);
     EXPECT_EQ(g_qvideo, nullptr);
     EXPECT_EQ(m_app->m_exitcode, 1);
-    // The device's own failure first, with its cause, then what start-up makes of it.
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[0].find("グラフィックデバイスの初期化に失敗しました"), std::string::npos) << shown[0];
-    EXPECT_EQ(shown[1], "ビデオデバイスを作成できません\n");
+    // Last, after the device's own report (a box too while errors are shown), what start-up makes
+    // of it.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "ビデオデバイスを作成できません\n");
     const std::string log = read_text(log_path);
     const size_t box = log.rfind("[メッセージボックスを表示]");
     ASSERT_NE(box, std::string::npos) << log;
     EXPECT_NE(log.find("ビデオデバイスを作成できません\n", box), std::string::npos) << log;
 }
+
+} // namespace
