@@ -575,45 +575,58 @@ TEST_F(LogicTest, AGroundLineOfNoLengthIsFlat)
 }
 
 // The wake-up jump from lying face down: the front part (3 pages of 3 frames) plays to its end,
-// the back part follows from its third page (the front part has done the first two pages' work)
-// for that page's 3 frames, and once its loop section plays she falls under gravity from the
-// height the jump took her to and lands on her feet.
+// then the back part follows, from its third page when it has more than two (the front part has
+// done the first pages' work), until its loop section plays; then she falls under gravity from
+// the height the jump took her to and lands on her feet.
 TEST_F(LogicTest, TheFrontWakeUpJumpGoesOnIntoItsBackPartAndLands)
 {
-    WriteKit(kKit + R"(
-motion WAKEJUMP_FRONT pages 3 delay 3 floating
-frame WAKEJUMP_FRONT 0 vec=0,-8
-motion WAKEJUMP_BACK pages 4 delay 3 loops 3:1 floating
-)");
-    m_player->release();
-    m_player = new tslCBasicPlayer(0);
-    g_player = m_player;
-    m_player->m_pos = {100.0f, 400.0f};
-    m_player->ResetGroundContact();
-    m_player->SetAction(ACT_GETUPJUMP_FRONT);
-    // The actions in the order she goes through them, with the frames each is shown after.
-    std::vector<std::string> actions = {act_name(m_player->m_action)};
-    std::vector<int32_t> frames = {0};
-    float top = m_player->m_pos.y;
-    for (int32_t frame = 0; frame < 120 && m_player->m_action != ACT_JUMP_LANDING; ++frame) {
-        SetKeys(0, 0, false, false, false, m_player->m_facing);
-        Frame(m_player);
-        if (act_name(m_player->m_action) != actions.back()) {
-            actions.push_back(act_name(m_player->m_action));
-            frames.push_back(0);
+    const struct {
+        const char* back_part;
+        int32_t back_frames; // frames shown before the loop section plays
+    } cases[] = {
+        // From page 2, one page of 3 frames before the loop section at page 3.
+        {"motion WAKEJUMP_BACK pages 4 delay 3 loops 3:1 floating", 3},
+        // From page 2, the loop section itself: straight on into it in the same frame.
+        {"motion WAKEJUMP_BACK pages 3 delay 3 loops 2:1 floating", 0},
+        // Two pages: from the first, one page before the loop section at page 1.
+        {"motion WAKEJUMP_BACK pages 2 delay 3 loops 1:1 floating", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back_part);
+        WriteKit(kKit + "motion WAKEJUMP_FRONT pages 3 delay 3 floating\nframe WAKEJUMP_FRONT 0 vec=0,-8\n"
+                 + c.back_part + "\n");
+        m_player->release();
+        m_player = new tslCBasicPlayer(0);
+        g_player = m_player;
+        m_player->m_pos = {100.0f, 400.0f};
+        m_player->ResetGroundContact();
+        m_player->SetAction(ACT_GETUPJUMP_FRONT);
+        // The actions in the order she goes through them, with the frames each is shown after.
+        std::vector<std::string> actions = {act_name(m_player->m_action)};
+        std::vector<int32_t> frames = {0};
+        float top = m_player->m_pos.y;
+        for (int32_t frame = 0; frame < 120 && m_player->m_action != ACT_JUMP_LANDING; ++frame) {
+            SetKeys(0, 0, false, false, false, m_player->m_facing);
+            Frame(m_player);
+            if (act_name(m_player->m_action) != actions.back()) {
+                actions.push_back(act_name(m_player->m_action));
+                frames.push_back(0);
+            }
+            ++frames.back();
+            top = std::min(top, m_player->m_pos.y);
         }
-        ++frames.back();
-        top = std::min(top, m_player->m_pos.y);
+        std::vector<std::string> expected = {"ACT_GETUPJUMP_FRONT", "ACT_GETUPJUMP_BACK", "ACT_GETUPJUMP_BACK_LOOP",
+                                             "ACT_JUMP_LANDING"};
+        if (c.back_frames == 0)
+            expected.erase(expected.begin() + 1);
+        ASSERT_EQ(actions, expected);
+        EXPECT_EQ(frames[0], 8) << "the front part's ninth frame ends it";
+        if (c.back_frames > 0)
+            EXPECT_EQ(frames[1], c.back_frames);
+        EXPECT_LE(top, 400.0f - 8 * 8.0f) << "risen 8 a frame through the front part at least";
+        EXPECT_EQ(m_player->m_pos.y, 400.0f);
+        EXPECT_EQ(m_player->m_vel.y, 0.0f);
     }
-    const std::vector<std::string> expected = {"ACT_GETUPJUMP_FRONT", "ACT_GETUPJUMP_BACK", "ACT_GETUPJUMP_BACK_LOOP",
-                                               "ACT_JUMP_LANDING"};
-    ASSERT_EQ(actions, expected);
-    // The front part's ninth frame ends it; the back part's third page lasts 3 frames.
-    EXPECT_EQ(frames[0], 8);
-    EXPECT_EQ(frames[1], 3);
-    EXPECT_LT(top, 300.0f) << "the jump rises";
-    EXPECT_EQ(m_player->m_pos.y, 400.0f);
-    EXPECT_EQ(m_player->m_vel.y, 0.0f);
 }
 
 } // namespace
