@@ -876,12 +876,26 @@ TEST_F(Setsu, HerFrameCommandsShootSweepShotsAwayAndLand)
     setsu->OnCommand("DeleteEnemyShot");
     EXPECT_EQ(m_world->m_manager.m_pending.size(), quiet);
 
-    // The landing check lands her only while she falls onto ground.
-    for (float vy : {-2.0f, 2.0f}) {
+    // The landing check lands her only while she falls onto ground: not rising, not still on it,
+    // not falling with the ground still 100 below.
+    const struct {
+        const char* name;
+        float vy, y;
+        bool lands;
+    } landings[] = {
+        {"rising from the ground", -2.0f, 400.0f, false},
+        {"still on the ground", 0.0f, 400.0f, false},
+        {"falling onto the ground", 2.0f, 400.0f, true},
+        {"falling high above it", 2.0f, 300.0f, false},
+    };
+    for (const auto& c : landings) {
+        SCOPED_TRACE(c.name);
         setsu->SetAction(ACT_FALL);
-        setsu->m_vel.y = vy;
+        setsu->m_pos.y = c.y;
+        setsu->m_vel.y = c.vy;
         setsu->OnCommand("LandingCheck");
-        EXPECT_EQ(setsu->GetAction(), vy > 0.0f ? ACT_JUMP_LANDING : ACT_FALL) << vy;
+        EXPECT_EQ(setsu->GetAction(), c.lands ? ACT_JUMP_LANDING : ACT_FALL);
+        EXPECT_EQ(setsu->m_pos.y, c.y);
     }
 
     // Two of the common frame's commands are not hers; the others are.
