@@ -499,6 +499,36 @@ TEST_F(Amavi, TheGuideTurnsHerBackWhenSheStandsPastItsPoint)
     EXPECT_EQ(amavi->m_facing, 1);
 }
 
+// Waiting at the guide's point with an opponent in view, she throws at it once her sixty frames
+// of waiting are up, and the throw's shots home on it.
+TEST_F(Amavi, TheGuideThrowsAtTheOpponentInViewAfterItsWait)
+{
+    PhaseWorld& w = *m_world;
+    tslCAmavi* amavi = Spawn(640);
+    w.m_player->m_pos.x = 680.0f;
+    amavi->SetParam(300, 1.0f);
+    for (int32_t frame = 0; frame < 200 && amavi->m_guide->m_state != 5; ++frame)
+        w.m_world.Step();
+    ASSERT_EQ(amavi->m_guide->m_state, 5);
+    Actor* enemy = w.AddEnemy(620, 400);
+    int32_t waited = 0;
+    while (waited < 120 && amavi->GetAction() != ACT_AMAVI_THROW) {
+        w.m_world.Step();
+        ++waited;
+    }
+    ASSERT_EQ(amavi->GetAction(), ACT_AMAVI_THROW);
+    EXPECT_EQ(waited, 60);
+    EXPECT_EQ(amavi->GetParam(18), static_cast<float>(enemy->m_id));
+    std::vector<int32_t> targets;
+    for (int32_t frame = 0; frame < 10 && targets.empty(); ++frame) {
+        w.m_world.Step();
+        for (tslCChara* c : w.m_world.m_manager.m_active)
+            if (auto* shot = dynamic_cast<CHomingShot*>(c))
+                targets.push_back(shot->m_targetId);
+    }
+    EXPECT_EQ(targets, (std::vector<int32_t>{enemy->m_id, enemy->m_id, enemy->m_id}));
+}
+
 TEST_F(Amavi, AScriptedRunFollowsFightsGuardsIdlesAndGuides)
 {
     PhaseWorld& w = *m_world;
