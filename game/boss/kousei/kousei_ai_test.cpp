@@ -202,6 +202,50 @@ TEST_F(KouseiAITest, ARunEndsAfter121FramesOrWhenStuck)
     }
 }
 
+// A run's start draws the run (below 70 of 100) and then its roll of 100: a roll below 30 lets
+// the sub-mode's move come on the run's 15th frame (on a draw below 30 of 100; the first move
+// waits 10 and ends the run), a roll of 30 or more never. Each roll is put at the bottom and the
+// top of its share of the draw, so that a roll drawn of another range moves across 30.
+TEST_F(KouseiAITest, TheRunsRollOfAHundredGatesTheSubModesMove)
+{
+    struct Case {
+        const char* name;
+        int32_t roll;
+        int endsAt; // the frame the move ends the run on, 0 not within 30
+    };
+    const Case cases[] = {
+        {"roll 29 moves", 29, 15},
+        {"roll 30 runs on", 30, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            // The player far ahead, facing away; no shot anywhere.
+            m_kousei->m_pos.x = 100.0f;
+            m_kousei->m_facing = 1;
+            m_player->m_pos.x = 600.0f;
+            m_player->m_facing = 1;
+            m_player->action = ACT_RUN;
+            Watch(m_kousei.get());
+            Start(4);
+            m_kousei->action = ACT_STAND;
+            // The draws after these give 0: the move's chance and its next sub-mode pass.
+            ScriptAt({{69, 100}, {c.roll, 100}}, top);
+            Run();
+            ASSERT_EQ(m_ai.m_state, 5);
+            ASSERT_EQ(m_kousei->asked, std::vector<int32_t>{ACT_RUN});
+            int frame = 0;
+            while (m_ai.m_state == 5 && frame < 30) {
+                ++frame;
+                Run();
+            }
+            EXPECT_EQ(m_ai.m_state == 5 ? 0 : frame, c.endsAt);
+            EXPECT_EQ(m_ai.m_wait, c.endsAt != 0 ? 10 : 0);
+            EXPECT_EQ(m_ai.m_subMode, c.endsAt != 0 ? 2 : 0);
+        }
+    }
+}
+
 // Each new guarded hit counters with a chance of 10 in 100 per hit taken, so the tenth always
 // does; one draw per hit, none while nothing is taken. Close by, the counter is the ground attack.
 TEST_F(KouseiAITest, GuardedHitsCounterTenPerHit)
