@@ -270,6 +270,7 @@ TEST_F(StageLua, RandDrawsOnceFromTheStageGeneratorInEveryForm)
         {"l_rand()", "return v >= 0 and v < 1"},
         {"l_rand(3, 3)", "return v == 3"},
         {"l_rand({'left', 'right'})", "return v == 'left' or v == 'right'"},
+        {"l_rand({'only'})", "return v == 'only'"},
         {"l_rand(0)", "return v == 0"},
         {"l_rand(-4)", "return v == 0"},
         {"l_rand(9, 2)", "return v >= 2 and v <= 9 and v == math.floor(v)"},
