@@ -119,6 +119,23 @@ TEST_F(Token, ABossTokenFliesInForNinetyFramesAndStaysHarmlessUntilReleased)
     EXPECT_EQ(t->m_state, 7);
 }
 
+// Held by a script, a token sits still at its place by the owner, its bob left out:
+// nothing of its flight is left to move it on after the frame.
+TEST_F(Token, HeldByAScriptATokenSitsStillByItsOwner)
+{
+    CToken* t = Make(CToken_Create(m_owner->m_id, 400.0f, 300.0f, 0x30));
+    Frames(95);
+    ASSERT_EQ(t->m_state, 5);
+    t->m_flags |= TSL_ENEMY_SCRIPT_HOLD; // a script holds the enemies
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        Frames(1);
+        EXPECT_FLOAT_EQ(t->m_pos.x, 400.0f - t->m_offset.x);
+        EXPECT_EQ(t->m_vel.x, 0.0f);
+        EXPECT_EQ(t->m_vel.y, 0.0f);
+    }
+}
+
 TEST_F(Token, ALaunchedTokenArcsAwayAndGoesThirtyPixelsOutOfView)
 {
     m_owner->m_pos = {100.0f, 300.0f};
@@ -252,8 +269,7 @@ TEST_F(Token, TheGemChanceIs20Or80In100)
         int32_t roll;
         size_t gems;
     };
-    const Case cases[] = {{0x1, 0, 1}, {0x1, 19, 1}, {0x1, 20, 0}, {0x1, 99, 0},
-                          {0x21, 79, 1}, {0x21, 80, 0}};
+    const Case cases[] = {{0x1, 0, 1}, {0x1, 19, 1}, {0x1, 20, 0}, {0x1, 99, 0}, {0x21, 79, 1}, {0x21, 80, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flags << " roll " << c.roll);
         CToken* t = Make(CToken_Create(0, 200.0f, 200.0f, c.flags | 0x2));
