@@ -650,6 +650,10 @@ TEST_F(EventBoxTest, AnAttackObjectHitsInOneAttackPassAndIsGoneTheFrameAfter)
     QVec2 centre{};
     ASSERT_TRUE(attack->GetPoint(&centre, 2, TSL_SPACE_WORLD));
     EXPECT_EQ(str(centre), str(QVec2{500.0f, 300.0f}));
+    // Its other points are a character's: its place, in the space asked for.
+    QVec2 origin{};
+    ASSERT_TRUE(attack->GetPoint(&origin, 0, TSL_SPACE_WORLD));
+    EXPECT_EQ(str(origin), str(QVec2{480.0f, 300.0f}));
     m_world->Join(attack);
 
     m_world->Step();
