@@ -204,8 +204,14 @@ TEST(RiePhases, GuardFacesTheFirstShotAndJumpsAfterALongGuard)
     shot->m_vel.x = 0.0f; // hanging still to the right: no turn while cooling down
     guard.Execute(f.owner);
     EXPECT_EQ(f.owner->m_facing, -1);
-    while (guard.m_state == 2 && guard.m_guardFrames < 100)
+    // The guard holds for 60 frames from its start; the 61st gives it up for the guard jump.
+    int32_t guarded = 2; // the two guarded frames above
+    for (; guard.m_state == 2 && guarded < 100; ++guarded) {
+        EXPECT_EQ(f.owner->LastAction(), ACT_GUARD) << guarded;
         guard.Execute(f.owner);
+    }
+    EXPECT_EQ(guarded, 61);
+    EXPECT_EQ(guard.m_state, 3);
     EXPECT_EQ(guard.m_guardFrames, 61);
     guard.Execute(f.owner);
     EXPECT_EQ(f.owner->LastAction(), ACT_JUMP_GUARD);

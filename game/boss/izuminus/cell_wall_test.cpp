@@ -14,6 +14,7 @@
 #include "game/boss/izuminus/konopi_ring.h"
 #include "game/core/data.h"
 #include "game/core/params.h"
+#include "game/core/rand_test_support.h"
 
 namespace {
 
@@ -359,6 +360,37 @@ TEST_F(CellWall, ClusterShapesAndMovesOnTheStageGenerator)
     wall.MoveCluster();
     EXPECT_EQ(m_stageRand.m_draws - draws, 64);
     EXPECT_EQ(g_qrand.m_draws, globalDraws);
+}
+
+TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
+{
+    tslCCellWall wall(0.0f, 0.0f);
+    // The cluster centred on column 4, row 5: its outer square starts at row 2, column 1. An outer
+    // cell has one 10-in-100 chance; a cell of the next square a 30-in-100 one, then the outer's.
+    rand_test::queue_ints(&m_stageRand, {{0, 7}, {0, 9},
+                                         // row 2, columns 1-7: outer cells, one draw each
+                                         {10, 100}, {9, 100}, {99, 100}, {99, 100}, {99, 100}, {99, 100},
+                                         {99, 100},
+                                         // row 3: column 1 outer, columns 2-4 in the next square
+                                         {99, 100}, {30, 100}, {9, 100}, {29, 100}, {30, 100}, {10, 100}});
+    wall.MoveCluster();
+    struct Case {
+        int32_t column, row;
+        bool present;
+    };
+    const Case cases[] = {
+        {1, 2, false}, // 10 misses the outer chance
+        {2, 2, true},  // 9 takes it
+        {3, 2, false}, {1, 3, false},
+        {2, 3, true},  // 30 misses the inner chance, 9 takes the outer one
+        {3, 3, true},  // 29 takes the inner chance
+        {4, 3, false}, // 30, then 10: both missed
+        {1, 1, false}, // beyond the outer square: no draw at all
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wall.m_cells[static_cast<size_t>(c.row * tslCCellWall::kColumns + c.column)].m_present, c.present)
+            << c.column << "," << c.row;
+    }
 }
 
 TEST_F(CellWall, GoldenClosedWallWithHeatAndAnImpactRing)
