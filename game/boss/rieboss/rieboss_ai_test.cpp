@@ -429,6 +429,7 @@ TEST_F(RieBossAITest, ShotsCountOnlyWithinTheirReach)
     };
     const Case cases[] = {
         {"600 ahead, coming, 59 crouches", 623.0f, -4.0f, {{59, 100}}, 7, ACT_CROUCH, 0},
+        {"600 ahead, coming, 60 runs on", 623.0f, -4.0f, {{60, 100}}, 4, kAsked, 0},
         {"past 600 ahead", 624.0f, -4.0f, {}, 4, kAsked, 0},
         {"300 ahead, 69 and 69 deflect", 323.0f, 4.0f, {{69, 100}, {69, 100}}, 4, tslRieBoss_ActUpperD, 40},
         {"past 300 ahead", 324.0f, 4.0f, {}, 4, kAsked, 0},
