@@ -351,6 +351,37 @@ TEST_F(ClocksTest, PhotospheresAreThrownAsTheyCrossSeventyDegrees)
     }
 }
 
+// A photosphere leaves only once its growth is over: one still on its last frame of growth that
+// crosses 70 degrees keeps its orbit for another turn.
+TEST_F(ClocksTest, APhotosphereStillGrowingKeepsItsOrbitPastSeventyDegrees)
+{
+    struct Case {
+        int growthSteps; // of the 90-frame growth
+        bool thrown;
+    };
+    for (const Case& c : {Case{89, false}, Case{90, true}, Case{91, true}}) {
+        SCOPED_TRACE(c.growthSteps);
+        CStellarClocks* clocks = Clocks();
+        auto* sphere = new CPhotosphere;
+        sphere->Prepare();
+        for (int i = 0; i < c.growthSteps; ++i)
+            sphere->m_growth.step();
+        sphere->m_spin.start(-0.06f, 0);
+        sphere->m_orbitAngle = 1.2217295f - 0.01f; // just past 70 degrees this frame
+        clocks->m_thrown.push_back(sphere);
+        clocks->m_guardedId = -1;
+        clocks->m_state = 42;
+        clocks->RunAttack();
+        EXPECT_EQ(clocks->m_thrown.size(), c.thrown ? 0u : 1u);
+        EXPECT_EQ(clocks->m_state, c.thrown ? 43 : 42);
+        EXPECT_EQ(Pending<CPhotosphere>(), c.thrown ? 1 : 0);
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+        ClearPending();
+    }
+}
+
 TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
 {
     struct Case {
