@@ -211,6 +211,29 @@ TEST_F(Enemy, HitsRunTheReactionStates)
     }
 }
 
+// Bounced off the screen edge, the enemy ends its reaction standing: it is not steered while the
+// knockback cooldown lasts, so it stays where the reaction left it.
+TEST_F(Enemy, ABouncedEnemyStandsStillAfterItsReaction)
+{
+    TestEnemy* e = ActiveEnemy();
+    e->m_pos.x = -10.0f;
+    e->m_base.x = -10.0f;
+    e->m_npc = 1;
+    e->m_vel.x = -1.0f;
+    tslHitRecord h = hit(10, 0);
+    e->OnDamaged(&h);
+    for (int i = 0; i < 60 && e->m_state != TSL_ENEMY_ACTIVE; ++i)
+        Frames(1);
+    ASSERT_EQ(e->m_state, TSL_ENEMY_ACTIVE);
+    ASSERT_GT(e->m_knockbackCooldown, 20);
+    const QVec2 stood = e->m_pos;
+    Frames(20);
+    EXPECT_EQ(e->m_pos.x, stood.x);
+    EXPECT_EQ(e->m_pos.y, stood.y);
+    EXPECT_EQ(e->m_vel.x, 0.0f);
+    EXPECT_EQ(e->m_vel.y, 0.0f);
+}
+
 TEST_F(Enemy, ASlashParalysesWithVibrationWithinTheSharedAmplitudes)
 {
     TestEnemy* e = ActiveEnemy();
