@@ -429,6 +429,26 @@ TEST_F(EnemyMotion, TheGroundMotionJumpsBouncesAndTurns)
     EXPECT_EQ(ground.m_phase, 10);
     EXPECT_FLOAT_EQ(e->m_vel.x, 1.2f);
 
+    // It walks out the timer drawn at the turn, then stops and waits on the floor again.
+    const int32_t walk = ground.m_timer;
+    EXPECT_GE(walk, 30);
+    EXPECT_LE(walk, 120);
+    Run(ground, e, walk);
+    EXPECT_EQ(ground.m_phase, 10);
+    ground.Move(e);
+    EXPECT_EQ(ground.m_phase, 1);
+    ground.Move(e);
+    EXPECT_EQ(ground.m_phase, 2);
+    EXPECT_EQ(e->m_vel.x, 0.0f);
+    // Every walk's end draws the rest that follows from the stage generator: 30 to 120 frames.
+    for (int i = 0; i < 8; ++i) {
+        tslCGroundEnemyMotion ending = at<tslCGroundEnemyMotion>(10, 0);
+        QRandom draw = m_stageRand;
+        ending.Move(e);
+        EXPECT_EQ(ending.m_phase, 1);
+        EXPECT_EQ(ending.m_timer, 30 + qrand_int(&draw, 91)) << i;
+    }
+
     // Off the ground outside the jump it falls.
     TestEnemy* high = Enemy({200.0f, 200.0f});
     high->m_flags |= TSL_CHARA_LANDS | TSL_CHARA_TERRAIN;
