@@ -182,6 +182,9 @@ TEST_F(Carry, TheSnakeFliesRightOnTheWaveFromLeftOfTheView)
         }
     }
     EXPECT_EQ(m_world->m_manager.m_active.size(), 11u); // the player and the snake
+    // In flight each casts its shadow projected onto the floor below (kind 1), not flat at itself.
+    for (CCarry* carry : burst)
+        EXPECT_EQ(carry->GetParam(10), 1.0f);
 }
 
 // Leaving the view the way it flies removes it without reward, 80 pixels out.
