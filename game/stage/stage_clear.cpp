@@ -177,7 +177,7 @@ void tslCStageClear::StepObjects()
         m_labelX[i].step();
     }
     m_shadowOffset.step();
-    for (int32_t row = 0; row <= 7; ++row) {
+    for (int32_t row = 0; row < 7; ++row) {
         m_rowX[row].step();
         m_rowAlpha[row].step();
     }
