@@ -415,8 +415,10 @@ TEST_F(RieBossAITest, TheViewEdgesGoByHerFacing)
 
 // While she runs, facing right at x 20 with the player 250 away: a player shot flying at her
 // along the ground within 600 ahead may make her crouch, and one within 300 ahead (here flying
-// away) may be turned back by the upper attack D; beyond those reaches nothing is drawn. The
-// shot's box reaches 4 either side of it.
+// away) may be turned back by the upper attack D on two draws below 70; when the deflect fails and
+// the player also shoots standing at her, she guard-jumps with more than 300 ahead on a draw below
+// 40, else crouches on one below 40 or guards. Beyond those reaches nothing is drawn. The shot's
+// box reaches 4 either side of it.
 TEST_F(RieBossAITest, ShotsCountOnlyWithinTheirReach)
 {
     struct Case {
@@ -426,12 +428,21 @@ TEST_F(RieBossAITest, ShotsCountOnlyWithinTheirReach)
         int32_t endState;
         int32_t action;
         int32_t deflectCounter;
+        int32_t playerAction = ACT_STAND;
     };
     const Case cases[] = {
         {"600 ahead, coming, 59 crouches", 623.0f, -4.0f, {{59, 100}}, 7, ACT_CROUCH, 0},
         {"600 ahead, coming, 60 runs on", 623.0f, -4.0f, {{60, 100}}, 4, kAsked, 0},
         {"past 600 ahead", 624.0f, -4.0f, {}, 4, kAsked, 0},
         {"300 ahead, 69 and 69 deflect", 323.0f, 4.0f, {{69, 100}, {69, 100}}, 4, tslRieBoss_ActUpperD, 40},
+        {"300 ahead, 70 lets it be", 323.0f, 4.0f, {{70, 100}}, 4, kAsked, 0},
+        {"300 ahead, 69 then 70 misses", 323.0f, 4.0f, {{69, 100}, {70, 100}}, 4, kAsked, -1},
+        {"300 ahead, missed, shot at from above, 39 guard-jumps", 323.0f, 4.0f, {{69, 100}, {70, 100}, {39, 100}}, 11,
+         ACT_JUMP_GUARD, -1, ACT_NAO_STAND_SHOT},
+        {"300 ahead, missed, shot at from above, 40 then 39 crouches", 323.0f, 4.0f,
+         {{69, 100}, {70, 100}, {40, 100}, {39, 100}}, 9, kAsked, -1, ACT_NAO_STAND_SHOT},
+        {"300 ahead, missed, shot at from above, 40 then 40 guards", 323.0f, 4.0f,
+         {{69, 100}, {70, 100}, {40, 100}, {40, 100}}, 5, kAsked, -1, ACT_NAO_STAND_SHOT},
         {"past 300 ahead", 324.0f, 4.0f, {}, 4, kAsked, 0},
     };
     for (const Case& c : cases) {
@@ -446,12 +457,14 @@ TEST_F(RieBossAITest, ShotsCountOnlyWithinTheirReach)
         m_rie->asked.clear();
         BoxChara* shot = Shot(c.shotX, 380.0f);
         shot->m_vel.x = c.shotVx;
+        m_player->action = c.playerAction;
         Script(c.draws);
         Run();
         EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
         EXPECT_EQ(m_ai.m_state, c.endState);
         EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
         EXPECT_EQ(m_ai.m_deflectCounter, c.deflectCounter);
+        m_player->action = ACT_STAND;
         shot->Kill();
         m_world->Step();
     }
@@ -610,6 +623,8 @@ TEST_F(RieBossAITest, APlayerJumpingAtHerIsMetBySlashRollSlideOrJump)
         {"150 away, 79 then 49 rolls", 150.0f, {{79, 100}, {49, 100}}, true, 0, ACT_ROLLING},
         {"150 away, 79 then 50 slides", 150.0f, {{79, 100}, {50, 100}}, true, 9, ACT_SLIDING},
         {"150 away, 80 then 79 jumps at it", 150.0f, {{80, 100}, {79, 100}}, true, 13, ACT_FRONTJUMP},
+        {"150 away, 80, 80 then 79 throws", 150.0f, {{80, 100}, {80, 100}, {79, 100}}, true, 4, ACT_RIE_ATTACK_THROW1},
+        {"150 away, 80, 80 then 80 lets it be", 150.0f, {{80, 100}, {80, 100}, {80, 100}}, false, 4, kAsked},
         {"200 away lets it be", 200.0f, {}, false, 4, kAsked},
     };
     for (const Case& c : cases) {
@@ -658,6 +673,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         float x = 300.0f; // hers
         float playerVx = 0.0f;
         int32_t facing = 0; // hers after the run; 0: as it comes
+        int32_t idleBefore = 0; // runs the player has kept still, before the run's own +1
     };
     const Case cases[] = {
         {"0: closeness 79 draws nothing for it", 0, 60.0f, {}, 13, ACT_STAND, 78},
@@ -669,6 +685,16 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"0: 301 away, 19 guard-jumps", 0, 301.0f, {{19, 100}}, 11, ACT_JUMP_GUARD},
         {"0: 301 away, 20 then 19 rolls", 0, 301.0f, {{20, 100}, {19, 100}}, 0, ACT_ROLLING},
         {"0: 301 away, 20 then 20 runs", 0, 301.0f, {{20, 100}, {20, 100}}, 3, ACT_STAND},
+        {"0: the player still 121 runs, 49 slides", 0, 150.0f, {{49, 100}}, 13, ACT_SLIDING, 0, 0, 0, false, 0, 0, 0,
+         0, 0, 0, 300.0f, 0.0f, 0, 120},
+        {"0: the player still 121 runs, 50 guard-jumps", 0, 150.0f, {{50, 100}}, 13, ACT_JUMP_GUARD, 0, 0, 0, false, 0,
+         0, 0, 0, 0, 0, 300.0f, 0.0f, 0, 120},
+        {"0: the player still 120 runs: runs at it", 0, 150.0f, {}, 3, ACT_STAND, 0, 0, 0, false, 0, 0, 0, 0, 0, 0,
+         300.0f, 0.0f, 0, 119},
+        {"0: waiting, the counter at 0, 9 attacks", 0, 150.0f, {{9, 100}}, 13, kAsked, 0, 0, 0, false, 0, 0, 0, 0, 0,
+         1},
+        {"0: waiting, the counter at 0, 10 waits on", 0, 150.0f, {{10, 100}}, 0, kAsked, 0, 0, 0, false, 0, 0, 0, 0,
+         0, 1},
         {"2: 19 starts the string", 2, 60.0f, {{19, 100}}, 16},
         {"2: 20 attacks", 2, 60.0f, {{20, 100}}, 13},
         {"2: 39 attacks", 2, 60.0f, {{39, 100}}, 13},
@@ -698,8 +724,11 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
          ACT_VERTJUMP, 0, 0, 4, false, 0, ACT_RUN_LOOP, ACT_NAO_CROUCH_SHOT},
         {"13: 9 starts the string", 13, 150.0f, {{9, 100}}, 16},
         {"13: 39 away, 69 leaves it", 13, 39.0f, {{10, 100}, {69, 100}}, 19},
+        {"13: 39 away, 70 then 69 attacks", 13, 39.0f, {{10, 100}, {70, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
         {"13: 40 away, 69 attacks", 13, 40.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
         {"13: 119 away, crouching, 69", 13, 119.0f, {{10, 100}, {69, 100}}, 9, kAsked, 0, 0, 0, true},
+        {"13: 119 away, crouching, 70 then 69", 13, 119.0f, {{10, 100}, {70, 100}, {69, 100}}, 0, kAsked, 0, 0, 0,
+         true},
         {"13: 120 away, crouching, 69", 13, 120.0f, {{10, 100}, {69, 100}}, 0, kAsked, 0, 0, 0, true},
         {"13: 199 away, 69 attacks", 13, 199.0f, {{10, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
         {"13: 199 away, 70 then 79 throws", 13, 199.0f, {{10, 100}, {70, 100}, {79, 100}}, 0, ACT_RIE_ATTACK_THROW1},
@@ -733,6 +762,25 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"10: one slash, 15 slashes again", 10, 119.0f, {{69, 100}, {15, 100}, {0, 15}}, 10, ACT_CROUCH_SLASH, 0, 0,
          0, false, 0, ACT_CROUCH_LOOP, 0, 0, 1},
         {"10: 120 away, counted out", 10, 120.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP},
+        // A standing shot at her keeps her down on a draw below 80, else she slides out with room
+        // ahead; a crouch shooter facing away sends her into the crouch guard on one below 50; a
+        // player jumping at her makes her slide (below 40) or roll (below 80) on one below 70.
+        {"10: a standing shot at her, 79 keeps down", 10, 150.0f, {{79, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_NAO_STAND_SHOT},
+        {"10: a standing shot at her, 80 slides out", 10, 150.0f, {{80, 100}}, 10, ACT_SLIDING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_NAO_STAND_SHOT},
+        {"10: a crouch shooter facing away, 49 guards", 10, -150.0f, {{49, 100}}, 7, kAsked, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_NAO_CROUCH_SHOT},
+        {"10: a crouch shooter facing away, 50 counted out", 10, -150.0f, {{50, 100}}, 0, kAsked, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_NAO_CROUCH_SHOT},
+        {"10: jumped at, 69 then 39 slides", 10, 150.0f, {{69, 100}, {39, 100}}, 10, ACT_SLIDING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_FRONTJUMP, 0, 0, 0, 300.0f, -2.0f},
+        {"10: jumped at, 69 then 40 rolls", 10, 150.0f, {{69, 100}, {40, 100}}, 10, ACT_ROLLING, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_FRONTJUMP, 0, 0, 0, 300.0f, -2.0f},
+        {"10: jumped at, 69 then 80 stays", 10, 150.0f, {{69, 100}, {80, 100}}, 10, kAsked, 0, 0, 0, false, 0,
+         ACT_CROUCH_LOOP, ACT_FRONTJUMP, 0, 0, 0, 300.0f, -2.0f},
+        {"10: jumped at, 70 counted out", 10, 150.0f, {{70, 100}}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP,
+         ACT_FRONTJUMP, 0, 0, 0, 300.0f, -2.0f},
         {"10: 120 away, counting", 10, 120.0f, {}, 10, kAsked, 0, 0, 1, false, 0, ACT_CROUCH_LOOP},
         {"10: 40 frames, far: counted out", 10, 150.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP, 0, 39},
         {"10: 41 frames, 99 away: upper B", 10, 99.0f, {{70, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0, false, 0,
@@ -860,6 +908,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         m_ai.m_crouchFrames = c.crouchFrames;
         m_ai.m_crouchSlashes = c.crouchSlashes;
         m_ai.m_wait = c.waitBefore;
+        m_ai.m_playerIdleCount = c.idleBefore;
         m_player->m_vel.x = c.playerVx;
         Script(c.draws);
         Run();
