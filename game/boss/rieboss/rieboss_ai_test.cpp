@@ -722,6 +722,16 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"4: run 121 stops", 4, 250.0f, {}, 0, kAsked, 0, 0, 120, false, 0, ACT_RUN_LOOP},
         {"4: running away from a crouch shooter facing away, 79 then 49 jumps", 4, -250.0f, {{79, 100}, {49, 100}}, 0,
          ACT_VERTJUMP, 0, 0, 4, false, 0, ACT_RUN_LOOP, ACT_NAO_CROUCH_SHOT},
+        // A player sliding at her from less than 300 is jumped over on a draw below 80; else one
+        // below 80 lets it come, the run going on without its own checks.
+        {"4: slid at from 250, 79 jumps over", 4, 250.0f, {{79, 100}}, 0, ACT_FRONTJUMP, 0, 0, 29, false, 0,
+         ACT_RUN_LOOP, ACT_SLIDING, 0, 0, 0, 300.0f, -2.0f},
+        {"4: slid at from 250, 80 then 79 lets it come", 4, 250.0f, {{80, 100}, {79, 100}}, 4, kAsked, 0, 0, 29,
+         false, 0, ACT_RUN_LOOP, ACT_SLIDING, 0, 0, 0, 300.0f, -2.0f},
+        {"4: slid at from 250, 80 then 80: 9 attacks", 4, 250.0f, {{80, 100}, {80, 100}, {9, 100}}, 13, kAsked, 0, 0,
+         29, false, 0, ACT_RUN_LOOP, ACT_SLIDING, 0, 0, 0, 300.0f, -2.0f},
+        {"4: slid at from 300, 79 lets it come", 4, 300.0f, {{79, 100}}, 4, kAsked, 0, 0, 29, false, 0, ACT_RUN_LOOP,
+         ACT_SLIDING, 0, 0, 0, 300.0f, -2.0f},
         {"13: 9 starts the string", 13, 150.0f, {{9, 100}}, 16},
         {"13: 39 away, 69 leaves it", 13, 39.0f, {{10, 100}, {69, 100}}, 19},
         {"13: 39 away, 70 then 69 attacks", 13, 39.0f, {{10, 100}, {70, 100}, {69, 100}}, 14, ACT_RIE_ATTACK1},
