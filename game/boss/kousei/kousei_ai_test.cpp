@@ -246,6 +246,60 @@ TEST_F(KouseiAITest, TheRunsRollOfAHundredGatesTheSubModesMove)
     }
 }
 
+// The sub-mode's moves take turns: the wait of 10 passes to the front jump below 40 of 100, else to
+// the guard; the guard to the front jump below 40, else to the wait; the front jump to the wait
+// below 50, else to the guard. Each move is tried just below and at its threshold, and the move
+// that follows is the one the player meets next.
+TEST_F(KouseiAITest, TheSubModesMovesTakeTurnsOnTheirDraws)
+{
+    struct Move {
+        int32_t action;
+        int32_t state;
+    };
+    const Move wait{kAsked, 0};
+    const Move guard{ACT_GUARD, 6};
+    const Move jump{ACT_FRONTJUMP, 0};
+    struct Case {
+        int32_t subMode;
+        int32_t draw;
+        Move first;
+        Move next;
+    };
+    const Case cases[] = {
+        {0, 39, wait, jump}, {0, 40, wait, guard}, {1, 39, guard, jump},
+        {1, 40, guard, wait}, {2, 49, jump, wait}, {2, 50, jump, guard},
+    };
+    // The player far ahead, facing away; no shot anywhere.
+    m_kousei->m_pos.x = 100.0f;
+    m_kousei->m_facing = 1;
+    m_player->m_pos.x = 600.0f;
+    m_player->m_facing = 1;
+    m_player->action = ACT_RUN;
+    Watch(m_kousei.get());
+    // The 15th frame of a run with a roll below 30, its move's chance passing on a 0.
+    auto move = [&](int32_t a_subMode, int32_t a_draw) {
+        Start(5);
+        m_ai.m_subMode = a_subMode;
+        m_ai.m_roll = 0;
+        m_ai.m_runFrames = 14;
+        m_kousei->action = ACT_RUN;
+        Script({{0, 100}, {a_draw, 100}});
+        Run();
+        EXPECT_EQ(m_rand.m_draws, 2);
+        EXPECT_EQ(m_ai.m_wait, m_kousei->asked.empty() ? 10 : 0);
+        return Move{m_kousei->LastAsked(), m_ai.m_state};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sub-mode " << c.subMode << ", draw " << c.draw);
+        const Move first = move(c.subMode, c.draw);
+        EXPECT_EQ(first.action, c.first.action);
+        EXPECT_EQ(first.state, c.first.state);
+        const Move next = move(m_ai.m_subMode, 0);
+        EXPECT_EQ(next.action, c.next.action);
+        EXPECT_EQ(next.state, c.next.state);
+    }
+}
+
 // Each new guarded hit counters with a chance of 10 in 100 per hit taken, so the tenth always
 // does; one draw per hit, none while nothing is taken. Close by, the counter is the ground attack.
 TEST_F(KouseiAITest, GuardedHitsCounterTenPerHit)

@@ -10,6 +10,7 @@
 #include "game/boss/izuminus/izuminus_test_support.h"
 #include "game/boss/setsu/lightning_ring.h"
 #include "game/core/hit_record.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/sound_test_support.h"
 #include "game/hud/effects_dust.h"
 
@@ -267,6 +268,31 @@ TEST_F(LightningRing, TheBeamDustDrawsFromThePlayGenerator)
     for (const tslCShotFrontCloudEffect* cloud : clouds) {
         EXPECT_LE(cloud->m_pos.x, 300.0f);
         EXPECT_GE(cloud->m_pos.x, 100.0f);
+    }
+}
+
+// Each frame of the beam raises a cloud behind the ring on a draw below 30 of 100, as far behind
+// it as its second draw of 201 says.
+TEST_F(LightningRing, TheBeamRaisesACloudOnADrawBelowThirty)
+{
+    const struct {
+        int32_t draw;
+        size_t clouds;
+    } cases[] = {{29, 1}, {30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draw);
+        CLightningRingChara* ring = Ring(0, 180, true);
+        StepTo(ring, 2);
+        ring->SetAction(tslLightningRing_ActBeam);
+        StepTo(ring, 12);
+        const std::vector<tslCShotFrontCloudEffect*> before = Live<tslCShotFrontCloudEffect>();
+        rand_test::queue_ints(&m_stageRand, {{c.draw, 100}, {150, 201}});
+        ring->Step();
+        const std::vector<tslCShotFrontCloudEffect*> after = Live<tslCShotFrontCloudEffect>();
+        ASSERT_EQ(after.size() - before.size(), c.clouds);
+        if (c.clouds != 0) {
+            EXPECT_EQ(after.back()->m_pos.x, 150.0f);
+        }
     }
 }
 

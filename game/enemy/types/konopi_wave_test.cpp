@@ -131,6 +131,25 @@ TEST_F(KonopiWaveTest, BuildsRowsOfTen)
     }
 }
 
+// A member is special (drawn with its own art, and may leave a gem) on its second draw below 10
+// of 100: the row's members are given 9 and 10 in turn.
+TEST_F(KonopiWaveTest, MembersAreSpecialOnADrawBelowTen)
+{
+    std::vector<rand_test::IntDraw> draws{{0, 1}, {0, 640}, {100, 201}};
+    for (int32_t i = 0; i < 10; ++i) {
+        const int32_t special = i % 2 == 0 ? 9 : 10;
+        draws.insert(draws.end(), {{0, 100}, {special, 100}, {0, 1}, {0, 121}});
+    }
+    CKonopiWave* stream = Stream(320.0f, 240.0f, 0, 1);
+    rand_test::queue_ints(&m_stageRand, draws);
+    Frames(1);
+    ASSERT_EQ(stream->m_members.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stream->m_members[i].special, i % 2 == 0 ? 1 : 0);
+    }
+}
+
 // The stream waits for its trigger: 0x1000 once the player's x is strictly past its own, 0x2000
 // once it stands in the view (edges included), other values at once. A waiting stream has no
 // boxes and no radar points.
