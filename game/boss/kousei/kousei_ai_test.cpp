@@ -266,8 +266,8 @@ TEST_F(KouseiAITest, TheSubModesMovesTakeTurnsOnTheirDraws)
         Move next;
     };
     const Case cases[] = {
-        {0, 39, wait, jump}, {0, 40, wait, guard}, {1, 39, guard, jump},
-        {1, 40, guard, wait}, {2, 49, jump, wait}, {2, 50, jump, guard},
+        {0, 39, wait, jump},  {0, 40, wait, guard}, {1, 39, guard, jump},
+        {1, 40, guard, wait}, {2, 49, jump, wait},  {2, 50, jump, guard},
     };
     // The player far ahead, facing away; no shot anywhere.
     m_kousei->m_pos.x = 100.0f;
@@ -404,33 +404,37 @@ TEST_F(KouseiAITest, RepositionFollowsThePlayersWalk)
         {"left, going away", 200, -2, 400, ACT_RUN, false, 15, tslKousei_ActBackstep, 0, -1},
         {"hurt", 400, 0, 200, ACT_STAND_DAMAGE, false, 15, tslKousei_ActBackJump, -1, 1},
     };
+    // The roll forward comes below 50 of 100: each case is tried on 49 and on 50.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_player->m_pos.x = c.px;
-        m_player->m_vel.x = c.pvx;
-        m_player->action = c.playerAction;
-        m_kousei->m_pos.x = c.kx;
-        m_kousei->action = ACT_STAND;
-        m_kousei->m_facing = -c.facing;
-        Start(15);
-        const int32_t draws = m_rand.m_draws;
-        const bool roll = Peek() < 50;
-        const int32_t wait = Peek(15);
-        Run();
-        EXPECT_EQ(m_kousei->m_facing, c.facing);
-        if (c.rollOrSlide) {
-            EXPECT_EQ(m_kousei->LastAsked(), roll ? ACT_ROLLING : ACT_SLIDING);
-            EXPECT_EQ(m_ai.m_state, roll ? 0 : 8);
-            EXPECT_EQ(m_ai.m_wait, roll ? 15 : 0);
-            EXPECT_EQ(m_rand.m_draws - draws, 1);
-            continue;
-        }
-        EXPECT_EQ(m_kousei->LastAsked(), c.action);
-        EXPECT_EQ(m_ai.m_state, c.state);
-        EXPECT_EQ(m_ai.m_wait, c.wait < 0 ? wait : c.wait);
-        EXPECT_EQ(m_rand.m_draws - draws, c.wait < 0 ? 1 : 0);
-        if (c.pvx > 1.0f) {
-            EXPECT_NE(m_ai.m_state, 15);
+        for (const int32_t draw : {49, 50}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", draw " << draw);
+            m_player->m_pos.x = c.px;
+            m_player->m_vel.x = c.pvx;
+            m_player->action = c.playerAction;
+            m_kousei->m_pos.x = c.kx;
+            m_kousei->action = ACT_STAND;
+            m_kousei->m_facing = -c.facing;
+            Start(15);
+            Script({{draw, 100}});
+            const int32_t draws = m_rand.m_draws;
+            const bool roll = draw < 50;
+            const int32_t wait = Peek(15);
+            Run();
+            EXPECT_EQ(m_kousei->m_facing, c.facing);
+            if (c.rollOrSlide) {
+                EXPECT_EQ(m_kousei->LastAsked(), roll ? ACT_ROLLING : ACT_SLIDING);
+                EXPECT_EQ(m_ai.m_state, roll ? 0 : 8);
+                EXPECT_EQ(m_ai.m_wait, roll ? 15 : 0);
+                EXPECT_EQ(m_rand.m_draws - draws, 1);
+                continue;
+            }
+            EXPECT_EQ(m_kousei->LastAsked(), c.action);
+            EXPECT_EQ(m_ai.m_state, c.state);
+            EXPECT_EQ(m_ai.m_wait, c.wait < 0 ? wait : c.wait);
+            EXPECT_EQ(m_rand.m_draws - draws, c.wait < 0 ? 1 : 0);
+            if (c.pvx > 1.0f) {
+                EXPECT_NE(m_ai.m_state, 15);
+            }
         }
     }
 }
