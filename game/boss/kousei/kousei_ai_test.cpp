@@ -249,7 +249,7 @@ TEST_F(KouseiAITest, TheRunsRollOfAHundredGatesTheSubModesMove)
 // The sub-mode's moves take turns: the wait of 10 passes to the front jump below 40 of 100, else to
 // the guard; the guard to the front jump below 40, else to the wait; the front jump to the wait
 // below 50, else to the guard. Each move is tried just below and at its threshold, and the move
-// that follows is the one the player meets next.
+// that follows is the one the player meets next. A move comes on a draw below 30 of 100.
 TEST_F(KouseiAITest, TheSubModesMovesTakeTurnsOnTheirDraws)
 {
     struct Move {
@@ -276,17 +276,17 @@ TEST_F(KouseiAITest, TheSubModesMovesTakeTurnsOnTheirDraws)
     m_player->m_facing = 1;
     m_player->action = ACT_RUN;
     Watch(m_kousei.get());
-    // The 15th frame of a run with a roll below 30, its move's chance passing on a 0.
-    auto move = [&](int32_t a_subMode, int32_t a_draw) {
+    // The 15th frame of a run with a roll below 30, its move's chance drawn a_chance.
+    auto move = [&](int32_t a_subMode, int32_t a_draw, int32_t a_chance = 29) {
         Start(5);
         m_ai.m_subMode = a_subMode;
         m_ai.m_roll = 0;
         m_ai.m_runFrames = 14;
         m_kousei->action = ACT_RUN;
-        Script({{0, 100}, {a_draw, 100}});
+        Script({{a_chance, 100}, {a_draw, 100}});
         Run();
-        EXPECT_EQ(m_rand.m_draws, 2);
-        EXPECT_EQ(m_ai.m_wait, m_kousei->asked.empty() ? 10 : 0);
+        EXPECT_EQ(m_rand.m_draws, a_chance < 30 ? 2 : 1);
+        EXPECT_EQ(m_ai.m_wait, a_chance < 30 && m_kousei->asked.empty() ? 10 : 0);
         return Move{m_kousei->LastAsked(), m_ai.m_state};
     };
     for (const Case& c : cases) {
@@ -297,6 +297,13 @@ TEST_F(KouseiAITest, TheSubModesMovesTakeTurnsOnTheirDraws)
         const Move next = move(m_ai.m_subMode, 0);
         EXPECT_EQ(next.action, c.next.action);
         EXPECT_EQ(next.state, c.next.state);
+    }
+    for (int32_t subMode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "sub-mode " << subMode << ", chance 30");
+        const Move none = move(subMode, 0, 30);
+        EXPECT_EQ(none.action, kAsked);
+        EXPECT_EQ(none.state, 5);
+        EXPECT_EQ(m_ai.m_subMode, subMode);
     }
 }
 

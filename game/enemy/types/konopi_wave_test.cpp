@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <vector>
 
 #include <lua.hpp>
@@ -241,18 +240,11 @@ TEST_F(KonopiWaveTest, TouchPushesAndStays)
     EXPECT_EQ(tslGameFlags[kScoreFlag], 0);
 }
 
-// A shot member bursts for the stream's score; a special one rolls 0..999 for a gem below 50, a
-// plain one draws nothing. A box index outside this frame's list hits nothing.
+// A shot member bursts for the stream's score; a special one rolls 0..999 for a gem below 50 (the
+// roll put at 49 and at 50), a plain one draws nothing. A box index outside this frame's list hits
+// nothing.
 TEST_F(KonopiWaveTest, ShotMembersBurstOneByOne)
 {
-    // Seeds whose first roll of 0..999 lands on each side of 50.
-    std::map<bool, uint32_t> seeds;
-    for (uint32_t seed = 1; seeds.size() < 2 && seed < 100000; ++seed) {
-        QRandom probe;
-        qrand_init(&probe, seed);
-        seeds.emplace(qrand_int(&probe, 1000) < 50, seed);
-    }
-    ASSERT_EQ(seeds.size(), 2u);
     struct Case {
         bool special;
         bool lowRoll;
@@ -266,7 +258,7 @@ TEST_F(KonopiWaveTest, ShotMembersBurstOneByOne)
         stream->m_members[1].special = c.special ? 1 : 0;
         Frames(1);
         ASSERT_EQ(stream->m_damageList, (std::vector<int32_t>{0, 1}));
-        qrand_init(&m_stageRand, seeds[c.lowRoll]);
+        rand_test::queue_ints(&m_stageRand, {{c.lowRoll ? 49 : 50, 1000}});
         const int32_t draws = m_stageRand.m_draws;
         const int32_t score = tslGameFlags[kScoreFlag];
         for (int32_t index : {1, 1, 2, -1}) {
