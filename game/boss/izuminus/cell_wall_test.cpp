@@ -393,6 +393,38 @@ TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
     }
 }
 
+TEST_F(CellWall, TheFirstClusterTakesItsShapeRingByRing)
+{
+    tslCCellWall wall(0.0f, 0.0f);
+    // The first cluster is centred on column 7, row 9: its outer square starts at row 6, column 4.
+    // An outer cell has one 40-in-100 chance; a cell of the next square a 70-in-100 one, then the
+    // outer's.
+    rand_test::queue_ints(&m_stageRand, {// row 6, columns 4-10: outer cells, one draw each
+                                         {40, 100}, {39, 100}, {99, 100}, {99, 100}, {99, 100}, {99, 100},
+                                         {99, 100},
+                                         // row 7: column 4 outer, columns 5-7 in the next square
+                                         {99, 100}, {70, 100}, {39, 100}, {69, 100}, {70, 100}, {40, 100}});
+    wall.Reset(true, false);
+    struct Case {
+        int32_t column, row;
+        bool present;
+    };
+    const Case cases[] = {
+        {4, 6, false}, // 40 misses the outer chance
+        {5, 6, true},  // 39 takes it
+        {6, 6, false}, {4, 7, false},
+        {5, 7, true},  // 70 misses the inner chance, 39 takes the outer one
+        {6, 7, true},  // 69 takes the inner chance
+        {7, 7, false}, // 70, then 40: both missed
+        {3, 6, false}, // beyond the outer square: no draw at all
+    };
+    for (const Case& c : cases) {
+        const tslCell& cell = wall.m_cells[static_cast<size_t>(c.row * tslCCellWall::kColumns + c.column)];
+        EXPECT_EQ(cell.m_present, c.present) << c.column << "," << c.row;
+        EXPECT_EQ(cell.m_jitterState == 3, !c.present) << c.column << "," << c.row;
+    }
+}
+
 TEST_F(CellWall, GoldenClosedWallWithHeatAndAnImpactRing)
 {
     fill(0xFF182028);
