@@ -381,6 +381,19 @@ TEST_F(Folpam, ItsBoxesStandOnItsEyeSizedByItsKind)
 TEST_F(Folpam, ADefeatDropsAGemAtItsPointFourTimesInFive)
 {
     // The gem's chance is the first draw of the stage generator in the defeat.
+    auto defeat = [&](CFolpam* a_folpam, bool a_gem) {
+        tslHitRecord h = hit(1, 0x40);
+        a_folpam->OnDamaged(&h);
+        const std::vector<tslCGemItem*> dropped = Queued<tslCGemItem>();
+        ASSERT_EQ(dropped.size(), a_gem ? 1u : 0u);
+        if (a_gem) {
+            EXPECT_FLOAT_EQ(dropped[0]->m_pos.x, 300.0f);
+            EXPECT_FLOAT_EQ(dropped[0]->m_pos.y, 220.0f); // point 0: 80 pixels above it
+        }
+        Frames(2);
+        // A second blow finds it at life 0: nothing more.
+        EXPECT_TRUE(Queued<tslCGemItem>().empty());
+    };
     int32_t gems = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
@@ -388,21 +401,18 @@ TEST_F(Folpam, ADefeatDropsAGemAtItsPointFourTimesInFive)
         qrand_init(&m_stageRand, seed);
         QRandom ahead = m_stageRand;
         const bool gem = qrand_int(&ahead, 100) < 80;
-        tslHitRecord h = hit(1, 0x40);
-        f->OnDamaged(&h);
-        const std::vector<tslCGemItem*> dropped = Queued<tslCGemItem>();
-        ASSERT_EQ(dropped.size(), gem ? 1u : 0u);
-        if (gem) {
-            EXPECT_FLOAT_EQ(dropped[0]->m_pos.x, 300.0f);
-            EXPECT_FLOAT_EQ(dropped[0]->m_pos.y, 220.0f); // point 0: 80 pixels above it
-            ++gems;
-        }
-        Frames(2);
-        // A second blow finds it at life 0: nothing more.
-        EXPECT_TRUE(Queued<tslCGemItem>().empty());
+        defeat(f, gem);
+        gems += gem ? 1 : 0;
     }
     EXPECT_GT(gems, 0);
     EXPECT_LT(gems, 12);
+    // The chance split at its threshold: a gem on 79, none on 80.
+    for (const int32_t draw : {79, 80}) {
+        SCOPED_TRACE(draw);
+        CFolpam* f = Active(2, 300.0f, 300.0f);
+        rand_test::queue_ints(&m_stageRand, {{draw, 100}});
+        defeat(f, draw < 80);
+    }
 }
 
 TEST_F(Folpam, PatternBFiresTwiceWhileTheEyeIsOutAndRestartsUnfiredOutsideTheView)

@@ -366,13 +366,19 @@ TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
 {
     tslCCellWall wall(0.0f, 0.0f);
     // The cluster centred on column 4, row 5: its outer square starts at row 2, column 1. An outer
-    // cell has one 10-in-100 chance; a cell of the next square a 30-in-100 one, then the outer's.
+    // cell has one 10-in-100 chance; a cell of the next square a 30-in-100 one, then the outer's;
+    // an inner cell a 60-in-100 one, then the next square's and the outer's.
     rand_test::queue_ints(&m_stageRand, {{0, 7}, {0, 9},
                                          // row 2, columns 1-7: outer cells, one draw each
                                          {10, 100}, {9, 100}, {99, 100}, {99, 100}, {99, 100}, {99, 100},
                                          {99, 100},
-                                         // row 3: column 1 outer, columns 2-4 in the next square
-                                         {99, 100}, {30, 100}, {9, 100}, {29, 100}, {30, 100}, {10, 100}});
+                                         // row 3: column 1 outer, columns 2-6 in the next square
+                                         {99, 100}, {30, 100}, {9, 100}, {29, 100}, {30, 100}, {10, 100},
+                                         {99, 100}, {99, 100}, {99, 100}, {99, 100}, {99, 100},
+                                         // row 4: column 1 outer, column 2 in the next square,
+                                         // columns 3-5 inner
+                                         {99, 100}, {99, 100}, {99, 100}, {60, 100}, {99, 100}, {99, 100},
+                                         {59, 100}, {60, 100}, {29, 100}});
     wall.MoveCluster();
     struct Case {
         int32_t column, row;
@@ -385,6 +391,9 @@ TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
         {2, 3, true},  // 30 misses the inner chance, 9 takes the outer one
         {3, 3, true},  // 29 takes the inner chance
         {4, 3, false}, // 30, then 10: both missed
+        {3, 4, false}, // 60 misses the inner chance, 99 both others
+        {4, 4, true},  // 59 takes the inner chance
+        {5, 4, true},  // 60 misses the inner chance, 29 takes the next one
         {1, 1, false}, // beyond the outer square: no draw at all
     };
     for (const Case& c : cases) {
