@@ -23,6 +23,7 @@
 #include "game/player/player_test_support.h"
 #include "game/stage/holds.h"
 #include "game/stage/stage.h"
+#include "game/stage/world_test_support.h"
 
 namespace {
 
@@ -354,6 +355,59 @@ TEST_F(DamageTest, DamageNoiseJumpsByFourTimesTheDamageAtLeastTenOnlyForThePlaye
     noise->Pulse(0, 5);
     tslPlayer_AddDamageNoise(&other, 10);
     EXPECT_EQ(noise->m_pulse.m_current, 0);
+}
+
+// ---- the repulsion barrier under the stage sequence ----
+
+// The repulsion barrier acts only while the stage plays: from the first frame of play on, not
+// during the entry conversation before it nor once the stage is leaving; a player stepped
+// without a stage scene counts as playing. Acting, it counts the frame, moves its rings and
+// pushes an enemy shot beside its centre away.
+TEST_F(DamageTest, TheRepulsionBarrierActsOnlyWhileTheStagePlays)
+{
+    const struct {
+        const char* name;
+        bool scene;
+        int32_t state;
+        bool acts;
+    } cases[] = {
+        {"the entry conversation", true, 22, false},
+        {"the first frame of play", true, 23, true},
+        {"play", true, 24, true},
+        {"leaving for the next scene", true, 25, false},
+        {"no stage scene", false, 0, true},
+    };
+    tslCharaManager manager;
+    g_charaManager = &manager;
+    auto* shot = new BoxChara(2);
+    shot->m_type = 5; // an enemy shot
+    shot->boxes[TSL_BOX_ATTACK] = {{-5, -5, 5, 5}};
+    manager.Add(shot);
+    manager.FlushPending();
+    m_player->GiveRepulsionBarrier();
+    CRepulsionBarrier* barrier = m_player->m_repulsionBarrier;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app.m_scene = c.scene ? &m_stage : nullptr;
+        m_stage.m_state = c.state;
+        // The shot at rest 20 to the right of the barrier's centre, the player's point 3.
+        QVec2 centre{};
+        m_player->GetPoint(&centre, 3, TSL_SPACE_WORLD);
+        shot->m_pos = {centre.x + 20.0f, centre.y};
+        shot->m_vel = {0.0f, 0.0f};
+        const int32_t counter = barrier->m_counter;
+        const float ring_a = barrier->m_ringA;
+        const float ring_b = barrier->m_ringB;
+        Frame(m_player);
+        EXPECT_EQ(barrier->m_counter, counter + (c.acts ? 1 : 0));
+        EXPECT_EQ(barrier->m_ringA != ring_a, c.acts);
+        EXPECT_EQ(barrier->m_ringB != ring_b, c.acts);
+        EXPECT_EQ(shot->m_vel.x > 0.0f, c.acts);
+        EXPECT_EQ(shot->m_vel.y, 0.0f);
+    }
+    m_app.m_scene = &m_stage;
+    manager.Clear();
+    g_charaManager = nullptr;
 }
 
 // ---- power-ups ----
