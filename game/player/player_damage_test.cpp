@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
 #include "game/core/app.h"
 #include "game/core/game_flags.h"
 #include "game/core/sound.h"
@@ -542,6 +543,26 @@ TEST_F(PowerUpTest, BarriersComeAndGoByKindAndGameFlag13)
         EXPECT_EQ(m_player->m_protectionBarrier != nullptr, c.protectionAfter);
         EXPECT_EQ(m_player->m_gun->m_weapon, tslGun_Standard);
     }
+}
+
+// The repulsion barrier's two rings are drawn over the player only while the stage plays.
+TEST_F(PowerUpTest, TheRepulsionRingsAreDrawnOnlyWhileTheStagePlays)
+{
+    write({{effects_test::shared_file(5), effects_test::glow_anim({0xFFFFFF}, 64), false}});
+    m_player->GiveRepulsionBarrier();
+    // Twenty frames on, ring B has just restarted and ring A is well on its way.
+    for (int32_t i = 0; i < 20; ++i)
+        m_player->m_repulsionBarrier->Step(m_player, -1);
+    const auto draws_in = [&](int32_t a_state) {
+        m_stage.m_state = a_state;
+        const uint64_t before = qvideo_draw_calls();
+        m_player->Draw();
+        return qvideo_draw_calls() - before;
+    };
+    const uint64_t conversation = draws_in(22);
+    EXPECT_EQ(draws_in(23), conversation + 2);
+    EXPECT_EQ(draws_in(24), conversation + 2);
+    EXPECT_EQ(draws_in(25), conversation);
 }
 
 TEST_F(PowerUpTest, ANewPowerUpEndsTheOldOneFirst)
