@@ -626,6 +626,10 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         float shotX = 0.0f; // 0: no shot; else a player shot flying at Touya from (shotX, shotY)
         float shotY = 380.0f;
         int32_t counterBefore = 0; // the AI's counter before the run
+        int32_t interruptKind = 0; // the run interrupt's kind before the run
+        int32_t nextKind = kAny;   // the run interrupt's kind after it
+        int32_t guardCount = 0;    // the guarded hits taken, as the guard count says
+        float playerVx = 0.0f;
     };
     const Case cases[] = {
         {"1: 200 away, no wait", 1, 200.0f, {}, 4, kAsked, 0},
@@ -772,6 +776,42 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         {"21: 300 away, 50 runs", 21, 300.0f, {{50, 100}, {14, 15}}, 22, kAsked, 14},
         {"21: 301 away, 79 waits", 21, 301.0f, {{79, 100}}, 1, kAsked, 30},
         {"21: 301 away, 80 steps back", 21, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 21, tslTouya_ActBackstep, 0},
+        // After an attack, the player walking away to the right with room behind Touya: a back
+        // step on a draw below 50; walking left away from him, a dash after him either way, with a
+        // wait of 15 on a draw below 50.
+        {.name = "21: walked away right, 49 steps back", .state = 21, .dx = 100.0f, .draws = {{49, 100}}, .endState = 1,
+         .action = tslTouya_ActBackstep, .wait = 15, .playerVx = 2.0f},
+        {.name = "21: walked away right, 50 stays", .state = 21, .dx = 100.0f, .draws = {{50, 100}}, .endState = 1,
+         .wait = 15, .playerVx = 2.0f},
+        {.name = "21: walked away left, 49 dashes and waits", .state = 21, .dx = 100.0f, .draws = {{49, 100}},
+         .endState = 1, .action = tslTouya_ActDash, .wait = 15, .playerVx = -2.0f},
+        {.name = "21: walked away left, 50 dashes on", .state = 21, .dx = 100.0f, .draws = {{50, 100}}, .endState = 1,
+         .action = tslTouya_ActDash, .wait = 0, .playerVx = -2.0f},
+        // The guard (state 7) counters a new guarded hit g on a draw below 8 g.
+        {.name = "7: second hit, 15 counters", .state = 7, .dx = 100.0f, .draws = {{15, 100}}, .endState = 13,
+         .action = tslTouya_ActSlash2, .touyaAction = ACT_GUARD, .counterBefore = 5, .guardCount = 2},
+        {.name = "7: second hit, 16 holds", .state = 7, .dx = 100.0f, .draws = {{16, 100}}, .endState = 7,
+         .counter = 4, .touyaAction = ACT_GUARD, .counterBefore = 5, .guardCount = 2},
+        // Running at the player (state 5), on the 15th run frame: a draw below 30 makes the move of
+        // the interrupt's kind, and a second draw picks the next kind.
+        {.name = "5: interrupt, 30 runs on", .state = 5, .dx = 200.0f, .draws = {{30, 100}}, .endState = 5,
+         .touyaAction = ACT_RUN, .counterBefore = 14, .nextKind = 0},
+        {.name = "5: interrupt 0, 29 waits, 39 picks 2", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {39, 100}},
+         .endState = 1, .wait = 10, .touyaAction = ACT_RUN, .counterBefore = 14, .nextKind = 2},
+        {.name = "5: interrupt 0, 29 waits, 40 picks 1", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {40, 100}},
+         .endState = 1, .wait = 10, .touyaAction = ACT_RUN, .counterBefore = 14, .nextKind = 1},
+        {.name = "5: interrupt 1, 29 guards, 39 picks 2", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {39, 100}},
+         .endState = 6, .action = ACT_GUARD, .touyaAction = ACT_RUN, .counterBefore = 14, .interruptKind = 1,
+         .nextKind = 2},
+        {.name = "5: interrupt 1, 29 guards, 40 picks 0", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {40, 100}},
+         .endState = 6, .action = ACT_GUARD, .touyaAction = ACT_RUN, .counterBefore = 14, .interruptKind = 1,
+         .nextKind = 0},
+        {.name = "5: interrupt 2, 29 jumps, 49 picks 0", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {49, 100}},
+         .endState = 1, .action = ACT_FRONTJUMP, .touyaAction = ACT_RUN, .counterBefore = 14, .interruptKind = 2,
+         .nextKind = 0},
+        {.name = "5: interrupt 2, 29 jumps, 50 picks 1", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {50, 100}},
+         .endState = 1, .action = ACT_FRONTJUMP, .touyaAction = ACT_RUN, .counterBefore = 14, .interruptKind = 2,
+         .nextKind = 1},
         // Running (state 5), Touya facing away from a player who crouch-shoots away from him.
         {.name = "5: crouched at, 301 away, 79 and 29 jump", .state = 5, .dx = 301.0f, .draws = {{79, 100}, {29, 100}},
          .endState = 13, .action = ACT_FRONTJUMP, .facing = -1, .touyaAction = ACT_RUN,
@@ -840,10 +880,13 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
             ai().m_crouchFrames = c.crouchFrames;
             ai().m_guardFrames = c.guardFrames;
             ai().m_counter = c.counterBefore;
+            ai().m_interruptKind = c.interruptKind;
+            m_touya->guardCount = c.guardCount;
             m_touya->action = c.touyaAction;
             m_touya->m_pos.x = c.touyaX;
             m_touya->m_facing = c.facing;
             PlacePlayer(c.touyaX + c.dx, c.playerFacing, c.playerAction, c.longAction);
+            m_player->m_vel.x = c.playerVx;
             ai().m_runTargetX = tslTrunc(m_player->m_pos.x); // a run's target where the player stands
             BoxChara* shot = c.shotX != 0.0f ? Shot(c.shotX, c.shotY) : nullptr;
             if (shot)
@@ -858,6 +901,9 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
             }
             if (c.counter != kAny) {
                 EXPECT_EQ(ai().m_counter, c.counter);
+            }
+            if (c.nextKind != kAny) {
+                EXPECT_EQ(ai().m_interruptKind, c.nextKind);
             }
             if (shot) {
                 shot->Kill();
