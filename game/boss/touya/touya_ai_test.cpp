@@ -630,6 +630,7 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         int32_t nextKind = kAny;   // the run interrupt's kind after it
         int32_t guardCount = 0;    // the guarded hits taken, as the guard count says
         float playerVx = 0.0f;
+        int32_t runDraw = 0; // drawn as the run started
     };
     const Case cases[] = {
         {"1: 200 away, no wait", 1, 200.0f, {}, 4, kAsked, 0},
@@ -792,8 +793,12 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
          .action = tslTouya_ActSlash2, .touyaAction = ACT_GUARD, .counterBefore = 5, .guardCount = 2},
         {.name = "7: second hit, 16 holds", .state = 7, .dx = 100.0f, .draws = {{16, 100}}, .endState = 7,
          .counter = 4, .touyaAction = ACT_GUARD, .counterBefore = 5, .guardCount = 2},
-        // Running at the player (state 5), on the 15th run frame: a draw below 30 makes the move of
-        // the interrupt's kind, and a second draw picks the next kind.
+        // Running at the player (state 5), on the 15th run frame of a run drawn below 30: a draw
+        // below 30 makes the move of the interrupt's kind, and a second draw picks the next kind.
+        {.name = "5: run drawn 29, 29 interrupts", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {40, 100}},
+         .endState = 1, .wait = 10, .touyaAction = ACT_RUN, .counterBefore = 14, .nextKind = 1, .runDraw = 29},
+        {.name = "5: run drawn 30, no interrupt", .state = 5, .dx = 200.0f, .draws = {}, .endState = 5,
+         .touyaAction = ACT_RUN, .counterBefore = 14, .nextKind = 0, .runDraw = 30},
         {.name = "5: interrupt, 30 runs on", .state = 5, .dx = 200.0f, .draws = {{30, 100}}, .endState = 5,
          .touyaAction = ACT_RUN, .counterBefore = 14, .nextKind = 0},
         {.name = "5: interrupt 0, 29 waits, 39 picks 2", .state = 5, .dx = 200.0f, .draws = {{29, 100}, {39, 100}},
@@ -881,6 +886,7 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
             ai().m_guardFrames = c.guardFrames;
             ai().m_counter = c.counterBefore;
             ai().m_interruptKind = c.interruptKind;
+            ai().m_runDraw = c.runDraw;
             m_touya->guardCount = c.guardCount;
             m_touya->action = c.touyaAction;
             m_touya->m_pos.x = c.touyaX;
