@@ -362,6 +362,23 @@ TEST_F(CellWall, ClusterShapesAndMovesOnTheStageGenerator)
     EXPECT_EQ(g_qrand.m_draws, globalDraws);
 }
 
+// Which cells of a cluster are present after its draws (the cell at a column and row of the
+// wall), and with a_jitter_too, that an absent cell is left out of the jitter (state 3).
+struct CellCase {
+    int32_t column, row;
+    bool present;
+};
+
+void expect_cells(const tslCCellWall& a_wall, const std::vector<CellCase>& a_cases, bool a_jitter_too)
+{
+    for (const CellCase& c : a_cases) {
+        const tslCell& cell = a_wall.m_cells[static_cast<size_t>(c.row * tslCCellWall::kColumns + c.column)];
+        EXPECT_EQ(cell.m_present, c.present) << c.column << "," << c.row;
+        if (a_jitter_too)
+            EXPECT_EQ(cell.m_jitterState == 3, !c.present) << c.column << "," << c.row;
+    }
+}
+
 TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
 {
     tslCCellWall wall(0.0f, 0.0f);
@@ -380,11 +397,7 @@ TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
                                          {99, 100}, {99, 100}, {99, 100}, {60, 100}, {99, 100}, {99, 100},
                                          {59, 100}, {60, 100}, {29, 100}});
     wall.MoveCluster();
-    struct Case {
-        int32_t column, row;
-        bool present;
-    };
-    const Case cases[] = {
+    const std::vector<CellCase> cases = {
         {1, 2, false}, // 10 misses the outer chance
         {2, 2, true},  // 9 takes it
         {3, 2, false}, {1, 3, false},
@@ -396,10 +409,7 @@ TEST_F(CellWall, ClusterCellsTakeTheirChancesRingByRing)
         {5, 4, true},  // 60 misses the inner chance, 29 takes the next one
         {1, 1, false}, // beyond the outer square: no draw at all
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(wall.m_cells[static_cast<size_t>(c.row * tslCCellWall::kColumns + c.column)].m_present, c.present)
-            << c.column << "," << c.row;
-    }
+    expect_cells(wall, cases, false);
 }
 
 TEST_F(CellWall, TheFirstClusterTakesItsShapeRingByRing)
@@ -414,11 +424,7 @@ TEST_F(CellWall, TheFirstClusterTakesItsShapeRingByRing)
                                          // row 7: column 4 outer, columns 5-7 in the next square
                                          {99, 100}, {70, 100}, {39, 100}, {69, 100}, {70, 100}, {40, 100}});
     wall.Reset(true, false);
-    struct Case {
-        int32_t column, row;
-        bool present;
-    };
-    const Case cases[] = {
+    const std::vector<CellCase> cases = {
         {4, 6, false}, // 40 misses the outer chance
         {5, 6, true},  // 39 takes it
         {6, 6, false}, {4, 7, false},
@@ -427,11 +433,7 @@ TEST_F(CellWall, TheFirstClusterTakesItsShapeRingByRing)
         {7, 7, false}, // 70, then 40: both missed
         {3, 6, false}, // beyond the outer square: no draw at all
     };
-    for (const Case& c : cases) {
-        const tslCell& cell = wall.m_cells[static_cast<size_t>(c.row * tslCCellWall::kColumns + c.column)];
-        EXPECT_EQ(cell.m_present, c.present) << c.column << "," << c.row;
-        EXPECT_EQ(cell.m_jitterState == 3, !c.present) << c.column << "," << c.row;
-    }
+    expect_cells(wall, cases, true);
 }
 
 TEST_F(CellWall, GoldenClosedWallWithHeatAndAnImpactRing)

@@ -80,6 +80,17 @@ protected:
         BossAITest::TearDown();
     }
 
+    // Kousei at x 100 facing right, the player running far ahead of him and facing away, no shot
+    // anywhere; his watcher of being stuck.
+    StuckWatcher* PlayerRunningFarAhead()
+    {
+        m_kousei->m_pos.x = 100.0f;
+        m_kousei->m_facing = 1;
+        m_player->m_pos.x = 600.0f;
+        m_player->m_facing = 1;
+        m_player->action = ACT_RUN;
+        return Watch(m_kousei.get());
+    }
     // A fresh AI record in the state, over the double.
     void Start(int32_t a_state)
     {
@@ -177,13 +188,7 @@ TEST_F(KouseiAITest, ARunEndsAfter121FramesOrWhenStuck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The player far ahead, facing away; no shot anywhere.
-        m_kousei->m_pos.x = 100.0f;
-        m_kousei->m_facing = 1;
-        m_player->m_pos.x = 600.0f;
-        m_player->m_facing = 1;
-        m_player->action = ACT_RUN;
-        StuckWatcher* stuck = Watch(m_kousei.get());
+        StuckWatcher* stuck = PlayerRunningFarAhead();
         Start(5);
         m_kousei->action = ACT_RUN;
         m_ai.m_roll = 99;
@@ -220,13 +225,7 @@ TEST_F(KouseiAITest, TheRunsRollOfAHundredGatesTheSubModesMove)
     for (const Case& c : cases) {
         for (const bool top : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
-            // The player far ahead, facing away; no shot anywhere.
-            m_kousei->m_pos.x = 100.0f;
-            m_kousei->m_facing = 1;
-            m_player->m_pos.x = 600.0f;
-            m_player->m_facing = 1;
-            m_player->action = ACT_RUN;
-            Watch(m_kousei.get());
+            PlayerRunningFarAhead();
             Start(4);
             m_kousei->action = ACT_STAND;
             // The draws after these give 0: the move's chance and its next sub-mode pass.
@@ -269,13 +268,7 @@ TEST_F(KouseiAITest, TheSubModesMovesTakeTurnsOnTheirDraws)
         {0, 39, wait, jump},  {0, 40, wait, guard}, {1, 39, guard, jump},
         {1, 40, guard, wait}, {2, 49, jump, wait},  {2, 50, jump, guard},
     };
-    // The player far ahead, facing away; no shot anywhere.
-    m_kousei->m_pos.x = 100.0f;
-    m_kousei->m_facing = 1;
-    m_player->m_pos.x = 600.0f;
-    m_player->m_facing = 1;
-    m_player->action = ACT_RUN;
-    Watch(m_kousei.get());
+    PlayerRunningFarAhead();
     // The 15th frame of a run with a roll below 30, its move's chance drawn a_chance.
     auto move = [&](int32_t a_subMode, int32_t a_draw, int32_t a_chance = 29) {
         Start(5);
