@@ -160,6 +160,40 @@ TEST_F(ClocksTest, ShotsReachingTheShieldComeBack)
     EXPECT_EQ(shot->m_vel.x, -8.0f);
 }
 
+// Player shots closer than 120 to the boss push the shield's sparkles away from them with a force
+// of 100 over the distance; farther shots and the player's other characters leave them alone.
+TEST_F(ClocksTest, NearPlayerShotsPushTheShieldSparklesAway)
+{
+    struct Case {
+        int32_t type;
+        float dx;
+        float dy;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {3, 119.5f, 0.0f, true},   {3, 120.5f, 0.0f, false}, {3, 0.0f, -119.5f, true},
+        {3, -84.0f, 84.0f, true},  {3, 85.0f, 85.0f, false}, {1, 60.0f, 0.0f, false},
+    };
+    CStellarClocks* clocks = Clocks();
+    auto* shot = m_world->Join(new BoxChara(1, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " at (" << c.dx << ", " << c.dy << ")");
+        shot->m_type = c.type;
+        shot->m_pos = {clocks->m_pos.x + c.dx, clocks->m_pos.y + c.dy};
+        // One resting sparkle at the boss's origin, held there and far from its target.
+        tslManaSparkle still;
+        still.tx = 1000.0f;
+        still.ty = 1000.0f;
+        clocks->m_emitter.m_particles.assign(1, still);
+        clocks->Step();
+        ASSERT_FALSE(clocks->m_emitter.m_particles.empty());
+        const tslManaSparkle& p = clocks->m_emitter.m_particles.front();
+        const float d2 = c.dx * c.dx + c.dy * c.dy;
+        EXPECT_NEAR(p.vx, c.pushed ? -100.0f * c.dx / d2 : 0.0f, 1e-4f);
+        EXPECT_NEAR(p.vy, c.pushed ? -100.0f * c.dy / d2 : 0.0f, 1e-4f);
+    }
+}
+
 TEST_F(ClocksTest, AfterTheLastCogOnlyTheBodyBoxAndTheDefeatInTheSameStep)
 {
     for (bool ai : {false, true}) {
