@@ -586,6 +586,13 @@ TEST_F(KouseiAITest, EachDecisionSplitsAtItsThreshold)
         {"15: 300 away, 50 runs", 15, 300.0f, {{50, 100}, {14, 15}}, 4, kAsked, 14},
         {"15: 301 away, 79 waits", 15, 301.0f, {{79, 100}}, 0, kAsked, 30},
         {"15: 301 away, 80 steps back", 15, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 0, tslKousei_ActBackstep, 0},
+        // Close to a player at rest with the view's edge under 100 behind: a dash, and the idle
+        // decisions again on the next run.
+        {"15: 99 from the edge behind dashes", 15, 200.0f, {{9, 15}}, 0, tslKousei_ActDash, 9, 99.0f},
+        {"15: 100 from the edge behind, 49 steps back", 15, 200.0f, {{49, 100}, {3, 15}}, 0, tslKousei_ActBackstep,
+         3, 100.0f},
+        {"15: facing left, 99 from the edge behind dashes", 15, -200.0f, {{9, 15}}, 0, tslKousei_ActDash, 9, 541.0f,
+         -1},
         // Running (state 5), Kousei facing away from a player who crouch-shoots away from him.
         {.name = "5: crouched at, 301 away, 79 and 49 jump", .state = 5, .dx = 301.0f, .draws = {{79, 100}, {49, 100}},
          .endState = 0, .action = ACT_FRONTJUMP, .facing = -1, .playerAction = ACT_NAO_CROUCH_SHOT},
