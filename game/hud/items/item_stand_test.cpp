@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <string>
 #include <vector>
@@ -131,6 +132,18 @@ TEST_F(ItemStand, AnIntervalBelow1CountsAs1ReportedOnce)
     Frames(4);
     // Each stand heals on every recover step (frames 2-4).
     EXPECT_EQ(p->m_life, 330);
+}
+
+// Every stand of a stage reads its globals from the one shared item state: each must leave that
+// state's stack as it found it, or a stage with many stands overflows it.
+TEST_F(ItemStand, EachStandLeavesTheSharedScriptStackAsItFoundIt)
+{
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Join(stand_at(100.0f * static_cast<float>(i), 400.0f));
+        ASSERT_NE(tslItem_RawState(), nullptr);
+        EXPECT_EQ(lua_gettop(tslItem_RawState()), 0);
+    }
 }
 
 TEST_F(ItemStand, MissingGlobalsStopTheProgram)
