@@ -125,8 +125,10 @@ TEST(RieCommander, ProtectComesFirstWhileTheStellarClocksIsThere)
     EXPECT_EQ(f.com.m_locked, f.com.m_protect.get());
     EXPECT_EQ(f.world.m_rand.m_draws, 0); // before the mode-0 draw
     EXPECT_FALSE(f.com.m_guard->Scan(f.owner));
+    EXPECT_TRUE(f.owner->actions.empty()); // the first frame only takes the phase
 
-    // The protect run: to the player's side away from the boss (player 320 < boss 560).
+    // The protect run, from the next frame: to the player's side away from the boss (player 320 <
+    // boss 560).
     f.Step();
     EXPECT_EQ(f.owner->LastAction(), ACT_RUN);
     EXPECT_FLOAT_EQ(f.com.m_protect->m_targetX, 480.0f);
