@@ -604,23 +604,11 @@ TEST(CharaBase, FloorToIntMatchesFloorAndSaturatesLikeTrunc)
         float value;
         int32_t expected;
     } cases[] = {
-        {0.0f, 0},
-        {-0.0f, 0},
-        {0.75f, 0},
-        {-0.25f, -1},
-        {-1.0f, -1},
-        {-1.5f, -2},
-        {2.999f, 2},
-        {-8388607.5f, -8388608},
-        {16777216.0f, 16777216},
-        {2147483520.0f, 2147483520},
-        {2147483648.0f, INT32_MIN},
-        {-2147483648.0f, INT32_MIN},
-        {-2147483904.0f, INT32_MIN},
-        {-1e20f, INT32_MIN},
-        {inf, INT32_MIN},
-        {-inf, INT32_MIN},
-        {nan, INT32_MIN},
+        {0.0f, 0},          {-0.0f, 0},          {0.75f, 0},          {-0.25f, -1},
+        {-1.0f, -1},        {-1.5f, -2},         {2.999f, 2},         {-8388607.5f, -8388608},
+        {16777216.0f, 16777216}, {2147483520.0f, 2147483520}, {2147483648.0f, INT32_MIN},
+        {-2147483648.0f, INT32_MIN}, {-2147483904.0f, INT32_MIN}, {-1e20f, INT32_MIN},
+        {inf, INT32_MIN},   {-inf, INT32_MIN},   {nan, INT32_MIN},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tslFloor(c.value), c.expected) << c.value;

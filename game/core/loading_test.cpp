@@ -640,11 +640,11 @@ TEST_F(Loading, TheDiscsTurningLayerTakesItsAlphaFromLayer3sRedOrIsOpaqueWithout
         uint32_t texel;
         bool has_page = true;
     };
-    for (const Case& c :
-         {Case{"layer 3 present", {picture(kTurning), picture(0x40C0E0)}, true, 0x40000000u | kTurning},
-          Case{"layer 3 empty", {picture(kTurning), empty}, true, 0xFF000000u | kTurning},
-          Case{"no layer 3", {picture(kTurning)}, true, 0xFF000000u | kTurning},
-          Case{"layer 2 empty", {empty, picture(0x40C0E0)}, false, 0}, Case{"no pages", {}, false, 0, false}}) {
+    for (const Case& c : {Case{"layer 3 present", {picture(kTurning), picture(0x40C0E0)}, true, 0x40000000u | kTurning},
+                          Case{"layer 3 empty", {picture(kTurning), empty}, true, 0xFF000000u | kTurning},
+                          Case{"no layer 3", {picture(kTurning)}, true, 0xFF000000u | kTurning},
+                          Case{"layer 2 empty", {empty, picture(0x40C0E0)}, false, 0},
+                          Case{"no pages", {}, false, 0, false}}) {
         datakit::QedgPage page;
         page.width = 1;
         page.height = 1;
@@ -869,7 +869,7 @@ TEST_F(Loading, TheDiscSpinsUpToTwentyDegreesAFrame)
         float angle;    // degrees
         float speed;    // degrees a frame
     };
-    const Row rows[] = {{1, 0.0f, 0.5f},     {2, 0.5f, 1.0f},     {10, 22.5f, 5.0f},
+    const Row rows[] = {{1, 0.0f, 0.5f},      {2, 0.5f, 1.0f},      {10, 22.5f, 5.0f},
                         {40, 390.0f, 20.0f}, {41, 410.0f, 20.0f}, {100, 1590.0f, 20.0f}};
     int32_t frames = 0;
     for (const Row& row : rows) {
@@ -901,8 +901,8 @@ TEST_F(Loading, ThePromptPulsesEveryTwoSeconds)
 {
     auto* loading = waiting_after_the_load(30);
     ASSERT_EQ(loading->m_promptalpha.m_current, 255);
-    const std::pair<int32_t, uint32_t> rows[]
-        = {{0, 127}, {10, 191}, {20, 237}, {30, 255}, {45, 217}, {90, 0}, {100, 17}, {120, 127}};
+    const std::pair<int32_t, uint32_t> rows[] = {{0, 127}, {10, 191}, {20, 237}, {30, 255},
+                                                 {45, 217}, {90, 0},   {100, 17},  {120, 127}};
     for (const auto& [frame, red] : rows) {
         SCOPED_TRACE(frame);
         loading->m_frame = frame;

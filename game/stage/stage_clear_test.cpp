@@ -47,48 +47,22 @@ constexpr const char* kNever = "100000";
 
 // Every clock of the script far in the future unless a test sets it; durations short.
 const std::map<std::string, std::string> kDefaults = {
-    {"label_val_xoff", "150"},
-    {"label_val_pitch", "-2"},
-    {"label_xoff", "200"},
-    {"main_label_pos", "{320, 120}"},
-    {"resttime_label_pos", "{200, 300}"},
-    {"debugrate_label_pos", "{200, 330}"},
-    {"fragments_label_pos", "{200, 360}"},
-    {"score_label_pos", "{200, 390}"},
-    {"cutin_loop_time", kNever},
-    {"blackmask_clock", kNever},
-    {"blackmask_timelen", "10"},
-    {"tileanimation_clock", kNever},
-    {"tileanimation_timelen", "10"},
-    {"flash_in_clock", kNever},
-    {"flash_in_timelen", "10"},
-    {"flash_out_clock", kNever},
-    {"flash_out_timelen", "10"},
-    {"noise_clock", kNever},
-    {"noise_bright", "100"},
-    {"blackmask_bright_clock", kNever},
-    {"blackmask_bright_timelen", "10"},
-    {"blackmask_brigh_left", "40"},
-    {"blackmask_brigh_right", "0"},
-    {"overlay_clock", kNever},
-    {"overlay_timelen", "10"},
-    {"overlay_alpha", "128"},
-    {"cutin_clock", kNever},
-    {"code_clock", kNever},
-    {"code_fade_timelen", "10"},
-    {"code_scroll_speeds", "{1.5, -1.0}"},
-    {"main_label_clock", kNever},
-    {"label_fade_timelen", "10"},
-    {"main_label_flash_clock", kNever},
-    {"main_label_flash_timelen", "10"},
-    {"resttime_label_clock", kNever},
-    {"debugrate_label_clock", kNever},
-    {"fragments_label_clock", kNever},
-    {"score_label_clock", kNever},
-    {"end_clock", kNever},
-    {"key_available_clock", kNever},
-    {"label_close_xoff", "-100"},
-    {"close_timelen", "5"},
+    {"label_val_xoff", "150"}, {"label_val_pitch", "-2"}, {"label_xoff", "200"},
+    {"main_label_pos", "{320, 120}"}, {"resttime_label_pos", "{200, 300}"},
+    {"debugrate_label_pos", "{200, 330}"}, {"fragments_label_pos", "{200, 360}"},
+    {"score_label_pos", "{200, 390}"}, {"cutin_loop_time", kNever},
+    {"blackmask_clock", kNever}, {"blackmask_timelen", "10"}, {"tileanimation_clock", kNever},
+    {"tileanimation_timelen", "10"}, {"flash_in_clock", kNever}, {"flash_in_timelen", "10"},
+    {"flash_out_clock", kNever}, {"flash_out_timelen", "10"}, {"noise_clock", kNever},
+    {"noise_bright", "100"}, {"blackmask_bright_clock", kNever}, {"blackmask_bright_timelen", "10"},
+    {"blackmask_brigh_left", "40"}, {"blackmask_brigh_right", "0"}, {"overlay_clock", kNever},
+    {"overlay_timelen", "10"}, {"overlay_alpha", "128"}, {"cutin_clock", kNever},
+    {"code_clock", kNever}, {"code_fade_timelen", "10"}, {"code_scroll_speeds", "{1.5, -1.0}"},
+    {"main_label_clock", kNever}, {"label_fade_timelen", "10"}, {"main_label_flash_clock", kNever},
+    {"main_label_flash_timelen", "10"}, {"resttime_label_clock", kNever},
+    {"debugrate_label_clock", kNever}, {"fragments_label_clock", kNever},
+    {"score_label_clock", kNever}, {"end_clock", kNever}, {"key_available_clock", kNever},
+    {"label_close_xoff", "-100"}, {"close_timelen", "5"},
 };
 
 // The cut-in functions count their calls; "cutin_draw" runs the body a test gives.
@@ -137,9 +111,9 @@ protected:
     void Scene(int32_t a_id)
     {
         const std::string text = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<stageseq><seq><scene id=\""
-                                 + std::to_string(a_id) + "\"/></seq></stageseq>";
-        QMemoryStream* stream
-            = QMemoryStream::create_from_buffer(tslStageSeq_FileName, text.c_str(), static_cast<int32_t>(text.size()));
+                                  + std::to_string(a_id) + "\"/></seq></stageseq>";
+        QMemoryStream* stream = QMemoryStream::create_from_buffer(tslStageSeq_FileName, text.c_str(),
+                                                                  static_cast<int32_t>(text.size()));
         m_sequence.m_doc = qxml_parse_stream(stream);
         stream->release();
         m_sequence.m_cursor = 0;
@@ -181,7 +155,7 @@ TEST_F(ClearScreen, TotalScoreAndBadgeFollowTheStatistics)
 {
     struct Case {
         const char* what;
-        int32_t retry_scene;   // -1 none
+        int32_t retry_scene;  // -1 none
         int32_t untimed_scene; // -1 none
         uint32_t total;
     };
@@ -389,11 +363,8 @@ TEST_F(ClearScreen, WithoutItsSurfaceTheLabelTargetDrawsNothingAndTheStacksStayB
 
 TEST_F(ClearScreen, LabelsShowTimeRateFragmentsAndScore)
 {
-    Script({{"resttime_label_clock", "0"},
-            {"debugrate_label_clock", "0"},
-            {"fragments_label_clock", "0"},
-            {"score_label_clock", "0"},
-            {"label_fade_timelen", "2"}});
+    Script({{"resttime_label_clock", "0"}, {"debugrate_label_clock", "0"}, {"fragments_label_clock", "0"},
+            {"score_label_clock", "0"}, {"label_fade_timelen", "2"}});
     Create(false, 3725, 0.8f);
     for (int32_t i = 0; i < 4; ++i)
         g_stageClear->Step();
@@ -482,12 +453,8 @@ TEST_F(ClearScreen, TheTallyShowsEveryScene)
 
 TEST_F(ClearScreen, TheProgramCodeShowsOnlyInsideTheBars)
 {
-    Script({{"blackmask_clock", "0"},
-            {"blackmask_timelen", "0"},
-            {"code_clock", "0"},
-            {"code_fade_timelen", "0"},
-            {"blackmask_bright_clock", "0"},
-            {"blackmask_bright_timelen", "0"}});
+    Script({{"blackmask_clock", "0"}, {"blackmask_timelen", "0"}, {"code_clock", "0"}, {"code_fade_timelen", "0"},
+            {"blackmask_bright_clock", "0"}, {"blackmask_bright_timelen", "0"}});
     Create();
     for (int32_t i = 0; i < 30; ++i)
         g_stageClear->Step();
@@ -516,10 +483,7 @@ TEST_F(ClearScreen, TheOverlayAndTheMainLabelOfAnOrdinaryAndOfTheLastScene)
     };
     for (const Case c : {Case{0, "stage_clear_main_label.png"}, Case{6, "stage_clear_main_label_final.png"}}) {
         SCOPED_TRACE(c.scene);
-        Script({{"overlay_clock", "0"},
-                {"overlay_timelen", "0"},
-                {"overlay_alpha", "255"},
-                {"main_label_clock", "0"},
+        Script({{"overlay_clock", "0"}, {"overlay_timelen", "0"}, {"overlay_alpha", "255"}, {"main_label_clock", "0"},
                 {"label_fade_timelen", "0"}});
         Scene(c.scene);
         Create();
@@ -548,8 +512,8 @@ TEST_F(ClearScreen, TheOverlayIsDrawnWithoutASpecularColour)
     datakit::AniDoc overlay;
     overlay.pages.resize(1);
     overlay.pages[0].layers.push_back({-1, "l0", grey});
-    const std::map<std::string, std::string> keys
-        = {{"overlay_clock", "0"}, {"overlay_timelen", "0"}, {"overlay_alpha", "255"}};
+    const std::map<std::string, std::string> keys = {
+        {"overlay_clock", "0"}, {"overlay_timelen", "0"}, {"overlay_alpha", "255"}};
     write({core_test::loose("stageclear.luabin", script_text(keys, "")),
            {"stageclear.anilist", datakit::anilist_file({std::nullopt, std::nullopt, std::nullopt, overlay}), false}});
     Create();

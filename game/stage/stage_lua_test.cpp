@@ -98,9 +98,7 @@ std::vector<SoundCall> g_soundCalls;
 std::vector<ItemCall> g_itemCalls;
 
 const tslStageLuaServices kRecordingServices{
-    [](int32_t a_group, int32_t a_volume, int32_t a_frames) {
-        g_soundCalls.push_back({a_group, a_volume, a_frames});
-    },
+    [](int32_t a_group, int32_t a_volume, int32_t a_frames) { g_soundCalls.push_back({a_group, a_volume, a_frames}); },
     [](int32_t a_value, bool a_add, bool a_percent, bool a_clamp) {
         g_itemCalls.push_back({"hp", a_value, a_add, a_percent, a_clamp});
     },
@@ -148,7 +146,8 @@ protected:
     // Runs the chunk; its first result as text, or the error.
     std::string Run(const std::string& a_chunk)
     {
-        if (luaL_loadbuffer(m_ls, a_chunk.data(), a_chunk.size(), "fixture") != 0 || lua_pcall(m_ls, 0, 1, 0) != 0) {
+        if (luaL_loadbuffer(m_ls, a_chunk.data(), a_chunk.size(), "fixture") != 0
+            || lua_pcall(m_ls, 0, 1, 0) != 0) {
             std::string error = std::string("error: ") + lua_tostring(m_ls, -1);
             lua_pop(m_ls, 1);
             return error;
@@ -364,8 +363,7 @@ TEST_F(StageLua, DelShotKillsTheShotsOfOneGroup)
         }
         ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
         for (const auto& [chara, dies] : charas)
-            EXPECT_EQ((chara->m_flags & 0x40) != 0, dies)
-                << "group " << chara->m_collGroup << " flags " << chara->m_flags;
+            EXPECT_EQ((chara->m_flags & 0x40) != 0, dies) << "group " << chara->m_collGroup << " flags " << chara->m_flags;
         for (const auto& [chara, dies] : charas)
             chara->Kill();
     }
@@ -381,12 +379,13 @@ TEST_F(StageLua, MusicFadesWhileSoundIsOn)
         std::vector<SoundCall> fades;
         bool forgetsMusic;
     };
-    const std::vector<SoundCall> all_out
-        = {{0, -1, 30}, {1, -1, 30}, {2, -1, 30}, {3, -1, 30}, {4, -1, 30}, {5, -1, 30}};
+    const std::vector<SoundCall> all_out = {{0, -1, 30}, {1, -1, 30}, {2, -1, 30},
+                                            {3, -1, 30}, {4, -1, 30}, {5, -1, 30}};
     tslMap_SetAmbientSoundsOn(true);
-    for (const Case& c :
-         {Case{"l_bgm_fade(300, 60)", {{0, 255, 60}}, false}, Case{"l_bgm_fade(-5, 10)", {{0, 0, 10}}, false},
-          Case{"l_bgm_fadeout(45)", {{0, -1, 45}}, true}, Case{"l_sound_stop(30)", all_out, true}}) {
+    for (const Case& c : {Case{"l_bgm_fade(300, 60)", {{0, 255, 60}}, false},
+                          Case{"l_bgm_fade(-5, 10)", {{0, 0, 10}}, false},
+                          Case{"l_bgm_fadeout(45)", {{0, -1, 45}}, true},
+                          Case{"l_sound_stop(30)", all_out, true}}) {
         g_soundCalls.clear();
         sound.m_music = "theme.ogg";
         ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
@@ -515,7 +514,8 @@ TEST_F(StageLua, ManaDensityIncrementIsAmountPerFrame)
         float increment;
     };
     for (const Case& c : {Case{"0, 0", 0.0f}, Case{"1, 120", 1.0f / 120.0f}, Case{"-0.5, 10", -0.05f},
-                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 4.0f}, Case{"1, -4", -0.25f}, Case{"-3, -0.5", 6.0f}}) {
+                          Case{"1, 0", 1.0f}, Case{"2, 0.5", 4.0f},
+                          Case{"1, -4", -0.25f}, Case{"-3, -0.5", 6.0f}}) {
         g_manaDensityInc = 99.0f;
         ASSERT_EQ(Run(std::string("l_manadensity_incspeed(") + c.args + ") return 'ok'"), "ok");
         EXPECT_FLOAT_EQ(g_manaDensityInc, c.increment) << c.args;
@@ -696,7 +696,7 @@ TEST_F(StageLua, MessageOpensWithTheFlagsOfItsSwitches)
     tslSaveStore_Set(kFile, 1);
     struct Case {
         const char* args;
-        bool quick;   // hurry and compact, flags 1 and 2
+        bool quick; // hurry and compact, flags 1 and 2
         int32_t mode; // game flag 34: 2 while the stage is held for it
     };
     for (const Case& c : {Case{"true", true, 2}, Case{"false, true", true, 1}, Case{"nil, false", false, 1}}) {
@@ -745,9 +745,9 @@ TEST_F(StageLua, NewObjPlacesATrooperWithItsGroupAndKind)
     plain = GetChara("plain");
     ASSERT_NE(plain, nullptr);
     const std::string own = "," + std::to_string(plain->m_collGroup) + "," + std::to_string(plain->m_kind);
-    for (const Case& c :
-         {Case{"l_newobj(26, 300, 250.5, 4, 9)", "300,250.5,4,9"},
-          Case{"l_newobj(26, -12, 40, -1, -1)", "-12,40" + own}, Case{"l_newobj(26, 5, 6, 0, 0)", "5,6,0,0"}}) {
+    for (const Case& c : {Case{"l_newobj(26, 300, 250.5, 4, 9)", "300,250.5,4,9"},
+                          Case{"l_newobj(26, -12, 40, -1, -1)", "-12,40" + own},
+                          Case{"l_newobj(26, 5, 6, 0, 0)", "5,6,0,0"}}) {
         SCOPED_TRACE(c.call);
         ASSERT_EQ(Run(std::string("obj = ") + c.call + " return 'ok'"), "ok");
         const tslCChara* obj = GetChara("obj");

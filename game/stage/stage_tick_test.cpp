@@ -395,8 +395,9 @@ TEST_F(StageTick, PlayerKeptInViewOnlyInAreaModeThree)
         QVec2 to;
         bool moved;
     } cases[] = {
-        {3, {100, 500}, {712, 500}, true},     {3, {2000, 500}, {1288, 500}, true},  {3, {1000, 50}, {1000, 80}, true},
-        {3, {1000, 1200}, {1000, 1000}, true}, {3, {1000, 500}, {1000, 500}, false}, {0, {100, 50}, {100, 50}, false},
+        {3, {100, 500}, {712, 500}, true},  {3, {2000, 500}, {1288, 500}, true},
+        {3, {1000, 50}, {1000, 80}, true},  {3, {1000, 1200}, {1000, 1000}, true},
+        {3, {1000, 500}, {1000, 500}, false}, {0, {100, 50}, {100, 50}, false},
     };
     for (const auto& c : cases) {
         g_playerAreaMode = c.mode;
@@ -464,7 +465,7 @@ TEST_F(StageTick, CountCharasByKindAndGroup)
     const struct {
         int32_t kind, group, max, count;
     } cases[] = {
-        {7, -1, 0, 5}, {7, 2, 0, 3},  {7, 1, 0, 2},  {7, 2, 1, 1}, {7, -1, 1, 1},
+        {7, -1, 0, 5}, {7, 2, 0, 3}, {7, 1, 0, 2}, {7, 2, 1, 1}, {7, -1, 1, 1},
         {8, -1, 0, 1}, {9, -1, 0, 0}, {9, -1, 1, 0}, {7, 2, 2, 2}, {7, 3, 0, 0},
     };
     for (const auto& c : cases)
@@ -717,8 +718,8 @@ TEST_F(StageTick, KillsByGroupAndKind)
         int32_t coll_group, kind;
         uint32_t flags;
         bool joined;
-    } charas[] = {{2, 4, 0, true},      {2, 5, 0, true}, {2, 4, 0, false},
-                  {1, 4, 0x4000, true}, {1, 4, 0, true}, {3, 4, 0x4000, true}};
+    } charas[] = {{2, 4, 0, true}, {2, 5, 0, true}, {2, 4, 0, false}, {1, 4, 0x4000, true},
+                  {1, 4, 0, true}, {3, 4, 0x4000, true}};
     std::vector<BoxChara*> made;
     auto make_all = [&] {
         made.clear();
@@ -761,9 +762,7 @@ TEST_F(StageTick, SmallQueries)
     // Control: events and cut-ins hold the player, as does the script's key lock.
     const struct {
         bool event, cutin, lock, control;
-    } holds[] = {{false, false, false, true},
-                 {true, false, false, false},
-                 {false, true, false, false},
+    } holds[] = {{false, false, false, true}, {true, false, false, false}, {false, true, false, false},
                  {false, false, true, false}};
     for (const auto& h : holds) {
         g_holds.eventHold = h.event;

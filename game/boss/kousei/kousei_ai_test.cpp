@@ -91,6 +91,7 @@ protected:
         m_player->action = ACT_RUN;
         return Watch(m_kousei.get());
     }
+
     // A fresh AI record in the state, over the double.
     void Start(int32_t a_state)
     {

@@ -6,10 +6,9 @@
 // the generator tells what the draw will be.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -422,10 +421,8 @@ TEST_F(SetsuAITest, SelectorBuildsTheCycleInOneRunAndTakesItsFirstEntryTheNext)
     const std::vector<int32_t> first = {9, 13, 17, 23, 26, 29, 35, 41, 43};
     const std::vector<int32_t> second = {9, 13, 29, 35, 41};
     const Case cases[] = {
-        {"left edge facing in", false, 150.0f, 1, first},
-        {"right edge facing in", false, 500.0f, -1, first},
-        {"left edge facing out", false, 150.0f, -1, {}},
-        {"mid view", false, 320.0f, 1, {}},
+        {"left edge facing in", false, 150.0f, 1, first},   {"right edge facing in", false, 500.0f, -1, first},
+        {"left edge facing out", false, 150.0f, -1, {}},    {"mid view", false, 320.0f, 1, {}},
         {"second phase mid view", true, 320.0f, 1, second},
         {"199 from the left edge facing in", false, 199.0f, 1, first},
         {"200 from the left edge facing in", false, 200.0f, 1, {}},

@@ -269,7 +269,8 @@ TEST_F(Token, TheGemChanceIs20Or80In100)
         int32_t roll;
         size_t gems;
     };
-    const Case cases[] = {{0x1, 0, 1}, {0x1, 19, 1}, {0x1, 20, 0}, {0x1, 99, 0}, {0x21, 79, 1}, {0x21, 80, 0}};
+    const Case cases[] = {{0x1, 0, 1}, {0x1, 19, 1}, {0x1, 20, 0}, {0x1, 99, 0},
+                          {0x21, 79, 1}, {0x21, 80, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flags << " roll " << c.roll);
         CToken* t = Make(CToken_Create(0, 200.0f, 200.0f, c.flags | 0x2));
