@@ -52,8 +52,10 @@ NaoLightingPowderCrouchPos = { 24, -20 }
 )";
 
 // Her shooting motions: the shots reach loop 0 on their second page. Thrown (and dying) she is
-// airborne from the first page of the throw until the landing.
+// airborne from the first page of the throw until the landing. Her run ends on a page after its
+// loop, so that the end of a run plays on.
 const std::string kKit = std::string(player_test::kDefaultKit) + R"(
+motion RUN pages 5 delay 3 loops 1:3 velocity 6 0
 motion SHOOT pages 3 delay 3 loops 1:2
 motion SHOOT_LOOP pages 2 delay 3
 motion SHOOT_ABOVE pages 3 delay 3 loops 1:2
@@ -324,6 +326,8 @@ TEST_F(NaoTest, WeaponStepPerStatus)
          0.0f, 0, 30, ACT_NAO_STAND_KNOCKBACK, 30, true},
         {"charged shot running", ACT_RUN_LOOP, MOTION_RUN, tslGunStatus_ChargedShot, 1.0f, 0, 30,
          ACT_NAO_STAND_KNOCKBACK, 30, true},
+        {"charged shot sliding", ACT_SLIDING, MOTION_SLIDING, tslGunStatus_ChargedShot, 1.0f, 0, 30, ACT_CROUCH_LOOP,
+         30, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,7 +437,7 @@ TEST_F(NaoTest, StanceHandlers)
         float charge;
         int32_t expected;
         bool b = false;      // jump pressed this frame
-        bool firing = false; // the gun fires; the arm held up for 10 frames
+        bool firing = false; // the gun fires; the arm held up for 10 frames (as in the holds)
         int32_t facing = 0;  // afterwards; 0: not looked at
         int32_t startFacing = 0; // before; 0: as the stance leaves it
     };
@@ -534,6 +538,36 @@ TEST_F(NaoTest, StanceHandlers)
          ACT_CROUCH_LOOP, false, false},
         {"crouching under a ceiling, released", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, true, 0, 0,
          false, 0, ACT_CROUCH_LOOP, false, false},
+        // Turning back while crouching only turns her: A on the same frame fires nothing.
+        {"crouching, back turns her", ACT_CROUCH_LOOP, tslGun_Wide, false, false, kFull, false, false, -1, 1, true, 0,
+         ACT_CROUCH_LOOP, false, false, -1},
+        {"crouch shooting, back and released stands facing back", ACT_NAO_CROUCH_SHOT_LOOP, tslGun_Wide, false, false,
+         kFull, false, false, -1, 0, false, 0, ACT_NAO_STAND_SHOT_LOOP, false, true, -1},
+        {"upward hold, still up", ACT_NAO_ABOVE_HOLD, tslGun_Wide, false, false, kFull, false, false, 0, -1, false, 0,
+         ACT_NAO_ABOVE_HOLD},
+        {"upward hold, released ends it", ACT_NAO_ABOVE_HOLD, tslGun_Wide, false, false, kFull, false, false, 0, 0,
+         false, 0, ACT_NAO_ABOVE_HOLD_END},
+        {"upward hold, back turns", ACT_NAO_ABOVE_HOLD, tslGun_Wide, false, false, kFull, false, false, -1, -1, false,
+         0, ACT_STAND_LOOKUP_TURN},
+        // The end of a run: back stops her (firing, she turns to the standing shot), A stands her,
+        // B jumps (on the spot or ahead; firing, the jump keeps the gun).
+        {"run end, back stands", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, -1, 0, false, 0,
+         ACT_STAND, false, false, 1},
+        {"run end, back while firing", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, -1, 0, false, 0,
+         ACT_NAO_STAND_SHOT_LOOP, false, true},
+        {"run end, A stands", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 0, 0, true, 0, ACT_STAND},
+        {"run end, A while firing runs on", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 0, 0, true, 0,
+         ACT_RUN_END, false, true},
+        {"run end, jump", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0, ACT_VERTJUMP,
+         true},
+        {"run end, forward and jump", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 1, 0, false, 0,
+         ACT_FRONTJUMP, true, false, 1},
+        {"run end, jump while firing", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0,
+         ACT_VERTJUMP_UP, true, true},
+        {"run end, forward and jump while firing", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 1, 0,
+         false, 0, ACT_FRONTJUMP_UP, true, true},
+        {"run end, down and jump slide", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0,
+         ACT_SLIDING, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,7 +597,7 @@ TEST_F(NaoTest, StanceHandlers)
             m_nao->m_facing = c.startFacing;
         if (c.firing)
             gun->Reset();
-        if (c.action == ACT_NAO_STAND_HOLD || c.firing)
+        if (c.action == ACT_NAO_STAND_HOLD || c.action == ACT_NAO_ABOVE_HOLD || c.firing)
             m_nao->m_armTimer = 10;
         m_keys = QKeyState{};
         SetKeys(c.x, c.y, c.a, c.b);
@@ -622,6 +656,8 @@ TEST_F(NaoTest, TheShotActionsMoveOnAtTheirFrames)
         {"slash, playing", ACT_STAND_SLASH, -1, false, ACT_STAND_SLASH, false},
         {"slash, ended", ACT_STAND_SLASH, -1, true, ACT_STAND, false},
         {"crouching slash, ended", ACT_CROUCH_SLASH, -1, true, ACT_CROUCH_LOOP, false},
+        {"run end, playing", ACT_RUN_END, -1, false, ACT_RUN_END, false},
+        {"run end, ended", ACT_RUN_END, -1, true, ACT_STAND, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -638,18 +674,24 @@ TEST_F(NaoTest, TheShotActionsMoveOnAtTheirFrames)
     }
 }
 
-// A crouching shot held down after its volley keeps the arm up for the arm timer, a frame a count,
-// then plays the hold's end and goes back to the crouch; the shot below ends the same way.
-TEST_F(NaoTest, ACrouchingHoldEndsWithTheArmTimerBackInTheCrouch)
+// A shot held after its volley keeps the arm up for the arm timer, a frame a count, then plays the
+// hold's end and goes back to the stance: the crouch (the shot below ends the same way) or, held
+// up, the look-up.
+TEST_F(NaoTest, AHoldEndsWithTheArmTimerBackInItsStance)
 {
     struct Row {
         const char* name;
         int32_t hold;
         int x; // held with down: the shot below is aimed forward
+        int y;
+        int32_t end;
+        int32_t endMotion;
+        int32_t stance;
     };
     const Row rows[] = {
-        {"crouching hold", ACT_NAO_CROUCH_HOLD, 0},
-        {"hold below", ACT_NAO_CROUCHBELOW_HOLD, 1},
+        {"crouching hold", ACT_NAO_CROUCH_HOLD, 0, 1, ACT_NAO_CROUCH_HOLD_END, MOTION_CROUCH_SHOOT, ACT_CROUCH_LOOP},
+        {"hold below", ACT_NAO_CROUCHBELOW_HOLD, 1, 1, ACT_NAO_CROUCH_HOLD_END, MOTION_CROUCH_SHOOT, ACT_CROUCH_LOOP},
+        {"upward hold", ACT_NAO_ABOVE_HOLD, 0, -1, ACT_NAO_ABOVE_HOLD_END, MOTION_SHOOT_ABOVE, ACT_STAND_LOOKUP_LOOP},
     };
     constexpr int32_t kArm = 3;
     for (const Row& row : rows) {
@@ -660,22 +702,185 @@ TEST_F(NaoTest, ACrouchingHoldEndsWithTheArmTimerBackInTheCrouch)
         m_nao->m_armTimer = kArm;
         m_keys = QKeyState{};
         for (int32_t frame = 1; frame <= kArm; ++frame) {
-            SetKeys(row.x, 1, false, false);
+            SetKeys(row.x, row.y, false, false);
             m_nao->UpdateAction(false);
             ASSERT_EQ(m_nao->m_action, row.hold) << frame << " " << tslActionCode_ToName(m_nao->m_action);
             EXPECT_EQ(m_nao->m_armTimer, kArm - frame);
         }
-        SetKeys(row.x, 1, false, false);
+        SetKeys(row.x, row.y, false, false);
         m_nao->UpdateAction(false);
-        EXPECT_EQ(m_nao->m_action, ACT_NAO_CROUCH_HOLD_END) << tslActionCode_ToName(m_nao->m_action);
-        EXPECT_EQ(m_nao->m_motion, MOTION_CROUCH_SHOOT);
-        // The end plays on until its animation has ended, then she crouches.
-        SetKeys(row.x, 1, false, false);
+        EXPECT_EQ(m_nao->m_action, row.end) << tslActionCode_ToName(m_nao->m_action);
+        EXPECT_EQ(m_nao->m_motion, row.endMotion);
+        // The end plays on until its animation has ended, then she is back in the stance.
+        SetKeys(row.x, row.y, false, false);
         m_nao->UpdateAction(false);
-        EXPECT_EQ(m_nao->m_action, ACT_NAO_CROUCH_HOLD_END);
-        SetKeys(row.x, 1, false, false);
+        EXPECT_EQ(m_nao->m_action, row.end);
+        SetKeys(row.x, row.y, false, false);
         m_nao->UpdateAction(true);
-        EXPECT_EQ(m_nao->m_action, ACT_CROUCH_LOOP) << tslActionCode_ToName(m_nao->m_action);
+        EXPECT_EQ(m_nao->m_action, row.stance) << tslActionCode_ToName(m_nao->m_action);
+    }
+}
+
+// A pressed during a hold shoots again from the hold's stance: standing and upward the gun starts
+// at once, crouching through the _NOW action on the next frame; the crouching holds aim below
+// while forward is held and level while it is not. By the second frame the gun runs, once, with
+// the arm timer full.
+TEST_F(NaoTest, APressInAHoldShootsAgainFromItsStance)
+{
+    struct Row {
+        const char* name;
+        int32_t hold;
+        int x, y;
+        int32_t first;  // the action after the frame of the press
+        int32_t second; // and after the next frame, A still held
+    };
+    const Row rows[] = {
+        {"standing hold", ACT_NAO_STAND_HOLD, 0, 0, ACT_NAO_STAND_SHOT_AGAIN, ACT_NAO_STAND_SHOT_AGAIN},
+        {"upward hold", ACT_NAO_ABOVE_HOLD, 0, -1, ACT_NAO_ABOVE_SHOT_LOOP, ACT_NAO_ABOVE_SHOT_LOOP},
+        {"crouching hold", ACT_NAO_CROUCH_HOLD, 0, 1, ACT_NAO_CROUCH_SHOT_NOW, ACT_NAO_CROUCH_SHOT_LOOP},
+        {"crouching hold, forward aims below", ACT_NAO_CROUCH_HOLD, 1, 1, ACT_NAO_CROUCHBELOW_SHOT_NOW,
+         ACT_NAO_CROUCHBELOW_SHOT_LOOP},
+        {"hold below", ACT_NAO_CROUCHBELOW_HOLD, 1, 1, ACT_NAO_CROUCHBELOW_SHOT_NOW, ACT_NAO_CROUCHBELOW_SHOT_LOOP},
+        {"hold below, forward let go aims level", ACT_NAO_CROUCHBELOW_HOLD, 0, 1, ACT_NAO_CROUCH_SHOT_NOW,
+         ACT_NAO_CROUCH_SHOT_LOOP},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        Stance(row.hold);
+        m_nao->m_armTimer = 10;
+        m_keys = QKeyState{};
+        SetKeys(row.x, row.y, true);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, row.first) << tslActionCode_ToName(m_nao->m_action);
+        SetKeys(row.x, row.y, true);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, row.second) << tslActionCode_ToName(m_nao->m_action);
+        EXPECT_EQ(gun->resets, 1);
+        EXPECT_TRUE(gun->IsFiring());
+        EXPECT_EQ(m_nao->m_armTimer, 30);
+    }
+}
+
+// Crouching, down and forward held in the crouch's loop lower her; once lowered, letting go of
+// forward (or turning back) plays the lowering's end, and letting go of down stands her up.
+TEST_F(NaoTest, CrouchingForwardLowersHerAndLettingGoEndsIt)
+{
+    struct Row {
+        const char* name;
+        bool lowered; // in the lowered motion before the frame
+        int x, y;
+        int32_t action;
+        int32_t motion;
+        int32_t facing;
+    };
+    const Row rows[] = {
+        {"down and forward lower her", false, 1, 1, ACT_CROUCH_LOOP, MOTION_CROUCH_LOWER, 1},
+        {"lowered, forward held stays low", true, 1, 1, ACT_CROUCH_LOOP, MOTION_CROUCH_LOWER, 1},
+        {"lowered, forward let go", true, 0, 1, ACT_CROUCH_LOWER_END, MOTION_CROUCH_LOWER, 1},
+        {"lowered, back turns her", true, -1, 1, ACT_CROUCH_LOWER_END, MOTION_CROUCH_LOWER, -1},
+        {"lowered, down let go stands", true, 0, 0, ACT_CROUCH_END, -1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        GiveScriptedGun();
+        Stance(ACT_CROUCH_LOOP);
+        if (row.lowered)
+            m_nao->SetMotion(MOTION_CROUCH_LOWER, true);
+        m_keys = QKeyState{};
+        SetKeys(row.x, row.y);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, row.action) << tslActionCode_ToName(m_nao->m_action);
+        if (row.motion >= 0) {
+            EXPECT_EQ(m_nao->m_motion, row.motion);
+        }
+        EXPECT_EQ(m_nao->m_facing, row.facing);
+    }
+}
+
+// A scripted run levels her aim and lowers her arm, whatever the pad holds.
+TEST_F(NaoTest, AScriptedRunLevelsHerAimAndLowersHerArm)
+{
+    GiveScriptedGun();
+    Stance(ACT_EVENT_RUN);
+    m_nao->m_facingY = -1;
+    m_nao->SetArmPose(2);
+    ASSERT_EQ(m_nao->m_arm.target, 4);
+    SetKeys(1, -1);
+    m_nao->UpdateAction(false);
+    EXPECT_EQ(m_nao->m_action, ACT_EVENT_RUN);
+    EXPECT_EQ(m_nao->m_facingY, 0);
+    EXPECT_EQ(m_nao->m_arm.target, 0);
+}
+
+// The frame commands of her motions: "CancelShot" (any letter case) stops the gun and clears the
+// arm; "SlidingArmProc" keeps the arm up while the arm timer lasts (counting it down) and lowers it
+// once it has run out, and A pressed on its frame starts the gun when she can shoot.
+TEST_F(NaoTest, FrameCommandsCancelTheShotAndSetTheSlidingArm)
+{
+    struct Row {
+        const char* name;
+        const char* command;
+        int32_t armTimer;
+        bool a;
+        bool firing;
+        bool empty; // no mana
+        int32_t armTimerAfter;
+        int32_t mode;
+        int32_t target;
+        int32_t frame;
+        bool firingAfter;
+    };
+    const Row rows[] = {
+        {"cancel", "cancelSHOT", 10, false, true, false, 0, tslNaoArm_None, 0, 0, false},
+        {"sliding, the arm timer out", "SlidingArmProc", 0, false, false, false, 0, tslNaoArm_None, 1, 1, false},
+        {"sliding, the arm up", "SlidingArmProc", 1, false, false, false, 0, tslNaoArm_Slide, 0, 0, false},
+        {"sliding, A fires", "SlidingArmProc", 0, true, false, false, 30, tslNaoArm_None, 1, 1, true},
+        {"sliding, A with an empty store", "SlidingArmProc", 0, true, false, true, 0, tslNaoArm_None, 1, 1, false},
+        {"sliding, A while firing", "slidingarmproc", 5, true, true, false, 4, tslNaoArm_Slide, 0, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseWorld({{-500, 400, 3000, 400}});
+        ScriptedGun* gun = GiveScriptedGun();
+        Stance(ACT_SLIDING);
+        if (row.firing)
+            gun->Reset();
+        if (row.empty)
+            m_nao->m_mana->amount = 0;
+        m_nao->m_armTimer = row.armTimer;
+        m_nao->m_arm.mode = tslNaoArm_Ground;
+        m_nao->m_arm.target = 6;
+        m_nao->m_arm.frames[0] = 5;
+        m_nao->m_arm.counter = 7;
+        m_keys = QKeyState{};
+        SetKeys(0, 0, row.a);
+        m_nao->OnCommand(row.command);
+        EXPECT_EQ(m_nao->m_armTimer, row.armTimerAfter);
+        EXPECT_EQ(m_nao->m_arm.mode, row.mode);
+        EXPECT_EQ(m_nao->m_arm.target, row.target);
+        EXPECT_EQ(m_nao->m_arm.frames[0], row.frame);
+        EXPECT_EQ(m_nao->m_arm.counter, 0);
+        EXPECT_EQ(gun->IsFiring(), row.firingAfter);
+        EXPECT_EQ(gun->resets, row.firing || row.firingAfter ? 1 : 0);
+    }
+}
+
+// A slash asked for by a command is a standing one where she has room to stand, a crouching one
+// under a low ceiling.
+TEST_F(NaoTest, ACommandedSlashStandsOrCrouchesByTheRoomAboveHer)
+{
+    for (bool ceiling : {false, true}) {
+        SCOPED_TRACE(ceiling ? "under a ceiling" : "in the open");
+        std::vector<QMapLine> lines{{-500, 400, 3000, 400}};
+        if (ceiling)
+            lines.push_back({3000, 300, -500, 300});
+        UseWorld(lines);
+        Stance(ceiling ? ACT_CROUCH_LOOP : ACT_STAND);
+        m_nao->StartSlash();
+        EXPECT_EQ(m_nao->m_action, ceiling ? ACT_CROUCH_SLASH : ACT_STAND_SLASH);
     }
 }
 
