@@ -187,6 +187,8 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         // The rapid gun fires every RapidShotInterval + 1 frames while held and stops on release.
         {"rapid", 2, "#######.", "31131131", "*..*..*.", "@nao_gun_rapid @nao_gun_rapid @nao_gun_rapid", 85},
         {"rapid empty", 2, "##", "10", "..", "", 0, 0, 0, 0},
+        // The laser with an empty store makes no beam: the press reports no shot and the gun is idle.
+        {"laser empty", 4, "##", "10", "..", "", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +334,64 @@ TEST_F(GunTest, HomingVolleyDrawsATargetPerLaser)
         EXPECT_EQ(qrand_next_u32(&m_rand), qrand_next_u32(&expected));
         EXPECT_EQ(m_sound.m_queue.count("@nao_gun_hominglaser_c1"), 1u);
     }
+}
+
+// A charge ends in its charged shot both when A is let go and when the owner stops the gun (a
+// slash, a jump, a hit): the standard and wide guns' charged shot, the homing gun's full volley
+// (34 lasers at full charge); a muzzle in a wall vanishes instead. Either way the glow fades, the
+// charge is spent and the gun is idle. Stopped before the glow, nothing is fired.
+TEST_F(GunTest, AChargeEndsInItsChargedShotWhetherLetGoOrStopped)
+{
+    struct Case {
+        const char* name;
+        int32_t gun;
+        int32_t held; // frames of A before the end: the glow comes on the fourth
+        bool stopped; // Release instead of letting go of A
+        bool wall;
+        int32_t shots; // charged shots (or homing lasers) queued
+        const char* sounds;
+    };
+    const Case cases[] = {
+        {"standard, let go", tslGun_Standard, 5, false, false, 1, "@nao_gun_std_c1"},
+        {"standard, stopped", tslGun_Standard, 5, true, false, 1, "@nao_gun_std_c1"},
+        {"wide, stopped", tslGun_Wide, 5, true, false, 1, "@nao_gun_wide_c1"},
+        {"homing, let go", tslGun_Homing, 5, false, false, 34, "@nao_gun_hominglaser_c1"},
+        {"homing, stopped", tslGun_Homing, 5, true, false, 34, "@nao_gun_hominglaser_c1"},
+        {"standard in a wall, let go", tslGun_Standard, 5, false, true, 0, "@shot_hitmap"},
+        {"standard in a wall, stopped", tslGun_Standard, 5, true, true, 0, "@shot_hitmap"},
+        {"stopped before the glow", tslGun_Standard, 3, true, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseMap(c.wall ? kWall : std::vector<QMapLine>{});
+        tslGameFlags[6] = 1; // hold to charge
+        auto* gun = static_cast<tslCChargingGun*>(MakeGun(c.gun));
+        gun->Reset();
+        QKeyState pad{};
+        for (int32_t frame = 0; frame < c.held; ++frame) {
+            ++pad.counter[0];
+            ASSERT_EQ(gun->Update(pad), tslGunStatus_Busy);
+        }
+        tslCChargeMuzzleEffect* glow = tslGun_FindChargeEffect(gun->m_chargeEffectId);
+        ASSERT_EQ(glow != nullptr, c.held > 3);
+        sound_test::SoundRecorder sounds;
+        if (c.stopped)
+            gun->Release();
+        else
+            EXPECT_EQ(gun->Update(QKeyState{}), tslGunStatus_ChargedShot);
+        const int32_t shots = c.gun == tslGun_Homing ? Queued<CHomingLaser>()
+                                                     : Queued<CNormalChargeShot>() + Queued<CWideChageShot>();
+        EXPECT_EQ(shots, c.shots);
+        EXPECT_EQ(sounds.take_names(), c.sounds);
+        EXPECT_EQ(gun->GetChargeRatio(), 0.0f);
+        EXPECT_FALSE(gun->IsCharging());
+        EXPECT_FALSE(gun->IsFiring());
+        if (glow) {
+            EXPECT_EQ(glow->m_state, tslCChargeMuzzleEffect::kFadeRequested);
+            EXPECT_EQ(glow->m_fadeLength, 15);
+        }
+    }
+    tslGameFlags[6] = 0;
 }
 
 // The volley's size and the charge ratio never divide by a maximum charge of 0.

@@ -311,24 +311,25 @@ TEST_F(HomingTest, HomingLaserHurtsOnceThenFadesWhileFlyingOn)
 
 // Flying on without a hit, a homing laser stays harmful until its time-out has counted down,
 // then fades over "HomingLaserFadeoutTime" (5) frames and is gone; without a time-out it fades
-// from its second step.
+// from its second step, and so does one that is out of the view widened by 100 pixels.
 TEST_F(HomingTest, HomingLaserFadesWhenItsTimeOutRunsOut)
 {
     struct Case {
         int32_t timeout;
         int32_t fadingFrom; // the step after which it no longer hurts
         int32_t killedAt;   // the step that kills it
+        float x = 300.0f;   // where it is held
     };
-    for (const Case& c : {Case{90, 91, 99}, Case{3, 4, 12}, Case{0, 1, 9}}) {
-        SCOPED_TRACE(c.timeout);
+    for (const Case& c : {Case{90, 91, 99}, Case{3, 4, 12}, Case{0, 1, 9}, Case{90, 1, 9, 800.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.timeout << " at x " << c.x);
         // Without a target its head keeps to the view's middle here: only the time-out ends it.
-        Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, 300.0f, 240.0f, 1, 0.0f, nullptr, 1.0f));
+        Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, c.x, 240.0f, 1, 0.0f, nullptr, 1.0f));
         laser->m_timeout = c.timeout;
         int32_t step = 0;
         while (step < 200 && !tslChara_IsKilled(laser.chara)) {
             ++step;
             laser->Step();
-            laser->m_pos = {300.0f, 240.0f};
+            laser->m_pos = {c.x, 240.0f};
             if (step < c.fadingFrom) {
                 ASSERT_EQ(laser->GetBox(nullptr, 1, 0), 1) << step;
                 ASSERT_FLOAT_EQ(laser->m_alpha.m_current, 1.0f) << step;
@@ -614,6 +615,45 @@ TEST_F(HomingDrawTest, HomingShotTrailsItsFlightTintedAndTheFinisherIsWhiteAtTwi
             EXPECT_EQ(pixel(320 + p.dx, 240 + p.dy) & 0xFFFFFFu, p.rgb) << p.dx << ", " << p.dy;
     }
     g_color = 0xFFFFFFFFu;
+}
+
+// A beam that is not swinging (its drawn beam within 2 pixels of the true one) is drawn as one
+// band 6 pixels wide centred on it, across its direction: rows (or columns) 3 pixels either side.
+TEST_F(HomingDrawTest, ASteadyBeamIsABandSixPixelsWide)
+{
+    qvideo_set_screen(640, 480);
+    struct Case {
+        const char* name;
+        float x, y, angle;
+        float moved; // the muzzle moved across the beam before the step
+        QVec2 along; // a point on the beam, away from its start
+        QVec2 across; // a unit step across it
+    };
+    const Case cases[] = {
+        {"right", 100.0f, 300.0f, 0.0f, 0.0f, {200.0f, 300.0f}, {0.0f, 1.0f}},
+        {"down", 320.0f, 100.0f, 90.0f, 0.0f, {320.0f, 200.0f}, {1.0f, 0.0f}},
+        {"right, lagging 1.6 pixels", 100.0f, 300.0f, 0.0f, 2.0f, {200.0f, 302.0f}, {0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(0xFF000000);
+        Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, c.x, c.y, c.angle));
+        if (c.moved != 0.0f) {
+            beam->m_pos.y += c.moved;
+            beam->Step();
+        }
+        g_world_stack->push();
+        qvideo_translate(beam->m_pos.x, beam->m_pos.y, 0.0f);
+        beam->Draw();
+        qvideo_pop_world();
+        // Pixel centres lie half a pixel in: the band from -3 to +3 covers offsets -3 to 2.
+        for (const int32_t offset : {-4, -3, 2, 3}) {
+            const int32_t px = static_cast<int32_t>(c.along.x + c.across.x * static_cast<float>(offset));
+            const int32_t py = static_cast<int32_t>(c.along.y + c.across.y * static_cast<float>(offset));
+            const bool lit = offset >= -3 && offset <= 2;
+            EXPECT_EQ((pixel(px, py) & 0xFFFFFFu) != 0, lit) << offset;
+        }
+    }
 }
 
 TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)

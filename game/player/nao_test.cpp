@@ -13,6 +13,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/sound_test_support.h"
+#include "game/hud/effects_afterimage.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_table.h"
 #include "game/player/nao.h"
@@ -1071,6 +1072,36 @@ TEST_F(NaoTest, ParamsFiringAndFormatterInvincibility)
     EXPECT_EQ(m_nao->m_invincibleTimer, -1);
     EXPECT_EQ(m_nao->m_blink, 1);
     EXPECT_EQ(m_nao->m_armTimer, 30);
+}
+
+// Her after-image copies her current page at her position, with the arm layer she shows: the
+// in-between frame while the arm is on its way, its pose once there.
+TEST_F(NaoTest, HerAfterImageShowsTheArmSheShows)
+{
+    const struct {
+        int32_t counter; // the arm's frames on its way; ARM_DELAY is 8
+        int32_t layer;
+    } cases[] = {{0, 5}, {7, 5}, {8, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        UseWorld({{-500, 400, 3000, 400}});
+        Stance(ACT_RUN_LOOP);
+        m_nao->m_aniPlay->setpage(2);
+        m_nao->m_pos = {150.0f, 400.0f};
+        m_nao->SetArmPose(2); // level, through frame 5
+        m_nao->m_arm.counter = c.counter;
+        m_nao->CreateAfterImage();
+        std::vector<CAfterImage*> images;
+        for (tslCChara* chara : m_world->m_manager.m_pending)
+            if (auto* image = dynamic_cast<CAfterImage*>(chara))
+                images.push_back(image);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->m_extraLayer, c.layer);
+        EXPECT_EQ(images[0]->m_aniPage, 2);
+        EXPECT_EQ(images[0]->m_ani, m_nao->m_aniPlay->m_ani);
+        EXPECT_FLOAT_EQ(images[0]->m_pos.x, 150.0f);
+        EXPECT_FLOAT_EQ(images[0]->m_pos.y, 400.0f);
+    }
 }
 
 // A hit below her life hurts her with a damage voice; damage up to her life, or attribute 0x1,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/anim/edge_player.h"
+#include "engine/app/random.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/sound.h"
@@ -16,6 +17,7 @@
 #include "game/player/gun.h"
 #include "game/player/player_test_support.h"
 #include "game/player/shot.h"
+#include "game/player/shot_reflect.h"
 #include "game/stage/world_test_support.h"
 
 namespace {
@@ -450,6 +452,8 @@ TEST_F(ShotTest, AChargedShotLeavesACloudEvery128PixelsNearItsOwnersLevel)
         {"right", 290.0f, 1, {320.0f, 448.0f, 576.0f}},
         {"left", 320.0f, -1, {320.0f, 192.0f, 64.0f}},
         {"owner too high", 260.0f, 1, {}},
+        {"owner just under 32 px above the ground", 268.5f, 1, {320.0f, 448.0f, 576.0f}},
+        {"owner 32 px above the ground", 268.0f, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,6 +476,40 @@ TEST_F(ShotTest, AChargedShotLeavesACloudEvery128PixelsNearItsOwnersLevel)
             }
         }
         EXPECT_EQ(xs, c.clouds);
+    }
+}
+
+// A reflector of the enemy side, reflecting with its own attack box, sends a player's shot back
+// to the side of its centre the shot is on: the shot turns to face that way and is drawn at the
+// angle it now flies at, a whole number of degrees from -60 to -30 drawn from the stage generator.
+TEST_F(ShotTest, AReflectorTurnsAPlayersShotAndDrawsItAtItsNewAngle)
+{
+    for (const float dx : {20.0f, -20.0f}) {
+        SCOPED_TRACE(dx);
+        World();
+        auto* reflector = m_world->Join(new BoxChara(2));
+        reflector->m_pos = {300.0f, 200.0f};
+        reflector->boxes[TSL_BOX_ATTACK] = {{-30, -30, 30, 30}};
+        tslCChara owner;
+        owner.m_collGroup = 1;
+        const int32_t towards = dx > 0.0f ? -1 : 1;
+        auto* shot = Fire(tslShot_CreateNormalAt(&owner, 300.0f + dx, 200.0f, towards, 0.0f));
+        ASSERT_NE(shot, nullptr);
+        const float speed = std::hypot(shot->m_vel.x, shot->m_vel.y);
+        QRandom expected = *g_stageRand;
+        tslCChara* first = nullptr;
+        ASSERT_TRUE(tslShot_ReflectInAttackBox(reflector, nullptr, &first));
+        EXPECT_EQ(first, shot);
+        const uint64_t draw = qrand_next_u32(&expected);
+        const int32_t degrees = static_cast<int32_t>((draw * 31u) >> 32) - 60;
+        const float angle = static_cast<float>(degrees) * 3.14159f / 180.0f;
+        EXPECT_EQ(shot->m_facing, -towards);
+        EXPECT_FLOAT_EQ(shot->m_angle, angle);
+        EXPECT_NEAR(shot->m_vel.x, std::cos(angle) * speed * static_cast<float>(-towards), 1e-4f);
+        EXPECT_NEAR(shot->m_vel.y, std::sin(angle) * speed, 1e-4f);
+        // Without an attack box nothing is reflected.
+        reflector->boxes[TSL_BOX_ATTACK].clear();
+        EXPECT_FALSE(tslShot_ReflectInAttackBox(reflector, nullptr, nullptr));
     }
 }
 
