@@ -801,6 +801,22 @@ TEST_F(NaoTest, CrouchingForwardLowersHerAndLettingGoEndsIt)
     }
 }
 
+// Turning back at the end of a run with the arm still raised from a shot (the gun no longer
+// firing) stands her with the arm lowered and its timer cleared.
+TEST_F(NaoTest, TurningBackAtTheEndOfARunLowersHerRaisedArm)
+{
+    GiveScriptedGun();
+    Stance(ACT_RUN_END);
+    m_nao->m_armTimer = 10;
+    m_nao->SetArmPose(2);
+    SetKeys(-1, 0);
+    m_nao->UpdateAction(false);
+    EXPECT_EQ(m_nao->m_action, ACT_STAND) << tslActionCode_ToName(m_nao->m_action);
+    EXPECT_EQ(m_nao->m_armTimer, 0);
+    EXPECT_EQ(m_nao->m_arm.target, 0);
+    EXPECT_EQ(m_nao->m_arm.mode, tslNaoArm_None);
+}
+
 // A scripted run levels her aim and lowers her arm, whatever the pad holds.
 TEST_F(NaoTest, AScriptedRunLevelsHerAimAndLowersHerArm)
 {
