@@ -659,26 +659,38 @@ TEST_F(HomingDrawTest, ASteadyBeamIsABandSixPixelsWide)
 TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)
 {
     qvideo_set_screen(640, 480);
-    fill(0xFF000000);
-    // A beam pointing left, swung across 180 degrees (the drawn beam at about 177, the true one
-    // at -172) while its muzzle drops.
-    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 500.0f, 300.0f, 174.0f));
-    beam->SetParam(tslLaser_ParamAngle, 188.0f * kRad);
-    beam->m_pos.y += 12.0f;
-    beam->Step();
-    g_world_stack->push();
-    qvideo_translate(beam->m_pos.x, beam->m_pos.y, 0.0f);
-    beam->Draw();
-    qvideo_pop_world();
+    struct Case {
+        const char* name;
+        float from, to; // degrees
+        float drop;     // of the muzzle
+    };
+    // A beam pointing left, swung across 180 degrees while its muzzle moves: from above the seam
+    // to below it (the drawn beam at about 177, the true one at -172) and back the other way.
+    const Case cases[] = {
+        {"downward across the seam", 174.0f, 188.0f, 12.0f},
+        {"upward across the seam", 186.0f, 172.0f, -12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(0xFF000000);
+        Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 500.0f, 300.0f, c.from));
+        beam->SetParam(tslLaser_ParamAngle, c.to * kRad);
+        beam->m_pos.y += c.drop;
+        beam->Step();
+        g_world_stack->push();
+        qvideo_translate(beam->m_pos.x, beam->m_pos.y, 0.0f);
+        beam->Draw();
+        qvideo_pop_world();
 
-    int32_t lit_left = 0;
-    int32_t lit_right = 0;
-    for (int32_t y = 0; y < 480; ++y)
-        for (int32_t x = 0; x < 640; ++x)
-            if ((pixel(x, y) & 0xFFFFFFu) != 0)
-                ++(x < 500 ? lit_left : lit_right);
-    EXPECT_GT(lit_left, 1000);
-    EXPECT_EQ(lit_right, 0);
+        int32_t lit_left = 0;
+        int32_t lit_right = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                if ((pixel(x, y) & 0xFFFFFFu) != 0)
+                    ++(x < 500 ? lit_left : lit_right);
+        EXPECT_GT(lit_left, 1000);
+        EXPECT_EQ(lit_right, 0);
+    }
 }
 
 } // namespace

@@ -376,6 +376,32 @@ TEST_F(NaoTest, NoMuzzleStopsTheGunAndLeavesTheAlpha)
     EXPECT_EQ(g_scriptBlackAlpha, 77);
 }
 
+// The rapid gun and the laser do not charge: firing them leaves the screen undimmed, and landing
+// with one in hand is a plain landing, not a shot.
+TEST_F(NaoTest, GunsThatDoNotChargeNeitherDimTheScreenNorShootOnLanding)
+{
+    for (const int32_t weapon : {tslGun_Rapid, tslGun_Laser}) {
+        SCOPED_TRACE(weapon);
+        UseWorld({{-500, 400, 3000, 400}});
+        m_nao->m_gun.reset(tslShot_CreatePlayerGun(m_nao, weapon));
+        ASSERT_NE(m_nao->m_gun, nullptr);
+        m_nao->m_gun->SetMeter(m_nao->m_mana.get());
+        Stance(ACT_NAO_STAND_SHOT_LOOP, MOTION_SHOOT);
+        m_nao->StartShooting();
+        g_scriptBlackAlpha = 99;
+        m_keys = QKeyState{};
+        SetKeys(0, 0, true);
+        m_nao->StepWeapon();
+        EXPECT_EQ(g_scriptBlackAlpha, 0);
+        EXPECT_EQ(m_nao->GetParam(11), 0.0f);
+        m_nao->StopShooting();
+        Stance(ACT_JUMP_LANDING);
+        SetKeys(0, 0);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_action, ACT_JUMP_LANDING) << tslActionCode_ToName(m_nao->m_action);
+    }
+}
+
 TEST_F(NaoTest, SpentGunIsReplacedByTheStandardGun)
 {
     ScriptedGun* gun = GiveScriptedGun(tslGun_Formatter);
@@ -423,7 +449,7 @@ TEST_F(NaoTest, ChargedAirShotLocksThePadUntilLanding)
 // pressed on the frame of the call, down held for one frame.
 TEST_F(NaoTest, StanceHandlers)
 {
-    enum Store { kFull, kEmpty, kDownload };
+    enum Store { kFull, kEmpty, kDownload, kOne }; // kOne: a single unit left
     struct Case {
         const char* name;
         int32_t action;
@@ -455,6 +481,8 @@ TEST_F(NaoTest, StanceHandlers)
          ACT_STAND_SLASH},
         {"download slashes", ACT_STAND, tslGun_Wide, false, false, kDownload, false, false, 0, 0, true, 0,
          ACT_STAND_SLASH},
+        {"a single unit left still shoots", ACT_STAND, tslGun_Wide, false, false, kOne, false, false, 0, 0, true, 0,
+         ACT_NAO_STAND_SHOT},
         {"hold shoots again", ACT_NAO_STAND_HOLD, tslGun_Wide, false, false, kFull, false, false, 0, 0, true, 0,
          ACT_NAO_STAND_SHOT_AGAIN},
         {"up and A shoots up", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, -1, true, 0,
@@ -550,6 +578,11 @@ TEST_F(NaoTest, StanceHandlers)
          false, 0, ACT_NAO_ABOVE_HOLD_END},
         {"upward hold, back turns", ACT_NAO_ABOVE_HOLD, tslGun_Wide, false, false, kFull, false, false, -1, -1, false,
          0, ACT_STAND_LOOKUP_TURN},
+        // A crouching hold follows the aim: forward held aims below, let go aims level again.
+        {"crouching hold, forward aims below", ACT_NAO_CROUCH_HOLD, tslGun_Wide, false, false, kFull, false, false, 1,
+         1, false, 0, ACT_NAO_CROUCHBELOW_SHOT_LOOP},
+        {"hold below, forward let go aims level", ACT_NAO_CROUCHBELOW_HOLD, tslGun_Wide, false, false, kFull, false,
+         false, 0, 1, false, 0, ACT_NAO_CROUCH_SHOT_LOOP},
         // The end of a run: back stops her (firing, she turns to the standing shot), A stands her,
         // B jumps (on the spot or ahead; firing, the jump keeps the gun).
         {"run end, back stands", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, -1, 0, false, 0,
@@ -593,12 +626,16 @@ TEST_F(NaoTest, StanceHandlers)
             m_nao->m_mana->amount = 0;
         if (c.store == kDownload)
             m_nao->m_powerUpState = 1;
+        if (c.store == kOne)
+            m_nao->m_mana->amount = 1;
         Stance(c.action);
         if (c.startFacing != 0)
             m_nao->m_facing = c.startFacing;
         if (c.firing)
             gun->Reset();
-        if (c.action == ACT_NAO_STAND_HOLD || c.action == ACT_NAO_ABOVE_HOLD || c.firing)
+        const bool hold = c.action == ACT_NAO_STAND_HOLD || c.action == ACT_NAO_ABOVE_HOLD
+                          || c.action == ACT_NAO_CROUCH_HOLD || c.action == ACT_NAO_CROUCHBELOW_HOLD;
+        if (hold || c.firing)
             m_nao->m_armTimer = 10;
         m_keys = QKeyState{};
         SetKeys(c.x, c.y, c.a, c.b);
@@ -1010,6 +1047,28 @@ TEST_F(NaoTest, RunningTheArmStaysRaisedWhileTheArmTimerLasts)
         }
         EXPECT_EQ(targets, (std::vector<int32_t>{c.raised, c.raised, c.raised, 0, 0}));
     }
+}
+
+// In the air, the arm stays raised where it aims (level here) while the arm timer lasts and is
+// lowered on the frame after it has run out; each frame in the air counts the timer down.
+TEST_F(NaoTest, InTheAirTheArmStaysRaisedWhileTheArmTimerLasts)
+{
+    GiveScriptedGun();
+    m_nao->m_pos = {100.0f, 200.0f};
+    Stance(ACT_VERTJUMP_UP);
+    m_nao->m_arm.mode = tslNaoArm_Air;
+    m_nao->m_arm.target = 2;
+    m_nao->m_arm.frames[0] = 2;
+    m_nao->m_armTimer = 3;
+    std::vector<int32_t> targets, timers;
+    for (int frame = 0; frame < 5; ++frame) {
+        SetKeys(0, 0);
+        m_nao->AimInAir();
+        targets.push_back(m_nao->m_arm.target);
+        timers.push_back(m_nao->m_armTimer);
+    }
+    EXPECT_EQ(targets, (std::vector<int32_t>{2, 2, 2, 0, 0}));
+    EXPECT_EQ(timers, (std::vector<int32_t>{2, 1, 0, 0, 0}));
 }
 
 // Down with A held in the air switches to the straight-down shot and its muzzle; releasing down
