@@ -618,7 +618,9 @@ TEST_F(HomingDrawTest, HomingShotTrailsItsFlightTintedAndTheFinisherIsWhiteAtTwi
 }
 
 // A beam that is not swinging (its drawn beam within 2 pixels of the true one) is drawn as one
-// band 6 pixels wide centred on it, across its direction: rows (or columns) 3 pixels either side.
+// band 6 pixels wide centred on it, across its direction: rows (or columns) 3 pixels either side,
+// shaded from the trailing colour ("LaserColorZanz", 0x2040FF) on its left-hand edge to the
+// leading one ("LaserColorMain", 0x80E0FF) on its right-hand edge, as seen along the beam.
 TEST_F(HomingDrawTest, ASteadyBeamIsABandSixPixelsWide)
 {
     qvideo_set_screen(640, 480);
@@ -628,11 +630,12 @@ TEST_F(HomingDrawTest, ASteadyBeamIsABandSixPixelsWide)
         float moved; // the muzzle moved across the beam before the step
         QVec2 along; // a point on the beam, away from its start
         QVec2 across; // a unit step across it
+        bool trailBefore; // the trailing edge lies at the negative offsets
     };
     const Case cases[] = {
-        {"right", 100.0f, 300.0f, 0.0f, 0.0f, {200.0f, 300.0f}, {0.0f, 1.0f}},
-        {"down", 320.0f, 100.0f, 90.0f, 0.0f, {320.0f, 200.0f}, {1.0f, 0.0f}},
-        {"right, lagging 1.6 pixels", 100.0f, 300.0f, 0.0f, 2.0f, {200.0f, 302.0f}, {0.0f, 1.0f}},
+        {"right", 100.0f, 300.0f, 0.0f, 0.0f, {200.0f, 300.0f}, {0.0f, 1.0f}, true},
+        {"down", 320.0f, 100.0f, 90.0f, 0.0f, {320.0f, 200.0f}, {1.0f, 0.0f}, false},
+        {"right, lagging 1.6 pixels", 100.0f, 300.0f, 0.0f, 2.0f, {200.0f, 302.0f}, {0.0f, 1.0f}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -647,12 +650,19 @@ TEST_F(HomingDrawTest, ASteadyBeamIsABandSixPixelsWide)
         beam->Draw();
         qvideo_pop_world();
         // Pixel centres lie half a pixel in: the band from -3 to +3 covers offsets -3 to 2.
+        auto at = [&](int32_t a_offset) {
+            return pixel(static_cast<int32_t>(c.along.x + c.across.x * static_cast<float>(a_offset)),
+                         static_cast<int32_t>(c.along.y + c.across.y * static_cast<float>(a_offset)))
+                   & 0xFFFFFFu;
+        };
         for (const int32_t offset : {-4, -3, 2, 3}) {
-            const int32_t px = static_cast<int32_t>(c.along.x + c.across.x * static_cast<float>(offset));
-            const int32_t py = static_cast<int32_t>(c.along.y + c.across.y * static_cast<float>(offset));
             const bool lit = offset >= -3 && offset <= 2;
-            EXPECT_EQ((pixel(px, py) & 0xFFFFFFu) != 0, lit) << offset;
+            EXPECT_EQ(at(offset) != 0, lit) << offset;
         }
+        // Red: 0x20 on the trailing edge, 0x80 on the leading one.
+        const uint32_t red_before = at(-3) >> 16;
+        const uint32_t red_after = at(2) >> 16;
+        EXPECT_EQ(red_before < red_after, c.trailBefore) << std::hex << red_before << " " << red_after;
     }
 }
 
