@@ -666,6 +666,32 @@ TEST_F(HomingDrawTest, ASteadyBeamIsABandSixPixelsWide)
     }
 }
 
+// Turned round while it fires (the muzzle rising 10 pixels), the beam's drawn and true directions
+// lie half a turn apart: it is drawn between its drawn and true lines only, without a fan sweeping
+// through the half turn between them.
+TEST_F(HomingDrawTest, ABeamTurnedRoundDrawsNoFan)
+{
+    qvideo_set_screen(640, 480);
+    fill(0xFF000000);
+    Held<CLaser> beam(CLaser_CreateAt(nullptr, 1, 320.0f, 300.0f, 0.0f));
+    beam->SetDirection(-1);
+    beam->m_pos.y -= 10.0f;
+    beam->Step();
+    ASSERT_GT(std::fabs(beam->m_drawStart.y - beam->m_beamStart.y), 2.0f) << "drawn as a swing";
+    g_world_stack->push();
+    qvideo_translate(beam->m_pos.x, beam->m_pos.y, 0.0f);
+    beam->Draw();
+    qvideo_pop_world();
+    int32_t on_line = 0;
+    int32_t off_line = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            if ((pixel(x, y) & 0xFFFFFFu) != 0)
+                ++(y >= 287 && y <= 300 ? on_line : off_line);
+    EXPECT_GT(on_line, 300);
+    EXPECT_EQ(off_line, 0);
+}
+
 TEST_F(HomingDrawTest, SwingingBeamAcrossTheSeamFansOutOnItsOwnSide)
 {
     qvideo_set_screen(640, 480);
