@@ -93,10 +93,7 @@ protected:
     {
         for (size_t i = 0; i < a_frames.size(); ++i) {
             const RunFrame& f = a_frames[i];
-            const std::string keys = f.keys;
-            const auto held = [&keys](char a_key) { return keys.find(a_key) != std::string::npos; };
-            SetKeys(held('6') ? 1 : (held('4') ? -1 : 0), held('2') ? 1 : (held('8') ? -1 : 0), held('A'), held('B'),
-                    false, m_player->m_facing);
+            HoldKeys(f.keys);
             Frame(m_player);
             const tslCBasicPlayer& p = *m_player;
             const bool same = p.m_action == f.action && near(p.m_pos.x, f.x) && near(p.m_pos.y, f.y)
@@ -114,6 +111,39 @@ protected:
     {
         SetMap(a_lines);
         g_player = m_player;
+    }
+
+    // The pad of this frame in the keys of a RunFrame, recorded with the player's facing.
+    void HoldKeys(const std::string& a_keys)
+    {
+        const auto held = [&a_keys](char a_key) { return a_keys.find(a_key) != std::string::npos; };
+        SetKeys(held('6') ? 1 : (held('4') ? -1 : 0), held('2') ? 1 : (held('8') ? -1 : 0), held('A'), held('B'), false,
+                m_player->m_facing);
+    }
+
+    // Replaces the player with a new one made from the kit last written, at a_pos in a_action.
+    void NewPlayer(QVec2 a_pos, int32_t a_action)
+    {
+        m_player->release();
+        m_player = new tslCBasicPlayer(0);
+        g_player = m_player;
+        m_player->m_pos = a_pos;
+        m_player->ResetGroundContact();
+        m_player->SetAction(a_action);
+    }
+
+    // Holds the keys (as in RunFrame) frame after frame until the action changes, at most
+    // a_limit frames; the number of frames it took, or 0 when it did not change.
+    int32_t FramesUntilTheActionChanges(const std::string& a_keys, int32_t a_limit = 30)
+    {
+        const int32_t from = m_player->m_action;
+        for (int32_t frame = 1; frame <= a_limit; ++frame) {
+            HoldKeys(a_keys);
+            Frame(m_player);
+            if (m_player->m_action != from)
+                return frame;
+        }
+        return 0;
     }
 
     tslCBasicPlayer* m_player = nullptr;
@@ -626,6 +656,114 @@ TEST_F(LogicTest, TheFrontWakeUpJumpGoesOnIntoItsBackPartAndLands)
         EXPECT_LE(top, 400.0f - 8 * 8.0f) << "risen 8 a frame through the front part at least";
         EXPECT_EQ(m_player->m_pos.y, 400.0f);
         EXPECT_EQ(m_player->m_vel.y, 0.0f);
+    }
+}
+
+// The stance changes a held key or the end of their animation moves on: the turns (which face the
+// other way only once they have played), the crouching guard, the talk turn, the scripted run and
+// the run's own ending, and the hit on the head, which hangs for two pages and then falls. The
+// frame is the one the action changes in, counted from the action's start, 0 for none within 30.
+TEST_F(LogicTest, TurnsGuardsAndRunEndsChangeOnTheirFrame)
+{
+    WriteKit(kKit + R"(
+motion RUN pages 5 delay 3 loops 1:3 velocity 6 0
+motion LOOKUP_TURN pages 2 delay 3
+motion CROUCH_TURN pages 2 delay 3
+motion CROUCH_LOWER pages 3 delay 3 loops 2:1
+motion GUARD_TOCROUCH pages 3 delay 2
+motion TALK pages 3 delay 2 loops 1:1
+)");
+    const struct {
+        const char* name;
+        int32_t from;
+        float y;
+        const char* keys;
+        int32_t frame;
+        int32_t to;
+        int32_t facing;
+        float to_y;
+    } cases[] = {
+        {"down and back turns a crouch", ACT_CROUCH_LOOP, 400, "24", 1, ACT_CROUCH_TURN, 1, 400},
+        {"the crouch turn ends facing back", ACT_CROUCH_TURN, 400, "24", 6, ACT_CROUCH_LOOP, -1, 400},
+        {"down let go in the turn stands up", ACT_CROUCH_TURN, 400, "", 1, ACT_CROUCH_END, 1, 400},
+        {"the lowered crouch rises back", ACT_CROUCH_LOWER_END, 400, "2", 6, ACT_CROUCH_LOOP, 1, 400},
+        {"down let go while it rises stands up", ACT_CROUCH_LOWER_END, 400, "", 1, ACT_CROUCH_END, 1, 400},
+        {"up and back turns the look-up", ACT_STAND_LOOKUP_LOOP, 400, "84", 1, ACT_STAND_LOOKUP_TURN, 1, 400},
+        {"up and forward runs", ACT_STAND_LOOKUP_LOOP, 400, "86", 1, ACT_RUN, 1, 400},
+        {"up alone keeps looking up", ACT_STAND_LOOKUP_LOOP, 400, "8", 0, ACT_STAND_LOOKUP_LOOP, 1, 400},
+        {"the look-up turn ends facing back", ACT_STAND_LOOKUP_TURN, 400, "8", 6, ACT_STAND_LOOKUP_LOOP, -1, 400},
+        {"down crouches the guard", ACT_GUARD, 400, "2A", 1, ACT_GUARD_TOCROUCH, 1, 400},
+        {"A held keeps the guard", ACT_GUARD, 400, "A", 0, ACT_GUARD, 1, 400},
+        {"the guard is down when it has played", ACT_GUARD_TOCROUCH, 400, "2A", 6, ACT_GUARD_CROUCH_KEEP, 1, 400},
+        {"down let go raises the low guard", ACT_GUARD_CROUCH_KEEP, 400, "A", 1, ACT_GUARD_TOSTAND, 1, 400},
+        {"A let go ends the low guard", ACT_GUARD_CROUCH_KEEP, 400, "2", 1, ACT_GUARD_CROUCH_END, 1, 400},
+        {"down and A keep the low guard", ACT_GUARD_CROUCH_KEEP, 400, "2A", 0, ACT_GUARD_CROUCH_KEEP, 1, 400},
+        // Played backward from its first page, the rise is over after that page.
+        {"the guard rises in one page", ACT_GUARD_TOSTAND, 400, "A", 2, ACT_GUARD, 1, 400},
+        {"the talk turn ends facing back", ACT_TALK_TURN, 400, "", 2, ACT_TALK_LOOP, -1, 400},
+        {"the scripted run runs from its loop", ACT_EVENT_RUN, 400, "", 3, ACT_EVENT_RUN_LOOP, 1, 400},
+        // Standing, with right held, runs on.
+        {"the scripted run's end plays out", ACT_EVENT_RUN_END, 400, "6", 3, ACT_RUN, 1, 400},
+        {"the scripted run's end stops without right", ACT_EVENT_RUN_END, 400, "", 1, ACT_STAND, 1, 400},
+        {"the run's end plays out", ACT_RUN_END, 400, "", 3, ACT_STAND, 1, 400},
+        {"back in the run's end runs back", ACT_RUN_END, 400, "4", 1, ACT_RUN, -1, 400},
+        // Still until its third page, then a fall with one frame of gravity.
+        {"the head hit hangs, then falls", ACT_JUMP_HITHEAD, 300, "", 6, ACT_VERTJUMP_FALL, 1, 300.8f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPlayer({100.0f, c.y}, c.from);
+        ASSERT_EQ(m_player->m_action, c.from) << act_name(m_player->m_action);
+        EXPECT_EQ(FramesUntilTheActionChanges(c.keys), c.frame);
+        EXPECT_EQ(m_player->m_action, c.to) << act_name(m_player->m_action);
+        EXPECT_EQ(m_player->m_facing, c.facing);
+        if (c.frame != 0) {
+            EXPECT_NEAR(m_player->m_pos.y, c.to_y, 0.01f);
+        }
+    }
+}
+
+// Off the edge of a ledge the fall follows what the player was doing: in rolling-fall mode a roll
+// or a slide goes on as the back wake-up jump's air part at the rolling-fall speed, joining its
+// loop section on the page it reaches it (page 2 of 4, then 3 frames); otherwise rolls fall front
+// down, slides and shot or knockback motions back down, and anything else is a plain fall.
+TEST_F(LogicTest, WalkingOffAnEdgeFallsByWhatThePlayerWasDoing)
+{
+    WriteKit(kKit + "motion WAKEJUMP_BACK pages 4 delay 3 loops 3:1 floating\n");
+    UseMap({{-500, 400, 200, 400}});
+    const struct {
+        const char* name;
+        int32_t action;
+        int32_t motion; // played instead of the action's own, or -1
+        bool rolling_fall_mode;
+        int32_t fall;
+        float vx;
+        int32_t loop_frame; // when the fall joins the wake-up jump's loop section, or 0
+    } cases[] = {
+        {"a slide in rolling-fall mode", ACT_SLIDING_LOOP, -1, true, ACT_SLIDING_FALL, 3, 3},
+        {"a slide", ACT_SLIDING_LOOP, -1, false, ACT_FALL_SUDDENLY_BACK, 0, 0},
+        {"a roll in rolling-fall mode", ACT_ROLLING, -1, true, ACT_ROLLING_FALL, 3, 3},
+        {"a roll", ACT_ROLLING, -1, false, ACT_FALL_SUDDENLY_FRONT, 0, 0},
+        {"a shot", ACT_STAND, MOTION_SHOOT, true, ACT_FALL_SUDDENLY_BACK, 0, 0},
+        {"a knockback", ACT_STAND, MOTION_KNOCKBACK, false, ACT_FALL_SUDDENLY_BACK, 0, 0},
+        {"a crouching knockback", ACT_STAND, MOTION_CROUCH_KNOCKBACK, false, ACT_FALL_SUDDENLY_BACK, 0, 0},
+        {"a stand", ACT_STAND, -1, true, ACT_VERTJUMP_FALL, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPlayer({240.0f, 400.0f}, c.action);
+        if (c.motion >= 0)
+            m_player->SetMotion(c.motion, true);
+        if (c.rolling_fall_mode)
+            m_player->m_flags |= TSL_PLAYER_ROLLING_FALL_MODE;
+        HoldKeys("");
+        Frame(m_player);
+        EXPECT_EQ(m_player->m_action, c.fall) << act_name(m_player->m_action);
+        EXPECT_FLOAT_EQ(m_player->m_vel.x, c.vx);
+        if (c.loop_frame != 0) {
+            EXPECT_EQ(FramesUntilTheActionChanges(""), c.loop_frame);
+            EXPECT_EQ(m_player->m_action, ACT_GETUPJUMP_BACK_LOOP) << act_name(m_player->m_action);
+        }
     }
 }
 
