@@ -265,23 +265,33 @@ TEST_F(DamageTest, TheSideComesFromTheHitVectorOrTheDirectionAndNoAttackerIsFron
     }
 }
 
-// Only the input tail runs, which leaves a standing character standing.
+// Only the input tail runs, which leaves a standing character standing and stands a crouching
+// one up (down is not held); neither flinches, is pushed back or turns.
 TEST_F(DamageTest, ANoKnockbackCharacterKeepsItsActionVelocityAndFacing)
 {
     tslCStillPlayer attacker;
-    for (int32_t attributes : {0, 0x100, 0x200, 0x400, 0x1000, 0x2000}) {
-        m_player->SetDirection(1);
-        m_player->SetAction(ACT_STAND);
-        m_player->m_flags |= TSL_CHARA_NO_KNOCKBACK;
-        m_player->m_vel = {1.0f, 2.0f};
-        m_player->m_damageCountdown = 0;
-        tslHitRecord hit = hit_from(&attacker, -3.0f, 10, attributes);
-        m_player->ReactToDamage(&hit, false);
-        EXPECT_EQ(m_player->m_action, ACT_STAND) << attributes;
-        EXPECT_FLOAT_EQ(m_player->m_vel.x, 1.0f);
-        EXPECT_EQ(m_player->m_damageCountdown, 0);
-        EXPECT_EQ(m_player->m_facing, 1);
-        m_player->m_flags &= ~TSL_CHARA_NO_KNOCKBACK;
+    const struct {
+        int32_t stance;
+        int32_t after;
+        float vx; // standing up stops the character
+    } stances[] = {{ACT_STAND, ACT_STAND, 1.0f}, {ACT_CROUCH_LOOP, ACT_CROUCH_END, 0.0f}};
+    for (const auto& s : stances) {
+        for (int32_t attributes : {0, 0x100, 0x200, 0x400, 0x1000, 0x2000}) {
+            SCOPED_TRACE(std::to_string(s.stance) + " " + std::to_string(attributes));
+            m_player->SetDirection(1);
+            m_player->SetAction(s.stance);
+            m_player->m_flags |= TSL_CHARA_NO_KNOCKBACK;
+            m_player->m_vel = {1.0f, 2.0f};
+            m_player->m_damageCountdown = 0;
+            tslHitRecord hit = hit_from(&attacker, -3.0f, 10, attributes);
+            m_player->ReactToDamage(&hit, false);
+            EXPECT_EQ(m_player->m_action, s.after);
+            EXPECT_FLOAT_EQ(m_player->m_vel.x, s.vx);
+            EXPECT_FALSE(m_player->IsKnockedBack());
+            EXPECT_EQ(m_player->m_damageCountdown, 0);
+            EXPECT_EQ(m_player->m_facing, 1);
+            m_player->m_flags &= ~TSL_CHARA_NO_KNOCKBACK;
+        }
     }
 }
 
@@ -543,6 +553,40 @@ TEST_F(PowerUpTest, BarriersComeAndGoByKindAndGameFlag13)
         EXPECT_EQ(m_player->m_protectionBarrier != nullptr, c.protectionAfter);
         EXPECT_EQ(m_player->m_gun->m_weapon, tslGun_Standard);
     }
+}
+
+// The protection power-up's barrier steps with the player and is told the power-up's time left
+// once its countdown runs (none, -1, through the flash), so it holds through the flash and fades
+// out over the countdown's last 60 frames; it is drawn over the player, two rings.
+TEST_F(PowerUpTest, TheProtectionBarrierStepsWithTheCountdownAndIsDrawn)
+{
+    write({{effects_test::shared_file(5), effects_test::glow_anim({0xFFFFFF}, 64), false}});
+    Grant(9, -1, 0, 100);
+    // The power-up's first step gives the barrier.
+    Frame(m_player);
+    ASSERT_NE(m_player->m_protectionBarrier, nullptr);
+    const auto* barrier = static_cast<const CProtectionBarrier*>(m_player->m_protectionBarrier);
+    const uint64_t before = qvideo_draw_calls();
+    m_player->Draw();
+    const uint64_t with_barrier = qvideo_draw_calls() - before;
+    bool faded_in = false;
+    for (int32_t frame = 2; frame < 200 && m_player->m_protectionBarrier; ++frame) {
+        SCOPED_TRACE(frame);
+        const bool counting = m_player->m_powerUpState == 3;
+        EXPECT_EQ(barrier->m_framesLeft, counting ? m_player->m_powerUpTimer : -1);
+        faded_in = faded_in || barrier->m_state == CProtectionBarrier::STATE_HOLDING;
+        if (!counting || m_player->m_powerUpTimer > 61) {
+            EXPECT_LT(barrier->m_state, CProtectionBarrier::STATE_FADE_OUT);
+        } else if (m_player->m_powerUpTimer < 60) {
+            EXPECT_GE(barrier->m_state, CProtectionBarrier::STATE_FADE_OUT);
+        }
+        Frame(m_player);
+    }
+    EXPECT_TRUE(faded_in);
+    EXPECT_EQ(m_player->m_powerUpState, 0) << "the barrier goes when the power-up ends";
+    const uint64_t after = qvideo_draw_calls();
+    m_player->Draw();
+    EXPECT_EQ(with_barrier, qvideo_draw_calls() - after + 2);
 }
 
 // The repulsion barrier's two rings are drawn over the player only while the stage plays.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/anim/ani.h"
+#include "game/core/chara_manager.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/data.h"
 #include "game/core/edge_res.h"
@@ -764,6 +765,97 @@ TEST_F(LogicTest, WalkingOffAnEdgeFallsByWhatThePlayerWasDoing)
             EXPECT_EQ(FramesUntilTheActionChanges(""), c.loop_frame);
             EXPECT_EQ(m_player->m_action, ACT_GETUPJUMP_BACK_LOOP) << act_name(m_player->m_action);
         }
+    }
+}
+
+// A slide on a ground line steeper than the permitted range (sin 0.5) that rises ahead of it ends
+// by the frame command; down that line, or up a gentle one, it slides on.
+TEST_F(LogicTest, ASlideEndsOnASteepRiseAhead)
+{
+    const struct {
+        const char* name;
+        QMapLine line; // from left to right
+        float vx;
+        bool ends;
+    } cases[] = {
+        {"right, up a steep rise", {0, 400, 100, 300}, 5.0f, true}, // sin -0.71
+        {"left, down that rise", {0, 400, 100, 300}, -5.0f, false},
+        {"left, up a steep rise", {0, 300, 100, 400}, -5.0f, true}, // sin 0.71
+        {"right, down that rise", {0, 300, 100, 400}, 5.0f, false},
+        {"right, up a gentle rise", {0, 400, 100, 370}, 5.0f, false}, // sin -0.29
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseMap({c.line});
+        m_player->m_action = ACT_SLIDING_LOOP;
+        m_player->m_pos = {50.0f, static_cast<float>(c.line.y1 + c.line.y2) / 2.0f};
+        m_player->m_vel = {c.vx, 0.0f};
+        m_player->OnCommand("EndSlidingByGeoLine");
+        EXPECT_EQ(m_player->m_action, c.ends ? ACT_SLIDING_END : ACT_SLIDING_LOOP) << act_name(m_player->m_action);
+    }
+}
+
+// The high jump's rise leaves a trail that shrinks on the rise's frames 1, 2, 4 and 8 (x factor
+// twice the trail's scale 1.0, 0.9, 0.8 and 0.7) and none after, however long it rises.
+TEST_F(LogicTest, TheHighJumpsTrailShrinksOnFramesOneTwoFourAndEight)
+{
+    tslCharaManager manager;
+    g_charaManager = &manager;
+    m_player->m_params.JUMP_SPEED_Y_UP = -12.0f;
+    Run({{"8B", ACT_HIGHJUMP, 100, 400, 0, 0}, {"8B", ACT_HIGHJUMP, 100, 400, 0, 0}});
+    std::vector<std::string> trail;
+    for (int32_t frame = 0; frame < 20 && m_player->m_action != ACT_VERTJUMP_FALL; ++frame) {
+        const size_t before = manager.m_pending.size();
+        HoldKeys("");
+        Frame(m_player);
+        ASSERT_TRUE(m_player->m_action == ACT_HIGHJUMP || m_player->m_action == ACT_HIGHJUMP_UP)
+            << act_name(m_player->m_action);
+        for (size_t i = before; i < manager.m_pending.size(); ++i) {
+            const auto* effect = dynamic_cast<const tslCEff2*>(manager.m_pending[i]);
+            if (effect && effect->m_life == 20) {
+                char text[32];
+                std::snprintf(text, sizeof(text), "%d:%.2f", m_player->m_framesInMotion, effect->m_scaleX);
+                trail.push_back(text);
+            }
+        }
+    }
+    EXPECT_EQ(trail, (std::vector<std::string>{"1:2.00", "2:1.80", "4:1.60", "8:1.40"}));
+    manager.Clear();
+    g_charaManager = nullptr;
+}
+
+// A roll (down held) plays out and ends crouching; a stop-rolling area (for the frame it is in)
+// stops its movement while it plays on; a steep rise ahead ends it at once, crouching and still.
+TEST_F(LogicTest, ARollEndsCrouchingWhenItHasPlayedOrMeetsASteepRise)
+{
+    const QMapLine flat{-500, 400, 1500, 400};
+    const QMapLine rise{0, 400, 400, 0}; // sin -0.71, rising to the right
+    const struct {
+        const char* name;
+        QMapLine line;
+        QVec2 pos;
+        float vx;
+        bool stop_area;
+        int32_t frame; // the frame it ends crouching in
+        float vx_after_one;
+    } cases[] = {
+        {"on flat ground it plays out", flat, {100, 400}, 8.0f, false, 8, 8.0f},
+        {"a stop-rolling area stops it", flat, {100, 400}, 8.0f, true, 8, 0.0f},
+        {"up a steep rise it ends at once", rise, {200, 200}, 8.0f, false, 1, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseMap({c.line});
+        NewPlayer(c.pos, ACT_ROLLING);
+        m_player->m_vel = {c.vx, 0.0f};
+        if (c.stop_area)
+            m_player->m_flags |= TSL_PLAYER_STOP_ROLLING;
+        HoldKeys("2");
+        Frame(m_player);
+        EXPECT_FLOAT_EQ(m_player->m_vel.x, c.vx_after_one);
+        const int32_t frame = m_player->m_action == ACT_ROLLING ? 1 + FramesUntilTheActionChanges("2") : 1;
+        EXPECT_EQ(frame, c.frame);
+        EXPECT_EQ(m_player->m_action, ACT_CROUCH_LOOP) << act_name(m_player->m_action);
     }
 }
 
