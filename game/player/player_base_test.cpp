@@ -416,8 +416,11 @@ TEST_F(PlayerBaseTest, TheAttackBoxIsThePagesRectangleFromTheOriginDoubledAndMir
         EXPECT_EQ(box.right, c.want.right);
         EXPECT_EQ(box.bottom, c.want.bottom);
         EXPECT_EQ(nao->GetBox(&box, TSL_BOX_ATTACK, 1), 0);
-        nao->m_hitStop = 2;
-        EXPECT_EQ(nao->GetBox(&box, TSL_BOX_ATTACK, 0), 0);
+        // None in a hit stop, its last frame too.
+        for (int32_t hit_stop : {2, 1}) {
+            nao->m_hitStop = hit_stop;
+            EXPECT_EQ(nao->GetBox(&box, TSL_BOX_ATTACK, 0), 0) << "hit stop " << hit_stop;
+        }
         nao->m_hitStop = 0;
         // Any life but none keeps the box, the last point of it too.
         const int32_t full = nao->m_life;

@@ -528,6 +528,7 @@ TEST_F(PowerUpTest, BarriersComeAndGoByKindAndGameFlag13)
         {"kind 9 takes an earlier repulsion barrier away", 9, -1, false, true, false, true, false, false},
         {"unless flag 13 keeps it", 9, -1, true, true, true, true, true, false},
         {"a weapon takes it away too", 8, 1, false, true, false, false, false, false},
+        {"the first weapon is one too", 8, 0, false, true, false, false, false, false},
         {"a weapon under flag 13 leaves it", 8, 1, true, true, true, false, true, false},
         {"the boost leaves barriers alone", 14, -1, false, true, true, false, true, false},
     };

@@ -783,6 +783,11 @@ TEST_F(LogicTest, ASlideEndsOnASteepRiseAhead)
         {"left, up a steep rise", {0, 300, 100, 400}, -5.0f, true}, // sin 0.71
         {"right, down that rise", {0, 300, 100, 400}, 5.0f, false},
         {"right, up a gentle rise", {0, 400, 100, 370}, 5.0f, false}, // sin -0.29
+        // However slowly it moves, the way it moves decides.
+        {"right slowly, up a steep rise", {0, 400, 100, 300}, 0.5f, true},
+        {"right slowly, down a steep rise", {0, 300, 100, 400}, 0.5f, false},
+        {"left slowly, up a steep rise", {0, 300, 100, 400}, -0.5f, true},
+        {"still on a steep rise", {0, 300, 100, 400}, 0.0f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -796,7 +801,8 @@ TEST_F(LogicTest, ASlideEndsOnASteepRiseAhead)
 }
 
 // The high jump's rise leaves a trail that shrinks on the rise's frames 1, 2, 4 and 8 (x factor
-// twice the trail's scale 1.0, 0.9, 0.8 and 0.7) and none after, however long it rises.
+// twice the trail's scale 1.0, 0.9, 0.8 and 0.7) and none after, however long it rises. Rising
+// from -12 by 0.45 a frame, it falls from the first frame its speed is downward: the 27th.
 TEST_F(LogicTest, TheHighJumpsTrailShrinksOnFramesOneTwoFourAndEight)
 {
     tslCharaManager manager;
@@ -804,12 +810,17 @@ TEST_F(LogicTest, TheHighJumpsTrailShrinksOnFramesOneTwoFourAndEight)
     m_player->m_params.JUMP_SPEED_Y_UP = -12.0f;
     Run({{"8B", ACT_HIGHJUMP, 100, 400, 0, 0}, {"8B", ACT_HIGHJUMP, 100, 400, 0, 0}});
     std::vector<std::string> trail;
-    for (int32_t frame = 0; frame < 20 && m_player->m_action != ACT_VERTJUMP_FALL; ++frame) {
+    int32_t risen = 0; // the rise's last frame
+    for (int32_t frame = 0; frame < 40; ++frame) {
         const size_t before = manager.m_pending.size();
         HoldKeys("");
         Frame(m_player);
+        if (m_player->m_action == ACT_VERTJUMP_FALL)
+            break;
         ASSERT_TRUE(m_player->m_action == ACT_HIGHJUMP || m_player->m_action == ACT_HIGHJUMP_UP)
             << act_name(m_player->m_action);
+        if (m_player->m_action == ACT_HIGHJUMP_UP)
+            risen = m_player->m_framesInMotion;
         for (size_t i = before; i < manager.m_pending.size(); ++i) {
             const auto* effect = dynamic_cast<const tslCEff2*>(manager.m_pending[i]);
             if (effect && effect->m_life == 20) {
@@ -820,6 +831,8 @@ TEST_F(LogicTest, TheHighJumpsTrailShrinksOnFramesOneTwoFourAndEight)
         }
     }
     EXPECT_EQ(trail, (std::vector<std::string>{"1:2.00", "2:1.80", "4:1.60", "8:1.40"}));
+    EXPECT_EQ(m_player->m_action, ACT_VERTJUMP_FALL) << act_name(m_player->m_action);
+    EXPECT_EQ(risen, 26);
     manager.Clear();
     g_charaManager = nullptr;
 }
