@@ -21,6 +21,7 @@
 #include "game/player/basic_player.h"
 #include "game/player/input_record.h"
 #include "game/player/player_test_support.h"
+#include "game/stage/world_test_support.h"
 
 namespace {
 
@@ -870,6 +871,84 @@ TEST_F(LogicTest, ARollEndsCrouchingWhenItHasPlayedOrMeetsASteepRise)
         EXPECT_EQ(frame, c.frame);
         EXPECT_EQ(m_player->m_action, ACT_CROUCH_LOOP) << act_name(m_player->m_action);
     }
+}
+
+// A page that checks for the guard jump starts it on the roll-forward command (forward twice)
+// when there is room to stand; the roll back, or a low ceiling, leaves the guard.
+TEST_F(LogicTest, TheRollForwardCommandStartsTheGuardJumpWhereThereIsRoom)
+{
+    write({core_test::loose("command.luabin", "NaoRollFront = {'66', 12, 0}\nNaoRollBack = {'44', 12, 0}\n")});
+    tslData_ClearLuabinCache();
+    tslInputCommands_Load(&g_inputRecords[0]);
+    const struct {
+        const char* name;
+        const char* keys[3];
+        bool ceiling;
+        bool jumps;
+    } cases[] = {
+        {"forward twice", {"6", "", "6"}, false, true},
+        {"forward twice under a low ceiling", {"6", "", "6"}, true, false},
+        {"back twice", {"4", "", "4"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QMapLine> lines{{-500, 400, 1500, 400}};
+        if (c.ceiling)
+            lines.push_back({1500, 330, -500, 330});
+        UseMap(lines);
+        NewPlayer({100.0f, 400.0f}, ACT_GUARD);
+        for (const char* keys : c.keys)
+            HoldKeys(keys);
+        m_player->OnCommand("CheckGuardJump");
+        EXPECT_EQ(m_player->m_action, c.jumps ? ACT_JUMP_GUARD : ACT_GUARD) << act_name(m_player->m_action);
+    }
+}
+
+// A guarding page repels the enemy attacks that reach into the guard in front of the character:
+// 30 wide from the feet, 160 high standing and 100 crouching. A strong attack is hit for 1, and
+// the guard is pushed back; other sides and heights are left alone.
+TEST_F(LogicTest, TheGuardRepelsAttacksInFrontOfTheStance)
+{
+    tslCharaManager manager;
+    g_charaManager = &manager;
+    auto* attack = new BoxChara(2);
+    attack->m_type = 5; // an enemy's attack object
+    attack->m_maxLife = 2;
+    attack->boxes[TSL_BOX_ATTACK] = {{-5, -5, 5, 5}};
+    manager.Add(attack);
+    manager.FlushPending();
+    const struct {
+        const char* name;
+        int32_t action;
+        int32_t facing;
+        QVec2 at;
+        bool repelled;
+    } cases[] = {
+        {"standing, in front at chest height", ACT_GUARD, 1, {115, 270}, true},
+        {"crouching, above the guard", ACT_CROUCH_LOOP, 1, {115, 270}, false},
+        {"crouching, in front low down", ACT_CROUCH_LOOP, 1, {115, 330}, true},
+        {"standing, behind", ACT_GUARD, 1, {80, 270}, false},
+        {"standing facing left, in front", ACT_GUARD, -1, {80, 270}, true},
+        {"standing, over the head", ACT_GUARD, 1, {115, 225}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPlayer({100.0f, 400.0f}, c.action);
+        m_player->SetDirection(c.facing);
+        attack->m_pos = c.at;
+        attack->log.clear();
+        sound_test::SoundRecorder sounds;
+        m_player->OnCommand("GuardProc");
+        EXPECT_EQ(attack->log, c.repelled ? "damaged1;" : "");
+        EXPECT_EQ(sounds.count("@shot_hitmap"), c.repelled ? 1 : 0);
+        EXPECT_EQ(m_player->IsKnockedBack(), c.repelled);
+        HoldKeys(c.action == ACT_GUARD ? "A" : "2A");
+        Frame(m_player);
+        EXPECT_EQ((m_player->m_pos.x - 100.0f) * static_cast<float>(c.facing) < 0.0f, c.repelled)
+            << "pushed back to " << m_player->m_pos.x;
+    }
+    manager.Clear();
+    g_charaManager = nullptr;
 }
 
 } // namespace
