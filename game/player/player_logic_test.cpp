@@ -924,12 +924,18 @@ TEST_F(LogicTest, TheGuardRepelsAttacksInFrontOfTheStance)
         QVec2 at;
         bool repelled;
     } cases[] = {
+        // The attack's box reaches 5 from its position each way; boxes that only touch miss.
         {"standing, in front at chest height", ACT_GUARD, 1, {115, 270}, true},
         {"crouching, above the guard", ACT_CROUCH_LOOP, 1, {115, 270}, false},
         {"crouching, in front low down", ACT_CROUCH_LOOP, 1, {115, 330}, true},
         {"standing, behind", ACT_GUARD, 1, {80, 270}, false},
         {"standing facing left, in front", ACT_GUARD, -1, {80, 270}, true},
-        {"standing, over the head", ACT_GUARD, 1, {115, 225}, false},
+        {"standing, a pixel into the top", ACT_GUARD, 1, {115, 236}, true},
+        {"standing, over the top", ACT_GUARD, 1, {115, 235}, false},
+        {"crouching, a pixel into the top", ACT_CROUCH_LOOP, 1, {115, 296}, true},
+        {"crouching, over the top", ACT_CROUCH_LOOP, 1, {115, 295}, false},
+        {"standing, a pixel into the front", ACT_GUARD, 1, {134, 300}, true},
+        {"standing, beyond the front", ACT_GUARD, 1, {135, 300}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
