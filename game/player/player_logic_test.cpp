@@ -897,8 +897,11 @@ TEST_F(LogicTest, TheRollForwardCommandStartsTheGuardJumpWhereThereIsRoom)
             lines.push_back({1500, 330, -500, 330});
         UseMap(lines);
         NewPlayer({100.0f, 400.0f}, ACT_GUARD);
+        HoldKeys(""); // the last case's keys let go
         for (const char* keys : c.keys)
             HoldKeys(keys);
+        ASSERT_EQ(m_player->GetInputRecord()->matchedCommand(),
+                  static_cast<int32_t>(c.keys[0][0] == '6' ? kCommandRollFront : kCommandRollBack));
         m_player->OnCommand("CheckGuardJump");
         EXPECT_EQ(m_player->m_action, c.jumps ? ACT_JUMP_GUARD : ACT_GUARD) << act_name(m_player->m_action);
     }
