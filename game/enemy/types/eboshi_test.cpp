@@ -73,12 +73,12 @@ protected:
         shot->m_vel = a_vel;
         return shot;
     }
-    void DrawLayers()
+    void DrawLayers(int32_t a_first = 14, int32_t a_last = 21)
     {
         fill(0xFF203040);
         tslDraw_SetScreenTransform();
         qvideo_open_scene(g_qvideo);
-        tslStage_DrawLayers(14, 21);
+        tslStage_DrawLayers(a_first, a_last);
         qvideo_close_scene(g_qvideo);
     }
 };
@@ -503,6 +503,83 @@ TEST_F(Eboshi, DefeatCountsScoresAndDropsByThePlayGenerator)
     EXPECT_LE(gems, 5);
 }
 
+// A map's "hp" gives it more life: a blow from above takes its damage off until one would leave
+// nothing, and an instant-kill or no-mana blow defeats it at once. A defeat breaks a hat still on.
+TEST_F(Eboshi, BlowsFromAboveTakeLifeUntilTheLastAndADefeatBreaksTheHat)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t life;
+        int32_t damage;
+        int32_t attributes;
+        int32_t lifeAfter; // 0: defeated
+    };
+    const Case cases[] = {
+        {"3 life, 1 damage", 0x10, 3, 1, 0, 2},
+        {"2 life, 1 damage", 0x10, 2, 1, 0, 1},
+        {"2 life, 2 damage", 0x10, 2, 2, 0, 0},
+        {"3 life, instant kill", 0x10, 3, 1, 0x1, 0},
+        {"3 life, no mana", 0x10, 3, 1, 0x40, 0},
+        {"hatted, 3 life, 1 damage", 0x00, 3, 1, 0, 2},
+        {"hatted, 1 life, 1 damage", 0x00, 1, 1, 0, 0},
+    };
+    const float s = 6.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslGameFlags_Reset();
+        CEboshi* e = Make(300.0f, 390.0f, c.kind);
+        e->SetParam(4, static_cast<float>(c.life));
+        e->SetParam(3, static_cast<float>(c.life));
+        e->m_hatX = 320.0f;
+        ShotChara* shot = Shot(300.0f, 330.0f, {s * 0.5f, s * 0.8660254f}); // 30 degrees from vertical
+        tslHitRecord hit = Hit(shot, 1, c.damage, c.attributes);
+        EXPECT_TRUE(e->OnDamaged(&hit));
+        EXPECT_EQ(e->m_life, c.lifeAfter);
+        EXPECT_EQ(Killed(e), c.lifeAfter == 0);
+        EXPECT_EQ(tslGameFlags[kScoreFlag], c.lifeAfter == 0 ? 500 : 0);
+        EXPECT_EQ(Queued<tslCDamageEffect>().size(), 1u); // every blow from above shows
+        const auto hats = Queued<CEboshiDestroyedHat>();
+        const bool breaks = c.kind == 0 && c.lifeAfter == 0;
+        ASSERT_EQ(hats.size(), breaks ? 1u : 0u);
+        if (breaks) {
+            EXPECT_EQ(hats[0]->m_pos.x, 320.0f);
+            EXPECT_EQ(hats[0]->m_vel.x, 2.0f); // the way the blow went
+        }
+        e->Kill();
+        m_world->Step();
+    }
+}
+
+// Its touch deals 2 without attributes.
+TEST_F(Eboshi, ItsTouchDealsTwo)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->m_state = 5;
+    auto* victim = m_world->Join(new BoxChara(1, 1, 0));
+    victim->m_flags = TSL_CHARA_DAMAGEABLE;
+    victim->m_pos = {300.0f, 340.0f};
+    victim->boxes[TSL_BOX_DAMAGE].push_back({-4, -4, 4, 4});
+    Frames(1);
+    ASSERT_EQ(victim->damaged_by.size(), 1u);
+    EXPECT_EQ(victim->damaged_by[0].damage, 2);
+    EXPECT_EQ(victim->damaged_by[0].attributes, 0);
+    EXPECT_FALSE(Killed(e));
+}
+
+// The game's scripts may read and set its action code; the Eboshi keeps it and goes its own way.
+TEST_F(Eboshi, KeepsTheActionCodeItIsGiven)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    EXPECT_EQ(e->GetAction(), 0x101001); // standing
+    e->m_state = 5;
+    e->SetAction(0x800040);
+    EXPECT_EQ(e->GetAction(), 0x800040);
+    e->Step();
+    EXPECT_EQ(e->m_state, 6);
+    EXPECT_EQ(e->GetAction(), 0x800040);
+}
+
 TEST_F(Eboshi, AShotOffHatFallsAndLeavesFiveBurstsWithoutScore)
 {
     CEboshi* e = Make(300.0f, 390.0f);
@@ -539,6 +616,41 @@ TEST_F(Eboshi, AShotOffHatFallsAndLeavesFiveBurstsWithoutScore)
     EXPECT_TRUE(e->OnDamaged(&blow));
     EXPECT_TRUE(Queued<CEboshiDestroyedHat>().empty());
     EXPECT_EQ(tslGameFlags[kScoreFlag], 500);
+}
+
+// The broken hat is drawn where it falls, twice the size of its picture, fading out with its tween.
+TEST_F(Eboshi, TheBrokenHatFadesWhereItFalls)
+{
+    CEboshi* e = Make(300.0f, 390.0f);
+    e->m_hatX = 360.0f;
+    ShotChara* shot = Shot(360.0f, 270.0f, {6.0f, 0.0f});
+    tslHitRecord hit = Hit(shot, 2);
+    e->OnDamaged(&hit);
+    const auto hats = Queued<CEboshiDestroyedHat>();
+    ASSERT_EQ(hats.size(), 1u);
+    CEboshiDestroyedHat* hat = hats[0];
+    m_world->m_manager.FlushPending();
+    // The brim spans 20 either side of the hat, 106 to 68 above it; the body (layer 14) is left out.
+    DrawLayers(21, 21);
+    EXPECT_EQ(pixel(360, 303), 0xFFE04040u);
+    EXPECT_EQ(pixel(341, 303), 0xFFE04040u);
+    EXPECT_EQ(pixel(338, 303), 0xFF203040u);
+    EXPECT_EQ(pixel(360, 280), 0xFFE04040u); // the crown, 12 either side
+    EXPECT_EQ(pixel(346, 280), 0xFF203040u);
+    EXPECT_EQ(pixel(300, 303), 0xFF203040u);
+    Frames(10);
+    ASSERT_FALSE(Killed(hat));
+    const int32_t alpha = hat->m_fade.m_current;
+    ASSERT_GT(alpha, 100);
+    ASSERT_LT(alpha, 155);
+    DrawLayers(21, 21);
+    const uint32_t p = pixel(tslTrunc(hat->m_pos.x), tslTrunc(hat->m_pos.y) - 87);
+    const auto blend = [&](uint32_t a_fg, uint32_t a_bg) {
+        return static_cast<int>(a_bg) + (static_cast<int>(a_fg) - static_cast<int>(a_bg)) * alpha / 255;
+    };
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), blend(0xE0, 0x20), 2);
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), blend(0x40, 0x30), 2);
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), blend(0x40, 0x40), 2);
 }
 
 // Through the stage's attack pass: the box hit tells the hat from the body.
