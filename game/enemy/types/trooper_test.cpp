@@ -283,6 +283,15 @@ TEST_F(Trooper, TheAmbushWakesWithin220Pixels)
     Frames(30);
     EXPECT_EQ(trooper->m_state, 10);
     EXPECT_EQ(trooper->m_alphaTween.m_current, 255);
+    // The script's start-over sends it back to waiting at half opacity for the player to come near.
+    trooper->SetAction(0x800044);
+    m_player->m_pos.x = 100.0f;
+    Frames(2);
+    EXPECT_EQ(trooper->m_state, 1);
+    EXPECT_EQ(trooper->m_alphaTween.m_current, 127);
+    m_player->m_pos.x = 181.0f;
+    Frames(1);
+    EXPECT_EQ(trooper->m_state, 8);
 }
 
 // Walking into the wall while facing it turns the Trooper about: the facing flips when the
@@ -309,6 +318,20 @@ TEST_F(Trooper, WalkingIntoAWallTurnsItAbout)
     Frames(1);
     EXPECT_EQ(trooper->m_state, 10);
     EXPECT_EQ(trooper->m_vel.x, 0.0f);
+    // The script's turn command plays the same turn.
+    trooper->SetAction(0x800041);
+    frames = 0;
+    while (trooper->m_facing == -1 && frames < 20) {
+        Frames(1);
+        ++frames;
+        if (trooper->m_facing == -1) {
+            EXPECT_EQ(trooper->m_ani->m_page_index, 3);
+        }
+    }
+    EXPECT_EQ(frames, 5); // the command's frame, then the four of the turn
+    EXPECT_EQ(trooper->m_facing, 1);
+    Frames(1);
+    EXPECT_EQ(trooper->m_state, 10);
 }
 
 // Off the ground it falls along a cosine-eased curve to the ground below (slow at first), and
@@ -586,12 +609,62 @@ TEST_F(Trooper, ItsTouchDealsTwoAndARunningTrooperChargesOn)
         EXPECT_EQ(victim->damaged_by[0].attributes, c.attributes);
         EXPECT_EQ(trooper->m_state, c.state);
         EXPECT_EQ(trooper->IsKnockedBack(), c.knockSpeed != 0.0f);
+        victim->Kill();
+        victim->boxes[TSL_BOX_DAMAGE].clear(); // hit once
         if (c.knockSpeed != 0.0f) {
             EXPECT_FLOAT_EQ(trooper->m_knockX.m_current, c.knockSpeed);
+            // The push lasts 20 frames from the hit; then it stops and stands.
+            Frames(19);
+            EXPECT_EQ(trooper->m_state, 18);
+            EXPECT_FLOAT_EQ(trooper->m_vel.x, c.knockSpeed / 20.0f);
+            Frames(1);
+            EXPECT_EQ(trooper->m_state, 10);
+            EXPECT_EQ(trooper->m_vel.x, 0.0f);
+            EXPECT_EQ(victim->damaged_by.size(), 1u);
         }
-        victim->Kill();
         trooper->Kill();
         Frames(1);
+    }
+}
+
+// What its script sets: parameter 5 (the action type) 3 or 4 gives it a lowered shield, and is
+// kept; 8 its speed; 10 the shadow it takes on entering; 200 how many shots its shield stands.
+TEST_F(Trooper, TheScriptsParametersReachItsShieldSpeedShadowAndStrength)
+{
+    struct Shield {
+        float type;
+        int32_t mode;
+    };
+    for (const Shield c : {Shield{3.0f, 1}, Shield{4.0f, 1}, Shield{2.0f, 0}, Shield{5.0f, 0}}) {
+        SCOPED_TRACE(c.type);
+        CTrooper* trooper = Standing(300.0f, 0);
+        trooper->SetParam(5, c.type);
+        EXPECT_EQ(trooper->m_shieldMode, c.mode);
+        EXPECT_EQ(trooper->GetParam(5), c.type);
+        trooper->Kill();
+        Frames(1);
+    }
+    CTrooper* moving = Standing(300.0f, 0);
+    moving->SetParam(8, 1.5f);
+    Frames(2);
+    EXPECT_FLOAT_EQ(moving->m_pos.x, 303.0f);
+    moving->Kill();
+    CTrooper* shaded = Make(300.0f, 400.0f, 0);
+    shaded->SetParam(10, 2.7f);
+    EXPECT_EQ(shaded->GetParam(10), 0.0f); // none until it enters
+    Frames(2);
+    EXPECT_EQ(shaded->GetParam(10), 2.0f);
+    shaded->Kill();
+    Frames(1);
+    CTrooper* shielded = Standing(300.0f, 0x101);
+    shielded->SetParam(200, 3.9f);
+    for (int32_t shot = 1; shot <= 3; ++shot) {
+        auto* blocked = new PlayerShot(false);
+        blocked->m_pos = {235.0f, 285.0f};
+        blocked->m_facing = 1;
+        EXPECT_TRUE(Block(shielded, blocked));
+        blocked->release();
+        EXPECT_EQ(shielded->m_shieldMode, shot < 3 ? 2 : 0) << shot;
     }
 }
 
