@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -276,18 +278,76 @@ TEST_F(Batalapos, LeavesOnlyBeyondTheEdgeItFaces)
     }
 }
 
-// After its attack lands it recoils against the hit's direction.
+// After its attack lands it recoils against the hit's direction, 12 along it decaying over 30
+// frames; a hit without a direction leaves it where it is.
 TEST_F(Batalapos, RecoilsFromThePlayerItHit)
 {
-    CBatalapos* batalapos = Make(300.0f, 400.0f);
+    const struct {
+        QVec2 direction;
+        float speed; // of the recoil
+    } cases[] = {{{3.0f, 4.0f}, -7.2f}, {{-1.0f, 0.0f}, 12.0f}, {{0.0f, 0.0f}, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction.x << "," << c.direction.y);
+        CBatalapos* batalapos = Make(300.0f, 400.0f);
+        Frames(1);
+        tslHitRecord hit = HitFromLeft(2);
+        hit.direction = c.direction;
+        batalapos->OnAttackResult(&hit, m_player, true);
+        EXPECT_TRUE(batalapos->IsKnockedBack());
+        EXPECT_FLOAT_EQ(batalapos->m_knockX.m_current, c.speed);
+        const float x = batalapos->m_pos.x;
+        Frames(3);
+        EXPECT_EQ(batalapos->m_pos.x < x, c.speed < 0.0f);
+        EXPECT_EQ(batalapos->m_pos.x > x, c.speed > 0.0f);
+        batalapos->Kill();
+        Frames(1);
+    }
+}
+
+// Its touch deals 2 without attributes.
+TEST_F(Batalapos, ItsTouchDealsTwo)
+{
+    Make(300.0f, 400.0f);
+    auto* victim = m_world->Join(new BoxChara(1, 1, 0));
+    victim->m_flags = TSL_CHARA_DAMAGEABLE;
+    victim->m_pos = {300.0f, 390.0f};
+    victim->boxes[TSL_BOX_DAMAGE].push_back({-4, -4, 4, 4});
     Frames(1);
-    tslHitRecord hit = HitFromLeft(2);
-    hit.direction = {3.0f, 4.0f};
-    batalapos->OnAttackResult(&hit, m_player, true);
-    EXPECT_TRUE(batalapos->IsKnockedBack());
-    const float x = batalapos->m_pos.x;
-    Frames(3);
-    EXPECT_LT(batalapos->m_pos.x, x);
+    ASSERT_EQ(victim->damaged_by.size(), 1u);
+    EXPECT_EQ(victim->damaged_by[0].damage, 2);
+    EXPECT_EQ(victim->damaged_by[0].attributes, 0);
+}
+
+// It never jumps straight up of itself; told to, it rises at 8 less twice a draw of the stage
+// generator, falls back at 0.3 a frame where it stood, and lands into standing.
+TEST_F(Batalapos, AStraightJumpRisesAndLandsWhereItStood)
+{
+    CBatalapos* batalapos = Make(300.0f, 400.0f);
+    Frames(2);
+    ASSERT_EQ(batalapos->GetAction(), ACT_STAND);
+    QRandom expected = m_stageRand;
+    const float r = static_cast<float>(qrand_next(&expected) * (1.0 / 2147483648.0));
+    batalapos->SetAction(ACT_VERTJUMP);
+    EXPECT_EQ(batalapos->m_vel.x, 0.0f);
+    EXPECT_FLOAT_EQ(batalapos->m_vel.y, -8.0f + 2.0f * r);
+    EXPECT_EQ(batalapos->m_acc.y, 0.3f);
+    EXPECT_EQ(batalapos->m_ani->index_to_ordinal(batalapos->m_ani->m_frame), 3);
+    float top = 400.0f;
+    int32_t frames = 0;
+    while (batalapos->GetAction() == ACT_VERTJUMP && frames < 100) {
+        Frames(1);
+        ++frames;
+        top = std::min(top, batalapos->m_pos.y);
+        ASSERT_EQ(batalapos->m_pos.x, 300.0f);
+    }
+    EXPECT_EQ(batalapos->GetAction(), ACT_JUMP_LANDING);
+    EXPECT_FLOAT_EQ(batalapos->m_pos.y, 400.0f);
+    // It rose by about v^2 / (2 x 0.3).
+    const float v = 8.0f - 2.0f * r;
+    EXPECT_NEAR(400.0f - top, v * v / 0.6f, v + 1.0f);
+    for (int i = 0; i < 10 && batalapos->GetAction() == ACT_JUMP_LANDING; ++i)
+        Frames(1);
+    EXPECT_EQ(batalapos->GetAction(), ACT_STAND);
 }
 
 #ifdef TSL_GOLDEN_DIR

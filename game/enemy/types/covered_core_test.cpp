@@ -293,6 +293,8 @@ TEST_F(CoveredCore, FiresABurstAndASweepingSprayOnItsOwnDraws)
         EXPECT_EQ(m_stageRand.m_draws, predicted.m_draws);
         if (r == 0 && timer >= 180) {
             EXPECT_EQ(core->m_ai, 8);
+            core->Think(); // done firing, it closes
+            EXPECT_EQ(core->m_ai, 9);
             break;
         }
         ASSERT_EQ(core->m_ai, 7);
@@ -352,6 +354,33 @@ TEST_F(CoveredCore, WithItsAiOffItClosesBacksAwayAndDrifts)
         EXPECT_TRUE(Shots().empty());
         core->Kill();
         Frames(1);
+    }
+}
+
+// The approach: beyond 200 pixels of the player's point it heads there at a hundredth of the way
+// across and 0.015 of the way down, at most 4 a frame straight at it; within 200 a damped drift.
+TEST_F(CoveredCore, ApproachesUpTo4AFrameAndDriftsWithin200)
+{
+    const struct {
+        QVec2 player, vel;
+    } cases[] = {
+        {{400.0f, 300.0f}, {3.0f, 0.0f}},    {{301.0f, 300.0f}, {2.01f, 0.0f}}, {{300.0f, 300.0f}, {5.6f, 5.6f}},
+        {{600.0f, 300.0f}, {4.0f, 0.0f}},    {{100.0f, 50.0f}, {0.0f, -3.75f}}, {{100.0f, 0.0f}, {0.0f, -4.0f}},
+        {{500.0f, 0.0f}, {3.2f, -2.4f}},     {{-200.0f, 300.0f}, {-3.0f, 0.0f}},
+    };
+    CCoveredCore* core = Active(100.0f, 300.0f, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.player.x << "," << c.player.y);
+        PlayerPointAt(c.player);
+        core->m_pos = {100.0f, 300.0f};
+        core->m_ai = 4;
+        core->m_timer = 10;
+        core->m_vel = {7.0f, 7.0f};
+        core->Think();
+        EXPECT_NEAR(core->m_vel.x, c.vel.x, 1e-4f);
+        EXPECT_NEAR(core->m_vel.y, c.vel.y, 1e-4f);
+        EXPECT_EQ(core->m_timer, 9);
+        EXPECT_EQ(core->m_ai, 4);
     }
 }
 

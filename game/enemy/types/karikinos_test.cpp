@@ -671,6 +671,30 @@ TEST_F(Karikinos, HitsThatDoNotDefeatIt)
     EXPECT_TRUE(Live<tslCEnemyShot>().empty());
 }
 
+// The page and mirroring of each heading, at the edges of its sectors; a heading of any sign or
+// size is taken round to [0, 360).
+TEST_F(Karikinos, EachHeadingShowsItsPage)
+{
+    struct Case {
+        float heading;
+        int32_t page;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {0.0f, 0, true},     {29.9f, 0, true},    {30.0f, 2, true},   {59.9f, 2, true},    {60.0f, 0, false},
+        {119.9f, 0, false},  {120.0f, 2, false},  {149.9f, 2, false}, {150.0f, 0, false},  {209.9f, 0, false},
+        {210.0f, 1, false},  {239.9f, 1, false},  {240.0f, 0, false}, {299.9f, 0, false},  {300.0f, 1, true},
+        {329.9f, 1, true},   {330.0f, 0, true},   {359.9f, 0, true},  {360.0f, 0, true},   {405.0f, 2, true},
+        {-30.0f, 0, true},   {-45.0f, 1, true},   {-90.0f, 0, false}, {-135.0f, 1, false}, {-180.0f, 0, false},
+        {-225.0f, 2, false}, {-315.0f, 2, true},  {-720.0f, 0, true}, {-0.001f, 0, true},
+    };
+    for (const Case& c : cases) {
+        const CKarikinos::Pose pose = CKarikinos::PoseFor(c.heading);
+        EXPECT_EQ(pose.page, c.page) << c.heading;
+        EXPECT_EQ(pose.mirrored, c.mirrored) << c.heading;
+    }
+}
+
 #ifdef TSL_GOLDEN_DIR
 
 // Five darts on a dark ground at headings 0, 45, 135, 225 and 315 (level right, down right, down
