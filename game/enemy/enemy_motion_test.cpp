@@ -127,6 +127,8 @@ TEST_F(EnemyMotion, EachMotionMovesTheBaseAlongItsPath)
     descending.m_phase = 3;
     tslCFallDownEnemyMotion waiting;
     waiting.m_phase = 2;
+    tslCFallDownEnemyMotion hovering;
+    hovering.m_phase = 4;
     tslCHitAndAwayEnemyMotion darting = at<tslCHitAndAwayEnemyMotion>(2, 3);
     darting.m_targetX = 300.0f;
     darting.m_targetY = 100.0f;
@@ -156,6 +158,13 @@ TEST_F(EnemyMotion, EachMotionMovesTheBaseAlongItsPath)
         make("fall-down descent", descending, {250.0f, 100.0f}, 46, {250.0f, 200.0f - 100.0f * std::pow(0.95f, 45.0f)},
              4),
         make("fall-down waits while the player is 300 away", waiting, s, 10, s, 2),
+        make("fall-down takes two frames before it waits", tslCFallDownEnemyMotion{}, {250.0f, 100.0f}, 2,
+             {250.0f, 100.0f}, 2),
+        make("fall-down starts on its third frame", tslCFallDownEnemyMotion{}, {250.0f, 100.0f}, 3, {250.0f, 100.0f},
+             3),
+        // 4 % a frame towards 200 above the player, 40 x sin(count degrees) off it.
+        make("fall-down hovers", hovering, {250.0f, 300.0f}, 2,
+             {250.0f, 296.0f + (200.0f + 40.0f * std::sin(3.14159f / 180.0f) - 296.0f) * 0.04f}, 4),
         make("fall-down starts within 180", waiting, {250.0f, 100.0f}, 1, {250.0f, 100.0f}, 3),
         make("hit-and-away dart", darting, s, 4, {300.0f + 100.0f * std::pow(0.95f, 4.0f), s.y}, 3),
         make("hit-and-away holds near the player", holding, {150.0f, 380.0f}, 4, {150.0f, 380.0f}, 3),
@@ -534,6 +543,15 @@ TEST_F(EnemyMotion, TheDynamicAndTheCannonFireAboveThePlayer)
     }
     EXPECT_GT(sweeps, 0);
     EXPECT_GT(scatters, 0);
+    // The edges of the sweep, on a draw of 0 of 2: counts 60 and 119 fire, 59 and 120 do not.
+    for (const auto& [count, fires] :
+         {std::pair<int32_t, bool>{59, false}, {60, true}, {119, true}, {120, false}}) {
+        cannon.m_phase = 7;
+        cannon.m_counter = count - 1;
+        rand_test::queue_ints(&m_stageRand, {{0, 2}});
+        cannon.Move(e);
+        EXPECT_EQ(shots().size(), fires ? 1u : 0u) << count;
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/script/lua_test_support.h"
 #include "game/core/sound_test_support.h"
+#include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/hud/effects.h"
 #include "game/hud/gauge_counter.h"
@@ -275,6 +277,13 @@ TEST_F(Enemy, KnockbackFollowsTheHitAndASecondHitWithinTheCooldownGetsNone)
     ASSERT_NE(e->m_damageBlink, nullptr);
     EXPECT_EQ(e->m_damageBlink->blink, 4);
     EXPECT_EQ(e->m_life, 20);
+    // A hit whose vector cancels its direction pushes nowhere, and still starts the cooldown.
+    TestEnemy* other = ActiveEnemy();
+    tslHitRecord still = hit(5, 0, {-1.0f, 0.0f});
+    other->OnDamaged(&still);
+    EXPECT_EQ(other->m_knockback.x, 0.0f);
+    EXPECT_EQ(other->m_knockback.y, 0.0f);
+    EXPECT_EQ(other->m_knockbackCooldown, 120);
 }
 
 TEST_F(Enemy, LethalHitsDefeatOnce)
@@ -349,6 +358,13 @@ TEST_F(Enemy, AWallTurnsTheKnockbackAndTheSpeedBack)
         EXPECT_FLOAT_EQ(e->m_vel.x, c.vxAfter);
         EXPECT_EQ(e->m_base.x, e->m_pos.x);
     }
+    // The wall reaches the enemy's motion too: a retreating cannon stops retreating.
+    auto cannon = std::make_unique<tslCFloatingCannonEnemyMotion>();
+    cannon->m_phase = 12;
+    const tslCFloatingCannonEnemyMotion* motion = cannon.get();
+    e->m_motion = std::move(cannon);
+    e->OnTerrainCollision(nullptr, 0);
+    EXPECT_EQ(motion->m_phase, 13);
 }
 
 TEST_F(Enemy, ItsOwnAttackRecoilsAwayAndReturns)

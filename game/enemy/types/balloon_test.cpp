@@ -42,6 +42,16 @@ TEST_F(Balloon, FallsForAPlayerWithin119Pixels)
     }
 }
 
+// The stage script reads its height above the ground under watcher key 2.
+TEST_F(Balloon, TheScriptReadsItsHeightUnderKey2)
+{
+    CBalloon* balloon = Make(300.0f, 200.0f);
+    m_player->m_pos.x = 0.0f; // too far for it to fall
+    Frames(2);
+    ASSERT_EQ(balloon->m_pos.y, 200.0f);
+    EXPECT_EQ(balloon->GetWatcherResult(2), 200);
+}
+
 // The fall ends in one camera shake and one ring of dust on the floor, however the balloon
 // bounces; it rests a second and climbs back over 150 frames to the height it fell from. The
 // fall's acceleration stays on through the climb, so the frame that puts it back at its height

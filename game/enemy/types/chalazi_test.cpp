@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "game/core/rand_test_support.h"
 #include "game/enemy/types/chalazi.h"
 #include "game/enemy/types/chalazi_test_support.h"
 #include "game/hud/effects.h"
@@ -304,6 +305,14 @@ TEST_F(Chalazi, Type7ShedsParticlesAndType5RollsEveryHomingFrame)
         const int32_t draws = StageDraws();
         clock->Step();
         EXPECT_EQ(StageDraws() - draws, 1) << frame;
+    }
+    // It turns towards the player character on a draw below 80 of 100 only.
+    for (const auto& [roll, turns] : {std::pair<int32_t, bool>{79, true}, {80, false}}) {
+        SCOPED_TRACE(roll);
+        clock->m_heading = 0.0f; // heading right, away from the player
+        rand_test::queue_ints(&m_stageRand, {{roll, 100}});
+        clock->Step();
+        EXPECT_EQ(clock->m_heading != 0.0f, turns);
     }
     // Without a player character it rolls all the same and keeps its heading.
     m_player->m_type = 0;

@@ -416,6 +416,11 @@ TEST_F(Hornet, IsDefeatedByLethalHitsAndA0x40HitGivesNoMana)
         EXPECT_EQ(Queued<tslCDamageEffect>().size(), 1u);
         QRect box;
         EXPECT_EQ(h->GetBox(&box, TSL_BOX_DAMAGE, 0) != 0, c.life > 0);
+        // On its last point of life it still acts: shooting, it fires at once; defeated, nothing.
+        h->SetAction(CHORNET_ACT_SHOOT);
+        h->m_actionFrames = 0;
+        h->Think();
+        EXPECT_EQ(Shots().size(), c.life > 0 ? 1u : 0u);
         Frames(1);
     }
 }

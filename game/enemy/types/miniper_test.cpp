@@ -290,6 +290,29 @@ TEST_F(Miniper, ColourAndActionChooseItsLifeAndFlight)
     }
 }
 
+// A hit below its life takes it off; one of the whole life defeats it for its score.
+TEST_F(Miniper, HitsTakeItsLifeAndTheLastDefeatsIt)
+{
+    struct Case {
+        int32_t damage;
+        int32_t life; // after
+    };
+    for (const Case c : {Case{29, 1}, Case{30, 0}}) {
+        SCOPED_TRACE(c.damage);
+        CMiniper* miniper = Make(300.0f, 280.0f, 0x0000);
+        const int32_t score = tslGameFlags[35];
+        tslHitRecord hit;
+        hit.damage = c.damage;
+        hit.hitPoint = {300.0f, 280.0f};
+        EXPECT_TRUE(miniper->OnDamaged(&hit));
+        EXPECT_EQ(miniper->m_life, c.life);
+        EXPECT_EQ(Killed(miniper), c.life == 0);
+        EXPECT_EQ(tslGameFlags[35] - score, c.life == 0 ? 200 : 0);
+        miniper->Kill();
+        m_world->Step();
+    }
+}
+
 // While it cruises its vertical speed is 0.02 times its height above its hover height; more than
 // 32 pixels off that height, either way, interrupts the cruise.
 TEST_F(Miniper, TheHoverPullsItBackAndMoreThan32PixelsOffStopsTheCruise)

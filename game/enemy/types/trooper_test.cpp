@@ -356,6 +356,17 @@ TEST_F(Trooper, FallsAlongAnEasedCurveAndLandsWithDust)
     EXPECT_LT(ys[7], 320.0f);
 }
 
+// Told to stand while off the ground, it starts its fall in the same frame.
+TEST_F(Trooper, AStopOffTheGroundStartsTheFallAtOnce)
+{
+    CTrooper* trooper = Standing(300.0f, 0);
+    trooper->m_pos.y = 300.0f;
+    trooper->SetAction(ACT_STAND);
+    ASSERT_EQ(trooper->m_state, 9);
+    Frames(1);
+    EXPECT_EQ(trooper->m_state, 24);
+}
+
 // A hit below the life takes it off and pushes the Trooper back; a hit of the remaining life
 // defeats it, crediting its score by colour, and its burst drifts with 0.3 times the hit's vector
 // (a fifth of it, as every burst).
