@@ -129,6 +129,8 @@ TEST_F(EnemyMotion, EachMotionMovesTheBaseAlongItsPath)
     waiting.m_phase = 2;
     tslCFallDownEnemyMotion hovering;
     hovering.m_phase = 4;
+    tslCFallDownEnemyMotion swinging = hovering;
+    swinging.m_counter = 90;
     tslCHitAndAwayEnemyMotion darting = at<tslCHitAndAwayEnemyMotion>(2, 3);
     darting.m_targetX = 300.0f;
     darting.m_targetY = 100.0f;
@@ -165,6 +167,8 @@ TEST_F(EnemyMotion, EachMotionMovesTheBaseAlongItsPath)
         // 4 % a frame towards 200 above the player, 40 x sin(count degrees) off it.
         make("fall-down hovers", hovering, {250.0f, 300.0f}, 2,
              {250.0f, 296.0f + (200.0f + 40.0f * std::sin(3.14159f / 180.0f) - 296.0f) * 0.04f}, 4),
+        make("fall-down hovers at the top of its swing", swinging, {250.0f, 200.0f}, 1,
+             {250.0f, 200.0f + 40.0f * std::sin(3.14159f / 2.0f) * 0.04f}, 4),
         make("fall-down starts within 180", waiting, {250.0f, 100.0f}, 1, {250.0f, 100.0f}, 3),
         make("hit-and-away dart", darting, s, 4, {300.0f + 100.0f * std::pow(0.95f, 4.0f), s.y}, 3),
         make("hit-and-away holds near the player", holding, {150.0f, 380.0f}, 4, {150.0f, 380.0f}, 3),

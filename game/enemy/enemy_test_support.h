@@ -149,6 +149,23 @@ protected:
             Frames(1);
         }
     }
+    // Whether one frame's touches dealt a damageable victim of the player's side (an 8 x 8 box on
+    // a_point) exactly one hit of a_damage without attributes.
+    ::testing::AssertionResult TouchDeals(QVec2 a_point, int32_t a_damage)
+    {
+        auto* victim = m_world->Join(new BoxChara(1, 1, 0));
+        victim->m_flags = TSL_CHARA_DAMAGEABLE;
+        victim->m_pos = a_point;
+        victim->boxes[TSL_BOX_DAMAGE].push_back({-4, -4, 4, 4});
+        Frames(1);
+        const std::vector<tslHitRecord> hits = victim->damaged_by;
+        victim->Kill();
+        if (hits.size() != 1)
+            return ::testing::AssertionFailure() << hits.size() << " hits";
+        if (hits[0].damage != a_damage || hits[0].attributes != 0)
+            return ::testing::AssertionFailure() << "damage " << hits[0].damage << ", attributes " << hits[0].attributes;
+        return ::testing::AssertionSuccess();
+    }
     // How often the item script was asked for a drop.
     int32_t Drops() const
     {

@@ -47,6 +47,12 @@ protected:
         write(item_test::item_animations());
         tslGameFlags[35] = 0;
     }
+    // The stage generator's next uniform draw in [0, 1), the generator left as it is.
+    float NextUnitDraw() const
+    {
+        QRandom next = m_stageRand;
+        return static_cast<float>(qrand_next(&next) * (1.0 / 2147483648.0));
+    }
     CBatalapos* Make(float a_x, float a_y, int32_t a_flags = 1, int32_t a_facing = -1)
     {
         auto* batalapos = static_cast<CBatalapos*>(CBatalapos_Create(a_x, a_y, a_flags));
@@ -308,14 +314,7 @@ TEST_F(Batalapos, RecoilsFromThePlayerItHit)
 TEST_F(Batalapos, ItsTouchDealsTwo)
 {
     Make(300.0f, 400.0f);
-    auto* victim = m_world->Join(new BoxChara(1, 1, 0));
-    victim->m_flags = TSL_CHARA_DAMAGEABLE;
-    victim->m_pos = {300.0f, 390.0f};
-    victim->boxes[TSL_BOX_DAMAGE].push_back({-4, -4, 4, 4});
-    Frames(1);
-    ASSERT_EQ(victim->damaged_by.size(), 1u);
-    EXPECT_EQ(victim->damaged_by[0].damage, 2);
-    EXPECT_EQ(victim->damaged_by[0].attributes, 0);
+    EXPECT_TRUE(TouchDeals({300.0f, 390.0f}, 2));
 }
 
 // It never jumps straight up of itself; told to, it rises at 8 less twice a draw of the stage
@@ -325,8 +324,7 @@ TEST_F(Batalapos, AStraightJumpRisesAndLandsWhereItStood)
     CBatalapos* batalapos = Make(300.0f, 400.0f);
     Frames(2);
     ASSERT_EQ(batalapos->GetAction(), ACT_STAND);
-    QRandom expected = m_stageRand;
-    const float r = static_cast<float>(qrand_next(&expected) * (1.0 / 2147483648.0));
+    const float r = NextUnitDraw();
     batalapos->SetAction(ACT_VERTJUMP);
     EXPECT_EQ(batalapos->m_vel.x, 0.0f);
     EXPECT_FLOAT_EQ(batalapos->m_vel.y, -8.0f + 2.0f * r);

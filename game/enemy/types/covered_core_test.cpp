@@ -87,6 +87,17 @@ protected:
         g_player = m_player;
     }
     std::vector<tslCEnemyShot*> Shots() const { return Queued<tslCEnemyShot>(); }
+    // One thought of a core at (100, 300) moving at (7, 7), 10 frames left in AI state a_ai, the
+    // player's point at a_player.
+    void ThinkFrom(CCoveredCore* a_core, int32_t a_ai, QVec2 a_player)
+    {
+        PlayerPointAt(a_player);
+        a_core->m_pos = {100.0f, 300.0f};
+        a_core->m_ai = a_ai;
+        a_core->m_timer = 10;
+        a_core->m_vel = {7.0f, 7.0f};
+        a_core->Think();
+    }
     // Moves the player so that its point 0, where the core aims and from which it backs away,
     // lies at a_point.
     void PlayerPointAt(QVec2 a_point)
@@ -371,12 +382,7 @@ TEST_F(CoveredCore, ApproachesUpTo4AFrameAndDriftsWithin200)
     CCoveredCore* core = Active(100.0f, 300.0f, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.player.x << "," << c.player.y);
-        PlayerPointAt(c.player);
-        core->m_pos = {100.0f, 300.0f};
-        core->m_ai = 4;
-        core->m_timer = 10;
-        core->m_vel = {7.0f, 7.0f};
-        core->Think();
+        ThinkFrom(core, 4, c.player);
         EXPECT_NEAR(core->m_vel.x, c.vel.x, 1e-4f);
         EXPECT_NEAR(core->m_vel.y, c.vel.y, 1e-4f);
         EXPECT_EQ(core->m_timer, 9);
@@ -407,12 +413,7 @@ TEST_F(CoveredCore, OpensIntoNoiseAndBacksAwayFromThePlayer)
         {{400.0f, 300.0f}, {5.6f, 5.6f}},
     };
     for (const auto& c : cases) {
-        PlayerPointAt(c.player);
-        core->m_pos = {100.0f, 300.0f};
-        core->m_ai = 12;
-        core->m_timer = 10;
-        core->m_vel = {7.0f, 7.0f};
-        core->Think();
+        ThinkFrom(core, 12, c.player);
         EXPECT_FLOAT_EQ(core->m_vel.x, c.vel.x);
         EXPECT_FLOAT_EQ(core->m_vel.y, c.vel.y);
         EXPECT_EQ(core->m_timer, 9);

@@ -556,14 +556,7 @@ TEST_F(Eboshi, ItsTouchDealsTwo)
 {
     CEboshi* e = Make(300.0f, 390.0f);
     e->m_state = 5;
-    auto* victim = m_world->Join(new BoxChara(1, 1, 0));
-    victim->m_flags = TSL_CHARA_DAMAGEABLE;
-    victim->m_pos = {300.0f, 340.0f};
-    victim->boxes[TSL_BOX_DAMAGE].push_back({-4, -4, 4, 4});
-    Frames(1);
-    ASSERT_EQ(victim->damaged_by.size(), 1u);
-    EXPECT_EQ(victim->damaged_by[0].damage, 2);
-    EXPECT_EQ(victim->damaged_by[0].attributes, 0);
+    EXPECT_TRUE(TouchDeals({300.0f, 340.0f}, 2));
     EXPECT_FALSE(Killed(e));
 }
 

@@ -591,6 +591,44 @@ TEST_F(Trooper, GrowingAndStretchingEntriesScaleTheBody)
     }
 }
 
+// Before its entry only the ambush Trooper is drawn: its whole body, waiting for the player.
+TEST_F(Trooper, OnlyTheAmbushIsDrawnBeforeItsEntry)
+{
+    constexpr uint32_t kBackground = 0xFF203040;
+    for (const int32_t enter : {0x6000, 0x4000, 0x0000}) {
+        SCOPED_TRACE(enter);
+        CTrooper* trooper = Make(400.0f, 400.0f, enter);
+        if (enter == 0x6000)
+            Frames(2); // waiting, the player 300 away
+        else
+            m_world->m_manager.FlushPending(); // on the stage, its first step to come
+        ASSERT_LT(trooper->m_state, 2); // not yet entering
+        fill(kBackground);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslStage_DrawLayers(14, 14);
+        qvideo_close_scene(g_qvideo);
+        int left = 640, right = -1, top = 480, bottom = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != kBackground) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (enter == 0x6000) {
+            EXPECT_EQ(right + 1 - left, 48);
+            EXPECT_EQ(bottom + 1 - top, 112);
+            EXPECT_EQ(bottom, 399);
+        } else {
+            EXPECT_EQ(right, -1);
+        }
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
 // Its touch deals 2. While running (state 14) the hit carries the charge bit and the Trooper
 // charges on through its victim; walking, it is pushed back against its own motion.
 TEST_F(Trooper, ItsTouchDealsTwoAndARunningTrooperChargesOn)

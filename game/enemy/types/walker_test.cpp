@@ -114,6 +114,23 @@ TEST_F(Walker, TurnsAtAWall)
     EXPECT_LT(xs.back(), 584.0f);
 }
 
+// Told to stand (by a caller other than itself), a walker stops where it is and plays its first
+// loop over and over; told to run, it walks on at 1 a frame past that loop, played once.
+TEST_F(Walker, StandsOnItsFirstLoopAndRunsPastIt)
+{
+    CWalker* walker = Make(300.0f, 400.0f);
+    walker->SetAction(CWalker::kActRun);
+    const int32_t past = walker->m_ani->m_frame;
+    EXPECT_EQ(walker->m_vel.x, static_cast<float>(walker->m_facing));
+    EXPECT_FALSE(walker->m_ani->m_wrap);
+    walker->m_acc = {0.0f, 0.2f};
+    walker->SetAction(CWalker::kActStand);
+    EXPECT_EQ(walker->m_vel.x, 0.0f);
+    EXPECT_EQ(walker->m_acc.y, 0.0f);
+    EXPECT_TRUE(walker->m_ani->m_wrap);
+    EXPECT_LT(walker->m_ani->m_frame, past); // back at the start of the loop
+}
+
 // Dropped from a height the walker bounces back at a fifth of its speed while it hits the
 // ground faster than 2 pixels a frame, with a ring of dust for each bounce, then stays down.
 // A walker with no room either way sees itself stopped on the first frame of each direction: it
