@@ -250,7 +250,7 @@ TEST_F(Batalapos, WallsTurnItOrReverseItsPush)
         float vx;
         int32_t facingAfter;
         float vxAfter;
-    } cases[] = {{1, 3.0f, -1, 3.0f}, {-1, 3.0f, -1, -3.0f}};
+    } cases[] = {{1, 3.0f, -1, 3.0f}, {-1, 3.0f, -1, -3.0f}, {-1, 0.5f, -1, -0.5f}, {1, 0.5f, -1, 0.5f}};
     for (const auto& c : cases) {
         CBatalapos* batalapos = Make(582.0f, 400.0f, 1, c.facing);
         batalapos->m_vel = {c.vx, 0.0f};
