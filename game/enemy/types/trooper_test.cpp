@@ -658,7 +658,6 @@ TEST_F(Trooper, ItsTouchDealsTwoAndARunningTrooperChargesOn)
         EXPECT_EQ(victim->damaged_by[0].attributes, c.attributes);
         EXPECT_EQ(trooper->m_state, c.state);
         EXPECT_EQ(trooper->IsKnockedBack(), c.knockSpeed != 0.0f);
-        victim->Kill();
         victim->boxes[TSL_BOX_DAMAGE].clear(); // hit once
         if (c.knockSpeed != 0.0f) {
             EXPECT_FLOAT_EQ(trooper->m_knockX.m_current, c.knockSpeed);
@@ -671,6 +670,7 @@ TEST_F(Trooper, ItsTouchDealsTwoAndARunningTrooperChargesOn)
             EXPECT_EQ(trooper->m_vel.x, 0.0f);
             EXPECT_EQ(victim->damaged_by.size(), 1u);
         }
+        victim->Kill();
         trooper->Kill();
         Frames(1);
     }
