@@ -73,6 +73,27 @@ protected:
         return retire && stop;
     }
     int32_t Score() const { return tslGameFlags[35]; }
+    // The bounds (inclusive) of what draw layer 14 paints over a plain background; right -1 when
+    // it paints nothing.
+    QRect DrawnBounds()
+    {
+        constexpr uint32_t kBackground = 0xFF203040;
+        fill(kBackground);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslStage_DrawLayers(14, 14);
+        qvideo_close_scene(g_qvideo);
+        QRect r{640, 480, -1, -1};
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (pixel(x, y) != kBackground) {
+                    r.left = std::min(r.left, x);
+                    r.right = std::max(r.right, x);
+                    r.top = std::min(r.top, y);
+                    r.bottom = std::max(r.bottom, y);
+                }
+        return r;
+    }
 };
 
 // Raised shields stand ten ordinary shots or one full-power shot; types 1 and 2 stop the shot as
@@ -558,7 +579,6 @@ TEST_F(Trooper, GrowingAndStretchingEntriesScaleTheBody)
         int32_t enter;
         int32_t frames; // into the entry
     };
-    constexpr uint32_t kBackground = 0xFF203040;
     for (const Case c : {Case{0x4000, 31}, Case{0x5000, 16}, Case{0x4000, 50}}) {
         SCOPED_TRACE(testing::Message() << c.enter << " after " << c.frames);
         CTrooper* trooper = Make(320.0f, 400.0f, c.enter);
@@ -567,20 +587,7 @@ TEST_F(Trooper, GrowingAndStretchingEntriesScaleTheBody)
         const float a = trooper->m_appearTween.m_current;
         ASSERT_GT(a, 0.2f);
         ASSERT_LT(a, 0.9f);
-        fill(kBackground);
-        tslDraw_SetScreenTransform();
-        qvideo_open_scene(g_qvideo);
-        tslStage_DrawLayers(14, 14);
-        qvideo_close_scene(g_qvideo);
-        int left = 640, right = -1, top = 480, bottom = -1;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                if (pixel(x, y) != kBackground) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
+        const auto [left, top, right, bottom] = DrawnBounds();
         const float sy = c.enter == 0x4000 ? 2.0f * a : 2.0f + 4.0f * (1.0f - a);
         EXPECT_NEAR(right + 1 - left, 24.0f * 2.0f * a, 1.0f);
         EXPECT_NEAR(bottom + 1 - top, 56.0f * sy, 1.0f);
@@ -594,7 +601,6 @@ TEST_F(Trooper, GrowingAndStretchingEntriesScaleTheBody)
 // Before its entry only the ambush Trooper is drawn: its whole body, waiting for the player.
 TEST_F(Trooper, OnlyTheAmbushIsDrawnBeforeItsEntry)
 {
-    constexpr uint32_t kBackground = 0xFF203040;
     for (const int32_t enter : {0x6000, 0x4000, 0x0000}) {
         SCOPED_TRACE(enter);
         CTrooper* trooper = Make(400.0f, 400.0f, enter);
@@ -603,20 +609,7 @@ TEST_F(Trooper, OnlyTheAmbushIsDrawnBeforeItsEntry)
         else
             m_world->m_manager.FlushPending(); // on the stage, its first step to come
         ASSERT_LT(trooper->m_state, 2); // not yet entering
-        fill(kBackground);
-        tslDraw_SetScreenTransform();
-        qvideo_open_scene(g_qvideo);
-        tslStage_DrawLayers(14, 14);
-        qvideo_close_scene(g_qvideo);
-        int left = 640, right = -1, top = 480, bottom = -1;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                if (pixel(x, y) != kBackground) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
+        const auto [left, top, right, bottom] = DrawnBounds();
         if (enter == 0x6000) {
             EXPECT_EQ(right + 1 - left, 48);
             EXPECT_EQ(bottom + 1 - top, 112);
