@@ -346,6 +346,8 @@ TEST_F(Enemy, AWallTurnsTheKnockbackAndTheSpeedBack)
         {1.0f, 0.5f, -2.0f, -2.0f}, // weak: 2 against the movement
         {-1.0f, -0.5f, 2.0f, 2.0f},
         {1.0f, 0.0f, 0.0f, 0.0f}, // no horizontal movement: 0
+        {2.0f, 2.0f, -4.0f, -4.0f}, // 2 is strong enough to double
+        {-2.0f, -1.9f, 4.0f, 2.0f},
     };
     TestEnemy* e = ActiveEnemy();
     for (const Case& c : cases) {

@@ -203,6 +203,12 @@ TEST_F(PresetEnemy, MissingKeysAreReportedWithTheirCodesAndReadZero)
 
 TEST_F(PresetEnemy, TheAreaHoldsTheBaseAroundTheSpawnPoint)
 {
+    // Any width or height limits it, however small.
+    for (const char* size : {"{1, 0}", "{0, 1}"}) {
+        tslCPresetEnemy* thin = Preset(File({{"area_size", size}}), 1000.0f, 300.0f);
+        EXPECT_NE(thin->m_flags & TSL_ENEMY_AREA_LIMITED, 0u) << size;
+        thin->Kill();
+    }
     tslCPresetEnemy* e = Preset(File({{"area_size", "{200, 100}"}}), 1000.0f, 300.0f);
     EXPECT_NE(e->m_flags & TSL_ENEMY_AREA_LIMITED, 0u);
     EXPECT_EQ(rect(e->m_areaRect), (std::vector<int32_t>{900, 250, 1100, 350}));

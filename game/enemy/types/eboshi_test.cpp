@@ -195,6 +195,32 @@ TEST_F(Eboshi, ItsWalkingDustTakesEitherLayer)
     EXPECT_EQ(selections, (std::set<int32_t>{0, 1}));
 }
 
+// Its walking dust rises on even frames only, on a draw of the engine's generator below 80 of 100.
+TEST_F(Eboshi, WalkingDustRisesOnEvenFramesOnDrawsBelow80)
+{
+    struct Case {
+        int32_t frame; // before the step
+        int32_t draw;  // of 100
+        size_t puffs;
+    };
+    for (const Case c : {Case{1, 79, 2}, Case{1, 80, 0}, Case{2, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.frame << ", " << c.draw);
+        m_player->m_pos.x = 250.0f;
+        CEboshi* e = Make(400.0f, 390.0f);
+        e->SetDirection(-1);
+        e->m_state = 8;
+        e->m_walking = 1;
+        e->m_moveTargetX = 300.0f;
+        e->m_frame = c.frame;
+        m_world->m_manager.FlushPending();
+        rand_test::queue_ints(&g_qrand, {{c.draw, 100}});
+        e->Step();
+        EXPECT_EQ(Queued<tslCEff2>().size(), c.puffs);
+        e->Kill();
+        Frames(1);
+    }
+}
+
 TEST_F(Eboshi, BacksOffFromAPlayerCloseInFront)
 {
     CEboshi* e = Make(300.0f, 390.0f);

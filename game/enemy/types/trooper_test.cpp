@@ -778,6 +778,16 @@ TEST_F(Trooper, AGeneratorWithoutLifeLeavesTheTroopersOwn)
     EXPECT_EQ(troopers[0]->m_life, 30);
     EXPECT_EQ(troopers[0]->m_maxLife, 30);
     EXPECT_EQ(troopers[0]->m_state, 10);
+    troopers[0]->Kill();
+    // One placed with a life of 1 gives them 1, and 1 at most.
+    tslCChara* weak = m_world->Join(CTrooperGenerator_Create(0, 300.0f, 400.0f, 0, 1, 0));
+    weak->SetParam(4, 1.0f);
+    weak->SetParam(3, 1.0f);
+    Frames(4);
+    const std::vector<CTrooper*> weaker = All<CTrooper>();
+    ASSERT_EQ(weaker.size(), 1u);
+    EXPECT_EQ(weaker[0]->m_life, 1);
+    EXPECT_EQ(weaker[0]->m_maxLife, 1);
 }
 
 #ifdef TSL_GOLDEN_DIR
