@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "game/enemy/types/spinner.h"
 #include "game/enemy/types/types_test_support.h"
@@ -101,6 +102,33 @@ TEST_F(Spinner, DescendsToHoverAboveThePlayer)
     EXPECT_GT(low, 155.0f);
     EXPECT_LT(high, 245.0f);
     EXPECT_GT(high - low, 30.0f);
+}
+
+// While its damage blink shows it is drawn white all over; once the blink is out, in its colours.
+TEST_F(Spinner, DrawnWhiteWhileItsBlinkShows)
+{
+    CSpinner* spinner = Make(150.0f, 200.0f);
+    Frames(60); // revealed and faded in
+    ASSERT_NE(spinner->m_phase, CSpinner::kHidden);
+    for (const int32_t alpha : {1, 0}) {
+        SCOPED_TRACE(alpha);
+        spinner->m_damageBlink = std::make_unique<tslDamageBlink>();
+        spinner->m_damageBlink->alpha = alpha;
+        DrawEnemyLayer();
+        int white = 0;
+        int drawn = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                white += pixel(x, y) == 0xFFFFFFFFu ? 1 : 0;
+                drawn += pixel(x, y) != kBackground ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 500);
+        if (alpha > 0) {
+            EXPECT_GT(white, drawn * 9 / 10); // all but the blended rim
+        } else {
+            EXPECT_EQ(white, 0);
+        }
+    }
 }
 
 // Its defeat credits the file's score, not the 100 of parameter 14, and asks the item script.
