@@ -44,7 +44,7 @@ TEST(ClockArm, ZeroFramePoseLandsInTheSameStep)
         {1, 20.0f, 0.0f, {10, 140, 60, 60, 70}, 0},     {2, 0.0f, -20.0f, {-150, 60, 0, 0, 0}, 0},
         {21, 0.0f, -20.0f, {-150, 60, 0, 0, 0}, 0},     {3, 0.0f, -20.0f, {160, 90, 40, 100, -30}, 0},
         {4, 0.0f, 20.0f, {180, 120, 60, 0, 0}, 5},      {8, 0.0f, -20.0f, {-120, 120, 30, 120, -120}, 0},
-        {12, 0.0f, 0.0f, {0, 120, -120, -30, -30}, 13},
+        {12, 0.0f, 0.0f, {0, 120, -120, -30, -30}, 13}, {6, 0.0f, 0.0f, {0, 60, 0, 0, 10}, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pose);
@@ -70,7 +70,7 @@ TEST(ClockArm, ZeroFramePoseLandsInTheSameStep)
 TEST(ClockArm, TurnsLastTheirOwnFramesWhateverTheOrder)
 {
     // Pose 11 always turns back 120 degrees over 30 frames, pose 5 turns home over 10 after
-    // waiting its order's frame count.
+    // waiting its order's frame count; pose 9 turns two whole turns over its order's frames.
     const struct {
         int32_t pose;
         int32_t frames;
@@ -82,6 +82,7 @@ TEST(ClockArm, TurnsLastTheirOwnFramesWhateverTheOrder)
         {11, 90, 0.0f, deg(-120.0f), 30},
         {5, 0, 1.0f, deg(240.0f), 10},
         {5, 7, 1.0f, deg(240.0f), 17},
+        {9, 20, 1.0f, 1.0f + deg(720.0f), 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pose " << c.pose << " over " << c.frames);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/boss/stellarclocks/clock_objects.h"
+#include "game/boss/stellarclocks/clock_sprites.h"
 #include "game/boss/stellarclocks/stellar_clocks_test_support.h"
 #include "game/core/sound.h"
 #include "game/hud/effects.h"
@@ -43,15 +45,19 @@ protected:
 
 TEST_F(ClockObjects, OnlyAPlayerShotBreaksACog)
 {
+    // A cog given more life (a script may set it) loses a point to each shot until its last.
     const struct {
         int32_t attacker_type; // -1: no attacker
+        int32_t life;
         bool breaks;
-    } cases[] = {{kPlayerShotType, true}, {1, false}, {-1, false}};
+        int32_t life_after;
+    } cases[] = {{kPlayerShotType, 1, true, 1}, {1, 1, false, 1}, {-1, 1, false, 1}, {kPlayerShotType, 2, false, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.attacker_type);
+        SCOPED_TRACE(::testing::Message() << c.attacker_type << " on life " << c.life);
         m_sound.m_queue.clear();
         CCog* cog = m_world.Join(new CCog);
         cog->m_pos = {200.0f, 100.0f};
+        cog->m_life = c.life;
         BoxChara shot;
         shot.m_type = c.attacker_type;
         tslHitRecord hit;
@@ -61,6 +67,7 @@ TEST_F(ClockObjects, OnlyAPlayerShotBreaksACog)
         const size_t pending = m_world.m_manager.m_pending.size();
         EXPECT_TRUE(cog->OnDamaged(&hit));
         EXPECT_EQ(tslChara_IsKilled(cog), c.breaks);
+        EXPECT_EQ(cog->m_life, c.life_after);
         EXPECT_EQ(m_sound.m_queue.count("@SeStellarClocksDestroyCog"), c.breaks ? 1u : 0u);
         ASSERT_EQ(m_world.m_manager.m_pending.size(), pending + (c.breaks ? 1u : 0u));
         if (c.breaks) {
@@ -146,6 +153,33 @@ TEST_F(ClockObjects, CogAndPhotosphereAnswerABoxQueryWithoutARectangle)
             EXPECT_EQ(box.bottom, c.box.bottom);
         }
     }
+}
+
+// Touching the player, a cog and a photosphere both deal the shared enemy body's hit: 2 damage
+// with no attribute, whatever the record held before.
+TEST_F(ClockObjects, CogAndPhotosphereTouchForTwoDamage)
+{
+    CCog cog;
+    CPhotosphere sphere;
+    for (tslCChara* chara : {static_cast<tslCChara*>(&cog), static_cast<tslCChara*>(&sphere)}) {
+        SCOPED_TRACE(chara == &cog ? "cog" : "photosphere");
+        tslHitRecord hit;
+        hit.damage = 40;
+        hit.attributes = 0x28;
+        chara->OnAttackHit(&hit);
+        EXPECT_EQ(hit.damage, 2);
+        EXPECT_EQ(hit.attributes, 0);
+    }
+}
+
+// A photosphere turned back by the player's repelling flies back the way it came.
+TEST_F(ClockObjects, RepelledPhotosphereReversesItsFlight)
+{
+    CPhotosphere sphere;
+    sphere.m_vel = {6.0f, -3.5f};
+    sphere.OnTerrainCollision(nullptr, 0);
+    EXPECT_FLOAT_EQ(sphere.m_vel.x, -6.0f);
+    EXPECT_FLOAT_EQ(sphere.m_vel.y, 3.5f);
 }
 
 TEST_F(ClockObjects, PhotosphereFreezesOnTwoHitsAndDiesOnTheThird)
@@ -270,7 +304,128 @@ protected:
                 }
         return right - left + 1;
     }
+
+    // What the drawing left in one part of the screen: the box of the changed pixels and the
+    // largest change of a colour channel from the grey background.
+    struct Mark {
+        int32_t width = 0, height = 0, strength = 0;
+    };
+    Mark mark_in(int32_t a_left, int32_t a_top, int32_t a_right, int32_t a_bottom)
+    {
+        Mark m;
+        int32_t left = a_right, right = a_left - 1, top = a_bottom, bottom = a_top - 1;
+        for (int32_t y = a_top; y < a_bottom; ++y)
+            for (int32_t x = a_left; x < a_right; ++x) {
+                const uint32_t p = pixel(x, y);
+                if (p == 0xFF808080u)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                for (int32_t shift = 0; shift < 24; shift += 8) {
+                    const int32_t channel = static_cast<int32_t>((p >> shift) & 0xFF);
+                    m.strength = std::max(m.strength, std::abs(channel - 0x80));
+                }
+            }
+        m.width = std::max(0, right - left + 1);
+        m.height = std::max(0, bottom - top + 1);
+        return m;
+    }
+    // What a layer of the clocks' animation shows drawn plainly at the middle of the screen.
+    Mark plain_layer(int32_t a_page, int32_t a_layer)
+    {
+        fill(0xFF808080);
+        g_color = 0xFFFFFFFFu;
+        g_world_stack->push();
+        qvideo_translate(320.0f, 240.0f, 0.0f);
+        tslClockSprite_Draw(a_page, a_layer);
+        qvideo_pop_world();
+        return mark_in(0, 0, 640, 480);
+    }
+    // Draws a_chara at its position, as the framework does.
+    void draw_at_position(tslCChara* a_chara)
+    {
+        fill(0xFF808080);
+        g_world_stack->push();
+        qvideo_translate(a_chara->m_pos.x, a_chara->m_pos.y, 0.0f);
+        a_chara->Draw();
+        qvideo_pop_world();
+    }
 };
+
+// A flying cog shows its picture at 2.2 times its size at its head, opaque, and
+// faint copies at every second place of its trail back to the ninth; the rest of the trail shows
+// nothing.
+TEST_F(ClockObjectsDraw, CogShowsItsHeadAndEverySecondTrailPlaceFaintly)
+{
+    // Each trail place in its own 160-pixel cell of a 4 x 3 grid.
+    const auto cell_x = [](int32_t a_i) { return 160 * (a_i % 4); };
+    const auto cell_y = [](int32_t a_i) { return 160 * (a_i / 4); };
+    CCog cog;
+    for (int32_t i = 0; i < CCog::TrailLength; ++i) {
+        cog.m_trailX[i] = static_cast<float>(cell_x(i) + 80);
+        cog.m_trailY[i] = static_cast<float>(cell_y(i) + 80);
+    }
+    cog.m_pos = {cog.m_trailX[0], cog.m_trailY[0]};
+    const Mark face = plain_layer(tslClockSprite_FacePage, 13);
+    ASSERT_GT(face.width, 20);
+    draw_at_position(&cog);
+    const Mark head = mark_in(0, 0, 160, 160);
+    EXPECT_NEAR(head.width, face.width * 2.2f, 3);
+    EXPECT_NEAR(head.height, face.height * 2.2f, 3);
+    EXPECT_NEAR(head.strength, face.strength, 3);
+    for (int32_t i = 1; i < CCog::TrailLength; ++i) {
+        SCOPED_TRACE(i);
+        const Mark m = mark_in(cell_x(i), cell_y(i), cell_x(i) + 160, std::min(cell_y(i) + 160, 480));
+        if (i % 2 == 1) {
+            EXPECT_EQ(m.width, 0);
+            continue;
+        }
+        EXPECT_NEAR(m.width, head.width, 2);
+        // Alpha 0x50 against the head's 255.
+        EXPECT_NEAR(m.strength, head.strength * 0x50 / 255, 3);
+    }
+}
+
+// A debris piece shows its layer doubled, turned by its angle and as opaque as its fading alpha.
+TEST_F(ClockObjectsDraw, DebrisShowsItsPieceTurnedAndFading)
+{
+    QRandom rand;
+    qrand_init(&rand, 5);
+    g_stageRand = &rand;
+    // The arm joint's picture is a filled bar: turned by an eighth of a turn its box grows to
+    // (w + h) / sqrt 2 on both sides.
+    const Mark joint = plain_layer(tslClockSprite_ArmPage, 2);
+    ASSERT_GT(joint.width, 10);
+    const int32_t diagonal = static_cast<int32_t>(std::lround((joint.width + joint.height) * 0.70710678));
+    const struct {
+        float angle;
+        int32_t alpha;
+        int32_t width, height; // before the doubling
+    } cases[] = {
+        {0.0f, 255, joint.width, joint.height},
+        {0.78539816f, 255, diagonal, diagonal},
+        {0.0f, 0x80, joint.width, joint.height},
+        {0.0f, 0, 0, 0},
+    };
+    int32_t opaque = -1; // the strength at alpha 255, unturned
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.angle << " at alpha " << c.alpha);
+        CArmEffect piece(320.0f, 240.0f, 1, 2);
+        piece.m_angle = c.angle;
+        piece.m_alpha.m_current = c.alpha;
+        draw_at_position(&piece);
+        const Mark m = mark_in(0, 0, 640, 480);
+        EXPECT_NEAR(m.width, 2 * c.width, 3);
+        EXPECT_NEAR(m.height, 2 * c.height, 3);
+        if (opaque < 0)
+            opaque = m.strength;
+        EXPECT_NEAR(m.strength, opaque * c.alpha / 255, 2);
+    }
+    EXPECT_GT(opaque, 40);
+    g_stageRand = nullptr;
+}
 
 TEST_F(ClockObjectsDraw, PhotosphereShrinksWithItsLife)
 {
