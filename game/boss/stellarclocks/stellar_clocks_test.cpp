@@ -279,6 +279,56 @@ TEST_F(ClocksTest, BoxesAnswerOnlyForTheIndicesTheyHave)
     }
 }
 
+// Index 0 of the attack boxes is the chop's reach in state 21 and, in the sweep (state 34), the
+// reach of the current arm's pose; the body's box comes after it. With no such box the body's
+// is the first. Every box is moved by the swing and the offset.
+TEST_F(ClocksTest, ChopAndSweepReachComesBeforeTheBodysBox)
+{
+    const QRect body{-60, -80, 60, 80};
+    const struct {
+        int32_t state;
+        int32_t pose; // of the current arm
+        int32_t timer;
+        bool reach;
+        QRect box;
+    } cases[] = {
+        {21, 0, 0, true, {100, -100, 160, 300}},  {34, 13, 0, true, {-500, 0, 0, 160}},
+        {34, 15, 0, true, {-160, 0, 0, 160}},     {34, 17, 0, true, {-240, 0, -80, 160}},
+        {34, 19, 131, true, {-160, 0, 0, 160}},   {34, 19, 132, true, {0, 100, 300, 160}},
+        {34, 14, 0, false, {}},                   {33, 13, 0, false, {}},
+    };
+    CStellarClocks* clocks = Clocks();
+    clocks->m_swing.m_x = 0.0f;
+    clocks->m_swing.m_y = 0.0f;
+    clocks->m_offset = {10.0f, -5.0f};
+    clocks->m_curArm = 1;
+    const auto moved = [](QRect a_box) { return QRect{a_box.left + 10, a_box.top - 5, a_box.right + 10, a_box.bottom - 5}; };
+    const auto expect_box = [&](int32_t a_index, const QRect& a_want) {
+        QRect box;
+        ASSERT_EQ(clocks->GetBox(&box, TSL_BOX_ATTACK, a_index), 1) << "index " << a_index;
+        const QRect want = moved(a_want);
+        EXPECT_EQ(box.left, want.left) << "index " << a_index;
+        EXPECT_EQ(box.top, want.top) << "index " << a_index;
+        EXPECT_EQ(box.right, want.right) << "index " << a_index;
+        EXPECT_EQ(box.bottom, want.bottom) << "index " << a_index;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << " pose " << c.pose << " timer " << c.timer);
+        clocks->m_state = c.state;
+        clocks->m_timer = c.timer;
+        clocks->m_arms[1]->pose = c.pose;
+        clocks->m_arms[0]->pose = 13; // another arm's pose reaches nothing
+        if (c.reach) {
+            expect_box(0, c.box);
+            expect_box(1, body);
+            EXPECT_EQ(clocks->GetBox(nullptr, TSL_BOX_ATTACK, 2), 0);
+        } else {
+            expect_box(0, body);
+            EXPECT_EQ(clocks->GetBox(nullptr, TSL_BOX_ATTACK, 1), 0);
+        }
+    }
+}
+
 TEST_F(ClocksTest, CreatorsChooseTheFight)
 {
     bool elsewhere = false;
@@ -756,6 +806,77 @@ TEST_F(ClocksTest, TheDefeatEndsWithTheBossDeadSound)
     EXPECT_TRUE(clocks->m_flags & TSL_CHARA_KILLED);
     m_world->Step();
     ClearPending();
+}
+
+// The chop gives up (state 22) as soon as the cog of the arm that chops is broken, whichever part
+// of it is running; while the cog holds, each part goes on.
+TEST_F(ClocksTest, ChopGivesUpOnceItsArmsCogIsBroken)
+{
+    const struct {
+        int32_t state;
+        int32_t hp; // of the chopping arm's cog
+        int32_t next;
+    } cases[] = {{17, 0, 22}, {17, 1, 17}, {19, 0, 22}, {19, 1, 19}, {21, 0, 22}, {21, 1, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << " hp " << c.hp);
+        CStellarClocks* clocks = Clocks();
+        clocks->m_curArm = 1;
+        clocks->m_cogs[1].m_hp = c.hp;
+        clocks->m_state = c.state;
+        clocks->m_timer = 5;
+        clocks->RunAttack();
+        EXPECT_EQ(clocks->m_state, c.next);
+        clocks->Kill();
+        m_world->Step();
+        ClearPending();
+    }
+}
+
+// While it chops (state 21) the boss stays at least 300 inside the edge of the view it faces.
+TEST_F(ClocksTest, ChopKeepsTheBoss300InsideTheViewItFaces)
+{
+    const struct {
+        int32_t facing;
+        float x, after;
+    } cases[] = {{1, 500.0f, 340.0f}, {1, 339.0f, 339.0f}, {-1, 100.0f, 300.0f}, {-1, 301.0f, 301.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "facing " << c.facing << " from " << c.x);
+        CStellarClocks* clocks = Clocks(true, false, c.x);
+        clocks->m_facing = c.facing;
+        clocks->m_curArm = 0;
+        clocks->m_state = 21;
+        clocks->m_timer = 5;
+        clocks->RunAttack();
+        EXPECT_EQ(clocks->m_state, 21);
+        EXPECT_FLOAT_EQ(clocks->m_pos.x, c.after);
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+// Before the time stops the boss glides to the middle of the view, a tenth of the way each run,
+// its offset mirrored when it faces left, and lands there as the hand's turn ends.
+TEST_F(ClocksTest, TimeStopGlidesToTheViewsMiddleWhicheverWayTheBossFaces)
+{
+    for (const int32_t facing : {1, -1}) {
+        SCOPED_TRACE(facing);
+        CStellarClocks* clocks = Clocks(true, false, 200.0f);
+        clocks->m_facing = facing;
+        clocks->m_offset = {0.0f, 0.0f};
+        clocks->m_state = 62;
+        clocks->m_handAngle.start(1.5707950f, 40);
+        clocks->RunAttack();
+        const float f = static_cast<float>(facing);
+        EXPECT_FLOAT_EQ(clocks->m_offset.x, 12.0f * f); // the view's middle is 120 ahead
+        EXPECT_FLOAT_EQ(clocks->m_offset.y, 4.0f);      // and 40 below
+        for (int32_t runs = 0; runs < 100 && clocks->m_state == 62; ++runs)
+            clocks->RunAttack();
+        EXPECT_EQ(clocks->m_state, 63);
+        EXPECT_FLOAT_EQ(clocks->m_offset.x, 120.0f * f);
+        EXPECT_FLOAT_EQ(clocks->m_offset.y, 40.0f);
+        clocks->Kill();
+        m_world->Step();
+    }
 }
 
 TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
