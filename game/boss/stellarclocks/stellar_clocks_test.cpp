@@ -486,8 +486,19 @@ TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
             EXPECT_EQ(tslSound_Groups[4].m_buffers.size(), c.playing);
             if (c.playing) {
                 EXPECT_EQ(tslSound_Groups[4].m_buffers[0]->get_loop_count(), -1);
+                // The loop falls to 153 of 255 over 30 frames while the boss works and comes back
+                // to 191 over 30 frames after.
+                QSoundBuffer* loop = tslSound_Groups[4].m_buffers[0];
                 static_cast<CStellarClocks*>(clocks)->QuietIdleSound();
-                EXPECT_EQ(tslSound_Groups[4].m_buffers[0]->m_fade_left, 30);
+                EXPECT_EQ(loop->m_fade_left, 30);
+                for (int frame = 0; frame < 31; ++frame)
+                    tslSound_Groups[4].update();
+                EXPECT_FLOAT_EQ(loop->m_fade, 153.0f / 255.0f);
+                static_cast<CStellarClocks*>(clocks)->RestoreIdleSound();
+                EXPECT_EQ(loop->m_fade_left, 30);
+                for (int frame = 0; frame < 31; ++frame)
+                    tslSound_Groups[4].update();
+                EXPECT_FLOAT_EQ(loop->m_fade, 191.0f / 255.0f);
             }
             clocks->release();
         }
