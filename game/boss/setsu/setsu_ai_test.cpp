@@ -326,6 +326,29 @@ TEST_F(SetsuAITest, TheRunStartsOnceSheIsReadyEvenFromAHitsReaction)
     }
 }
 
+// A run stopped short of where it goes (a hit's reaction that settled into the stand) starts again
+// from rest, both the opening's run to the edge (state 2) and the lightning dash's run at the
+// player (state 19); a run still going is left alone.
+TEST_F(SetsuAITest, ARunStoppedShortStartsAgainFromRest)
+{
+    const struct {
+        int32_t state;
+        int32_t action;
+        bool runs;
+    } cases[] = {{2, ACT_STAND, true}, {2, ACT_RUN, false}, {19, ACT_STAND, true}, {19, ACT_RUN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << " action " << c.action);
+        m_setsu->action = c.action;
+        m_setsu->m_facing = -1;
+        m_setsu->m_pos.x = 320.0f; // 200 from each run edge, 220 from the player
+        m_setsu->asked.clear();
+        Enter(c.state);
+        Frame();
+        EXPECT_EQ(m_setsu->asked, c.runs ? std::vector<int32_t>{ACT_RUN} : std::vector<int32_t>{});
+        EXPECT_EQ(m_ai.m_state, c.state);
+    }
+}
+
 // With sound on, the opening starts the fight's loop, "B9_16272.ogg" looping for ever in sound
 // group 3, once, in either phase.
 TEST_F(SetsuAITest, TheOpeningStartsTheFightsLoopInGroupThree)
@@ -504,6 +527,21 @@ TEST_F(SetsuAITest, VolleySpreadsFiveRingsInAShuffledOrder)
     Frames(31);
     EXPECT_EQ(m_ai.m_state, 11);
     EXPECT_EQ(g_secondBlackAlpha, 80);
+}
+
+// The volley waits for Setsu to be ready: until then nothing is raised, cast, drawn or spread.
+TEST_F(SetsuAITest, TheVolleyWaitsUntilSetsuIsReady)
+{
+    m_setsu->ready = false;
+    Enter(9);
+    Frames(3);
+    EXPECT_TRUE(m_setsu->asked.empty());
+    EXPECT_TRUE(Live<CLightningRingChara>().empty());
+    EXPECT_EQ(stage_draws(), 0);
+    EXPECT_EQ(m_ai.m_state, 9);
+    m_setsu->ready = true;
+    Frame();
+    EXPECT_EQ(Live<CLightningRingChara>().size(), 5u);
 }
 
 // State 11 draws one listed ring every 30th frame: a ready ring strikes and leaves the list, one

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/edge_player.h"
+#include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/tex.h"
@@ -23,6 +24,8 @@
 #include "game/core/params.h"
 #include "game/hud/effects.h"
 #include "game/hud/effects_dust.h"
+#include "game/hud/effects_gun.h"
+#include "game/hud/effects_support.h"
 #include "game/player/action_codes.h"
 #include "game/player/homing.h"
 #include "platform/sys/debug.h"
@@ -597,6 +600,47 @@ TEST_F(Setsu, LingeringCloseForNinetyOneFramesStartsACubeBurstThatStrikesWhileIt
     setsu->m_flags |= TSL_CHARA_KILLED;
 }
 
+// A running cube burst is drawn over her, its cells spread about the point 80 above her feet.
+TEST_F(Setsu, ARunningCubeBurstIsDrawnAboutThePoint80AboveHer)
+{
+    tslCSetsu* setsu = Spawn(320.0f);
+    m_player->m_pos.x = 400.0f;
+    for (int32_t i = 0; i < 91 + 20; ++i)
+        setsu->Step();
+    ASSERT_NE(setsu->m_burst, nullptr);
+    qvideo_set_screen(640, 480);
+    const auto render = [&] {
+        g_qvideo->clear(0xFF203040);
+        g_world_stack->push();
+        qvideo_translate(320.0f, 400.0f, 0.0f);
+        setsu->Draw();
+        qvideo_pop_world();
+        std::vector<uint32_t> frame;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                frame.push_back(pixel(x, y));
+        return frame;
+    };
+    const std::vector<uint32_t> with = render();
+    tslCubeFxHolder* const burst = setsu->m_burst;
+    setsu->m_burst = nullptr;
+    const std::vector<uint32_t> without = render();
+    setsu->m_burst = burst;
+    double sumX = 0.0, sumY = 0.0;
+    int32_t changed = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (with[static_cast<size_t>(y * 640 + x)] != without[static_cast<size_t>(y * 640 + x)]) {
+                ++changed;
+                sumX += x;
+                sumY += y;
+            }
+    ASSERT_GT(changed, 100);
+    EXPECT_NEAR(sumX / changed, 320.0, 30.0);
+    EXPECT_NEAR(sumY / changed, 320.0, 30.0);
+    setsu->m_flags |= TSL_CHARA_KILLED;
+}
+
 TEST_F(Setsu, AKilledOrbitalShotIsReplacedTheNextFrame)
 {
     tslCSetsu* setsu = Spawn();
@@ -897,6 +941,29 @@ TEST_F(Setsu, HerFrameCommandsShootSweepShotsAwayAndLand)
         EXPECT_EQ(setsu->GetAction(), c.lands ? ACT_JUMP_LANDING : ACT_FALL);
         EXPECT_EQ(setsu->m_pos.y, c.y);
     }
+
+    // The powder puffs at her blade, 48 ahead of her and 120 up, 3 either way by a play draw
+    // that follows the draw of its chance (certain here).
+    lua_State* ls = lua_test::open_text("muzp_c = 100\nmuzp_s = 1\n", "effect.lua");
+    lua_State* const savedEffects = g_effectLuaState;
+    g_effectLuaState = ls;
+    for (const int32_t facing : {1, -1}) {
+        SCOPED_TRACE(facing);
+        setsu->SetDirection(facing);
+        setsu->m_pos = {300.0f, 400.0f};
+        QRandom next = m_stageRand;
+        qrand_int(&next, 1000);
+        const float dx = static_cast<float>(qrand_int(&next, 7) - 3);
+        const size_t before = Queued<tslCMuzzlePowderEffect>().size();
+        setsu->OnCommand("CreatePowder");
+        const std::vector<tslCMuzzlePowderEffect*> powder = Queued<tslCMuzzlePowderEffect>();
+        ASSERT_EQ(powder.size(), before + 1);
+        EXPECT_FLOAT_EQ(powder.back()->m_pos.x, 300.0f + 48.0f * static_cast<float>(facing) + dx);
+        EXPECT_FLOAT_EQ(powder.back()->m_pos.y, 280.0f);
+    }
+    g_effectLuaState = savedEffects;
+    lua_close(ls);
+    setsu->SetDirection(1);
 
     // Two of the common frame's commands are not hers; the others are.
     const size_t effects = m_world->m_manager.m_pending.size();
