@@ -184,6 +184,40 @@ TEST_F(Folpam, AnEntranceTweensInOver30FramesAndThenBobsAndAnimates)
     }
 }
 
+// The stage script's entrance orders start the entrance they name from a waiting Folpam, which
+// then tweens in from nothing.
+TEST_F(Folpam, EntranceOrdersStartTheirEntrance)
+{
+    const struct {
+        int32_t action;
+        int32_t ordered, entering;
+    } cases[] = {{CFOLPAM_ACT_ENTER_A, CFOLPAM_ENTER_A, CFOLPAM_ENTERING_A},
+                 {CFOLPAM_ACT_ENTER_B, CFOLPAM_ENTER_B, CFOLPAM_ENTERING_B}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        // Waiting for the player, who is far away.
+        CFolpam* f = Spawn(0, 300.0f, 300.0f, CFOLPAM_TRIGGER_NEAR);
+        ASSERT_EQ(f->m_state, CFOLPAM_WAITING);
+        f->SetAction(c.action);
+        EXPECT_EQ(f->m_state, c.ordered);
+        f->Step();
+        EXPECT_EQ(f->m_state, c.entering);
+        EXPECT_FLOAT_EQ(f->m_appear.m_current, 0.0f);
+        f->Kill();
+        Frames(1);
+    }
+}
+
+// Touching the player, a Folpam deals the shared enemy body's hit: 2 damage, no attribute.
+TEST_F(Folpam, ItsTouchHitsForTwo)
+{
+    CFolpam* f = Active(0);
+    tslHitRecord touch = hit(30, 0x28);
+    f->OnAttackHit(&touch);
+    EXPECT_EQ(touch.damage, 2);
+    EXPECT_EQ(touch.attributes, 0);
+}
+
 // Every 120 frames a ring of dust rises on the ground 20 to its left, when that ground lies less
 // than 100 below it. On the slope, half a pixel higher at every pixel to the right, the ground is
 // read 20 to its left; on the flat floor at 400 the height is exact, 99, 100 and 101 below.

@@ -197,28 +197,30 @@ TEST_F(Kousei, EndsOfMotionsLeadOnAsTheActionSays)
     const struct {
         const char* name;
         int32_t action;
-        bool ended, inAir, knockback;
+        bool ended, inAir;
+        int32_t knock; // frames left of a push under way, 0 none
         int32_t section, frames, life; // section: the loop section the frame is put in, -1 none
         int32_t after;
         bool leaving;
     } cases[] = {
-        {"talk has no end", ACT_TALK, true, false, false, -1, 0, 150, ACT_TALK, false},
-        {"crouch holds", ACT_CROUCH, true, false, false, -1, 0, 150, ACT_CROUCH_LOOP, false},
-        {"crouching", ACT_CROUCH, false, false, false, -1, 0, 150, ACT_CROUCH, false},
-        {"run end", ACT_RUN_END, true, false, false, -1, 0, 150, ACT_STAND, false},
-        {"hurt while pushed", ACT_STAND_DAMAGE, false, false, true, -1, 0, 150, ACT_STAND_DAMAGE, false},
-        {"hurt, push over", ACT_STAND_DAMAGE_BEHIND, false, false, false, -1, 0, 150, ACT_STAND, false},
-        {"jump attack lands", tslKousei_ActJumpAttack, false, false, false, -1, 0, 150, ACT_FALL, false},
-        {"jump attack ends", tslKousei_ActJumpAttack, true, true, false, -1, 0, 150, ACT_FALL, false},
-        {"jump attack flies", tslKousei_ActJumpAttack, false, true, false, -1, 0, 150, tslKousei_ActJumpAttack, false},
-        {"down, 81 frames", ACT_DOWN_FRONT, false, false, false, 1, 81, 150, ACT_GETUP_FRONT, false},
-        {"down, 80 frames", ACT_DOWN_FRONT, false, false, false, 1, 80, 150, ACT_DOWN_FRONT, false},
-        {"down, still falling", ACT_DOWN_FRONT, false, false, false, 0, 81, 150, ACT_DOWN_FRONT, false},
-        {"down back, 81 frames", ACT_DEAD, false, false, false, 1, 81, 150, ACT_GETUP_BACK, false},
-        {"dead", ACT_DEAD, false, false, false, 1, 500, 0, ACT_DEAD, false},
-        {"start, 31 frames", ACT_START, false, false, false, 0, 31, 150, ACT_START, true},
-        {"start, 30 frames", ACT_START, false, false, false, 0, 30, 150, ACT_START, false},
-        {"start ends", ACT_START, true, false, false, -1, 0, 150, ACT_STAND, false},
+        {"talk has no end", ACT_TALK, true, false, 0, -1, 0, 150, ACT_TALK, false},
+        {"crouch holds", ACT_CROUCH, true, false, 0, -1, 0, 150, ACT_CROUCH_LOOP, false},
+        {"crouching", ACT_CROUCH, false, false, 0, -1, 0, 150, ACT_CROUCH, false},
+        {"run end", ACT_RUN_END, true, false, 0, -1, 0, 150, ACT_STAND, false},
+        {"hurt while pushed", ACT_STAND_DAMAGE, false, false, 10, -1, 0, 150, ACT_STAND_DAMAGE, false},
+        {"hurt, the push's last frame", ACT_STAND_DAMAGE, false, false, 1, -1, 0, 150, ACT_STAND_DAMAGE, false},
+        {"hurt, push over", ACT_STAND_DAMAGE_BEHIND, false, false, 0, -1, 0, 150, ACT_STAND, false},
+        {"jump attack lands", tslKousei_ActJumpAttack, false, false, 0, -1, 0, 150, ACT_FALL, false},
+        {"jump attack ends", tslKousei_ActJumpAttack, true, true, 0, -1, 0, 150, ACT_FALL, false},
+        {"jump attack flies", tslKousei_ActJumpAttack, false, true, 0, -1, 0, 150, tslKousei_ActJumpAttack, false},
+        {"down, 81 frames", ACT_DOWN_FRONT, false, false, 0, 1, 81, 150, ACT_GETUP_FRONT, false},
+        {"down, 80 frames", ACT_DOWN_FRONT, false, false, 0, 1, 80, 150, ACT_DOWN_FRONT, false},
+        {"down, still falling", ACT_DOWN_FRONT, false, false, 0, 0, 81, 150, ACT_DOWN_FRONT, false},
+        {"down back, 81 frames", ACT_DEAD, false, false, 0, 1, 81, 150, ACT_GETUP_BACK, false},
+        {"dead", ACT_DEAD, false, false, 0, 1, 500, 0, ACT_DEAD, false},
+        {"start, 31 frames", ACT_START, false, false, 0, 0, 31, 150, ACT_START, true},
+        {"start, 30 frames", ACT_START, false, false, 0, 0, 30, 150, ACT_START, false},
+        {"start ends", ACT_START, true, false, 0, -1, 0, 150, ACT_STAND, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,8 +228,8 @@ TEST_F(Kousei, EndsOfMotionsLeadOnAsTheActionSays)
         kousei->SetAction(c.action);
         if (c.inAir)
             kousei->m_pos.y = 200.0f;
-        if (c.knockback)
-            kousei->StartKnockbackX(3.0f, 10);
+        if (c.knock > 0)
+            kousei->StartKnockbackX(3.0f, c.knock);
         if (c.section >= 0)
             kousei->m_motion->setframe(kousei->m_motion->find_loop_start(1, c.section));
         kousei->m_actionFrames = c.frames;

@@ -144,6 +144,13 @@ TEST_F(PresetBoss, CreationQueuesTheBossThenARingOfWhiteMaterialisedParts)
         EXPECT_EQ(part->m_maxLife, 20);
     }
     m_world->m_manager.FlushPending();
+
+    // With no manager to take them there is no boss, and neither it nor its ring is left behind.
+    tslCharaManager* const manager = g_charaManager;
+    g_charaManager = nullptr;
+    EXPECT_EQ(CBoss_Create(320.0f, 240.0f, -1, 7), nullptr);
+    g_charaManager = manager;
+    EXPECT_EQ(pending.size(), 0u);
 }
 
 // The two halves of the ring are ellipses at right angles, 45 degrees between parts, whose radii
