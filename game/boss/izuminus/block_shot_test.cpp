@@ -173,6 +173,38 @@ TEST_F(BlockShot, TheFallingShotBouncesOnceAndPuffsOutAtTheNextContact)
     }
 }
 
+// A spent shot meeting the ground puffs out where this frame's step crosses the line it met, or
+// where it is when the step does not reach the line (its body touched first).
+TEST_F(BlockShot, ASpentShotPuffsOutWhereItsStepCrossesTheLine)
+{
+    const QMapLine line{0, 305, 200, 305};
+    const struct {
+        float vy;
+        const QMapLine* lines;
+        int32_t count;
+        float puffY;
+    } cases[] = {{10.0f, &line, 1, 305.0f}, {4.0f, &line, 1, 300.0f}, {10.0f, &line, 0, 300.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "vy " << c.vy << ", " << c.count << " lines");
+        auto* shot = Falling(100.0f, 300.0f);
+        shot->m_bouncePending = 0;
+        shot->m_vel = {0.0f, c.vy};
+        std::set<int32_t> before;
+        for (const CHitEffect* flash : Live<CHitEffect>())
+            before.insert(flash->m_id);
+        shot->OnTerrainCollision(c.lines, c.count);
+        EXPECT_TRUE(Killed(shot));
+        std::vector<CHitEffect*> flashes;
+        for (CHitEffect* flash : Live<CHitEffect>())
+            if (before.count(flash->m_id) == 0)
+                flashes.push_back(flash);
+        ASSERT_EQ(flashes.size(), 1u);
+        EXPECT_FLOAT_EQ(flashes[0]->m_pos.x, 100.0f);
+        EXPECT_FLOAT_EQ(flashes[0]->m_pos.y, c.puffY);
+        Frames(1);
+    }
+}
+
 TEST_F(BlockShot, TheOrbitalShotIsSlowOnTheLeftArc)
 {
     struct Case {

@@ -168,6 +168,21 @@ TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateAndFadesItsLoop)
     }
 }
 
+// Armed, the swarm grows by one orbiting panel every second frame, starting with the first; no
+// panel lives less than 50 frames, so none is lost in the first 40.
+TEST_F(IzuminusCore, TheGrowingSwarmGainsAPanelEverySecondFrame)
+{
+    tslIzuminusBlocks* swarm = m_core.m_swarm;
+    ASSERT_TRUE(swarm->m_panels.empty());
+    swarm->m_state = 3;
+    tslIzuminusBlocks_Step(swarm);
+    ASSERT_EQ(swarm->m_state, 4);
+    for (size_t frame = 1; frame <= 40; ++frame) {
+        tslIzuminusBlocks_Step(swarm);
+        EXPECT_EQ(swarm->m_panels.size(), (frame + 1) / 2) << frame;
+    }
+}
+
 TEST_F(IzuminusCore, HaloTurnsInEveryStateButCalm)
 {
     for (int32_t state : {0, 2, 8, 14, 16, 18}) {

@@ -139,6 +139,19 @@ protected:
     CIzuminus* m_boss = nullptr;
 };
 
+// The script's idle order stops the fight where it is: the boss leaves the wall fight and stays
+// idle, frame after frame, until another order comes.
+TEST_F(Izuminus, TheIdleOrderStopsTheFightUntilTheNextOrder)
+{
+    Fight();
+    m_boss->SetAction(tslIzuminus_ActIdle);
+    EXPECT_EQ(m_boss->m_phase, CIzuminus::kIdle);
+    Steps(300);
+    EXPECT_EQ(m_boss->m_phase, CIzuminus::kIdle);
+    m_boss->SetAction(tslIzuminus_ActStart);
+    EXPECT_EQ(m_boss->m_phase, CIzuminus::kOpening);
+}
+
 TEST_F(Izuminus, TheScriptStartsTheFightAndItCyclesBackToTheWall)
 {
     // Each phase in the order it is first entered; the boss is drawn once in each.
