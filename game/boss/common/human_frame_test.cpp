@@ -9,6 +9,7 @@
 #include "engine/anim/edge_player.h"
 #include "game/boss/common/human_frame_test_support.h"
 #include "game/core/data.h"
+#include "game/hud/effects.h"
 #include "game/hud/effects_afterimage.h"
 #include "game/player/action_codes.h"
 
@@ -210,6 +211,28 @@ TEST_F(HumanFrame, LoopExitCommandsWaitForAFallingCharacter)
     }
 }
 
+// A boss thrown down lands with the view shaking for 15 frames, a flash at its feet and eight
+// dust clouds about them.
+TEST_F(HumanFrame, TheDamageLandingCommandShakesTheViewAndRaisesDustAtTheFeet)
+{
+    TestBoss* boss = Spawn(300, 400);
+    const size_t before = m_world->m_manager.m_pending.size();
+    boss->OnCommand("DamageLandingEffects");
+    EXPECT_EQ(m_world->m_stage.m_camera.shakeFrames, 15);
+    const std::vector<tslCChara*>& queued = m_world->m_manager.m_pending;
+    ASSERT_EQ(queued.size(), before + 9);
+    auto* flash = dynamic_cast<tslCEff2*>(queued[before]);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FLOAT_EQ(flash->m_pos.x, 300.0f);
+    EXPECT_FLOAT_EQ(flash->m_pos.y, 400.0f);
+    for (size_t i = before + 1; i < queued.size(); ++i) {
+        EXPECT_LE(std::fabs(queued[i]->m_pos.x - 300.0f), 32.0f);
+        EXPECT_LE(queued[i]->m_pos.y, 400.0f);
+        EXPECT_GE(queued[i]->m_pos.y, 368.0f);
+    }
+    boss->m_flags |= TSL_CHARA_KILLED;
+}
+
 TEST_F(HumanFrame, OnlyAFrameWithoutFloatingFallsWhereNothingIsUnderfoot)
 {
     // The one frame of kFloat stands for every frame of its motion; kEmpty has no frames at all,
@@ -266,6 +289,29 @@ TEST_F(HumanFrame, TheCommonParametersFollowTheAction)
     EXPECT_EQ(point.y, -80.0f);
     EXPECT_TRUE(boss->GetLocalPoint(&point, 2));
     EXPECT_EQ(point.y, 0.0f);
+}
+
+// The fixture's motion with its first loop section on pages 0-1.
+class HumanFrameLoopFromTheFirstPage : public HumanBossTest {
+protected:
+    void SetUp() override
+    {
+        HumanBossTest::SetUp();
+        SetUpWorld({core_test::loose("boss_t.xmlbin", kDoc)}, 3, {{128, {0, 1, 4}}});
+    }
+};
+
+// A motion started from its loop section goes to that section's first page, also when the section
+// begins on the motion's first page and the same animation is already playing further on.
+TEST_F(HumanFrameLoopFromTheFirstPage, ALoopStartGoesBackToTheFirstPage)
+{
+    auto* boss = m_world->Join(new TestBoss);
+    boss->m_pos = {300.0f, 400.0f};
+    boss->m_motion->setframe(3);
+    boss->SetAction(kLoop);
+    EXPECT_EQ(boss->m_motion->m_frame, 0);
+    EXPECT_EQ(boss->m_motion->m_loop_start, 0);
+    boss->m_flags |= TSL_CHARA_KILLED;
 }
 
 class HumanFrameAfterImage : public HumanFrame, public ::testing::WithParamInterface<int32_t> {

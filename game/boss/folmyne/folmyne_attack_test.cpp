@@ -705,6 +705,29 @@ TEST_F(FolmyneAttackTest, TheDeathFallsApartAndKillsTheBoss)
     EXPECT_EQ(wreckDraws, 20 * 3 * 4);
 }
 
+// After the dash the ring flickers on the even frames of the 90-frame recovery, each time a draw
+// out of 90 from the engine's generator falls below the frames left: often at first, rarely at
+// the end.
+TEST_F(FolmyneAttackTest, TheRecoveryFlickersTheRingLessAsItsTimeRunsOut)
+{
+    CFolmyne* boss = Boss();
+    Enter(28);
+    boss->m_timer = 90;
+    QRandom expected = g_qrand;
+    int32_t flickers = 0;
+    for (int32_t timer = 90; timer >= 1; --timer) {
+        SCOPED_TRACE(timer);
+        boss->m_ringPage = false;
+        const bool flicker = timer % 2 == 0 && qrand_int(&expected, 90) < timer;
+        boss->RunAttack();
+        EXPECT_EQ(boss->m_ringPage, flicker);
+        EXPECT_EQ(boss->m_timer, timer - 1);
+        flickers += flicker ? 1 : 0;
+    }
+    EXPECT_EQ(g_qrand.m_draws, expected.m_draws);
+    EXPECT_GT(flickers, 0);
+}
+
 // Each attack from its first state back to the hover, with the spawner off: the play generator
 // gives the water its repeats (seeded to 0) and the wind its 61 cloud places; the barrage and
 // the dash leave it alone (their flicker draws from the engine's generator).

@@ -9,6 +9,7 @@
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/app/random.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "engine/gfx/render_state.h"
 #include "game/boss/common/scripted_draws_test_support.h"
@@ -169,8 +170,8 @@ TEST_F(IzuminusCore, OpeningActionEndsInTheActiveStateAndFadesItsLoop)
 }
 
 // Armed, the swarm grows by one orbiting panel every second frame, starting with the first; no
-// panel lives less than 50 frames, so none is lost in the first 40.
-TEST_F(IzuminusCore, TheGrowingSwarmGainsAPanelEverySecondFrame)
+// panel lives less than 50 frames, so none is lost in the first 40. Then it is filled up.
+TEST_F(IzuminusCore, TheGrowingSwarmGainsAPanelEverySecondFrameThenFillsUp)
 {
     tslIzuminusBlocks* swarm = m_core.m_swarm;
     ASSERT_TRUE(swarm->m_panels.empty());
@@ -181,6 +182,11 @@ TEST_F(IzuminusCore, TheGrowingSwarmGainsAPanelEverySecondFrame)
         tslIzuminusBlocks_Step(swarm);
         EXPECT_EQ(swarm->m_panels.size(), (frame + 1) / 2) << frame;
     }
+    // Its growth over, the swarm is filled up to 40 panels, however many are left.
+    swarm->m_state = 5;
+    tslIzuminusBlocks_Step(swarm);
+    EXPECT_EQ(swarm->m_panels.size(), 40u);
+    EXPECT_EQ(swarm->m_state, 6);
 }
 
 TEST_F(IzuminusCore, HaloTurnsInEveryStateButCalm)
@@ -207,6 +213,31 @@ TEST_F(IzuminusCore, RedTintFollowsTheLife)
     for (const Case& c : cases) {
         m_core.m_blink.alpha = c.blink;
         EXPECT_EQ(tslIzuminusBlockAttack_Tint(&m_core, c.life), c.tint) << c.life << " " << c.blink;
+    }
+}
+
+// While active, an idle swarm is sent a wave on every tenth frame that a draw out of 100 from the
+// engine's generator falls below 60.
+TEST_F(IzuminusCore, AnIdleSwarmGetsAWaveOnSixtyDrawsInAHundred)
+{
+    for (const int32_t drawn : {59, 60}) {
+        SCOPED_TRACE(drawn);
+        uint32_t seed = 1;
+        for (;; ++seed) {
+            QRandom probe;
+            qrand_init(&probe, seed);
+            if (qrand_int(&probe, 100) == drawn)
+                break;
+        }
+        qrand_init(&g_qrand, seed);
+        m_core.m_state = 8;
+        m_core.m_counter = 0;
+        m_core.m_swarm->m_state = 0;
+        Step();
+        EXPECT_EQ(m_core.m_swarm->m_state, drawn < 60 ? 1 : 0);
+        tslIzuminusBlockAttack_Release(&m_core);
+        tslIzuminusBlockAttack_Init(&m_core);
+        m_core.m_swarm->m_rand.seed(7u);
     }
 }
 

@@ -176,6 +176,11 @@ TEST_F(Scissors, ACopyHoversThenThrowsItselfAtItsPointAndLeavesTheScreen)
             Frames(1);
         }
         EXPECT_EQ(launches[1] - launches[0], 30);
+        if (c.mode == 0) {
+            // The step that shows it, 31 fading in, 16 glowing up, 61 hovering and 31 winding up
+            // its spin, the last of which throws it.
+            EXPECT_EQ(launches[0], 1 + 31 + 16 + 61 + 31);
+        }
     }
 }
 
