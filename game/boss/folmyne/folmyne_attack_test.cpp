@@ -707,12 +707,20 @@ TEST_F(FolmyneAttackTest, TheDeathFallsApartAndKillsTheBoss)
 
 // After the dash the ring flickers on the even frames of the 90-frame recovery, each time a draw
 // out of 90 from the engine's generator falls below the frames left: often at first, rarely at
-// the end.
+// the end. The first draw is taken at the very top of its range, which still flickers.
 TEST_F(FolmyneAttackTest, TheRecoveryFlickersTheRingLessAsItsTimeRunsOut)
 {
     CFolmyne* boss = Boss();
     Enter(28);
     boss->m_timer = 90;
+    for (uint32_t seed = 1;; ++seed) {
+        QRandom probe;
+        qrand_init(&probe, seed);
+        if (qrand_next_u32(&probe) >= 0xFD300000u) { // above 90/91 of the range
+            qrand_init(&g_qrand, seed);
+            break;
+        }
+    }
     QRandom expected = g_qrand;
     int32_t flickers = 0;
     for (int32_t timer = 90; timer >= 1; --timer) {
@@ -721,6 +729,9 @@ TEST_F(FolmyneAttackTest, TheRecoveryFlickersTheRingLessAsItsTimeRunsOut)
         const bool flicker = timer % 2 == 0 && qrand_int(&expected, 90) < timer;
         boss->RunAttack();
         EXPECT_EQ(boss->m_ringPage, flicker);
+        if (timer == 90) {
+            EXPECT_TRUE(flicker);
+        }
         EXPECT_EQ(boss->m_timer, timer - 1);
         flickers += flicker ? 1 : 0;
     }

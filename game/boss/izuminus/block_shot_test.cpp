@@ -50,6 +50,22 @@ protected:
     }
     static bool Killed(const tslCChara* a_chara) { return (a_chara->m_flags & TSL_CHARA_KILLED) != 0; }
     static bool HasBox(CIzuminusBlockShot_* a_shot, int32_t a_kind) { return a_shot->GetBox(nullptr, a_kind, 0) != 0; }
+    // The hit flashes there are, by id: a new flash can be given the address of one freed meanwhile.
+    std::set<int32_t> FlashIds() const
+    {
+        std::set<int32_t> ids;
+        for (const CHitEffect* flash : Live<CHitEffect>())
+            ids.insert(flash->m_id);
+        return ids;
+    }
+    std::vector<CHitEffect*> FlashesSince(const std::set<int32_t>& a_before) const
+    {
+        std::vector<CHitEffect*> flashes;
+        for (CHitEffect* flash : Live<CHitEffect>())
+            if (a_before.count(flash->m_id) == 0)
+                flashes.push_back(flash);
+        return flashes;
+    }
 };
 
 TEST_F(BlockShot, TheFallingShotWaitsRisesHoversAndAims)
@@ -154,19 +170,13 @@ TEST_F(BlockShot, TheFallingShotBouncesOnceAndPuffsOutAtTheNextContact)
         EXPECT_NEAR(shot->m_vel.x, c.bounceX, 0.2001f);
         EXPECT_TRUE(shot->m_vel.y == -8.0f + 0.1f || shot->m_vel.y == -7.0f + 0.1f) << shot->m_vel.y;
         EXPECT_EQ(shot->m_acc.y, 0.1f);
-        // By id: a new flash can be given the address of one freed meanwhile.
-        std::set<int32_t> before;
-        for (const CHitEffect* flash : Live<CHitEffect>())
-            before.insert(flash->m_id);
+        const std::set<int32_t> before = FlashIds();
         while (!Killed(shot) && frames < 400) {
             Frames(1);
             ++frames;
         }
         ASSERT_TRUE(Killed(shot));
-        std::vector<CHitEffect*> flashes;
-        for (CHitEffect* flash : Live<CHitEffect>())
-            if (before.count(flash->m_id) == 0)
-                flashes.push_back(flash);
+        const std::vector<CHitEffect*> flashes = FlashesSince(before);
         ASSERT_EQ(flashes.size(), 1u);
         EXPECT_NEAR(flashes[0]->m_pos.x, shot->m_pos.x, 8.0f);
         EXPECT_NEAR(flashes[0]->m_pos.y, 392.0f, 8.0f); // where the shot's body meets the floor
@@ -189,15 +199,10 @@ TEST_F(BlockShot, ASpentShotPuffsOutWhereItsStepCrossesTheLine)
         auto* shot = Falling(100.0f, 300.0f);
         shot->m_bouncePending = 0;
         shot->m_vel = {0.0f, c.vy};
-        std::set<int32_t> before;
-        for (const CHitEffect* flash : Live<CHitEffect>())
-            before.insert(flash->m_id);
+        const std::set<int32_t> before = FlashIds();
         shot->OnTerrainCollision(c.lines, c.count);
         EXPECT_TRUE(Killed(shot));
-        std::vector<CHitEffect*> flashes;
-        for (CHitEffect* flash : Live<CHitEffect>())
-            if (before.count(flash->m_id) == 0)
-                flashes.push_back(flash);
+        const std::vector<CHitEffect*> flashes = FlashesSince(before);
         ASSERT_EQ(flashes.size(), 1u);
         EXPECT_FLOAT_EQ(flashes[0]->m_pos.x, 100.0f);
         EXPECT_FLOAT_EQ(flashes[0]->m_pos.y, c.puffY);

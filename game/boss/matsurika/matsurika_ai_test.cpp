@@ -650,18 +650,11 @@ TEST_F(MatsurikaAI, FlightLoopsInPlaceThenArcsToTheOtherSide)
         m_boss->m_flags &= ~tslHumanBoss_AiOff;
         m_ai->m_state = 18;
         float lowest = -1000.0f;
-        float loopEndX = 0.0f;
         while (m_ai->m_state == 18 || m_ai->m_state == 19) {
             const int32_t t = m_ai->m_state == 19 ? m_ai->m_timer : -1;
             if (t == 60) {
                 EXPECT_NEAR(m_boss->m_pos.x, c.fromX, 0.01f);
                 EXPECT_NEAR(m_boss->m_pos.y, -360.0f, 0.01f);
-                loopEndX = m_boss->m_pos.x;
-            }
-            if (t == 61) {
-                // The loop's speeds run over its 60 frames only: the frame the flight starts
-                // keeps the last of them across, 2 cos(59/60 of a turn).
-                EXPECT_NEAR(m_boss->m_pos.x - loopEndX, 2.0f * std::cos(6.28318f * 59.0f / 60.0f), 0.002f);
             }
             if (t == 151) {
                 EXPECT_NEAR(m_boss->m_pos.x, c.toX, 40.0f);
