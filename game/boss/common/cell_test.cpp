@@ -183,6 +183,12 @@ TEST(CellMeshFormat, NamesTheFormatBitsInOrder)
     EXPECT_STREQ(words, "NORMAL XYZ TEX1 ");
     tslCell_FormatMeshFormat(plat::fvf::xyzrhw | plat::fvf::diffuse | plat::fvf::specular, words, sizeof(words));
     EXPECT_STREQ(words, "DIFFUSE SPECULAR XYZRHW TEX0 ");
+    // A short buffer takes what fits, ended; a buffer of one byte only the end.
+    char shortWords[8] = "xxxxxxx";
+    tslCell_FormatMeshFormat(plat::fvf::xyz | plat::fvf::normal | plat::fvf::tex1, shortWords, 7);
+    EXPECT_STREQ(shortWords, "NORMAL");
+    tslCell_FormatMeshFormat(plat::fvf::xyz, shortWords, 1);
+    EXPECT_STREQ(shortWords, "");
 }
 
 class CellShared : public CellScene {};

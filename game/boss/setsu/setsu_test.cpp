@@ -760,6 +760,23 @@ TEST_F(Setsu, EndsOfMotionsLeadOnAsTheActionSays)
     }
 }
 
+// Knocked down with a single point of life left she still gets up after lying 80 frames; with
+// none she stays down.
+TEST_F(Setsu, KnockedDownOnHerLastPointOfLifeSheStillGetsUp)
+{
+    for (const int32_t life : {1, 0}) {
+        SCOPED_TRACE(life);
+        tslCSetsu* setsu = Spawn();
+        setsu->SetAction(ACT_DEAD);
+        setsu->m_motion->setframe(setsu->m_motion->find_loop_start(1, 1));
+        setsu->m_actionFrames = 81;
+        setsu->m_life = life;
+        setsu->UpdateAction(false);
+        EXPECT_EQ(setsu->GetAction(), life > 0 ? ACT_GETUP_BACK : ACT_DEAD);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
 TEST_F(Setsu, TheExitFadesHerOutAndThenLeavesTheAiAlone)
 {
     tslCSetsu* setsu = Spawn();

@@ -329,6 +329,19 @@ TEST_F(ClocksTest, ChopAndSweepReachComesBeforeTheBodysBox)
     }
 }
 
+// A cog keeps its damage box down to its last point of life; a broken one gives its place in
+// the list to the next.
+TEST_F(ClocksTest, ACogOnItsLastPointStillHasItsBox)
+{
+    CStellarClocks* clocks = Clocks();
+    for (const int32_t hp : {1, 0}) {
+        SCOPED_TRACE(hp);
+        clocks->m_cogs[0].m_hp = hp;
+        EXPECT_EQ(clocks->GetBox(nullptr, TSL_BOX_DAMAGE, 2), hp > 0 ? 1 : 0);
+        EXPECT_EQ(clocks->GetBox(nullptr, TSL_BOX_DAMAGE, 1), 1);
+    }
+}
+
 TEST_F(ClocksTest, CreatorsChooseTheFight)
 {
     bool elsewhere = false;
