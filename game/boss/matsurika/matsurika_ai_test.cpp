@@ -632,6 +632,24 @@ TEST_F(MatsurikaAI, FlightEndsFacingTheCameraBase)
     }
 }
 
+// The flight's small loop sets her speed round a circle of 2 over its frames 0 to 59; frame 60
+// starts the flight, stops the climb and leaves the last horizontal speed of the loop.
+TEST_F(MatsurikaAI, TheFlightsLoopTurnsHerSpeedOverSixtyFrames)
+{
+    m_boss->SetDirection(-1);
+    m_boss->m_pos = {560.0f, -360.0f};
+    const float last = 2.0f * std::cos(6.28318f * 59.0f / 60.0f);
+    Start(19, 59);
+    Run();
+    EXPECT_FLOAT_EQ(m_boss->m_vel.x, last);
+    EXPECT_FLOAT_EQ(m_boss->m_vel.y, 2.0f * std::sin(6.28318f * 59.0f / 60.0f));
+    EXPECT_EQ(m_ai->m_timer, 60);
+    Run();
+    EXPECT_EQ(m_boss->GetAction(), tslMatsurika_ActFly);
+    EXPECT_FLOAT_EQ(m_boss->m_vel.x, last);
+    EXPECT_EQ(m_boss->m_vel.y, 0.0f);
+}
+
 // The flight, stepped in the world with the AI on: a loop that ends where it began, then an arc
 // that dips towards 120 below her post and carries her to 240 on the other side of the camera's
 // base.
