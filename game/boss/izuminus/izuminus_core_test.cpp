@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,32 @@ TEST_F(IzuminusCore, AnIdleSwarmGetsAWaveOnSixtyDrawsInAHundred)
         tslIzuminusBlockAttack_Release(&m_core);
         tslIzuminusBlockAttack_Init(&m_core);
         m_core.m_swarm->m_rand.seed(7u);
+    }
+}
+
+// A running wave adds one more panel ten frames before its end on 30 draws in a hundred of the
+// swarm's own generator.
+TEST_F(IzuminusCore, ARunningWaveAddsAPanelOnThirtyDrawsInAHundred)
+{
+    tslIzuminusBlocks* swarm = m_core.m_swarm;
+    for (const uint32_t drawn : {29u, 30u}) {
+        SCOPED_TRACE(drawn);
+        uint32_t seed = 1;
+        for (;; ++seed) {
+            std::mt19937 probe(seed);
+            if ((static_cast<uint64_t>(probe()) * 100u) >> 32 == drawn)
+                break;
+        }
+        swarm->m_rand.seed(seed);
+        ASSERT_TRUE(swarm->m_panels.empty());
+        swarm->m_state = 2;
+        swarm->m_counter = 10;
+        tslIzuminusBlocks_Step(swarm);
+        EXPECT_EQ(swarm->m_panels.size(), drawn < 30 ? 1u : 0u);
+        EXPECT_EQ(swarm->m_counter, 9);
+        tslIzuminusBlockAttack_Release(&m_core);
+        tslIzuminusBlockAttack_Init(&m_core);
+        swarm = m_core.m_swarm;
     }
 }
 
