@@ -576,30 +576,179 @@ TEST_F(RieBossAITest, TheCrouchGuardGoesDownFirstThenKeepsTheGuard)
     EXPECT_EQ(m_ai.m_guardFrames, 0);
 }
 
-// Choosing an attack against a player 60 away in a jump: more than 16 frames up it is the
-// up-front strike (Rie's action 0x04100B, the last of her upper-attack steps), else the first
-// slash.
-TEST_F(RieBossAITest, AgainstAPlayerHighInAJumpTheAttackChoiceStrikesUpFront)
+// Against a player more than 16 frames up in a jump the attack choice (state 13) and the follow-up
+// of her first hit (state 14) aim up: within 120 the up-front strike (Rie's action 0x04100B, the
+// last of her upper-attack steps) or the upper attack A, within 200 a jump straight up; from 16
+// frames up they slash as against a player on the ground.
+TEST_F(RieBossAITest, AgainstAPlayerHighInAJumpTheAttacksAimUp)
 {
     struct Case {
+        int32_t state;
+        float dx;
         int32_t framesUp;
+        std::vector<Draw> draws;
         int32_t action;
         int32_t endState;
     };
-    for (const Case& c : {Case{17, 0x04100B, 19}, Case{16, ACT_RIE_ATTACK1, 14}}) {
-        SCOPED_TRACE(c.framesUp);
-        PlacePlayer(m_rie->m_pos.x + 60.0f, -1, 0, true);
+    const Case cases[] = {
+        {13, 60.0f, 17, {{10, 100}, {69, 100}}, 0x04100B, 19},
+        {13, 60.0f, 16, {{10, 100}, {69, 100}}, ACT_RIE_ATTACK1, 14},
+        {13, 150.0f, 17, {{10, 100}, {69, 100}}, ACT_VERTJUMP, 19},
+        {13, 150.0f, 16, {{10, 100}, {69, 100}}, ACT_RIE_ATTACK1, 14},
+        {14, 60.0f, 17, {{69, 100}}, tslRieBoss_ActUpperA, 19},
+        {14, 60.0f, 16, {{69, 100}}, ACT_RIE_ATTACK2_A, 15},
+        {14, 150.0f, 17, {{69, 100}}, ACT_VERTJUMP, 19},
+        {14, 150.0f, 16, {{69, 100}}, ACT_RIE_ATTACK2_B, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << ", " << c.dx << " away, " << c.framesUp << " up");
+        PlacePlayer(m_rie->m_pos.x + c.dx, -1, 0, true);
         m_player->m_watchers[2]->m_result = c.framesUp;
-        Start(13);
+        Start(c.state);
         m_rie->m_facing = 1;
-        Script({{10, 100}, {69, 100}});
+        Script(c.draws);
         Run();
-        EXPECT_EQ(Draws(), 2);
+        EXPECT_EQ(Draws(), static_cast<int32_t>(c.draws.size()));
         ASSERT_FALSE(m_rie->asked.empty());
         EXPECT_EQ(m_rie->asked.back(), c.action);
         EXPECT_EQ(m_ai.m_state, c.endState);
     }
     PlacePlayer(m_player->m_pos.x, -1, ACT_STAND, false);
+}
+
+// Rising in an up-jump (straight or forward), she strikes in the air when the player is within
+// her jump reach and they face opposite ways, whatever state she is in, and goes back to state 0.
+// Out of reach, facing the same way, or past the rise, the state goes on (here 1, held).
+TEST_F(RieBossAITest, RisingInAJumpSheStrikesAPlayerInReach)
+{
+    struct Case {
+        const char* name;
+        int32_t action; // hers
+        float playerY;
+        int32_t playerFacing;
+        bool strikes;
+    };
+    const Case cases[] = {
+        {"straight up, in reach", ACT_VERTJUMP_UP, 300.0f, -1, true},
+        {"forward up, in reach", ACT_FRONTJUMP_UP, 300.0f, -1, true},
+        {"in reach, facing the same way", ACT_VERTJUMP_UP, 300.0f, 1, false},
+        {"below her reach", ACT_VERTJUMP_UP, 400.0f, -1, false},
+        {"the jump's start", ACT_VERTJUMP, 300.0f, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerAt(100.0f);
+        m_player->m_pos.y = c.playerY;
+        m_player->m_facing = c.playerFacing;
+        Start(1);
+        m_rie->action = c.action;
+        m_rie->m_facing = 1;
+        m_rie->m_vel.y = -1.0f;
+        Run();
+        EXPECT_EQ(m_rie->asked, c.strikes ? std::vector<int32_t>{tslRieBoss_ActJumpAttack} : std::vector<int32_t>{});
+        EXPECT_EQ(m_ai.m_state, c.strikes ? 0 : 1);
+        EXPECT_EQ(Draws(), 0);
+    }
+    m_player->m_pos.y = 400.0f;
+    m_player->m_facing = -1;
+    m_rie->m_vel.y = 0.0f;
+}
+
+// The guard (state 5) and the crouch (state 9) start once she stands: the guard with a counter of
+// 30 and its frames counted from 0, the crouch with a counter of 30 and its wait, slashes and frames
+// at 0. Already down in a crouch or a slide she crouches on without asking; in a move she waits,
+// ending a looping one.
+TEST_F(RieBossAITest, TheGuardAndTheCrouchStartOnceSheStands)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        int32_t action; // hers before the run
+        std::vector<int32_t> asked;
+        int32_t endState;
+    };
+    const Case cases[] = {
+        {"5: standing guards", 5, ACT_STAND, {ACT_GUARD}, 6},
+        {"5: in a move waits", 5, ACT_RIE_ATTACK2_A, {}, 5},
+        {"5: running, ends the run", 5, ACT_RUN_LOOP, {ACT_RUN_END}, 5},
+        {"9: standing crouches", 9, ACT_STAND, {ACT_CROUCH}, 10},
+        {"9: crouching already", 9, ACT_CROUCH_LOOP, {}, 10},
+        {"9: sliding", 9, ACT_SLIDING_LOOP, {}, 10},
+        {"9: in a move waits", 9, ACT_RIE_ATTACK2_A, {}, 9},
+    };
+    PlayerAt(150.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.state);
+        m_rie->action = c.action;
+        m_ai.m_counter = 5;
+        m_ai.m_guardFrames = 7;
+        m_ai.m_wait = 3;
+        m_ai.m_crouchSlashes = 2;
+        m_ai.m_crouchFrames = 9;
+        Run();
+        EXPECT_EQ(m_rie->asked, c.asked);
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        const bool started = c.endState != c.state;
+        EXPECT_EQ(m_ai.m_counter, started ? 30 : 5);
+        EXPECT_EQ(m_ai.m_guardFrames, started && c.state == 5 ? 0 : 7);
+        const bool crouched = started && c.state == 9;
+        EXPECT_EQ(m_ai.m_wait, crouched ? 0 : 3);
+        EXPECT_EQ(m_ai.m_crouchSlashes, crouched ? 0 : 2);
+        EXPECT_EQ(m_ai.m_crouchFrames, crouched ? 0 : 9);
+        EXPECT_EQ(Draws(), 0);
+    }
+}
+
+// Guarding (state 6), a shot coming at her along the ground ahead takes her down into the crouch
+// guard, and a player shooting standing at her keeps the guard 30 more frames; a shot behind does
+// not count, so the guard ends. In the crouch guard (state 8) a shot along the ground ahead or
+// behind keeps it 20 more frames. She stands at x 300 facing right, the player 150 on her right
+// facing her; the shots fly 20 above the ground.
+TEST_F(RieBossAITest, ShotsAtHerKeepTheGuardUp)
+{
+    struct Case {
+        const char* name;
+        int32_t state;
+        float shotX; // 0: no shot
+        float shotVx;
+        int32_t playerAction;
+        int32_t endState;
+        int32_t action; // the last move asked for
+        int32_t counter;
+    };
+    const Case cases[] = {
+        {"6: a shot ahead, coming", 6, 400.0f, -4.0f, ACT_STAND, 8, ACT_GUARD_TOCROUCH, 0},
+        {"6: shot at standing", 6, 0.0f, 0.0f, ACT_NAO_STAND_SHOT, 6, kAsked, 29},
+        {"6: a shot behind, coming", 6, 200.0f, 4.0f, ACT_STAND, 0, kAsked, 0},
+        {"6: nothing", 6, 0.0f, 0.0f, ACT_STAND, 0, kAsked, 0},
+        {"8: a shot ahead, coming", 8, 400.0f, -4.0f, ACT_STAND, 8, kAsked, 19},
+        {"8: a shot behind, coming", 8, 200.0f, 4.0f, ACT_STAND, 8, kAsked, 19},
+        {"8: a shot ahead, flying off", 8, 400.0f, 4.0f, ACT_STAND, 0, kAsked, 0},
+    };
+    PlayerAt(150.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.state);
+        m_rie->action = c.state == 8 ? ACT_GUARD_CROUCH_KEEP : ACT_GUARD;
+        m_rie->m_facing = 1;
+        m_player->action = c.playerAction;
+        BoxChara* shot = nullptr;
+        if (c.shotX != 0.0f) {
+            shot = Shot(c.shotX, 380.0f);
+            shot->m_vel.x = c.shotVx;
+        }
+        Run();
+        EXPECT_EQ(m_ai.m_state, c.endState);
+        EXPECT_EQ(m_rie->asked.empty() ? kAsked : m_rie->asked.back(), c.action);
+        EXPECT_EQ(m_ai.m_counter, c.counter);
+        EXPECT_EQ(Draws(), 0);
+        m_player->action = ACT_STAND;
+        if (shot) {
+            shot->Kill();
+            m_world->Step();
+        }
+    }
 }
 
 // A player jumping at her while they face apart (she facing left, it right and coming left):
@@ -695,6 +844,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
          1},
         {"0: waiting, the counter at 0, 10 waits on", 0, 150.0f, {{10, 100}}, 0, kAsked, 0, 0, 0, false, 0, 0, 0, 0,
          0, 1},
+        {"21 is taken for 0: 101 away runs", 21, 101.0f, {}, 3, ACT_STAND},
         {"2: 19 starts the string", 2, 60.0f, {{19, 100}}, 16},
         {"2: 20 attacks", 2, 60.0f, {{20, 100}}, 13},
         {"2: 39 attacks", 2, 60.0f, {{39, 100}}, 13},
@@ -792,6 +942,8 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"10: jumped at, 70 counted out", 10, 150.0f, {{70, 100}}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP,
          ACT_FRONTJUMP, 0, 0, 0, 300.0f, -2.0f},
         {"10: 120 away, counting", 10, 120.0f, {}, 10, kAsked, 0, 0, 1, false, 0, ACT_CROUCH_LOOP},
+        {"10: the player hurt: she gets up before her wait", 10, 150.0f, {}, 0, kAsked, 0, 0, 5, false, 2,
+         ACT_CROUCH_LOOP, ACT_STAND_DAMAGE, 0, 0, 2},
         {"10: 40 frames, far: counted out", 10, 150.0f, {}, 0, kAsked, 0, 0, 0, false, 0, ACT_CROUCH_LOOP, 0, 39},
         {"10: 41 frames, 99 away: upper B", 10, 99.0f, {{70, 100}}, 0, tslRieBoss_ActUpperB, 0, 0, 0, false, 0,
          ACT_CROUCH_LOOP, 0, 40},
@@ -855,6 +1007,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"15: 199 away, 69 upper B", 15, 199.0f, {{69, 100}}, 13, tslRieBoss_ActUpperB},
         {"15: 199 away, 70 then 80 lets it be", 15, 199.0f, {{70, 100}, {80, 100}}, 19},
         {"15: 200 away, 79 throws", 15, 200.0f, {{79, 100}}, 13, ACT_RIE_ATTACK_THROW1},
+        {"15: the player hurt leaves it", 15, 39.0f, {}, 19, kAsked, 0, 0, 0, false, 0, 0, ACT_STAND_DAMAGE},
         {"20: 300 away, 79 stays free", 20, 300.0f, {{79, 100}}, 0},
         {"20: 300 away, 80 waits", 20, 300.0f, {{80, 100}}, 20},
         {"20: 301 away, 79 waits 30", 20, 301.0f, {{79, 100}}, 0, kAsked, 0, 0, 0, false, 30},
@@ -896,6 +1049,10 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
          0, 0, 0, 99.0f, 0.0f, 1},
         {"20: still, 100 behind: steps back", 20, 150.0f, {{3, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false, 3, 0,
          ACT_RUN_LOOP, 0, 0, 0, 100.0f, 0.0f, 1},
+        {"20: still, the player still 179 runs: steps back", 20, 150.0f, {{3, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0,
+         false, 3, 0, ACT_RUN_LOOP, 0, 0, 0, 100.0f, 0.0f, 1, 178},
+        {"20: still, the player still 180 runs: free", 20, 150.0f, {}, 0, kAsked, 0, 0, 0, false, 0, 0,
+         ACT_RUN_LOOP, 0, 0, 0, 100.0f, 0.0f, 1, 179},
         {"20: walking right at 1 is still", 20, 150.0f, {{3, 15}}, 20, ACT_RIE_BACKSTEP, 0, 0, 0, false, 3, 0,
          ACT_RUN_LOOP, 0, 0, 0, 100.0f, 1.0f, 1},
         {"20: walking left at 1 is still", 20, -150.0f, {{3, 15}}, 20, ACT_ROLLING, 0, 0, 0, false, 3, 0,
