@@ -597,6 +597,80 @@ TEST_F(TouyaAITest, AfterAnAttackTouyaGoesByThePlayersWalk)
     }
 }
 
+// Rising in an up-jump (straight or forward) within his jump reach of a player who faces the
+// other way, Touya goes back to the wait from any state; out of reach, facing the same way, or
+// past the rise, the state goes on (here 21, waiting for him to stand).
+TEST_F(TouyaAITest, RisingInAJumpInReachOfThePlayerTouyaGoesBackToTheWait)
+{
+    struct Case {
+        const char* name;
+        int32_t action; // his, as the run begins
+        float playerY;
+        int32_t playerFacing;
+        bool back;
+    };
+    const Case cases[] = {
+        {"straight up, in reach", ACT_VERTJUMP_UP, 300.0f, -1, true},
+        {"forward up, in reach", ACT_FRONTJUMP_UP, 300.0f, -1, true},
+        {"in reach, facing the same way", ACT_FRONTJUMP_UP, 300.0f, 1, false},
+        {"below his reach", ACT_FRONTJUMP_UP, 400.0f, -1, false},
+        {"the jump's start", ACT_FRONTJUMP, 300.0f, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(21);
+        m_touya->action = c.action;
+        m_touya->m_pos.x = 300.0f;
+        m_touya->m_facing = 1;
+        m_touya->m_vel.y = -1.0f;
+        m_player->m_pos = {400.0f, c.playerY};
+        m_player->m_facing = c.playerFacing;
+        Run();
+        EXPECT_EQ(ai().m_state, c.back ? 1 : 21);
+        EXPECT_TRUE(m_touya->asked.empty());
+        EXPECT_EQ(Draws(), 0);
+    }
+    m_player->m_pos.y = 400.0f;
+}
+
+// Waiting in his guard (state 9), a player whose attack box is out makes Touya dash at once, with
+// the guard's count still running.
+TEST_F(TouyaAITest, AnAttackingPlayerEndsTheGuardWait)
+{
+    class AttackingPlayer : public boss_ai_test::PlayerDouble {
+    public:
+        int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override
+        {
+            if (a_kind == TSL_BOX_ATTACK && a_index == 0 && attacking) {
+                *a_rect = {0, -40, 40, -20};
+                return 1;
+            }
+            return PlayerDouble::GetBox(a_rect, a_kind, a_index);
+        }
+        bool attacking = false;
+    };
+    AttackingPlayer player;
+    player.m_collGroup = 1;
+    player.action = ACT_STAND;
+    player.m_pos = {500.0f, 400.0f};
+    player.m_facing = 1;
+    g_player = &player;
+    for (const bool attacking : {false, true}) {
+        SCOPED_TRACE(attacking ? "attacking" : "standing");
+        player.attacking = attacking;
+        Start(9).m_counter = 5;
+        m_touya->action = ACT_GUARD;
+        m_touya->m_pos.x = 300.0f;
+        m_touya->m_facing = 1;
+        Run();
+        EXPECT_EQ(ai().m_state, attacking ? 12 : 9);
+        EXPECT_EQ(m_touya->LastAsked(), attacking ? tslTouya_ActDash : kAsked);
+        EXPECT_EQ(ai().m_counter, 4);
+        EXPECT_EQ(Draws(), 0);
+    }
+    g_player = m_player;
+}
+
 // Each decision of the machine with its draws put just below and just at the threshold, and its
 // distances either side of the limit: the state it leaves, the move it asks for, the wait or
 // counter it sets and the number of draws it makes (the draws of a case are all it may make).
@@ -630,7 +704,9 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         int32_t nextKind = kAny;   // the run interrupt's kind after it
         int32_t guardCount = 0;    // the guarded hits taken, as the guard count says
         float playerVx = 0.0f;
-        int32_t runDraw = 0; // drawn as the run started
+        int32_t runDraw = 0;     // drawn as the run started
+        int32_t waitBefore = 0;  // the AI's wait before the run
+        int32_t facingAfter = 0; // Touya's facing after the run; 0: not looked at
     };
     const Case cases[] = {
         {"1: 200 away, no wait", 1, 200.0f, {}, 4, kAsked, 0},
@@ -642,6 +718,13 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         {"3: draw 80 attacks", 3, 100.0f, {{80, 100}}, 1, tslTouya_ActAttack4, 0},
         {"4: 30 away runs", 4, 30.0f, {{42, 100}}, 5, ACT_RUN, kAny, 0},
         {"4: 29 away goes round", 4, 29.0f, {}, 22},
+        // Too close to run, he turns round first when less than 200 lies ahead of him.
+        {.name = "4: 29 away, 199 ahead, turns round", .state = 4, .dx = 29.0f, .draws = {}, .endState = 22,
+         .touyaX = 441.0f, .facingAfter = -1},
+        {.name = "4: 29 away, 200 ahead, goes round as he faces", .state = 4, .dx = 29.0f, .draws = {}, .endState = 22,
+         .touyaX = 440.0f, .facingAfter = 1},
+        {"24 goes back to the wait", 24, 100.0f, {}, 1},
+        {"2 is left as it is", 2, 100.0f, {}, 2},
         // In the guard (state 7) too, a player close by and facing Touya on a tenth guard frame
         // is attacked, while the guard's count runs.
         {.name = "7: 139 away on a tenth frame, facing Touya", .state = 7, .dx = 139.0f, .draws = {}, .endState = 13,
@@ -776,6 +859,21 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
         {"21: 300 away, 49 steps back", 21, 300.0f, {{49, 100}, {7, 15}}, 21, tslTouya_ActBackstep, 7},
         {"21: 300 away, 50 runs", 21, 300.0f, {{50, 100}, {14, 15}}, 22, kAsked, 14},
         {"21: 301 away, 79 waits", 21, 301.0f, {{79, 100}}, 1, kAsked, 30},
+        {.name = "21: a last frame to wait", .state = 21, .dx = 301.0f, .draws = {}, .endState = 21, .wait = 0,
+         .waitBefore = 1},
+        // After an attack on a player who is down or hurt: with more than 100 behind him a back
+        // step on a draw below 50, else a run at the player; with no more than 100 a dash; then a
+        // wait of a draw of 15.
+        {.name = "21: the player hurt, 49 steps back", .state = 21, .dx = 100.0f, .draws = {{49, 100}, {7, 15}},
+         .endState = 21, .action = tslTouya_ActBackstep, .wait = 7, .touyaX = 101.0f,
+         .playerAction = ACT_STAND_DAMAGE},
+        {.name = "21: the player hurt, 50 runs", .state = 21, .dx = 100.0f, .draws = {{50, 100}, {7, 15}},
+         .endState = 22, .wait = 7, .touyaX = 101.0f, .playerAction = ACT_STAND_DAMAGE},
+        {.name = "21: the player hurt, 100 behind, dashes", .state = 21, .dx = 100.0f, .draws = {{7, 15}},
+         .endState = 21, .action = tslTouya_ActDash, .wait = 7, .touyaX = 100.0f, .playerAction = ACT_STAND_DAMAGE},
+        {.name = "21: the player hurt on his left, faces it", .state = 21, .dx = -100.0f, .draws = {{7, 15}},
+         .endState = 21, .action = tslTouya_ActDash, .wait = 7, .touyaX = 540.0f, .playerAction = ACT_STAND_DAMAGE,
+         .facingAfter = -1},
         {"21: 301 away, 80 steps back", 21, 301.0f, {{80, 100}, {49, 100}, {0, 15}}, 21, tslTouya_ActBackstep, 0},
         // After an attack, the player walking away to the right with room behind Touya: a back
         // step on a draw below 50; walking left away from him, a dash after him either way, with a
@@ -887,6 +985,7 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
             ai().m_counter = c.counterBefore;
             ai().m_interruptKind = c.interruptKind;
             ai().m_runDraw = c.runDraw;
+            ai().m_wait = c.waitBefore;
             m_touya->guardCount = c.guardCount;
             m_touya->action = c.touyaAction;
             m_touya->m_pos.x = c.touyaX;
@@ -910,6 +1009,9 @@ TEST_F(TouyaAITest, EachDecisionSplitsAtItsThreshold)
             }
             if (c.nextKind != kAny) {
                 EXPECT_EQ(ai().m_interruptKind, c.nextKind);
+            }
+            if (c.facingAfter != 0) {
+                EXPECT_EQ(m_touya->m_facing, c.facingAfter);
             }
             if (shot) {
                 shot->Kill();
