@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/anim/edge_player.h"
+#include "engine/script/lua_test_support.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/human_frame_test_support.h"
+#include "game/core/params.h"
 #include "game/hud/effects.h"
 #include "game/player/action_codes.h"
 #include "game/stage/map_objects.h"
@@ -357,6 +359,54 @@ TEST_F(Touya, AHitWhoseVectorAndDirectionCancelLaunchesStraightUp)
         EXPECT_EQ(touya->GetAction(), ACT_DEAD);
         EXPECT_EQ(touya->m_vel.x, 0.0f);
         EXPECT_EQ(touya->m_vel.y, -8.0f);
+        touya->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
+// Hurt against the edge of the view, so that his knock-back has no room, Touya pushes whoever
+// struck him back, the harder the closer they stand: the player or any other attacker, such as
+// the companion. With room behind him, or already being knocked back, he pushes no one.
+TEST_F(Touya, AHitWithNoRoomBehindHimPushesTheAttackerBack)
+{
+    struct PushSettings {
+        PushSettings()
+        {
+            tslSettings = QLua::create(lua_test::open_text("PlayerAttackKnockbackCheckDist = 48\n", "settings.lua"),
+                                       "settings.lua");
+        }
+        ~PushSettings() { tslSettings_Release(); }
+    } settings;
+    const struct {
+        const char* name;
+        int32_t attackerType;
+        float touyaX, attackerX;
+        bool knockedBack; // already, before the hit
+        float push;       // the attacker's knock-back speed, 0 for none
+    } cases[] = {
+        {"companion, close, at the left edge", 19, 34.0f, 83.0f, false, 20.0f},
+        {"companion, near", 19, 34.0f, 133.0f, false, 16.0f},
+        {"player, far", 1, 34.0f, 134.0f, false, 8.0f},
+        {"room to give way", 19, 300.0f, 340.0f, false, 0.0f},
+        {"knocked back already", 19, 34.0f, 83.0f, true, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCTouya* touya = Spawn(c.touyaX);
+        touya->SetAction(ACT_STAND);
+        if (c.knockedBack)
+            touya->StartKnockbackX(-4.0f, 20);
+        Held<TestChara> attacker;
+        attacker->m_type = c.attackerType;
+        attacker->m_pos = {c.attackerX, 400.0f};
+        tslHitRecord hit = Hit(10, -1.0f);
+        hit.attacker = attacker.p;
+        ASSERT_TRUE(touya->OnDamaged(&hit));
+        EXPECT_EQ(touya->GetAction(), ACT_STAND_DAMAGE);
+        EXPECT_EQ(attacker->m_knockXActive != 0, c.push != 0.0f);
+        if (c.push != 0.0f) {
+            EXPECT_EQ(attacker->m_knockX.m_current, c.push);
+            EXPECT_EQ(attacker->m_knockX.m_frames_left, 10);
+        }
         touya->m_flags |= TSL_CHARA_KILLED;
     }
 }
