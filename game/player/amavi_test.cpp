@@ -178,6 +178,127 @@ TEST_F(Amavi, ActionsPlaceThePlaybackOfTheirSlot)
     EXPECT_EQ(amavi->m_edgePlayer->m_edge, tslEdgeRes_Get(83 + 3));
 }
 
+// What the AIs read of her stance: at rest while her action has the bit 0x100000 and in her talk
+// and event loops; guarding in the guard and the jump guard.
+TEST_F(Amavi, HerRestAndGuardParamsFollowHerAction)
+{
+    const struct {
+        int32_t action;
+        float rest, guard;
+    } cases[] = {
+        {ACT_STAND, 1.0f, 0.0f},         {ACT_TALK_LOOP, 1.0f, 0.0f}, {ACT_AMAVI_EVENT_A, 1.0f, 0.0f},
+        {ACT_AMAVI_EVENT_A_END, 0.0f, 0.0f}, {ACT_RUN, 0.0f, 0.0f},   {ACT_GUARD, 1.0f, 1.0f},
+        {ACT_JUMP_GUARD, 0.0f, 1.0f},
+    };
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        amavi->SetAction(c.action);
+        EXPECT_EQ(amavi->GetParam(15), c.rest);
+        EXPECT_EQ(amavi->GetParam(16), c.guard);
+    }
+}
+
+// The crouch and the end of her first event action, once their motion has ended, go on into the
+// crouch loop and the talk loop; before that they stay.
+TEST_F(Amavi, TheCrouchAndTheEventEndGoOnIntoTheirLoopsOnceEnded)
+{
+    const struct {
+        int32_t action;
+        bool ended;
+        int32_t after;
+    } cases[] = {
+        {ACT_CROUCH, false, ACT_CROUCH},
+        {ACT_CROUCH, true, ACT_CROUCH_LOOP},
+        {ACT_AMAVI_EVENT_A_END, false, ACT_AMAVI_EVENT_A_END},
+        {ACT_AMAVI_EVENT_A_END, true, ACT_TALK_LOOP},
+    };
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << (c.ended ? " ended" : ""));
+        amavi->SetAction(c.action);
+        amavi->UpdateAction(c.ended);
+        EXPECT_EQ(amavi->GetAction(), c.after);
+    }
+}
+
+// The script's switches: follow-only is set by any value but 0, battle mode by a value whose
+// integer part is not 0.
+TEST_F(Amavi, TheScriptSwitchesFollowOnlyAndBattleMode)
+{
+    const struct {
+        int32_t id;
+        float value;
+        int32_t followOnly, battleMode;
+    } cases[] = {
+        {301, 0.5f, 1, 0}, {301, 0.0f, 0, 0}, {302, 0.5f, 0, 0}, {302, -1.0f, 0, 1}, {302, 0.0f, 0, 0},
+    };
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " = " << c.value);
+        amavi->SetParam(c.id, c.value);
+        EXPECT_EQ(amavi->m_followOnly, c.followOnly);
+        EXPECT_EQ(amavi->m_battleMode, c.battleMode);
+    }
+}
+
+// Following only, she runs the follow-player phase and nothing else, her AI off or not: no mode
+// is counted or drawn and a shot in reach starts no guard. Within the follow distances the phase
+// lets go and her running ends.
+TEST_F(Amavi, FollowingOnlySheFollowsThePlayerAndDoesNothingElse)
+{
+    PhaseWorld& w = *m_world;
+    for (uint32_t flags : {0u, kAiOff}) {
+        SCOPED_TRACE(flags);
+        tslCAmavi* amavi = Spawn(300, flags);
+        amavi->SetParam(301, 1.0f);
+        amavi->m_mode = 1;
+        amavi->m_modeTimer = 50;
+        Actor* shot = AddShot(310, 340);
+        w.m_player->m_pos.x = 700.0f;
+        const int32_t draws = w.m_rand.m_draws;
+        amavi->UpdateAction(false);
+        EXPECT_TRUE(amavi->m_followPlayer->m_active);
+        EXPECT_EQ(amavi->m_followPlayer->m_follow.state, 1); // turned toward the player
+        EXPECT_EQ(amavi->m_facing, 1);
+        EXPECT_EQ(amavi->GetAction(), ACT_STAND);
+        EXPECT_EQ(amavi->m_modeTimer, 50);
+        EXPECT_EQ(w.m_rand.m_draws, draws);
+
+        w.m_player->m_pos.x = 400.0f;
+        amavi->SetAction(ACT_RUN_LOOP);
+        amavi->UpdateAction(false);
+        EXPECT_FALSE(amavi->m_followPlayer->m_active);
+        EXPECT_EQ(amavi->GetAction(), ACT_RUN_END);
+        EXPECT_EQ(amavi->m_modeTimer, 50);
+        shot->boxes[TSL_BOX_ATTACK].clear();
+        amavi->m_flags |= TSL_CHARA_KILLED;
+        w.m_world.m_manager.RemoveFlagged(TSL_CHARA_KILLED);
+        w.m_world.m_manager.DeleteRemoved();
+    }
+    w.m_player->m_pos.x = 320.0f;
+}
+
+// Her not-moved watcher reports her blocked from the third frame she keeps running in place, and
+// no longer once she moves or stops.
+TEST_F(Amavi, HerNotMovedWatcherReportsFromTheThirdFrameRunningInPlace)
+{
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    amavi->m_vel.x = 3.0f;
+    std::vector<int32_t> results;
+    for (int frame = 0; frame < 4; ++frame) {
+        amavi->UpdateWatchers();
+        results.push_back(amavi->GetWatcherResult(1));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 1, 1}));
+    amavi->m_pos.x += 3.0f;
+    amavi->UpdateWatchers();
+    EXPECT_EQ(amavi->GetWatcherResult(1), 0);
+    amavi->m_vel.x = 0.0f;
+    amavi->UpdateWatchers();
+    EXPECT_EQ(amavi->GetWatcherResult(1), 0);
+}
+
 TEST_F(Amavi, TheCrouchEndPlaysBackToTheStartAndEndsInStanding)
 {
     tslCAmavi* amavi = Spawn(300, kAiOff);
@@ -381,6 +502,133 @@ TEST_F(Amavi, TheGuardHoldsThirtyFramesAfterTheLastShotInReach)
         EXPECT_FALSE(guard.m_active);
         EXPECT_EQ(self->LastAction(), ACT_STAND);
         EXPECT_EQ(guard.m_state, 0);
+    }
+}
+
+// In the air a shot in reach brings the jump guard, which the phase holds until her action has
+// ended; on the ground, an action that takes over from the guard (a hit) ends the phase at once,
+// standing, though the shot is still there.
+TEST_F(Amavi, TheJumpGuardHoldsUntilItEndsAndALostGuardStands)
+{
+    Actor* self = m_world->Add(320, 400);
+    AddShot(300, 340);
+    CActionGuard guard;
+    guard.Reset();
+    self->params[17] = 1.0f; // floating
+    guard.Execute(self);
+    EXPECT_EQ(self->LastAction(), ACT_JUMP_GUARD);
+    EXPECT_EQ(guard.m_state, 2);
+    EXPECT_TRUE(guard.m_active && guard.m_exclusive);
+    guard.Execute(self); // her action ends (the double ends any action at once)
+    EXPECT_EQ(guard.m_state, 2);
+    EXPECT_TRUE(guard.m_active);
+    guard.Execute(self); // standing
+    EXPECT_EQ(guard.m_state, 0);
+    EXPECT_FALSE(guard.m_active);
+    EXPECT_EQ(self->LastAction(), ACT_JUMP_GUARD);
+
+    self->params[17] = 0.0f;
+    guard.Execute(self);
+    ASSERT_EQ(self->LastAction(), ACT_GUARD);
+    ASSERT_EQ(guard.m_state, 1);
+    self->action = ACT_STAND_DAMAGE;
+    guard.Execute(self);
+    EXPECT_EQ(self->LastAction(), ACT_STAND);
+    EXPECT_EQ(guard.m_state, 0);
+    EXPECT_FALSE(guard.m_active);
+}
+
+// "DeleteEnemyShot" ends the opponents' shots whose attack box meets the band 42 either side of
+// her and 150 up, as on terrain and each with its vanishing effect where it was, on screen or
+// off; shots beyond the band fly on.
+TEST_F(Amavi, DeletingEnemyShotsEndsThoseInHerBandOnly)
+{
+    struct TerrainShot : Actor {
+        TerrainShot()
+            : Actor(2)
+        {
+        }
+        void OnTerrainCollision(const QMapLine*, int32_t a_count) override
+        {
+            ++hits;
+            lines = a_count;
+        }
+        int32_t hits = 0;
+        int32_t lines = -1;
+    };
+    const struct {
+        const char* name;
+        float amaviY;
+        float shotX, shotY;
+        bool deleted;
+    } cases[] = {
+        {"at her side", 400.0f, 330.0f, 340.0f, true},
+        {"at her head", 400.0f, 270.0f, 255.0f, true},
+        {"beyond her side", 400.0f, 360.0f, 340.0f, false},
+        {"above her head", 400.0f, 300.0f, 240.0f, false},
+        {"she off screen, below the view", 570.0f, 310.0f, 470.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tslCAmavi* amavi = Spawn(300, kAiOff);
+        amavi->m_pos.y = c.amaviY;
+        auto* shot = m_world->m_world.Join(new TerrainShot());
+        shot->m_type = 5;
+        shot->m_pos = {c.shotX, c.shotY};
+        shot->boxes[TSL_BOX_ATTACK].push_back({-8, -8, 8, 8});
+        Pending().clear();
+        amavi->OnCommand("DeleteEnemyShot");
+        EXPECT_EQ(shot->hits, c.deleted ? 1 : 0);
+        bool effect = false;
+        for (tslCChara* chara : Pending())
+            effect = effect || (dynamic_cast<CHitEffect*>(chara) && chara->m_pos.x == c.shotX && chara->m_pos.y == c.shotY);
+        EXPECT_EQ(effect, c.deleted);
+        if (c.deleted) {
+            EXPECT_EQ(shot->lines, 0);
+        }
+        for (tslCChara* chara : Pending())
+            chara->release();
+        Pending().clear();
+        shot->boxes[TSL_BOX_ATTACK].clear();
+        amavi->m_flags |= TSL_CHARA_KILLED;
+        shot->m_flags |= TSL_CHARA_KILLED;
+        m_world->m_world.m_manager.RemoveFlagged(TSL_CHARA_KILLED);
+        m_world->m_world.m_manager.DeleteRemoved();
+    }
+}
+
+// Her landing and loop-leaving frame commands: "LandingCheck" lands her when she falls onto the
+// ground, "ExitLoopIfTouchGround" leaves the motion's loop then too (here the run's loop on
+// frames 1-2, for frame 3), "ExitLoopIfFall" whenever she falls. Rising, or falling in the air,
+// the ground ones do nothing.
+TEST_F(Amavi, TheLandingCommandsActOnlyWhenSheFalls)
+{
+    const struct {
+        const char* command;
+        float y, vy;
+        bool lands, leaves;
+    } cases[] = {
+        {"LandingCheck", 400.0f, 2.0f, true, false},
+        {"LandingCheck", 400.0f, -2.0f, false, false},
+        {"LandingCheck", 300.0f, 2.0f, false, false},
+        {"ExitLoopIfTouchGround", 400.0f, 2.0f, false, true},
+        {"ExitLoopIfTouchGround", 300.0f, 2.0f, false, false},
+        {"ExitLoopIfTouchGround", 400.0f, -2.0f, false, false},
+        {"ExitLoopIfFall", 300.0f, 2.0f, false, true},
+        {"ExitLoopIfFall", 300.0f, -2.0f, false, false},
+    };
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " at y " << c.y << " moving " << c.vy);
+        amavi->SetAction(ACT_RUN_LOOP);
+        ASSERT_EQ(amavi->GetParam(1), 1.0f);
+        amavi->m_pos.y = c.y;
+        amavi->m_vel.y = c.vy;
+        amavi->OnCommand(c.command);
+        EXPECT_EQ(amavi->GetAction(), c.lands ? ACT_JUMP_LANDING : ACT_RUN_LOOP);
+        if (!c.lands) {
+            EXPECT_EQ(amavi->GetParam(1), c.leaves ? 3.0f : 1.0f);
+        }
     }
 }
 

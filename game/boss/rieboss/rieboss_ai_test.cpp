@@ -855,6 +855,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"2: 80 guard-jumps", 2, 60.0f, {{80, 100}}, 2, ACT_JUMP_GUARD},
         {"2: far, nothing close", 2, 150.0f, {}, 5},
         {"6: 40 guard frames hold", 6, 150.0f, {}, 6, kAsked, 0, 39, 5},
+        {"6: a last frame to hold", 6, 150.0f, {}, 6, kAsked, 0, 0, 1},
         {"6: 41, 49 guard-jumps", 6, 150.0f, {{49, 100}}, 11, ACT_JUMP_GUARD, 0, 40, 5},
         {"6: 41, 50 then 49 steps back", 6, 150.0f, {{50, 100}, {49, 100}}, 0, ACT_RIE_BACKSTEP, 0, 40, 5},
         {"6: 41, 50 then 50 holds", 6, 150.0f, {{50, 100}, {50, 100}}, 6, kAsked, 0, 40, 5},
