@@ -563,9 +563,10 @@ TEST_F(Amavi, DeletingEnemyShotsEndsThoseInHerBandOnly)
         bool deleted;
     } cases[] = {
         {"at her side", 400.0f, 330.0f, 340.0f, true},
-        {"at her head", 400.0f, 270.0f, 255.0f, true},
-        {"beyond her side", 400.0f, 360.0f, 340.0f, false},
-        {"above her head", 400.0f, 300.0f, 240.0f, false},
+        {"reaching into her side by 1", 400.0f, 349.0f, 340.0f, true},
+        {"touching her side", 400.0f, 350.0f, 340.0f, false},
+        {"reaching into her head by 1", 400.0f, 270.0f, 243.0f, true},
+        {"touching her head", 400.0f, 300.0f, 242.0f, false},
         {"she off screen, below the view", 570.0f, 310.0f, 470.0f, true},
     };
     for (const auto& c : cases) {
@@ -599,8 +600,8 @@ TEST_F(Amavi, DeletingEnemyShotsEndsThoseInHerBandOnly)
 
 // Her landing and loop-leaving frame commands: "LandingCheck" lands her when she falls onto the
 // ground, "ExitLoopIfTouchGround" leaves the motion's loop then too (here the run's loop on
-// frames 1-2, for frame 3), "ExitLoopIfFall" whenever she falls. Rising, or falling in the air,
-// the ground ones do nothing.
+// frames 1-2, for frame 3), "ExitLoopIfFall" whenever she falls. Rising, standing, or falling in
+// the air, the ground ones do nothing.
 TEST_F(Amavi, TheLandingCommandsActOnlyWhenSheFalls)
 {
     const struct {
@@ -610,10 +611,12 @@ TEST_F(Amavi, TheLandingCommandsActOnlyWhenSheFalls)
     } cases[] = {
         {"LandingCheck", 400.0f, 2.0f, true, false},
         {"LandingCheck", 400.0f, -2.0f, false, false},
+        {"LandingCheck", 400.0f, 0.0f, false, false},
         {"LandingCheck", 300.0f, 2.0f, false, false},
         {"ExitLoopIfTouchGround", 400.0f, 2.0f, false, true},
         {"ExitLoopIfTouchGround", 300.0f, 2.0f, false, false},
         {"ExitLoopIfTouchGround", 400.0f, -2.0f, false, false},
+        {"ExitLoopIfTouchGround", 400.0f, 0.0f, false, false},
         {"ExitLoopIfFall", 300.0f, 2.0f, false, true},
         {"ExitLoopIfFall", 300.0f, -2.0f, false, false},
     };
