@@ -627,11 +627,13 @@ TEST_F(RieBossAITest, RisingInAJumpSheStrikesAPlayerInReach)
         float playerY;
         int32_t playerFacing;
         bool strikes;
+        int32_t facing = 1; // hers
     };
     const Case cases[] = {
         {"straight up, in reach", ACT_VERTJUMP_UP, 300.0f, -1, true},
         {"forward up, in reach", ACT_FRONTJUMP_UP, 300.0f, -1, true},
         {"in reach, facing the same way", ACT_VERTJUMP_UP, 300.0f, 1, false},
+        {"in reach, she not turned yet (facing 0)", ACT_VERTJUMP_UP, 300.0f, -1, false, 0},
         {"below her reach", ACT_VERTJUMP_UP, 400.0f, -1, false},
         {"the jump's start", ACT_VERTJUMP, 300.0f, -1, false},
     };
@@ -642,7 +644,7 @@ TEST_F(RieBossAITest, RisingInAJumpSheStrikesAPlayerInReach)
         m_player->m_facing = c.playerFacing;
         Start(1);
         m_rie->action = c.action;
-        m_rie->m_facing = 1;
+        m_rie->m_facing = c.facing;
         m_rie->m_vel.y = -1.0f;
         Run();
         EXPECT_EQ(m_rie->asked, c.strikes ? std::vector<int32_t>{tslRieBoss_ActJumpAttack} : std::vector<int32_t>{});
@@ -896,6 +898,10 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"13: 199 away, 70 then 80 steps back", 13, 199.0f, {{10, 100}, {70, 100}, {80, 100}}, 0,
          ACT_RIE_BACKSTEP},
         {"13: 200 away, 79 throws", 13, 200.0f, {{10, 100}, {79, 100}}, 0, ACT_RIE_ATTACK_THROW1},
+        {"13: 200 away, 80, 101 behind steps back", 13, 200.0f, {{10, 100}, {80, 100}}, 0, ACT_RIE_BACKSTEP, 0, 0, 0,
+         false, 0, 0, 0, 0, 0, 0, 101.0f},
+        {"13: 200 away, 80, no room behind", 13, 200.0f, {{10, 100}, {80, 100}}, 0, kAsked, 0, 0, 0, false, 0, 0, 0,
+         0, 0, 0, 100.0f},
         // Crouching (her own action the crouch, or a slide): close, a draw below 70 and one below
         // 30 for the upper attack B, else a slide with room ahead; nearer than 120 a draw below
         // 70 and one below 15 per slash made for it, else another slash and a wait of a draw of

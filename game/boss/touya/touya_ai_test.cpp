@@ -608,11 +608,13 @@ TEST_F(TouyaAITest, RisingInAJumpInReachOfThePlayerTouyaGoesBackToTheWait)
         float playerY;
         int32_t playerFacing;
         bool back;
+        int32_t facing = 1; // his
     };
     const Case cases[] = {
         {"straight up, in reach", ACT_VERTJUMP_UP, 300.0f, -1, true},
         {"forward up, in reach", ACT_FRONTJUMP_UP, 300.0f, -1, true},
         {"in reach, facing the same way", ACT_FRONTJUMP_UP, 300.0f, 1, false},
+        {"in reach, he not turned yet (facing 0)", ACT_FRONTJUMP_UP, 300.0f, -1, false, 0},
         {"below his reach", ACT_FRONTJUMP_UP, 400.0f, -1, false},
         {"the jump's start", ACT_FRONTJUMP, 300.0f, -1, false},
     };
@@ -621,7 +623,7 @@ TEST_F(TouyaAITest, RisingInAJumpInReachOfThePlayerTouyaGoesBackToTheWait)
         Start(21);
         m_touya->action = c.action;
         m_touya->m_pos.x = 300.0f;
-        m_touya->m_facing = 1;
+        m_touya->m_facing = c.facing;
         m_touya->m_vel.y = -1.0f;
         m_player->m_pos = {400.0f, c.playerY};
         m_player->m_facing = c.playerFacing;
