@@ -728,6 +728,28 @@ TEST_F(Amavi, AChainOfActionChangesStopsAtTheFrameEventBoundWithAReport)
     EXPECT_NE(reports.last().find("kept changing"), std::string::npos);
 }
 
+// Guided while she stands right at the guide's point (20 short of x 560), she does not run: she
+// turns to the player and waits there.
+TEST_F(Amavi, GuidedFromTheGuidesPointSheStaysAndTurnsToThePlayer)
+{
+    tslCAmavi* amavi = Spawn(540);
+    amavi->SetDirection(1);
+    m_world->m_player->m_pos.x = 320.0f; // on her left
+    amavi->SetParam(300, 1.0f);
+    CActionGuide* guide = amavi->m_guide.get();
+    std::vector<int32_t> states;
+    for (int frame = 0; frame < 4; ++frame) {
+        amavi->SelectPhase();
+        states.push_back(guide->m_state);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(guide->m_targetX, 560.0f);
+    EXPECT_EQ(amavi->GetAction(), ACT_STAND);
+    EXPECT_EQ(amavi->m_pos.x, 540.0f);
+    EXPECT_EQ(amavi->m_facing, -1);
+    EXPECT_EQ(guide->m_timer, 60);
+}
+
 // Guided from past the guide's point (80 short of the view's right edge, x 560), she turns back,
 // runs left until she has passed it and then turns to the player.
 TEST_F(Amavi, TheGuideTurnsHerBackWhenSheStandsPastItsPoint)
