@@ -728,26 +728,40 @@ TEST_F(Amavi, AChainOfActionChangesStopsAtTheFrameEventBoundWithAReport)
     EXPECT_NE(reports.last().find("kept changing"), std::string::npos);
 }
 
-// Guided while she stands right at the guide's point (20 short of x 560), she does not run: she
-// turns to the player and waits there.
-TEST_F(Amavi, GuidedFromTheGuidesPointSheStaysAndTurnsToThePlayer)
+// Guided, she runs for the guide's point (20 short of x 560) from half a pixel either side of it;
+// standing right on it she does not run: she turns to the player and waits there.
+TEST_F(Amavi, GuidedSheRunsUnlessSheStandsOnTheGuidesPoint)
 {
-    tslCAmavi* amavi = Spawn(540);
-    amavi->SetDirection(1);
+    const struct {
+        float x;
+        int32_t state;  // the guide's after its second frame
+        int32_t facing; // hers then
+    } cases[] = {{539.5f, 2, 1}, {540.0f, 3, 1}, {540.5f, 2, -1}};
     m_world->m_player->m_pos.x = 320.0f; // on her left
-    amavi->SetParam(300, 1.0f);
-    CActionGuide* guide = amavi->m_guide.get();
-    std::vector<int32_t> states;
-    for (int frame = 0; frame < 4; ++frame) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        tslCAmavi* amavi = Spawn(c.x);
+        amavi->SetDirection(1);
+        amavi->SetParam(300, 1.0f);
+        CActionGuide* guide = amavi->m_guide.get();
         amavi->SelectPhase();
-        states.push_back(guide->m_state);
+        amavi->SelectPhase();
+        EXPECT_EQ(guide->m_state, c.state);
+        EXPECT_EQ(guide->m_targetX, 560.0f);
+        EXPECT_EQ(amavi->GetAction(), c.state == 2 ? ACT_RUN : ACT_STAND);
+        EXPECT_EQ(amavi->m_facing, c.facing);
+        if (c.state == 3) {
+            amavi->SelectPhase();
+            amavi->SelectPhase();
+            EXPECT_EQ(guide->m_state, 5);
+            EXPECT_EQ(amavi->m_pos.x, c.x);
+            EXPECT_EQ(amavi->m_facing, -1);
+            EXPECT_EQ(guide->m_timer, 60);
+        }
+        amavi->m_flags |= TSL_CHARA_KILLED;
+        m_world->m_world.m_manager.RemoveFlagged(TSL_CHARA_KILLED);
+        m_world->m_world.m_manager.DeleteRemoved();
     }
-    EXPECT_EQ(states, (std::vector<int32_t>{1, 3, 4, 5}));
-    EXPECT_EQ(guide->m_targetX, 560.0f);
-    EXPECT_EQ(amavi->GetAction(), ACT_STAND);
-    EXPECT_EQ(amavi->m_pos.x, 540.0f);
-    EXPECT_EQ(amavi->m_facing, -1);
-    EXPECT_EQ(guide->m_timer, 60);
 }
 
 // Guided from past the guide's point (80 short of the view's right edge, x 560), she turns back,
