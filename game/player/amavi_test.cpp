@@ -505,6 +505,28 @@ TEST_F(Amavi, TheGuardHoldsThirtyFramesAfterTheLastShotInReach)
     }
 }
 
+// While she guards against a shot that stays in reach, she turns to face it at once and then
+// again each time 30 frames of not turning have passed.
+TEST_F(Amavi, TheGuardTurnsToTheShotOnceEveryThirtyOneFrames)
+{
+    Actor* self = m_world->Add(320, 400);
+    AddShot(300, 340, -4.0f);
+    CActionGuard guard;
+    guard.Reset();
+    guard.Execute(self);
+    ASSERT_EQ(self->LastAction(), ACT_GUARD);
+    std::vector<int32_t> turns;
+    for (int32_t frame = 0; frame < 70; ++frame) {
+        const size_t before = self->directions.size();
+        guard.Execute(self);
+        if (self->directions.size() > before)
+            turns.push_back(frame);
+    }
+    EXPECT_EQ(turns, (std::vector<int32_t>{0, 31, 62}));
+    EXPECT_EQ(self->directions.back(), 1); // facing where the shot flies from
+    EXPECT_EQ(self->LastAction(), ACT_GUARD);
+}
+
 // In the air a shot in reach brings the jump guard, which the phase holds until her action has
 // ended; on the ground, an action that takes over from the guard (a hit) ends the phase at once,
 // standing, though the shot is still there.
