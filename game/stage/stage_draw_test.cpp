@@ -17,6 +17,9 @@
 #include "game/core/chara_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/core/edge_res.h"
+#include "game/hud/effects.h"
+#include "game/hud/effects_art_support.h"
 #include "game/stage/fade_screen.h"
 #include "game/stage/map_data.h"
 #include "game/stage/stage.h"
@@ -27,15 +30,18 @@
 namespace {
 
 constexpr int32_t kFlagDrawMode = 20;
+constexpr int32_t kFlagShotLights = 22;
+constexpr int32_t kFlagDoubleMask = 23;
 
-// A character that fills a 24 x 24 square around its origin in its own colour and notes its
-// layer in the shared draw log.
+// A character that fills a square around its origin (24 x 24 unless told) in its own colour and
+// notes its layer in the shared draw log.
 class LayerChara : public BoxChara {
 public:
-    LayerChara(int32_t a_layer, uint32_t a_color, std::vector<int32_t>* a_log)
+    LayerChara(int32_t a_layer, uint32_t a_color, std::vector<int32_t>* a_log, int32_t a_half = 12)
         : BoxChara(0, 0, a_layer),
           m_color(a_color),
-          m_log(a_log)
+          m_log(a_log),
+          m_half(a_half)
     {
     }
     void Draw() override
@@ -45,11 +51,12 @@ public:
         g_qvideo->setblend(1);
         g_qvideo->settexture(nullptr);
         g_color = m_color;
-        qvideo_fill_rect(QRect{-12, -12, 12, 12});
+        qvideo_fill_rect(QRect{-m_half, -m_half, m_half, m_half});
     }
 
     uint32_t m_color;
     std::vector<int32_t>* m_log;
+    int32_t m_half;
 };
 
 // The player double: its light comes from its point 1.
@@ -88,6 +95,10 @@ protected:
     void TearDown() override
     {
         tslStage_ReleaseScreenCopy();
+        tslEffect_ReleaseResources();
+        tslEdgeRes_Clear();
+        tslGameFlags[kFlagShotLights] = 0;
+        tslGameFlags[kFlagDoubleMask] = 0;
         qref_release(g_stageMaskTex);
         g_qtransition_active = nullptr;
         g_player = nullptr;
@@ -245,6 +256,85 @@ TEST_F(StageDraw, WithoutAnchorsThePlayersLightShowsTheOtherSceneFully)
     g_anotherWorldRightX = 2000;
     draw_frame(1);
     EXPECT_EQ(pixel(320, 160), 0xFF0000FFu);
+}
+
+// The shot lights of mode 1, over a wide band of the other scene (red, layer 33) on black and
+// without a player: the flash image (32 x 32, full alpha) at each live shot scaled 2x, or with the
+// trail switch at each trail record scaled 1.5x and dimmed by the frames it has left. A light's
+// alpha is added weighted by itself (additive: source alpha, one), so where a light of intensity i
+// falls the other scene shows at i * i / 255.
+TEST_F(StageDraw, ShotLightsShowTheOtherSceneAroundEachShotOrTrailRecord)
+{
+    write(effects_test::effect_files());
+    write({{effects_test::shared_file(23), effects_test::glow_anim({0xFF0000}, 32), false}});
+    tslEffect_LoadResources();
+    ASSERT_NE(tslEffect_GetFlashTexture(), nullptr);
+    m_world->Join(new LayerChara(33, 0xFFFF0000, nullptr, 200))->m_pos = {320.0f, 240.0f};
+    auto* shot = m_world->Join(new BoxChara(1, 0, 10));
+    shot->m_type = 3;
+    shot->m_pos = {300.0f, 242.0f};
+    shot->points[0] = {0.0f, -2.0f}; // its point 0 at (300, 240)
+    auto* other = m_world->Join(new BoxChara(1, 0, 10)); // a player-side character that is no shot
+    other->m_type = 1;
+    other->m_pos = {200.0f, 240.0f};
+
+    struct Probe {
+        int32_t x, y;
+        int32_t light; // the intensity of the light there
+    };
+    struct Case {
+        const char* what;
+        bool lights;
+        bool trail;
+        std::vector<tslShotLight> records;
+        int32_t right; // the far anchor of the light range (0: none)
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"lights off", false, false, {}, 0, {{300, 240, 0}, {200, 240, 0}}},
+        {"the live shot at full light", true, false, {}, 0,
+         {{300, 240, 255}, {328, 240, 255}, {300, 212, 255}, {336, 240, 0}, {300, 204, 0}, {200, 240, 0}}},
+        {"the live shot at the light of its x", true, false, {}, 510, {{300, 240, 150}, {200, 240, 0}}},
+        {"trail records instead of the shot", true, true, {{120, 420.0f, 240.0f}, {60, 300.0f, 150.0f}}, 0,
+         {{420, 240, 255}, {440, 240, 255}, {448, 240, 0}, {300, 150, 127}, {300, 240, 0}}},
+        {"a trail record at the light of its x", true, true, {{60, 400.0f, 240.0f}}, 510, {{400, 240, 100}}},
+        {"a spent trail record", true, true, {{0, 300.0f, 240.0f}}, 0, {{300, 240, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tslGameFlags[kFlagShotLights] = c.lights ? 1 : 0;
+        g_drawMode.trailOn = c.trail;
+        g_drawMode.trail = c.records;
+        g_anotherWorldLeftX = 0;
+        g_anotherWorldRightX = c.right;
+        fill(0xFF000000);
+        draw_frame(1);
+        for (const Probe& p : c.probes) {
+            const uint32_t shown = pixel(p.x, p.y);
+            EXPECT_NEAR(static_cast<double>(gfx_test::channel(shown, 2)), p.light * p.light / 255.0, 3.0)
+                << p.x << "," << p.y;
+            EXPECT_EQ(gfx_test::channel(shown, 1), 0u) << p.x << "," << p.y;
+        }
+    }
+}
+
+// The double mask adds a second copy of the player's light: twice its alpha where the light is
+// dim enough not to saturate (a light of intensity i adds i * i / 255, as above).
+TEST_F(StageDraw, TheDoubleMaskDoublesThePlayersLight)
+{
+    m_world->Join(new LayerChara(33, 0xFFFF0000, nullptr, 200))->m_pos = {320.0f, 240.0f};
+    add_player(320.0f, 260.0f); // its light at (320, 160)
+    g_anotherWorldLeftX = 0;
+    g_anotherWorldRightX = 800; // the light at x 320: 102 of 255, at the mask's centre 99
+    uint32_t red[2] = {};
+    for (int32_t doubled : {0, 1}) {
+        tslGameFlags[kFlagDoubleMask] = doubled;
+        fill(0xFF000000);
+        draw_frame(1);
+        red[doubled] = gfx_test::channel(pixel(320, 160), 2);
+    }
+    EXPECT_NEAR(static_cast<double>(red[0]), 99.0 * 99.0 / 255.0, 3.0);
+    EXPECT_NEAR(static_cast<double>(red[1]), 2.0 * red[0], 3.0);
 }
 
 TEST_F(StageDraw, ATrailLightAgesFrom119ToZeroAndGoesAtTheNextStep)

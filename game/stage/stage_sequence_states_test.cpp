@@ -11,6 +11,7 @@
 
 #include "engine/gfx/transition.h"
 #include "engine/input/keystate.h"
+#include "game/core/chara_test_support.h"
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
 #include "game/core/sound_test_support.h"
@@ -400,6 +401,52 @@ TEST_F(StageSequence, AMapChangeFadesOutHoldingTheWorldBeforeTheMapOpens)
     EXPECT_EQ(m_stage->m_nextFrontBlockTick, 0);
 }
 
+// A partner double that keeps the actions it is given.
+class PartnerDouble : public tslCChara {
+public:
+    void SetAction(int32_t a_action) override { actions.push_back(a_action); }
+    std::vector<int32_t> actions;
+};
+
+// A new map puts the partner on its anchor "anc-rie" (the sample's field_a has it at 200, 400)
+// standing; a map without one puts it 10 behind the player with its follow controller reset.
+TEST_F(StageSequence, AMapChangePutsThePartnerOnItsAnchorOrBehindThePlayer)
+{
+    Play();
+    Held<PartnerDouble> partner;
+    g_partner = partner.p;
+    for (const bool anchored : {true, false}) {
+        SCOPED_TRACE(anchored ? "anchored" : "behind the player");
+        if (!anchored)
+            EditMap("field_a", [](std::string& a_text) {
+                const size_t at = a_text.find(R"(name="anc-rie")");
+                ASSERT_NE(at, std::string::npos);
+                a_text.replace(at, 14, R"(name="anc-elsewhere")");
+            });
+        partner->actions.clear();
+        partner->m_pos = {-50.0f, -50.0f};
+        tslPartner_FollowState = 3;
+        tslPartner_FollowFrames = 40;
+        tslStage_RequestMapChange("field_a", "goal", false, false);
+        tslStage_OpenMap(m_stage.get());
+        ASSERT_EQ(g_partner, partner.p);
+        const tslCPlayer* player = g_player;
+        if (anchored) {
+            EXPECT_EQ(partner->m_pos.x, 200.0f);
+            EXPECT_EQ(partner->m_pos.y, 400.0f);
+            EXPECT_EQ(partner->actions, (std::vector<int32_t>{0}));
+            EXPECT_EQ(tslPartner_FollowState, 3) << "the follow controller is left alone";
+        } else {
+            EXPECT_EQ(partner->m_pos.x, player->m_pos.x - static_cast<float>(10 * player->m_facing));
+            EXPECT_EQ(partner->m_pos.y, player->m_pos.y);
+            EXPECT_TRUE(partner->actions.empty());
+            EXPECT_EQ(tslPartner_FollowState, 0);
+            EXPECT_EQ(tslPartner_FollowFrames, 0);
+        }
+    }
+    g_partner = nullptr;
+}
+
 // A map with rain opens with its rain already falling: the drops of 20 frames at the map's rate
 // (180 a second, 3 a frame) are on the screen as it fades in.
 TEST_F(StageSequence, ARainyMapOpensWithItsRainFalling)
@@ -678,6 +725,13 @@ TEST_F(StageSequence, WithoutAClearScreenTheStageGoesOnOrToItsIntermission)
             EXPECT_NE(tslMessage_StageHost()->window, nullptr);
             EXPECT_EQ(g_player->m_flags & (TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN),
                       TSL_CHARA_FROZEN | TSL_CHARA_HIDDEN);
+            // It counts 15 frames before it looks at the fade, then waits out the fade-in's 20
+            // frames; state 5 then waits for the conversation.
+            int32_t waited = 0;
+            for (; m_stage->m_state == 10 && waited < 100; ++waited)
+                tslStage_Sequence(m_stage.get());
+            EXPECT_EQ(waited, 15 + 20 + 1);
+            EXPECT_EQ(m_stage->m_state, 5);
         }
         EndStage();
     }

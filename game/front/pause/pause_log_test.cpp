@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/draw.h"
 #include "engine/gfx/layout.h"
+#include "game/core/screen_draw.h"
 #include "game/front/pause/pause_test_support.h"
 
 namespace {
@@ -203,6 +205,44 @@ TEST_F(PauseLogTest, ScrollEasesAndStopsShortGoingUp)
         log_step();
     EXPECT_GT(m_log->scroll, 0);
     EXPECT_LE(m_log->scroll, 3);
+}
+
+// The scroll bar of a log taller than the screen: the track (white at 80) down the right edge
+// from 16 to 464, and over it the thumb (white at 160), as tall as the share of the log the
+// screen shows (448 of 888: 226 pixels), moved down the rest of the track as the log scrolls.
+TEST_F(PauseLogTest, TheScrollBarsThumbShowsWhereTheScreenIsInTheLog)
+{
+    opened("ttsttsttttts");
+    for (int32_t i = 0; i < 40; ++i)
+        log_step();
+    ASSERT_EQ(m_log->maxScroll, 408);
+    ASSERT_FLOAT_EQ(m_log->progress.m_current, 1.0f);
+    const int32_t track = 80;
+    const int32_t thumb = 80 + (255 - 80) * 160 / 255;
+    struct Case {
+        int32_t scroll;
+        int32_t top; // the thumb's first row
+    };
+    for (const Case& c : {Case{0, 16}, Case{204, 16 + 111}, Case{408, 16 + 222}}) {
+        SCOPED_TRACE(c.scroll);
+        m_log->scroll = c.scroll;
+        fill(0xFF000000);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslPauseLog_DrawScrollBar(m_log);
+        qvideo_close_scene(g_qvideo);
+        const struct {
+            int32_t y;
+            int32_t grey;
+        } rows[] = {{c.top - 1, c.top == 16 ? -1 : track}, {c.top, thumb}, {c.top + 225, thumb},
+                    {c.top + 226, c.top + 226 == 464 ? -1 : track}};
+        for (const auto& row : rows) {
+            if (row.grey < 0)
+                continue; // a cap's row
+            EXPECT_NEAR(static_cast<int32_t>(pixel(630, row.y) & 0xFF), row.grey, 2) << "row " << row.y;
+            EXPECT_EQ(pixel(620, row.y), 0xFF000000u) << "the bar is 16 wide";
+        }
+    }
 }
 
 } // namespace
