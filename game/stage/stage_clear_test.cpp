@@ -29,6 +29,7 @@
 #include "game/core/sound.h"
 #include "game/core/sound_test_support.h"
 #include "game/core/stage_sequence.h"
+#include "game/hud/noise.h"
 #include "game/player/motion_table.h"
 #include "game/player/player.h"
 #include "game/stage/stage.h"
@@ -262,6 +263,32 @@ TEST_F(ClearScreen, TowardsAnIntermissionTheStepAnswersTwoOnceThenThreeForEver)
     EXPECT_EQ(three - two, 152);
     EXPECT_EQ(ScriptCount("closes"), 151);
     EXPECT_EQ(g_stageClear->m_state, 10);
+}
+
+// Closing towards an intermission, the noise (at its brightness of 100 since its clock) starts
+// to fade out 60 frames into the 150-frame countdown: brightness and alpha reach 0 45 frames on.
+TEST_F(ClearScreen, TowardsAnIntermissionTheNoiseFadesOutSixtyFramesIntoTheClose)
+{
+    Script({{"end_clock", "2"}, {"noise_clock", "1"}});
+    Create(true);
+    ASSERT_TRUE(StepTo(9, 40));
+    tslCNoise* noise = g_stageClear->m_noise;
+    ASSERT_NE(noise, nullptr);
+    struct Row {
+        int32_t frame; // steps into the close
+        int32_t brightness;
+        bool visible;
+    };
+    const Row rows[] = {{60, 100, true}, {61, 100, true}, {62, 98, true}, {105, 3, true}, {106, 0, false}};
+    int32_t frame = 0;
+    for (const Row& row : rows) {
+        for (; frame < row.frame; ++frame)
+            g_stageClear->Step();
+        EXPECT_EQ(noise->m_brightness.m_current, row.brightness) << "frame " << row.frame;
+        EXPECT_EQ(noise->GetAlpha() > 0, row.visible) << "frame " << row.frame;
+    }
+    EXPECT_EQ(noise->m_brightness.m_target, 0);
+    EXPECT_EQ(g_stageClear->m_state, 9);
 }
 
 TEST_F(ClearScreen, TheCutinIsDrawnWhileVisibleAndTheWorldStackIsPutBack)

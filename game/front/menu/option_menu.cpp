@@ -59,7 +59,9 @@ uint32_t argb(int32_t a_alpha, uint32_t a_rgb)
 
 tslCVolumeMenuItem::tslCVolumeMenuItem(QLua* a_script, int32_t a_label, int32_t a_group,
                                        int32_t tslSoundManager::*a_option)
-    : m_value(tslSound_GetGroupVolume(a_group) * kSteps / kFull),
+    // From the stored option, not the group: the pause screen lowers the music group while its
+    // menu is open, and OK would otherwise store the lowered volume.
+    : m_value(sound_on() ? std::clamp(g_sound->*a_option, 0, kFull) * kSteps / kFull : 0),
       m_initial(m_value),
       m_valueXOff(value_x_offset(a_script)),
       m_label(a_label),

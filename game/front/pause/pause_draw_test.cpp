@@ -8,6 +8,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/script/lua_test_support.h"
 #include "game/core/screen_draw.h"
+#include "game/front/menu/option_menu.h"
 #include "game/front/pause/pause_decor.h"
 #include "game/front/pause/pause_menu.h"
 #include "game/front/pause/pause_test_support.h"
@@ -195,6 +196,31 @@ TEST_F(PauseDrawTest, LogPageWithEntries)
         frame();
     ASSERT_NE(g_pause.log, nullptr);
     gfx_test::expect_golden(target(), "pause_log_entries.png");
+}
+
+// The options chosen on the pause screen are drawn over it, placed at the menu's corner
+// (180, 190): the music row's bar (150 wide, 200 right of the row) white as far as its volume
+// goes (170 of 255: 10 of 15 steps, 100 pixels) and dark beyond.
+TEST_F(PauseDrawTest, TheOptionsMenuIsDrawnOverThePauseScreen)
+{
+    m_sound.m_music_volume = 170;
+    title(std::string(menu_test::kTitleLua) + "titlemenu_optval_xoff = 200\ntitlemenu_volbar_rect = {0, 8, 150, 24}\n");
+    choose(1);
+    frame();
+    ASSERT_NE(tslPause_OptionMenu, nullptr);
+    for (int32_t i = 0; i < 30; ++i)
+        frame();
+    ASSERT_FALSE(tslPause_OptionMenu->m_items.empty());
+    const auto* music = dynamic_cast<const tslCVolumeMenuItem*>(tslPause_OptionMenu->m_items[0]);
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(music->m_value, 10);
+    ASSERT_EQ(music->m_alpha, 255);
+    const int32_t left = 180 + static_cast<int32_t>(music->m_x) + 200;
+    const int32_t y = 190 + static_cast<int32_t>(music->m_y) + 16;
+    EXPECT_GT(pixel(left + 1, y) & 0xFF, 200u) << "the filled part";
+    EXPECT_GT(pixel(left + 98, y) & 0xFF, 200u);
+    EXPECT_LT(pixel(left + 101, y) & 0xFF, 150u) << "the rest";
+    EXPECT_LT(pixel(left + 148, y) & 0xFF, 150u);
 }
 
 } // namespace

@@ -244,6 +244,26 @@ TEST_F(PauseStateTest, NoOpeningTime)
     EXPECT_EQ(g_pause.mainMenu->alpha.m_current, 255);
 }
 
+// The pause lowers the music group (170 to 118) while it is open; the options opened there show
+// and, on OK, keep the stored music volume, not the lowered one.
+TEST_F(PauseStateTest, OptionsLeftWithOkKeepTheMusicVolumeThePauseLowered)
+{
+    m_sound.m_music_volume = 170;
+    choose(1);
+    step();
+    ASSERT_NE(tslPause_OptionMenu, nullptr);
+    EXPECT_EQ(tslSound_GetGroupVolume(0), 118);
+    const auto* music = dynamic_cast<const tslCVolumeMenuItem*>(tslPause_OptionMenu->m_items.at(0));
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->m_value, 10) << "170 of 255";
+    for (int32_t i = 0; i < 20; ++i)
+        step();
+    step(kUp); // the back row
+    step(kOk);
+    EXPECT_EQ(g_pause.state, 2);
+    EXPECT_EQ(m_sound.m_music_volume, 170);
+}
+
 // The options dim the main menu to 20 while they are open and save the ini file when they close
 // with OK on the back row or with cancel.
 TEST_F(PauseStateTest, OptionsDimTheMenuAndSaveOnClose)
