@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -533,6 +534,42 @@ TEST_F(Septum, AClosedWallWithItsCounterDraws)
     tslStage_DrawLayers(23, 23);
     qvideo_close_scene(g_qvideo);
     gfx_test::expect_golden(target(), "septum_closed_counter.png");
+}
+
+// The counter's pointer line stands 160 above the floor and runs out along the map's way: on a
+// rightward map from the wall's x to 150 right of it, on a leftward map to 150 left of it. The
+// wall at x 1000 under a camera at (1100, 600) stands at screen x 220; the line lies on row 279.
+TEST_F(Septum, TheCounterPointsAlongTheMapsWay)
+{
+    JoinEnemy(3);
+    m_world->m_stage.SetCamera(1100.0f, 600.0f);
+    CSeptum* wall = JoinWall(1000, {3});
+    Frames(60);
+    ASSERT_EQ(wall->m_counterState, CSeptum::COUNTER_STEADY);
+    // The brightest of the rows about the line at a column.
+    auto line_at = [&](int a_x) {
+        uint32_t brightest = 0;
+        for (int y = 276; y <= 282; ++y)
+            brightest = std::max(brightest, gfx_test::channel(pixel(a_x, y), 1));
+        return brightest;
+    };
+    const int32_t saved = g_stageMap->attributes.muki;
+    for (const int32_t muki : {1, -1}) {
+        SCOPED_TRACE(muki);
+        g_stageMap->attributes.muki = muki;
+        g_qvideo->clear(0xFF000000);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        tslStage_DrawLayers(23, 23);
+        qvideo_close_scene(g_qvideo);
+        for (const int x : {80, 120, 170}) {
+            if (muki < 0)
+                EXPECT_GT(line_at(x), 200u) << "x " << x;
+            else
+                EXPECT_EQ(line_at(x), 0u) << "x " << x;
+        }
+    }
+    g_stageMap->attributes.muki = saved;
 }
 
 } // namespace

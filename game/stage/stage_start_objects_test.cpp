@@ -221,7 +221,10 @@ TEST_F(StageStartObjects, CaptionsDrawTheCellsOfTheirValue)
     CClock midnight(0, 0, 0, 10, 0, 7);
     CMusicName first_title(0, 0, 0, 10, 0);
     CMusicName second_title(0, 0, 0, 10, 1);
+    CMusicName third_title(0, 0, 0, 10, 2);
     CMusicName fourth_title(0, 0, 0, 10, 3);
+    CMusicName fifth_title(0, 0, 0, 10, 4);
+    CMusicName sixth_title(0, 0, 0, 10, 5);
     CMusicName no_title(0, 0, 0, 10, -1);
     CStageName third_name(0, 0, 0, 10, 3);
     CLevelCaption level_one(0, 0, 0, 10, 1);
@@ -240,7 +243,10 @@ TEST_F(StageStartObjects, CaptionsDrawTheCellsOfTheirValue)
         {"0:07", &midnight, 8, {{8, am}, {44, digit(0)}, {76, digit(0)}, {92, digit(7)}}},
         {"music row 0", &first_title, 8, {{60, 0}, {75, kMusicRow + 0}, {320, kMusicRow + 0}, {330, 0}}},
         {"music row 1", &second_title, 8, {{5, kMusicRow + 1}, {250, kMusicRow + 1}, {260, 0}}},
+        {"music row 2", &third_title, 8, {{55, 0}, {65, kMusicRow + 2}, {310, kMusicRow + 2}, {320, 0}}},
         {"music row 3", &fourth_title, 8, {{25, 0}, {35, kMusicRow + 3}}},
+        {"music row 4", &fifth_title, 8, {{55, 0}, {65, kMusicRow + 4}, {310, kMusicRow + 4}, {320, 0}}},
+        {"music row 5", &sixth_title, 8, {{25, 0}, {35, kMusicRow + 5}, {280, kMusicRow + 5}, {290, 0}}},
         {"music row -1", &no_title, 8, {{5, 0}, {100, 0}, {250, 0}}},
         {"name row 3", &third_name, 8, {{5, kNameRow + 3}, {250, kNameRow + 3}}},
         {"level 1", &level_one, 16, {{60, kLabel}, {132, 0}, {150, kDigitRow1}, {172, 0}}},

@@ -309,6 +309,23 @@ TEST_F(MessageDraw, AnImage)
     gfx_test::expect_golden(target(), "msg_image.png");
 }
 
+// The "@presentedby" image is no picture but the HUD sheet's label strip 40 (layer 2, row 11),
+// 256 x 16 at its own size, added at (280, 240).
+TEST_F(MessageDraw, ThePresentedByImageIsTheLabelStripAtItsPlace)
+{
+    auto w = window(u"<img @presentedby>", 0, 20);
+    ASSERT_NE(w->images[w->imageIndex], nullptr);
+    fill(0xFF000000);
+    tslMessage_Draw(w.get(), m_host.bodyFont, m_host.rubyFont);
+    const int strip = hud_test::kStrip2 + 11;
+    const struct {
+        int x, y, grey;
+    } probes[] = {{279, 248, 0}, {280, 248, strip}, {535, 248, strip}, {536, 248, 0},
+                  {400, 239, 0}, {400, 240, strip}, {400, 255, strip}, {400, 256, 0}};
+    for (const auto& p : probes)
+        EXPECT_EQ(grey(p.x, p.y), p.grey) << p.x << "," << p.y;
+}
+
 // A conversation's call panel lasts until the window closes: <call> puts it on the HUD, <close> takes it away.
 TEST_F(MessageDraw, ClosingTheWindowEndsTheCall)
 {
