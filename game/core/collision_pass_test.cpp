@@ -286,6 +286,52 @@ TEST(ContactPass, SensorsMeetBodyAttackAndDamageBoxes)
     EXPECT_EQ(world2.m_manager.m_byCollGroup->m_lock, 0);
 }
 
+// A contact handler may run a contact pass of its own (a script it starts can): the inner pass
+// works on a tree of its own, and the outer pass still meets every character it should.
+TEST(ContactPass, AHandlerMayRunAPassOfItsOwn)
+{
+    TestWorld world;
+    BoxChara* sensor = world.Join(new BoxChara(2, 9, 0));
+    sensor->m_pos = {100, 100};
+    sensor->boxes[TSL_BOX_SENSOR] = {{-50, -50, 50, 50}};
+    std::vector<BoxChara*> bodies;
+    for (float x : {70.0f, 100.0f, 130.0f}) {
+        BoxChara* body = world.Join(new BoxChara(1, 9, 0));
+        body->m_pos = {x, 100};
+        body->boxes[TSL_BOX_BODY] = {{-5, -5, 5, 5}};
+        bodies.push_back(body);
+    }
+    BoxChara* inner_sensor = world.Join(new BoxChara(0, 9, 0));
+    inner_sensor->m_pos = {400, 300};
+    inner_sensor->boxes[TSL_BOX_SENSOR] = {{-20, -20, 20, 20}};
+    BoxChara* inner_body = world.Join(new BoxChara(3, 9, 0));
+    inner_body->m_pos = {405, 300};
+    inner_body->boxes[TSL_BOX_BODY] = {{-5, -5, 5, 5}};
+    int32_t inner_passes = 0;
+    sensor->on_contact = [&](BoxChara*, tslContactRecord*, bool*, bool*) {
+        if (inner_passes++ == 0)
+            tslCollision_ContactPass(0, 3);
+    };
+    tslCollision_ContactPass(2, 1);
+    std::vector<const tslCChara*> met;
+    for (const BoxChara* body : bodies)
+        met.push_back(body);
+    ASSERT_EQ(sensor->contact_with.size(), 3u);
+    std::vector<const tslCChara*> seen(sensor->contact_with.begin(), sensor->contact_with.end());
+    std::sort(seen.begin(), seen.end());
+    std::sort(met.begin(), met.end());
+    EXPECT_EQ(seen, met);
+    ASSERT_EQ(inner_sensor->contact_with.size(), 1u);
+    EXPECT_EQ(inner_sensor->contact_with[0], inner_body);
+    EXPECT_EQ(world.m_manager.m_byCollGroup->m_lock, 0);
+
+    // The kept tree serves the next pass again.
+    sensor->contact_with.clear();
+    sensor->on_contact = nullptr;
+    tslCollision_ContactPass(2, 1);
+    EXPECT_EQ(sensor->contact_with.size(), 3u);
+}
+
 TEST(ContactPass, EventBoxesMeetTheSidesInTheWorldStep)
 {
     TestWorld world;

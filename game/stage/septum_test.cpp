@@ -537,7 +537,8 @@ TEST_F(Septum, AClosedWallWithItsCounterDraws)
 }
 
 // The counter's pointer line stands 160 above the floor and runs out along the map's way: on a
-// rightward map from the wall's x to 150 right of it, on a leftward map to 150 left of it. The
+// rightward map (muki 0 or more) from the wall's x to 150 right of it, on a leftward map to 150
+// left of it. The
 // wall at x 1000 under a camera at (1100, 600) stands at screen x 220; the line lies on row 279.
 TEST_F(Septum, TheCounterPointsAlongTheMapsWay)
 {
@@ -554,7 +555,7 @@ TEST_F(Septum, TheCounterPointsAlongTheMapsWay)
         return brightest;
     };
     const int32_t saved = g_stageMap->attributes.muki;
-    for (const int32_t muki : {1, -1}) {
+    for (const int32_t muki : {1, 0, -1}) { // 0: a map that gives no way faces right
         SCOPED_TRACE(muki);
         g_stageMap->attributes.muki = muki;
         g_qvideo->clear(0xFF000000);
