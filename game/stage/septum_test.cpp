@@ -515,6 +515,21 @@ TEST_F(Septum, TheGlowRestartsEveryIntervalAndTheWallBlinksBetweenItsAlphas)
     EXPECT_EQ(qmath_wave_i(t.blinkCycle / 2, t.blinkCycle, t.blinkAlphaMin, t.blinkAlphaMax), t.blinkAlphaMax);
 }
 
+// A fade-out of 0 (a missing setting) starts the glow animation with its glow at 0 at once.
+TEST_F(Septum, AZeroFadeOutStartsTheGlowAnimationUnlit)
+{
+    JoinEnemy(3);
+    CSeptum* wall = JoinWall(1000, {3});
+    wall->m_timings.animInterval = 5;
+    wall->m_timings.animFadeOut = 0;
+    Frames(4);
+    EXPECT_FALSE(wall->m_animPlaying);
+    Frame();
+    EXPECT_TRUE(wall->m_animPlaying);
+    EXPECT_EQ(wall->m_glowTween.m_current, 0);
+    EXPECT_EQ(wall->m_glowTween.m_frames_left, -1);
+}
+
 TEST_F(Septum, AClosedWallWithItsCounterDraws)
 {
     JoinEnemy(3);

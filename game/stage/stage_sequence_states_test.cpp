@@ -447,6 +447,19 @@ TEST_F(StageSequence, AMapChangePutsThePartnerOnItsAnchorOrBehindThePlayer)
     g_partner = nullptr;
 }
 
+// Without the stage-start screen the opening's fade-in ends with the partner standing, as the
+// player does.
+TEST_F(StageSequence, TheOpeningStandsThePartnerUp)
+{
+    StartStage(0);
+    Held<PartnerDouble> partner;
+    g_partner = partner.p;
+    RunTo(19);
+    EXPECT_EQ(partner->actions, (std::vector<int32_t>{ACT_STAND}));
+    EXPECT_EQ(g_player->GetAction(), ACT_STAND);
+    g_partner = nullptr;
+}
+
 // A map with rain opens with its rain already falling: the drops of 20 frames at the map's rate
 // (180 a second, 3 a frame) are on the screen as it fades in.
 TEST_F(StageSequence, ARainyMapOpensWithItsRainFalling)
