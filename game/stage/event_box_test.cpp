@@ -322,6 +322,28 @@ TEST_F(EventBoxTest, ABoxNamedAgainInItsOwnChainOfLinksFiresOnce)
     }
 }
 
+// Each scripted action starts its own function of the stage script with the box's arguments.
+TEST_F(EventBoxTest, EachScriptedActionCallsItsFunctionWithItsArguments)
+{
+    const struct {
+        int32_t action;
+        std::vector<std::string> args;
+        const char* trace;
+    } cases[] = {
+        {TSL_EVENT_MSG_SYNC, {"A", "b"}, "0:sync A b"},
+        {TSL_EVENT_MSG_ASYNC, {"A", "b"}, "0:A"},
+        {TSL_EVENT_MSG_ASYNC2, {"A", "b"}, "0:async2 A b"},
+        {TSL_EVENT_CALL, {"", "call3", "x", "y", "z"}, "0:call xyz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Fresh();
+        Script("");
+        Box("S", c.action, c.args, 1, 0, 1);
+        EXPECT_EQ(Run(3, [](int32_t) { return kInside; }), c.trace);
+    }
+}
+
 TEST_F(EventBoxTest, AFailedScriptStartSpendsNothingAndTheBoxFiresAgainAtTheNextMeeting)
 {
     const struct {
