@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "engine/gfx/gfx_test_support.h"
+#include "engine/gfx/transition.h"
 #include "engine/input/keystate.h"
 #include "engine/io/search_paths.h"
 #include "engine/io/stream.h"
 #include "game/core/data.h"
 #include "game/core/save_store.h"
+#include "game/core/screen_draw.h"
 #include "game/core/sound_test_support.h"
 #include "game/core/user_dir.h"
 #include "game/player/action_codes.h"
 #include "game/player/player.h"
 #include "game/stage/map_objects.h"
+#include "game/stage/stage_fade.h"
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_start.h"
@@ -218,6 +221,34 @@ TEST_F(StageStart, ASkipFadesOutClearsUpAndHandsOverWithTheMapObjectsAndTheStand
     EXPECT_EQ(g_stageStart, nullptr);
     EXPECT_EQ(m_stage->m_state, 19);
     EXPECT_EQ(Seen(), 1);
+}
+
+// While a skip fades the screen out, the screen draws the stage's transition over its objects:
+// once the fade-out has run its frames the picture is black.
+TEST_F(StageStart, ASkipsFadeOutDrawsTheTransitionOverTheScreen)
+{
+    tslSaveStore_Set("@StartStart0", 1);
+    UseScript("function OnStep(frame) return true end\n");
+    Open();
+    auto draw = [&] {
+        fill(0xFFFFFFFF);
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        g_stageStart->Draw();
+        qvideo_close_scene(g_qvideo);
+        return pixel(320, 240);
+    };
+    for (int i = 0; i < 45; ++i)
+        Frame();
+    EXPECT_EQ(draw(), 0xFFFFFFFFu) << "no transition while the screen runs";
+    Hold(true);
+    for (int i = 0; i < 100 && g_stageStart->m_state != tslCStageStart::kFadingOut; ++i)
+        Frame();
+    Hold(false);
+    ASSERT_EQ(g_stageStart->m_state, tslCStageStart::kFadingOut);
+    ASSERT_EQ(g_qtransition_active, &g_stageTransition);
+    g_stageTransition.m_frames_left = 0; // the fade-out has run its course
+    EXPECT_EQ(draw(), 0xFF000000u);
 }
 
 // As a skip hands the stage over, the effect sounds (groups 1 to 4) fade out over 30 frames;
