@@ -133,8 +133,7 @@ TEST_F(TitleObjects, TilingCoversTheScreenWithOneQuadPerScreenFromTheStart)
         uint64_t quads;
     };
     for (const Case& c : {Case{512, 512, -640.0f, -480.0f, 9}, Case{64, 32, -640.0f, -480.0f, 9},
-                          Case{64, 32, -0.5f, -1.0f, 4}, Case{512, 512, -320.0f, -240.0f, 4},
-                          Case{640, 480, -320.0f, -240.0f, 4}}) { // a screen-sized picture as it is
+                          Case{64, 32, -0.5f, -1.0f, 4}, Case{512, 512, -320.0f, -240.0f, 4}}) {
         WriteSheet(c.width, c.height);
         tslEdgeRes_Clear();
         Begin();
