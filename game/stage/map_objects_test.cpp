@@ -390,6 +390,19 @@ TEST_F(MapObjects, AMissingTypeIsReportedAndUnknownTypesAreSilent)
     EXPECT_EQ(Calls(), std::vector<std::string>{"damageBox(0, 10, (-4 -2 4 6))"}) << "a missing x reads 0";
 }
 
+// A wall whose "func" names nothing the script could call is reported and opens without a call.
+TEST_F(MapObjects, AWallFuncThatNamesNoFunctionIsReportedAndCallsNothing)
+{
+    Load("<obj type='WALL' x='1' y='2' func='pre:open gate'/>\n");
+    lua_test::ReportWatch reports;
+    tslCChara* wall = tslMap_CreateObject(Data(), Element(0), 0).chara;
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(recorder().calls.back().args, "1, 2, , [0 0 0 0 0 0 0 0], , , true, 120");
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_EQ(reports.last().rfind("wall func names no function: 'open gate' [", 0), 0u) << reports.last();
+    wall->release();
+}
+
 TEST_F(MapObjects, RectanglesAtTheIntegerEndsWrapAround)
 {
     Load("<obj type='KILLBOX' x='0x7fffffff' y='-2147483648' width='10' height='4'/>\n");
