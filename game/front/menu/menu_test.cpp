@@ -9,6 +9,8 @@
 #include "engine/input/keystate.h"
 #include "game/core/sound.h"
 #include "game/front/menu/menu_test_support.h"
+#include "game/front/menu/pad_menu.h"
+#include "game/hud/gauge_test_support.h"
 
 namespace {
 
@@ -316,6 +318,26 @@ TEST_F(MenuDraw, LabelShowsSelectableAndFocusedRows)
     tslMenu_DrawLabel(row, 300, 30.0f, 40.0f);
     tslMenu_DrawLabel(row, -1, 30.0f, 40.0f);
     EXPECT_EQ(grey(30, 40), 0);
+}
+
+// The pad-picture row shows the "no picture" label 134 right of the row while no picture is
+// chosen, and a pad picture in its place otherwise.
+TEST_F(MenuDraw, ThePadPictureRowShowsNoPictureWhenNoneIsChosen)
+{
+    write({{"gauge.edgex", datakit::edge2_file(hud_test::gauge_sheet()), false}}); // the pad pictures
+    qui::Menu owner;
+    auto* row = new CPadImageMenuItem;
+    owner.add(row);
+    row->m_alpha = 255;
+    row->m_x = 30.0f;
+    row->m_y = 40.0f;
+    for (const int32_t value : {-1, 0, 2}) {
+        row->m_value = value;
+        fill(0xFF000000);
+        row->Draw();
+        EXPECT_EQ(grey(164, 40), value == -1 ? page_grey(47) : 0) << value;
+        EXPECT_EQ(grey(163, 40), 0) << value;
+    }
 }
 
 // Digits, 'a' and other letters have their glyph pages; anything else draws page 0. A string
