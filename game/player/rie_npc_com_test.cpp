@@ -217,12 +217,165 @@ TEST(RiePhases, GuardFacesTheFirstShotAndJumpsAfterALongGuard)
     EXPECT_EQ(guard.m_guardFrames, 61);
     guard.Execute(f.owner);
     EXPECT_EQ(f.owner->LastAction(), ACT_JUMP_GUARD);
+    // The phase keeps the partner while the guard jump runs and lets go once she stands.
+    guard.Execute(f.owner);
+    EXPECT_EQ(guard.m_state, 4);
+    EXPECT_TRUE(guard.m_active && guard.m_exclusive);
+    guard.Execute(f.owner);
+    EXPECT_EQ(guard.m_state, 0);
+    EXPECT_FALSE(guard.m_active || guard.m_exclusive);
     // Airborne, the guard goes straight to the guard jump.
     guard.Reset();
     f.owner->action = ACT_FALL;
     f.owner->params[17] = 1.0f;
     guard.Execute(f.owner);
     EXPECT_EQ(guard.m_state, 3);
+}
+
+// Once the shots have gone the guard holds 30 more frames before she stands; knocked out of it
+// (a hit, say) she stands at once.
+TEST(RiePhases, GuardOutlivesTheShotsByThirtyFramesUnlessBroken)
+{
+    struct Case {
+        const char* what;
+        bool shotLeaves; // else the partner is thrown out of the guard
+        int32_t held;    // frames still guarding
+    };
+    const Case cases[] = {{"the shot goes", true, 30}, {"thrown out of the guard", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComFixture f;
+        Actor* shot = f.world.Add(320, 390, 2);
+        shot->m_type = 5;
+        shot->boxes[TSL_BOX_ATTACK].push_back({-4, -4, 4, 4});
+        CRieActionGuard& guard = *f.com.m_guard;
+        for (int32_t i = 0; i < 3; ++i) // takes the phase, guards, faces the shot
+            guard.Execute(f.owner);
+        ASSERT_EQ(guard.m_state, 2);
+        if (c.shotLeaves)
+            shot->m_pos.x = 400; // beyond 42 of her
+        else
+            f.owner->action = ACT_DAMAGE_THREW;
+        const size_t started = f.owner->actions.size();
+        int32_t held = 0;
+        for (; held < 100; ++held) {
+            guard.Execute(f.owner);
+            if (guard.m_state != 2)
+                break;
+        }
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(f.owner->actions.size(), started + 1);
+        EXPECT_EQ(f.owner->LastAction(), ACT_STAND);
+        EXPECT_EQ(guard.m_state, 0);
+        EXPECT_FALSE(guard.m_active || guard.m_exclusive);
+    }
+}
+
+// Protecting the player from the StellarClocks boss: the run to her guard place, started again
+// whenever it stops (a neutral stance); there a guard toward the boss that ends in a jump on the
+// boss's 703 or a stand when she is thrown out of it.
+TEST(RiePhases, ProtectGuardsTowardTheBossUntilItsJumpOrABreak)
+{
+    struct Case {
+        const char* what;
+        bool jump; // else thrown out of the guard
+        int32_t started;
+    };
+    const Case cases[] = {{"the boss's jump signal", true, ACT_VERTJUMP}, {"thrown out of the guard", false, ACT_STAND}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComFixture f;
+        Actor* clocks = f.AddStellarClocks();
+        tslStellarClocksRef = clocks->m_id;
+        CRieActionProtectdPlayerFromStellarClocks& protect = *f.com.m_protect;
+        protect.Execute(f.owner);
+        protect.Execute(f.owner); // the run toward 480
+        ASSERT_EQ(protect.m_state, 2);
+        f.owner->params[15] = 1.0f; // the run stopped short
+        protect.Execute(f.owner);
+        f.owner->params[15] = 0.0f;
+        protect.Execute(f.owner);
+        EXPECT_EQ(f.owner->actions, (std::vector<int32_t>{ACT_RUN, ACT_RUN}));
+        EXPECT_EQ(protect.m_state, 2);
+        f.owner->m_pos.x = 480;
+        protect.Execute(f.owner); // arrived
+        protect.Execute(f.owner); // the run ends
+        protect.Execute(f.owner);
+        EXPECT_EQ(f.owner->LastAction(), ACT_GUARD);
+        ASSERT_EQ(protect.m_state, 4);
+        // The guard follows the boss's point 0 as it moves, frame by frame.
+        clocks->m_pos.x = 100;
+        for (int32_t frame = 0; frame < 5; ++frame)
+            protect.Execute(f.owner);
+        EXPECT_EQ(protect.m_guardFrames, 5);
+        EXPECT_EQ(f.owner->m_facing, -1);
+        EXPECT_EQ(f.owner->LastAction(), ACT_GUARD);
+        EXPECT_EQ(protect.m_state, 4);
+        if (c.jump)
+            clocks->params[703] = 1.0f;
+        else
+            f.owner->action = ACT_DAMAGE_THREW;
+        protect.Execute(f.owner);
+        EXPECT_EQ(f.owner->LastAction(), c.started);
+        EXPECT_EQ(protect.m_state, 0);
+        EXPECT_FALSE(protect.m_active || protect.m_exclusive);
+    }
+}
+
+// On the boss's 704, or its 705 beside another threat, she crouches at her place instead of
+// guarding; crouched she stays so until another phase takes over, or the phase lets go when she
+// stands up before crouching.
+TEST(RiePhases, ProtectCrouchesOnTheBossesLowSignals)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> signals;
+        bool crouched; // else she stands up
+    };
+    const Case cases[] = {
+        {"704", {704}, true},
+        {"705 with 701", {701, 705}, true},
+        {"704, standing up", {704}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComFixture f;
+        Actor* clocks = f.AddStellarClocks();
+        clocks->params[701] = 0.0f;
+        for (int32_t id : c.signals)
+            clocks->params[id] = 1.0f;
+        tslStellarClocksRef = clocks->m_id;
+        CRieActionProtectdPlayerFromStellarClocks& protect = *f.com.m_protect;
+        protect.Execute(f.owner);
+        protect.Execute(f.owner);
+        f.owner->m_pos.x = 480;
+        clocks->m_pos.x = 400; // behind her now
+        protect.Execute(f.owner); // arrived
+        EXPECT_EQ(protect.m_state, 7);
+        protect.Execute(f.owner); // the run ends
+        EXPECT_EQ(protect.m_state, 7);
+        protect.Execute(f.owner);
+        EXPECT_EQ(f.owner->LastAction(), ACT_CROUCH);
+        EXPECT_EQ(f.owner->m_facing, -1); // toward the boss's point 0
+        EXPECT_EQ(protect.m_state, 8);
+        protect.Execute(f.owner); // going down
+        EXPECT_EQ(protect.m_state, 8);
+        if (c.crouched) {
+            f.owner->params[19] = 1.0f;
+            protect.Execute(f.owner);
+            f.owner->action = ACT_STAND;
+            for (int32_t frame = 0; frame < 3; ++frame)
+                protect.Execute(f.owner);
+            EXPECT_EQ(protect.m_state, 9);
+            EXPECT_TRUE(protect.m_active && protect.m_exclusive);
+        } else {
+            f.owner->action = ACT_STAND;
+            protect.Execute(f.owner);
+            EXPECT_EQ(protect.m_state, 0);
+            EXPECT_FALSE(protect.m_active || protect.m_exclusive);
+        }
+        EXPECT_EQ(f.owner->LastAction(), ACT_CROUCH);
+    }
 }
 
 TEST(RiePhases, ShortAttackHoldsNearTheBossWithItsLastVariant)
@@ -274,6 +427,13 @@ TEST(RiePhases, LongAttackTargetsTheFirstInTheBandBeyond120)
     }
     EXPECT_EQ(f.owner->LastAction(), ACT_RIE_ATTACK_THROW1);
     EXPECT_EQ(f.owner->m_facing, -1);
+    // The phase keeps the partner while the throw runs and lets go once she stands.
+    attack.Execute(f.owner);
+    EXPECT_EQ(attack.m_state, 1);
+    EXPECT_TRUE(attack.m_active);
+    attack.Execute(f.owner);
+    EXPECT_EQ(attack.m_state, 0);
+    EXPECT_FALSE(attack.m_active || attack.m_exclusive);
     // At the threshold itself: 29 holds back, 30 throws.
     for (const auto& [draw, throws] : {std::pair{29, false}, std::pair{30, true}}) {
         attack.m_state = 0;
@@ -306,6 +466,54 @@ TEST(RiePhases, JumpAttackLooksNearThenFarOnTheFacingSideFirst)
         EXPECT_EQ(tslRieAction_ScanJumpAttack(f.owner, &direction, &frontJump), !c.enemyDx.empty());
         EXPECT_EQ(direction, c.direction);
         EXPECT_EQ(frontJump != 0, c.frontJump);
+    }
+}
+
+// The jump attack turns toward the opponent it found and jumps (forward for a far one); rising
+// with an opponent in reach she slashes once, and the phase lets go when she stands again.
+TEST(RiePhases, JumpAttackJumpsTowardTheOpponentAndSlashesInReach)
+{
+    struct Case {
+        int32_t facing;
+        float enemyDx; // 200 above the feet
+        int32_t direction;
+        int32_t jump;
+        bool inReach;
+    };
+    const Case cases[] = {
+        {1, 200, 1, ACT_FRONTJUMP, true},
+        {-1, 200, 1, ACT_FRONTJUMP, false},
+        {1, -50, -1, ACT_VERTJUMP, true},
+        {-1, -50, -1, ACT_VERTJUMP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facing << " " << c.enemyDx << " " << c.inReach);
+        ComFixture f;
+        f.owner->m_facing = c.facing;
+        Actor* enemy = f.world.AddEnemy(300 + c.enemyDx, 200, {-4, -4, 4, 4});
+        CRieActionJumpAttack& attack = *f.com.m_jumpAttack;
+        attack.Execute(f.owner);
+        EXPECT_TRUE(attack.m_active && attack.m_exclusive);
+        EXPECT_TRUE(f.owner->actions.empty());
+        attack.Execute(f.owner);
+        EXPECT_EQ(f.owner->m_facing, c.direction);
+        EXPECT_EQ(f.owner->LastAction(), c.jump);
+        if (c.inReach) {
+            f.owner->m_vel.y = -1.0f; // rising
+            enemy->m_pos = {300.0f + 100.0f * static_cast<float>(c.direction), 300.0f};
+        }
+        std::vector<int32_t> expected{c.jump};
+        if (c.inReach)
+            expected.push_back(ACT_RIE_JUMP_SLASH);
+        // The slash starts and runs a frame, or the jump runs a frame; then she stands.
+        for (int32_t frame = 0; frame < (c.inReach ? 2 : 1); ++frame) {
+            attack.Execute(f.owner);
+            EXPECT_TRUE(attack.m_active) << frame;
+        }
+        attack.Execute(f.owner);
+        EXPECT_EQ(f.owner->actions, expected);
+        EXPECT_EQ(attack.m_state, 0);
+        EXPECT_FALSE(attack.m_active || attack.m_exclusive);
     }
 }
 
