@@ -13,6 +13,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/sound_test_support.h"
+#include "game/hud/effects_afterimage.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_table.h"
 #include "game/player/player_test_support.h"
@@ -46,6 +47,7 @@ motion RIE_ATTACK_UPPER_C pages 4 delay 2
 motion RIE_ATTACK_UPPER_D pages 4 delay 2
 motion RIE_ATTACK_UPFRONT pages 3 delay 2
 motion RIE_ATTACK_THROW1 pages 3 delay 2
+motion RIE_ATTACK_THROW2 pages 3 delay 2
 frame RIE_ATTACK_THROW1 1 callonce0=CreateKnife
 motion RIE_ATTACK_JUMP pages 3 delay 2 floating
 motion RIE_BACKSTEP pages 3 delay 2
@@ -203,6 +205,9 @@ TEST_F(RieTest, ReplayedInputStartsHerActions)
         {"C throws", "C", ACT_RIE_ATTACK_THROW1},
         {"A in a rising jump slashes", "B . . . A", ACT_RIE_JUMP_SLASH},
         {"down and A slashes crouching", "2 2A", ACT_CROUCH_SLASH},
+        {"down and A as she gets up slashes crouching", "2 2 . 2A", ACT_CROUCH_SLASH},
+        {"up-forward and A while running slashes up and forward", "6 6 9A", 0x04100B},
+        {"up-forward and A looking up slashes up and forward", "8 8 8 8 8 8 8 8 8 8 8 9A", 0x04100B},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +281,79 @@ TEST_F(RieTest, RestartedActionRerunsWithinTheBound)
     }
 }
 
+// The checks her motions' frames call, with the pad as it is on that frame: each starts the
+// action its pad calls for, or leaves the current one running.
+TEST_F(RieTest, HerFrameCommandsStartTheActionsThePadCallsFor)
+{
+    struct Case {
+        const char* command;
+        int32_t action; // before
+        int x, y;
+        bool a;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"CheckKnife2nd", ACT_RIE_ATTACK_THROW1, 0, 0, true, ACT_RIE_ATTACK_THROW2},
+        {"CheckKnife2nd", ACT_RIE_ATTACK_THROW1, 0, 0, false, ACT_RIE_ATTACK_THROW1},
+        {"CheckCrouchingAttack", ACT_CROUCH, 0, 1, true, ACT_CROUCH_SLASH},
+        {"CheckCrouchingAttack", ACT_CROUCH, 0, 0, true, ACT_CROUCH},
+        {"CheckCrouchingAttack", ACT_CROUCH, 0, 1, false, ACT_CROUCH},
+        {"CheckFromAttackUpFront", 0x04100B, 0, 0, true, ACT_RIE_ATTACK2_A},
+        {"CheckFromAttackUpFront", 0x04100B, 1, 0, true, ACT_RIE_ATTACK2_B},
+        {"CheckFromAttackUpFront", 0x04100B, 0, -1, true, ACT_RIE_ATTACK_UP},
+        {"CheckFromAttackUpFront", 0x04100B, 1, 1, true, ACT_CROUCH_SLASH},
+        {"CheckFromAttackUpFront", 0x04100B, 1, -1, true, 0x04100B},
+        {"CheckFromAttackUpFront", 0x04100B, 0, 0, false, 0x04100B},
+        {"CheckJumpingAttackUp", ACT_STAND, 0, 0, true, ACT_STAND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " " << c.x << "," << c.y << (c.a ? " A" : ""));
+        NewRie();
+        m_rie->SetAction(c.action);
+        SetKeys(c.x, c.y, c.a, false, false, m_rie->m_facing);
+        m_rie->OnCommand(c.command);
+        EXPECT_EQ(m_rie->m_action, c.after) << std::hex << m_rie->m_action;
+    }
+    // Rising in a jump, A slashes in the air.
+    NewRie();
+    Play("B . . .");
+    ASSERT_LT(m_rie->m_vel.y, 0.0f);
+    SetKeys(0, 0, true, false, false, m_rie->m_facing);
+    m_rie->OnCommand("CheckJumpingAttackUp");
+    EXPECT_EQ(m_rie->m_action, ACT_RIE_JUMP_SLASH) << std::hex << m_rie->m_action;
+}
+
+// The high jump's rise leaves after-images of her animation as it is.
+TEST_F(RieTest, TheHighJumpLeavesAfterImagesOfHerAnimation)
+{
+    Play("8B");
+    ASSERT_EQ(m_rie->m_action, ACT_HIGHJUMP) << std::hex << m_rie->m_action;
+    std::vector<CAfterImage*> images;
+    for (int frame = 0; frame < 8 && images.empty(); ++frame) {
+        for (tslCChara* c : m_world->m_manager.m_pending)
+            if (auto* image = dynamic_cast<CAfterImage*>(c))
+                images.push_back(image);
+        if (images.empty())
+            Play(".");
+    }
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_NE(m_rie->m_aniPlay, nullptr);
+    EXPECT_EQ(images[0]->m_ani, m_rie->m_aniPlay->m_ani);
+}
+
+// In an event stance she stays as the script put her, with the lighting powder's chance drawn
+// every frame as when she stands.
+TEST_F(RieTest, AnEventStanceHoldsWithItsPowder)
+{
+    m_rie->SetAction(ACT_EVENT_STANCE);
+    for (int frame = 0; frame < 3; ++frame) {
+        const uint64_t draws = g_stageRand->m_draws;
+        Play(".");
+        EXPECT_EQ(m_rie->m_action, ACT_EVENT_STANCE) << std::hex << m_rie->m_action;
+        EXPECT_EQ(g_stageRand->m_draws, draws + 1) << frame;
+    }
+}
+
 // A hit of 10 against a Rie facing right; the vector's x says where it comes from.
 tslHitRecord hit(float a_vx, int32_t a_attributes = 0, int32_t a_damage = 10)
 {
@@ -330,6 +408,30 @@ TEST_F(RieTest, GuardAndDamage)
             EXPECT_FALSE(m_rie->m_knockXActive);
             EXPECT_TRUE(m_world->m_manager.m_pending.empty());
         }
+    }
+}
+
+// After a block the next frontal hit is taken silently for 20 frames of hers; on the 20th she
+// blocks it again.
+TEST_F(RieTest, TheGuardBlocksAgainTwentyFramesAfterABlock)
+{
+    for (const auto& [frames, blocks] : {std::pair{19, false}, std::pair{20, true}}) {
+        SCOPED_TRACE(frames);
+        NewRie();
+        m_rie->SetAction(ACT_GUARD);
+        tslHitRecord first = hit(-3.0f);
+        ASSERT_FALSE(m_rie->OnDamaged(&first));
+        for (int frame = 0; frame < frames; ++frame)
+            Frame(m_rie);
+        m_world->m_manager.Clear();
+        m_rie->SetAction(ACT_GUARD);
+        m_rie->m_knockXActive = false;
+        const int32_t life = m_rie->m_life;
+        tslHitRecord second = hit(-3.0f);
+        EXPECT_FALSE(m_rie->OnDamaged(&second));
+        EXPECT_EQ(m_rie->m_life, life);
+        EXPECT_EQ(m_rie->m_knockXActive != 0, blocks);
+        EXPECT_EQ(m_world->m_manager.m_pending.empty(), !blocks) << "the block effects";
     }
 }
 
