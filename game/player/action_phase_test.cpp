@@ -168,7 +168,13 @@ TEST(ActionPhase, CrouchHoldsSixtyFramesAfterTheThreatLeaves)
     EXPECT_TRUE(crouch.m_active);
     EXPECT_FALSE(crouch.m_exclusive);
     EXPECT_EQ(self->LastAction(), ACT_CROUCH);
+    // A threat back within the hold starts its 60 frames again.
     enemy->m_pos.x = 2000; // out of the view
+    for (int32_t frame = 0; frame < 30; ++frame)
+        crouch.Execute(self);
+    enemy->m_pos.x = 500;
+    crouch.Execute(self);
+    enemy->m_pos.x = 2000;
     for (int32_t frame = 1; frame < 60; ++frame) {
         crouch.Execute(self);
         ASSERT_TRUE(crouch.m_active) << frame;

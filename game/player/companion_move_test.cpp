@@ -182,6 +182,37 @@ TEST(CompanionFollow, AnInterruptedRetreatIsNotRetriedUntilTheNextApproach)
     EXPECT_FALSE(follow.retreatBlocked);
 }
 
+// A retreat ends once the companion is more than the near distance (30) from its target: before
+// the run starts nothing is run; while running, the run ends.
+TEST(CompanionFollow, ARetreatEndsBeyondTheNearDistance)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    Actor* target = world.Add(310, 400);
+    tslFollowState follow;
+    follow.target = target;
+    tslAction_StepFollow(self, &follow);
+    ASSERT_EQ(follow.state, 7);
+    target->m_pos.x = 331;
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 0);
+    EXPECT_TRUE(self->actions.empty());
+
+    target->m_pos.x = 310;
+    tslAction_StepFollow(self, &follow);
+    tslAction_StepFollow(self, &follow);
+    ASSERT_EQ(follow.state, 8);
+    self->m_pos.x = 280; // 30 away: runs on
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 8);
+    EXPECT_EQ(self->LastAction(), ACT_RUN);
+    self->m_pos.x = 279;
+    tslAction_StepFollow(self, &follow);
+    EXPECT_EQ(follow.state, 0);
+    EXPECT_EQ(self->LastAction(), ACT_RUN_END);
+    EXPECT_FALSE(follow.retreatBlocked);
+}
+
 TEST(RieFollow, TurnsIntoTheViewBeforeAnythingElse)
 {
     struct Case {
@@ -649,6 +680,12 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
         {"5: running left, at 80 runs on", 5, 1, ACT_RUN, {}, 5, 0, 80.0f, -1},
         {"5: running left, past 80 stops", 5, 1, ACT_RUN, {}, 0, 1, 79.0f, -1},
         {"5: running left, past 560 runs on", 5, 1, ACT_RUN, {}, 5, 0, 600.0f, -1},
+        {"5: the run stopped", 5, 1, ACT_STAND, {}, 0, 1},
+        {"8: jumping", 8, 0, ACT_FRONTJUMP, {}, 8, 0},
+        {"8: landed, rests 60", 8, 0, ACT_STAND, {}, 9, 60},
+        {"9: resting", 9, 2, ACT_STAND, {}, 9, 1},
+        {"9: rested", 9, 0, ACT_STAND, {}, 0, 0},
+        {"9: busy, the rest waits", 9, 2, ACT_RUN, {}, 9, 2},
     };
     for (const bool partner : {false, true}) {
         for (const Case& c : cases) {

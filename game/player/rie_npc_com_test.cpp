@@ -111,6 +111,25 @@ TEST(RieCommander, ALockedPhaseIgnoresTheViewAndTheModeTimer)
     EXPECT_EQ(f.world.m_rand.m_draws, 0);
 }
 
+// In modes 4 and 5, with both attacks declined, an opponent more than 32 away takes the partner
+// after it, and the frame ends there.
+TEST(RieCommander, InModesFourAndFiveTheNearestEnemyIsFollowed)
+{
+    for (const int32_t mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        ComFixture f;
+        Actor* enemy = f.world.AddEnemy(500, 400);
+        f.com.m_mode = mode;
+        f.com.m_modeTimer = 100;
+        rand_test::queue_ints(&f.world.m_rand, {{70, 100}, {70, 100}});
+        f.Step(false, mode == 5);
+        EXPECT_EQ(f.com.m_lastTried, f.com.m_followEnemy.get());
+        EXPECT_TRUE(f.com.m_followEnemy->m_active);
+        EXPECT_EQ(f.com.m_followEnemy->m_targetId, enemy->m_id);
+        EXPECT_EQ(f.com.m_mode, mode);
+    }
+}
+
 TEST(RieCommander, ProtectComesFirstWhileTheStellarClocksIsThere)
 {
     ComFixture f;

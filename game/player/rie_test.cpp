@@ -411,6 +411,29 @@ TEST_F(RieTest, GuardAndDamage)
     }
 }
 
+// Turned to the player: to the right when the player stands level with her or to her right, to the
+// left when left of her or when there is no player.
+TEST_F(RieTest, TurnToPlayerFacesThePlayersSide)
+{
+    struct Case {
+        bool player;
+        float x;
+        int32_t facing;
+    };
+    const Case cases[] = {{true, 101.0f, 1}, {true, 100.0f, 1}, {true, 99.0f, -1}, {false, 300.0f, -1}};
+    tslCPlayer* other = CRiePlayer_Create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.player << " " << c.x);
+        other->m_pos = {c.x, 400.0f};
+        g_player = c.player ? other : nullptr;
+        m_rie->m_facing = c.facing > 0 ? -1 : 1;
+        m_rie->TurnToPlayer();
+        EXPECT_EQ(m_rie->m_facing, c.facing);
+    }
+    g_player = m_rie;
+    other->release();
+}
+
 // After a block the next frontal hit is taken silently for 20 frames of hers; on the 20th she
 // blocks it again.
 TEST_F(RieTest, TheGuardBlocksAgainTwentyFramesAfterABlock)
