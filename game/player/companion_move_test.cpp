@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "game/core/rand_test_support.h"
@@ -157,13 +158,28 @@ TEST(CompanionFollow, ADashThatDoesNotMoveIsFollowedByAFrontJump)
     }
 }
 
+// A companion at 300 whose follow target stands 10 to its right, within the near distance (30).
+struct RetreatFixture {
+    RetreatFixture()
+        : self(world.Add(300, 400))
+        , target(world.Add(310, 400))
+    {
+        follow.target = target;
+    }
+    void Step() { tslAction_StepFollow(self, &follow); }
+
+    PhaseWorld world;
+    Actor* self;
+    Actor* target;
+    tslFollowState follow;
+};
+
 TEST(CompanionFollow, AnInterruptedRetreatIsNotRetriedUntilTheNextApproach)
 {
-    PhaseWorld world;
-    Actor* self = world.Add(300, 400);
-    Actor* target = world.Add(310, 400);
-    tslFollowState follow;
-    follow.target = target;
+    RetreatFixture fixture;
+    Actor* self = fixture.self;
+    Actor* target = fixture.target;
+    tslFollowState& follow = fixture.follow;
     tslAction_StepFollow(self, &follow);
     tslAction_StepFollow(self, &follow);
     EXPECT_EQ(follow.state, 8);
@@ -182,35 +198,33 @@ TEST(CompanionFollow, AnInterruptedRetreatIsNotRetriedUntilTheNextApproach)
     EXPECT_FALSE(follow.retreatBlocked);
 }
 
-// A retreat ends once the companion is more than the near distance (30) from its target: before
-// the run starts nothing is run; while running, the run ends.
+// A retreat is given up once the companion is more than the near distance from its target: before
+// the run starts, nothing is run; while running, the run ends.
 TEST(CompanionFollow, ARetreatEndsBeyondTheNearDistance)
 {
-    PhaseWorld world;
-    Actor* self = world.Add(300, 400);
-    Actor* target = world.Add(310, 400);
-    tslFollowState follow;
-    follow.target = target;
-    tslAction_StepFollow(self, &follow);
-    ASSERT_EQ(follow.state, 7);
-    target->m_pos.x = 331;
-    tslAction_StepFollow(self, &follow);
-    EXPECT_EQ(follow.state, 0);
-    EXPECT_TRUE(self->actions.empty());
-
-    target->m_pos.x = 310;
-    tslAction_StepFollow(self, &follow);
-    tslAction_StepFollow(self, &follow);
-    ASSERT_EQ(follow.state, 8);
-    self->m_pos.x = 280; // 30 away: runs on
-    tslAction_StepFollow(self, &follow);
-    EXPECT_EQ(follow.state, 8);
-    EXPECT_EQ(self->LastAction(), ACT_RUN);
-    self->m_pos.x = 279;
-    tslAction_StepFollow(self, &follow);
-    EXPECT_EQ(follow.state, 0);
-    EXPECT_EQ(self->LastAction(), ACT_RUN_END);
-    EXPECT_FALSE(follow.retreatBlocked);
+    for (const auto& [targetX, retreats] : {std::pair{330.0f, true}, std::pair{331.0f, false}}) {
+        SCOPED_TRACE(targetX);
+        RetreatFixture f;
+        f.Step();
+        ASSERT_EQ(f.follow.state, 7);
+        f.target->m_pos.x = targetX;
+        f.Step();
+        EXPECT_EQ(f.follow.state, retreats ? 8 : 0);
+        EXPECT_EQ(f.self->actions, retreats ? std::vector<int32_t>{ACT_RUN} : std::vector<int32_t>{});
+    }
+    RetreatFixture f;
+    f.Step();
+    f.Step();
+    ASSERT_EQ(f.follow.state, 8);
+    f.self->m_pos.x = 280; // 30 away: runs on
+    f.Step();
+    EXPECT_EQ(f.follow.state, 8);
+    EXPECT_EQ(f.self->LastAction(), ACT_RUN);
+    f.self->m_pos.x = 279;
+    f.Step();
+    EXPECT_EQ(f.follow.state, 0);
+    EXPECT_EQ(f.self->LastAction(), ACT_RUN_END);
+    EXPECT_FALSE(f.follow.retreatBlocked);
 }
 
 TEST(RieFollow, TurnsIntoTheViewBeforeAnythingElse)
@@ -684,6 +698,7 @@ TEST(Wandering, EachDecisionSplitsAtItsNumbers)
         {"8: jumping", 8, 0, ACT_FRONTJUMP, {}, 8, 0},
         {"8: landed, rests 60", 8, 0, ACT_STAND, {}, 9, 60},
         {"9: resting", 9, 2, ACT_STAND, {}, 9, 1},
+        {"9: the rest's last frame", 9, 1, ACT_STAND, {}, 9, 0},
         {"9: rested", 9, 0, ACT_STAND, {}, 0, 0},
         {"9: busy, the rest waits", 9, 2, ACT_RUN, {}, 9, 2},
     };

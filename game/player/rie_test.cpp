@@ -155,6 +155,7 @@ protected:
                 case '9': x = 1, y = -1; break;
                 case '7': x = -1, y = -1; break;
                 case '3': x = 1, y = 1; break;
+                case '1': x = -1, y = 1; break;
                 case 'A': a = true; break;
                 case 'B': b = true; break;
                 case 'C': c = true; break;
@@ -205,9 +206,9 @@ TEST_F(RieTest, ReplayedInputStartsHerActions)
         {"C throws", "C", ACT_RIE_ATTACK_THROW1},
         {"A in a rising jump slashes", "B . . . A", ACT_RIE_JUMP_SLASH},
         {"down and A slashes crouching", "2 2A", ACT_CROUCH_SLASH},
-        {"down and A as she gets up slashes crouching", "2 2 . 2A", ACT_CROUCH_SLASH},
+        {"down-back and A as she turns crouching slashes crouching", "2 2 1 1A", ACT_CROUCH_SLASH},
         {"up-forward and A while running slashes up and forward", "6 6 9A", 0x04100B},
-        {"up-forward and A looking up slashes up and forward", "8 8 8 8 8 8 8 8 8 8 8 9A", 0x04100B},
+        {"up-back and A looking up slashes up and forward", "8 8 8 8 8 8 8 8 8 8 8 7A", 0x04100B},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
