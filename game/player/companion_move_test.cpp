@@ -81,20 +81,25 @@ TEST(CompanionFollow, RunEndsOnlyBelowFarLessMargin)
 
 TEST(CompanionFollow, RunningIntoAnObstacleJumpsAfterFourUnmovedFrames)
 {
-    for (const bool moves : {false, true}) {
-        SCOPED_TRACE(moves ? "moving" : "stuck");
+    // Any horizontal speed counts as pushing, a slow one too.
+    struct Case {
+        float speed;
+        bool moves;
+    };
+    for (const auto [speed, moves] : {Case{4.0f, false}, Case{4.0f, true}, Case{1.0f, false}, Case{1.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << (moves ? "moving at " : "stuck at ") << speed);
         PhaseWorld world;
         Actor* self = world.Add(300, 400);
         Actor* target = world.Add(800, 400);
         tslFollowState follow;
         follow.target = target;
-        self->m_vel.x = 4.0f; // pushing right
+        self->m_vel.x = speed; // pushing right
         std::vector<int32_t> states;
         for (int32_t frame = 0; frame < 8; ++frame) {
             tslAction_StepFollow(self, &follow);
             states.push_back(follow.state);
             if (moves)
-                self->m_pos.x += 4.0f;
+                self->m_pos.x += speed;
         }
         if (moves) {
             EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 2, 2, 2, 2, 2, 2}));
