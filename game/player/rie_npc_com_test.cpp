@@ -341,6 +341,37 @@ TEST(RiePhases, ProtectGuardsTowardTheBossUntilItsJumpOrABreak)
     }
 }
 
+// The protect run goes on until she reaches her place, 160 from the player on the side away from
+// the boss, whichever way she runs.
+TEST(RiePhases, ProtectRunsUntilItReachesItsPlace)
+{
+    struct Case {
+        float selfX, bossX;
+        int32_t facing;
+        float targetX;
+    };
+    const Case cases[] = {{300, 560, 1, 480}, {600, 100, -1, 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        ComFixture f;
+        f.owner->m_pos.x = c.selfX;
+        Actor* clocks = f.AddStellarClocks();
+        clocks->m_pos.x = c.bossX;
+        tslStellarClocksRef = clocks->m_id;
+        CRieActionProtectdPlayerFromStellarClocks& protect = *f.com.m_protect;
+        protect.Execute(f.owner);
+        protect.Execute(f.owner);
+        EXPECT_EQ(f.owner->m_facing, c.facing);
+        EXPECT_FLOAT_EQ(protect.m_targetX, c.targetX);
+        f.owner->m_pos.x = c.targetX - static_cast<float>(c.facing); // one short
+        protect.Execute(f.owner);
+        EXPECT_EQ(protect.m_state, 2);
+        f.owner->m_pos.x = c.targetX;
+        protect.Execute(f.owner);
+        EXPECT_EQ(protect.m_state, 3);
+    }
+}
+
 // On the boss's 704, or its 705 beside another threat, she crouches at her place instead of
 // guarding; crouched she stays so until another phase takes over, or the phase lets go when she
 // stands up before crouching.
@@ -425,6 +456,63 @@ TEST(RiePhases, ShortAttackHoldsNearTheBossWithItsLastVariant)
     EXPECT_FALSE(attack.Scan(f.owner));
 }
 
+// Which slash the short attack starts: for an opponent in front the plain slash on a draw below
+// 60, for one above the upward slash below 80, the upper cut otherwise.
+TEST(RiePhases, ShortAttackChoosesItsSlashByTheDraw)
+{
+    struct Case {
+        float enemyY; // 300: above her; 400: in front
+        int32_t draw;
+        int32_t action;
+    };
+    const Case cases[] = {
+        {400, 59, ACT_RIE_ATTACK1}, {400, 60, ACT_RIE_ATTACK_UPPER},
+        {300, 79, ACT_RIE_ATTACK_UP}, {300, 80, ACT_RIE_ATTACK_UPPER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enemyY << " " << c.draw);
+        ComFixture f;
+        f.owner->m_facing = 1;
+        f.world.AddEnemy(c.enemyY == 400 ? 350 : 300, c.enemyY, {-8, -8, 8, 8});
+        rand_test::queue_ints(&f.world.m_rand, {{c.draw, 100}});
+        f.com.m_shortAttack->Execute(f.owner);
+        EXPECT_EQ(f.owner->actions, std::vector<int32_t>{c.action});
+    }
+}
+
+// The guard turns to the shot again once its 30 frames of cooldown have passed: on the 31st
+// frame after a turn.
+TEST(RiePhases, GuardTurnsAgainAfterThirtyFrames)
+{
+    ComFixture f;
+    Actor* shot = f.world.Add(320, 390, 2);
+    shot->m_type = 5;
+    shot->m_vel.x = 3.0f;
+    shot->boxes[TSL_BOX_ATTACK].push_back({-4, -4, 4, 4});
+    CRieActionGuard& guard = *f.com.m_guard;
+    for (int32_t i = 0; i < 3; ++i) // takes the phase, guards, turns against the shot
+        guard.Execute(f.owner);
+    ASSERT_EQ(f.owner->m_facing, -1);
+    shot->m_vel.x = -3.0f; // now flying left
+    int32_t frames = 0;
+    while (f.owner->m_facing == -1 && frames < 60) {
+        guard.Execute(f.owner);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 31);
+    EXPECT_EQ(f.owner->m_facing, 1);
+}
+
+// The sign of a distance as a facing: 0 for none.
+TEST(RiePhases, FaceSignTakesTheSignOfTheDistance)
+{
+    ComFixture f;
+    for (const auto& [d, facing] : {std::pair{-0.5f, -1}, std::pair{0.0f, 0}, std::pair{0.5f, 1}}) {
+        tslRieAction_FaceSign(f.owner, d);
+        EXPECT_EQ(f.owner->directions.back(), facing) << d;
+    }
+}
+
 TEST(RiePhases, LongAttackTargetsTheFirstInTheBandBeyond120)
 {
     ComFixture f;
@@ -437,6 +525,11 @@ TEST(RiePhases, LongAttackTargetsTheFirstInTheBandBeyond120)
     Actor* boss = f.world.Add(100, 400, 2);
     g_stageBossId = boss->m_id;
     EXPECT_EQ(tslRieAction_FindLongAttackTarget(f.owner), boss);
+    for (const auto& [bossX, found] : {std::pair{180.0f, false}, std::pair{179.0f, true}}) {
+        boss->m_pos.x = bossX; // 120 and 121 away
+        EXPECT_EQ(tslRieAction_FindLongAttackTarget(f.owner) == boss, found) << bossX;
+    }
+    boss->m_pos.x = 100;
     boss->points[0] = {0, -50};
     // The throw happens on a draw of 30 or more, facing the target's point 0.
     for (int32_t tries = 0; tries < 20 && attack.m_state == 0; ++tries) {

@@ -193,9 +193,17 @@ TEST_F(RieTest, ReplayedInputStartsHerActions)
     std::string held_a;
     for (int i = 0; i < 22; ++i)
         held_a += "A ";
+    // A held 19 and 20 frames: the slash is over by then; the guard starts on the 20th.
+    std::string held_a19;
+    for (int i = 0; i < 19; ++i)
+        held_a19 += "A ";
+    const std::string looking_up = "8 8 8 8 8 8 8 8 8 8 8 ";
     const Case cases[] = {
         {"A starts the first slash at once", "A", ACT_RIE_ATTACK1},
         {"A held through the slash guards once back standing", held_a, ACT_GUARD},
+        {"A held 19 frames does not guard yet", held_a19, ACT_STAND},
+        {"A held 20 frames guards", held_a19 + "A", ACT_GUARD},
+        {"A as she stops looking up slashes", looking_up + "A", ACT_RIE_ATTACK1},
         {"A again during the slash: neutral", "A . . A", ACT_RIE_ATTACK2_A},
         {"A again during the slash: forward", "A . . 6A", ACT_RIE_ATTACK2_B},
         {"A again during the slash: up", "A . . 8A", ACT_RIE_ATTACK_UP},
@@ -322,6 +330,22 @@ TEST_F(RieTest, HerFrameCommandsStartTheActionsThePadCallsFor)
     SetKeys(0, 0, true, false, false, m_rie->m_facing);
     m_rie->OnCommand("CheckJumpingAttackUp");
     EXPECT_EQ(m_rie->m_action, ACT_RIE_JUMP_SLASH) << std::hex << m_rie->m_action;
+    // Falling, only from more than PlayerJumpAttackMinHeight (40) above the ground, however slowly.
+    struct Fall {
+        float height, vy;
+        bool slashes;
+    };
+    for (const Fall& fall : {Fall{41, 3, true}, Fall{40, 3, false}, Fall{30, 0.5f, false}}) {
+        SCOPED_TRACE(testing::Message() << "falling at " << fall.vy << ", " << fall.height << " above the ground");
+        NewRie();
+        Play("B . . .");
+        m_rie->m_pos.y = 400.0f - fall.height;
+        m_rie->m_vel.y = fall.vy;
+        const int32_t falling = m_rie->m_action;
+        SetKeys(0, 0, true, false, false, m_rie->m_facing);
+        m_rie->OnCommand("CheckJumpingAttackUp");
+        EXPECT_EQ(m_rie->m_action, fall.slashes ? ACT_RIE_JUMP_SLASH : falling) << std::hex << m_rie->m_action;
+    }
 }
 
 // The high jump's rise leaves after-images of her animation as it is.
