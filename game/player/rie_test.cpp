@@ -335,7 +335,7 @@ TEST_F(RieTest, HerFrameCommandsStartTheActionsThePadCallsFor)
         float height, vy;
         bool slashes;
     };
-    for (const Fall& fall : {Fall{41, 3, true}, Fall{40, 3, false}, Fall{30, 0.5f, false}}) {
+    for (const Fall& fall : {Fall{41, 3, true}, Fall{40, 3, false}, Fall{30, 0.5f, false}, Fall{0.5f, 3, false}}) {
         SCOPED_TRACE(testing::Message() << "falling at " << fall.vy << ", " << fall.height << " above the ground");
         NewRie();
         Play("B . . .");
