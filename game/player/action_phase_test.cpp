@@ -216,6 +216,28 @@ TEST(ActionPhase, CrouchBandStartsSixtyAboveTheFeetWithinTheView)
     EXPECT_FALSE(partner.Scan(self));
 }
 
+// Facing a shot: against its flight, or toward a still one, to the right when it hangs level
+// with the character.
+TEST(ActionPhase, FaceShotTurnsAgainstItsFlightOrTowardAStillOne)
+{
+    PhaseWorld world;
+    Actor* self = world.Add(300, 400);
+    Actor* shot = world.Add(300, 390, 2);
+    struct Case {
+        float shotX, vx;
+        int32_t facing;
+    };
+    const Case cases[] = {{350, 3, -1}, {250, -3, 1}, {301, 0, -1}, {300, 0, 1}, {299, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shotX << " " << c.vx);
+        shot->m_pos.x = c.shotX;
+        shot->m_vel.x = c.vx;
+        self->m_facing = -c.facing;
+        tslAction_FaceShot(self, shot);
+        EXPECT_EQ(self->m_facing, c.facing);
+    }
+}
+
 TEST(ActionPhase, JumpReachLooksAheadAboveTheFeet)
 {
     PhaseWorld world;
@@ -234,6 +256,7 @@ TEST(ActionPhase, JumpReachLooksAheadAboveTheFeet)
         {"falling slowly, ahead", 1, 0.5f, true, 200.0f, true},
         {"falling fast, in the narrow box", 1, 3.0f, true, 200.0f, true},
         {"falling fast, above the narrow box", 1, 3.0f, true, 170.0f, false},
+        {"falling at 2, above the narrow box", 1, 2.0f, true, 170.0f, false},
         {"falling slowly, in the tall box", 1, 0.0f, true, 170.0f, true},
         {"facing away", -1, 0.5f, true, 200.0f, false},
         {"falling with no ground below", 1, 0.5f, false, 200.0f, false},
@@ -246,6 +269,17 @@ TEST(ActionPhase, JumpReachLooksAheadAboveTheFeet)
         self->m_facing = c.facing;
         self->m_vel.y = c.vy;
         EXPECT_EQ(tslRieAction_IsTargetInJumpReach(self), c.reach);
+    }
+    // Not rising, ground whose y is 20 or less counts as none below (the view raised to see it).
+    world.m_world.m_stage.SetCamera(320, 0);
+    self->m_pos.y = 10;
+    enemy->m_pos.y = -90;
+    self->m_facing = 1;
+    self->m_vel.y = 0.5f;
+    for (const auto& [groundY, reach] : {std::pair{20, false}, std::pair{21, true}}) {
+        const QMapLine line{0, groundY, 640, groundY};
+        world.m_world.m_stage.world()->set(&line, 1, {-1024, -1024, 3072, 2048});
+        EXPECT_EQ(tslRieAction_IsTargetInJumpReach(self), reach) << groundY;
     }
 }
 
