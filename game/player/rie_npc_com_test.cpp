@@ -72,6 +72,13 @@ TEST(RieCommander, ModeZeroDrawsTheNextModeAndRunsNothing)
     f.Step();
     EXPECT_EQ(f.com.m_lastTried, nullptr);
     EXPECT_EQ(f.world.m_rand.m_draws, draws + 1);
+    // Mode 4 on a draw below 20, mode 3 from 20.
+    for (const auto& [draw, mode] : {std::pair{19, 4}, std::pair{20, 3}}) {
+        ComFixture g;
+        rand_test::queue_ints(&g.world.m_rand, {{draw, 100}});
+        g.Step();
+        EXPECT_EQ(g.com.m_mode, mode) << draw;
+    }
 }
 
 TEST(RieCommander, ChaseHoldsModeFiveAndStaysOffScreen)
