@@ -137,6 +137,22 @@ TEST(RieCommander, InModesFourAndFiveTheNearestEnemyIsFollowed)
     }
 }
 
+// The jump attack is tried only on a draw below 70 (after the short attack's draw, declined).
+TEST(RieCommander, TheJumpAttackIsTriedOnADrawBelowSeventy)
+{
+    for (const auto& [draw, tried] : {std::pair{69, true}, std::pair{70, false}}) {
+        SCOPED_TRACE(draw);
+        ComFixture f;
+        f.world.AddEnemy(350, 200, {-4, -4, 4, 4}); // in the near box above her
+        f.com.m_mode = 3;
+        f.com.m_modeTimer = 100;
+        rand_test::queue_ints(&f.world.m_rand, {{70, 100}, {draw, 100}});
+        f.Step();
+        EXPECT_EQ(f.com.m_lastTried == f.com.m_jumpAttack.get(), tried);
+        EXPECT_EQ(f.com.m_jumpAttack->m_active != 0, tried);
+    }
+}
+
 TEST(RieCommander, ProtectComesFirstWhileTheStellarClocksIsThere)
 {
     ComFixture f;
