@@ -13,6 +13,7 @@
 #include "engine/app/random.h"
 #include "game/core/core_test_support.h"
 #include "game/core/edge_res.h"
+#include "game/core/rand_test_support.h"
 #include "game/hud/effects_test_support.h"
 #include "game/player/homing.h"
 #include "game/player/map_npcs.h"
@@ -431,6 +432,62 @@ TEST_F(Amavi, ModeZeroRunsNoPhaseAndTheDrawnModeLastsItsTimer)
         amavi->m_flags |= TSL_CHARA_KILLED;
         w.m_world.m_manager.RemoveFlagged(TSL_CHARA_KILLED);
         w.m_world.m_manager.DeleteRemoved();
+    }
+}
+
+TEST_F(Amavi, TheModeAndTheShortAttacksChanceSplitAtTheirDraws)
+{
+    // Out of battle a draw under 20 gives the fighting mode for 120 frames, else a mode of 60: near
+    // the player a second draw under 30 gives mode 2, else 1; far from him mode 3. In the next
+    // frame modes 1, 3 and 4 try the short attack on a draw under 70; mode 2 tries it undrawn.
+    enum Taken { kShort, kLong, kFollowEnemy, kFollowPlayer };
+    const struct {
+        const char* name;
+        float playerX;
+        std::vector<rand_test::IntDraw> draws;
+        int32_t mode, timer;
+        Taken taken;
+        int32_t drawn; // of the draws, those the two frames make
+    } cases[] = {
+        {"19 fights, then 69 strikes", 400.0f, {{19, 100}, {69, 100}}, 4, 120, kShort, 2},
+        {"19 fights, then 70 runs at the enemy", 400.0f, {{19, 100}, {70, 100}}, 4, 120, kFollowEnemy, 2},
+        {"20 near, 29: mode 2 strikes undrawn", 400.0f, {{20, 100}, {29, 100}, {70, 100}}, 2, 60, kShort, 2},
+        {"20 near, 30: mode 1, then 69 strikes", 400.0f, {{20, 100}, {30, 100}, {69, 100}}, 1, 60, kShort, 3},
+        {"20 near, 30: mode 1, then 70 throws", 400.0f, {{20, 100}, {30, 100}, {70, 100}}, 1, 60, kLong, 3},
+        {"20 far: mode 3, then 69 strikes", 700.0f, {{20, 100}, {69, 100}}, 3, 60, kShort, 2},
+        {"20 far: mode 3, then 70 follows the player", 700.0f, {{20, 100}, {70, 100}}, 3, 60, kFollowPlayer, 2},
+    };
+    for (const auto& c : cases) {
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (top ? ", top draws" : ""));
+            PhaseWorld& w = *m_world;
+            w.m_player->m_pos.x = c.playerX;
+            w.m_player->action = ACT_RUN; // not standing: no idle routine
+            tslCAmavi* amavi = Spawn(300);
+            // An opponent 60 to her right, its damage box in the short attack's band.
+            Actor* enemy = w.AddEnemy(360, 400, {-16, -120, 16, 0});
+            rand_test::queue_ints(&w.m_rand, c.draws, top);
+            const int32_t draws = w.m_rand.m_draws;
+            amavi->SelectPhase();
+            EXPECT_EQ(amavi->m_mode, c.mode);
+            EXPECT_EQ(amavi->m_modeTimer, c.timer);
+            EXPECT_EQ(amavi->GetAction(), ACT_STAND);
+            amavi->SelectPhase();
+            EXPECT_EQ(w.m_rand.m_draws - draws, c.drawn);
+            EXPECT_EQ(amavi->m_mode, c.mode);
+            EXPECT_EQ(amavi->m_modeTimer, c.timer - 1);
+            EXPECT_EQ(amavi->m_shortAttack->m_active != 0, c.taken == kShort);
+            EXPECT_EQ(amavi->m_longAttack->m_active != 0, c.taken == kLong);
+            EXPECT_EQ(amavi->m_followEnemy->m_active != 0, c.taken == kFollowEnemy);
+            EXPECT_EQ(amavi->m_followPlayer->m_active != 0, c.taken == kFollowPlayer);
+            if (c.taken == kShort || c.taken == kLong) {
+                EXPECT_EQ(amavi->GetAction(), c.taken == kShort ? ACT_AMAVI_ATTACK : ACT_AMAVI_THROW);
+            }
+            for (tslCChara* gone : {static_cast<tslCChara*>(amavi), static_cast<tslCChara*>(enemy)})
+                gone->m_flags |= TSL_CHARA_KILLED;
+            w.m_world.m_manager.RemoveFlagged(TSL_CHARA_KILLED);
+            w.m_world.m_manager.DeleteRemoved();
+        }
     }
 }
 
