@@ -530,6 +530,18 @@ TEST_F(HomingTest, LaserReadsItsColoursAsUnsignedValues)
     EXPECT_EQ(laser->m_damage, 3);
 }
 
+// A shot table that lacks the beam's colours (a damaged or older file) leaves them at 0, so the
+// beam's lines draw nothing instead of drawing white.
+TEST_F(HomingTest, LaserColoursMissingFromTheTableAreZero)
+{
+    qref_release(g_shotTable);
+    g_shotTable = QLua::create(lua_test::open_text("LaserAttack = 3\n"), "shot.lua");
+    Held<CLaser> laser(CLaser_CreateAt(nullptr, 1, 100.0f, 240.0f, 0.0f));
+    EXPECT_EQ(laser->m_colorMain, 0u);
+    EXPECT_EQ(laser->m_colorAfterimage, 0u);
+    EXPECT_EQ(laser->m_damage, 3);
+}
+
 TEST_F(HomingDrawTest, HomingLaserRibbonDrawsOneQuadPerPairAfterTheFirst)
 {
     struct Case {
