@@ -16,6 +16,7 @@
 
 #include "engine/anim/edge.h"
 #include "engine/app/random.h"
+#include "engine/script/lua_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/chara.h"
 #include "game/core/edge_res.h"
@@ -48,6 +49,19 @@ inline std::string effect_lua(int32_t a_interval)
            + "\nAFTERIMAGE_SPEED_Y = -0.5\nAFTERIMAGE_SCALING_ADD = 0.01\nAFTERIMAGE_TIME = 10\n"
              "AFTERIMAGE_COLOR = \"0x8080C0FF\"\nAFTERIMAGE_SPECULAR = 0x00202040\n";
 }
+
+// The game settings a boss's push-back reads (an attacker within 48 of the point is pushed at
+// full strength), released again at the end of the scope.
+struct PushBackSettings {
+    PushBackSettings()
+    {
+        tslSettings = QLua::create(lua_test::open_text("PlayerAttackKnockbackCheckDist = 48\n", "settings.lua"),
+                                   "settings.lua");
+    }
+    ~PushBackSettings() { tslSettings_Release(); }
+    PushBackSettings(const PushBackSettings&) = delete;
+    PushBackSettings& operator=(const PushBackSettings&) = delete;
+};
 
 inline tslHitRecord Hit(int32_t a_damage, float a_vx, int32_t a_attributes = 0)
 {

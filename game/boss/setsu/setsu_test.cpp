@@ -1095,14 +1095,7 @@ TEST_F(Setsu, HitsAndTheDefeatMakeTheirSoundsAndEffects)
 // attacker, such as the companion. A plain hit and a hit with room behind her push no one.
 TEST_F(Setsu, AHeavyHitWithNoRoomBehindHerPushesTheAttackerBack)
 {
-    struct PushSettings {
-        PushSettings()
-        {
-            tslSettings = QLua::create(lua_test::open_text("PlayerAttackKnockbackCheckDist = 48\n", "settings.lua"),
-                                       "settings.lua");
-        }
-        ~PushSettings() { tslSettings_Release(); }
-    } settings;
+    const human_frame_test::PushBackSettings settings;
     const struct {
         const char* name;
         int32_t attackerType;

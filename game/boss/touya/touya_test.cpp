@@ -368,14 +368,7 @@ TEST_F(Touya, AHitWhoseVectorAndDirectionCancelLaunchesStraightUp)
 // the companion. With room behind him, or already being knocked back, he pushes no one.
 TEST_F(Touya, AHitWithNoRoomBehindHimPushesTheAttackerBack)
 {
-    struct PushSettings {
-        PushSettings()
-        {
-            tslSettings = QLua::create(lua_test::open_text("PlayerAttackKnockbackCheckDist = 48\n", "settings.lua"),
-                                       "settings.lua");
-        }
-        ~PushSettings() { tslSettings_Release(); }
-    } settings;
+    const human_frame_test::PushBackSettings settings;
     const struct {
         const char* name;
         int32_t attackerType;
