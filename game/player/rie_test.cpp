@@ -348,6 +348,49 @@ TEST_F(RieTest, HerFrameCommandsStartTheActionsThePadCallsFor)
     }
 }
 
+// With the air slash's pages 1 and 2 a loop, as in the game's data, the slash goes on until she
+// touches down falling, however slowly, and then plays its last page on the ground.
+TEST_F(RieTest, TheAirSlashLoopsUntilSheTouchesDown)
+{
+    std::string kit = kKit;
+    const std::string shortSlash = "motion RIE_ATTACK_JUMP pages 3 delay 2 floating\n";
+    ASSERT_NE(kit.find(shortSlash), std::string::npos);
+    kit.replace(kit.find(shortSlash), shortSlash.size(),
+                "motion RIE_ATTACK_JUMP pages 4 delay 2 loops 1:2 floating\n"
+                "frame RIE_ATTACK_JUMP 1 call0=ExitLoopkByTouchDown\n"
+                "frame RIE_ATTACK_JUMP 2 call0=ExitLoopkByTouchDown\n");
+    WriteKit(kit);
+    struct Touch {
+        float height, vy;
+        bool leaves;
+    };
+    for (const Touch& touch : {Touch{0, 0.5f, true}, Touch{0, 4, true}, Touch{0, 0, false}, Touch{0, -2, false},
+                               Touch{30, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << "moving down at " << touch.vy << ", " << touch.height << " above the ground");
+        NewRie();
+        Play("B . . .");
+        m_rie->SetAction(ACT_RIE_JUMP_SLASH);
+        ASSERT_NE(m_rie->m_aniPlay, nullptr);
+        m_rie->m_aniPlay->setpage(1);
+        ASSERT_GE(m_rie->m_aniPlay->get_loop_index(), 0);
+        m_rie->m_pos.y = 400.0f - touch.height;
+        m_rie->m_vel.y = touch.vy;
+        m_rie->OnCommand("ExitLoopkByTouchDown");
+        EXPECT_EQ(m_rie->m_aniPlay->m_page, touch.leaves ? 3 : 1);
+    }
+    // Played: the slash started on the way up lasts the whole fall and ends in the landing.
+    NewRie();
+    Play("B . . . A");
+    ASSERT_EQ(m_rie->m_action, ACT_RIE_JUMP_SLASH) << std::hex << m_rie->m_action;
+    std::vector<int32_t> seen{m_rie->m_action};
+    for (int frame = 0; frame < 120 && m_rie->m_action != ACT_STAND; ++frame) {
+        Play(".");
+        if (m_rie->m_action != seen.back())
+            seen.push_back(m_rie->m_action);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{ACT_RIE_JUMP_SLASH, ACT_JUMP_LANDING, ACT_STAND}));
+}
+
 // The high jump's rise leaves after-images of her animation as it is.
 TEST_F(RieTest, TheHighJumpLeavesAfterImagesOfHerAnimation)
 {

@@ -923,8 +923,11 @@ TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
     clocks->m_state = 61;
     std::vector<int32_t> actions;
     bool turned = false;
+    int32_t handBackRuns = 0; // the hand's 60-frame turn back, from its start to the frame it ends on
     int runs = 0;
     for (; runs < 1000 && clocks->m_state != 1; ++runs) {
+        if (clocks->m_state == 70)
+            ++handBackRuns;
         if (clocks->m_state == 66 && clocks->m_timer == 45) {
             turned = g_stageViewAngle != 0.0f;
             EXPECT_TRUE(clocks->m_invulnerable);
@@ -944,6 +947,7 @@ TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
     EXPECT_FALSE(clocks->m_invulnerable);
     EXPECT_EQ(clocks->m_offset.x, 0.0f);
     EXPECT_EQ(clocks->m_handAngle.m_current, 0.0f);
+    EXPECT_EQ(handBackRuns, 62);
     EXPECT_EQ(partner->hits, 0);
 
     // With a cog gone the time stop is skipped.
