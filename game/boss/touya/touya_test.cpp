@@ -134,6 +134,31 @@ TEST_F(Touya, IsDrawnInWhiteWhateverColourThePreviousDrawLeft)
     }
 }
 
+// Frozen by a hit in a damage motion he is one jittered still picture until the hit stop's last
+// frame, and his motion's page again once it has run out.
+TEST_F(Touya, AHitStopShowsTheDamageStillUntilItsLastFrame)
+{
+    std::vector<uint32_t> pictures[3];
+    int32_t draws[3] = {};
+    const int32_t stops[3] = {0, 1, 4};
+    for (int i = 0; i < 3; ++i) {
+        tslCTouya* touya = Spawn(320.0f);
+        touya->SetAction(ACT_STAND_DAMAGE);
+        touya->m_motion->step();
+        touya->m_hitStop = stops[i];
+        qrand_init(&g_qrand, 7); // the same jitter for each frozen picture
+        const int32_t before = g_qrand.m_draws;
+        pictures[i] = PictureAfterColour(touya, 0xFFFFFFFFu, 0);
+        draws[i] = g_qrand.m_draws - before;
+        touya->Kill();
+        m_world->Step();
+    }
+    EXPECT_EQ(draws[0], 0) << "no hit stop: the motion's page";
+    EXPECT_EQ(draws[1], 1) << "the last frame of the hit stop";
+    EXPECT_EQ(draws[2], 1);
+    EXPECT_TRUE(pictures[1] == pictures[2]);
+}
+
 TEST_F(Touya, EachActionPlaysItsMotionFromItsStartFrame)
 {
     // The fixture animations hold loop section 0 in pages 1-2 and section 1 in page 4.

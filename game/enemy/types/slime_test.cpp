@@ -54,6 +54,23 @@ TEST_F(Slime, ColourPicksPictureAndScoreAndTheScriptRunsFromConstruction)
         slime->Kill();
         Frames(1);
     }
+    // Once shot down it does nothing more until it is taken away: no "main", no fall, no animation.
+    CSlime* slime = Make(300.0f, 400.0f);
+    Frames(1);
+    tslHitRecord shot;
+    shot.damage = 3;
+    shot.hitPoint = slime->m_pos;
+    ASSERT_TRUE(slime->OnDamaged(&shot));
+    ASSERT_EQ(slime->m_life, 0);
+    const double mains = Global(slime->m_script, "mains");
+    const int32_t frame = slime->m_ani->m_frame;
+    const int32_t wait = slime->m_ani->m_wait;
+    slime->m_vel = {0.0f, -3.0f};
+    slime->Step();
+    EXPECT_EQ(Global(slime->m_script, "mains"), mains);
+    EXPECT_EQ(slime->m_ani->m_frame, frame);
+    EXPECT_EQ(slime->m_ani->m_wait, wait);
+    EXPECT_EQ(slime->m_vel.y, -3.0f);
 }
 
 // Landing at 2.0 or less stops it dead; faster it bounces back at a fifth of the speed with a

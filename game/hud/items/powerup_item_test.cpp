@@ -48,6 +48,7 @@ const char kItemLua[] = "ItemTable = {\n"
                         "  {id = 6, icon_index = 9, download = 0, time = 300, shot = 'three', se = 12,\n"
                         "   func = 'not a function'},\n"
                         "  {id = 150, page = 7, func = function() taken150 = (taken150 or 0) + 1 end},\n"
+                        "  {id = 7},\n"
                         "}\n"
                         "function GetEnemyItem() return {} end\n"
                         "itemstand_interval = 30\n"
@@ -223,18 +224,24 @@ TEST_F(PowerUpItem, TakingItDownloadsTheWeaponOrStartsThePowerUpAtOnce)
 }
 
 // An item without a record keeps icon -1 and 0 frames: taking it starts a power-up of 0 frames.
+// A record without the keys gives icon 0 and 0 frames, and is no download either.
 TEST_F(PowerUpItem, WithoutARecordItStartsAPowerUpOfNoFrames)
 {
     TestChara* player = JoinPlayer(300, 390);
-    auto* item = Join(new tslCStaticItem(300, 380, 42, false, nullptr));
-    EXPECT_EQ(item->m_icon, -1);
-    EXPECT_EQ(item->m_download, 0);
-    EXPECT_EQ(item->m_duration, 0);
-    EXPECT_EQ(item->m_message, "");
-    Frame();
-    EXPECT_EQ(item->m_state, 4);
-    EXPECT_EQ(player->m_powerUpState, 3);
-    EXPECT_EQ(player->m_powerUpTimer, 0);
+    for (const int32_t id : {42, 7}) {
+        SCOPED_TRACE(id);
+        auto* item = Join(new tslCStaticItem(300, 380, id, false, nullptr));
+        EXPECT_EQ(item->m_icon, id == 42 ? -1 : 0);
+        EXPECT_EQ(item->m_download, 0);
+        EXPECT_EQ(item->m_duration, 0);
+        EXPECT_EQ(item->m_message, "");
+        Frame();
+        EXPECT_EQ(item->m_state, 4);
+        EXPECT_TRUE(ActiveOf<tslCFlyingItemLight>().empty());
+        EXPECT_EQ(player->m_powerUpState, 3);
+        EXPECT_EQ(player->m_powerUpTimer, 0);
+        player->m_powerUpState = 0;
+    }
 }
 
 // The message goes to "msg_async" as an escaped literal: quotes, backslashes, line breaks and a
