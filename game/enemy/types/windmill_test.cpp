@@ -320,6 +320,36 @@ TEST_F(Windmill, ReactionsEndAsTheirStatesSay)
     }
 }
 
+// Once its point has been 16 pixels inside the view's sides it is held in the view: taken
+// outside afterwards, it is brought back 16 pixels in every frame. One never seen may leave.
+TEST_F(Windmill, OnceSeenItIsHeldInTheView)
+{
+    struct Case {
+        float x; // where it first stands, at height 250 in the 640 x 480 view
+        bool seen;
+    };
+    for (const Case c : {Case{15.0f, false}, Case{16.0f, true}, Case{623.0f, true}, Case{624.0f, false}}) {
+        SCOPED_TRACE(c.x);
+        CWindmill* windmill = Make(c.x, 250.0f);
+        windmill->m_base = windmill->m_pos;
+        Frames(1);
+        EXPECT_EQ(windmill->m_seen != 0, c.seen);
+        windmill->m_pos = windmill->m_base = windmill->m_restorePos = {-100.0f, 250.0f};
+        Frames(30);
+        QVec2 point;
+        windmill->GetPoint(&point, 1, TSL_SPACE_WORLD);
+        if (c.seen) {
+            // Each frame it is put back at 16 before it steers towards its base outside.
+            EXPECT_GT(point.x, 0.0f);
+            EXPECT_LE(point.x, 16.0f);
+        } else {
+            EXPECT_LT(point.x, 0.0f);
+        }
+        windmill->Kill();
+        Frames(1);
+    }
+}
+
 // A slashing hit paralyses it for "paralyze_time" frames, shaking by up to "paralyze_vibration",
 // its satellites held still; then it is still again.
 TEST_F(Windmill, ASlashParalysesItShakingAndHoldsItsSatellites)
