@@ -403,7 +403,11 @@ TEST_F(Amavi, ModeZeroRunsNoPhaseAndTheDrawnModeLastsItsTimer)
         const char* name;
         float playerX;
         bool battle;
-    } cases[] = {{"near", 400.0f, false}, {"far", 700.0f, false}, {"battle", 400.0f, true}};
+    } cases[] = {{"near", 400.0f, false},
+                 {"just near", 499.0f, false},
+                 {"just far", 500.0f, false},
+                 {"far", 700.0f, false},
+                 {"battle", 400.0f, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PhaseWorld& w = *m_world;

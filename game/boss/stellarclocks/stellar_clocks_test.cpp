@@ -605,8 +605,10 @@ TEST_F(ClocksTest, TheChoiceSplitsAtItsThresholds)
         std::vector<int32_t> queue; // after the run
         int32_t state;
         int32_t cursor;
+        int32_t startCursor = 1; // in the queue {32, 41} of the reduced fight
     };
     const Case cases[] = {
+        {"a queue's first attack is taken as it is", false, 320.0f, {}, {32, 41}, 32, 1, 0},
         {"319 right, 19 chops", false, 319.0f, {{19, 100}}, {32, 41}, 16, 1},
         {"319 right, 20 goes on", false, 319.0f, {{20, 100}}, {32, 41}, 41, 2},
         {"320 right goes on", false, 320.0f, {}, {32, 41}, 41, 2},
@@ -623,7 +625,7 @@ TEST_F(ClocksTest, TheChoiceSplitsAtItsThresholds)
             clocks->m_cursor = -1;
             clocks->m_queue.clear();
         } else {
-            clocks->m_cursor = 1;
+            clocks->m_cursor = c.startCursor;
             clocks->m_queue = {32, 41};
         }
         boss_draws_test::ScriptDraws(&m_rand, c.draws);
