@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/app/random.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/gfx_test_support.h"
 #include "game/boss/boss_creators.h"
 #include "game/boss/common/scripted_draws_test_support.h"
@@ -339,6 +340,42 @@ TEST_F(ClocksTest, ACogOnItsLastPointStillHasItsBox)
         clocks->m_cogs[0].m_hp = hp;
         EXPECT_EQ(clocks->GetBox(nullptr, TSL_BOX_DAMAGE, 2), hp > 0 ? 1 : 0);
         EXPECT_EQ(clocks->GetBox(nullptr, TSL_BOX_DAMAGE, 1), 1);
+    }
+}
+
+// A cog on its last point is drawn with its arm and its sparkles; a broken one, fading out, keeps
+// only its own glow: its arm and its turn of the shield's sparkles go with its last point.
+TEST_F(ClocksTest, ABrokenCogFadingOutTakesItsArmAndItsSparklesWithIt)
+{
+    CStellarClocks* clocks = Clocks();
+    for (int i = 0; i < 30; ++i)
+        m_world->Step();
+    ASSERT_FALSE(clocks->m_emitter.m_particles.empty());
+    const auto draws = [](const auto& a_draw) {
+        const uint64_t before = qvideo_draw_calls();
+        g_world_stack->push();
+        a_draw();
+        qvideo_pop_world();
+        return qvideo_draw_calls() - before;
+    };
+    const uint64_t whole = draws([&] { clocks->Draw(); });
+    const uint64_t arm = draws([&] { tslClockArm_Draw(clocks->m_arms[0]); });
+    const uint64_t sparkles = draws([&] { clocks->m_emitter.Draw(); });
+    ASSERT_GT(arm, 0u);
+    ASSERT_GT(sparkles, 0u);
+    const struct {
+        int32_t hp;
+        int32_t state; // of the cog
+        uint64_t draws;
+    } cases[] = {
+        {1, 0, whole},
+        {0, 1, whole - arm - sparkles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hp);
+        clocks->m_cogs[0].m_hp = c.hp;
+        clocks->m_cogs[0].m_state = c.state;
+        EXPECT_EQ(draws([&] { clocks->Draw(); }), c.draws);
     }
 }
 
