@@ -436,6 +436,46 @@ TEST_F(CellWall, TheFirstClusterTakesItsShapeRingByRing)
     expect_cells(wall, cases, true);
 }
 
+// The return after the swirl puts every cell's home back on the grid, but only the cells of the
+// cluster fly there: each for 80 frames after a wait of its own; a cell outside it is left as the
+// swirl had it and takes no draw.
+TEST_F(CellWall, AClustersReturnFliesOnlyItsPresentCellsHome)
+{
+    tslCCellWall wall(0.0f, 0.0f);
+    qrand_init(&m_stageRand, 77);
+    wall.Reset(true, false);
+    for (tslCell& cell : wall.m_cells) {
+        cell.m_framesLeft = 5;
+        cell.m_flightLength = 6;
+        cell.m_delay = 7;
+    }
+    wall.m_mode = tslCCellWall::kReturn;
+    const int32_t draws = m_stageRand.m_draws;
+    wall.Step();
+    ASSERT_EQ(wall.m_mode, tslCCellWall::kReturning);
+    int32_t present = 0;
+    for (int32_t i = 0; i < tslCCellWall::kColumns * tslCCellWall::kRows; ++i) {
+        SCOPED_TRACE(i);
+        const tslCell& cell = wall.m_cells[static_cast<size_t>(i)];
+        EXPECT_EQ(cell.m_homeX, static_cast<float>((i % 14) * 14 - 91));
+        EXPECT_EQ(cell.m_homeY, static_cast<float>((i / 14) * 14 - 119));
+        if (cell.m_present) {
+            ++present;
+            EXPECT_EQ(cell.m_framesLeft, 80);
+            EXPECT_EQ(cell.m_flightLength, 80);
+            EXPECT_GE(cell.m_delay, 0);
+            EXPECT_LT(cell.m_delay, 60);
+        } else {
+            EXPECT_EQ(cell.m_framesLeft, 5);
+            EXPECT_EQ(cell.m_flightLength, 6);
+            EXPECT_EQ(cell.m_delay, 7);
+        }
+    }
+    EXPECT_GT(present, 9);
+    EXPECT_LT(present, 49);
+    EXPECT_EQ(m_stageRand.m_draws - draws, present);
+}
+
 TEST_F(CellWall, GoldenClosedWallWithHeatAndAnImpactRing)
 {
     fill(0xFF182028);
