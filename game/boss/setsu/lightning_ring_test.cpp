@@ -71,6 +71,9 @@ TEST_F(LightningRing, GathersAfterItsDelayAndWaitsReady)
         int32_t step = 0;
         while (ring->m_state != 2 && step < 1000) {
             EXPECT_EQ(ring->GetParam(tslLightningRing_ParamReady), 0.0f);
+            // Any other question is a character's: its one point of life, no shadow.
+            EXPECT_EQ(ring->GetParam(4), 1.0f);
+            EXPECT_EQ(ring->GetParam(10), 0.0f);
             ring->Step();
             ++step;
             if (spreadAt == 0 && ring->m_cells->m_mode != 5)
