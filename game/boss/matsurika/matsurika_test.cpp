@@ -222,6 +222,38 @@ TEST_F(Matsurika, StandingAgainChangesNothing)
     }
 }
 
+// Her own step reruns the transitions after every change of action, up to the frame events'
+// bound: one change short of it settles without a report; one more is stopped there with one.
+TEST_F(Matsurika, TwoActionsThatKeepReplacingEachOtherStopAtTheBoundWithAReport)
+{
+    class Flipping : public tslCMatsurika {
+    public:
+        void UpdateAction(bool) override
+        {
+            ++calls;
+            if (flips > 0) {
+                --flips;
+                m_actionCode = m_actionCode == ACT_STAND ? ACT_CROUCH : ACT_STAND;
+            }
+        }
+        int32_t calls = 0;
+        int32_t flips = 0;
+    };
+    for (const int32_t flips : {tslChara_MaxFrameEventRuns, tslChara_MaxFrameEventRuns + 1}) {
+        SCOPED_TRACE(flips);
+        auto* boss = m_world->Join(new Flipping);
+        boss->m_pos = {300.0f, 400.0f};
+        boss->ResetGroundContact();
+        boss->m_flags |= tslHumanBoss_AiOff;
+        boss->flips = flips;
+        core_test::ReportWatch reports;
+        boss->Step();
+        EXPECT_EQ(boss->calls, 1 + tslChara_MaxFrameEventRuns);
+        EXPECT_EQ(reports.count(), flips > tslChara_MaxFrameEventRuns ? 1 : 0);
+        boss->m_flags |= TSL_CHARA_KILLED;
+    }
+}
+
 TEST_F(Matsurika, EndsOfMotionsLeadOnAsTheActionSays)
 {
     const struct {
