@@ -392,6 +392,52 @@ TEST_F(Enemy, ItsOwnAttackRecoilsAwayAndReturns)
     EXPECT_FLOAT_EQ(e->m_base.x, base.x);
 }
 
+// Pushed off the screen edge by its own attack's recoil, the enemy bounces and goes straight on
+// with its work instead of returning to where it struck from.
+TEST_F(Enemy, ItsOwnAttackAtTheScreenEdgeBouncesAndDoesNotReturn)
+{
+    TestEnemy* e = ActiveEnemy();
+    e->m_pos.x = -10.0f;
+    e->m_base.x = -10.0f;
+    e->m_npc = 1;
+    e->m_vel.x = -1.0f;
+    tslHitRecord h = hit(0, 0, {2.0f, 0.0f});
+    e->OnAttackResult(&h, m_player, true);
+    ASSERT_EQ(e->m_state, TSL_ENEMY_RECOIL);
+    EXPECT_EQ(States(e, 40), (std::vector<int32_t>{4, 5, 10}));
+}
+
+// A stage script that turns the enemy's AI off holds it where it is: no state advances and the
+// knockback cooldown does not run down until the hold is lifted.
+TEST_F(Enemy, AScriptHoldFreezesTheStatesUntilLifted)
+{
+    TestEnemy* e = Spawn(300.0f, 300.0f);
+    e->m_flags |= TSL_ENEMY_SCRIPT_HOLD;
+    e->m_knockbackCooldown = 5;
+    Frames(10);
+    EXPECT_EQ(e->m_state, TSL_ENEMY_START);
+    EXPECT_EQ(e->m_knockbackCooldown, 5);
+    EXPECT_EQ(e->activeSteps, 0);
+    e->m_flags &= ~TSL_ENEMY_SCRIPT_HOLD;
+    Frames(1);
+    EXPECT_EQ(e->m_state, TSL_ENEMY_WAITING);
+    EXPECT_EQ(e->m_knockbackCooldown, 4);
+}
+
+// An enemy that lands is stopped on the floor: steered towards a base below the floor, it stays
+// on it instead of sinking through.
+TEST_F(Enemy, ALandingEnemyStopsOnTheFloor)
+{
+    TestEnemy* e = ActiveEnemy();
+    e->m_flags |= TSL_CHARA_LANDS;
+    e->m_bodyRect = {-8, -16, 8, 0};
+    e->m_pos.y = 398.0f;
+    e->m_base.y = 440.0f;
+    Frames(5);
+    EXPECT_FLOAT_EQ(e->m_pos.y, 400.0f);
+    EXPECT_EQ(e->m_vel.y, 0.0f);
+}
+
 TEST_F(Enemy, DefeatCreditsTheGainUnlessTheHitSaysNone)
 {
     struct Case {
