@@ -15,6 +15,7 @@
 #include "game/enemy/types/konopi_wave.h"
 #include "game/hud/items/coin_gem.h"
 #include "game/player/gun.h"
+#include "game/player/rie_npc.h"
 #include "game/stage/stage_commands.h"
 #include "game/stage/stage_step.h"
 
@@ -217,6 +218,32 @@ TEST_F(KonopiWaveTest, BoxesNearThePlayerAndAlongTheAimLine)
     ASSERT_NE(stream->GetBox(&attack, TSL_BOX_ATTACK, 0), 0);
     EXPECT_EQ(attack.left, 330 - 32);
     EXPECT_EQ(attack.top, 384 - 32);
+}
+
+// The partner in protect mode draws the members near her point 0 into the attack list as the
+// player does: within 64 across and 32 up or down; without a partner, or with her id gone, only
+// the player's neighbour attacks.
+TEST_F(KonopiWaveTest, MembersNearTheProtectingPartnerAttackToo)
+{
+    auto* partner = new TestChara;
+    partner->m_flags = 0;
+    partner->m_pos = {100.0f, 300.0f}; // point 0 at (100, 284)
+    m_world->Join(partner);
+    CKonopiWave* stream = StillStream(
+        {{163.0f, 284.0f}, {164.0f, 284.0f}, {100.0f, 315.0f}, {100.0f, 316.0f}, {37.0f, 253.0f}, {330.0f, 384.0f}});
+    struct Case {
+        const char* who;
+        int32_t id;
+        std::vector<int32_t> attack;
+    };
+    for (const Case& c : {Case{"partner", partner->m_id, {0, 2, 4, 5}}, Case{"none", 0, {5}},
+                          Case{"gone", partner->m_id + 1000, {5}}}) {
+        SCOPED_TRACE(c.who);
+        tslProtectorId = c.id;
+        Frames(1);
+        EXPECT_EQ(stream->m_attackList, c.attack);
+    }
+    tslProtectorId = 0;
 }
 
 // A member touching the player pushes it by (k, 0) without damage and stays.

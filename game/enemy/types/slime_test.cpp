@@ -106,6 +106,20 @@ TEST_F(Slime, LandingsFasterThanTwoBounceWithDust)
     EXPECT_EQ(slime->m_vel.y, 0.0f);
 }
 
+// Sliding into the wall the Slime stops against it rather than standing where it was or going
+// through: its body (32 wide) ends at the wall's x of 600, less the map's contact margin.
+TEST_F(Slime, AWallStopsItsSlide)
+{
+    CSlime* slime = Make(580.0f, 400.0f);
+    Frames(1);
+    slime->m_vel.x = 6.0f;
+    Frames(1);
+    EXPECT_NEAR(slime->m_pos.x, 584.0f, 0.1f);
+    EXPECT_FLOAT_EQ(slime->m_pos.y, 400.0f);
+    Frames(3);
+    EXPECT_NEAR(slime->m_pos.x, 584.0f, 0.1f);
+}
+
 // The attack frames follow the standing loop and play once: the frame keys fire the shot from
 // 32 pixels above the Slime, and the step that reports their end returns it to standing. Asked
 // to attack again while attacking, it starts the attack frames over.
