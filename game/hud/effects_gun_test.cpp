@@ -218,6 +218,23 @@ TEST_F(GunTest, RayToAFixedPointSlowsAndBrightensDownToItsEnd)
     ray->release();
 }
 
+// A slow ray far from its point is still on its way when its 30 frames are over: it lives
+// through the 30th step and goes on the 31st.
+TEST_F(GunTest, ASlowRayEndsWithItsLife)
+{
+    tslCChargeRayEffect* ray = tslChargeRay_Create(200.0f, 0.0f, 0.0f, 0.0f, 0.01f);
+    for (int32_t step = 1; step <= 30; ++step) {
+        ray->Step();
+        ray->Integrate();
+        ASSERT_FALSE(ray->m_flags & TSL_CHARA_KILLED) << step;
+    }
+    EXPECT_EQ(ray->m_lifeLeft, 0);
+    EXPECT_GT(ray->m_distance, 1.0f);
+    ray->Step();
+    EXPECT_TRUE(ray->m_flags & TSL_CHARA_KILLED);
+    ray->release();
+}
+
 TEST_F(GunTest, RisingParticlesFadeOverARandomTimeFromTheGlobalGenerator)
 {
     struct Case {
