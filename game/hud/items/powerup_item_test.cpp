@@ -168,6 +168,28 @@ TEST_F(PowerUpItem, OnAStandItCannotBeTakenDuringItsArrival)
     }
 }
 
+// Left on its stand, the item's two arrival rings play their 80 frames and are let go on the
+// next; the item itself stays to be taken.
+TEST_F(PowerUpItem, ItsArrivalRingsAreLetGoAfterTheirEightyFrames)
+{
+    auto* item = Join(new tslCStaticItem(300, 380, 5, true, ""));
+    int frame = 0;
+    while (!item->m_rings[0] && frame < 40) {
+        Frame();
+        ++frame;
+    }
+    ASSERT_NE(item->m_rings[0], nullptr);
+    Frames(80);
+    EXPECT_NE(item->m_rings[0], nullptr);
+    EXPECT_NE(item->m_rings[1], nullptr);
+    Frame();
+    EXPECT_EQ(item->m_rings[0], nullptr);
+    EXPECT_EQ(item->m_rings[1], nullptr);
+    Frames(2);
+    EXPECT_TRUE(Active(item));
+    EXPECT_EQ(item->m_state, 3);
+}
+
 // Download 120 with shot 3: one light carries the grant to the HUD and the weapon panel slides
 // in; the light grants once, on arrival. Download 0: the timed power-up starts at once and the
 // weapon index plays no part.
