@@ -6,6 +6,7 @@
 
 #include "engine/anim/edge.h"
 #include "engine/anim/edge_player.h"
+#include "engine/gfx/draw.h"
 #include "engine/gfx/video.h"
 #include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
@@ -419,6 +420,30 @@ TEST_F(CoveredCore, OpensIntoNoiseAndBacksAwayFromThePlayer)
         EXPECT_EQ(core->m_timer, 9);
         EXPECT_EQ(core->m_ai, 12);
     }
+}
+
+// A core more than 320 pixels outside the view (0, 0)-(640, 480) is not drawn; at 320 it is.
+TEST_F(CoveredCore, IsDrawnOnlyWithin320PixelsOfTheView)
+{
+    CCoveredCore* core = Active(320.0f, 240.0f, 0);
+    struct Case {
+        QVec2 pos;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{-320.0f, 240.0f}, true},  {{-320.5f, 240.0f}, false}, {{959.5f, 240.0f}, true},
+        {{960.0f, 240.0f}, false},  {{320.0f, -320.0f}, true},  {{320.0f, -320.5f}, false},
+        {{320.0f, 799.5f}, true},   {{320.0f, 800.0f}, false},
+    };
+    qvideo_open_scene(g_qvideo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos.x << ", " << c.pos.y);
+        core->m_pos = c.pos;
+        const uint64_t before = qvideo_draw_calls();
+        core->Draw();
+        EXPECT_EQ(qvideo_draw_calls() > before, c.drawn);
+    }
+    qvideo_close_scene(g_qvideo);
 }
 
 #ifdef TSL_GOLDEN_DIR
