@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/gfx/draw.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/game_flags.h"
@@ -693,6 +694,22 @@ TEST_F(Karikinos, EachHeadingShowsItsPage)
         EXPECT_EQ(pose.page, c.page) << c.heading;
         EXPECT_EQ(pose.mirrored, c.mirrored) << c.heading;
     }
+}
+
+// Until its first step has set it entering, a Karikinos is not drawn; entering, it is.
+TEST_F(Karikinos, NotDrawnWhileWaiting)
+{
+    auto* k = new CKarikinos(320.0f, 240.0f, 0);
+    qvideo_open_scene(g_qvideo);
+    for (const int32_t state : {0, 1, 4}) {
+        SCOPED_TRACE(state);
+        k->m_state = state;
+        const uint64_t before = qvideo_draw_calls();
+        k->Draw();
+        EXPECT_EQ(qvideo_draw_calls() > before, state != 0);
+    }
+    qvideo_close_scene(g_qvideo);
+    k->release();
 }
 
 #ifdef TSL_GOLDEN_DIR
