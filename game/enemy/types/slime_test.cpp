@@ -106,6 +106,21 @@ TEST_F(Slime, LandingsFasterThanTwoBounceWithDust)
     EXPECT_EQ(slime->m_vel.y, 0.0f);
 }
 
+// A fall whose last stretch the Slime's own ground probe misses but the landing probe after its
+// gravity reaches (10 pixels at 6.9) ends on the floor at once: stopped dead, without the bounce
+// and the dust that a landing at that speed makes when the Slime's own probe finds the floor.
+TEST_F(Slime, ALandingCaughtAfterItsGravityStopsItDead)
+{
+    CSlime* slime = Make(300.0f, 390.0f);
+    slime->m_vel.y = 6.9f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(slime->m_pos.y, 400.0f);
+    EXPECT_EQ(slime->m_vel.y, 0.0f);
+    Frames(5);
+    EXPECT_FLOAT_EQ(slime->m_pos.y, 400.0f);
+    EXPECT_TRUE(All<CRingDustEffect>().empty());
+}
+
 // Sliding into the wall the Slime stops against it rather than standing where it was or going
 // through: its body (32 wide) ends at the wall's x of 600, less the map's contact margin.
 TEST_F(Slime, AWallStopsItsSlide)
