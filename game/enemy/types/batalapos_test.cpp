@@ -241,6 +241,25 @@ TEST_F(Batalapos, DustOnlyFromAFastLanding)
     }
 }
 
+// A standing fall whose last stretch its own ground probe misses but the landing probe after
+// its gravity reaches (11 pixels at 7.8) ends on the floor at once: stopped dead, without the
+// dust that a landing at that speed raises when its own probe finds the floor.
+TEST_F(Batalapos, ALandingCaughtAfterItsGravityRaisesNoDust)
+{
+    CBatalapos* batalapos = Make(300.0f, 400.0f);
+    Frames(1);
+    ASSERT_EQ(batalapos->m_state, CBatalapos::kStanding);
+    batalapos->m_pos.y = 389.0f;
+    batalapos->m_vel.y = 7.8f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(batalapos->m_pos.y, 400.0f);
+    EXPECT_EQ(batalapos->m_vel.y, 0.0f);
+    Frames(3);
+    EXPECT_FLOAT_EQ(batalapos->m_pos.y, 400.0f);
+    for (tslCChara* c : m_world->m_manager.m_active)
+        EXPECT_EQ(dynamic_cast<CRingDustEffect*>(c), nullptr);
+}
+
 // Running into the wall at x 600: moving the way it faces turns it; moving against its facing
 // (pushed back) reverses its speed instead.
 TEST_F(Batalapos, WallsTurnItOrReverseItsPush)
