@@ -253,7 +253,7 @@ TEST_F(Trooper, TheShieldCommandWorksUnlessTheShieldIsFixed)
 }
 
 // During the growing, stretching and ambush entries the Trooper has no damage box; a waiting
-// Trooper is not damaged at all.
+// Trooper is not damaged at all. An entry type the Trooper does not know stands it at once.
 TEST_F(Trooper, NoDamageBoxBeforeTheEntryEnds)
 {
     struct Case {
@@ -261,7 +261,7 @@ TEST_F(Trooper, NoDamageBoxBeforeTheEntryEnds)
         int32_t frames; // until it stands
     };
     m_player->m_pos.x = 250.0f;
-    for (const Case c : {Case{0x4000, 61}, Case{0x5000, 61}, Case{0x6000, 31}}) {
+    for (const Case c : {Case{0x4000, 61}, Case{0x5000, 61}, Case{0x6000, 31}, Case{0x7000, 1}, Case{0xF000, 1}}) {
         SCOPED_TRACE(c.enter);
         CTrooper* trooper = Make(300.0f, 400.0f, c.enter);
         Frames(1);
