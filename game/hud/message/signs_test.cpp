@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/script/lua_test_support.h"
 #include "game/core/chara_test_support.h"
+#include "game/core/data.h"
+#include "game/core/params.h"
 #include "game/core/game_flags.h"
 #include "game/hud/gauge_test_support.h"
 #include "game/stage/holds.h"
@@ -214,6 +217,41 @@ TEST_F(SignDrawing, GoSignDrawsItsIconsWhereTheSettingsPlaceThem)
     sign.Draw();
     EXPECT_GT(grey(110, 310), 0); // pad icon 5
     EXPECT_GT(grey(305, 305), 0); // the ring, icon 7
+}
+
+// The rings' places are read for the chosen pad picture ("..._Pad0" for picture 0); with no
+// picture chosen (-1) the signs read no ring setting at all (no report of a "..._Pad-1" key)
+// and keep their rings at (0, 0), where nothing draws them.
+TEST_F(SignDrawing, TheRingPlacesFollowThePadPictureAndNoneReadsNone)
+{
+    write({{"settings.luabin",
+            datakit::text_bytes(hud_test::settings_lua()
+                                + "GoSignRightRingPos_Pad0 = {11, 22}\nGoSignLeftRingPos_Pad0 = {33, 44}\n"
+                                  "JumpSignRingPos1_Pad0 = {55, 66}\nJumpSignRingPos2_Pad0 = {77, 88}\n"),
+            false}});
+    tslData_ClearLuabinCache();
+    tslSettings_Release();
+    tslSettings_Load();
+    struct Case {
+        int32_t option;
+        std::vector<int32_t> rings; // go right, go left, jump 1, jump 2
+    };
+    std::vector<int32_t> reported;
+    for (const Case& c : {Case{0, {11, 22, 33, 44, 55, 66, 77, 88}}, Case{-1, {0, 0, 0, 0, 0, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.option);
+        tslGameFlags[19] = c.option;
+        lua_test::ReportWatch reports;
+        tslCGoSign go;
+        tslCJumpSign jump;
+        reported.push_back(reports.count());
+        EXPECT_EQ(go.padOption, c.option);
+        EXPECT_EQ(jump.padOption, c.option);
+        EXPECT_EQ((std::vector<int32_t>{go.rightRing.x, go.rightRing.y, go.leftRing.x, go.leftRing.y, jump.ring1.x,
+                                        jump.ring1.y, jump.ring2.x, jump.ring2.y}),
+                  c.rings);
+    }
+    EXPECT_EQ(reported[1], reported[0]);
+    tslGameFlags[19] = 0;
 }
 
 } // namespace
