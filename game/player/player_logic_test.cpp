@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/ani.h"
+#include "engine/input/input.h"
 #include "game/core/chara_manager.h"
 #include "game/core/chara_test_support.h"
 #include "game/core/data.h"
@@ -329,6 +331,54 @@ TEST_F(LogicTest, HighJumpIntoACeiling)
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
          {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0}});
+}
+
+// A ceiling just above her head: the head hit hangs its two pages, and the short drop reaches the
+// floor before the motion has played, so she lands lying down straight from the head hit: the
+// pad shakes for the hit and for the landing, never for a knock-down fall in between.
+TEST_F(LogicTest, AHeadHitJustAboveTheFloorLandsBeforeItsMotionEnds)
+{
+    player_test::RecordingPads pads;
+    g_pads = &pads;
+    UseMap({{-500, 400, 1500, 400}, {1500, 245, -500, 245}});
+    m_player->m_params.JUMP_SPEED_Y_UP = -12.0f;
+    Run({{"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
+         {"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
+         {"8B", ACT_HIGHJUMP, 100, 400, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.125, 0, 0},
+         {"", ACT_JUMP_HITHEAD_DAMAGE, 100, 395.925, 0, 0.8},
+         {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0},
+         {"", ACT_DOWN_FRONT_LANDING, 100, 400, 0, 0}});
+    g_pads = nullptr;
+    const std::vector<std::pair<float, float>> shakes{{0.8f, 0.3f}, {1.0f, 0.5f}}; // damage, down
+    EXPECT_EQ(pads.pad.calls, shakes);
+}
+
+// A talk motion with a loop section talks on until the script ends it; one without plays once and
+// goes on into the talk loop.
+TEST_F(LogicTest, ATalkPlaysIntoItsLoopOnlyWhenItsMotionEnds)
+{
+    const struct {
+        const char* name;
+        const char* motion;
+        int32_t frame; // when the action changes; 0: not within 30 frames
+        int32_t to;
+    } cases[] = {
+        {"a looped talk talks on", "motion TALK pages 3 delay 2 loops 1:1\n", 0, ACT_TALK},
+        {"a talk without a loop section plays once", "motion TALK pages 3 delay 2 loops\n", 6, ACT_TALK_LOOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteKit(kKit + c.motion);
+        NewPlayer({100.0f, 400.0f}, ACT_TALK);
+        EXPECT_EQ(FramesUntilTheActionChanges(""), c.frame);
+        EXPECT_EQ(m_player->m_action, c.to) << act_name(m_player->m_action);
+    }
 }
 
 // Thrown back or knocked down forward, the player lands lying down with one hard landing (the
@@ -690,6 +740,11 @@ motion TALK pages 3 delay 2 loops 1:1
         {"down let go in the turn stands up", ACT_CROUCH_TURN, 400, "", 1, ACT_CROUCH_END, 1, 400},
         {"the lowered crouch rises back", ACT_CROUCH_LOWER_END, 400, "2", 6, ACT_CROUCH_LOOP, 1, 400},
         {"down let go while it rises stands up", ACT_CROUCH_LOWER_END, 400, "", 1, ACT_CROUCH_END, 1, 400},
+        // Rising from a crouch: down again crouches once more, a new A press stands her at once,
+        // nothing held lets the rise play out (one page back from the loop).
+        {"down again as she rises crouches", ACT_CROUCH_END, 400, "2", 1, ACT_CROUCH, 1, 400},
+        {"A as she rises stands at once", ACT_CROUCH_END, 400, "A", 1, ACT_STAND, 1, 400},
+        {"the rise from a crouch plays out", ACT_CROUCH_END, 400, "", 4, ACT_STAND, 1, 400},
         {"up and back turns the look-up", ACT_STAND_LOOKUP_LOOP, 400, "84", 1, ACT_STAND_LOOKUP_TURN, 1, 400},
         {"up and forward runs", ACT_STAND_LOOKUP_LOOP, 400, "86", 1, ACT_RUN, 1, 400},
         {"up alone keeps looking up", ACT_STAND_LOOKUP_LOOP, 400, "8", 0, ACT_STAND_LOOKUP_LOOP, 1, 400},
