@@ -467,6 +467,7 @@ TEST_F(NaoTest, StanceHandlers)
         bool firing = false; // the gun fires; the arm held up for 10 frames (as in the holds)
         int32_t facing = 0;  // afterwards; 0: not looked at
         int32_t startFacing = 0; // before; 0: as the stance leaves it
+        bool armDown = false;    // a hold's arm timer has run out (afterwards still 0)
     };
     const Case cases[] = {
         {"auto slash", ACT_STAND, tslGun_Standard, true, false, kFull, true, false, 0, 0, true, 0, ACT_STAND_SLASH},
@@ -602,6 +603,16 @@ TEST_F(NaoTest, StanceHandlers)
          false, 0, ACT_FRONTJUMP_UP, true, true},
         {"run end, down and jump slide", ACT_RUN_END, tslGun_Wide, false, false, kFull, false, false, 0, 1, false, 0,
          ACT_SLIDING, true, false},
+        // A front jump touching down: firing, she goes straight on shooting where she stands or,
+        // forward held, running; else she lands.
+        {"front jump down while firing shoots standing", ACT_FRONTJUMP_FALL, tslGun_Wide, false, false, kFull, false,
+         false, 0, 0, false, 0, ACT_NAO_STAND_SHOT_LOOP, false, true},
+        {"front jump down while firing, forward held, runs", ACT_FRONTJUMP_FALL, tslGun_Wide, false, false, kFull,
+         false, false, 1, 0, false, 0, ACT_RUN_LOOP, false, true},
+        {"front jump down lands", ACT_FRONTJUMP_FALL, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0,
+         ACT_JUMP_LANDING},
+        {"upward hold, the arm timer out, released ends it", ACT_NAO_ABOVE_HOLD, tslGun_Wide, false, false, kFull,
+         false, false, 0, 0, false, 0, ACT_NAO_ABOVE_HOLD_END, false, false, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,13 +647,16 @@ TEST_F(NaoTest, StanceHandlers)
         const bool hold = c.action == ACT_NAO_STAND_HOLD || c.action == ACT_NAO_ABOVE_HOLD
                           || c.action == ACT_NAO_CROUCH_HOLD || c.action == ACT_NAO_CROUCHBELOW_HOLD;
         if (hold || c.firing)
-            m_nao->m_armTimer = 10;
+            m_nao->m_armTimer = c.armDown ? 0 : 10;
         m_keys = QKeyState{};
         SetKeys(c.x, c.y, c.a, c.b);
         m_nao->UpdateAction(false);
         EXPECT_EQ(m_nao->m_action, c.expected) << tslActionCode_ToName(m_nao->m_action);
         if (c.facing != 0) {
             EXPECT_EQ(m_nao->m_facing, c.facing);
+        }
+        if (c.armDown) {
+            EXPECT_EQ(m_nao->m_armTimer, 0);
         }
         g_demo = nullptr;
     }
