@@ -13,6 +13,9 @@
 #include "game/core/game_flags.h"
 #include "game/core/params.h"
 #include "game/core/sound_test_support.h"
+#include "game/hud/gauge.h"
+#include "game/hud/gauge_radar.h"
+#include "game/hud/gauge_test_support.h"
 #include "game/hud/effects_afterimage.h"
 #include "game/player/action_codes.h"
 #include "game/player/motion_table.h"
@@ -1146,6 +1149,24 @@ TEST_F(NaoTest, ControlRerunsAreBounded)
     EXPECT_EQ(reports.count(), 1);
     EXPECT_NE(reports.last().find("kept changing"), std::string::npos);
     nao->release();
+}
+
+// Made while the stage's gauge is up, she is the radar's first tracked character; the second
+// slot, Rie's, is left alone.
+TEST_F(NaoTest, TheRadarTracksHerFromHerCreation)
+{
+    write({{"gauge.edgex", datakit::edge2_file(hud_test::gauge_sheet()), false},
+           {"window.edgex", datakit::edge2_file(hud_test::window_sheet()), false},
+           {"gauge.luabin", datakit::text_bytes(hud_test::gauge_lua()), false}});
+    tslData_ClearLuabinCache();
+    g_gauge = new tslCGauge;
+    ASSERT_NE(g_gauge->m_radar, nullptr);
+    g_gauge->m_radar->tracked[1] = 77;
+    UseWorld({{-500, 400, 3000, 400}});
+    EXPECT_EQ(g_gauge->m_radar->tracked[0], m_nao->m_id);
+    EXPECT_EQ(g_gauge->m_radar->tracked[1], 77);
+    g_gauge->release();
+    g_gauge = nullptr;
 }
 
 TEST_F(NaoTest, ParamsFiringAndFormatterInvincibility)
