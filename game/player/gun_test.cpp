@@ -178,6 +178,8 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
          3},
         // An empty store fires nothing and reports no shot; the window still runs.
         {"empty store", 0, "..#.....", "11111110", "........", "", 0, 0, 0, 0},
+        // Its repeat window closes like the standard gun's: ARM_TIMER frames, then idle.
+        {"homing window closes", 3, "........", "31111110", "*.......", "@nao_gun_hominglaser_c1", 85},
         {"empty homing", 3, "..", "11", "..", "", 0, 0, 0, 0},
         // Hold to charge: 3 frames of holding, then the glow; the charge costs 2 a frame (also
         // in the frame of release) and leaves as a charged shot.
