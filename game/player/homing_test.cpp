@@ -226,6 +226,31 @@ TEST_F(HomingTest, HomingShotWithoutVelocityLeavesToTheRight)
     }
 }
 
+// Without a target the shot flies free: from a standstill (under 0.01 both ways) it starts
+// upwards, and it speeds up by 2% a frame until it reaches 12 pixels a frame.
+TEST_F(HomingTest, AShotWithoutATargetStartsUpFromAStandstillAndSpeedsUpToTwelve)
+{
+    const struct {
+        const char* name;
+        QVec2 vel;
+        QVec2 after;
+    } cases[] = {
+        {"still, it starts upwards", {0.0f, 0.0f}, {0.0f, -1.02f}},
+        {"a drift under 0.01 is still", {0.005f, -0.005f}, {0.0051f, -1.02f}},
+        {"moving along one axis only is not still", {3.0f, 0.0f}, {3.06f, 0.0f}},
+        {"slower than 12 it speeds up", {3.0f, -4.0f}, {3.06f, -4.08f}},
+        {"at 12 it keeps its speed", {0.0f, -12.0f}, {0.0f, -12.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Held<CHomingShot> shot(CHomingShot_Create(nullptr, 300.0f, 300.0f, nullptr));
+        shot->m_vel = c.vel;
+        shot->Step();
+        EXPECT_NEAR(shot->m_vel.x, c.after.x, 1e-5f);
+        EXPECT_NEAR(shot->m_vel.y, c.after.y, 1e-5f);
+    }
+}
+
 TEST_F(HomingTest, FinisherComesDownOntoItsTargetAndThrowsItUp)
 {
     TargetChara* target = m_world->Join(new TargetChara(500.0f, 300.0f));
