@@ -8,6 +8,7 @@
 
 #include "engine/anim/edge_player.h"
 #include "game/core/core_test_support.h"
+#include "game/player/action_codes.h"
 #include "game/player/map_npcs.h"
 #include "game/player/npc.h"
 #include "game/player/npc_test_support.h"
@@ -94,6 +95,9 @@ TEST_F(NpcTest, CreatedNeutralWithOnlyABodyBoxAndFacingAsAsked)
     EXPECT_EQ(npc->GetBox(&box, TSL_BOX_ATTACK, 0), 0);
     EXPECT_FALSE(npc->m_hasTurnLoop);
     EXPECT_TRUE(Make(100.0f, 1, "turner")->m_hasTurnLoop);
+    // It has no actions: one a script sets is ignored, and it reports none.
+    npc->SetAction(ACT_RUN);
+    EXPECT_EQ(npc->GetAction(), ACT_INIT);
 }
 
 TEST_F(NpcTest, ParametersSetSpeedBoundsDelayModesAndTurn)
