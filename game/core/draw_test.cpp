@@ -206,20 +206,23 @@ TEST_F(SnapshotDraw, FrameWithTheLogoAtItsPlaceUnlessLeftOut)
     }
 }
 
+// The application's frame ends with the snapshot's flash over the whole screen.
 TEST_F(AppDraw, FlashAddsWhiteAtItsAlpha)
 {
+    make_video(640, 480);
+    tslCApp app;
+    app.m_rendertarget = new QTexRenderTarget(640, 480);
+    app.m_drawsize[0] = 640;
+    app.m_drawsize[1] = 480;
     for (int frames : {20, 10, 1, 0}) {
-        fill(0xFF000000);
-        qvideo_set_screen(640, 480);
         tslSnapshot_Flash = frames;
-        qvideo_open_scene(g_qvideo);
-        tslSnapshot_DrawFlash();
-        qvideo_close_scene(g_qvideo);
+        app.draw();
         const uint32_t level = static_cast<uint32_t>(frames * 255 / 20);
         EXPECT_EQ(pixel(0, 0) & 0xFFFFFF, level * 0x010101u) << frames;
         EXPECT_EQ(pixel(639, 479) & 0xFFFFFF, level * 0x010101u) << frames;
     }
     tslSnapshot_Flash = 0;
+    qref_release(app.m_rendertarget);
 }
 
 } // namespace
