@@ -21,6 +21,7 @@
 #include "game/core/game_flags.h"
 #include "game/core/save_store.h"
 #include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/front/title/title.h"
 #include "game/hud/message/message.h"
 #include "game/player/action_codes.h"
@@ -399,6 +400,35 @@ TEST_F(StageLua, MusicFadesWhileSoundIsOn)
     ASSERT_EQ(Run("l_bgm_fade(300, 60) l_bgm_fadeout(1) l_sound_stop(1) return 'ok'"), "ok");
     EXPECT_TRUE(g_soundCalls.empty()) << "nothing fades while sound is off";
     EXPECT_FALSE(tslMap_AmbientSoundsOn()) << "ambient sounds go off whether sound is on or not";
+}
+
+// With the game's own services the fades reach the groups' sounds: a volume of 0 is a fade to
+// silence that keeps the music, only a fade-out stops it at the end.
+TEST_F(StageLua, TheRealServicesFadeTheGroupsSounds)
+{
+    tslStageLua_Services() = tslStageLua_DefaultServices();
+    tslSoundManager sound;
+    sound.m_disabled = false;
+    g_sound = &sound;
+    struct Case {
+        const char* call;
+        float target;
+        int32_t frames;
+        bool stops;
+    };
+    for (const Case& c : {Case{"l_bgm_fade(300, 60)", 1.0f, 60, false}, Case{"l_bgm_fade(0, 12)", 0.0f, 12, false},
+                          Case{"l_bgm_fade(51, 5)", 0.2f, 5, false}, Case{"l_bgm_fadeout(45)", 0.0f, 45, true}}) {
+        sound_test::GroupSounds groups;
+        ASSERT_EQ(Run(std::string(c.call) + " return 'ok'"), "ok");
+        const QSoundBuffer* music = tslSound_Groups[0].m_buffers.front();
+        EXPECT_FLOAT_EQ(music->m_fade_target, c.target) << c.call;
+        EXPECT_EQ(music->m_fade_length, c.frames) << c.call;
+        EXPECT_EQ(music->m_stop_at_fade_end, c.stops) << c.call;
+        EXPECT_EQ(groups.fadeouts(), std::vector<int32_t>({c.stops ? c.frames : -1, -1, -1, -1, -1, -1})) << c.call;
+    }
+    sound_test::GroupSounds groups;
+    ASSERT_EQ(Run("l_sound_stop(30) return 'ok'"), "ok");
+    EXPECT_EQ(groups.fadeouts(), std::vector<int32_t>(6, 30)) << "every group fades out";
 }
 
 TEST_F(StageLua, CamContainsTestsOnlyTheNumbersGiven)
