@@ -33,6 +33,7 @@
 #include "game/player/vibration.h"
 #include "platform/audio/audio.h"
 #include "platform/gpu/gpu_types.h"
+#include "platform/pad/pad.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/file_fault_test_support.h"
 #include "platform/sys/files.h"
@@ -64,7 +65,7 @@ public:
     void Draw() override { m_log->events.push_back(m_name + ".draw"); }
     void Start() override { m_log->events.push_back(m_name + ".start"); }
     void End() override { m_log->events.push_back(m_name + ".end"); }
-    void OnDisplayChange() override {}
+    void OnDisplayChange() override { m_log->events.push_back(m_name + ".display"); }
 
     static inline tslCScene* const kSelf = reinterpret_cast<tslCScene*>(1);
     SceneLog* m_log;
@@ -402,6 +403,22 @@ TEST_F(App, ReadsTheIniAndWritesBackWhatItHolds)
     EXPECT_EQ(mine, "keep");
 }
 
+// The pad the ini names is the one played with when it is plugged in, and its number is what the
+// ini gets back; the first pad stays when the named one is missing.
+TEST_F(App, TheIniChoosesThePadWhenItIsPluggedIn)
+{
+    plat::VirtualPad first("First", true);
+    plat::VirtualPad second("Second", true);
+    write_ini("[Input]\nDirectInput=1\nKeyPadID=1\n");
+    start();
+    ASSERT_NE(g_pads, nullptr);
+    ASSERT_EQ(g_pads->getcount(), 2);
+    EXPECT_EQ(g_pad, g_pads->get(1));
+    EXPECT_EQ(m_app->m_padid, 1);
+    m_app->SaveIni();
+    EXPECT_EQ(ini("Input", "KeyPadID"), 1);
+}
+
 // An ini the player saved as "Unicode" in a text editor: the game reads its settings and writes
 // them back in UTF-16, keeping the player's other lines; no 8-bit line is added to it.
 TEST_F(App, AnIniSavedAsUtf16IsReadAndWrittenBackInUtf16)
@@ -693,6 +710,20 @@ TEST_F(App, CaptionAtTheFirstFrameAndEverySixtieth)
     }
     EXPECT_EQ(m_app->m_frame, 181);
     EXPECT_EQ(log.events.size(), 181u) << "a scene that stays is never ended";
+}
+
+// Before the display mode changes the current scene is told (it lets go of what the device
+// holds); while the device is not ready the caption says the video is being set up again.
+TEST_F(App, ADisplayChangeIsToldToTheSceneAndAnUnreadyDeviceToThePlayer)
+{
+    m_app->before_display_change(); // no scene yet: nothing to tell
+    ASSERT_TRUE(m_app->ReadWindowIni());
+    m_app->m_scene = new TestScene(&log, "a");
+    m_app->before_display_change();
+    EXPECT_EQ(log.events, std::vector<std::string>({"a.display"}));
+    m_app->m_window->set_caption("-");
+    m_app->video_not_ready();
+    EXPECT_EQ(m_app->m_window->caption(), "ビデオを再設定しています...");
 }
 
 TEST_F(App, SceneSwitchEndsTheOldSceneAndStartsTheNewOneBeforeItsStep)
