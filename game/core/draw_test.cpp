@@ -8,7 +8,9 @@
 #include "engine/gfx/tex.h"
 #include "engine/io/le_bytes.h"
 #include "engine/io/search_paths.h"
+#include "platform/gpu/device.h"
 #include "game/core/app.h"
+#include "game/core/game_flags.h"
 #include "game/core/scene.h"
 #include "game/core/screen_draw.h"
 #include "game/core/snapshot.h"
@@ -204,6 +206,51 @@ TEST_F(SnapshotDraw, FrameWithTheLogoAtItsPlaceUnlessLeftOut)
         EXPECT_EQ(pixel(413, 379), 0xFF123456u);
         tslSnapshot_Flash = 0;
     }
+}
+
+// A device that cannot make a surface of the back buffer's size takes no snapshot: the frame is
+// drawn to the back buffer as any other and the request is dropped, not tried again.
+TEST_F(SnapshotDraw, NoSurfaceForTheSnapshotDrawsTheFrameAsUsual)
+{
+    fill(0xFF123456);
+    plat::DeviceCaps caps;
+    ASSERT_EQ(dev()->get_device_caps(&caps), plat::gpu_ok);
+    caps.max_texture_width = 320;
+    dev()->set_caps(caps);
+    m_app.m_snapshot = 3;
+    m_app.DrawSnapshotFrame();
+    EXPECT_EQ(m_app.m_snapshot, 0);
+    EXPECT_EQ(tslSnapshot_Flash, 0);
+    EXPECT_EQ(tslSnapshot_Count, 0);
+    EXPECT_EQ(pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(639, 479) | 0xFF000000u, 0xFFFFFF00u);
+}
+
+// A present that fails asks the frame loop for a reset of the device, but only while display
+// changes are allowed (flag 8); during a load nothing is asked for.
+TEST_F(AppDraw, AFailedPresentAsksForAResetOnlyWhileDisplayChangesAreAllowed)
+{
+    tslCApp app;
+    app.m_rendertarget = new QTexRenderTarget(640, 480);
+    app.m_scene = new FillScene;
+    const struct {
+        bool lost;
+        int32_t flag8;
+        int request;
+    } cases[] = {{false, 1, 0}, {true, 1, 1}, {true, 0, 0}};
+    for (const auto& c : cases) {
+        make_video(640, 480);
+        if (c.lost)
+            dev()->simulate_device_lost();
+        tslGameFlags[8] = c.flag8;
+        app.m_moderequest = 0;
+        app.draw();
+        EXPECT_EQ(app.m_moderequest, c.request) << c.lost << " " << c.flag8;
+    }
+    tslGameFlags[8] = 0;
+    delete app.m_scene;
+    app.m_scene = nullptr;
+    qref_release(app.m_rendertarget);
 }
 
 // The application's frame ends with the snapshot's flash over the whole screen.
