@@ -420,10 +420,12 @@ TEST_F(EventBoxTest, ActionsOnCharactersOfTheListedKinds)
         const char* list;
         std::vector<bool> killed; // kinds 3, 4, 5
         std::vector<bool> struck;
+        int32_t killedBefore = -1; // the kind killed earlier in the frame, still in the lists
     } cases[] = {
         {TSL_EVENT_KILL_KINDS, "3, 5", {true, false, true}, {false, false, false}},
         {TSL_EVENT_KILL_KINDS, "", {false, false, false}, {false, false, false}},
         {TSL_EVENT_STRIKE_KINDS, "0x4", {false, false, false}, {false, true, false}},
+        {TSL_EVENT_STRIKE_KINDS, "3 4", {false, true, false}, {true, false, false}, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
@@ -432,6 +434,8 @@ TEST_F(EventBoxTest, ActionsOnCharactersOfTheListedKinds)
         for (int32_t kind = 3; kind <= 5; ++kind) {
             charas.push_back(m_world->Join(new BoxChara(2, 0)));
             charas.back()->m_kind = kind;
+            if (kind == c.killedBefore)
+                charas.back()->Kill();
         }
         Box("K", c.action, {c.list}, -1, 0, 0, 0, "L");
         Noting("L");
