@@ -207,6 +207,15 @@ TEST_F(StageScript, TheTemporaryThread)
     host.StartThreadTemp("note('t2')");
     EXPECT_FALSE(host.HasTempThread());
     EXPECT_EQ(Notes(), "t1 end t2");
+
+    // One that waits again stays until a resume lets it end.
+    host.StartThreadTemp("note('w1') coroutine.yield() note('w2') coroutine.yield() note('w3')");
+    host.ResumeTemp();
+    EXPECT_TRUE(host.HasTempThread());
+    EXPECT_EQ(Notes(), "w1 w2");
+    host.ResumeTemp();
+    EXPECT_FALSE(host.HasTempThread());
+    EXPECT_EQ(Notes(), "w3");
 }
 
 // Compile errors are reported every time, the first run error of StartThread and of
