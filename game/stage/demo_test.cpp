@@ -24,6 +24,8 @@
 #include "game/core/chara_manager.h"
 #include "game/core/core_test_support.h"
 #include "game/core/game_flags.h"
+#include "game/core/sound.h"
+#include "game/core/sound_test_support.h"
 #include "game/front/screens/coming_soon.h"
 #include "game/front/screens/coming_soon_ad.h"
 #include "game/player/player.h"
@@ -551,6 +553,29 @@ TEST_F(SampleDemo, AFastForwardLongerThanThePlayStopsEarly)
     EXPECT_NE(dynamic_cast<tslCComingSoon*>(next.get()), nullptr);
     EXPECT_EQ(g_demo->fastForward, 0);
     EXPECT_LT(m_stage->m_tickCount, 100);
+}
+
+// The effects the fast-forwarded ticks ask for are not queued, so they do not all sound at once
+// when the demo shows its first frame; effects are on again after it.
+TEST_F(SampleDemo, AFastForwardQueuesNoEffects)
+{
+    sound_test::ScopedSoundManager sound;
+    sound.manager.m_disabled = false;
+    sound_test::SoundRecorder recorder;
+    StartStage(0, 1);
+    g_demo->fastForward = 240;
+    recorder.clear();
+    sound.manager.m_queue.clear();
+    std::unique_ptr<tslCScene> next(m_stage->Step());
+    ASSERT_EQ(next.release(), m_stage.get());
+    int32_t effects = 0;
+    for (const sound_test::PlayedSound& played : recorder.take())
+        effects += played.kind == sound_test::kEffect;
+    ASSERT_GT(effects, 0) << "the ticks asked for effects";
+    EXPECT_TRUE(sound.manager.m_queue.empty());
+    EXPECT_TRUE(tslSound_SEEnabled);
+    tslSound_Play(sound_test::kEffect, "menu_ok");
+    EXPECT_EQ(sound.manager.m_queue.count("menu_ok"), 1u);
 }
 
 } // namespace
