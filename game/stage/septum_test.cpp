@@ -185,6 +185,10 @@ TEST_F(Septum, IsASolidBlockerOfGroupFourWithItsSettingsAndConditionsInOrder)
     for (int32_t id = 403; id <= 410; ++id)
         EXPECT_FLOAT_EQ(wall->GetParam(id), groups[id - 403]) << id;
     EXPECT_FLOAT_EQ(wall->GetParam(401), 0.0f);
+    // Every other parameter is a character's, as a script sets and reads it.
+    wall->SetParam(4, 7.0f);
+    EXPECT_EQ(wall->m_life, 7);
+    EXPECT_FLOAT_EQ(wall->GetParam(4), 7.0f);
 }
 
 TEST_F(Septum, TheCounterShowsPendingAndLiveEnemiesOfItsGroupsAfterRollingAndBlinking)
