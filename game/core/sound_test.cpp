@@ -292,17 +292,21 @@ TEST_F(SoundManagerTest, AMusicSearchLooksAtNoMoreRecordsThanItsLimit)
         std::string table;
         bool found;
         int32_t reports;  // each hole looked at is reported as a missing record too
-        bool limitIsLast; // the last report is the limit's
+        const char* last; // how the last report begins, when it is checked
     } cases[] = {
         {"BGMTable = {} for i = 1, 65535 do BGMTable[i] = {Tag = 'x'} end "
          "BGMTable[65536] = {Tag = 'last', File = 'a.ogg'}",
-         true, 0, false},
+         true, 0, nullptr},
         {"BGMTable = {} for i = 1, 65536 do BGMTable[i] = {Tag = 'x'} end "
          "BGMTable[65537] = {Tag = 'last', File = 'a.ogg'}",
-         false, 1, true},
+         false, 1, "[sound.lua] 'BGMTable' 65537 is above the limit 65536; 65536 is used\n"},
         // The limit's report and the 65536 - 17 holes among the keys 1, 2, 4, ... 65536.
         {"BGMTable = " + lua_test::sparse_list("{Tag = 'x'}") + " BGMTable[2^29] = {Tag = 'last', File = 'a.ogg'}",
-         false, 1 + 65536 - 17, false},
+         false, 1 + 65536 - 17, nullptr},
+        // A tag of 259 characters is looked at, one of 260 is refused with a report.
+        {"BGMTable = {{Tag = string.rep('t', 259)}, {Tag = 'last', File = 'a.ogg'}}", true, 0, nullptr},
+        {"BGMTable = {{Tag = string.rep('t', 260)}, {Tag = 'last', File = 'a.ogg'}}", true, 1,
+         "tslSound: music tag longer than 259 characters: 'ttt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table.substr(0, 80));
@@ -313,9 +317,8 @@ TEST_F(SoundManagerTest, AMusicSearchLooksAtNoMoreRecordsThanItsLimit)
         ReportWatch reports;
         EXPECT_EQ(tslSound_LookupBGM("last", nullptr, nullptr, nullptr, nullptr, nullptr), c.found);
         EXPECT_EQ(reports.count(), c.reports);
-        if (c.limitIsLast) {
-            EXPECT_EQ(reports.last(), "[sound.lua] 'BGMTable' 65537 is above the limit 65536; 65536 is used\n");
-        }
+        if (c.last)
+            EXPECT_EQ(reports.last().substr(0, std::strlen(c.last)), c.last);
     }
 }
 
