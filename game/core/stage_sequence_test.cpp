@@ -184,6 +184,11 @@ TEST_F(StageSequence, FindSceneIdByMapComparesNamesCutAtTheFirstUnderscore)
     EXPECT_EQ(tslStageSeq_FindSceneIdByMap("_a", &m_seq), 103);
     tslStageSequence empty;
     EXPECT_EQ(tslStageSeq_FindSceneIdByMap("forest", &empty), -1);
+    // Only scenes are looked at, whatever else the sequence holds.
+    tslStageSequence other;
+    other.m_doc = parse("<?xml?><s><seq><note id='4' map='swamp_a'/><scene id='5' map='swamp_b'/></seq></s>");
+    ASSERT_NE(other.m_doc, nullptr);
+    EXPECT_EQ(tslStageSeq_FindSceneIdByMap("swamp", &other), 5);
 }
 
 } // namespace
