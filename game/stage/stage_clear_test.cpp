@@ -20,6 +20,7 @@
 #include "engine/io/stream.h"
 #include "engine/io/xml.h"
 #include "engine/script/lua_binding.h"
+#include "engine/script/lua_test_support.h"
 #include "engine/sound/sound_reader.h"
 #include "game/core/core_test_support.h"
 #include "game/core/data.h"
@@ -102,9 +103,11 @@ protected:
     }
 
     // The fixture script in front of the sample data, whose pictures the screen draws.
-    void Script(const std::map<std::string, std::string>& a_keys, const std::string& a_draw = "")
+    // a_tail is run after the fixture's functions (and may replace them).
+    void Script(const std::map<std::string, std::string>& a_keys, const std::string& a_draw = "",
+                const std::string& a_tail = "")
     {
-        write({core_test::loose("stageclear.luabin", script_text(a_keys, a_draw))});
+        write({core_test::loose("stageclear.luabin", script_text(a_keys, a_draw) + a_tail)});
         qfs_add_path(TSL_SAMPLE_DIR);
         qfs_add_path(TSL_SAMPLE_DIR "/data_t.dat");
     }
@@ -324,6 +327,25 @@ TEST_F(ClearScreen, TheCutinIsDrawnWhileVisibleAndTheWorldStackIsPutBack)
 
 // The player's stage-clear cut-in plays its loop (pages 1 to 3 of six) until "cutin_loop_time";
 // then it goes on past the loop, from inside it or from before it.
+// A cut-in step that raises an error is reported at every call; the screen goes on and the
+// script's stack is left as it was.
+TEST_F(ClearScreen, AFailingCutinStepIsReportedEachFrameAndLeavesTheStackAlone)
+{
+    Script({{"cutin_clock", "0"}}, "", "function cutin_step(n) steps = steps + 1 error('no step') end\n");
+    Create();
+    lua_State* ls = g_stageClear->m_script;
+    const int top = lua_gettop(ls);
+    const int32_t before = ScriptCount("steps");
+    const lua_test::ReportWatch reports;
+    for (int32_t i = 0; i < 3; ++i)
+        g_stageClear->Step();
+    EXPECT_EQ(ScriptCount("steps"), before + 3);
+    EXPECT_EQ(reports.count(), 3);
+    EXPECT_NE(reports.last().find("no step"), std::string::npos) << reports.last();
+    EXPECT_EQ(lua_gettop(ls), top);
+    EXPECT_EQ(g_stageClear->m_state, 1);
+}
+
 TEST_F(ClearScreen, AtItsLoopTimeTheCutinGoesOnPastItsLoop)
 {
     class CutinPlayer : public tslCStillPlayer {
