@@ -325,6 +325,21 @@ TEST_F(StageCommands, NegativeFadeOperandsKeepTheirValues)
     EXPECT_EQ(g_stageScreenFade.waitCount, 7);
 }
 
+// Op 59 gives the player camera's horizontal scroll limits, 0 and 0 while there is none.
+TEST_F(StageCommands, ScrollLimitsAreThePlayerCamerasOrZeroWithoutOne)
+{
+    ASSERT_NE(g_cameraHolder, nullptr);
+    tslCCamera* camera = g_cameraHolder->playerCamera;
+    ASSERT_NE(camera, nullptr);
+    camera->limits.left = 120;
+    camera->limits.right = 2600;
+    EXPECT_EQ(Run("expect('limits', sig(l_stage(59)), '120,2600') return 'ok'"), "ok");
+    g_cameraHolder->playerCamera = nullptr;
+    const std::string without = Run("expect('limits', sig(l_stage(59)), '0,0') return 'ok'");
+    g_cameraHolder->playerCamera = camera;
+    EXPECT_EQ(without, "ok");
+}
+
 // Without a partner, op 90 makes one: Rie at the world's origin, facing right.
 TEST_F(StageCommands, ThePartnerIsMadeAtTheOriginFacingRight)
 {
