@@ -26,6 +26,7 @@
 #include "game/stage/stage_map.h"
 #include "game/stage/stage_sequence_states.h"
 #include "game/stage/stage_start.h"
+#include "game/stage/stage_start_objects.h"
 #include "game/stage/stage_step.h"
 #include "game/stage/stage_test_support.h"
 
@@ -366,6 +367,30 @@ end
     EXPECT_EQ(start->m_black->m_top.m_current, 182);
     EXPECT_EQ(start->m_blurBG->m_alpha.m_current, 255);
     EXPECT_EQ(start->m_objects.size(), 6u);
+}
+
+// A display change during the screen lets go of the blurred background's copy, which the device
+// may not keep; the next draw makes it again.
+TEST_F(StageStart, ADisplayChangeLetsGoOfTheBlurredCopyAndTheNextDrawMakesItAgain)
+{
+    UseScript("function OnStep(frame) if frame == 0 then l_op(16) l_op(5, 0) end return true end\n");
+    Open();
+    Frame();
+    CStageStartBlurBG* blur = g_stageStart->m_blurBG;
+    ASSERT_NE(blur, nullptr);
+    auto draw = [] {
+        tslDraw_SetScreenTransform();
+        qvideo_open_scene(g_qvideo);
+        g_stageStart->Draw();
+        qvideo_close_scene(g_qvideo);
+    };
+    draw();
+    ASSERT_NE(blur->m_capture, nullptr);
+    m_stage->OnDisplayChange();
+    EXPECT_EQ(blur->m_capture, nullptr);
+    EXPECT_TRUE(blur->m_needsCapture);
+    draw();
+    EXPECT_NE(blur->m_capture, nullptr);
 }
 
 TEST_F(StageStart, AScriptThatCannotStepEndsTheScreenTheWayASkipDoes)
