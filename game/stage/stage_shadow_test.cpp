@@ -101,6 +101,21 @@ TEST_F(StageShadows, ModeKindAndHiddenFlagChooseTheCasters)
     EXPECT_EQ(draw_calls(), 0u);
 }
 
+// A caster whose frame has no point 1 casts nothing; the casters after it still do.
+TEST_F(StageShadows, ACasterWithoutItsPointCastsNoShadow)
+{
+    class Pointless : public BoxChara {
+    public:
+        using BoxChara::BoxChara;
+        bool GetLocalPoint(QVec2*, int32_t) override { return false; }
+    };
+    auto* pointless = m_world->Join(new Pointless(1, 0, 10));
+    pointless->SetParam(10, 2.0f);
+    EXPECT_EQ(draw_calls(), 0u);
+    add(1, 2, {1000, 400});
+    EXPECT_EQ(draw_calls(), 1u);
+}
+
 TEST_F(StageShadows, ShadowsLandUnderTheirCharactersOnTheScreen)
 {
     // Flat: point 1 at world (1010, 350) -> screen (330, 290); the 16 x 16 picture placed at
