@@ -371,6 +371,20 @@ TEST_F(StageTick, ClampsInOrder)
         chara->Kill();
         tslStage_Tick(nullptr);
     }
+    // A character whose frame has no point 1 is not held to the map.
+    class Pointless : public BoxChara {
+    public:
+        using BoxChara::BoxChara;
+        bool GetLocalPoint(QVec2*, int32_t) override { return false; }
+    };
+    auto* pointless = m_world->Join(new Pointless(0, 3));
+    pointless->m_flags |= 0x800000;
+    pointless->m_pos = {-50, -100};
+    tslStage_OnFrameStep(m_stage.get());
+    EXPECT_EQ(pointless->m_pos.x, -50.0f);
+    EXPECT_EQ(pointless->m_pos.y, -100.0f);
+    pointless->Kill();
+    tslStage_Tick(nullptr);
     // The player: kept within 288 of the camera (mode 3), then within its range.
     m_world->m_stage.SetCamera(400, 300);
     g_playerAreaMode = 3;
