@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/lua_test_support.h"
 #include "game/core/core_test_support.h"
 #include "game/core/sound.h"
 #include "game/player/action_codes.h"
@@ -458,6 +459,7 @@ TEST_F(MapObjects, CreationRulesByDistanceAndByWall)
         bool wallBeyond;
         bool created;
         int32_t askedDir = 0; // the wall test's direction, 0 when it is not asked
+        const char* x = "1000"; // an x that is not a number is taken as 0
     } cases[] = {
         {"create='2'", 1000.0f - 959.0f, 0, false, true},
         {"create='2'", 1000.0f - 960.0f, 0, false, false},
@@ -472,16 +474,25 @@ TEST_F(MapObjects, CreationRulesByDistanceAndByWall)
         {"create='3'", 700.0f, 0, true, false, -1},
         {"create='3'", 700.0f, -1, true, false, 1},
         {"create='3'", 700.0f, -1, false, true, 1},
+        {"create='2'", 959.0f, 0, false, true, 0, "far"},
+        {"create='2'", 960.0f, 0, false, false, 0, "far"},
+        {"create='2'", -959.0f, 0, false, true, 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.obj) + " player " + std::to_string(c.player));
-        tslStageMap* map = Load(std::string("<obj type='BALLOON' x='1000' y='0' ") + c.obj + "/>\n");
+        SCOPED_TRACE(std::string(c.obj) + " x " + c.x + " player " + std::to_string(c.player));
+        tslStageMap* map = Load(std::string("<obj type='BALLOON' x='") + c.x + "' y='0' " + c.obj + "/>\n");
         map->attributes.muki = c.muki;
         Data()->pending.emplace(1000, Element(0));
         recorder() = map_test::Recorder{};
         recorder().wallBeyond = c.wallBeyond;
         PlacePlayer(c.player);
+        const lua_test::ReportWatch reports;
         tslMap_SpawnByCreateRule(map, 1);
+        // The rule reports the unreadable x, and so does the creation of the object it lets through.
+        const bool unreadable = std::string(c.x) != "1000";
+        EXPECT_EQ(reports.count(), unreadable ? 1 + c.created : 0);
+        if (unreadable && !c.created)
+            EXPECT_EQ(reports.last(), "qix12: 'x' [0]\n");
         EXPECT_EQ(recorder().calls.size(), c.created ? 1u : 0u);
         EXPECT_EQ(Data()->pending.empty(), c.created);
         if (c.askedDir) {
