@@ -556,6 +556,10 @@ TEST(CharaKnockback, PushDestinationStopsAtTheViewLimitsAndTheMap)
     // Into the wall: stopped by the map.
     EXPECT_TRUE(c->ComputePushDestination({988, 300}, {998, 300}, &dest));
     EXPECT_LE(dest.x, 992.0f);
+    // Sunk into the floor, with no way out along the push: it stays where it is.
+    EXPECT_TRUE(c->ComputePushDestination({720, 308}, {730, 318}, &dest));
+    EXPECT_EQ(dest.x, 720.0f);
+    EXPECT_EQ(dest.y, 308.0f);
     c->has_body = false;
     EXPECT_FALSE(c->ComputePushDestination({988, 300}, {998, 300}, &dest));
     EXPECT_EQ(dest.x, 998.0f);
