@@ -142,7 +142,7 @@ TEST_F(DataTreeTest, AFileItsReaderRefusesIsNamedInTheLog)
 {
     const std::vector<uint8_t> junk = {'n', 'o', 'p', 'e', 0, 1, 2, 3};
     write({file("broken.edgex", datakit::edge2_wrap({1, 2, 3}), false), file("broken.ani", junk, true),
-           file("broken.png", junk, false)});
+           file("broken.png", junk, false), file("stageclear.anilist", junk, true)});
     struct Case {
         const char* file;
         std::function<bool()> load; // whether the loader gave null
@@ -151,6 +151,7 @@ TEST_F(DataTreeTest, AFileItsReaderRefusesIsNamedInTheLog)
         {"broken.edgex", [] { return tslData_OpenEdgex("broken.edg") == nullptr; }},
         {"broken.ani", [] { return tslData_LoadAni("broken.edg") == nullptr; }},
         {"broken.png", [] { return tslData_LoadPngTexture("broken.png") == nullptr; }},
+        {"stageclear.anilist", [] { return tslData_LoadStageClearAniList() == nullptr; }},
     };
     for (const Case& c : cases) {
         gfx_test::LogCapture log;
