@@ -169,6 +169,29 @@ TEST(AttackPass, RecordsAreDispatchedToBothSidesInOrder)
     tslCollision_AttackPass(2, 1);
     EXPECT_EQ(a2->log, "hit;result0;");
     EXPECT_TRUE(v2->damaged_by.empty());
+
+    // A character that leaves damage to the base class (an effect, a shot) counts as damaged.
+    class PlainVictim : public tslCChara {
+    public:
+        int32_t GetBox(QRect* a_rect, int32_t a_kind, int32_t a_index) override
+        {
+            if (a_kind != TSL_BOX_DAMAGE || a_index != 0)
+                return 0;
+            if (a_rect)
+                *a_rect = {-4, -4, 4, 4};
+            return 1;
+        }
+    };
+    TestWorld plain;
+    BoxChara* a3 = shot(plain, {100, 100}, {0, 0}, {-4, -4, 4, 4});
+    auto* v3 = new PlainVictim;
+    v3->m_collGroup = 2;
+    v3->m_updateGroup = 9;
+    v3->m_pos = {100, 100};
+    v3->m_flags = kVictimFlags;
+    plain.Join(v3);
+    tslCollision_AttackPass(2, 1);
+    EXPECT_EQ(a3->log, "hit;result1;");
 }
 
 TEST(AttackPass, TheAttackPercentTableScalesNothing)
