@@ -307,19 +307,30 @@ TEST_F(PowerUpItem, AGeneralItemLivesThirtySixHundredThirty)
     int first = 0;
     int last = 0;
     int gone = 0;
+    std::vector<float> fadingScales; // the glow behind it shrinks as it fades out
     for (int frame = 1; frame <= 700 && !gone; ++frame) {
         Frame();
         if (!Active(item))
             gone = frame;
         else if (item->GetBox(nullptr, TSL_BOX_SENSOR, 0)) {
-            if (!first)
+            if (!first) {
                 first = frame;
+                EXPECT_EQ(item->m_glow.m_current, 255);
+                EXPECT_FLOAT_EQ(item->m_glowScale.m_current, 0.2f);
+            }
             last = frame;
+        } else if (item->m_state == 4) {
+            fadingScales.push_back(item->m_glowScale.m_current);
         }
     }
     EXPECT_EQ(first, 31);
     EXPECT_EQ(last, 632);
     EXPECT_EQ(gone, 663);
+    ASSERT_FALSE(fadingScales.empty());
+    EXPECT_FLOAT_EQ(fadingScales.front(), 0.2f); // the frame its fade-out starts
+    for (size_t i = 1; i + 1 < fadingScales.size(); ++i)
+        EXPECT_LT(fadingScales[i], fadingScales[i - 1]) << i;
+    EXPECT_LT(fadingScales.back(), 0.01f);
 
     QRect box;
     auto* taken = Join(new tslCItem(300, 380, 150));
