@@ -86,6 +86,7 @@ TEST_F(Miniper, EachEntryStartsItsOwnWay)
         {"by the player, from the left, player level", 0x111, 100, CMiniper::CRUISING, -80, 1, 255},
         {"by the player, waiting", 0x131, 600, CMiniper::WAIT_NEAR, 600, -1, 127},
         {"on screen, not yet 20 inside", 0x241, 621, CMiniper::WAITING, 621, -1, 0},
+        {"the one-hit colour at once", 0x1041, 300, CMiniper::CRUISING, 300, -1, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
