@@ -571,6 +571,25 @@ TEST_F(Trooper, JetPowderPuffsBehindOrAhead)
     }
 }
 
+// The step its script tells it to stand still it is between standing states, and its powder
+// puffs all the same.
+TEST_F(Trooper, PowderPuffsOnTheStepItIsToldToStand)
+{
+    const std::pair<const char*, size_t> cases[] = {{"GNPowder", 2}, {"GNPowderRapid", 6}, {"GNPowderBrake", 4}};
+    for (const auto& [command, count] : cases) {
+        SCOPED_TRACE(command);
+        CTrooper* trooper = Standing(300.0f, 0);
+        trooper->SetAction(ACT_STAND);
+        trooper->m_frameCounter = 4;
+        rand_test::queue_ints(&g_qrand, {{79, 100}});
+        const size_t before = Queued<tslCEff2>().size();
+        trooper->OnCommand(command);
+        EXPECT_EQ(Queued<tslCEff2>().size() - before, count);
+        trooper->Kill();
+        Frames(1);
+    }
+}
+
 // Growing in, the body is drawn at twice the entry's progress a in both directions; stretching
 // in, 2a wide and 2 + 4(1 - a) tall; both stand on the Trooper's feet (the picture is 24 x 56).
 TEST_F(Trooper, GrowingAndStretchingEntriesScaleTheBody)
