@@ -195,6 +195,27 @@ TEST_F(Eboshi, ItsWalkingDustTakesEitherLayer)
     EXPECT_EQ(selections, (std::set<int32_t>{0, 1}));
 }
 
+// A puff's layer draw of 0 (of 2) takes layer 1, a draw of 1 layer 0. Each puff draws its life,
+// its scale, its layer and its two speeds in that order.
+TEST_F(Eboshi, ItsWalkingDustLayerFollowsTheDraw)
+{
+    m_player->m_pos.x = 250.0f;
+    CEboshi* e = Make(400.0f, 390.0f);
+    e->SetDirection(-1);
+    e->m_state = 8;
+    e->m_walking = 1;
+    e->m_moveTargetX = 300.0f;
+    e->m_frame = 1;
+    m_world->m_manager.FlushPending();
+    rand_test::queue_outputs(&g_qrand, {0u, 0u, 0u, rand_test::output_for_int(0, 2), 0u, 0u, 0u, 0u,
+                                        rand_test::output_for_int(1, 2), 0u, 0u});
+    e->Step();
+    const std::vector<tslCEff2*> puffs = Queued<tslCEff2>();
+    ASSERT_EQ(puffs.size(), 2u);
+    EXPECT_EQ(puffs[0]->m_selection, 1);
+    EXPECT_EQ(puffs[1]->m_selection, 0);
+}
+
 // Its walking dust rises on even frames only, on a draw of the engine's generator below 80 of 100.
 TEST_F(Eboshi, WalkingDustRisesOnEvenFramesOnDrawsBelow80)
 {
