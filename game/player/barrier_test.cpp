@@ -14,6 +14,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/core_test_support.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/edge_res.h"
 #include "game/hud/effects_art_support.h"
 #include "game/stage/stage.h"
@@ -408,6 +409,32 @@ TEST_F(BarrierDrawTest, BothBarriersMatchGolden)
     gfx_test::expect_golden(target(), "player_barriers.png");
     for (tslIBarrier* b : std::initializer_list<tslIBarrier*>{held, half, shown, ending, rings, off})
         b->release();
+}
+
+// Running out, the protection barrier skips its drawing on a draw below its flicker share of 100:
+// 40 with no frames left, falling to 1 from 293 frames left and 0 from 300 on, when nothing is
+// drawn for it.
+TEST_F(BarrierDrawTest, TheFlickerHidesItOnADrawBelowItsShare)
+{
+    struct Case {
+        int32_t framesLeft;
+        int32_t draw; // of 100
+        bool shown;
+    };
+    const Case cases[] = {{0, 39, false}, {0, 40, true}, {293, 0, false}, {299, 0, false},
+                          {299, 1, true}, {292, 1, false}, {300, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.framesLeft << " frames left, draw " << c.draw);
+        CProtectionBarrier* barrier = CProtectionBarrier_Create();
+        for (int32_t i = 0; i < 40; ++i)
+            barrier->Step(m_owner, 500);
+        barrier->m_framesLeft = c.framesLeft;
+        rand_test::queue_ints(&g_qrand, {{c.draw, 100}});
+        const uint64_t calls = qvideo_draw_calls();
+        draw_at(barrier, m_owner, 320.0f, 240.0f);
+        EXPECT_EQ(qvideo_draw_calls() > calls, c.shown);
+        barrier->release();
+    }
 }
 
 #endif
