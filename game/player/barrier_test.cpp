@@ -14,8 +14,8 @@
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/video.h"
 #include "game/core/core_test_support.h"
-#include "game/core/rand_test_support.h"
 #include "game/core/edge_res.h"
+#include "game/core/rand_test_support.h"
 #include "game/hud/effects_art_support.h"
 #include "game/stage/stage.h"
 #include "game/stage/world_test_support.h"
@@ -421,7 +421,7 @@ TEST_F(BarrierDrawTest, TheFlickerHidesItOnADrawBelowItsShare)
         int32_t draw; // of 100
         bool shown;
     };
-    const Case cases[] = {{0, 39, false}, {0, 40, true}, {293, 0, false}, {299, 0, false},
+    const Case cases[] = {{0, 39, false}, {0, 40, true},   {293, 0, false}, {299, 0, false},
                           {299, 1, true}, {292, 1, false}, {300, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.framesLeft << " frames left, draw " << c.draw);
