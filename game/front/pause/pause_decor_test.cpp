@@ -255,8 +255,8 @@ TEST_F(PauseDecor, ThePoseFollowsTheCostumeTheCoffeeChanceAndThePageCount)
         int32_t costume, caffe, pages;
         int32_t lo, hi; // the pose lies in [lo, hi]
     };
-    for (const Case& c : {Case{2, 100, 4, 3, 3}, Case{0, 100, 4, 0, 0}, Case{0, 0, 4, 1, 2}, Case{0, 0, 2, 0, 0},
-                          Case{0, 0, 1, 0, 0}}) {
+    for (const Case& c : {Case{2, 100, 4, 3, 3}, Case{0, 100, 4, 0, 0}, Case{0, 0, 4, 1, 2}, Case{0, 0, 3, 1, 1},
+                          Case{0, 0, 2, 0, 0}, Case{0, 0, 1, 0, 0}}) {
         Shared(94, sheet(c.pages, 2, 32, 0xFFFFFF));
         tslGameFlags[15] = c.costume;
         tslParams_Pause.amavi_caffe_percent = c.caffe;
