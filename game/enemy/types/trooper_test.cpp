@@ -571,6 +571,22 @@ TEST_F(Trooper, JetPowderPuffsBehindOrAhead)
     }
 }
 
+// A script that tells it to stand on every step leaves it between standing states when the hits
+// are made: its touch hurts all the same.
+TEST_F(Trooper, ItsTouchHurtsOnTheStepItsScriptTellsItToStand)
+{
+    CTrooper* trooper = Standing(300.0f, 0);
+    ASSERT_EQ(luaL_dostring(trooper->m_script->state(), "function main(me) l_objfunc(me, 10, 0x101001) end"), 0);
+    auto* victim = m_world->Join(new BoxChara(1, 1, 0));
+    victim->m_flags = TSL_CHARA_DAMAGEABLE;
+    victim->m_pos = {trooper->m_pos.x + 20.0f * static_cast<float>(trooper->m_facing), 300.0f};
+    victim->boxes[TSL_BOX_DAMAGE].push_back({-16, -16, 16, 16});
+    Frames(1);
+    ASSERT_EQ(trooper->m_action, ACT_STAND);
+    ASSERT_EQ(victim->damaged_by.size(), 1u);
+    EXPECT_EQ(victim->damaged_by[0].damage, 2);
+}
+
 // The step its script tells it to stand still it is between standing states, and its powder
 // puffs all the same.
 TEST_F(Trooper, PowderPuffsOnTheStepItIsToldToStand)
