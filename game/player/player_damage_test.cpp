@@ -656,6 +656,7 @@ TEST_F(PowerUpTest, TheGaugeRatioPerState)
         {1, 10, 15, 0, 0.0f}, {1, 0, 0, 0, 1.0f},   {1, -5, -5, 0, 1.0f}, {2, 10, 7, 40, 1.0f},
         {3, 10, 10, 40, 0.25f}, {3, 0, 50, 40, 1.0f}, {3, 0, -1, 40, 0.0f}, {3, 0, 5, 0, 1.0f},
         {3, 0, 5, -1, 1.0f},  {0, 10, 5, 40, 0.0f},
+        {3, 0, 0, 1, 0.0f},   {3, 0, 1, 1, 1.0f}, // a one-frame power-up's last frame shows an empty gauge
     };
     for (const auto& c : cases) {
         m_player->m_powerUpState = c.state;
