@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "engine/anim/edge_player.h"
 #include "game/core/edge_res.h"
@@ -71,6 +72,23 @@ TEST_F(Slime, ColourPicksPictureAndScoreAndTheScriptRunsFromConstruction)
     EXPECT_EQ(slime->m_ani->m_frame, frame);
     EXPECT_EQ(slime->m_ani->m_wait, wait);
     EXPECT_EQ(slime->m_vel.y, -3.0f);
+}
+
+// The not-moved watcher its script may ask (watcher 1) reports it blocked from the eleventh frame
+// it keeps pushing in place, and no longer once it moves.
+TEST_F(Slime, ItsNotMovedWatcherReportsFromTheEleventhFramePushingInPlace)
+{
+    CSlime* slime = Make(300.0f, 400.0f);
+    slime->m_vel.x = 0.5f;
+    std::vector<int32_t> results;
+    for (int frame = 0; frame < 12; ++frame) {
+        slime->UpdateWatchers();
+        results.push_back(slime->GetWatcherResult(1));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+    slime->m_pos.x += 0.5f;
+    slime->UpdateWatchers();
+    EXPECT_EQ(slime->GetWatcherResult(1), 0);
 }
 
 // Landing at 2.0 or less stops it dead; faster it bounces back at a fifth of the speed with a
