@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,47 @@ TEST_F(FormatterCutin, PlayerCutinPlaysOnceFacingAsThePlayer)
         // Two pages of 10 frames, then one step more to kill itself.
         EXPECT_EQ(steps, 21) << "facing " << facing;
         cutin->release();
+    }
+}
+
+// Both of its pages are drawn, the first as well as the second.
+TEST_F(FormatterCutin, PlayerCutinDrawsEachOfItsPages)
+{
+    auto* cutin = new tslCPlayerCutin(m_player);
+    std::set<int32_t> drawn;
+    for (int32_t steps = 0; !(cutin->m_flags & TSL_CHARA_KILLED) && steps < 100; ++steps) {
+        g_world_stack->push();
+        const uint64_t calls = qvideo_draw_calls();
+        cutin->Draw();
+        if (qvideo_draw_calls() > calls)
+            drawn.insert(cutin->m_aniPlay->m_page);
+        qvideo_pop_world();
+        cutin->Step();
+    }
+    EXPECT_EQ(drawn, (std::set<int32_t>{0, 1}));
+    cutin->release();
+}
+
+// The attack strikes on the landing step and then once more for each frame of the attack time
+// that state 4 did not take: with no time, or one, the landing step's strike is the only one.
+TEST_F(FormatterCutin, TheAttackLastsItsTimeLessTheFrameTakenBeforeTheFall)
+{
+    const struct {
+        int32_t time;
+        int32_t frames; // steps that end in state 7
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        UseTable(std::string(kCutinTable) + "cutin_attack_time = " + std::to_string(c.time) + "\n");
+        m_calls.clear();
+        Begin();
+        int32_t frames = 0;
+        RunToEnd([&](CCutinAnimation* a_cutin) {
+            if (a_cutin->m_state == 7)
+                ++frames;
+        });
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(m_calls, (std::vector<std::string>{"OnFormatterEnd()"}));
     }
 }
 
