@@ -425,6 +425,21 @@ TEST_F(Hornet, IsDefeatedByLethalHitsAndA0x40HitGivesNoMana)
     }
 }
 
+// Down to its last point of life, a hit of one defeats it.
+TEST_F(Hornet, AHitOnItsLastPointOfLifeDefeatsIt)
+{
+    tslEnemyCounts.defeated = 0;
+    CHornet* h = Spawn(300.0f, 200.0f);
+    tslHitRecord first = hit(9, 0);
+    h->OnDamaged(&first);
+    ASSERT_EQ(h->m_life, 1);
+    tslHitRecord last = hit(1, 0);
+    EXPECT_TRUE(h->OnDamaged(&last));
+    EXPECT_EQ(h->m_life, 0);
+    EXPECT_TRUE(h->m_flags & TSL_CHARA_KILLED);
+    EXPECT_EQ(tslEnemyCounts.defeated, 1);
+}
+
 TEST_F(Hornet, RecoilsFromWhatItHits)
 {
     CHornet* h = Spawn(300.0f, 200.0f);
