@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/gfx/video.h"
 #include "game/core/rand_test_support.h"
@@ -138,6 +139,34 @@ TEST_F(Eboshi, SettlesOntoTheGroundOnlyWhenMoreThanTenPixelsAbove)
             EXPECT_EQ(e->m_state, 4) << c.y;
             EXPECT_EQ(types_test::Ids<CRingDustEffect>(m_world->m_manager).size(), 1u);
         }
+        e->Kill();
+        m_world->Step();
+    }
+}
+
+// It asks for the ground below it again only once it has moved 4 pixels across: over a floor 30
+// lower from x 302 on, a settle 3 pixels on still finds the floor it stood on, one 4 pixels on
+// drops it onto the lower floor.
+TEST_F(Eboshi, AsksForTheGroundAgainOnceItHasMovedFourPixels)
+{
+    const std::vector<QMapLine> lines
+        = {{-1000, 400, 302, 400}, {302, 400, 302, 430}, {302, 430, 600, 430}, {600, 430, 600, -1000}};
+    m_world->m_stage.world()->set(lines.data(), static_cast<int32_t>(lines.size()), {-1024, -1024, 3072, 2048});
+    struct Case {
+        float moved;
+        int32_t state; // after the settle: 4 standing, 3 dropping
+    };
+    for (const Case c : {Case{3.0f, 4}, Case{4.0f, 3}}) {
+        SCOPED_TRACE(c.moved);
+        CEboshi* e = Make(300.0f, 390.0f);
+        Frames(3); // waiting, facing, settling
+        ASSERT_EQ(e->m_state, 4);
+        e->m_pos.x += c.moved;
+        e->m_state = 2;
+        Frames(1);
+        EXPECT_EQ(e->m_state, c.state);
+        if (c.state == 3)
+            EXPECT_EQ(e->m_drop.m_target, 420.0f);
         e->Kill();
         m_world->Step();
     }
