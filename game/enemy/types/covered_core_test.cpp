@@ -223,6 +223,31 @@ TEST_F(CoveredCore, HangsAtLeast80PixelsAboveTheGround)
     }
 }
 
+// It asks for the ground below it again only once it has moved 8 pixels across: over a floor 40
+// higher from x 204 on, 7 pixels on it still hangs 80 above the floor it was over, 8 pixels on
+// it is held 80 above the higher one.
+TEST_F(CoveredCore, AsksForTheGroundAgainOnceItHasMovedEightPixels)
+{
+    FloorAt600();
+    const std::vector<QMapLine> lines = {{-1000, 600, 204, 600}, {204, 600, 204, 560}, {204, 560, 1000, 560}};
+    m_world->m_stage.world()->set(lines.data(), static_cast<int32_t>(lines.size()), {-1024, -1024, 3072, 2048});
+    const struct {
+        float moved, held;
+    } cases[] = {{7.0f, 520.0f}, {8.0f, 480.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moved);
+        CCoveredCore* core = Spawn(200.0f, 520.0f);
+        core->m_state = 2; // the player within 200: it waits where it is
+        Frames(1);
+        ASSERT_FLOAT_EQ(core->m_pos.y, 520.0f);
+        core->m_pos.x += c.moved;
+        Frames(1);
+        EXPECT_FLOAT_EQ(core->m_pos.y, c.held);
+        core->Kill();
+        Frames(1);
+    }
+}
+
 TEST_F(CoveredCore, AHitShakesItAlongTheHitAndMakesItBlink)
 {
     CCoveredCore* core = Spawn(300.0f, 250.0f);
