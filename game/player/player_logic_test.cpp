@@ -298,6 +298,16 @@ TEST_F(LogicTest, WalkRunsAndStops)
          {"", ACT_STAND, 118, 400, 0, 0}});
 }
 
+// Down crouches from the first frame it is held, also with a direction held with it.
+TEST_F(LogicTest, DownCrouchesFromTheFirstFrameItIsHeld)
+{
+    for (const char* keys : {"2", "62"}) {
+        SCOPED_TRACE(keys);
+        NewPlayer({100.0f, 400.0f}, ACT_STAND);
+        Run({{"", ACT_STAND, 100, 400, 0, 0}, {keys, ACT_CROUCH, 100, 400, 0, 0}});
+    }
+}
+
 // Up and jump together from standing: the high jump rises until the head meets the ceiling, hangs
 // there for two pages of the hit animation, then drops and lands lying down.
 TEST_F(LogicTest, HighJumpIntoACeiling)
