@@ -181,6 +181,7 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         // Its repeat window closes like the standard gun's: ARM_TIMER frames, then idle.
         {"homing window closes", 3, "........", "31111110", "*.......", "@nao_gun_hominglaser_c1", 85},
         {"empty homing", 3, "..", "11", "..", "", 0, 0, 0, 0},
+        {"homing first shot", 3, "........", "31111110", "*.......", "@nao_gun_hominglaser_c1", 85},
         // Hold to charge: 3 frames of holding, then the glow; the charge costs 2 a frame (also
         // in the frame of release) and leaves as a charged shot.
         {"charged shot", 0, "#####.", "111114", ".....*", "@nao_gun_std_c1", 94, 0, 0, 100, true},
