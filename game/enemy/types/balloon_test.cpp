@@ -1,5 +1,7 @@
 #include "game/enemy/types/balloon.h"
 
+#include <set>
+
 #include "game/core/rand_test_support.h"
 #include "game/enemy/map_enemies.h"
 #include "game/enemy/types/types_stage_test_support.h"
@@ -77,6 +79,29 @@ TEST_F(Balloon, LandsOnceRestsAndRisesToItsHeight)
     EXPECT_EQ(framesIn[7], 152) << "150 steps of the climb, its last, and the frame that ends it";
     EXPECT_EQ(balloon->m_homeY, 200);
     EXPECT_EQ(balloon->m_pos.y, 200.5f);
+}
+
+// Hanging, it plays its first loop (pages 0 and 1) over and over; falling, it plays the pages
+// past that loop once and stays on the last.
+TEST_F(Balloon, HangsOnItsFirstLoopAndFallsPastIt)
+{
+    CBalloon* balloon = Make(300.0f, 200.0f);
+    m_player->m_pos.x = 0.0f; // too far for it to fall
+    std::set<int32_t> hanging;
+    for (int f = 0; f < 12; ++f) {
+        Frames(1);
+        hanging.insert(balloon->m_ani->m_frame);
+    }
+    EXPECT_EQ(hanging, (std::set<int32_t>{0, 1}));
+    m_player->m_pos.x = 300.0f;
+    std::set<int32_t> falling;
+    for (int f = 0; f < 20; ++f) {
+        Frames(1);
+        if (balloon->m_state >= 4)
+            falling.insert(balloon->m_ani->m_frame);
+    }
+    EXPECT_EQ(falling, (std::set<int32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(balloon->m_ani->m_frame, 5);
 }
 
 // A hanging balloon in view draws from the stage's generator on every 60th frame, out of view
