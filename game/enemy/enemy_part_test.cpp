@@ -5,6 +5,7 @@
 
 #include "engine/anim/ani.h"
 #include "engine/gfx/video.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/screen_draw.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_part.h"
@@ -184,6 +185,27 @@ TEST_F(EnemyPart, AMaterialisedPartDropsGemsByTheStageGenerator)
         m_world->m_manager.FlushPending();
     }
     EXPECT_EQ(Drops(), 0); // never through the item script
+}
+
+// The drop's draw is out of 100: the largest draws that give 49 and 52 still leave a small and a
+// big gem (out of a wider range they would read 50 and 53).
+TEST_F(EnemyPart, TheDropsDrawIsOutOf100)
+{
+    write(item_test::item_animations());
+    tslCEnemyPart* part = Part(200.0f, 300.0f, 0xFFFFFFFF, false, true);
+    const struct {
+        int32_t roll;
+        bool big;
+    } cases[] = {{49, false}, {52, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        rand_test::queue_outputs(&m_stageRand, {rand_test::top_output_for_int(c.roll, 100)});
+        part->DropItem();
+        const std::vector<tslCGemItem*> gems = Queued<tslCGemItem>();
+        ASSERT_EQ(gems.size(), 1u);
+        EXPECT_EQ(gems[0]->m_big != 0, c.big);
+        m_world->m_manager.FlushPending();
+    }
 }
 
 TEST_F(EnemyPart, AReleasedSatelliteDropsNothingWhenDefeated)
