@@ -560,6 +560,7 @@ TEST_F(ShotTest, ASparkShowsPageOneOrPageFiveForItsLife)
     const Case cases[] = {
         {true, 7, 1, 7, 255},    {false, 7, 5, 7, 255}, {false, 0, 1, 20, 255},
         {false, -3, 1, 20, 255}, {true, 0, 1, 0, 0},
+        {false, 1, 5, 1, 255}, // the shortest life of its own
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.page_one) + " " + std::to_string(c.life));
