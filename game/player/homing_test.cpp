@@ -2,6 +2,7 @@
 // finisher, the homing laser's single hit and fade and its ribbon, and the laser's beam, boxes
 // and end.
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cmath>
 #include <memory>
@@ -368,6 +369,22 @@ TEST_F(HomingTest, HomingLaserFadesWhenItsTimeOutRunsOut)
         }
         EXPECT_EQ(step, c.killedAt);
     }
+}
+
+// A fade-out time of one frame is a fade of one frame: the step that starts the fade leaves it
+// shown in full, and it goes three steps later.
+TEST_F(HomingTest, AHomingLaserFadingOverOneFrameIsShownUntilThatFrame)
+{
+    ASSERT_EQ(luaL_dostring(g_shotTable->state(), "HomingLaserFadeoutTime = 1"), 0);
+    Held<CHomingLaser> laser(CHomingLaser_CreateAt(nullptr, 300.0f, 240.0f, 1, 0.0f, nullptr, 1.0f));
+    laser->m_timeout = 0;
+    std::vector<float> alphas;
+    for (int32_t step = 0; step < 10 && !tslChara_IsKilled(laser.chara); ++step) {
+        laser->Step();
+        laser->m_pos = {300.0f, 240.0f};
+        alphas.push_back(laser->m_alpha.m_current);
+    }
+    EXPECT_EQ(alphas, (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 // Game flag 24 multiplies the damage of the current player's homing lasers and laser by ten,
