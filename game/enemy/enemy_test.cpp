@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/script/lua_test_support.h"
+#include "game/core/rand_test_support.h"
 #include "game/core/sound_test_support.h"
 #include "game/enemy/enemy_motion.h"
 #include "game/enemy/enemy_test_support.h"
@@ -257,6 +258,31 @@ TEST_F(Enemy, ASlashParalysesWithVibrationWithinTheSharedAmplitudes)
     EXPECT_TRUE(moved);
     EXPECT_EQ(e->m_vibrationX, 0);
     EXPECT_EQ(e->m_state, TSL_ENEMY_RETURNING);
+}
+
+// The shake reaches each end of the shared amplitudes (2 across, 1 up and down): a draw of 0..2a
+// less a, across first.
+TEST_F(Enemy, AParalysedEnemyShakesToTheEndsOfTheSharedAmplitudes)
+{
+    const struct {
+        std::vector<rand_test::IntDraw> draws;
+        int32_t x, y;
+    } cases[] = {{{{4, 5}, {2, 3}}, 2, 1}, {{{0, 5}, {0, 3}}, -2, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        TestEnemy* e = ActiveEnemy();
+        tslHitRecord h = hit(10, 0x20);
+        e->OnDamaged(&h);
+        while (e->m_state != TSL_ENEMY_PARALYSED)
+            Frames(1);
+        rand_test::queue_ints(&g_qrand, c.draws);
+        Frames(1);
+        ASSERT_EQ(e->m_state, TSL_ENEMY_PARALYSED);
+        EXPECT_EQ(e->m_vibrationX, c.x);
+        EXPECT_EQ(e->m_vibrationY, c.y);
+        e->Kill();
+        Frames(1);
+    }
 }
 
 TEST_F(Enemy, KnockbackFollowsTheHitAndASecondHitWithinTheCooldownGetsNone)
