@@ -73,6 +73,30 @@ protected:
 
 // One that enters within 50 pixels across and 80 up or down of the player's point goes at once,
 // neither scored nor counted as defeated.
+// Its height above the ground, which its script may ask (watcher 0), asks for the ground again
+// only once it has moved 8 pixels across: over a floor 40 higher from x 404 on, 7 pixels on it
+// still counts from the lower floor.
+TEST_F(Windmill, ItsHeightAsksForTheGroundAgainOnceItHasMovedEightPixels)
+{
+    const std::vector<QMapLine> lines = {{-1000, 400, 404, 400}, {404, 400, 404, 360}, {404, 360, 1000, 360}};
+    m_world->m_stage.world()->set(lines.data(), static_cast<int32_t>(lines.size()), {-1024, -1024, 3072, 2048});
+    const struct {
+        float moved;
+        int32_t height;
+    } cases[] = {{7.0f, 150}, {8.0f, 110}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moved);
+        CWindmill* windmill = Make(400.0f, 250.0f);
+        windmill->UpdateWatchers();
+        ASSERT_EQ(windmill->GetWatcherResult(0), 150);
+        windmill->m_pos.x += c.moved;
+        windmill->UpdateWatchers();
+        EXPECT_EQ(windmill->GetWatcherResult(0), c.height);
+        windmill->Kill();
+        Frames(1);
+    }
+}
+
 TEST_F(Windmill, EnteringOnThePlayerRemovesIt)
 {
     QVec2 player;
