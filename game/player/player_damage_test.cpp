@@ -657,6 +657,7 @@ TEST_F(PowerUpTest, TheGaugeRatioPerState)
         {3, 10, 10, 40, 0.25f}, {3, 0, 50, 40, 1.0f}, {3, 0, -1, 40, 0.0f}, {3, 0, 5, 0, 1.0f},
         {3, 0, 5, -1, 1.0f},  {0, 10, 5, 40, 0.0f},
         {3, 0, 0, 1, 0.0f},   {3, 0, 1, 1, 1.0f}, // a one-frame power-up's last frame shows an empty gauge
+        {1, 1, 1, 0, 0.0f},   {1, 1, 0, 0, 1.0f}, // a one-frame download
     };
     for (const auto& c : cases) {
         m_player->m_powerUpState = c.state;

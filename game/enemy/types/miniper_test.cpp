@@ -165,6 +165,8 @@ TEST_F(Miniper, OnlyTheShootingKindStopsAndFires)
             // The frame that sets the 60-frame timer shows the state already; the shot leaves 31
             // frames later, with the timer at 30.
             EXPECT_EQ(shotAt, 1 + 31);
+            // The stop shows for the 60 frames of its timer, then it cruises on.
+            EXPECT_EQ(shootingFrames, 60);
         }
         EXPECT_FALSE(Killed(miniper));
         miniper->Kill();
