@@ -107,6 +107,28 @@ TEST_F(Miniper, EachEntryStartsItsOwnWay)
     }
 }
 
+// Entering from a side by the player's position, it waits for the player to be level with it or
+// ahead in the map's direction; a map facing 0 faces right.
+TEST_F(Miniper, TheSideEntryWaitsForThePlayerAheadInTheMapsDirection)
+{
+    struct Case {
+        int32_t muki;
+        float x; // the player stands at 100
+        int32_t state;
+    };
+    const Case cases[] = {{0, 150, CMiniper::WAITING}, {0, 50, CMiniper::CRUISING},
+                          {-1, 50, CMiniper::WAITING}, {-1, 150, CMiniper::CRUISING}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "muki " << c.muki << " at " << c.x);
+        m_world->m_stage.m_map.attributes.muki = c.muki;
+        CMiniper* miniper = Make(c.x, 280.0f, 0x111);
+        m_world->Step();
+        EXPECT_EQ(miniper->m_state, c.state);
+        miniper->Kill();
+        m_world->Step();
+    }
+}
+
 // Its alpha tween is stepped twice a frame while fading: 30 steps in 15 frames.
 TEST_F(Miniper, FadesInOverFifteenFrames)
 {
