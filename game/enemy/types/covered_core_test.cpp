@@ -165,6 +165,30 @@ TEST_F(CoveredCore, ACoreMadeOnThePlayerIsRemovedUnscored)
 
 // Touching the core hurts for 20 and nothing else: whatever the record held, no attribute (a
 // lethal bit would kill the player at once).
+// Its facing is the map's x direction, 0 included. A wall it meets stops its cycle and turns it
+// back at a tenth of its speed when it was not moving the way it faces: a core facing 0 turns back
+// either way.
+TEST_F(CoveredCore, AWallTurnsItBackUnlessItMovesTheWayItFaces)
+{
+    const struct {
+        int32_t xdir;
+        float vx;
+        int32_t facing;
+        bool turns;
+    } cases[] = {{0, -2.0f, 0, true}, {0, 2.0f, 0, true},  {-1, -2.0f, -1, false}, {-1, 2.0f, -1, true},
+                 {1, 2.0f, 1, false}, {1, -2.0f, 1, true}, {-7, -2.0f, -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x direction " << c.xdir << ", moving " << c.vx);
+        auto* core = m_world->Join(static_cast<CCoveredCore*>(CCoveredCore_Create(300.0f, 200.0f, c.xdir, 0)));
+        EXPECT_EQ(core->m_facing, c.facing);
+        core->m_vel.x = c.vx;
+        core->OnTerrainCollision(nullptr, 0);
+        EXPECT_FLOAT_EQ(core->m_vel.x, c.turns ? -0.1f * c.vx : c.vx);
+        core->Kill();
+        m_world->Step();
+    }
+}
+
 TEST_F(CoveredCore, ItsTouchDeals20WithoutAttributes)
 {
     CCoveredCore* core = Spawn(400.0f, 260.0f);
