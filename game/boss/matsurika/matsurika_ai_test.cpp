@@ -650,6 +650,28 @@ TEST_F(MatsurikaAI, TheFlightsLoopTurnsHerSpeedOverSixtyFrames)
     EXPECT_EQ(m_boss->m_vel.y, 0.0f);
 }
 
+// Once in flight, each frame draws twice from the engine's generator: a back cloud on the ground
+// under her on a draw below 10, then a front cloud on another below 10.
+TEST_F(MatsurikaAI, TheFlightRaisesEachCloudOnADrawBelowTen)
+{
+    const struct {
+        int32_t back, front;
+        size_t backClouds, frontClouds;
+    } cases[] = {{9, 10, 1, 0}, {10, 9, 0, 1}, {10, 10, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "draws " << c.back << ", " << c.front);
+        Start(19, 100);
+        boss_draws_test::ScriptDraws(&g_qrand, {{c.back, 100}, {c.front, 100}});
+        Run();
+        EXPECT_EQ(g_qrand.m_draws, 2);
+        EXPECT_EQ(Count<tslCShotBackCloudEffect>(), c.backClouds);
+        EXPECT_EQ(Count<tslCShotFrontCloudEffect>(), c.frontClouds);
+        for (tslCChara* cloud : Queued<tslCChara>())
+            EXPECT_NEAR(cloud->m_pos.y, 400.0f, 0.01f) << "on the ground below her";
+        DropPending();
+    }
+}
+
 // The flight, stepped in the world with the AI on: a loop that ends where it began, then an arc
 // that dips towards 120 below her post and carries her to 240 on the other side of the camera's
 // base.
