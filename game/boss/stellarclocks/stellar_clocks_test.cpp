@@ -1332,6 +1332,123 @@ TEST_F(ClocksTest, TheSwingSoundsAndRaisesItsFrontCloudsOnTime)
     m_world->Step();
 }
 
+// While an arm swings (state 34), the runs whose timer is 31 to 109 raise a back cloud on a draw
+// below 20 of the engine's generator, then pick its side by a draw of 2 and its distance by one of
+// 31: 70 behind the boss facing away from it, or 160 behind facing its way. The runs outside the
+// window draw nothing.
+TEST_F(ClocksTest, TheSwingRaisesBackCloudsOnlyBetweenItsTimers)
+{
+    const struct {
+        int32_t timer;
+        std::vector<boss_draws_test::Draw> draws;
+        int32_t cloudFacing; // 0: no cloud
+        float behind = 0.0f;
+    } cases[] = {
+        {30, {}, 0},
+        {31, {{19, 100}, {0, 2}, {0, 31}}, -1, 70.0f},
+        {31, {{20, 100}}, 0},
+        {109, {{19, 100}, {1, 2}, {0, 31}}, 1, 160.0f},
+        {110, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "timer " << c.timer << ", " << c.draws.size() << " draws");
+        CStellarClocks* clocks = Clocks();
+        clocks->m_state = 34;
+        clocks->m_curArm = 0;
+        clocks->m_timer = c.timer;
+        ClearPending();
+        boss_draws_test::ScriptDraws(&g_qrand, c.draws);
+        const float from = clocks->m_pos.x + clocks->m_offset.x; // the run moves the offset after the cloud
+        clocks->RunAttack();
+        EXPECT_EQ(g_qrand.m_draws, static_cast<int32_t>(c.draws.size()));
+        std::vector<tslCChara*> clouds;
+        for (tslCChara* p : m_world->m_manager.m_pending)
+            if (dynamic_cast<tslCShotBackCloudEffect*>(p))
+                clouds.push_back(p);
+        ASSERT_EQ(clouds.size(), c.cloudFacing != 0 ? 1u : 0u);
+        if (!clouds.empty()) {
+            const float f = static_cast<float>(clocks->m_facing);
+            EXPECT_EQ(clouds[0]->m_facing, c.cloudFacing * clocks->m_facing);
+            // Asked for without the effect's own offset, the cloud stands where it is asked for.
+            EXPECT_NEAR((from - clouds[0]->m_pos.x) * f, c.behind, 0.01f);
+            EXPECT_NEAR(clouds[0]->m_pos.y, 400.0f, 0.01f) << "on the ground below the boss";
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+// The Chalazi rain (state 77) drops a Chalazi on the runs whose timer is below 120, each on a draw
+// below 20 of the play generator, put 8 either way and 16 up to 0 from the body by two draws of
+// 17; from 120 it draws nothing.
+TEST_F(ClocksTest, TheChalaziRainFallsOnlyBeforeItsTimer120)
+{
+    const struct {
+        int32_t timer;
+        std::vector<boss_draws_test::Draw> draws;
+        bool falls;
+    } cases[] = {
+        {119, {{19, 100}, {8, 17}, {16, 17}}, true},
+        {119, {{20, 100}}, false},
+        {120, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "timer " << c.timer << ", " << c.draws.size() << " draws");
+        CStellarClocks* clocks = Clocks();
+        clocks->m_state = 77;
+        clocks->m_timer = c.timer;
+        ClearPending();
+        boss_draws_test::ScriptDraws(&m_rand, c.draws);
+        clocks->RunAttack();
+        EXPECT_EQ(m_rand.m_draws, static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(clocks->m_state, 77);
+        ASSERT_EQ(Pending<CChalazi>(), c.falls ? 1 : 0);
+        if (c.falls) {
+            auto* chalazi = dynamic_cast<CChalazi*>(m_world->m_manager.m_pending.back());
+            ASSERT_NE(chalazi, nullptr);
+            const QVec2 body = clocks->BodyPoint();
+            EXPECT_NEAR(chalazi->m_pos.x, body.x + clocks->m_swing.m_x + clocks->m_offset.x, 0.01f);
+            EXPECT_NEAR(chalazi->m_pos.y, body.y + clocks->m_swing.m_y + clocks->m_offset.y, 0.01f);
+        }
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
+// Every 20th frame the body gives off a puff on a draw below 40 of the play generator, then raises
+// a ring of dust on the ground below it on another below 10; the frames between draw nothing.
+TEST_F(ClocksTest, EveryTwentiethFrameMayPuffAndRaiseRingDust)
+{
+    const struct {
+        int32_t frame; // the step's own
+        std::vector<boss_draws_test::Draw> draws;
+        size_t puffs;
+        int dust;
+    } cases[] = {
+        {20, {{39, 100}, {10, 100}}, 1, 0},
+        {20, {{40, 100}, {9, 100}}, 0, 1},
+        {40, {{40, 100}, {10, 100}}, 0, 0},
+        {21, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << ", " << c.draws.size() << " draws");
+        CStellarClocks* clocks = Clocks();
+        clocks->m_frame = c.frame - 1;
+        clocks->m_puffs.m_particles.clear();
+        ClearPending();
+        boss_draws_test::ScriptDraws(&m_rand, c.draws);
+        clocks->Step();
+        EXPECT_EQ(m_rand.m_draws, static_cast<int32_t>(c.draws.size()));
+        EXPECT_EQ(clocks->m_puffs.m_particles.size(), c.puffs);
+        EXPECT_EQ(Pending<CRingDustEffect>(), c.dust);
+        ClearPending();
+        clocks->Kill();
+        m_world->Step();
+    }
+}
+
 // While the cog volley and the charge hold their arms out and while the body charges and comes
 // back, each run raises a pair of dust clouds with a chance of 30 in 100 of the engine's generator:
 // a front cloud and a back cloud, both facing left, each 100 to 130 (a fresh draw of 31) right of
