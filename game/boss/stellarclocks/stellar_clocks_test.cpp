@@ -1001,6 +1001,32 @@ TEST_F(ClocksTest, TimeStopHoldsStandingPlayersAndSparesCrouchingOnes)
     tslMotionAni_Nao.m_prefix = prefix;
 }
 
+// While the stopped time turns (state 66), a standing player is held, turned to the boss, from the
+// turn's 30th run on; the runs before leave it free.
+TEST_F(ClocksTest, TheTimeStopHoldsThePlayerFromItsThirtiethRun)
+{
+    CStellarClocks* clocks = Clocks();
+    m_player->m_type = 1;
+    m_player->action = ACT_STAND;
+    m_player->m_facing = 1; // the boss is on its left
+    clocks->m_state = 65;
+    clocks->m_timer = 0;
+    clocks->RunAttack();
+    ASSERT_EQ(clocks->m_state, 66);
+    int32_t held = 0; // the run of the turn that first holds the player
+    for (int32_t run = 1; run <= 60 && clocks->m_state == 66 && held == 0; ++run) {
+        clocks->RunAttack();
+        if (m_player->action == ACT_STAND_DAMAGE)
+            held = run;
+    }
+    EXPECT_EQ(held, 30);
+    EXPECT_EQ(m_player->m_facing, -1) << "towards the boss";
+    ClearPending();
+    clocks->Kill();
+    m_world->Step();
+    g_stageViewAngle = 0.0f;
+}
+
 TEST_F(ClocksTest, LastCogBrokenMidAttackEndsIt)
 {
     for (int32_t state : {19, 34, 47, 56, 66, 77}) {
