@@ -314,6 +314,42 @@ TEST_F(HumanFrameLoopFromTheFirstPage, ALoopStartGoesBackToTheFirstPage)
     boss->m_flags |= TSL_CHARA_KILLED;
 }
 
+// A crouch or a guard played back up, over motions whose loop pages differ: from page 5 it goes to
+// the last loop page (the start of section 0 searched backwards) and steps out of the loop
+// backwards; a loop on the first page alone leaves it on that page, and a motion without a loop
+// stays where it is.
+struct BackUpCase {
+    std::vector<size_t> loops;
+    int32_t frame, loopStart; // after; loopStart -1: not asked
+};
+
+class HumanFramePlayedBackUp : public HumanBossTest, public ::testing::WithParamInterface<BackUpCase> {
+protected:
+    void SetUp() override
+    {
+        HumanBossTest::SetUp();
+        SetUpWorld({core_test::loose("boss_t.xmlbin", kDoc)}, 3, {{128, GetParam().loops}});
+    }
+};
+
+TEST_P(HumanFramePlayedBackUp, GoesToTheLastLoopPageAndOutOfItBackwards)
+{
+    auto* boss = m_world->Join(new TestBoss);
+    boss->m_pos = {300.0f, 400.0f};
+    boss->m_motion->setframe(5);
+    boss->PlayOutOfLoopBackwards();
+    EXPECT_EQ(boss->m_motion->m_frame, GetParam().frame);
+    EXPECT_EQ(boss->m_motion->m_step, -1);
+    if (GetParam().loopStart >= 0) {
+        EXPECT_EQ(boss->m_motion->m_loop_start, GetParam().loopStart);
+    }
+    boss->m_flags |= TSL_CHARA_KILLED;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, HumanFramePlayedBackUp,
+                         ::testing::Values(BackUpCase{{1, 2, 4}, 3, 4}, BackUpCase{{0}, 0, 0},
+                                           BackUpCase{{}, 5, -1}));
+
 class HumanFrameAfterImage : public HumanFrame, public ::testing::WithParamInterface<int32_t> {
 protected:
     void SetUp() override
