@@ -454,6 +454,74 @@ TEST_F(MatsurikaAI, EachAttackMakesItsObjectsAndReturnsToTheChoice)
     EXPECT_EQ(flags, (std::vector<int32_t>{4, 4, 7, 7, 7}));
 }
 
+// The fan and the stream shoot large shots from her glow at the player: each shot's frame (the
+// attack state's timer), its turn off the line to the player in degrees and its speed.
+TEST_F(MatsurikaAI, TheFanAndTheStreamAimEachShotAtItsFrameTurnAndSpeed)
+{
+    struct Shot {
+        int32_t timer;
+        float degrees, speed;
+    };
+    const struct {
+        const char* name;
+        int32_t first;
+        std::vector<int32_t> states;
+        std::vector<Shot> shots;
+    } cases[] = {
+        {"fan",
+         4,
+         {4, 5},
+         {{60, -30.0f, 5.0f}, {60, -30.0f, 4.0f}, {60, 0.0f, 4.0f}, {60, 0.0f, 3.0f}, {60, 30.0f, 5.0f},
+          {60, 30.0f, 4.0f}}},
+        {"stream",
+         6,
+         {6, 7},
+         {{60, 0.0f, 5.0f},
+          {70, 0.0f, 5.0f},
+          {80, 0.0f, 5.0f},
+          {90, 0.0f, 5.0f},
+          {90, -60.0f, 4.0f},
+          {90, -30.0f, 3.0f},
+          {90, 0.0f, 3.0f},
+          {100, 0.0f, 5.0f},
+          {110, 0.0f, 5.0f},
+          {120, 60.0f, 4.0f},
+          {120, 30.0f, 4.0f},
+          {120, 0.0f, 4.0f}}},
+    };
+    m_boss->SetAction(tslMatsurika_ActHover);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropPending();
+        Start(c.first);
+        std::vector<Shot> shots;
+        for (int32_t run = 0; run < 400 && std::find(c.states.begin(), c.states.end(), m_ai->m_state) != c.states.end();
+             ++run) {
+            const int32_t timer = m_ai->m_timer;
+            const size_t before = Count<tslCEnemyShotL>();
+            Run();
+            const std::vector<tslCEnemyShotL*> made = Queued<tslCEnemyShotL>();
+            QVec2 target;
+            ASSERT_TRUE(g_player->GetPoint(&target, 0, TSL_SPACE_WORLD));
+            for (size_t i = before; i < made.size(); ++i) {
+                const tslCEnemyShotL* shot = made[i];
+                const float line = std::atan2(target.y - shot->m_pos.y, target.x - shot->m_pos.x);
+                float turn = (std::atan2(shot->m_vel.y, shot->m_vel.x) - line) * 180.0f / 3.14159265f;
+                turn = std::remainder(turn, 360.0f);
+                shots.push_back({timer, turn, std::hypot(shot->m_vel.x, shot->m_vel.y)});
+            }
+        }
+        EXPECT_EQ(m_ai->m_state, 3);
+        ASSERT_EQ(shots.size(), c.shots.size());
+        for (size_t i = 0; i < shots.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(shots[i].timer, c.shots[i].timer);
+            EXPECT_NEAR(shots[i].degrees, c.shots[i].degrees, 0.01f);
+            EXPECT_NEAR(shots[i].speed, c.shots[i].speed, 1e-4f);
+        }
+    }
+}
+
 // Each cast from the hand: the frames (the attack state's timer) at which her glow is made, at
 // which it has grown to its full size and at which she lets go of it, and that size.
 TEST_F(MatsurikaAI, EachCastHoldsItsGlowForItsFrames)
