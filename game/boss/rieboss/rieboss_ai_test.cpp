@@ -866,6 +866,7 @@ TEST_F(RieBossAITest, EachDecisionSplitsAtItsThreshold)
         {"6: over, 99 away, 40 then 50", 6, 99.0f, {{40, 100}, {50, 100}}, 0, ACT_RIE_ATTACK1},
         {"6: over, 100 away", 6, 100.0f, {}, 0},
         {"8: 40 guard frames hold", 8, 150.0f, {}, 8, kAsked, 0, 39, 5},
+        {"8: a last frame to hold", 8, 150.0f, {}, 8, kAsked, 0, 0, 1},
         {"8: 41, 29 guard-jumps", 8, 150.0f, {{29, 100}}, 11, ACT_JUMP_GUARD, 0, 40, 5},
         {"8: 41, 30 slides", 8, 150.0f, {{30, 100}}, 13, ACT_SLIDING, 0, 40, 5},
         {"8: 41, 59 slides", 8, 150.0f, {{59, 100}}, 13, ACT_SLIDING, 0, 40, 5},
