@@ -516,6 +516,43 @@ TEST_F(ClocksTest, APhotosphereStillGrowingKeepsItsOrbitPastSeventyDegrees)
     }
 }
 
+// The first photosphere thrown is the one the partner guards; once it is destroyed and forgotten,
+// the spheres thrown after it are left unguarded.
+TEST_F(ClocksTest, ASphereThrownAfterTheGuardedOneDiedIsNotGuarded)
+{
+    CStellarClocks* clocks = Clocks();
+    const auto grown = [] {
+        auto* sphere = new CPhotosphere;
+        sphere->Prepare();
+        for (int i = 0; i < 90; ++i)
+            sphere->m_growth.step();
+        sphere->m_spin.start(-0.06f, 0);
+        return sphere;
+    };
+    constexpr float kJustPast = 1.2217295f - 0.01f; // crosses 70 degrees this frame
+    CPhotosphere* first = grown();
+    CPhotosphere* second = grown();
+    first->m_orbitAngle = kJustPast;
+    second->m_orbitAngle = 3.0f; // still on its way round
+    clocks->m_thrown = {first, second};
+    clocks->m_guardedId = -1;
+    clocks->m_state = 42;
+    clocks->RunAttack();
+    ASSERT_EQ(clocks->m_thrown.size(), 1u);
+    EXPECT_EQ(clocks->GetParam(701), static_cast<float>(first->m_id));
+    first->m_life = 0;
+    EXPECT_EQ(clocks->GetParam(701), 0.0f);
+    second->m_orbitAngle = kJustPast;
+    clocks->RunAttack();
+    EXPECT_TRUE(clocks->m_thrown.empty());
+    EXPECT_EQ(Pending<CPhotosphere>(), 2);
+    EXPECT_GT(second->GetParam(4), 0.0f);
+    EXPECT_EQ(clocks->GetParam(701), 0.0f) << "the second sphere is not guarded";
+    ClearPending();
+    clocks->Kill();
+    m_world->Step();
+}
+
 TEST_F(ClocksTest, IdleLoopPlaysOnlyWithItsEntry)
 {
     struct Case {
