@@ -299,6 +299,28 @@ TEST_F(Folpam, ItsManaGlowEmitsOneSparkleEveryTenFrames)
     EXPECT_EQ(frames, (std::vector<int32_t>{1, 11, 21, 31}));
 }
 
+// A Folpam shot down to its last point of life lives on: its glow still sparkles every 10 frames
+// and its motion still plays.
+TEST_F(Folpam, OnItsLastPointOfLifeItGlowsAndMovesOn)
+{
+    CFolpam* f = Active(2);
+    tslHitRecord h = hit(299, 0);
+    ASSERT_TRUE(f->OnDamaged(&h));
+    ASSERT_EQ(f->m_life, 1);
+    const int32_t startFrame = f->m_ani->m_frame;
+    int32_t sparkles = 0;
+    bool moved = false;
+    for (int32_t frame = 1; frame <= 40; ++frame) {
+        f->m_emitter.m_particles.clear();
+        Frames(1);
+        sparkles += static_cast<int32_t>(f->m_emitter.m_particles.size());
+        moved = moved || f->m_ani->m_frame != startFrame;
+    }
+    EXPECT_EQ(sparkles, 4);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(f->m_flags & TSL_CHARA_KILLED, 0u);
+}
+
 // The eye of a pattern-B Folpam plays on every frame: open it cycles its two loop pages, the
 // blink holds its page for 20 ticks and then the eye opens again.
 TEST_F(Folpam, ItsEyeBlinksForTwentyTicksAndOpensAgain)
