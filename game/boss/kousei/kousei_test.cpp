@@ -217,6 +217,8 @@ TEST_F(Kousei, EndsOfMotionsLeadOnAsTheActionSays)
         {"down, 80 frames", ACT_DOWN_FRONT, false, false, 0, 1, 80, 150, ACT_DOWN_FRONT, false},
         {"down, still falling", ACT_DOWN_FRONT, false, false, 0, 0, 81, 150, ACT_DOWN_FRONT, false},
         {"down back, 81 frames", ACT_DEAD, false, false, 0, 1, 81, 150, ACT_GETUP_BACK, false},
+        {"down back at life 1, 81 frames", ACT_DEAD, false, false, 0, 1, 81, 1, ACT_GETUP_BACK, false},
+        {"down at life 1, 81 frames", ACT_DOWN_FRONT, false, false, 0, 1, 81, 1, ACT_GETUP_FRONT, false},
         {"dead", ACT_DEAD, false, false, 0, 1, 500, 0, ACT_DEAD, false},
         {"start, 31 frames", ACT_START, false, false, 0, 0, 31, 150, ACT_START, true},
         {"start, 30 frames", ACT_START, false, false, 0, 0, 30, 150, ACT_START, false},
