@@ -206,6 +206,23 @@ TEST_F(CellWall, CyclesThroughClosedPeriodsAndBreaksAfterThree)
     }
 }
 
+// Once a closed period is over the wall swirls open and stays open for 121 frames (its counter run
+// down from 120, then a frame at 0) before its cells fly home.
+TEST_F(CellWall, StaysOpenFor121FramesBeforeItsCellsReturn)
+{
+    tslCCellWall wall(0.0f, 0.0f);
+    Assemble(&wall);
+    for (int32_t i = 0; i < 2000 && wall.m_mode != tslCCellWall::kOpening; ++i)
+        wall.Step();
+    ASSERT_EQ(wall.m_mode, tslCCellWall::kOpening);
+    ASSERT_EQ(wall.m_counter, 120);
+    int32_t open = 0;
+    for (; open < 500 && wall.m_mode == tslCCellWall::kOpening; ++open)
+        wall.Step();
+    EXPECT_EQ(open, 121);
+    EXPECT_EQ(wall.m_mode, tslCCellWall::kReturn);
+}
+
 // The swirl and the break send each cell out from the middle of the 14 x 18 grid: the break
 // throws the wall apart point-symmetrically about that middle, the four middle cells (half a cell
 // from it each way) to 129.5 along each axis, and the swirl puts those four 99 out, its farthest;
