@@ -204,6 +204,23 @@ TEST_F(ClockObjects, PhotosphereFreezesOnTwoHitsAndDiesOnTheThird)
     }
 }
 
+// A hit photosphere stays harmless through the last frame of its stop and hurts again once the
+// stop has run out.
+TEST_F(ClockObjects, PhotosphereHurtsAgainOnlyOnceItsStopIsOver)
+{
+    const struct {
+        int32_t hitStop;
+        int32_t boxes;
+    } cases[] = {{8, 0}, {1, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hitStop);
+        CPhotosphere sphere;
+        sphere.m_hitStop = c.hitStop;
+        QRect box;
+        EXPECT_EQ(sphere.GetBox(&box, TSL_BOX_ATTACK, 0), c.boxes);
+    }
+}
+
 TEST_F(ClockObjects, PhotosphereThrowsAlongItsOrbitsTangent)
 {
     const struct {
