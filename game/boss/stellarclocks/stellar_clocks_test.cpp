@@ -404,6 +404,7 @@ TEST_F(ClocksTest, PartnerParametersFollowTheAttacks)
     const Case cases[] = {
         {4, 0, 0, 0, 0, 0},  {42, 1, 0, 0, 0, 0}, {33, 0, 1, 0, 0, 0}, {55, 0, 0, 1, 0, 0},
         {61, 0, 0, 0, 1, 0}, {66, 0, 0, 0, 1, 0}, {67, 0, 0, 0, 0, 0}, {74, 0, 0, 0, 0, 1},
+        {71, 0, 0, 0, 0, 0}, {72, 0, 0, 0, 0, 1}, {75, 0, 0, 0, 0, 1}, {76, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
