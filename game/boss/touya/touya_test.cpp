@@ -284,6 +284,7 @@ TEST_F(Touya, EndsOfMotionsLeadOnAsTheActionSays)
         {"hurt while pushed", ACT_STAND_DAMAGE, false, true, -1, 0, 200, ACT_STAND_DAMAGE, 0},
         {"hurt, push over", ACT_STAND_DAMAGE, false, false, -1, 0, 200, ACT_STAND, 3},
         {"down, 81 frames", ACT_DEAD, false, false, 1, 81, 200, ACT_GETUP_BACK, 0},
+        {"down at life 1, 81 frames", ACT_DEAD, false, false, 1, 81, 1, ACT_GETUP_BACK, 0},
         {"down, 80 frames", ACT_DEAD, false, false, 1, 80, 200, ACT_DEAD, 0},
         {"down, still falling", ACT_DEAD, false, false, 0, 81, 200, ACT_DEAD, 0},
         {"dead", ACT_DEAD, true, false, 1, 500, 0, ACT_DEAD, 0},
