@@ -1232,10 +1232,12 @@ TEST_F(FolmyneAttackTest, TheSpawnerSplitsAtItsNumbers)
     const Case cases[] = {
         {"1: shortest gap", 1, 5, {kOffset, kOffset, {0, 21}}, 1, 10, 3},
         {"1: longest gap", 1, 5, {kOffset, kOffset, {20, 21}}, 1, 30, 3},
+        {"1: its last frame still spawns", 1, 1, {kOffset, kOffset, {0, 21}}, 1, 10, 3},
         {"1: 49 spawns faster", 1, 0, {{49, 100}}, 2, 0, 1},
         {"1: 50 rests", 1, 0, {{50, 100}}, 4, 0, 1},
         {"3: shortest gap", 3, 5, {kOffset, kOffset, {0, 7}}, 3, 6, 3},
         {"3: longest gap", 3, 5, {kOffset, kOffset, {6, 7}}, 3, 12, 3},
+        {"3: its last frame still spawns", 3, 1, {kOffset, kOffset, {0, 7}}, 3, 6, 3},
         {"3: 49 starts over", 3, 0, {{49, 100}}, 0, 0, 1},
         {"3: 50 rests", 3, 0, {{50, 100}}, 4, 0, 1},
         {"5: 49 starts over", 5, 0, {{49, 100}}, 0, 0, 1},
