@@ -94,7 +94,8 @@ TEST_F(Folmyne, TheLifePercentageHoldsForTheLargestLife)
     CFolmyne* boss = Spawn(400);
     const struct {
         int32_t life, max, percent;
-    } cases[] = {{1000, 1000, 100}, {399, 1000, 39}, {INT32_MAX, INT32_MAX, 100}, {INT32_MAX / 2, INT32_MAX, 49}};
+    } cases[] = {{1000, 1000, 100}, {399, 1000, 39}, {INT32_MAX, INT32_MAX, 100}, {INT32_MAX / 2, INT32_MAX, 49},
+                 {1, 1, 100},       {0, 1, 0}};
     for (const auto& c : cases) {
         boss->m_life = c.life;
         boss->m_maxLife = c.max;
