@@ -347,8 +347,7 @@ TEST_P(HumanFramePlayedBackUp, GoesToTheLastLoopPageAndOutOfItBackwards)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, HumanFramePlayedBackUp,
-                         ::testing::Values(BackUpCase{{1, 2, 4}, 3, 4}, BackUpCase{{0}, 0, 0},
-                                           BackUpCase{{}, 5, -1}));
+                         ::testing::Values(BackUpCase{{1, 2, 4}, 3, 4}, BackUpCase{{0}, 0, 0}, BackUpCase{{}, 5, -1}));
 
 class HumanFrameAfterImage : public HumanFrame, public ::testing::WithParamInterface<int32_t> {
 protected:

@@ -1408,10 +1408,8 @@ TEST_F(ClocksTest, TheSwingRaisesBackCloudsOnlyBetweenItsTimers)
         int32_t cloudFacing; // 0: no cloud
         float behind = 0.0f;
     } cases[] = {
-        {30, {}, 0},
-        {31, {{19, 100}, {0, 2}, {0, 31}}, -1, 70.0f},
-        {31, {{20, 100}}, 0},
-        {109, {{19, 100}, {1, 2}, {0, 31}}, 1, 160.0f},
+        {30, {}, 0},          {31, {{19, 100}, {0, 2}, {0, 31}}, -1, 70.0f},
+        {31, {{20, 100}}, 0}, {109, {{19, 100}, {1, 2}, {0, 31}}, 1, 160.0f},
         {110, {}, 0},
     };
     for (const auto& c : cases) {
