@@ -47,18 +47,20 @@ TEST_F(Scissors, TheParentSweepsOnceAndLeavesItsCopies)
         size_t copies;
         int32_t delayStep;
         std::vector<float> offsets; // the first ones
+        int32_t facing = -1;        // the parent's, which its copies take
     } cases[] = {
         {0, 6, 20, {300, 258, 210, 144, 48, 0}},
         {1, 13, 10, {192}},
+        {0, 6, 20, {300, 258, 210, 144, 48, 0}, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " facing " << c.facing);
         CParentScissors* parent
             = c.mode == 0 ? CParentScissors_Create(320.0f, 120.0f) : CParentScissors_CreateMode1(320.0f, 120.0f);
         ASSERT_NE(parent, nullptr);
         EXPECT_NEAR(parent->m_pos.x, 320.0f, 1e-3f);
         EXPECT_FLOAT_EQ(parent->m_pos.y, c.mode == 0 ? 150.0f : 120.0f);
-        parent->m_facing = -1;
+        parent->m_facing = c.facing;
         int32_t sweepEnd = -1;
         for (int32_t i = 0; i < 400 && !(parent->m_flags & TSL_CHARA_KILLED); ++i) {
             ExpectBox(parent);
@@ -81,7 +83,7 @@ TEST_F(Scissors, TheParentSweepsOnceAndLeavesItsCopies)
             SCOPED_TRACE(k);
             EXPECT_EQ(copies[k]->m_delay, static_cast<int32_t>(k) * c.delayStep);
             EXPECT_EQ(copies[k]->m_mode, c.mode);
-            EXPECT_EQ(copies[k]->m_facing, -1);
+            EXPECT_EQ(copies[k]->m_facing, c.facing);
             EXPECT_FLOAT_EQ(copies[k]->m_angle, c.mode == 0 ? 40.0f : -90.0f);
             if (k < c.offsets.size()) {
                 EXPECT_FLOAT_EQ(copies[k]->m_sideOffset, c.offsets[k]);
