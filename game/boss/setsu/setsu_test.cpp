@@ -208,11 +208,16 @@ TEST_F(Setsu, EachActionPlaysItsMotionFromItsStartFrameWithItsSwordMode)
         EXPECT_EQ(setsu->m_swordMode, r.code == ACT_GUARD ? 0x42 : r.sword);
         setsu->m_flags |= TSL_CHARA_KILLED;
     }
-    // Dead rather than knocked down, the sword fades.
-    tslCSetsu* setsu = Spawn();
-    setsu->m_life = 0;
-    setsu->SetAction(ACT_DEAD);
-    EXPECT_EQ(setsu->m_swordMode, TSL_SETSU_SWORD_FADE);
+    // Dead rather than knocked down, the sword fades; knocked down on her last point she keeps it.
+    for (const auto& [life, sword] :
+         {std::pair<int32_t, int32_t>{0, TSL_SETSU_SWORD_FADE}, std::pair<int32_t, int32_t>{1, 0x42}}) {
+        SCOPED_TRACE(life);
+        tslCSetsu* setsu = Spawn();
+        setsu->m_life = life;
+        setsu->SetAction(ACT_DEAD);
+        EXPECT_EQ(setsu->m_swordMode, sword);
+        setsu->m_flags |= TSL_CHARA_KILLED;
+    }
 }
 
 TEST_F(Setsu, TheStartSwitchesTheOrbitalShotsOnUnlessTheSecondPhaseStartedIt)
