@@ -512,6 +512,20 @@ TEST_F(RieBossAITest, AfterDamageSheDecidesOnceStanding)
             EXPECT_EQ(m_rie->asked, c.move ? std::vector<int32_t>{c.move} : std::vector<int32_t>{}) << r;
         }
     }
+    // The player far off, the closeness falls by 2 a run but not below 0: from 3 one is left and
+    // the hurt Rie still reacts; from 2 none is and she only faces the player.
+    for (const int32_t closeness : {3, 2}) {
+        SCOPED_TRACE(closeness);
+        Seed(1);
+        Start(2);
+        m_rie->m_facing = 1;
+        m_ai.m_closeness = closeness;
+        m_ai.m_wait = 4;
+        const int32_t draws = m_rand.m_draws;
+        Run();
+        EXPECT_EQ(m_ai.m_closeness, closeness - 2);
+        EXPECT_EQ(m_rand.m_draws - draws, closeness == 3 ? 1 : 0);
+    }
 
     for (int32_t action : {ACT_STAND, ACT_CROUCH}) {
         Start(2);
