@@ -310,6 +310,17 @@ TEST_F(Enemy, KnockbackFollowsTheHitAndASecondHitWithinTheCooldownGetsNone)
     EXPECT_EQ(other->m_knockback.x, 0.0f);
     EXPECT_EQ(other->m_knockback.y, 0.0f);
     EXPECT_EQ(other->m_knockbackCooldown, 120);
+    // The cooldown's last frame still holds the knockback off; once it has run out a hit knocks
+    // the enemy back again.
+    for (const int32_t cooldown : {1, 0}) {
+        SCOPED_TRACE(cooldown);
+        TestEnemy* late = ActiveEnemy();
+        late->m_knockbackCooldown = cooldown;
+        tslHitRecord again = hit(5, 0, {3.0f, 4.0f});
+        late->OnDamaged(&again);
+        EXPECT_EQ(late->m_knockback.x != 0.0f, cooldown == 0);
+        EXPECT_EQ(late->m_knockbackCooldown, cooldown == 0 ? 120 : cooldown);
+    }
 }
 
 TEST_F(Enemy, LethalHitsDefeatOnce)
