@@ -186,6 +186,9 @@ TEST_F(GunTest, VolleysTurnPressesIntoStatusesShotsAndMana)
         // in the frame of release) and leaves as a charged shot.
         {"charged shot", 0, "#####.", "111114", ".....*", "@nao_gun_std_c1", 94, 0, 0, 100, true},
         {"charge tapped", 0, "#.", "13", ".*", "@nao_gun_std", 90, 0, 0, 100, true},
+        // A pause still pending at Reset holds the charge back until it is over.
+        {"charge held through a pending pause", 0, "#######.", "11111114", ".......*", "@nao_gun_std_c1", 94, 0, 3,
+         100, true},
         {"wide charged shot", 1, "#####.", "111114", ".....*", "@nao_gun_wide_c1", 94, 0, 0, 100, true},
         // The rapid gun fires every RapidShotInterval + 1 frames while held and stops on release.
         {"rapid", 2, "#######.", "31131131", "*..*..*.", "@nao_gun_rapid @nao_gun_rapid @nao_gun_rapid", 85},
