@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/lua_binding.h"
 #include "game/core/sound.h"
 #include "platform/audio/audio.h"
 
@@ -129,7 +130,13 @@ public:
 // A sound manager that is the game's while it lives.
 struct ScopedSoundManager {
     ScopedSoundManager() { g_sound = &manager; }
-    ~ScopedSoundManager() { g_sound = nullptr; }
+    // A stage started under it loads the sound table into it; that goes with it.
+    ~ScopedSoundManager()
+    {
+        if (manager.m_table)
+            manager.m_table->release();
+        g_sound = nullptr;
+    }
     ScopedSoundManager(const ScopedSoundManager&) = delete;
     ScopedSoundManager& operator=(const ScopedSoundManager&) = delete;
     tslSoundManager manager;
