@@ -246,6 +246,20 @@ TEST_F(Carry, ShotDownOrSpentOnTouch)
     EXPECT_EQ(Live<tslCDeadEffect>().size(), effects + 1);
     EXPECT_EQ(m_sound.m_queue.count("@shot_attack"), 1u);
     EXPECT_FALSE(Live<CHitEffect>().empty());
+    // In flight a member is hit in a square of 48 and touches in one of 24; it has no other box.
+    QRect box;
+    CCarry* member = burst[5];
+    Frames(1);
+    ASSERT_NE(member->m_state, 0);
+    const auto half = [](const QRect& a_box) {
+        return a_box.right == -a_box.left && a_box.bottom == -a_box.top && a_box.right == a_box.bottom ? a_box.right
+                                                                                                       : -1;
+    };
+    ASSERT_EQ(member->GetBox(&box, TSL_BOX_DAMAGE, 0), 1);
+    EXPECT_EQ(half(box), 24);
+    ASSERT_EQ(member->GetBox(&box, TSL_BOX_ATTACK, 0), 1);
+    EXPECT_EQ(half(box), 12);
+    EXPECT_EQ(member->GetBox(&box, TSL_BOX_BODY, 0), 0);
 }
 
 // A cycle below 1 would divide by zero: it is reported once and counts as 1.

@@ -155,6 +155,9 @@ TEST_F(Windmill, HopsOnlyWithTheActionBit)
             }
             EXPECT_EQ(windmill->m_phase, CWindmill::kChooseWait) << frames;
             EXPECT_EQ(windmill->m_bouncesLeft, 0);
+            // The hop over, no gravity is left on it: its steering moves it again.
+            EXPECT_EQ(windmill->m_acc.x, 0.0f);
+            EXPECT_EQ(windmill->m_acc.y, 0.0f);
         }
         windmill->Kill();
         Frames(1);
