@@ -53,6 +53,16 @@ protected:
         EXPECT_EQ(e->m_state, TSL_ENEMY_ACTIVE);
         return e;
     }
+    // An active enemy of the stage's own side past the view's left edge, moving further left.
+    TestEnemy* ActiveEnemyPastTheLeftEdge()
+    {
+        TestEnemy* e = ActiveEnemy();
+        e->m_pos.x = -10.0f;
+        e->m_base.x = -10.0f;
+        e->m_npc = 1;
+        e->m_vel.x = -1.0f;
+        return e;
+    }
 };
 
 TEST_F(Enemy, LoadParamsReadsTheKeysAndSetsUpTheCharacter)
@@ -191,14 +201,8 @@ TEST_F(Enemy, HitsRunTheReactionStates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestEnemy* e = ActiveEnemy();
+        TestEnemy* e = c.atEdge ? ActiveEnemyPastTheLeftEdge() : ActiveEnemy();
         tslHitRecord h = hit(10, c.attributes);
-        if (c.atEdge) {
-            e->m_pos.x = -10.0f;
-            e->m_base.x = -10.0f;
-            e->m_npc = 1;
-            e->m_vel.x = -1.0f;
-        }
         EXPECT_TRUE(e->OnDamaged(&h));
         EXPECT_EQ(e->m_life, 20);
         EXPECT_EQ(e->m_knockReverse, 1);
@@ -218,11 +222,7 @@ TEST_F(Enemy, HitsRunTheReactionStates)
 // knockback cooldown lasts, so it stays where the reaction left it.
 TEST_F(Enemy, ABouncedEnemyStandsStillAfterItsReaction)
 {
-    TestEnemy* e = ActiveEnemy();
-    e->m_pos.x = -10.0f;
-    e->m_base.x = -10.0f;
-    e->m_npc = 1;
-    e->m_vel.x = -1.0f;
+    TestEnemy* e = ActiveEnemyPastTheLeftEdge();
     tslHitRecord h = hit(10, 0);
     e->OnDamaged(&h);
     for (int i = 0; i < 60 && e->m_state != TSL_ENEMY_ACTIVE; ++i)
@@ -433,11 +433,7 @@ TEST_F(Enemy, ItsOwnAttackRecoilsAwayAndReturns)
 // with its work instead of returning to where it struck from.
 TEST_F(Enemy, ItsOwnAttackAtTheScreenEdgeBouncesAndDoesNotReturn)
 {
-    TestEnemy* e = ActiveEnemy();
-    e->m_pos.x = -10.0f;
-    e->m_base.x = -10.0f;
-    e->m_npc = 1;
-    e->m_vel.x = -1.0f;
+    TestEnemy* e = ActiveEnemyPastTheLeftEdge();
     tslHitRecord h = hit(0, 0, {2.0f, 0.0f});
     e->OnAttackResult(&h, m_player, true);
     ASSERT_EQ(e->m_state, TSL_ENEMY_RECOIL);
