@@ -112,6 +112,25 @@ TEST_F(ScriptEnemy, AnErrorIsReportedAndTheFunctionStartsAgain)
     EXPECT_EQ(reports.count(), 1);
 }
 
+// What a function returns is dropped: a later run that yields nothing gets nil back from its
+// yield, not a value left over from an earlier run.
+TEST_F(ScriptEnemy, ReturnedValuesAreNotLeftForTheNextRun)
+{
+    tslCEnemy2* enemy = Load("runs = 0\n"
+                             "function main(id)\n"
+                             "  runs = runs + 1\n"
+                             "  if runs == 1 then return 7, 8 end\n"
+                             "  got = coroutine.yield() or -1\n"
+                             "end\n");
+    enemy->Execute("main"); // returns two values
+    EXPECT_FALSE(enemy->m_yielded);
+    EXPECT_EQ(lua_gettop(enemy->m_thread), 0);
+    enemy->Execute("main"); // yields nothing
+    EXPECT_TRUE(enemy->m_yielded);
+    enemy->Execute("main");
+    EXPECT_EQ(Global(enemy, "got"), -1.0);
+}
+
 TEST_F(ScriptEnemy, AScriptThatFailsToRunLeavesNothingToExecute)
 {
     ReportWatch load_reports;

@@ -179,6 +179,33 @@ TEST_F(Amavi, ActionsPlaceThePlaybackOfTheirSlot)
     EXPECT_EQ(amavi->m_edgePlayer->m_edge, tslEdgeRes_Get(83 + 3));
 }
 
+// Her talk and event actions stop her where she is; those and the starts of her moves also end a
+// knockback she is in, while the continuing actions leave both alone.
+TEST_F(Amavi, TalkAndEventActionsStopHerAndMoveStartsEndHerKnockback)
+{
+    const struct {
+        int32_t action;
+        bool stops, endsKnockback;
+    } cases[] = {
+        {ACT_TALK, true, true},       {ACT_TALK_LOOP, true, true}, {ACT_AMAVI_EVENT_A_END, true, true},
+        {ACT_RUN, false, true},       {ACT_GUARD_END, false, true}, {ACT_RUN_LOOP, false, false},
+        {ACT_AMAVI_THROW, false, false}, {ACT_STAND, false, false},
+    };
+    tslCAmavi* amavi = Spawn(300, kAiOff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        amavi->m_vel = {3.0f, -2.0f};
+        amavi->m_acc = {0.5f, 0.25f};
+        amavi->m_knockXActive = 1;
+        amavi->SetAction(c.action);
+        EXPECT_EQ(amavi->m_vel.x, c.stops ? 0.0f : 3.0f);
+        EXPECT_EQ(amavi->m_vel.y, c.stops ? 0.0f : -2.0f);
+        EXPECT_EQ(amavi->m_acc.x, c.stops ? 0.0f : 0.5f);
+        EXPECT_EQ(amavi->m_acc.y, c.stops ? 0.0f : 0.25f);
+        EXPECT_EQ(amavi->m_knockXActive, c.endsKnockback ? 0 : 1);
+    }
+}
+
 // What the AIs read of her stance: at rest while her action has the bit 0x100000 and in her talk
 // and event loops; guarding in the guard and the jump guard.
 TEST_F(Amavi, HerRestAndGuardParamsFollowHerAction)

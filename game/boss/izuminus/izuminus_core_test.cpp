@@ -209,8 +209,8 @@ TEST_F(IzuminusCore, RedTintFollowsTheLife)
         int32_t blink;
         int32_t tint;
     };
-    const Case cases[]
-        = {{100, 0, 0}, {50, 0, 0}, {25, 0, 127}, {25, 200, 200}, {100, 90, 90}, {0, 0, 255}, {0, 40, 255}};
+    const Case cases[] = {{100, 0, 0}, {50, 0, 0}, {25, 0, 127}, {25, 200, 200}, {100, 90, 90},
+                          {1, 0, 249}, {1, 255, 255}, {0, 0, 255}, {0, 40, 255}};
     for (const Case& c : cases) {
         m_core.m_blink.alpha = c.blink;
         EXPECT_EQ(tslIzuminusBlockAttack_Tint(&m_core, c.life), c.tint) << c.life << " " << c.blink;

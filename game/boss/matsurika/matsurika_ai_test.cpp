@@ -385,6 +385,26 @@ TEST_F(MatsurikaAI, WindEndsInTheWaterMostOfTheTime)
     }
 }
 
+// Each attack holds the attack pose until its own frame, then turns her back to rest.
+TEST_F(MatsurikaAI, EachAttackTurnsBackToRestOnItsFrame)
+{
+    const struct {
+        const char* attack;
+        int32_t state, frame;
+    } cases[] = {
+        {"fan", 5, 60}, {"stream", 7, 60}, {"spheres", 9, 180}, {"mushrooms", 14, 30}, {"wind", 17, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attack);
+        m_boss->SetAction(tslMatsurika_PoseAttack);
+        Start(c.state, c.frame - 1);
+        Run();
+        EXPECT_EQ(m_boss->m_pose.m_target, 0);
+        Run();
+        EXPECT_EQ(m_boss->m_pose.m_target, 3);
+    }
+}
+
 // The water starts with a flat ring of 20 frames under her, fading out from opaque while it
 // grows tenfold.
 TEST_F(MatsurikaAI, TheWaterStartsWithAFlatRingUnderHer)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "game/core/rand_test_support.h"
 #include "game/enemy/types/chalazi.h"
@@ -336,6 +337,20 @@ TEST_F(Chalazi, ParametersAnswerItsFlagsAndTheRepulsion)
     }
     EXPECT_EQ(chalazi->m_type, 32);
     EXPECT_EQ(chalazi->m_flags & 0x400012u, 0x400012u);
+}
+
+// The not-moved watcher a script may ask (watcher 1) reports it blocked from the eleventh frame
+// it keeps pushing in place.
+TEST_F(Chalazi, ItsNotMovedWatcherReportsFromTheEleventhFramePushingInPlace)
+{
+    CChalazi* chalazi = MakeChalazi(300.0f, 200.0f, 0x04);
+    chalazi->m_vel.x = 1.0f;
+    std::vector<int32_t> results;
+    for (int frame = 0; frame < 12; ++frame) {
+        chalazi->UpdateWatchers();
+        results.push_back(chalazi->GetWatcherResult(1));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
 }
 
 // What its attack does to the victim and to itself; the victim is a player character or not.
