@@ -1088,6 +1088,25 @@ TEST_F(NaoTest, InTheAirTheArmStaysRaisedWhileTheArmTimerLasts)
     EXPECT_EQ(timers, (std::vector<int32_t>{2, 1, 0, 0, 0}));
 }
 
+// Every jump action aims in the air each frame: up held turns her aim up, and the arm timer
+// counts down.
+TEST_F(NaoTest, EveryJumpActionAimsInTheAir)
+{
+    GiveScriptedGun();
+    for (const int32_t action :
+         {ACT_VERTJUMP_UP, ACT_FRONTJUMP_UP, ACT_FRONTJUMP_END, ACT_VERTJUMP_FALL, ACT_FRONTJUMP_FALL}) {
+        SCOPED_TRACE(tslActionCode_ToName(action));
+        m_nao->m_pos = {100.0f, 200.0f};
+        Stance(action);
+        m_nao->SetDirectionY(0);
+        m_nao->m_armTimer = 3;
+        SetKeys(0, -1);
+        m_nao->UpdateAction(false);
+        EXPECT_EQ(m_nao->m_facingY, -1);
+        EXPECT_EQ(m_nao->m_armTimer, 2);
+    }
+}
+
 // Down with A held in the air switches to the straight-down shot and its muzzle; releasing down
 // switches back.
 TEST_F(NaoTest, DownShotSwitch)

@@ -230,6 +230,34 @@ TEST_F(Folmyne, AttackBoxesFollowTheWatersTheChargeAndTheBolts)
         EXPECT_EQ(boss->GetBox(&r, kind, 0), 0) << kind;
 }
 
+// While it dashes, the shots that reach the raised flipper's tip are turned back away from it;
+// out of the dash the same shot flies on.
+TEST_F(Folmyne, TheRaisedFlippersTipTurnsBackShotsWhileItDashes)
+{
+    for (const int32_t state : {24, 3}) {
+        SCOPED_TRACE(state);
+        CFolmyne* boss = Spawn(400);
+        boss->m_state = 24;
+        QRect tip;
+        ASSERT_EQ(boss->GetBox(&tip, TSL_BOX_SENSOR, 0), 1);
+        boss->TransformRect(&tip, 2);
+        boss->m_state = state;
+        auto* shot = m_world->Join(new BoxChara(1, 0, 0));
+        shot->m_type = 3;
+        shot->boxes[TSL_BOX_ATTACK].push_back(QRect{-4, -4, 4, 4});
+        shot->m_pos = {(tip.left + tip.right) / 2.0f, (tip.top + tip.bottom) / 2.0f};
+        shot->m_vel = {8.0f, 0.0f};
+        boss->Step();
+        if (state == 24) {
+            EXPECT_LT(shot->m_vel.x, 0.0f); // away from the boss, which it faces from the left
+        } else {
+            EXPECT_EQ(shot->m_vel.x, 8.0f);
+        }
+        shot->Kill();
+        boss->Kill();
+    }
+}
+
 // A ring of water spreads out from the front over its 80 frames with its two attack boxes, one
 // each side of the boss's front (x 130), and is gone on its 80th frame, boxes and all.
 TEST_F(Folmyne, AWaterRingSpreadsFromTheFrontAndIsGoneOnItsEightiethFrame)
