@@ -100,7 +100,11 @@ TEST_F(TitleLights, WithoutALuaStateThereAreNoFlaresAndNoLights)
 TEST_F(TitleLights, ScriptDrawsTheFlareWithTheMatrixFunctions)
 {
     m_lua = script("function __flare_step() return true end\n"
-                   "function __flare_draw(kind, f) l_translate(100 + kind * 200, 200 + f, 0) l_drawflare() end\n");
+                   "function __flare_draw(kind, f)\n"
+                   "  l_translate(100 + kind * 200, 200 + f, 0)\n"
+                   "  l_setcolor(0, 0, 0, 0) -- the flare is drawn in opaque white whatever the colour\n"
+                   "  l_drawflare()\n"
+                   "end\n");
     tslTitle_RegisterLightFunctions(m_lua->state());
     auto* flare = new tslCTitleFlare(m_lua, 1);
     flare->Step();
