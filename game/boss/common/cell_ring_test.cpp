@@ -27,6 +27,7 @@ struct RingCase {
 void expect_on_slots(const tslCCellRingElement& a_ring, float a_radius)
 {
     const size_t n = a_ring.m_cells.size();
+    EXPECT_NE(n, 0u) << "no cells to place";
     for (size_t i = 0; i < n; ++i) {
         const float theta = 6.28318f * static_cast<float>(i) / static_cast<float>(n) + a_ring.m_spinAngle;
         EXPECT_NEAR(a_ring.m_cells[i].m_posX, std::cos(theta) * a_radius, 1e-3f) << i;
