@@ -132,9 +132,13 @@ TEST_F(Scissors, ACopyHoversThenThrowsItselfAtItsPointAndLeavesTheScreen)
             const size_t flashesBefore = Queued<tslCEff2>().size();
             sound_test::SoundRecorder sounds;
             int32_t step = 0;
+            std::vector<int32_t> flashSteps; // the copy's own frame count at each trail flash
             while (copy->m_state != 5 && step < 500) {
                 ExpectBox(copy);
+                const size_t queued = Queued<tslCEff2>().size();
                 copy->Step();
+                if (Queued<tslCEff2>().size() > queued)
+                    flashSteps.push_back(step);
                 ++step;
             }
             launches[delay ? 1 : 0] = step;
@@ -142,8 +146,11 @@ TEST_F(Scissors, ACopyHoversThenThrowsItselfAtItsPointAndLeavesTheScreen)
             const QVec2 target = copy->TargetPoint();
             EXPECT_EQ(target.x, c.x > 320.0f ? 320.0f + c.offset : 320.0f - c.offset);
             EXPECT_FALSE(copy->m_trail);
-            // The trail flashed every tenth frame of the hover (60 frames and more).
+            // The trail flashed on every tenth frame of the copy's life through the hover (60
+            // frames and more).
             EXPECT_GE(Queued<tslCEff2>().size() - flashesBefore, 6u);
+            for (const int32_t at : flashSteps)
+                EXPECT_EQ(at % 10, 0) << at;
             if (c.mode == 0) {
                 EXPECT_FLOAT_EQ(copy->m_vel.x, (target.x - c.x) * 0.03f);
                 EXPECT_FLOAT_EQ(copy->m_vel.y, -12.0f);

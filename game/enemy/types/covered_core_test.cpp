@@ -412,6 +412,7 @@ TEST_F(CoveredCore, WithItsAiOffItClosesBacksAwayAndDrifts)
         }
         EXPECT_EQ(visited, (std::vector<int32_t>{9, 10, 11, 12, 13, 1, 2}));
         EXPECT_EQ(core->m_ani->get_loop_index(core->m_ani->m_frame, 1), 0); // closed
+        EXPECT_EQ(core->m_ani->m_step, 1); // closed, its section plays forwards again
         EXPECT_TRUE(Shots().empty());
         core->Kill();
         Frames(1);
