@@ -280,28 +280,32 @@ TEST_F(GunTest, MuzzleFlashAndAttack)
 }
 
 // The muzzle jumps at a volley's first shot and on a change of facing; mid-volley it glides 40% of
-// the remaining way per frame.
+// the remaining way per frame, whichever gun it is, idle or not.
 TEST_F(GunTest, MuzzleSmoothing)
 {
-    auto* gun = MakeGun(0);
-    const QKeyState up{};
-    gun->SetMuzzle(1, 90, -100, 50); // shot count 0: a jump
-    EXPECT_FLOAT_EQ(gun->m_muzzleX, 90.0f);
-    EXPECT_FLOAT_EQ(gun->m_angle, 50.0f);
-    gun->m_shotCount = 1;
-    gun->SetMuzzle(1, 40, -50, 0);
-    EXPECT_FLOAT_EQ(gun->m_muzzleX, 90.0f);
-    gun->Update(up);
-    EXPECT_FLOAT_EQ(gun->m_muzzleX, 70.0f);
-    EXPECT_FLOAT_EQ(gun->m_muzzleY, -80.0f);
-    EXPECT_FLOAT_EQ(gun->m_angle, 30.0f);
-    gun->Update(up);
-    EXPECT_FLOAT_EQ(gun->m_muzzleX, 58.0f);
-    gun->SetMuzzle(-1, -40, -50, 10); // the facing changed: a jump
-    EXPECT_FLOAT_EQ(gun->m_muzzleX, -40.0f);
-    EXPECT_FLOAT_EQ(gun->m_angle, 10.0f);
-    EXPECT_EQ(gun->m_facing, -1);
-    EXPECT_FLOAT_EQ(gun->WorldAngle(), -190.0f);
+    for (const int32_t index : {tslGun_Standard, tslGun_Wide, tslGun_Rapid, tslGun_Homing, tslGun_Laser,
+                                tslGun_Formatter}) {
+        SCOPED_TRACE(index);
+        auto* gun = MakeGun(index);
+        const QKeyState up{};
+        gun->SetMuzzle(1, 90, -100, 50); // shot count 0: a jump
+        EXPECT_FLOAT_EQ(gun->m_muzzleX, 90.0f);
+        EXPECT_FLOAT_EQ(gun->m_angle, 50.0f);
+        gun->m_shotCount = 1;
+        gun->SetMuzzle(1, 40, -50, 0);
+        EXPECT_FLOAT_EQ(gun->m_muzzleX, 90.0f);
+        gun->Update(up);
+        EXPECT_FLOAT_EQ(gun->m_muzzleX, 70.0f);
+        EXPECT_FLOAT_EQ(gun->m_muzzleY, -80.0f);
+        EXPECT_FLOAT_EQ(gun->m_angle, 30.0f);
+        gun->Update(up);
+        EXPECT_FLOAT_EQ(gun->m_muzzleX, 58.0f);
+        gun->SetMuzzle(-1, -40, -50, 10); // the facing changed: a jump
+        EXPECT_FLOAT_EQ(gun->m_muzzleX, -40.0f);
+        EXPECT_FLOAT_EQ(gun->m_angle, 10.0f);
+        EXPECT_EQ(gun->m_facing, -1);
+        EXPECT_FLOAT_EQ(gun->WorldAngle(), -190.0f);
+    }
 }
 
 // The homing volley draws one target per laser from the stage generator among the enemies on
