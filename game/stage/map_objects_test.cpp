@@ -116,6 +116,8 @@ TEST_F(MapObjects, EveryTypeCallsItsCreatorWithItsAttributes)
         {"type='KARIKINOS' action_type='4' enter_trigger='1' enter_type='2' color='1' count='3' interval='20'",
          true, "karikinosGenerator(100, 200, 4673, 3, 20)"},
         {"type='KARIKINOS' action_type='1'", true, "karikinosGenerator(100, 200, 16, 1, 60)"},
+        {"type='KARIKINOS' action_type='2' enter_trigger='2' enter_type='1' count='2'", true,
+         "karikinosGenerator(100, 200, 8480, 2, 60)"},
         {"type='KILLBOX'", false, "damageBox(1, 0, (96 196 104 204))"},
         {"type='MANA_SPRINKLER' deg='180' count='4' interval='2' usergroup='7'", true,
          "manaSprinkler(100, 200, 1.5708, 4, 2)", 7, 14},

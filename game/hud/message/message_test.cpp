@@ -244,6 +244,7 @@ TEST_F(MessageWindow, FaceFilesAndSpeakers)
     EXPECT_EQ(tslFacePanel_FileOfFace("npc00", 0), "npc_a_face00.edg");
     EXPECT_EQ(tslMessage_CallIdOfCode("AM"), 1);
     EXPECT_EQ(tslMessage_CallIdOfCode("xx"), 11);
+    EXPECT_EQ(tslMessage_CallIdOfCode("zz"), 99); // the speaker who has no plate
     EXPECT_EQ(tslMessage_NameIdOfCode("zz"), -1);
 
     tslGameFlags[15] = 2;
