@@ -69,6 +69,11 @@ TEST_F(GaugeTest, BossBarShowsGlowsAndFollowsItsCharacter)
     EXPECT_EQ(m_gauge->m_bossBar->m_hide.m_current, 100);
     Steps(20);
     EXPECT_EQ(m_gauge->m_bossBar->m_hide.m_current, 0);
+    // One frame is a slide as well: the bar leaves on the next step, not at once.
+    tslGauge_HideBossBar(1);
+    EXPECT_EQ(m_gauge->m_bossBar->m_hide.m_current, 0);
+    Steps(1);
+    EXPECT_EQ(m_gauge->m_bossBar->m_hide.m_current, 100);
 }
 
 TEST_F(GaugeTest, BossBarDrawsLabelShadeAndLife)
