@@ -10,7 +10,10 @@
 #include "game/core/sound.h"
 #include "game/player/action_codes.h"
 #include "game/player/map_npcs.h"
+#include "game/stage/damage_box.h"
+#include "game/stage/event_box.h"
 #include "game/stage/map_objects_test_support.h"
+#include "game/stage/screen_objects.h"
 #include "game/stage/world_test_support.h"
 #include "platform/audio/audio.h"
 #include "tools/datakit/ogg_writer.h"
@@ -404,6 +407,36 @@ TEST_F(MapObjects, AWallFuncThatNamesNoFunctionIsReportedAndCallsNothing)
     EXPECT_EQ(reports.count(), 1);
     EXPECT_EQ(reports.last().rfind("wall func names no function: 'open gate' [", 0), 0u) << reports.last();
     wall->release();
+}
+
+// The game's own creators hand each of the map's numbers of a box to its own place.
+TEST_F(MapObjects, TheGamesBoxesTakeEachOfTheMapsNumbersInItsPlace)
+{
+    tslMap_Creators() = tslMap_DefaultCreators();
+    Load("<obj type='DAMBOX' x='100' y='200' damage='25' dam_attr='2'/>\n"
+         "<obj type='EVENT' x='100' y='200' name='ev' link='l1' action='12' trigger='8' repeat='3' delay='5' "
+         "lag='7' muki='-1'/>\n"
+         "<obj type='RESTRICT' x='100' y='200' action='2'/>\n");
+    tslCChara* made[3] = {};
+    for (int32_t i = 0; i < 3; ++i)
+        made[i] = tslMap_CreateObject(Data(), Element(i), 0).chara;
+
+    auto* damage = dynamic_cast<tslCDamageBox*>(made[0]);
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(damage->m_damage, 25);
+    EXPECT_EQ(damage->m_attributes, 2);
+    auto* event = dynamic_cast<tslCEventBox*>(made[1]);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(std::vector<int32_t>({event->m_action, event->m_trigger, event->m_repeat, event->m_delay, event->m_lag,
+                                    event->m_muki}),
+              std::vector<int32_t>({12, 8, 3, 5, 7, -1}));
+    EXPECT_EQ(event->m_name, "ev");
+    EXPECT_EQ(event->m_link, "l1");
+    auto* restrict = dynamic_cast<tslCRestrictAction*>(made[2]);
+    ASSERT_NE(restrict, nullptr);
+    EXPECT_EQ(restrict->m_restrictKind, 2);
+    for (tslCChara* chara : made)
+        chara->release();
 }
 
 TEST_F(MapObjects, RectanglesAtTheIntegerEndsWrapAround)
