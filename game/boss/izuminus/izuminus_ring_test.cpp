@@ -8,6 +8,7 @@
 #include "game/boss/common/cell_ring.h"
 #include "game/boss/izuminus/izuminus_ring.h"
 #include "game/boss/izuminus/izuminus_test_support.h"
+#include "game/boss/izuminus/ring_fx.h"
 #include "game/core/game_flags.h"
 #include "game/hud/effects_dust.h"
 
@@ -161,6 +162,23 @@ TEST_F(IzuminusRing, AResetDuringTheBeamStartsAFreshRunAndLetsTheOldMuzzleGo)
     const Run run = RunToTheEnd();
     EXPECT_EQ(run.beamTo - run.beamFrom + 1, 20);
     EXPECT_EQ(m_ring.m_muzzle, nullptr);
+}
+
+// The glow's bands follow its growing width while it opens and still while it fades: a ring
+// broken just after it fired fades on the width it grows to.
+TEST(IzuminusRingGlow, TheBandsFollowTheWidthWhileTheGlowOpensAndFades)
+{
+    tslCellGlow glow;
+    tslCell_InitRingDefaults(&glow);
+    for (int32_t frame = 0; frame < 10; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 5)
+            tslCell_FadeRingGlow(&glow, 20);
+        tslIzuminusRingFx_StepGlow(&glow);
+        const float width = glow.m_scaleX.m_current;
+        EXPECT_FLOAT_EQ(glow.m_thirdOffset, 64.0f * width - 64.0f);
+        EXPECT_FLOAT_EQ(glow.m_firstOffset, 32.0f * width - 64.0f);
+    }
 }
 
 } // namespace
