@@ -116,9 +116,11 @@ TEST_F(PauseDrawTest, BlurPassesAreHeldToTheirLimit)
     tslParams_Pause = saved;
 }
 
-// The copy is taken once; a display change (the copies released) takes it again.
+// The copy is taken once; a display change (the copies released) takes it again. On a device
+// that does all it is asked, no failure of its states is reported.
 TEST_F(PauseDrawTest, DisplayChangeTakesTheCopyAgain)
 {
+    lua_test::ReportWatch reports;
     settle_menu();
     EXPECT_FALSE(g_pause.capturePending);
     const uint32_t shown = pixel(100, 100);
@@ -129,6 +131,7 @@ TEST_F(PauseDrawTest, DisplayChangeTakesTheCopyAgain)
     EXPECT_FALSE(g_pause.capturePending);
     EXPECT_NE(g_pause.sharp, nullptr);
     EXPECT_EQ(pixel(100, 100), shown);
+    EXPECT_EQ(reports.last().find("could not be set"), std::string::npos) << reports.last();
 }
 
 // The pictures of the open screen: the menu with row 1 selected, the confirmation, the empty
