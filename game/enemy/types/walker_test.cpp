@@ -131,6 +131,18 @@ TEST_F(Walker, StandsOnItsFirstLoopAndRunsPastIt)
     EXPECT_LT(walker->m_ani->m_frame, past); // back at the start of the loop
 }
 
+// Its stand is the first frame of its first loop section wherever the section starts: here on
+// the second page.
+TEST_F(Walker, StandsOnTheFirstFrameOfItsFirstLoopWhereverItStarts)
+{
+    write({{effects_test::shared_file(69),
+            types_test::sheet(5, 1, 2, [](int a_page) { return types_test::walker_art(a_page, 0x8060C0); }), false}});
+    CWalker* walker = Make(300.0f, 400.0f);
+    walker->SetAction(CWalker::kActRun);
+    walker->SetAction(CWalker::kActStand);
+    EXPECT_EQ(walker->m_ani->m_frame, 1);
+}
+
 // Dropped from a height the walker bounces back at a fifth of its speed while it hits the
 // ground faster than 2 pixels a frame, with a ring of dust for each bounce, then stays down.
 // A walker with no room either way sees itself stopped on the first frame of each direction: it
