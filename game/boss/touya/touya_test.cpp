@@ -171,7 +171,8 @@ TEST_F(Touya, EachActionPlaysItsMotionFromItsStartFrame)
     } rows[] = {
         {ACT_STAND, 0, ACT_STAND, "BASE", 113, 0, true, false, false, false},
         {ACT_START, 0, ACT_START, "START", 121, 0, false, false, false, false},
-        {tslTouya_ActStartEnd, ACT_START, tslTouya_ActStartEnd, "START", 121, 3, false, false, false, false},
+        // Given as the number a stage script sends, which the code must keep.
+        {0x1058, ACT_START, tslTouya_ActStartEnd, "START", 121, 3, false, false, false, false},
         {ACT_TALK, ACT_STAND, ACT_TALK, "TALK", 122, 0, false, false, true, false},
         {ACT_TALK_LOOP, 0, ACT_TALK_LOOP, "TALK", 113, 1, false, false, true, false},
         {ACT_TALK_END, 0, ACT_TALK_END, "TALK", 113, 3, false, false, true, false},
