@@ -791,6 +791,19 @@ TEST_F(Eboshi, LeavesWithoutScoreOnceTheHatIsPastTheEdgeItFaces)
     }
 }
 
+// Drawn with its hat apart and its flash on, an Eboshi leaves the world stack as it found it.
+TEST_F(Eboshi, DrawingLeavesTheWorldStackAsItFoundIt)
+{
+    CEboshi* eboshi = Make(340.0f, 300.0f);
+    eboshi->m_hatX = 360.0f;
+    eboshi->m_flash.m_current = 200;
+    g_world_stack->push(); // the view's level, as the stage draws its layers in
+    const size_t depth = g_world_stack->depth();
+    DrawLayers();
+    EXPECT_EQ(g_world_stack->depth(), depth);
+    qvideo_pop_world();
+}
+
 #ifdef TSL_GOLDEN_DIR
 
 // From the left: an Eboshi facing left with its hat lagging behind, one facing right just after
