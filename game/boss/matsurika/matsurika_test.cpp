@@ -305,8 +305,9 @@ TEST_F(Matsurika, PoseCommandsStepTheArmThroughEveryLayerAndLeaveTheAction)
         int32_t command;
         std::vector<int32_t> poses, uppers; // the distinct values passed, in order
     } commands[] = {
-        {tslMatsurika_PoseAttack, {3, 2, 1, 0}, {0, 1}},
-        {tslMatsurika_PoseRest, {0, 1, 2, 3}, {1, 0}},
+        // Given as the numbers an action command carries (a stage script's too).
+        {0x800003, {3, 2, 1, 0}, {0, 1}}, // attack
+        {0x800002, {0, 1, 2, 3}, {1, 0}}, // rest
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
