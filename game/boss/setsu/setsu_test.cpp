@@ -168,9 +168,10 @@ TEST_F(Setsu, EachActionPlaysItsMotionFromItsStartFrameWithItsSwordMode)
         bool wrap, stops;
         int32_t sword;
     } rows[] = {
+        // Her own codes are given as the numbers a stage script sends.
         {ACT_STAND, "BASE", 150, 0, true, false, 0x42},
         {ACT_START, "START", 157, 0, false, false, 0x1},
-        {tslSetsu_ActStartPast, "START", 157, 3, false, false, 0x1},
+        {0x1058, "START", 157, 3, false, false, 0x1},
         {ACT_TALK, "TALK", 159, 0, true, true, 0x1},
         {ACT_RUN, "RUN", 156, 0, false, false, 0x42},
         {ACT_RUN_LOOP, "RUN", 156, 1, false, false, 0x42},
@@ -179,17 +180,17 @@ TEST_F(Setsu, EachActionPlaysItsMotionFromItsStartFrameWithItsSwordMode)
         {ACT_JUMP_LANDING, "JUMP", 155, 5, false, false, 0x42},
         {ACT_FRONTJUMP, "JUMP", 155, 0, false, false, 0x42},
         {ACT_FALL, "JUMP", 155, 3, false, false, 0x42},
-        {tslSetsu_ActThrust, "ATTACK1", 147, 0, false, false, 0xC},
-        {tslSetsu_ActCast, "ATTACK2", 148, 0, false, false, 0x24},
-        {tslSetsu_ActCastHold, "ATTACK2", 148, 0, false, false, 0x24},
-        {tslSetsu_ActBackstep, "BACKSTEP", 149, 0, false, false, 0x42},
+        {0x1046, "ATTACK1", 147, 0, false, false, 0xC},
+        {0x1047, "ATTACK2", 148, 0, false, false, 0x24},
+        {0x1048, "ATTACK2", 148, 0, false, false, 0x24},
+        {0x104C, "BACKSTEP", 149, 0, false, false, 0x42},
         {ACT_STAND_DAMAGE, "DAMAGE1", 152, 0, false, true, 0x42},
         {ACT_STAND_DAMAGE_BEHIND, "DAMAGE3", 154, 0, false, true, 0x42},
         {ACT_DEAD, "DAMAGE2", 153, 0, false, true, 0x42},
         {ACT_CROUCH, "CROUCH", 151, 0, false, false, 0x42},
         {ACT_CROUCH_LOOP, "CROUCH", 151, 0, false, false, 0x42},
         {ACT_CROUCH_END, "CROUCH", 151, 3, false, false, 0x42},
-        {tslSetsu_ActExit, "JUMP_EXIT_EVENT", 155, 0, false, false, 0x1},
+        {0x800037, "JUMP_EXIT_EVENT", 155, 0, false, false, 0x1},
         {ACT_GUARD, "BASE", 150, 0, true, false, 0x2}, // no row: the idle motion, sword unchanged
     };
     for (const auto& r : rows) {
