@@ -156,27 +156,28 @@ TEST_F(Matsurika, EachActionPlaysItsMotionFromItsStartFrame)
         int32_t edge, ordinal;
         bool wrap, backwards, stops, keepsKnockback;
     } rows[] = {
+        // Her own codes are given as the numbers a stage script sends.
         {ACT_STAND, 0, ACT_STAND, "BASE", 161, 0, true, false, false, false},
         {ACT_START, 0, ACT_STAND, "BASE", 161, 0, true, false, false, false},
         {ACT_TALK_END, 0, ACT_STAND, "BASE", 161, 0, true, false, false, false},
-        {tslMatsurika_ActHover, 0, tslMatsurika_ActHover, "BASE", 161, 0, true, false, false, false},
-        {tslMatsurika_ActHover, ACT_STAND, tslMatsurika_ActHover, "BASE", 161, 1, true, false, false,
+        {0x800001, 0, tslMatsurika_ActHover, "BASE", 161, 0, true, false, false, false},
+        {0x800001, ACT_STAND, tslMatsurika_ActHover, "BASE", 161, 1, true, false, false,
          false}, // plays on
         {0x800010, 0, 0x800010, "BASE", 161, 0, true, false, false, false},
         {ACT_GETUP_BACK, 0, ACT_GETUP_BACK, "WAKE", 169, 0, false, false, true, false},
-        {tslMatsurika_ActLying, 0, tslMatsurika_ActLying, "DAMAGE2", 164, 4, false, false, false, true},
+        {0x45C, 0, tslMatsurika_ActLying, "DAMAGE2", 164, 4, false, false, false, true},
         {ACT_TALK, 0, ACT_TALK, "EVENT", 166, 0, false, false, true, false},
         {ACT_TALK, ACT_TALK, ACT_TALK, "EVENT", 166, 0, false, false, true, false}, // restarted
         {ACT_TALK_LOOP, 0, ACT_TALK_LOOP, "EVENT", 166, 0, false, false, true, false},
         {ACT_TALK_TURN, ACT_TALK, ACT_TALK_TURN, "EVENT", 166, 3, false, false, true, true},
-        {tslMatsurika_ActCast, 0, tslMatsurika_ActCast, "SHOT", 168, 0, false, false, false, false},
-        {tslMatsurika_ActFly, 0, tslMatsurika_ActFly, "FLY", 167, 0, false, false, false, false},
-        {tslMatsurika_ActFlyTurn, 0, tslMatsurika_ActFlyTurn, "FLY", 167, 3, false, false, false, false},
+        {0x1046, 0, tslMatsurika_ActCast, "SHOT", 168, 0, false, false, false, false},
+        {0x1059, 0, tslMatsurika_ActFly, "FLY", 167, 0, false, false, false, false},
+        {0x105A, 0, tslMatsurika_ActFlyTurn, "FLY", 167, 3, false, false, false, false},
         {ACT_STAND_DAMAGE, 0, ACT_STAND_DAMAGE, "DAMAGE1", 163, 0, false, false, false, true},
         {ACT_STAND_DAMAGE_BEHIND, 0, ACT_STAND_DAMAGE_BEHIND, "DAMAGE3", 165, 0, false, false, false, true},
         {ACT_DEAD, 0, ACT_DEAD, "DAMAGE2", 164, 0, false, false, false, true},
         {ACT_DEAD, ACT_DEAD, ACT_DEAD, "DAMAGE2", 164, 0, false, false, false, true}, // restarted
-        {tslMatsurika_ActKnockdown, 0, tslMatsurika_ActKnockdown, "DAMAGE2", 164, 0, false, false, false, true},
+        {0x8045B, 0, tslMatsurika_ActKnockdown, "DAMAGE2", 164, 0, false, false, false, true},
         {ACT_CROUCH, 0, ACT_CROUCH, "CROUCH", 162, 0, false, false, false, false},
         {ACT_CROUCH, ACT_CROUCH_LOOP, ACT_CROUCH, "CROUCH", 162, 0, false, false, false, false},
         {ACT_CROUCH_LOOP, 0, ACT_CROUCH_LOOP, "CROUCH", 162, 1, false, false, false, false},
