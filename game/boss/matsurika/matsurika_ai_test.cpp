@@ -272,8 +272,9 @@ TEST_F(MatsurikaAI, HealingStopsAtTheMaximum)
     }
 }
 
-// The darkening rises to 80 over 60 frames with the healing and reaches the black screen only
-// on frames its value changes; the resets write 0 at once and calm the wind.
+// The darkening rises to 80 over 60 frames with the healing, falls back over 60 at its end and
+// reaches the black screen only on frames its value changes; the resets write 0 at once and calm
+// the wind.
 TEST_F(MatsurikaAI, DarkeningReachesTheScreenOnlyWhenItChanges)
 {
     PlayerAt(-300.0f);
@@ -291,6 +292,12 @@ TEST_F(MatsurikaAI, DarkeningReachesTheScreenOnlyWhenItChanges)
     }
     EXPECT_EQ(m_ai->m_darkening.m_current, 80);
     EXPECT_EQ(writes, 60);
+    // The healing's end lightens the screen again over 60 frames, from where it is.
+    Start(23, 360);
+    Run();
+    EXPECT_EQ(m_ai->m_darkening.m_current, 80);
+    EXPECT_EQ(m_ai->m_darkening.m_target, 0);
+    EXPECT_EQ(m_ai->m_darkening.m_frames_left, 60);
 
     // A wind cut short stops blowing the stage's mana too.
     for (const Reset& reset : kResets) {

@@ -18,6 +18,7 @@
 #include "game/hud/flying_item_light.h"
 #include "game/hud/gauge_layout.h"
 #include "game/hud/items/item_factory.h"
+#include "game/hud/items/item_table.h"
 #include "game/hud/items/item_test_support.h"
 #include "game/hud/items/powerup_item.h"
 #include "game/stage/stage_script.h"
@@ -203,8 +204,11 @@ TEST_F(PowerUpItem, TakingItDownloadsTheWeaponOrStartsThePowerUpAtOnce)
     EXPECT_EQ(item->m_icon, 1);
     EXPECT_EQ(item->m_download, 120);
     EXPECT_EQ(item->m_duration, 600);
+    lua_State* table = tslItem_FindRecord(5)->state();
+    const int top = lua_gettop(table);
     Frame();
     ASSERT_EQ(item->m_state, 4);
+    EXPECT_EQ(lua_gettop(table), top) << "reading the record leaves the table's stack as it was";
     EXPECT_EQ(script_count("taken5"), 1);
     const std::vector<tslCFlyingItemLight*> lights = ActiveOf<tslCFlyingItemLight>();
     ASSERT_EQ(lights.size(), 1u);
