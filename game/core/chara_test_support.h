@@ -29,6 +29,17 @@ inline std::string tslTest_ClassName(const std::type_info& a_type)
     return status == 0 && plain ? plain.get() : mangled;
 }
 
+// What a character's watcher a_key answers over a_frames updates, one a frame.
+inline std::vector<int32_t> tslTest_WatcherResults(tslCChara* a_chara, int32_t a_key, int a_frames)
+{
+    std::vector<int32_t> results;
+    for (int frame = 0; frame < a_frames; ++frame) {
+        a_chara->UpdateWatchers();
+        results.push_back(a_chara->GetWatcherResult(a_key));
+    }
+    return results;
+}
+
 // A camera that stays where it is put.
 class TestCamera : public tslCCamera {
 public:

@@ -313,12 +313,7 @@ TEST_F(Amavi, HerNotMovedWatcherReportsFromTheThirdFrameRunningInPlace)
 {
     tslCAmavi* amavi = Spawn(300, kAiOff);
     amavi->m_vel.x = 3.0f;
-    std::vector<int32_t> results;
-    for (int frame = 0; frame < 4; ++frame) {
-        amavi->UpdateWatchers();
-        results.push_back(amavi->GetWatcherResult(1));
-    }
-    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 1, 1}));
+    EXPECT_EQ(tslTest_WatcherResults(amavi, 1, 4), (std::vector<int32_t>{0, 0, 1, 1}));
     amavi->m_pos.x += 3.0f;
     amavi->UpdateWatchers();
     EXPECT_EQ(amavi->GetWatcherResult(1), 0);

@@ -345,12 +345,7 @@ TEST_F(Chalazi, ItsNotMovedWatcherReportsFromTheEleventhFramePushingInPlace)
 {
     CChalazi* chalazi = MakeChalazi(300.0f, 200.0f, 0x04);
     chalazi->m_vel.x = 1.0f;
-    std::vector<int32_t> results;
-    for (int frame = 0; frame < 12; ++frame) {
-        chalazi->UpdateWatchers();
-        results.push_back(chalazi->GetWatcherResult(1));
-    }
-    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(tslTest_WatcherResults(chalazi, 1, 12), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
 }
 
 // What its attack does to the victim and to itself; the victim is a player character or not.

@@ -80,12 +80,7 @@ TEST_F(Slime, ItsNotMovedWatcherReportsFromTheEleventhFramePushingInPlace)
 {
     CSlime* slime = Make(300.0f, 400.0f);
     slime->m_vel.x = 0.5f;
-    std::vector<int32_t> results;
-    for (int frame = 0; frame < 12; ++frame) {
-        slime->UpdateWatchers();
-        results.push_back(slime->GetWatcherResult(1));
-    }
-    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(tslTest_WatcherResults(slime, 1, 12), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
     slime->m_pos.x += 0.5f;
     slime->UpdateWatchers();
     EXPECT_EQ(slime->GetWatcherResult(1), 0);
