@@ -533,6 +533,8 @@ TEST_F(NaoTest, StanceHandlers)
          false},
         {"left runs", ACT_STAND, tslGun_Wide, false, false, kFull, false, false, -1, 0, false, 0, ACT_RUN, false,
          false},
+        {"a run let go before its loop stands", ACT_RUN, tslGun_Wide, false, false, kFull, false, false, 0, 0, false, 0,
+         ACT_STAND, false, false},
         {"shooting, up aims up", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, -1, false,
          0, ACT_NAO_ABOVE_SHOT_LOOP, false, true},
         {"shooting, down crouches", ACT_NAO_STAND_SHOT_LOOP, tslGun_Wide, false, false, kFull, false, false, 0, 1,
