@@ -204,7 +204,10 @@ TEST_F(PowerUpItem, TakingItDownloadsTheWeaponOrStartsThePowerUpAtOnce)
     EXPECT_EQ(item->m_icon, 1);
     EXPECT_EQ(item->m_download, 120);
     EXPECT_EQ(item->m_duration, 600);
-    lua_State* table = tslItem_FindRecord(5)->state();
+    QLuaref* record = tslItem_FindRecord(5);
+    ASSERT_NE(record, nullptr);
+    lua_State* table = record->state();
+    record->release();
     const int top = lua_gettop(table);
     Frame();
     ASSERT_EQ(item->m_state, 4);
