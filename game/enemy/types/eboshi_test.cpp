@@ -55,6 +55,18 @@ protected:
     {
         return m_world->Join(static_cast<CEboshi*>(CEboshi_Create(a_x, a_y, a_kind)));
     }
+    // An Eboshi walking left from 400 to 300 on its walk's frame a_frame, the player at 250.
+    CEboshi* WalkingLeft(int32_t a_frame)
+    {
+        m_player->m_pos.x = 250.0f;
+        CEboshi* e = Make(400.0f, 390.0f);
+        e->SetDirection(-1);
+        e->m_state = 8;
+        e->m_walking = 1;
+        e->m_moveTargetX = 300.0f;
+        e->m_frame = a_frame;
+        return e;
+    }
     // A hit record of an attacker moving with the velocity onto box a_box (1 body, 2 hat).
     tslHitRecord Hit(ShotChara* a_attacker, int32_t a_box, int32_t a_damage = 1, int32_t a_attributes = 0)
     {
@@ -228,13 +240,7 @@ TEST_F(Eboshi, ItsWalkingDustTakesEitherLayer)
 // its scale, its layer and its two speeds in that order.
 TEST_F(Eboshi, ItsWalkingDustLayerFollowsTheDraw)
 {
-    m_player->m_pos.x = 250.0f;
-    CEboshi* e = Make(400.0f, 390.0f);
-    e->SetDirection(-1);
-    e->m_state = 8;
-    e->m_walking = 1;
-    e->m_moveTargetX = 300.0f;
-    e->m_frame = 1;
+    CEboshi* e = WalkingLeft(1);
     m_world->m_manager.FlushPending();
     rand_test::queue_outputs(&g_qrand, {0u, 0u, 0u, rand_test::output_for_int(0, 2), 0u, 0u, 0u, 0u,
                                         rand_test::output_for_int(1, 2), 0u, 0u});
@@ -255,13 +261,7 @@ TEST_F(Eboshi, WalkingDustRisesOnEvenFramesOnDrawsBelow80)
     };
     for (const Case c : {Case{1, 79, 2}, Case{1, 80, 0}, Case{2, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.frame << ", " << c.draw);
-        m_player->m_pos.x = 250.0f;
-        CEboshi* e = Make(400.0f, 390.0f);
-        e->SetDirection(-1);
-        e->m_state = 8;
-        e->m_walking = 1;
-        e->m_moveTargetX = 300.0f;
-        e->m_frame = c.frame;
+        CEboshi* e = WalkingLeft(c.frame);
         m_world->m_manager.FlushPending();
         rand_test::queue_ints(&g_qrand, {{c.draw, 100}});
         e->Step();
